@@ -1,0 +1,52 @@
+#pragma once
+// Whole-file reads, atomic file writes and unique temporary files.
+// Failures are results with a text that names the file and the system's reason.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// "path: reason" for the current errno (or the given one).
+std::string ErrnoText(const std::string& path, int error = -1);
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);
+
+// Writes a file so that a crash leaves either the old or the new content, never a mix:
+// the data goes to a temporary file in the same folder, is flushed to the disk and renamed
+// over the target. Without an explicit mode a new file gets 0666 less the umask and an
+// existing file keeps its mode.
+class AtomicFile {
+public:
+    static constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
+
+    AtomicFile() = default;
+    ~AtomicFile();  // an uncommitted file is discarded
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& path, mode_t mode = kKeepMode);
+    bool Write(std::string_view data);
+    // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
+    bool Commit();
+    void Discard();
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(const std::string& path);
+
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    std::string m_error;
+};
+
+bool WriteFileAtomic(const std::string& path, std::string_view content, std::string* error = nullptr,
+                     mode_t mode = AtomicFile::kKeepMode);
+
+// Creates a new, empty file named prefix + hexadecimal digits + suffix in the folder and
+// returns its full path; the empty text when no file could be created.
+std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix = ".tmp");
+
+}  // namespace platform

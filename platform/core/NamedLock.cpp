@@ -1,0 +1,98 @@
+#include "platform/core/NamedLock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string LockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && access(runtime, W_OK | X_OK) == 0)
+        return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string NamedLock::LockFilePathFor(const std::string& name) {
+    std::string encoded;
+    for (unsigned char c : name) {
+        if (c > 0x20 && c < 0x7F && c != '/' && c != '%') {
+            encoded += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+    }
+    constexpr size_t kMaxName = 180;
+    if (encoded.size() > kMaxName) {
+        char hash[20];
+        std::snprintf(hash, sizeof hash, "-%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+        encoded = encoded.substr(encoded.size() - kMaxName) + hash;
+    }
+    return LockFolder() + "/QuentoBackup-" + encoded + ".lock";
+}
+
+NamedLock::NamedLock(const std::string& name) : m_name(name), m_path(LockFilePathFor(name)) {}
+
+NamedLock::~NamedLock() {
+    Unlock();
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool NamedLock::Open() {
+    if (m_fd < 0)
+        m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return m_fd >= 0;
+}
+
+WaitResult NamedLock::Lock(uint32_t timeoutMs) {
+    if (m_locked)
+        return WaitResult::Signalled;
+    if (!Open())
+        return WaitResult::TimedOut;
+    // flock has no time-out: poll with a short, growing pause.
+    const Deadline deadline(timeoutMs);
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_locked = true;
+            return WaitResult::Signalled;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return WaitResult::TimedOut;
+        if (deadline.Passed())
+            return WaitResult::TimedOut;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(10))
+            pause *= 2;
+    }
+}
+
+void NamedLock::Unlock() {
+    if (m_locked) {
+        flock(m_fd, LOCK_UN);
+        m_locked = false;
+    }
+}
+
+}  // namespace platform

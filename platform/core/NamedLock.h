@@ -1,0 +1,42 @@
+#pragma once
+// A lock shared by every process of the user that names it the same way: an flock() on a lock
+// file in $XDG_RUNTIME_DIR (else the temporary folder) whose name is built from the given string.
+// Each NamedLock object opens its own descriptor, so two objects of one process exclude each
+// other as well.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Sync.h"
+
+namespace platform {
+
+class NamedLock {
+public:
+    explicit NamedLock(const std::string& name);
+    ~NamedLock();
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+    // Takes the lock, waiting at most timeoutMs. TimedOut also when the lock file cannot be used.
+    WaitResult Lock(uint32_t timeoutMs = kInfinite);
+    void Unlock();
+    bool IsLocked() const { return m_locked; }
+
+    const std::string& Name() const { return m_name; }
+    const std::string& LockFilePath() const { return m_path; }
+
+    // The lock file for a name: printable ASCII other than '/' and '%' is kept, every other byte
+    // is written %XX; very long names are shortened and made unique with a hash.
+    static std::string LockFilePathFor(const std::string& name);
+
+private:
+    bool Open();
+
+    std::string m_name;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+}  // namespace platform

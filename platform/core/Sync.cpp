@@ -1,0 +1,104 @@
+#include "platform/core/Sync.h"
+
+namespace platform {
+
+Deadline::Deadline(uint32_t timeoutMs)
+    : m_infinite(timeoutMs == kInfinite),
+      m_when(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_infinite ? 0 : timeoutMs)) {}
+
+bool Deadline::Passed() const {
+    return !m_infinite && std::chrono::steady_clock::now() >= m_when;
+}
+
+namespace {
+
+// Waits on cond until ready() holds or the deadline passes; true when ready.
+template <class Pred>
+bool WaitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Pred ready) {
+    if (timeoutMs == kInfinite) {
+        cond.wait(lock, ready);
+        return true;
+    }
+    return cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+}
+
+template <class TimedMutex>
+WaitResult LockTimed(TimedMutex& mutex, uint32_t timeoutMs) {
+    if (timeoutMs == kInfinite) {
+        mutex.lock();
+        return WaitResult::Signalled;
+    }
+    return mutex.try_lock_for(std::chrono::milliseconds(timeoutMs)) ? WaitResult::Signalled : WaitResult::TimedOut;
+}
+
+}  // namespace
+
+Event::Event(Reset mode, bool initiallySet) : m_mode(mode), m_set(initiallySet) {}
+
+void Event::Set() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_set = true;
+    }
+    if (m_mode == Reset::Manual)
+        m_cond.notify_all();
+    else
+        m_cond.notify_one();
+}
+
+void Event::ResetEvent() {
+    std::lock_guard lock(m_mutex);
+    m_set = false;
+}
+
+bool Event::IsSet() const {
+    std::lock_guard lock(m_mutex);
+    return m_set;
+}
+
+WaitResult Event::Wait(uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return m_set; }))
+        return WaitResult::TimedOut;
+    if (m_mode == Reset::Auto)
+        m_set = false;
+    return WaitResult::Signalled;
+}
+
+WaitResult Mutex::Lock(uint32_t timeoutMs) { return LockTimed(m_mutex, timeoutMs); }
+void Mutex::Unlock() { m_mutex.unlock(); }
+
+WaitResult RecursiveLock::Lock(uint32_t timeoutMs) { return LockTimed(m_mutex, timeoutMs); }
+void RecursiveLock::Unlock() { m_mutex.unlock(); }
+
+Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
+    : m_maximum(maximumCount < 1 ? 1 : maximumCount),
+      m_count(initialCount < 0 ? 0 : (initialCount > m_maximum ? m_maximum : initialCount)) {}
+
+WaitResult Semaphore::Wait(uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return m_count > 0; }))
+        return WaitResult::TimedOut;
+    --m_count;
+    return WaitResult::Signalled;
+}
+
+bool Semaphore::Release(int32_t count, int32_t* previousCount) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (previousCount)
+            *previousCount = m_count;
+        if (count < 1 || count > m_maximum - m_count)
+            return false;
+        m_count += count;
+    }
+    m_cond.notify_all();
+    return true;
+}
+
+int32_t Semaphore::Count() const {
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
+}  // namespace platform

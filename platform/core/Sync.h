@@ -1,0 +1,126 @@
+#pragma once
+// Synchronisation objects with timed waits: event, mutex, recursive lock, counting semaphore.
+// Every wait takes a time-out in milliseconds (kInfinite waits without limit) and says
+// whether the object was obtained or the time ran out.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+enum class WaitResult { Signalled, TimedOut };
+
+// A manual-reset event stays set until Reset; an auto-reset event releases one waiter and
+// clears itself.
+class Event {
+public:
+    enum class Reset { Manual, Auto };
+    explicit Event(Reset mode = Reset::Auto, bool initiallySet = false);
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void Set();
+    void ResetEvent();
+    bool IsSet() const;
+    WaitResult Wait(uint32_t timeoutMs = kInfinite);
+
+private:
+    const Reset m_mode;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_set;
+};
+
+// A non-recursive mutex whose lock can time out.
+class Mutex {
+public:
+    Mutex() = default;
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    WaitResult Lock(uint32_t timeoutMs = kInfinite);
+    void Unlock();
+
+private:
+    std::timed_mutex m_mutex;
+};
+
+// A lock the owning thread may take again (a critical section).
+class RecursiveLock {
+public:
+    RecursiveLock() = default;
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+    WaitResult Lock(uint32_t timeoutMs = kInfinite);
+    void Unlock();
+
+private:
+    std::recursive_timed_mutex m_mutex;
+};
+
+// A counting semaphore with a maximum count.
+class Semaphore {
+public:
+    Semaphore(int32_t initialCount, int32_t maximumCount);
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    WaitResult Wait(uint32_t timeoutMs = kInfinite);
+    // Adds count; false (and no change) when that would pass the maximum.
+    bool Release(int32_t count = 1, int32_t* previousCount = nullptr);
+    int32_t Count() const;
+
+private:
+    const int32_t m_maximum;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    int32_t m_count;
+};
+
+// Holds a lock for a scope once Lock succeeded (the single-lock pattern).
+template <class Lockable>
+class ScopedLock {
+public:
+    explicit ScopedLock(Lockable& lockable) : m_lockable(lockable) {}
+    ScopedLock(Lockable& lockable, uint32_t timeoutMs) : m_lockable(lockable) { Lock(timeoutMs); }
+    ~ScopedLock() { Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+    bool Lock(uint32_t timeoutMs = kInfinite) {
+        if (!m_locked)
+            m_locked = m_lockable.Lock(timeoutMs) == WaitResult::Signalled;
+        return m_locked;
+    }
+    void Unlock() {
+        if (m_locked) {
+            m_lockable.Unlock();
+            m_locked = false;
+        }
+    }
+    bool IsLocked() const { return m_locked; }
+
+private:
+    Lockable& m_lockable;
+    bool m_locked = false;
+};
+
+// Turns a millisecond time-out into a deadline; kInfinite gives no deadline.
+class Deadline {
+public:
+    explicit Deadline(uint32_t timeoutMs);
+    bool IsInfinite() const { return m_infinite; }
+    std::chrono::steady_clock::time_point When() const { return m_when; }
+    bool Passed() const;
+
+private:
+    bool m_infinite;
+    std::chrono::steady_clock::time_point m_when;
+};
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+#include "platform/core/Thread.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+class ThreadState {
+public:
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool created = false;
+    bool started = false;   // Run was entered
+    bool abandoned = false; // the object went away before the thread was ever resumed
+    bool exiting = false;   // Run returned: the object is no longer used by the thread
+    bool finished = false;
+    bool cancel = false;
+    int suspendCount = 0;
+    int exitCode = 0;
+    std::string failure;
+
+    // Waits while suspended; returns false when the thread should not go on (cancel or abandon).
+    bool WaitWhileSuspended() {
+        std::unique_lock lock(mutex);
+        cond.wait(lock, [this] { return suspendCount <= 0 || cancel || abandoned; });
+        return !cancel && !abandoned;
+    }
+
+    void Finish(int code, std::string failureText) {
+        {
+            std::lock_guard lock(mutex);
+            exitCode = code;
+            failure = std::move(failureText);
+            finished = true;
+        }
+        cond.notify_all();
+    }
+};
+
+namespace {
+thread_local Thread* t_current = nullptr;
+}
+
+int ThreadHandle::Suspend() {
+    if (!m_state)
+        return -1;
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->created || m_state->finished)
+        return -1;
+    return m_state->suspendCount++;
+}
+
+int ThreadHandle::Resume() {
+    if (!m_state)
+        return -1;
+    int previous;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->created || m_state->finished)
+            return -1;
+        previous = m_state->suspendCount;
+        if (m_state->suspendCount > 0)
+            --m_state->suspendCount;
+    }
+    m_state->cond.notify_all();
+    return previous;
+}
+
+int ThreadHandle::SuspendCount() const {
+    if (!m_state)
+        return 0;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->suspendCount;
+}
+
+void ThreadHandle::RequestCancel() {
+    if (!m_state)
+        return;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->cancel = true;
+    }
+    m_state->cond.notify_all();
+}
+
+bool ThreadHandle::IsCancelRequested() const {
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->cancel;
+}
+
+WaitResult ThreadHandle::Wait(uint32_t timeoutMs) {
+    if (!m_state)
+        return WaitResult::Signalled;
+    std::unique_lock lock(m_state->mutex);
+    auto done = [this] { return m_state->finished || !m_state->created; };
+    if (timeoutMs == kInfinite) {
+        m_state->cond.wait(lock, done);
+        return WaitResult::Signalled;
+    }
+    return m_state->cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), done) ? WaitResult::Signalled
+                                                                                      : WaitResult::TimedOut;
+}
+
+bool ThreadHandle::IsFinished() const {
+    if (!m_state)
+        return true;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->finished;
+}
+
+int ThreadHandle::ExitCode() const {
+    if (!m_state)
+        return 0;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->exitCode;
+}
+
+std::string ThreadHandle::FailureText() const {
+    if (!m_state)
+        return {};
+    std::lock_guard lock(m_state->mutex);
+    return m_state->failure;
+}
+
+Thread::Thread() : m_state(std::make_shared<ThreadState>()) {}
+
+Thread::~Thread() { StopAndWait(); }
+
+void Thread::StopAndWait() {
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->created || m_state->exiting || m_state->finished)
+        return;
+    if (!m_state->started)
+        m_state->abandoned = true;
+    else
+        m_state->cancel = true;
+    m_state->cond.notify_all();
+    m_state->cond.wait(lock, [this] { return m_state->exiting || m_state->finished; });
+}
+
+FunctionThread::~FunctionThread() { StopAndWait(); }
+
+bool Thread::Create() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->created)
+            return false;
+        m_state->created = true;
+        m_state->suspendCount = 1;
+    }
+    try {
+        std::thread([this, state = m_state] {
+            (void)state;  // keeps the shared state alive for as long as the thread runs
+            Main();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->created = false;
+        m_state->suspendCount = 0;
+        return false;
+    }
+    return true;
+}
+
+void Thread::Main() {
+    std::shared_ptr<ThreadState> state = m_state;
+    {
+        std::unique_lock lock(state->mutex);
+        state->cond.wait(lock, [&] { return state->suspendCount <= 0 || state->abandoned; });
+        if (state->abandoned) {
+            lock.unlock();
+            state->Finish(0, {});
+            return;
+        }
+        state->started = true;
+    }
+    t_current = this;
+    int code = 0;
+    std::string failure;
+    try {
+        code = Run();
+    } catch (const std::exception& e) {
+        code = -1;
+        failure = e.what();
+    } catch (...) {
+        code = -1;
+        failure = "unknown exception";
+    }
+    t_current = nullptr;
+    const bool autoDelete = m_autoDelete;  // read before the owner may let go of the object
+    {
+        std::lock_guard lock(state->mutex);
+        state->exiting = true;
+    }
+    state->cond.notify_all();
+    if (autoDelete)
+        delete this;
+    state->Finish(code, std::move(failure));
+}
+
+bool Thread::Checkpoint() { return m_state->WaitWhileSuspended(); }
+
+Thread* Thread::Current() { return t_current; }
+
+bool Thread::CheckpointCurrent() {
+    Thread* current = t_current;
+    return current ? current->Checkpoint() : true;
+}
+
+}  // namespace platform

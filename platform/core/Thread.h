@@ -1,0 +1,107 @@
+#pragma once
+// A worker thread with the life cycle the program's workers expect: created suspended,
+// resumed, waited for. Pausing and throttling use a suspend count: the thread itself waits
+// at its checkpoints (progress notices, cancel tests, I/O buffers) while the count is above 0,
+// so it never stops while holding a lock. Stopping is cooperative: a cancel request wakes the
+// thread from a suspended checkpoint and the work unwinds on its own. Nothing is ever killed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Sync.h"
+
+namespace platform {
+
+class ThreadState;
+
+// The owner's view of a thread. It stays valid after the thread object deleted itself, so an
+// owner may keep waiting on, pausing or cancelling a run that owns its own object.
+class ThreadHandle {
+public:
+    ThreadHandle() = default;
+    explicit ThreadHandle(std::shared_ptr<ThreadState> state) : m_state(std::move(state)) {}
+
+    bool IsValid() const { return static_cast<bool>(m_state); }
+    // Previous suspend count; -1 when the thread was never created or has finished.
+    int Suspend();
+    int Resume();
+    int SuspendCount() const;
+    void RequestCancel();
+    bool IsCancelRequested() const;
+    // Signalled once Run has returned (or the thread ended without running).
+    WaitResult Wait(uint32_t timeoutMs = kInfinite);
+    bool IsFinished() const;
+    int ExitCode() const;
+    // The message of an exception that escaped Run; empty otherwise.
+    std::string FailureText() const;
+
+private:
+    std::shared_ptr<ThreadState> m_state;
+};
+
+class Thread {
+public:
+    Thread();
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Starts the system thread with a suspend count of 1: Run begins once Resume brings the
+    // count to 0. False when the thread was already created or cannot be started.
+    bool Create();
+
+    // With auto-delete the thread deletes its object once Run returns; the owner then keeps
+    // only the handle. Set it before Resume.
+    void SetAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
+
+    ThreadHandle Handle() const { return ThreadHandle(m_state); }
+    int Suspend() { return Handle().Suspend(); }
+    int Resume() { return Handle().Resume(); }
+    int SuspendCount() const { return Handle().SuspendCount(); }
+    void RequestCancel() { Handle().RequestCancel(); }
+    bool IsCancelRequested() const { return Handle().IsCancelRequested(); }
+    WaitResult Wait(uint32_t timeoutMs = kInfinite) { return Handle().Wait(timeoutMs); }
+    bool IsFinished() const { return Handle().IsFinished(); }
+    int ExitCode() const { return Handle().ExitCode(); }
+
+    // Called by the thread itself: waits while the suspend count is above 0 and no cancel
+    // was requested. Returns false when a cancel was requested.
+    bool Checkpoint();
+
+    // The thread object whose Run is executing on the calling thread, or null.
+    static Thread* Current();
+    // Checkpoint of the calling thread when it is one of ours; true on any other thread.
+    static bool CheckpointCurrent();
+
+protected:
+    // The thread's work; its result becomes the exit code.
+    virtual int Run() = 0;
+
+    // Ends the thread before the object goes: a never-resumed thread ends without running,
+    // a running one is asked to cancel and waited for. A subclass whose Run uses its own
+    // members calls this first thing in its destructor. Nothing happens once Run returned.
+    void StopAndWait();
+
+private:
+    void Main();
+
+    std::shared_ptr<ThreadState> m_state;
+    bool m_autoDelete = false;
+};
+
+// A thread that runs a function.
+class FunctionThread : public Thread {
+public:
+    explicit FunctionThread(std::function<int()> work) : m_work(std::move(work)) {}
+    ~FunctionThread() override;
+
+protected:
+    int Run() override { return m_work(); }
+
+private:
+    std::function<int()> m_work;
+};
+
+}  // namespace platform

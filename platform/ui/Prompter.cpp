@@ -1,0 +1,71 @@
+#include "platform/ui/Prompter.h"
+
+
+namespace platform::ui {
+
+bool IsOffered(Buttons buttons, Answer answer) {
+    switch (buttons) {
+    case Buttons::Ok: return answer == Answer::Ok;
+    case Buttons::OkCancel: return answer == Answer::Ok || answer == Answer::Cancel;
+    case Buttons::YesNo: return answer == Answer::Yes || answer == Answer::No;
+    case Buttons::YesNoCancel: return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    case Buttons::RetryCancel: return answer == Answer::Retry || answer == Answer::Cancel;
+    case Buttons::AbortRetryIgnore: return answer == Answer::Abort || answer == Answer::Retry || answer == Answer::Ignore;
+    }
+    return false;
+}
+
+Answer UnattendedPrompter::Ask(const Prompt& prompt) {
+    std::lock_guard lock(m_mutex);
+    // Unattended runs may go on for months: keep only the most recent prompts.
+    constexpr size_t kKept = 256;
+    if (m_asked.size() == kKept)
+        m_asked.erase(m_asked.begin());
+    m_asked.push_back(prompt);
+    if (m_next < m_scripted.size())
+        return m_scripted[m_next++];
+    return prompt.defaultAnswer;
+}
+
+std::vector<Prompt> UnattendedPrompter::Asked() const {
+    std::lock_guard lock(m_mutex);
+    return m_asked;
+}
+
+void UnattendedPrompter::AddScripted(Answer answer) {
+    std::lock_guard lock(m_mutex);
+    m_scripted.push_back(answer);
+}
+
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<Prompter>& Slot() {
+    static std::shared_ptr<Prompter> prompter = std::make_shared<UnattendedPrompter>();
+    return prompter;
+}
+}  // namespace
+
+std::shared_ptr<Prompter> CurrentPrompter() {
+    std::lock_guard lock(g_mutex);
+    return Slot();
+}
+
+std::shared_ptr<Prompter> InstallPrompter(std::shared_ptr<Prompter> prompter) {
+    std::lock_guard lock(g_mutex);
+    if (!prompter)
+        prompter = std::make_shared<UnattendedPrompter>();
+    std::swap(Slot(), prompter);
+    return prompter;
+}
+
+Answer Ask(const Prompt& prompt) { return CurrentPrompter()->Ask(prompt); }
+
+void ShowMessage(const std::string& text, const std::string& caption, Icon icon) {
+    Prompt prompt;
+    prompt.text = text;
+    prompt.caption = caption;
+    prompt.icon = icon;
+    Ask(prompt);
+}
+
+}  // namespace platform::ui

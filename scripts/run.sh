@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the program (optimised) and starts it. Arguments are passed to the program.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+build="${QB_BUILD_DIR:-$root/build/release}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$(nproc)"
+
+if [ -x "$build/shell/QuentoBackup" ]; then
+    exec "$build/shell/QuentoBackup" "$@"
+fi
+echo "QuentoBackup itself is not built yet: the libraries and tests were built in $build."
