@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+#include "platform/core/FileUtil.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using testsupport::TempDir;
+
+namespace {
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+size_t FilesIn(const TempDir& dir) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        (void)entry, ++n;
+    return n;
+}
+}  // namespace
+
+TEST(FileUtil, ReadWholeFileReadsBinaryContentAndReportsMissingFiles) {
+    TempDir dir;
+    std::string data("a\0b\r\nc", 6);
+    data += std::string(200000, 'z');
+    dir.WriteFile("f.bin", data);
+    std::string read;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(dir / "f.bin", read, &error)) << error;
+    EXPECT_EQ(read, data);
+    EXPECT_FALSE(ReadWholeFile(dir / "missing", read, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST(FileUtil, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("Pwd.dat", "old");
+    chmod(path.c_str(), 0600);
+    ASSERT_TRUE(WriteFileAtomic(path, "new content"));
+    EXPECT_EQ(dir.ReadFile("Pwd.dat"), "new content");
+    EXPECT_EQ(ModeOf(path), 0600u) << "an existing file keeps its mode";
+    EXPECT_EQ(FilesIn(dir), 1u);
+
+    ASSERT_TRUE(WriteFileAtomic(dir / "secret", "x", nullptr, 0600));
+    EXPECT_EQ(ModeOf(dir / "secret"), 0600u);
+}
+
+TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileAndSaysWhy) {
+    TempDir dir;
+    dir.WriteFile("plain", "I am a file");
+    std::string error;
+    // The parent is a regular file: nothing can be created there, whoever we are.
+    EXPECT_FALSE(WriteFileAtomic(dir / "plain/child.ini", "data", &error));
+    EXPECT_NE(error.find("plain/child.ini"), std::string::npos) << error;
+    EXPECT_EQ(dir.ReadFile("plain"), "I am a file");
+}
+
+TEST(FileUtil, AnUncommittedAtomicFileChangesNothing) {
+    TempDir dir;
+    dir.WriteFile("cfg", "kept");
+    {
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(dir / "cfg"));
+        ASSERT_TRUE(file.Write("half of a new"));
+    }  // a crash or an error before Commit
+    EXPECT_EQ(dir.ReadFile("cfg"), "kept");
+    EXPECT_EQ(FilesIn(dir), 1u);
+}
+
+TEST(FileUtil, TempFilesAreNewEmptyAndUnique) {
+    TempDir dir;
+    std::set<std::string> made;
+    for (int i = 0; i < 50; ++i) {
+        const std::string path = MakeTempFile(dir.Path(), "Lis");
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.rfind(dir.Path() + "/Lis", 0), 0u);
+        EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
+        EXPECT_TRUE(made.insert(path).second);
+        EXPECT_TRUE(std::filesystem::is_empty(path));
+    }
+    EXPECT_EQ(MakeTempFile(dir / "no/such/folder", "Lis"), "");
+}

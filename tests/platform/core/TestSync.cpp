@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Sync.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(Sync, ZeroAndShortWaitsTimeOutOnUnsetObjects) {
+    Event autoEvent(Event::Reset::Auto);
+    Event manualEvent(Event::Reset::Manual);
+    Semaphore empty(0, 3);
+    EXPECT_EQ(autoEvent.Wait(0), WaitResult::TimedOut);
+    EXPECT_EQ(manualEvent.Wait(20), WaitResult::TimedOut);
+    EXPECT_EQ(empty.Wait(20), WaitResult::TimedOut);
+
+    Mutex mutex;
+    ASSERT_EQ(mutex.Lock(0), WaitResult::Signalled);
+    std::thread other([&] { EXPECT_EQ(mutex.Lock(20), WaitResult::TimedOut); });
+    other.join();
+    mutex.Unlock();
+}
+
+TEST(Sync, AutoResetEventReleasesOneWaiterManualReleasesAll) {
+    Event autoEvent(Event::Reset::Auto, true);
+    EXPECT_EQ(autoEvent.Wait(0), WaitResult::Signalled);
+    EXPECT_EQ(autoEvent.Wait(0), WaitResult::TimedOut) << "an auto-reset event clears itself";
+
+    Event manualEvent(Event::Reset::Manual);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (manualEvent.Wait(5000) == WaitResult::Signalled)
+                ++woken;
+        });
+    manualEvent.Set();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(woken, 4);
+    EXPECT_TRUE(manualEvent.IsSet());
+    manualEvent.ResetEvent();
+    EXPECT_EQ(manualEvent.Wait(0), WaitResult::TimedOut);
+}
+
+TEST(Sync, RecursiveLockIsReentrantForItsOwnerOnly) {
+    RecursiveLock lock;
+    ASSERT_EQ(lock.Lock(0), WaitResult::Signalled);
+    ASSERT_EQ(lock.Lock(0), WaitResult::Signalled);
+    std::thread other([&] { EXPECT_EQ(lock.Lock(10), WaitResult::TimedOut); });
+    other.join();
+    lock.Unlock();
+    lock.Unlock();
+    std::thread after([&] {
+        EXPECT_EQ(lock.Lock(1000), WaitResult::Signalled);
+        lock.Unlock();
+    });
+    after.join();
+}
+
+TEST(Sync, SemaphoreCountsAndRefusesToPassItsMaximum) {
+    Semaphore slots(1, 1);
+    EXPECT_EQ(slots.Wait(0), WaitResult::Signalled);
+    EXPECT_EQ(slots.Wait(0), WaitResult::TimedOut);
+    int32_t previous = -1;
+    EXPECT_TRUE(slots.Release(1, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(slots.Release(1, &previous)) << "a one-slot semaphore holds one slot";
+    EXPECT_EQ(slots.Count(), 1);
+
+    Semaphore tasks(0, 3);
+    std::atomic<int> got{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (tasks.Wait(5000) == WaitResult::Signalled)
+                ++got;
+        });
+    EXPECT_TRUE(tasks.Release(3));
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(got, 3);
+    EXPECT_EQ(tasks.Count(), 0);
+}
+
+TEST(Sync, ScopedLockReleasesOnlyWhatItTook) {
+    Mutex mutex;
+    {
+        ScopedLock<Mutex> first(mutex, 0);
+        ASSERT_TRUE(first.IsLocked());
+        std::thread other([&] {
+            ScopedLock<Mutex> second(mutex, 10);
+            EXPECT_FALSE(second.IsLocked());
+        });
+        other.join();
+    }
+    EXPECT_EQ(mutex.Lock(0), WaitResult::Signalled);
+    mutex.Unlock();
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/Thread.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts its loops, passing a checkpoint each time, until cancelled.
+class CountingThread : public Thread {
+public:
+    explicit CountingThread(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
+    ~CountingThread() override {
+        StopAndWait();
+        if (m_destroyed)
+            *m_destroyed = true;
+    }
+    std::atomic<long> loops{0};
+    std::atomic<bool> entered{false};
+
+protected:
+    int Run() override {
+        entered = true;
+        while (Checkpoint()) {
+            ++loops;
+            std::this_thread::sleep_for(100us);
+        }
+        return -2;
+    }
+
+private:
+    std::atomic<bool>* m_destroyed;
+};
+
+// Waits until pred holds, for at most a generous time (never a timing assertion).
+template <class Pred>
+bool Eventually(Pred pred) {
+    for (int i = 0; i < 5000 && !pred(); ++i)
+        std::this_thread::sleep_for(1ms);
+    return pred();
+}
+
+}  // namespace
+
+TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
+    CountingThread thread;
+    ASSERT_TRUE(thread.Create());
+    EXPECT_FALSE(thread.Create()) << "a thread is created once";
+    EXPECT_EQ(thread.SuspendCount(), 1);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(thread.entered) << "Run must not start while the count is above 0";
+    EXPECT_EQ(thread.Resume(), 1);
+    EXPECT_TRUE(Eventually([&] { return thread.loops > 10; }));
+    thread.RequestCancel();
+    EXPECT_EQ(thread.Wait(5000), WaitResult::Signalled);
+    EXPECT_EQ(thread.ExitCode(), -2);
+    EXPECT_EQ(thread.Resume(), -1) << "a finished thread has no suspend count";
+}
+
+TEST(Thread, SuspendStopsTheThreadAtItsNextCheckpointAndResumeLetsItGo) {
+    CountingThread thread;
+    thread.Create();
+    thread.Resume();
+    ASSERT_TRUE(Eventually([&] { return thread.loops > 0; }));
+    EXPECT_EQ(thread.Suspend(), 0);
+    EXPECT_EQ(thread.Suspend(), 1) << "suspends nest";
+    std::this_thread::sleep_for(10ms);  // lets the loop reach its checkpoint
+    const long held = thread.loops;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(thread.loops, held);
+    EXPECT_EQ(thread.Resume(), 2);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(thread.loops, held) << "still suspended once";
+    EXPECT_EQ(thread.Resume(), 1);
+    EXPECT_TRUE(Eventually([&] { return thread.loops > held; }));
+}
+
+TEST(Thread, CancelWakesASuspendedThread) {
+    CountingThread thread;
+    thread.Create();
+    thread.Resume();
+    ASSERT_TRUE(Eventually([&] { return thread.loops > 0; }));
+    thread.Suspend();
+    thread.RequestCancel();
+    EXPECT_EQ(thread.Wait(5000), WaitResult::Signalled);
+    EXPECT_TRUE(thread.IsCancelRequested());
+}
+
+TEST(Thread, WaitTimesOutWhileRunning) {
+    CountingThread thread;
+    thread.Create();
+    thread.Resume();
+    EXPECT_EQ(thread.Wait(20), WaitResult::TimedOut);
+    EXPECT_FALSE(thread.IsFinished());
+}
+
+TEST(Thread, DestroyingANeverResumedThreadDoesNotRunIt) {
+    auto thread = std::make_unique<CountingThread>();
+    ASSERT_TRUE(thread->Create());
+    ThreadHandle handle = thread->Handle();
+    thread.reset();
+    EXPECT_EQ(handle.Wait(5000), WaitResult::Signalled);
+    EXPECT_EQ(handle.ExitCode(), 0);
+}
+
+TEST(Thread, AutoDeleteThreadFreesItselfAndTheHandleOutlivesIt) {
+    std::atomic<bool> destroyed{false};
+    auto* thread = new CountingThread(&destroyed);
+    thread->SetAutoDelete(true);
+    ASSERT_TRUE(thread->Create());
+    ThreadHandle handle = thread->Handle();
+    thread = nullptr;  // the owner lets go: from here only the handle is used
+    handle.Resume();
+    handle.Suspend();
+    handle.Resume();
+    handle.RequestCancel();
+    EXPECT_EQ(handle.Wait(5000), WaitResult::Signalled);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(handle.ExitCode(), -2);
+}
+
+TEST(Thread, ExceptionEscapingRunEndsTheThreadWithItsText) {
+    FunctionThread thread([]() -> int { throw std::runtime_error("disk on fire"); });
+    thread.Create();
+    thread.Resume();
+    ASSERT_EQ(thread.Wait(5000), WaitResult::Signalled);
+    EXPECT_EQ(thread.ExitCode(), -1);
+    EXPECT_EQ(thread.Handle().FailureText(), "disk on fire");
+}
+
+TEST(Thread, CurrentAndCheckpointCurrentSeeTheRunningThread) {
+    Thread* seen = nullptr;
+    FunctionThread thread([&] {
+        seen = Thread::Current();
+        return Thread::CheckpointCurrent() ? 7 : 8;
+    });
+    thread.Create();
+    thread.Resume();
+    thread.Wait();
+    EXPECT_EQ(seen, &thread);
+    EXPECT_EQ(thread.ExitCode(), 7);
+    EXPECT_EQ(Thread::Current(), nullptr);
+    EXPECT_TRUE(Thread::CheckpointCurrent()) << "not one of ours: never waits";
+}
+
+// Throttling as the run-control thread does it: suspended for a quarter of every 200 ms period.
+// The thread measures how long it was allowed to run; the share must follow the duty cycle.
+// Wide bounds: this checks that throttling works at all, not how precise the scheduler is.
+TEST(Thread, ThrottlingBySuspendAndResumeFollowsTheDutyCycle) {
+    std::atomic<long long> runningNs{0};
+    FunctionThread thread([&] {
+        auto last = std::chrono::steady_clock::now();
+        while (Thread::CheckpointCurrent()) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto step = now - last;
+            // a step that spans a suspension is not running time
+            if (step < 25ms)
+                runningNs += std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+            last = now;
+            std::this_thread::sleep_for(200us);
+        }
+        return 0;
+    });
+    thread.Create();
+    thread.Resume();
+    const auto start = std::chrono::steady_clock::now();
+    for (int period = 0; period < 8; ++period) {
+        std::this_thread::sleep_for(150ms);
+        thread.Suspend();
+        std::this_thread::sleep_for(50ms);
+        thread.Resume();
+    }
+    const auto total = std::chrono::steady_clock::now() - start;
+    thread.RequestCancel();
+    thread.Wait();
+    const double share = double(runningNs) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count());
+    RecordProperty("duty_cycle_percent", int(share * 100));
+    EXPECT_GT(share, 0.40);
+    EXPECT_LT(share, 0.90);
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/core/Time.h"
+
+using namespace platform;
+
+namespace {
+// Runs the tests in a fixed zone with daylight saving, whatever the host's zone.
+class TimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_hadTz = tz != nullptr;
+        if (tz)
+            m_oldTz = tz;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (m_hadTz)
+            setenv("TZ", m_oldTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_hadTz = false;
+    std::string m_oldTz;
+};
+}  // namespace
+
+TEST_F(TimeTest, EmptyTimeIsMidnightOfTheFirstOfJanuary2000Local) {
+    const Time empty = Time::Empty();
+    EXPECT_EQ(empty.Seconds(), 946681200);  // 1999-12-31 23:00:00 UTC
+    EXPECT_EQ(empty.ToStoredText(), "01/01/2000 00:00:00");
+}
+
+TEST_F(TimeTest, LocalFieldsRoundTripAcrossDaylightSaving) {
+    struct Case { int y, mo, d, h, mi, s; const char* text; };
+    const Case cases[] = {
+        {2006, 3, 5, 9, 5, 0, "05/03/2006 09:05:00"},
+        {2024, 7, 14, 23, 59, 59, "14/07/2024 23:59:59"},  // summer time
+        {2024, 2, 29, 12, 0, 0, "29/02/2024 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        const Time t = Time::FromLocal(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        ASSERT_TRUE(t.IsValid());
+        EXPECT_EQ(t.ToStoredText(), c.text);
+        const LocalFields f = t.Breakdown();
+        EXPECT_EQ(f.year, c.y);
+        EXPECT_EQ(f.month, c.mo);
+        EXPECT_EQ(f.day, c.d);
+        EXPECT_EQ(f.hour, c.h);
+    }
+    EXPECT_EQ(Time::FromLocal(2024, 7, 1) - Time::FromLocal(2024, 6, 30), 86400);
+}
+
+TEST_F(TimeTest, OutOfRangeFieldsAreNormalised) {
+    EXPECT_EQ(Time::FromLocal(2005, 2, 31).ToStoredText(), "03/03/2005 00:00:00");
+    EXPECT_EQ(Time::FromLocal(2005, 1, 1, 25, 0, 0).ToStoredText(), "02/01/2005 01:00:00");
+}
+
+TEST_F(TimeTest, OneSecondBeforeTheEpochIsAValidTime) {
+    EXPECT_TRUE(Time::FromLocal(1970, 1, 1, 0, 59, 59).IsValid());  // -1 in UTC
+}
