@@ -39,8 +39,10 @@ function(qb_add_gtest name dir)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    # One value per property: gtest_discover_tests splits a list value into separate arguments.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+        PROPERTIES ENVIRONMENT "QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+                   ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
 
 # qb_add_qtest(NAME SOURCE DEPS ...)

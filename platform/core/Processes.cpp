@@ -1,0 +1,42 @@
+#include "platform/core/Processes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <dirent.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
+    const std::string link = tree.Path("/proc/" + std::to_string(pid) + "/exe");
+    std::string target(4096, '\0');
+    const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size())
+        return {};
+    target.resize(static_cast<size_t>(n));
+    return target;
+}
+
+bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree) {
+    DIR* dir = opendir(tree.Path("/proc").c_str());
+    if (!dir)
+        return false;
+    std::vector<uint32_t> pids;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        uint32_t pid = 0;
+        auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error == std::errc() && end == name.data() + name.size())
+            pids.push_back(pid);
+    }
+    closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    for (uint32_t pid : pids) {
+        if (!visit(pid, ProcessExePath(pid, tree)))
+            break;
+    }
+    return true;
+}
+
+}  // namespace platform

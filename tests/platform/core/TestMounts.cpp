@@ -1,0 +1,87 @@
+#include "platform/core/Mounts.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+platform::SystemTree Workstation() {
+    return platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation");
+}
+
+TEST(MountInfoLine, ParsesOptionalFieldsAndEscapes) {
+    auto m = platform::ParseMountInfoLine(
+        "40 28 8:17 / /media/ana/MY\\040STICK rw,nosuid shared:50 master:3 - vfat /dev/sdb1 rw,fmask=0022");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->id, 40);
+    EXPECT_EQ(m->parentId, 28);
+    EXPECT_EQ(m->major, 8u);
+    EXPECT_EQ(m->minor, 17u);
+    EXPECT_EQ(m->mountPoint, "/media/ana/MY STICK");
+    EXPECT_EQ(m->fsType, "vfat");
+    EXPECT_EQ(m->source, "/dev/sdb1");
+    EXPECT_EQ(m->superOptions, "rw,fmask=0022");
+
+    EXPECT_FALSE(platform::ParseMountInfoLine(""));
+    EXPECT_FALSE(platform::ParseMountInfoLine("40 28 8:17 / /x rw no-separator vfat"));
+}
+
+TEST(FindMount, LongestMountPointByWholeComponents) {
+    const auto tree = Workstation();
+    struct Case {
+        const char* path;
+        const char* mountPoint;  // nullptr: none
+    } cases[] = {
+        {"/", "/"},
+        {"/home/ana/file.txt", "/"},
+        {"/media/ana/MY STICK", "/media/ana/MY STICK"},
+        {"/media/ana/MY STICK/", "/media/ana/MY STICK"},
+        {"/media/ana/MY STICK/backup/x.zip", "/media/ana/MY STICK"},
+        {"/media/ana/MY STICKER/x", "/"},  // a prefix of the name is not the folder
+        {"/mnt/nas/../nas/a", "/mnt/nas"},
+        {"/data/bound/x", "/data/bound"},
+        {"/data/other", "/data"},
+        {"relative/path", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto m = platform::FindMount(c.path, tree);
+        if (!c.mountPoint) {
+            EXPECT_FALSE(m) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(m) << c.path;
+        EXPECT_EQ(m->mountPoint, c.mountPoint) << c.path;
+    }
+}
+
+TEST(FindMount, NoMountsWithoutMountinfo) {
+    testsupport::TempDir empty;
+    EXPECT_TRUE(platform::ReadMounts(platform::SystemTree(empty.Path())).empty());
+    EXPECT_FALSE(platform::FindMount("/", platform::SystemTree(empty.Path())));
+}
+
+TEST(FindMount, HostMountOfAPathMatchesItsDevice) {
+    testsupport::TempDir dir;
+    auto m = platform::FindMount(dir.Path());
+    ASSERT_TRUE(m);
+    struct stat st {};
+    ASSERT_EQ(stat(m->mountPoint.c_str(), &st), 0);
+    struct stat file {};
+    ASSERT_EQ(stat(dir.Path().c_str(), &file), 0);
+    EXPECT_EQ(st.st_dev, file.st_dev) << m->mountPoint;
+}
+
+TEST(FindMount, HostFollowsALinkIntoAnotherMount) {
+    testsupport::TempDir dir;
+    const std::string link = dir / "proc-link";
+    ASSERT_EQ(symlink("/proc/self", link.c_str()), 0);
+    auto m = platform::FindMount(link + "/status");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->fsType, "proc");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "platform/core/Processes.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Processes, FixtureTreeInIdOrderWithEmptyPathWhereUnreadable) {
+    const platform::SystemTree tree(testsupport::FixturesDir() + "/drives/workstation");
+    std::vector<std::pair<uint32_t, std::string>> seen;
+    ASSERT_TRUE(platform::EnumProcesses(
+        [&](uint32_t pid, const std::string& exe) {
+            seen.emplace_back(pid, exe);
+            return true;
+        },
+        tree));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{
+                        {1, "/usr/lib/systemd/systemd"}, {2, ""}, {4321, "/opt/QuentoBackup/bin/QuentoBackup"}}));
+}
+
+TEST(Processes, VisitorStopsTheWalk) {
+    const platform::SystemTree tree(testsupport::FixturesDir() + "/drives/workstation");
+    int calls = 0;
+    EXPECT_TRUE(platform::EnumProcesses([&](uint32_t, const std::string&) { return ++calls < 1; }, tree));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Processes, NoProcFolderIsAFailure) {
+    testsupport::TempDir empty;
+    EXPECT_FALSE(platform::EnumProcesses([](uint32_t, const std::string&) { return true; },
+                                         platform::SystemTree(empty.Path())));
+}
+
+TEST(Processes, RealChildIsListedWithItsExecutable) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The child runs our own image until exec; wait until it is sleep.
+    std::string exe;
+    for (int i = 0; i < 500 && exe.find("sleep") == std::string::npos; ++i) {
+        usleep(2000);
+        exe = platform::ProcessExePath(static_cast<uint32_t>(child));
+    }
+    std::map<uint32_t, std::string> all;
+    EXPECT_TRUE(platform::EnumProcesses([&](uint32_t pid, const std::string& path) {
+        all[pid] = path;
+        return true;
+    }));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    ASSERT_TRUE(all.count(static_cast<uint32_t>(child)));
+    EXPECT_NE(all[static_cast<uint32_t>(child)].find("sleep"), std::string::npos);
+    ASSERT_TRUE(all.count(static_cast<uint32_t>(getpid())));
+    EXPECT_EQ(all[static_cast<uint32_t>(getpid())], platform::ProcessExePath(static_cast<uint32_t>(getpid())));
+    EXPECT_NE(all[static_cast<uint32_t>(getpid())].find("tests_platform_core"), std::string::npos);
+}
+
+}  // namespace
