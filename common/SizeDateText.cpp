@@ -355,6 +355,12 @@ int StrToIntDef(std::string_view text, int defaultValue) {
     return found ? static_cast<int>(value) : defaultValue;
 }
 
+int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
+    bool found = false;
+    const int64_t value = ParseLeadingInteger(text, &found, INT64_MIN, INT64_MAX);
+    return found ? value : defaultValue;
+}
+
 platform::Time ParseDateTime(std::string_view raw) {
     const std::string_view text = Trim(raw);
     int year = 2001, month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -41,6 +41,8 @@ std::string UnescapeControlChars(std::string_view text);
 // C atoi (leading white space, optional sign, digits; out-of-range values clamp to the int range),
 // or `defaultValue` when the text holds no number.
 int StrToIntDef(std::string_view text, int defaultValue);
+// The same for 64-bit numbers.
+int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
 
 // Reads "day/month/year hour:minute:second" and its shorter forms ("5/3/2006", "5/3/2006 9:05",
 // "14:30" on 1 January 2001) as local time. An empty text gives 2001-01-01 00:00:00. Time(0) when the

@@ -1,0 +1,189 @@
+#include "common/CIniFile.h"
+
+#include <cctype>
+
+#include "common/SizeDateText.h"
+#include "platform/core/FileUtil.h"
+
+namespace {
+
+std::string_view SkipLeadingSpace(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    return text;
+}
+
+// Gathers the written lines into blocks, so that a large catalogue costs neither one system call per
+// line nor a second copy of the whole file in memory.
+class BlockWriter {
+public:
+    explicit BlockWriter(platform::AtomicFile& file) : m_file(file) {}
+    bool Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+        m_block.append(a).append(b).append(c).append("\r\n");
+        return m_block.size() < kBlockSize || Flush();
+    }
+    bool Flush() {
+        const bool ok = m_file.Write(m_block);
+        m_block.clear();
+        return ok;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    platform::AtomicFile& m_file;
+    std::string m_block;
+};
+
+}  // namespace
+
+CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
+    if (load)
+        Load();
+}
+
+bool CIniFile::Load() {
+    std::string content;
+    const bool opened = platform::ReadWholeFile(m_path, content, &m_errorText);
+    Clear();
+    m_badFormatLine = 0;
+    if (!opened) {
+        m_loadStatus = LoadStatus::CannotOpen;
+        return false;
+    }
+    m_errorText.clear();
+    m_loadStatus = LoadStatus::Loaded;
+    Parse(content);
+    return true;
+}
+
+void CIniFile::Parse(std::string_view content) {
+    CZkStringList* current = nullptr;
+    int lineNumber = 0;
+    while (!content.empty()) {
+        const size_t lineFeed = content.find('\n');
+        std::string_view line = content.substr(0, lineFeed);
+        content.remove_prefix(lineFeed == std::string_view::npos ? content.size() : lineFeed + 1);
+        if (lineFeed != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++lineNumber;
+
+        line = SkipLeadingSpace(line);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            // The last character closes the name whatever it is; stored files rely on nothing better.
+            const std::string_view name = line.size() < 2 ? std::string_view() : line.substr(1, line.size() - 2);
+            m_sections.push_back({std::string(name), std::make_unique<CZkStringList>()});
+            current = m_sections.back().lines.get();
+        } else if (current) {
+            current->Add(std::string(line));
+        } else {
+            m_loadStatus = LoadStatus::BadFormat;
+            m_badFormatLine = lineNumber;
+            return;
+        }
+    }
+}
+
+bool CIniFile::WriteAll() {
+    platform::AtomicFile file;
+    if (!file.Open(m_path)) {
+        m_errorText = file.Error();
+        return false;
+    }
+    BlockWriter writer(file);
+    bool ok = true;
+    for (const Section& section : m_sections) {
+        ok = ok && writer.Line("[", section.name, "]");
+        for (int i = 0; ok && i < section.lines->GetCount(); ++i)
+            ok = writer.Line(section.lines->GetItem(i).GetText());
+        ok = ok && writer.Line("");
+    }
+    ok = ok && writer.Flush() && file.Commit();
+    m_errorText = ok ? std::string() : file.Error();
+    return ok;
+}
+
+bool CIniFile::Save() { return WriteAll(); }
+
+// The catalogue was written in place so that readers could keep the file open meanwhile; replacing
+// the file by rename keeps that possible here and leaves a whole catalogue after a crash.
+bool CIniFile::SaveDirect() { return WriteAll(); }
+
+void CIniFile::Clear() {
+    m_sections.clear();
+    m_cachedName.clear();
+    m_cachedLines = nullptr;
+}
+
+CZkStringList* CIniFile::GetSection(std::string_view name, bool create) {
+    for (Section& section : m_sections) {
+        if (section.name == name)
+            return section.lines.get();
+    }
+    if (!create)
+        return nullptr;
+    m_sections.push_back({std::string(name), std::make_unique<CZkStringList>()});
+    return m_sections.back().lines.get();
+}
+
+CZkStringList* CIniFile::FindSection(std::string_view name, bool create) {
+    if (m_cachedLines && name == m_cachedName)
+        return m_cachedLines;
+    CZkStringList* lines = GetSection(name, create);
+    if (lines) {
+        m_cachedName = name;
+        m_cachedLines = lines;
+    }
+    return lines;
+}
+
+std::string CIniFile::ReadEntry(std::string_view section, std::string_view key) {
+    CZkStringList* lines = FindSection(section, false);
+    return lines ? lines->GetEntry(key).GetValue() : std::string();
+}
+
+void CIniFile::WriteEntry(std::string_view section, std::string_view key, std::string_view value) {
+    FindSection(section, true)->GetEntry(key).SetValue(value);
+}
+
+bool CIniFile::KeyExists(std::string_view section, std::string_view key) {
+    CZkStringList* lines = FindSection(section, false);
+    return lines && lines->FindKey(key) >= 0;
+}
+
+int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) {
+    const std::string value = ReadEntry(section, key);
+    return value.empty() ? defaultValue : StrToIntDef(value, 0);
+}
+
+void CIniFile::SetInt(std::string_view section, std::string_view key, int value) {
+    WriteEntry(section, key, std::to_string(value));
+}
+
+int64_t CIniFile::GetInt64(std::string_view section, std::string_view key, int64_t defaultValue) {
+    const std::string value = ReadEntry(section, key);
+    return value.empty() ? defaultValue : StrToInt64Def(value, 0);
+}
+
+void CIniFile::SetInt64(std::string_view section, std::string_view key, int64_t value) {
+    WriteEntry(section, key, std::to_string(value));
+}
+
+bool CIniFile::GetBool(std::string_view section, std::string_view key, bool defaultValue) {
+    const std::string value = ReadEntry(section, key);
+    return value.empty() ? defaultValue : value == "1";
+}
+
+void CIniFile::SetBool(std::string_view section, std::string_view key, bool value) {
+    WriteEntry(section, key, value ? "1" : "0");
+}
+
+std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) {
+    std::string value = ReadEntry(section, key);
+    return value.empty() ? std::string(defaultValue) : value;
+}
+
+void CIniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    WriteEntry(section, key, value);
+}

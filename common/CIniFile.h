@@ -1,0 +1,93 @@
+#pragma once
+// The program's reader and writer of INI-format text files: every settings and data file goes through
+// it. The whole file is held in memory as sections of lines (key=value); callers read and write typed
+// values by section and key and then save the whole file at once. No escaping, no quoting, and
+// comments do not survive a save. One thread at a time; no locking.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/CZkStringList.h"
+
+class CIniFile {
+public:
+    // The text the windows show when a file had lines before its first section.
+    static constexpr const char* kBadFormatMessage = "Bad format IniFile";
+
+    enum class LoadStatus {
+        NotLoaded,   // Load has not run
+        Loaded,      // the file was read completely
+        CannotOpen,  // the file could not be read; the object is empty (GetErrorText says why)
+        BadFormat,   // a line stood before the first section: parsing stopped there (GetBadFormatLine)
+    };
+
+    // With `load`, reads the file at once; a missing file simply gives an empty object.
+    explicit CIniFile(std::string path, bool load = false);
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    const std::string& GetPath() const { return m_path; }
+
+    // Replaces the content by the file's. False only when the file cannot be read; a bad format still
+    // gives true, and GetLoadStatus tells the caller, who shows kBadFormatMessage where there is a window.
+    bool Load();
+    LoadStatus GetLoadStatus() const { return m_loadStatus; }
+    // The 1-based number of the line that stood before any section; 0 unless the status is BadFormat.
+    int GetBadFormatLine() const { return m_badFormatLine; }
+
+    // Writes "[name]", the section's lines and an empty line for every section, each line ended by
+    // CR LF, to a temporary file that replaces the old one only when everything was written: a failed
+    // save leaves the old file as it was. False on failure (GetErrorText says why).
+    bool Save();
+    // The catalogue's save. It writes the same bytes the same safe way as Save.
+    bool SaveDirect();
+    // "path: reason" of the last failed Load or Save; empty after a success.
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    void Clear();
+
+    // The first section of that name (names compare exactly); when there is none and `create` is set,
+    // a new empty section appended at the end. Null otherwise. The lists stay owned by the file.
+    CZkStringList* GetSection(std::string_view name, bool create);
+    // GetSection behind a cache of the section found last, for runs of reads in one section.
+    CZkStringList* FindSection(std::string_view name, bool create);
+
+    // The value of the first line of the section that matches the key; empty when either is missing.
+    std::string ReadEntry(std::string_view section, std::string_view key);
+    // Replaces the first matching line by key=value or appends it, creating the section when needed.
+    void WriteEntry(std::string_view section, std::string_view key, std::string_view value);
+    // True when the key is present, even with an empty value.
+    bool KeyExists(std::string_view section, std::string_view key);
+
+    // A value that is missing or empty gives the default. Numbers are read as C atoi reads them.
+    int GetInt(std::string_view section, std::string_view key, int defaultValue);
+    void SetInt(std::string_view section, std::string_view key, int value);
+    int64_t GetInt64(std::string_view section, std::string_view key, int64_t defaultValue);
+    void SetInt64(std::string_view section, std::string_view key, int64_t value);
+    // Only the exact text "1" is true.
+    bool GetBool(std::string_view section, std::string_view key, bool defaultValue);
+    void SetBool(std::string_view section, std::string_view key, bool value);
+    // The value as stored, not trimmed.
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue);
+    void SetString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Section {
+        std::string name;
+        std::unique_ptr<CZkStringList> lines;
+    };
+
+    void Parse(std::string_view content);
+    bool WriteAll();
+
+    std::string m_path;
+    std::vector<Section> m_sections;
+    std::string m_cachedName;
+    CZkStringList* m_cachedLines = nullptr;
+    LoadStatus m_loadStatus = LoadStatus::NotLoaded;
+    int m_badFormatLine = 0;
+    std::string m_errorText;
+};

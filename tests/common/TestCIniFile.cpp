@@ -1,0 +1,194 @@
+#include "common/CIniFile.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/FileUtil.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/common/ini/" + name; }
+
+std::string ReadBytes(const std::string& path) {
+    std::string content;
+    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+}
+
+}  // namespace
+
+// A file with CR LF and LF line ends, blank and comment lines, indented lines, a repeated section,
+// the empty section name, a blank after a closing bracket and a last line without a line end.
+TEST(CIniFile, MessyFileLoadsAndSavesToTheGoldenBytes) {
+    for (bool direct : {false, true}) {
+        TempDir dir;
+        const std::string path = dir.WriteFile("messy.ini", ReadBytes(Fixture("messy.ini")));
+        CIniFile ini(path, true);
+        EXPECT_EQ(ini.GetLoadStatus(), CIniFile::LoadStatus::Loaded);
+        EXPECT_EQ(ini.GetInt("Main", "nCount", -1), 5);  // the first of two sections named Main
+        EXPECT_EQ(ini.GetString("Other", "key ", ""), " spaced ");
+        EXPECT_FALSE(ini.KeyExists("Other", "key"));
+        EXPECT_EQ(ini.GetString("", "empty", ""), "1");
+        EXPECT_EQ(ini.GetString("Tail]", "last", ""), "no line end");
+        EXPECT_EQ(ini.GetSection("Gone", false), nullptr);
+        EXPECT_EQ(ini.GetSection("main", false), nullptr);
+
+        ASSERT_TRUE(direct ? ini.SaveDirect() : ini.Save()) << ini.GetErrorText();
+        EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("messy.saved.ini")));
+        EXPECT_EQ(ini.GetErrorText(), "");
+    }
+}
+
+TEST(CIniFile, LinesBeforeTheFirstSectionAreReportedToTheCaller) {
+    struct Case {
+        const char* content;
+        CIniFile::LoadStatus status;
+        int line;
+        int sections;
+    } cases[] = {
+        {"a=1\r\n[Main]\r\nx=1\r\n", CIniFile::LoadStatus::BadFormat, 1, 0},
+        {"\r\n; note\r\n  stray\r\n[Main]\r\nx=1\r\n", CIniFile::LoadStatus::BadFormat, 3, 0},
+        {"[A]\r\nx=1\r\n", CIniFile::LoadStatus::Loaded, 0, 1},
+        {"", CIniFile::LoadStatus::Loaded, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CIniFile ini(dir.WriteFile("f.ini", c.content));
+        EXPECT_EQ(ini.GetLoadStatus(), CIniFile::LoadStatus::NotLoaded);
+        EXPECT_TRUE(ini.Load());
+        EXPECT_EQ(ini.GetLoadStatus(), c.status) << c.content;
+        EXPECT_EQ(ini.GetBadFormatLine(), c.line) << c.content;
+        EXPECT_EQ(ini.GetSection("Main", false) != nullptr || ini.GetSection("A", false) != nullptr, c.sections > 0);
+    }
+    EXPECT_STREQ(CIniFile::kBadFormatMessage, "Bad format IniFile");
+}
+
+TEST(CIniFile, TypedReads) {
+    TempDir dir;
+    CIniFile ini(dir.WriteFile("f.ini",
+                               "[S]\nnSpace= 5\nnEmpty=\nbOne=1\nbSpaceOne= 1\nbWord=true\nbTwo=2\n"
+                               "nBig=9999999999\nnNeg=-12abc\nnText=abc\nsText= keep  \n"),
+                 true);
+    struct Case {
+        const char* key;
+        int asInt;
+        int64_t asInt64;
+        bool asBool;
+        const char* asString;
+    } cases[] = {
+        {"nSpace", 5, 5, false, " 5"},
+        {"nEmpty", 77, 77, true, "dflt"},  // present but empty reads as missing
+        {"nMissing", 77, 77, true, "dflt"},
+        {"bOne", 1, 1, true, "1"},
+        {"bSpaceOne", 1, 1, false, " 1"},
+        {"bWord", 0, 0, false, "true"},
+        {"bTwo", 2, 2, false, "2"},
+        {"nBig", INT32_MAX, 9999999999LL, false, "9999999999"},
+        {"nNeg", -12, -12, false, "-12abc"},
+        {"nText", 0, 0, false, "abc"},
+        {"sText", 0, 0, false, " keep  "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.GetInt("S", c.key, 77), c.asInt) << c.key;
+        EXPECT_EQ(ini.GetInt64("S", c.key, 77), c.asInt64) << c.key;
+        EXPECT_EQ(ini.GetBool("S", c.key, true), c.asBool) << c.key;
+        EXPECT_EQ(ini.GetString("S", c.key, "dflt"), c.asString) << c.key;
+    }
+    EXPECT_TRUE(ini.KeyExists("S", "nEmpty"));
+    EXPECT_FALSE(ini.KeyExists("S", "nMissing"));
+    EXPECT_FALSE(ini.KeyExists("Missing", "nSpace"));
+    EXPECT_EQ(ini.GetInt("Missing", "nSpace", 3), 3);
+    EXPECT_EQ(ini.GetSection("Missing", false), nullptr);  // reads create nothing
+}
+
+TEST(CIniFile, WritesReplaceTheFirstLineOrAppendAndNewSectionsGoLast) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("f.ini", "[A]\r\n  x=old\r\nx=second\r\n[B]\r\n");
+    CIniFile ini(path, true);
+    ini.SetInt("A", "x", 7);
+    ini.SetInt64("A", "big", 1LL << 40);
+    ini.SetInt64("B", "neg", -1);
+    ini.SetBool("B", "on", true);
+    ini.SetBool("B", "off", false);
+    ini.SetString("C", "s", " text with = sign ");
+    EXPECT_EQ(ini.GetInt64("A", "big", 0), 1LL << 40);
+    EXPECT_EQ(ini.GetInt64("B", "neg", 0), -1);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(path),
+              "[A]\r\nx=7\r\nx=second\r\nbig=1099511627776\r\n\r\n"
+              "[B]\r\nneg=-1\r\non=1\r\noff=0\r\n\r\n"
+              "[C]\r\ns= text with = sign \r\n\r\n");
+
+    ini.Clear();
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST(CIniFile, ReloadDropsTheCachedSection) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("f.ini", "[A]\nx=1\n");
+    CIniFile ini(path, true);
+    EXPECT_EQ(ini.GetInt("A", "x", 0), 1);
+    dir.WriteFile("f.ini", "[A]\nx=2\n");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.GetInt("A", "x", 0), 2);
+    ini.Clear();
+    EXPECT_EQ(ini.GetInt("A", "x", 0), 0);
+}
+
+TEST(CIniFile, MissingFileGivesAnEmptyObject) {
+    TempDir dir;
+    CIniFile ini(dir / "absent.ini", true);
+    EXPECT_EQ(ini.GetLoadStatus(), CIniFile::LoadStatus::CannotOpen);
+    EXPECT_NE(ini.GetErrorText().find("absent.ini"), std::string::npos);
+    EXPECT_EQ(ini.GetInt("A", "x", 9), 9);
+    EXPECT_FALSE(ini.Load());
+}
+
+TEST(CIniFile, SaveIntoAFolderThatCannotExistFails) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("plain", "a file, not a folder") + "/f.ini";
+    CIniFile ini(path);
+    ini.SetInt("A", "x", 1);
+    EXPECT_FALSE(ini.Save());
+    EXPECT_NE(ini.GetErrorText().find(dir.Path()), std::string::npos);
+    EXPECT_FALSE(ini.SaveDirect());
+    EXPECT_FALSE(ini.Load());
+}
+
+// A save that fails half-way (here: the file-size limit of the process) leaves the old file whole.
+TEST(CIniFile, FailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    const std::string old = "[A]\r\nx=1\r\n\r\n";
+    const std::string path = dir.WriteFile("f.ini", old);
+    for (bool direct : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CIniFile ini(path, true);
+            for (int i = 0; i < 2000; ++i)
+                ini.SetString("A", "k" + std::to_string(i), "some value to make the file large");
+            const bool saved = direct ? ini.SaveDirect() : ini.Save();
+            _exit(!saved && !ini.GetErrorText().empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the oversized save did not report its failure";
+        EXPECT_EQ(ReadBytes(path), old);
+    }
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
