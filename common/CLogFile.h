@@ -1,0 +1,67 @@
+#pragma once
+// A log file that threads of this program and other processes (the log viewer, a second
+// instance) append to at the same time: backup.log and config.log. Lines are queued with a time
+// stamp by AddLine and written out by Flush in one block; every flush also keeps the file under
+// its size limit by dropping the oldest bytes.
+//
+// Line format: "%d/%m/%Y %H:%M:%S", two blanks, the caller's text unchanged, CR LF. Project
+// messages are texts of the form "#%s#PRJ#%s#%s" (type letter N, D, W or E; project; message).
+//
+// No call waits on the file lock without limit: AddLine never touches the file lock, and a
+// Flush that cannot take it in time keeps its lines queued for the next Flush.
+//
+// Open and Close belong to the owner and must not run while another thread logs; AddLine and
+// Flush may be called from any thread in between.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/SharedFile.h"
+#include "platform/core/Time.h"
+
+class CLogFile {
+public:
+    static constexpr uint32_t kLockTimeoutMs = 10000;
+
+    explicit CLogFile(uint32_t lockTimeoutMs = kLockTimeoutMs);
+    virtual ~CLogFile();
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    // Closes the previous file (flushing what was queued for it), forgets queued lines, opens
+    // or creates the file without truncating it and applies the stored size limit.
+    bool Open(const std::string& path);
+    // Flushes, then closes. False when queued lines could not be written and were dropped.
+    bool Close();
+    void AddLine(const std::string& text);
+    // False when the file is not open, its lock was not obtained in time or the write failed;
+    // the lines then stay queued.
+    bool Flush();
+    // Size limit in KB (1024 bytes); 0 or less means no limit. Stored only when the file could
+    // be brought within it.
+    bool SetSizeLimit(int kb);
+
+    const std::string& GetPath() const { return m_path; }
+    bool IsOpen() const { return m_open; }
+    platform::Time GetLastTime() const;
+    size_t GetPendingCount() const;
+
+private:
+    bool LimitSize(int kb);
+    bool AppendBlock(const std::string& block);
+
+    const uint32_t m_lockTimeoutMs;
+    std::string m_path;
+    int m_sizeLimitKb = -1;
+    SharedFile m_file;
+    bool m_open = false;
+    std::unique_ptr<SharedFileLock> m_lock;
+
+    // Guards only the queue and the last time stamp, never held during file work.
+    mutable std::mutex m_queueMutex;
+    std::vector<std::string> m_pending;
+    platform::Time m_lastTime;
+};

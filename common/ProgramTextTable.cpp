@@ -1,0 +1,57 @@
+#include "common/ProgramTextTable.h"
+
+#include "ProgramTextData.inc"
+
+namespace {
+
+constexpr size_t kCountKeyPosition = 20;
+constexpr size_t kMaxTextLength = 4096;
+
+// The 32-bit header field at offset, whose zero bytes are stored unenciphered.
+uint32_t HeaderField(std::span<const uint8_t> table, std::span<const uint8_t> key, size_t offset) {
+    uint8_t plain[4];
+    DecipherBlock(plain, table.data() + offset, 4, key.data(), key.size(), offset + kCountKeyPosition, false);
+    return uint32_t{plain[0]} | uint32_t{plain[1]} << 8 | uint32_t{plain[2]} << 16 | uint32_t{plain[3]} << 24;
+}
+
+}  // namespace
+
+void DecipherBlock(uint8_t* out, const uint8_t* in, size_t length, const uint8_t* key, size_t keyLength,
+                   size_t start, bool allBytes) {
+    for (size_t i = 0; i < length; ++i) {
+        if (!allBytes && in[i] == 0)
+            out[i] = 0;
+        else
+            out[i] = in[i] ^ key[(start + i) % keyLength];
+    }
+}
+
+std::span<const uint8_t> GetProgramKeyStream() {
+    return kProgramKeyStream;
+}
+
+std::string ReadTextTable(std::span<const uint8_t> table, std::span<const uint8_t> key, int n) {
+    if (key.empty() || table.size() < 4 || n < 0)
+        return {};
+    const uint32_t count = HeaderField(table, key, 0);
+    const size_t textArea = 4 + 4 * size_t{count};
+    if (static_cast<uint32_t>(n) >= count || textArea > table.size())
+        return {};
+    const size_t index = static_cast<size_t>(n);
+    const uint32_t begin = index == 0 ? 0 : HeaderField(table, key, 4 * index);
+    const uint32_t end = HeaderField(table, key, 4 * index + 4);
+    if (end < begin || end - begin > kMaxTextLength || textArea + end > table.size())
+        return {};
+    std::string text(end - begin, '\0');
+    DecipherBlock(reinterpret_cast<uint8_t*>(text.data()), table.data() + textArea + begin, text.size(), key.data(),
+                  key.size(), 0, true);
+    return text;
+}
+
+void GetProgramText(int n, std::string& text) {
+    text = ReadTextTable(kProgramTextTable, kProgramKeyStream, n);
+}
+
+std::string GetProgramText(int n) {
+    return ReadTextTable(kProgramTextTable, kProgramKeyStream, n);
+}
