@@ -5,9 +5,10 @@
 //
 // Source format (UTF-8): blank lines and lines starting with '#' are ignored; an entry is
 //   NUMBER = "text"
-// optionally followed by lines holding only further "literals", which are joined to it without a
-// separator. Escapes inside literals: \" \\ \t \n \r \xHH. Numbers without an entry are empty
-// texts; the table's count is the highest number + 1.
+// optionally followed by lines holding only a further "literal" each, joined to it without a
+// separator. A literal runs from the first to the last double quote of its line and is taken as
+// it is: no escapes. Numbers without an entry are empty texts; the table's count is the highest
+// number + 1.
 //
 // Table layout (32-bit little-endian integers): count, the end offset of each text within the text
 // area, then the texts back to back. The count and offsets are enciphered from key position 20
@@ -45,57 +46,19 @@ struct Table {
     throw std::runtime_error(where + ": " + what);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-}
-
-// Reads the literals of one line starting at pos; the rest of the line must be blank.
-std::string ReadLiterals(const std::string& line, size_t pos, const std::string& where) {
-    std::string text;
-    for (;;) {
-        while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos])))
-            ++pos;
-        if (pos == line.size())
-            return text;
-        if (line[pos] != '"')
-            Fail(where, "expected a \"literal\"");
-        ++pos;
-        for (;;) {
-            if (pos >= line.size())
-                Fail(where, "literal not closed");
-            const char c = line[pos++];
-            if (c == '"')
-                break;
-            if (c != '\\') {
-                text += c;
-                continue;
-            }
-            if (pos >= line.size())
-                Fail(where, "escape at the end of the line");
-            const char e = line[pos++];
-            switch (e) {
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case 't': text += '\t'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 'x': {
-                const int high = pos < line.size() ? HexDigit(line[pos]) : -1;
-                const int low = pos + 1 < line.size() ? HexDigit(line[pos + 1]) : -1;
-                if (high < 0 || low < 0)
-                    Fail(where, "\\x needs two hexadecimal digits");
-                text += static_cast<char>(high * 16 + low);
-                pos += 2;
-                break;
-            }
-            default:
-                Fail(where, std::string("unknown escape \\") + e);
-            }
-        }
-    }
+// The literal of one line: everything between its first and its last double quote, taken as it
+// is (so the tokens <\r> and <\n> and inner quotes need no escapes). Nothing but blanks may
+// stand after the last quote.
+std::string ReadLiteral(const std::string& line, size_t pos, const std::string& where) {
+    pos = line.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos || line[pos] != '"')
+        Fail(where, "expected a \"literal\"");
+    const size_t last = line.find_last_of('"');
+    if (last == pos)
+        Fail(where, "literal not closed");
+    if (line.find_first_not_of(" \t", last + 1) != std::string::npos)
+        Fail(where, "text after the closing quote");
+    return line.substr(pos + 1, last - pos - 1);
 }
 
 std::vector<std::string> ReadSource(const std::string& path) {
@@ -115,7 +78,7 @@ std::vector<std::string> ReadSource(const std::string& path) {
         if (line[pos] == '"') {
             if (current < 0)
                 Fail(where, "literal without an entry number");
-            entries[current] += ReadLiterals(line, pos, where);
+            entries[current] += ReadLiteral(line, pos, where);
         } else {
             size_t end = pos;
             while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
@@ -131,7 +94,7 @@ std::vector<std::string> ReadSource(const std::string& path) {
             if (pos == std::string::npos || line[pos] != '=')
                 Fail(where, "expected '=' after the number");
             current = number;
-            entries[current] = ReadLiterals(line, pos + 1, where);
+            entries[current] = ReadLiteral(line, pos + 1, where);
         }
     }
     std::vector<std::string> texts(entries.empty() ? 0 : static_cast<size_t>(entries.rbegin()->first) + 1);

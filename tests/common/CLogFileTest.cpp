@@ -1,0 +1,249 @@
+#include "common/CLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/NamedLock.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const std::regex kStampedLine(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  (.*))");
+
+// The file's lines without their CR LF ends; an unterminated last piece is a line as well.
+std::vector<std::string> Lines(const std::string& content) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(content.substr(start, end - start));
+    if (start < content.size())
+        lines.push_back(content.substr(start));
+    return lines;
+}
+
+// The callers' texts of every time-stamped line; a line without a stamp fails the test.
+std::vector<std::string> Texts(const std::string& content) {
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(content)) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(line, match, kStampedLine)) << "line without a time stamp: " << line;
+        texts.push_back(match[1]);
+    }
+    return texts;
+}
+
+// Bytes that differ from their neighbours, so a misplaced cut shows.
+std::string Pattern(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('!' + i % 89);
+    return text;
+}
+
+}  // namespace
+
+TEST(CLogFile, WritesStampedLinesThatReadBackLineForLine) {
+    testsupport::TempDir dir;
+    const std::vector<std::string> texts = {
+        "==============================",
+        "Corvane QuentoBackup - Registro de Copias de Seguridad",
+        "#E#PRJ#Documentos#No se pudo leer /home/ana/informe año.odt",
+        "#N#PRJ#Fotos#Copia finalizada",
+        "",
+    };
+    const platform::Time before = platform::Time::Now();
+    {
+        CLogFile log;
+        ASSERT_TRUE(log.Open(dir / "backup.log"));
+        for (const std::string& text : texts)
+            log.AddLine(text);
+        EXPECT_TRUE(log.Flush());
+        EXPECT_GE(log.GetLastTime(), before);
+        EXPECT_LE(log.GetLastTime(), platform::Time::Now());
+        log.AddLine("después de reabrir");
+        ASSERT_TRUE(log.Open(dir / "config.log"));  // flushes what backup.log still had queued
+    }
+    const std::string content = dir.ReadFile("backup.log");
+    ASSERT_EQ(content.substr(content.size() - 2), "\r\n");
+    std::vector<std::string> expected = texts;
+    expected.push_back("después de reabrir");
+    EXPECT_EQ(Texts(content), expected);
+    bool stampInRange = false;
+    for (platform::Time t = before; t <= platform::Time::Now(); t = t + 1)
+        stampInRange = stampInRange || content.compare(0, 21, t.Format("%d/%m/%Y %H:%M:%S  ")) == 0;
+    EXPECT_TRUE(stampInRange) << content.substr(0, 21);
+    EXPECT_EQ(dir.ReadFile("config.log"), "");
+}
+
+TEST(CLogFile, TextWithLineBreaksSpansLinesWithOneStamp) {
+    testsupport::TempDir dir;
+    CLogFile log;
+    ASSERT_TRUE(log.Open(dir / "backup.log"));
+    log.AddLine("primera\r\nsegunda");
+    ASSERT_TRUE(log.Flush());
+    const std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], kStampedLine));
+    EXPECT_EQ(lines[1], "segunda");
+}
+
+TEST(CLogFile, AppendsToAnExistingFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("backup.log", "línea anterior\r\n");
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path));
+    log.AddLine("nueva");
+    ASSERT_TRUE(log.Flush());
+    const std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "línea anterior");
+}
+
+TEST(CLogFile, FlushWithoutAFileFailsAndCloseOnClosedLogDoesNothing) {
+    testsupport::TempDir dir;
+    CLogFile log;
+    log.AddLine("sin archivo");
+    EXPECT_FALSE(log.Flush());
+    EXPECT_TRUE(log.Close());
+    EXPECT_FALSE(log.Open(dir / "no/such/folder/backup.log"));
+    EXPECT_FALSE(log.Flush());
+}
+
+// A writer that holds the file lock too long must not freeze this program, and what could not be
+// written then must not be lost.
+TEST(CLogFile, LockedFileKeepsLinesQueuedUntilTheLockIsFree) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    CLogFile log(200);
+    ASSERT_TRUE(log.Open(path));
+
+    platform::NamedLock stuck(path);
+    ASSERT_EQ(stuck.Lock(0), platform::WaitResult::Signalled);
+    EXPECT_TRUE(log.Flush()) << "nothing pending needs no lock";
+    log.AddLine("uno");  // never waits on the file lock
+    log.AddLine("dos");
+    EXPECT_FALSE(log.Flush());
+    EXPECT_EQ(log.GetPendingCount(), 2u);
+    EXPECT_FALSE(log.SetSizeLimit(1));
+    EXPECT_EQ(dir.ReadFile("backup.log"), "");
+
+    stuck.Unlock();
+    log.AddLine("tres");
+    EXPECT_TRUE(log.Flush());
+    EXPECT_EQ(log.GetPendingCount(), 0u);
+    EXPECT_EQ(Texts(dir.ReadFile("backup.log")), (std::vector<std::string>{"uno", "dos", "tres"}));
+
+    // At Close the lines that still cannot be written are reported, not dropped in silence.
+    ASSERT_EQ(stuck.Lock(0), platform::WaitResult::Signalled);
+    log.AddLine("cuatro");
+    EXPECT_FALSE(log.Close());
+}
+
+struct CutCase {
+    int limitKb;
+    size_t fileSize;
+    size_t keptSize;
+};
+
+class CLogFileCut : public ::testing::TestWithParam<CutCase> {};
+
+// The cut keeps the newest bytes: four fifths of the limit once the file passes it.
+TEST_P(CLogFileCut, SetSizeLimitKeepsTheNewestBytes) {
+    const CutCase c = GetParam();
+    testsupport::TempDir dir;
+    const std::string original = Pattern(c.fileSize);
+    const std::string path = dir.WriteFile("backup.log", original);
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_TRUE(log.SetSizeLimit(c.limitKb));
+    EXPECT_EQ(dir.ReadFile("backup.log"), original.substr(c.fileSize - c.keptSize));
+
+    // The limit is stored and holds for every later flush.
+    log.AddLine(std::string(3000, 'z'));
+    ASSERT_TRUE(log.Flush());
+    const size_t grown = c.keptSize + 21 + 3000 + 2;
+    const size_t expected = c.limitKb > 0 && grown > size_t(c.limitKb) * 1024 ? size_t(c.limitKb) * 1024 * 4 / 5 : grown;
+    EXPECT_EQ(dir.ReadFile("backup.log").size(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CLogFileCut,
+                         ::testing::Values(CutCase{1, 1100, 819},              // blocks of 281 bytes
+                                           CutCase{1, 1024, 1024},             // at the limit: untouched
+                                           CutCase{100, 102401, 81920},
+                                           CutCase{4, 50000, 3276},            // blocks of 4096 bytes
+                                           CutCase{0, 5000, 5000},             // no limit
+                                           CutCase{-1, 5000, 5000}),
+                         [](const auto& info) {
+                             const CutCase& c = info.param;
+                             return "Limit" + std::string(c.limitKb < 0 ? "Minus" : "") + std::to_string(std::abs(c.limitKb)) +
+                                    "KbFile" + std::to_string(c.fileSize);
+                         });
+
+TEST(CLogFile, OpenAppliesTheStoredLimit) {
+    testsupport::TempDir dir;
+    const std::string original = Pattern(3000);
+    const std::string path = dir.WriteFile("config.log", original);
+    CLogFile log;
+    EXPECT_TRUE(log.SetSizeLimit(2));  // before Open: only stored
+    EXPECT_EQ(dir.ReadFile("config.log").size(), 3000u);
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(dir.ReadFile("config.log"), original.substr(3000 - 1638));
+}
+
+// Threads of this process and a second process append to one file: every line arrives whole,
+// once, and each writer's lines keep their order.
+TEST(CLogFile, ThreadsAndProcessesAppendWholeLinesInOrder) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 150;
+    const std::string payload(120, 'x');
+    auto writeLines = [&](CLogFile& log, const std::string& writer) {
+        bool ok = true;
+        for (int i = 0; i < kLinesEach; ++i) {
+            log.AddLine(writer + " " + std::to_string(i) + " " + payload);
+            ok = log.Flush() && ok;
+        }
+        return ok;
+    };
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CLogFile log;
+        const bool ok = log.Open(path) && writeLines(log, "P");
+        _exit(ok ? 0 : 1);
+    }
+    {
+        CLogFile log;
+        ASSERT_TRUE(log.Open(path));
+        std::vector<std::thread> threads;
+        std::vector<int> results(kThreads, 0);
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] { results[t] = writeLines(log, "T" + std::to_string(t)); });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(results, std::vector<int>(kThreads, 1));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::map<std::string, int> next;
+    const std::regex shape(R"((P|T\d) (\d+) x{120})");
+    for (const std::string& text : Texts(dir.ReadFile("backup.log"))) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, shape)) << "broken line: " << text;
+        EXPECT_EQ(std::stoi(match[2]), next[match[1]]++) << "writer " << match[1];
+    }
+    EXPECT_EQ(next.size(), size_t(kThreads + 1));
+    for (const auto& [writer, count] : next)
+        EXPECT_EQ(count, kLinesEach) << writer;
+}
