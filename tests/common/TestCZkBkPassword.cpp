@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sys/stat.h>
 
 #include "common/ScrambleKey.h"
@@ -30,7 +29,6 @@ TEST_F(CZkBkPasswordTest, RoundTripStoresTwoUpperCaseDigitsPerByte) {
     for (int b = 1; b < 256; ++b)
         allBytes += static_cast<char>(b);
     const std::string passwords[] = {"a", "secreto", "contraseña con ñ y €", std::string(300, 'k'), allBytes};
-    const std::regex upperHex("[0-9A-F]*");
     for (const std::vector<uint8_t>& table : {std::vector<uint8_t>(ScrambleKey::DefaultTable().begin(),
                                                                    ScrambleKey::DefaultTable().end()),
                                               kSmallTable}) {
@@ -40,7 +38,7 @@ TEST_F(CZkBkPasswordTest, RoundTripStoresTwoUpperCaseDigitsPerByte) {
             password.SetPassword(plain);
             const std::string& stored = password.GetScrambled();
             EXPECT_EQ(stored.size(), 2 * plain.size());
-            EXPECT_TRUE(std::regex_match(stored, upperHex)) << stored;
+            EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos) << stored;
             EXPECT_EQ(stored.find(plain), std::string::npos);
             EXPECT_EQ(password.GetPassword(), plain);
         }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -25,10 +25,11 @@ std::vector<uint8_t> ArrayOf(const std::string& output, const std::string& symbo
         return bytes;
     const size_t open = output.find('{', at);
     const size_t close = output.find('}', open);
-    const std::string body = output.substr(open + 1, close - open - 1);
-    const std::regex number(R"(\d+)");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), number); it != std::sregex_iterator(); ++it)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(it->str())));
+    std::istringstream body(output.substr(open + 1, close - open - 1));
+    unsigned value = 0;
+    char comma = 0;
+    while (body >> value >> comma)
+        bytes.push_back(static_cast<uint8_t>(value));
     return bytes;
 }
 
@@ -48,6 +49,19 @@ Generated Generate(const testsupport::TempDir& dir, const std::string& source) {
         result.table = ArrayOf(content, "kTestTable");
     }
     return result;
+}
+
+// The printf conversions of a text, flags, width and precision left out: "%.2f" gives "%f".
+std::string Conversions(const std::string& text) {
+    std::string found;
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        at = text.find_first_not_of("-+ #0123456789.", at + 1);
+        if (at == std::string::npos)
+            break;
+        found += '%';
+        found += text[at];
+    }
+    return found;
 }
 
 int CountOf(const std::string& text, const std::string& part) {
@@ -146,14 +160,10 @@ TEST(GetProgramText, EveryTextTheProgramReadsFitsItsUse) {
         {98, ""},    {99, ""},  {100, ""}, {101, ""}, {102, ""}, {103, ""},    {104, ""},  {105, "%s"},
         {106, "%s"},
     };
-    const std::regex conversion(R"(%[-+ #0]*\d*(?:\.\d+)?([a-zA-Z%]))");
     for (const auto& t : texts) {
         const std::string text = GetProgramText(t.number);
         EXPECT_FALSE(text.empty()) << "text " << t.number;
-        std::string found;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it)
-            found += "%" + (*it)[1].str();
-        EXPECT_EQ(found, t.conversions) << "text " << t.number << ": " << text;
+        EXPECT_EQ(Conversions(text), t.conversions) << "text " << t.number << ": " << text;
     }
     EXPECT_LE(GetProgramText(52).size(), 63u) << "the tray tip holds 63 characters";
     EXPECT_EQ(GetProgramText(25).rfind("mailto:", 0), 0u);

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,7 +16,17 @@
 
 namespace {
 
-const std::regex kStampedLine(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  (.*))");
+// "dd/mm/yyyy hh:mm:ss  " in front of the text.
+bool IsStamped(const std::string& line) {
+    static const std::string shape = "00/00/0000 00:00:00  ";
+    if (line.size() < shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
+            return false;
+    }
+    return true;
+}
 
 // The file's lines without their CR LF ends; an unterminated last piece is a line as well.
 std::vector<std::string> Lines(const std::string& content) {
@@ -32,9 +43,8 @@ std::vector<std::string> Lines(const std::string& content) {
 std::vector<std::string> Texts(const std::string& content) {
     std::vector<std::string> texts;
     for (const std::string& line : Lines(content)) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(line, match, kStampedLine)) << "line without a time stamp: " << line;
-        texts.push_back(match[1]);
+        EXPECT_TRUE(IsStamped(line)) << "line without a time stamp: " << line;
+        texts.push_back(IsStamped(line) ? line.substr(21) : line);
     }
     return texts;
 }
@@ -90,7 +100,7 @@ TEST(CLogFile, TextWithLineBreaksSpansLinesWithOneStamp) {
     ASSERT_TRUE(log.Flush());
     const std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], kStampedLine));
+    EXPECT_TRUE(IsStamped(lines[0]));
     EXPECT_EQ(lines[1], "segunda");
 }
 
@@ -237,11 +247,14 @@ TEST(CLogFile, ThreadsAndProcessesAppendWholeLinesInOrder) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     std::map<std::string, int> next;
-    const std::regex shape(R"((P|T\d) (\d+) x{120})");
     for (const std::string& text : Texts(dir.ReadFile("backup.log"))) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(text, match, shape)) << "broken line: " << text;
-        EXPECT_EQ(std::stoi(match[2]), next[match[1]]++) << "writer " << match[1];
+        std::istringstream fields(text);
+        std::string writer, rest;
+        int number = -1;
+        fields >> writer >> number >> rest;
+        ASSERT_TRUE(fields.eof() && rest == payload && (writer == "P" || (writer.size() == 2 && writer[0] == 'T')))
+            << "broken line: " << text;
+        EXPECT_EQ(number, next[writer]++) << "writer " << writer;
     }
     EXPECT_EQ(next.size(), size_t(kThreads + 1));
     for (const auto& [writer, count] : next)
