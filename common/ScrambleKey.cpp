@@ -1,6 +1,8 @@
 #include "common/ScrambleKey.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -31,14 +33,8 @@ void SetError(std::string* error, const std::string& text) {
         *error = text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+bool IsHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ bool ScrambleKey::ReadKeyFile(const std::string& path, std::vector<uint8_t>& tab
     for (char c : content) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
-        if (HexValue(c) < 0) {
+        if (!IsHexDigit(c)) {
             SetError(error, path + ": not a key file (only hexadecimal digits are allowed)");
             return false;
         }
@@ -66,8 +62,11 @@ bool ScrambleKey::ReadKeyFile(const std::string& path, std::vector<uint8_t>& tab
         SetError(error, path + ": not a key file (it needs 1 to 4096 bytes, two digits each)");
         return false;
     }
-    for (size_t i = 0; i < digits.size(); i += 2)
-        table.push_back(static_cast<uint8_t>(HexValue(digits[i]) * 16 + HexValue(digits[i + 1])));
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        uint8_t value = 0;
+        std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+        table.push_back(value);
+    }
     return true;
 }
 
