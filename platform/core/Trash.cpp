@@ -1,0 +1,98 @@
+#include "platform/core/Trash.h"
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Mounts.h"
+#include "platform/core/Places.h"
+#include "platform/core/Time.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Path= of a .trashinfo file is URL-escaped.
+std::string EscapePath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+    return out;
+}
+
+bool MakeFolders(const std::string& trash) {
+    std::error_code ec;
+    std::filesystem::create_directories(trash.substr(0, trash.rfind('/')), ec);
+    for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reserves a name in the trash by creating its info file (O_EXCL), then renames the path into it.
+int MoveInto(const std::string& trash, const std::string& path) {
+    if (!MakeFolders(trash))
+        return errno;
+    const std::string base = BaseName(path);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string info = trash + "/info/" + name + ".trashinfo";
+        const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        const std::string text = "[Trash Info]\nPath=" + EscapePath(path) +
+                                 "\nDeletionDate=" + Time::Now().Format("%Y-%m-%dT%H:%M:%S") + "\n";
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fd);
+        if (written && rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0)
+            return 0;
+        const int error = written ? errno : EIO;
+        unlink(info.c_str());
+        return error;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& given, std::string* error) {
+    std::string path = given;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st {};
+    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &st) != 0) {
+        if (error)
+            *error = ErrnoText(given, path.empty() || path[0] != '/' ? EINVAL : errno);
+        return false;
+    }
+    int result = MoveInto(DataHome() + "/Trash", path);
+    if (result == EXDEV) {
+        auto mount = FindMount(path);
+        if (mount)
+            result = MoveInto((mount->mountPoint == "/" ? "" : mount->mountPoint) + "/.Trash-" + std::to_string(getuid()), path);
+    }
+    if (result != 0 && error)
+        *error = ErrnoText(given, result);
+    return result == 0;
+}
+
+}  // namespace platform

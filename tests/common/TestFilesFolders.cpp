@@ -1,0 +1,194 @@
+#include "common/FilesFolders.h"
+
+#include "platform/core/SystemTree.h"
+#include "tests/common/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::SystemTree Workstation() {
+    return platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation");
+}
+
+TEST(IsValidPath, ExistingFoldersOnly) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("file.txt", "x");
+    struct Case {
+        std::string path;
+        bool listContents;
+        bool valid;
+        uint8_t isRoot;
+    } cases[] = {
+        {"", false, false, 0},
+        {"   ", false, false, 0},
+        {dir.Path(), false, true, 0},
+        {"  " + dir.Path() + "/  ", true, true, 0},
+        {dir / "missing", false, false, 0},
+        {file, false, false, 0},
+        {file, true, false, 0},
+        {"/", false, true, 1},
+        {"/", true, true, 1},
+        {"relative/folder", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t isRoot = 7, isUnc = 7;
+        EXPECT_EQ(IsValidPath(c.path, c.listContents, &isRoot, &isUnc), c.valid) << "[" << c.path << "]";
+        EXPECT_EQ(isRoot, c.isRoot) << "[" << c.path << "]";
+        EXPECT_EQ(isUnc, 0) << "[" << c.path << "]";
+    }
+}
+
+TEST(GetVolumeRootPath, MountPointOfThePath) {
+    platform::ScopedSystemTree tree(Workstation());
+    struct Case {
+        const char* path;
+        bool ok;
+        const char* root;
+        uint8_t isRoot;
+    } cases[] = {
+        {"/media/ana/MY STICK/backup/p.zip", true, "/media/ana/MY STICK/", 0},
+        {"/media/ana/MY STICK", true, "/media/ana/MY STICK/", 1},
+        {" /media/ana/MY STICK/ ", true, "/media/ana/MY STICK/", 1},
+        {"/home/ana/docs", true, "/", 0},
+        {"/", true, "/", 1},
+        {"docs/a.txt", true, "", 0},  // a relative path names no volume
+        {"", false, "", 0},
+        {"  ", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string root = "old";
+        uint8_t isRoot = 7;
+        EXPECT_EQ(GetVolumeRootPath(c.path, root, &isRoot), c.ok) << c.path;
+        EXPECT_EQ(root, c.root) << c.path;
+        EXPECT_EQ(isRoot, c.isRoot) << c.path;
+    }
+}
+
+TEST(CreateDirTree, CreatesEveryMissingLevelIncludingTheLast) {
+    testsupport::TempDir dir;
+    EXPECT_FALSE(CreateDirTree(dir.Path()));  // exists: nothing created
+
+    EXPECT_TRUE(CreateDirTree(dir / "new1/new2/"));
+    EXPECT_TRUE(fs::is_directory(dir / "new1/new2"));
+
+    // Without a trailing separator the last folder is made too.
+    EXPECT_TRUE(CreateDirTree(dir / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+
+    EXPECT_FALSE(CreateDirTree("relative/new"));
+    EXPECT_FALSE(CreateDirTree(""));
+
+    // A file in the way stops the walk; the levels above it stay.
+    dir.WriteFile("x/file", "data");
+    EXPECT_FALSE(CreateDirTree(dir / "x/file/sub/"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "x/file"));
+}
+
+TEST(DeleteDirTree, EmptiesTheFolderAndKeepsIt) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/a.txt", "a");
+    dir.WriteFile("t/.hidden", "h");
+    dir.WriteFile("t/sub/b.txt", "b");
+    dir.WriteFile("t/sub/deeper/c.txt", "c");
+    ASSERT_EQ(chmod((dir / "t/sub/b.txt").c_str(), 0444), 0);
+    fs::create_directories(dir / "t/empty");
+
+    EXPECT_TRUE(DeleteDirTree(dir / "t/"));
+    EXPECT_TRUE(fs::is_directory(dir / "t"));
+    EXPECT_TRUE(fs::is_empty(dir / "t"));
+    EXPECT_TRUE(DeleteDirTree(dir / "t"));  // an empty folder, without a trailing separator
+    EXPECT_FALSE(DeleteDirTree(dir / "missing/"));
+}
+
+TEST(DeleteDirTree, NeverFollowsALinkOutOfTheFolder) {
+    testsupport::TempDir dir;
+    const std::string outsideFile = dir.WriteFile("outside/keep.txt", "precious");
+    dir.WriteFile("outside/sub/keep2.txt", "precious");
+    dir.WriteFile("t/own.txt", "x");
+    fs::create_directories(dir / "t/sub");
+    fs::create_directory_symlink(dir / "outside", dir / "t/link-to-folder");
+    fs::create_directory_symlink(dir / "outside", dir / "t/sub/deep-link");
+    fs::create_symlink(outsideFile, dir / "t/link-to-file");
+    fs::create_symlink(dir / "nowhere", dir / "t/dangling");
+
+    EXPECT_TRUE(DeleteDirTree(dir / "t/"));
+    EXPECT_TRUE(fs::is_empty(dir / "t"));
+    EXPECT_EQ(dir.ReadFile("outside/keep.txt"), "precious");
+    EXPECT_EQ(dir.ReadFile("outside/sub/keep2.txt"), "precious");
+}
+
+TEST(IsDirEmpty, OnlyDotEntriesOrNoFolder) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(IsDirEmpty(dir.Path()));
+    EXPECT_TRUE(IsDirEmpty(dir / "missing"));
+    dir.WriteFile(".hidden", "");
+    EXPECT_FALSE(IsDirEmpty(dir.Path() + "/"));
+}
+
+TEST(ShellDeleteFile, DeletesFilesAndFolders) {
+    testsupport::TempDir dir;
+    EXPECT_EQ(ShellDeleteFile(dir / "missing", false), -1);
+    const std::string file = dir.WriteFile("f.txt", "x");
+    EXPECT_EQ(ShellDeleteFile(file, false), 0);
+    EXPECT_FALSE(fs::exists(file));
+    dir.WriteFile("folder/sub/g.txt", "x");
+    EXPECT_EQ(ShellDeleteFile(dir / "folder/", false), 0);
+    EXPECT_FALSE(fs::exists(dir / "folder"));
+}
+
+TEST(ShellDeleteFile, RecycleBinIsTheDesktopTrash) {
+    testsupport::TempDir dir;
+    testsupport::EnvGuard env;
+    env.Set("XDG_DATA_HOME", dir / "data");
+    const std::string file = dir.WriteFile("docs/report 1.txt", "keep me");
+    const std::string again = dir.WriteFile("other/report 1.txt", "second");
+
+    EXPECT_EQ(ShellDeleteFile(file, true), 0);
+    EXPECT_EQ(ShellDeleteFile(again, true), 0);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/report 1.txt"), "keep me");
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/report 1.txt.2"), "second");
+    const std::string info = dir.ReadFile("data/Trash/info/report 1.txt.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    EXPECT_NE(info.find("/docs/report%201.txt\nDeletionDate="), std::string::npos) << info;
+}
+
+TEST(GetFileSize64, RegularFilesOnly) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.bin", std::string(12345, 'x'));
+    uint64_t size = 0;
+    EXPECT_TRUE(GetFileSize64(file, &size));
+    EXPECT_EQ(size, 12345u);
+    EXPECT_TRUE(GetFileSize64(file));
+    EXPECT_FALSE(GetFileSize64(dir / "missing", &size));
+    EXPECT_FALSE(GetFileSize64(dir.Path(), &size));
+}
+
+TEST(GetDiskSpace, KnownForAFolderAllOnesForNoVolume) {
+    testsupport::TempDir dir;
+    uint64_t freeBytes = 0, total = 0;
+    EXPECT_TRUE(GetDiskSpace(dir.Path(), &freeBytes, &total));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(freeBytes, total);
+    EXPECT_FALSE(GetDiskSpace(dir / "missing/folder", &freeBytes, &total));
+    EXPECT_EQ(freeBytes, UINT64_MAX);
+    EXPECT_EQ(total, UINT64_MAX);
+    EXPECT_TRUE(GetDiskSpace(dir.Path()));
+}
+
+TEST(GetDriveTypeName, Table) {
+    const char* expected[] = {"UNKNOWN", "NO_ROOT_DIR", "REMOVABLE", "FIXED", "REMOTE", "CD/DVD", "RAMDISK",
+                              "UnDetected"};
+    for (int type = 0; type <= 7; ++type)
+        EXPECT_EQ(GetDriveTypeName(type), expected[type]) << type;
+    EXPECT_EQ(GetDriveTypeName(-1), "UnDetected");
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "common/SystemInfo.h"
+
+#include "platform/core/SystemTree.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(IsNtfsLikeVolume, FatKeepsLocalTimesEverythingElseUtc) {
+    platform::ScopedSystemTree tree(platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation"));
+    struct Case {
+        const char* path;
+        bool utc;
+        const char* fsName;
+    } cases[] = {
+        {"/media/ana/MY STICK/backup", false, "vfat"},
+        {"/home/ana/docs", true, "ext4"},
+        {"/data", true, "btrfs"},
+        {"/media/ana/DVD_2024", true, "iso9660"},
+        {"/mnt/nas/x", true, "nfs4"},
+        {"relative", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string name = "old";
+        EXPECT_EQ(IsNtfsLikeVolume(c.path, &name), c.utc) << c.path;
+        EXPECT_EQ(name, c.fsName) << c.path;
+    }
+    EXPECT_FALSE(IsNtfsLikeVolume("/media/ana/MY STICK"));
+}
+
+TEST(IsNtfsLikeVolume, AnswersForThisMachine) {
+    testsupport::TempDir dir;
+    std::string name;
+    IsNtfsLikeVolume(dir.Path(), &name);
+    EXPECT_FALSE(name.empty());
+}
+
+TEST(SystemInfo, ComputerNameAndProcessKind) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    std::string name = "old";
+    EXPECT_TRUE(GetComputerNameDyn(name));
+    EXPECT_EQ(name, host);
+    EXPECT_FALSE(IsWow64ProcessDyn());
+}
+
+}  // namespace
