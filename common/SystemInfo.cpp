@@ -4,8 +4,6 @@
 #include "platform/core/Mounts.h"
 
 #include <array>
-#include <climits>
-#include <unistd.h>
 
 namespace {
 
@@ -32,16 +30,4 @@ bool IsNtfsLikeVolume(const std::string& path, std::string* fsName) {
     if (fsName)
         *fsName = mount->fsType.substr(0, 32);
     return !KeepsLocalTimes(mount->fsType);
-}
-
-bool GetComputerNameDyn(std::string& name) {
-    char buffer[HOST_NAME_MAX + 1] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0 || buffer[0] == '\0')
-        return false;
-    name = buffer;
-    return true;
-}
-
-bool IsWow64ProcessDyn() {
-    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Questions about the volume of a path, the computer and the process.
+// The volume question of the time functions: whether a volume keeps its file times in UTC.
+// (The host name and process kind are in TimeSizeSystem.h.)
 
 #include <string>
 
@@ -9,9 +10,3 @@
 // file system cannot be read. `fsName` receives the file system's name ("ext4", "vfat"; at most
 // 32 characters) or the empty text.
 bool IsNtfsLikeVolume(const std::string& path, std::string* fsName = nullptr);
-
-// The computer's host name. False (name unchanged) when the system gives none.
-bool GetComputerNameDyn(std::string& name);
-
-// Always false: the program runs as a native process.
-bool IsWow64ProcessDyn();

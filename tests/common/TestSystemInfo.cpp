@@ -4,7 +4,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,15 +35,6 @@ TEST(IsNtfsLikeVolume, AnswersForThisMachine) {
     std::string name;
     IsNtfsLikeVolume(dir.Path(), &name);
     EXPECT_FALSE(name.empty());
-}
-
-TEST(SystemInfo, ComputerNameAndProcessKind) {
-    char host[256] = {};
-    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    std::string name = "old";
-    EXPECT_TRUE(GetComputerNameDyn(name));
-    EXPECT_EQ(name, host);
-    EXPECT_FALSE(IsWow64ProcessDyn());
 }
 
 }  // namespace
