@@ -1,10 +1,9 @@
 #include "common/SizeDateText.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <langinfo.h>
 #include <locale.h>
@@ -42,10 +41,11 @@ std::string ScaledSize(uint64_t value) {
     std::string fraction;
     if (steps > 0) {
         const uint64_t unit = uint64_t{1} << (10 * steps);
+        // Always a point, whatever decimal separator the program's locale would give printf.
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%1.2f",
-                      static_cast<double>(value - quotient * unit) / static_cast<double>(unit));
-        fraction = buffer;
+        const double part = static_cast<double>(value - quotient * unit) / static_cast<double>(unit);
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, part, std::chars_format::fixed, 2);
+        fraction.assign(buffer, written.ptr);
         if (fraction[0] == '1')  // the fraction rounded up to a whole unit
             ++quotient;
         if (fraction.size() > 3 && fraction[3] == '0')

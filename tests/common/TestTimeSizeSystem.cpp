@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/TimeZoneGuard.h"
+#include "tests/common/LocaleAndZone.h"
 
 using platform::Time;
 using testsupport::EnvVarGuard;
@@ -20,7 +20,7 @@ uint64_t FileTimeOf(int64_t secondsSince1970, int64_t extraUnits = 0) {
 
 }  // namespace
 
-using LocaleTextTest = MadridTimeTest;
+using LocaleTextTest = testsupport::CompiledLocaleTest;
 
 TEST_F(LocaleTextTest, UserLocaleAndFallbackPictures) {
     const Time t = Time::FromLocal(2026, 7, 4, 21, 5, 9);
@@ -28,6 +28,13 @@ TEST_F(LocaleTextTest, UserLocaleAndFallbackPictures) {
         EnvVarGuard locale("LC_ALL", "C");
         EXPECT_EQ(FormatDateLocale(t), "07/04/26");
         EXPECT_EQ(FormatLongDateLocale(t), "Saturday, July 4, 2026");
+        EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
+        EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
+    }
+    if (HaveLocale("es_ES")) {
+        EnvVarGuard locale("LC_ALL", "es_ES.UTF-8");
+        EXPECT_EQ(FormatDateLocale(t), "04/07/26");
+        EXPECT_EQ(FormatLongDateLocale(t), "sábado, 4 julio 2026");
         EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
         EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
     }

@@ -7,9 +7,12 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/TempDir.h"
 
 namespace testsupport {
 
@@ -61,6 +64,39 @@ protected:
             GTEST_SKIP() << "tzdata is not installed";
     }
     TimeZoneGuard m_zone{"Europe/Madrid"};
+};
+
+// Madrid time, and locales compiled on demand from the system's locale sources into a folder of the
+// test process (LOCPATH points there), so that locale formats are checked on every machine that has
+// the sources (package locales), whatever locales it has installed.
+class CompiledLocaleTest : public MadridTimeTest {
+protected:
+    void SetUp() override {
+        MadridTimeTest::SetUp();
+        m_locPath.emplace("LOCPATH", Folder().Path().c_str());
+    }
+    // Makes "<name>.UTF-8" (name such as "es_ES") available; false when it cannot be compiled.
+    static bool HaveLocale(const std::string& name) {
+        const std::string target = Folder() / (name + ".UTF-8");
+        if (access(target.c_str(), R_OK) == 0)
+            return true;
+        const pid_t child = fork();
+        if (child == 0) {
+            execlp("localedef", "localedef", "-i", name.c_str(), "-f", "UTF-8", target.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    static const TempDir& Folder() {
+        static const TempDir folder;
+        return folder;
+    }
+
+    std::optional<EnvVarGuard> m_locPath;
 };
 
 }  // namespace testsupport
