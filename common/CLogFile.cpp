@@ -1,19 +1,12 @@
 #include "common/CLogFile.h"
 
-#include <filesystem>
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kStampFormat = "%d/%m/%Y %H:%M:%S  ";
 constexpr size_t kCutBlock = 4096;
-
-// The lock is named after the full path so that every process opening the file takes the same one.
-std::string FullPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -30,7 +23,7 @@ bool CLogFile::Open(const std::string& path) {
         std::lock_guard guard(m_queueMutex);
         m_pending.clear();
     }
-    m_lock = std::make_unique<SharedFileLock>(FullPath(path));
+    m_lock = std::make_unique<SharedFileLock>(path);
     m_open = m_file.OpenReadWrite(path);
     // Runs without the lock: the owner opens its logs before anything is logged.
     if (m_open)

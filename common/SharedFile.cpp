@@ -3,10 +3,22 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
-SharedFileLock::SharedFileLock(const std::string& path) : m_processes(path) {}
+namespace {
+
+// Every process must name the lock the same way, whatever its working folder.
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+}  // namespace
+
+SharedFileLock::SharedFileLock(const std::string& path) : m_processes(FullPath(path)) {}
 
 platform::WaitResult SharedFileLock::Lock(uint32_t timeoutMs) {
     const platform::Deadline deadline(timeoutMs);

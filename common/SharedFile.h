@@ -15,6 +15,7 @@
 // exclude each other: a process mutex is taken first, then the named lock, within one time-out.
 class SharedFileLock {
 public:
+    // The lock of the file at path (made absolute for the name).
     explicit SharedFileLock(const std::string& path);
     SharedFileLock(const SharedFileLock&) = delete;
     SharedFileLock& operator=(const SharedFileLock&) = delete;

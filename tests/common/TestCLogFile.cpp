@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/ProgramTextTable.h"
 #include "platform/core/NamedLock.h"
 #include "tests/support/TempDir.h"
 
@@ -90,6 +91,42 @@ TEST(CLogFile, WritesStampedLinesThatReadBackLineForLine) {
         stampInRange = stampInRange || content.compare(0, 21, t.Format("%d/%m/%Y %H:%M:%S  ")) == 0;
     EXPECT_TRUE(stampInRange) << content.substr(0, 21);
     EXPECT_EQ(dir.ReadFile("config.log"), "");
+}
+
+// Two program runs writing their start-up and closing lines to backup.log and config.log.
+TEST(CLogFile, BothProgramLogsReadBackLineForLineAcrossRuns) {
+    testsupport::TempDir dir;
+    const std::string opening(30, '='), closing(30, '-');
+    std::vector<std::string> backupLines, configLines;
+    for (int run = 0; run < 2; ++run) {
+        CLogFile backup, config;
+        ASSERT_TRUE(backup.Open(dir / "backup.log"));
+        ASSERT_TRUE(config.Open(dir / "config.log"));
+        backup.SetSizeLimit(2000);
+        config.SetSizeLimit(500);
+        const std::vector<std::string> start = {opening, GetProgramText(78), opening,
+                                                GetProgramText(27) + "1.0, " + GetProgramText(16) + "1.0.0.1",
+                                                "/usr/bin/QuentoBackup", "", "#N#PRJ#Documentos#Copia iniciada"};
+        const std::vector<std::string> end = {closing, GetProgramText(81), closing};
+        for (const std::string& text : start)
+            backup.AddLine(text);
+        ASSERT_TRUE(backup.Flush());
+        for (const std::string& text : {opening, GetProgramText(79), opening, std::string("[Notify] cambiado")})
+            config.AddLine(text);
+        ASSERT_TRUE(config.Flush());
+        for (const std::string& text : end)
+            backup.AddLine(text);
+        for (const std::string& text : {closing, GetProgramText(82), closing})
+            config.AddLine(text);
+        EXPECT_TRUE(backup.Close());
+        EXPECT_TRUE(config.Close());
+        backupLines.insert(backupLines.end(), start.begin(), start.end());
+        backupLines.insert(backupLines.end(), end.begin(), end.end());
+        configLines.insert(configLines.end(), {opening, GetProgramText(79), opening, "[Notify] cambiado", closing,
+                                               GetProgramText(82), closing});
+    }
+    EXPECT_EQ(Texts(dir.ReadFile("backup.log")), backupLines);
+    EXPECT_EQ(Texts(dir.ReadFile("config.log")), configLines);
 }
 
 TEST(CLogFile, TextWithLineBreaksSpansLinesWithOneStamp) {

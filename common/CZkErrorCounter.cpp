@@ -1,0 +1,96 @@
+#include "common/CZkErrorCounter.h"
+
+#include <cstdio>
+
+#include "common/SizeDateText.h"
+
+namespace {
+
+constexpr size_t kReadLimit = 100;
+
+}  // namespace
+
+CZkErrorCounter::~CZkErrorCounter() {
+    Close();
+}
+
+bool CZkErrorCounter::Open(const std::string& path) {
+    Close();
+    m_path = path;
+    m_count = 0;
+    m_since = platform::Time::Now();
+    m_lock = std::make_unique<SharedFileLock>(path);
+    // A busy lock does not stop the start-up: the file is then read as it stands.
+    const bool locked = m_lock->Lock(kLockTimeoutMs) == platform::WaitResult::Signalled;
+    m_open = m_file.OpenReadWrite(path);
+    Read();
+    if (locked)
+        m_lock->Unlock();
+    return m_open;
+}
+
+void CZkErrorCounter::Close() {
+    if (!m_open)
+        return;
+    const bool locked = m_lock->Lock(kCloseTimeoutMs) == platform::WaitResult::Signalled;
+    m_file.Close();
+    m_open = false;
+    if (locked)
+        m_lock->Unlock();
+    m_lock.reset();
+}
+
+void CZkErrorCounter::Add(int n) {
+    if (!m_open || m_lock->Lock(kLockTimeoutMs) != platform::WaitResult::Signalled)
+        return;
+    if (m_count == 0)
+        m_since = platform::Time::Now();
+    m_count += n;
+    Write();
+    m_lock->Unlock();
+}
+
+int CZkErrorCounter::Get(platform::Time* since) {
+    if (!m_open || m_lock->Lock(kLockTimeoutMs) != platform::WaitResult::Signalled)
+        return -1;
+    const int count = m_count;
+    if (since)
+        *since = m_since;
+    m_lock->Unlock();
+    return count;
+}
+
+void CZkErrorCounter::Reset() {
+    if (!m_open || m_lock->Lock(kLockTimeoutMs) != platform::WaitResult::Signalled)
+        return;
+    m_count = 0;
+    m_since = platform::Time::Now();
+    Write();
+    m_lock->Unlock();
+}
+
+void CZkErrorCounter::Read() {
+    m_count = 0;
+    m_since = platform::Time::Now();
+    if (!m_open)
+        return;
+    char buffer[kReadLimit];
+    const ssize_t size = m_file.ReadAt(0, buffer, sizeof buffer);
+    const std::string_view text(buffer, size > 0 ? static_cast<size_t>(size) : 0);
+    const size_t semicolon = text.find(';');
+    m_since = ParseDateTime(text.substr(0, semicolon));
+    if (semicolon != std::string_view::npos)
+        m_count = StrToIntDef(text.substr(semicolon + 1), 0);
+}
+
+bool CZkErrorCounter::Write() {
+    if (!m_open)
+        return false;
+    const std::string line = m_since.ToStoredText() + ";" + std::to_string(m_count);
+    if (!m_file.WriteAt(0, line))
+        return false;
+    if (m_file.Length() != static_cast<int64_t>(line.size()))
+        m_file.SetLength(static_cast<int64_t>(line.size()));
+    m_file.Sync();
+    return true;
+}
