@@ -51,11 +51,24 @@ bool ListNames(int folderFd, std::vector<std::string>& names) {
     return true;
 }
 
+// True when the entry is the root of another mount (a bind mount, a mounted medium): what lies
+// there belongs to another file system and is not part of the folder's contents.
+bool IsMountRoot(int folderFd, const std::string& name, dev_t folderDevice, dev_t entryDevice) {
+    struct statx stx {};
+    if (statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stx) == 0 &&
+        (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return entryDevice != folderDevice;
+}
+
 // Deletes everything in an open folder and closes it. Sub-folders are opened relative to their
-// parent and never through a link, so a link swapped in during the walk cannot lead outside.
+// parent and never through a link, so a link swapped in during the walk cannot lead outside;
+// mounts inside the folder are not entered either.
 bool DeleteContents(int folderFd) {
     std::vector<std::string> names;
     bool ok = ListNames(folderFd, names);
+    struct stat self {};
+    fstat(folderFd, &self);
     for (const std::string& name : names) {
         struct stat st {};
         if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -63,6 +76,10 @@ bool DeleteContents(int folderFd) {
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (IsMountRoot(folderFd, name, self.st_dev, st.st_dev)) {
+                ok = false;
+                continue;
+            }
             const int sub = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0 || !DeleteContents(sub))
                 ok = false;

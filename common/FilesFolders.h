@@ -30,9 +30,10 @@ bool IsDirEmpty(const std::string& path);
 // when a level cannot be created (the levels made before stay).
 bool CreateDirTree(const std::string& path);
 
-// Deletes everything below the folder; the folder itself stays, empty. A symbolic link inside is
-// deleted as a link: the walk never follows one, so nothing outside the folder is touched. False
-// when anything could not be deleted (the rest is deleted all the same).
+// Deletes everything below the folder; the folder itself stays, empty (it may be named through a
+// link). A symbolic link inside is deleted as a link: the walk never follows one, and it never
+// enters another file system mounted inside, so nothing outside the folder is touched. False when
+// anything could not be deleted (the rest is deleted all the same).
 bool DeleteDirTree(const std::string& path);
 
 // True when the file (or empty folder) was deleted.

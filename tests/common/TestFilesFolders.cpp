@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,29 @@ TEST(GetDriveTypeName, Table) {
     for (int type = 0; type <= 7; ++type)
         EXPECT_EQ(GetDriveTypeName(type), expected[type]) << type;
     EXPECT_EQ(GetDriveTypeName(-1), "UnDetected");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeleteDirTree, DoesNotEnterAMountInsideTheFolder) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/own.txt", "x");
+    dir.WriteFile("elsewhere/precious.txt", "precious");
+    fs::create_directories(dir / "t/bound");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: a bind mount needs root";
+    if (mount((dir / "elsewhere").c_str(), (dir / "t/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are refused on this machine";
+
+    const bool ok = DeleteDirTree(dir / "t/");
+    const bool survived = fs::exists(dir / "t/bound/precious.txt");
+    umount2((dir / "t/bound").c_str(), MNT_DETACH);
+    EXPECT_FALSE(ok);  // the mount point itself could not be removed
+    EXPECT_TRUE(survived);
+    EXPECT_EQ(dir.ReadFile("elsewhere/precious.txt"), "precious");
+    EXPECT_FALSE(fs::exists(dir / "t/own.txt"));
 }
 
 }  // namespace
