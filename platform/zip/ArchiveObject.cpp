@@ -1,0 +1,399 @@
+#include "platform/zip/ArchiveObject.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/core/FileUtil.h"
+#include "platform/zip/ZipCentralDirectory.h"
+#include "platform/zip/ZipEntryReader.h"
+#include "platform/zip/ZipEntryWriter.h"
+#include "platform/zip/ZipExtractTarget.h"
+#include "platform/zip/ZipSingleFile.h"
+
+namespace platform {
+
+using namespace zip;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string LastPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The attribute word of a file on disk, as the rest of the program forms it.
+uint32_t AttributesOf(const struct stat& st, const std::string& path) {
+    uint32_t attributes = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+    if (!(st.st_mode & S_IWUSR))
+        attributes |= 0x01;
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (LastPart(name).starts_with("."))
+        attributes |= 0x02;
+    return attributes;
+}
+
+std::string EntryName(const std::string& requested, bool directory) {
+    std::string name = requested;
+    while (!name.empty() && name.front() == '/')
+        name.erase(0, 1);
+    if (directory && !name.empty() && name.back() != '/')
+        name += '/';
+    if (name.empty())
+        throw CZipException(CZipException::generic, "an entry needs a name: " + requested);
+    return name;
+}
+
+bool HasNonAscii(const std::string& s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const struct stat& st) {
+    ZipEntryRecord e;
+    e.name = EntryName(info.nameInArchive, S_ISDIR(st.st_mode));
+    e.rawName = e.name;
+    if (HasNonAscii(e.name))
+        e.flag |= kFlagUtf8;
+    e.versionMadeBy = (kHostUnix << 8) | kMadeByVersion;
+    const time_t mtime = info.modificationTime >= 0 ? info.modificationTime : st.st_mtime;
+    UnixToDosTime(mtime, e.dosDate, e.dosTime);
+    e.mtime = static_cast<int32_t>(std::clamp<int64_t>(mtime, 0, INT32_MAX));
+    ByteWriter(e.extra).U16(kExtraTimestamp).U16(5).U8(1).U32(static_cast<uint32_t>(e.mtime));
+    const uint32_t attributes =
+        info.attributes >= 0 ? static_cast<uint32_t>(info.attributes) : AttributesOf(st, info.sourcePath);
+    e.externalAttr = (static_cast<uint32_t>(st.st_mode & 0xFFFF) << 16) | (attributes & 0xFFFF);
+    return e;
+}
+
+mode_t ExtractedMode(const ZipEntryRecord& e) {
+    const uint32_t mode = e.UnixMode();
+    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
+        return static_cast<mode_t>(mode & 0777);
+    return (e.Attributes() & 0x01) ? 0444 : 0644;
+}
+
+}  // namespace
+
+ArchiveObject::ArchiveObject() = default;
+
+ArchiveObject::~ArchiveObject() { ArchiveClose(m_sink ? closeAfterFailure : closeNormal); }
+
+bool ArchiveObject::IsClosed() const { return !m_sink && !m_source; }
+
+bool ArchiveObject::ArchiveOpen(const std::string& path, int mode, uint64_t volumeSize, uint64_t firstVolumeShortfall) {
+    if (!IsClosed())
+        return false;
+    if (mode == openReadOnly) {
+        auto source = std::make_unique<ZipSingleFileSource>(path);
+        m_directory = std::make_unique<ZipDirectory>(ReadCentralDirectory(*source));
+        m_source = std::move(source);
+    } else if (mode == openCreate || mode == openCreateVolumes) {
+        // Splitting into volumes goes through the same sink interface; until it exists every
+        // archive is one file.
+        m_sink = std::make_unique<ZipSingleFileSink>(path);
+        m_directory = std::make_unique<ZipDirectory>();
+        m_volumeSize = volumeSize;
+        m_firstVolumeShortfall = firstVolumeShortfall;
+    } else {
+        throw CZipException(CZipException::generic, "unknown open mode " + std::to_string(mode));
+    }
+    m_path = path;
+    m_newEntryOpen = false;
+    return true;
+}
+
+void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
+    if (m_source) {
+        m_source.reset();
+        m_directory.reset();
+        return;
+    }
+    if (!m_sink)
+        return;
+    std::unique_ptr<ZipVolumeSink> sink;
+    if (mode == closeAfterException) {
+        m_sink->Abandon();
+    } else {
+        try {
+            RollBackNewEntry();
+            SaveCentralDirectory();
+            m_sink->Close();
+        } catch (...) {
+            m_sink->Abandon();
+            m_sink.reset();
+            m_directory.reset();
+            if (mode == closeNormal)
+                throw;
+            return;  // closeAfterFailure: the caller is already handling a failure
+        }
+    }
+    m_sink.reset();
+    m_directory.reset();
+}
+
+void ArchiveObject::SaveCentralDirectory() {
+    const auto& entries = m_directory->entries;
+    ZipProgress progress(m_progress, m_progressKinds, cbSave, "", m_path, entries.size());
+    const uint64_t offset = m_sink->Position();
+    const uint32_t volume = m_sink->VolumeNumber();
+    for (const ZipEntryRecord& e : entries) {
+        const std::string header = BuildCentralHeader(e);
+        m_sink->Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+        progress.Step(1);
+    }
+    const uint64_t end = m_sink->Position();
+    const std::string records = BuildEndRecords(entries.size(), offset, end - offset, end, volume, volume);
+    m_sink->Write(reinterpret_cast<const uint8_t*>(records.data()), records.size());
+    progress.End();
+}
+
+void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create) {
+    if (create && !folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        throw CZipException(CZipException::fileError, ErrnoText(folder));
+    m_tempFolder = folder;
+}
+
+void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = password; }
+
+bool ArchiveObject::ArchiveSetEncryption(int method) {
+    if (method != encryptionNone && (method < kEncryptionTraditional || method > kEncryptionAes256))
+        return false;
+    m_encryption = method;
+    return true;
+}
+
+bool ArchiveObject::ArchiveSetCompressionMethod(uint16_t method) {
+    if (method != kMethodStore && method != kMethodDeflate && method != kMethodBzip2)
+        return false;
+    m_method = method;
+    return true;
+}
+
+void ArchiveObject::ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds) {
+    m_progress = callback;
+    m_progressKinds = kinds;
+}
+
+void ArchiveObject::ArchiveSetVolumeCallback(ArchiveVolumeCallback* callback, int kinds) {
+    m_volumeCallback = callback;
+    m_volumeKinds = kinds;
+}
+
+bool ArchiveObject::ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level,
+                                   int smartLevel, size_t bufferSize) {
+    ArchiveAddInfo info;
+    info.sourcePath = path;
+    info.nameInArchive = nameInArchive;
+    info.level = level;
+    info.smartLevel = smartLevel;
+    info.bufferSize = bufferSize;
+    return ArchiveAddFileWithInfo(info);
+}
+
+bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
+    if (!m_sink)
+        return false;
+    RollBackNewEntry();
+    FileDescriptor fd(open(info.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0)
+        throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw CZipException(CZipException::fileError, info.sourcePath + ": not a regular file");
+
+    ZipEntryRecord record = NewRecord(info, st);
+    m_newEntryOpen = true;
+    m_newEntryOffset = m_sink->Position();
+    try {
+        AddEntryData(record, S_ISDIR(st.st_mode) ? -1 : fd.Get(), static_cast<uint64_t>(st.st_size), info);
+    } catch (const CZipException& e) {
+        if (e.m_iCause != CZipException::abortedAction)
+            throw;
+        // stopped by the callback: the entry is rolled back, so the archive stays consistent
+        RollBackNewEntry();
+        throw CZipException(CZipException::abortedSafely, e.m_detail);
+    }
+    m_newEntryOpen = false;
+    m_directory->entries.push_back(std::move(record));
+    return true;
+}
+
+void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info) {
+    const bool smart = info.smartLevel & smartCheckEfficiency;
+    ZipWriteSettings settings;
+    settings.method = (info.level == 0 || fd < 0 || (smart && size == 0)) ? kMethodStore : m_method;
+    settings.level = info.level;
+    settings.encryption = (m_password.empty() || fd < 0) ? kEncryptionNone : m_encryption;
+    settings.password = m_password;
+
+    ZipEntryWriter writer(*m_sink);
+    bool worthStoring = false;
+    ZipEntryRecord written;
+    {
+        ZipProgress progress(m_progress, m_progressKinds, cbAdd, record.name, info.sourcePath, size);
+        written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
+        progress.End();
+    }
+    if (smart && worthStoring && m_sink->CanRewrite()) {
+        m_sink->TruncateTo(m_newEntryOffset);
+        if (lseek(fd, 0, SEEK_SET) != 0)
+            throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
+        settings.method = kMethodStore;
+        ZipProgress progress(m_progress, m_progressKinds, cbAddStore, record.name, info.sourcePath, size);
+        written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
+        progress.End();
+    }
+    record = std::move(written);
+}
+
+void ArchiveObject::RollBackNewEntry() {
+    if (!m_newEntryOpen)
+        return;
+    if (!m_sink->CanRewrite())
+        throw CZipException(CZipException::abortedAction, "an unfinished entry cannot be taken back");
+    m_sink->TruncateTo(m_newEntryOffset);
+    m_newEntryOpen = false;
+}
+
+bool ArchiveObject::ArchiveCloseNewEntry(bool afterException) {
+    if (!m_sink || !m_newEntryOpen)
+        return true;
+    try {
+        RollBackNewEntry();
+    } catch (const CZipException&) {
+        if (!afterException)
+            throw;
+        m_newEntryOpen = false;
+        return false;
+    }
+    return true;
+}
+
+void ArchiveObject::ArchiveRemoveEntry(uint64_t index) {
+    if (!m_sink)
+        throw CZipException(CZipException::generic, "entries can be removed only while the archive is written");
+    auto& entries = m_directory->entries;
+    if (entries.empty() || index != entries.size() - 1)
+        throw CZipException(CZipException::generic, "only the last entry can be removed");
+    RollBackNewEntry();
+    const ZipEntryRecord& last = entries.back();
+    if (!m_sink->CanRewrite() || last.diskStart != m_sink->VolumeNumber())
+        throw CZipException(CZipException::generic, "the entry is no longer in the volume being written");
+    m_sink->TruncateTo(last.localHeaderOffset);
+    entries.pop_back();
+}
+
+uint64_t ArchiveObject::ArchiveGetEntryCount() const { return m_directory ? m_directory->entries.size() : 0; }
+
+bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const {
+    if (index >= ArchiveGetEntryCount())
+        return false;
+    const ZipEntryRecord& e = m_directory->entries[index];
+    info.m_name = e.name;
+    info.m_uFlag = e.flag;
+    info.m_uMethod = e.method;
+    info.m_uCrc32 = e.contentCrc;
+    info.m_uComprSize = e.compressedSize;
+    info.m_uUncomprSize = e.uncompressedSize;
+    info.m_uModDate = e.dosDate;
+    info.m_uModTime = e.dosTime;
+    info.m_tModificationTime = e.ModificationTime();
+    info.m_uAttributes = e.Attributes();
+    info.m_uUnixMode = e.UnixMode();
+    info.m_iEncryptionMethod = e.encryption;
+    return true;
+}
+
+int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, int /*caseMode*/, bool fileNameOnly) const {
+    const uint64_t count = ArchiveGetEntryCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        std::string candidate = m_directory->entries[i].name;
+        if (fileNameOnly) {
+            while (!candidate.empty() && candidate.back() == '/')
+                candidate.pop_back();
+            candidate = LastPart(candidate);
+        }
+        if (candidate == name)
+            return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folder, bool keepPath,
+                                        const std::string& newName, size_t bufferSize) {
+    if (!m_source || index >= ArchiveGetEntryCount())
+        return false;
+    const ZipEntryRecord& e = m_directory->entries[index];
+    const std::string relative = SafeRelativePath(newName.empty() ? e.name : newName, keepPath);
+    if (e.IsDirectory()) {
+        CreateFolders(folder, keepPath ? relative : std::string());
+        return true;
+    }
+    const size_t slash = relative.rfind('/');
+    CreateFolders(folder, slash == std::string::npos ? std::string() : relative.substr(0, slash));
+    ExtractTo(e, folder, relative, bufferSize);
+    return true;
+}
+
+void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder, const std::string& relative,
+                              size_t bufferSize) {
+    const std::string target = folder + "/" + relative;
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) == 0 && e.uncompressedSize / fs.f_frsize > fs.f_bavail)
+        throw CZipException(CZipException::fileError, target + ": not enough free space for " +
+                                                          std::to_string(e.uncompressedSize) + " bytes");
+    ZipExtractTarget out(target);
+    try {
+        ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
+        ReadEntryData(*m_source, e, m_directory->centralOffset, m_password, bufferSize, progress,
+                      [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
+        progress.End();
+    } catch (const CZipException& ex) {
+        if (ex.m_iCause == CZipException::abortedAction)
+            throw CZipException(CZipException::abortedSafely, ex.m_detail);
+        throw;
+    }
+    out.Commit(e.ModificationTime(), ExtractedMode(e));
+}
+
+bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {
+    if (!m_source || index >= ArchiveGetEntryCount())
+        return false;
+    const ZipEntryRecord& e = m_directory->entries[index];
+    try {
+        ZipProgress progress(m_progress, m_progressKinds, cbTest, e.name, "", e.uncompressedSize);
+        ReadEntryData(*m_source, e, m_directory->centralOffset, m_password, bufferSize, progress,
+                      [](const uint8_t*, size_t) {});
+        progress.End();
+    } catch (const CZipException& ex) {
+        if (ex.m_iCause == CZipException::abortedAction)
+            throw CZipException(CZipException::abortedSafely, ex.m_detail);
+        throw;
+    }
+    return true;
+}
+
+}  // namespace platform

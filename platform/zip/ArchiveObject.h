@@ -1,0 +1,126 @@
+#pragma once
+// A ZIP archive, opened for reading or created for writing: the operations the backup run,
+// the restore and the archive browsers use. One object serves one thread at a time. Failures
+// are CZipException (see CZipException.h for the causes); the operations that answer FALSE
+// say so below.
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ArchiveCallback.h"
+#include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/zip/CZipException.h"
+
+namespace platform {
+
+namespace zip {
+class ZipVolumeSink;
+class ZipVolumeSource;
+struct ZipEntryRecord;
+struct ZipDirectory;
+}  // namespace zip
+
+// One file to add, with what its entry records.
+struct ArchiveAddInfo {
+    std::string sourcePath;
+    std::string nameInArchive;
+    int level = -1;         // -1 default, 0 store, 1..9
+    int smartLevel = 7;     // see ArchiveObject::smartCheckEfficiency
+    size_t bufferSize = 65536;
+    time_t modificationTime = -1;  // -1: the file's own
+    int64_t attributes = -1;       // Windows attribute word; -1: derived from the file
+};
+
+class ArchiveObject {
+public:
+    enum OpenMode { openReadOnly = 1, openCreate = 2, openCreateVolumes = 3 };
+    enum CloseMode { closeNormal = 0, closeAfterException = 1, closeAfterFailure = 2 };
+    enum Encryption { encryptionTraditional = 0, encryptionAes256 = 3, encryptionNone = 255 };
+    enum CaseMode { caseDefault = 0, caseSensitive = 1, caseInsensitive = 2 };
+    // Smart-level bit: an entry whose compressed form is not smaller is stored instead.
+    static constexpr int smartCheckEfficiency = 0x4;
+
+    ArchiveObject();
+    ~ArchiveObject();  // an archive still being written gets its central directory
+    ArchiveObject(const ArchiveObject&) = delete;
+    ArchiveObject& operator=(const ArchiveObject&) = delete;
+
+    // Opens path read-only (mode 1: the central directory is read; throws for a file that is
+    // no archive) or creates it (2; 3 in volumes of volumeSize bytes, the first one
+    // firstVolumeShortfall bytes smaller). False, doing nothing, while an archive is open.
+    bool ArchiveOpen(const std::string& path, int mode = openReadOnly, uint64_t volumeSize = 0,
+                     uint64_t firstVolumeShortfall = 0);
+    // closeNormal writes the central directory of a new archive (and throws on failure);
+    // closeAfterException drops it and never throws; closeAfterFailure writes it and never
+    // throws. Nothing happens when no archive is open.
+    void ArchiveClose(int mode = closeNormal, bool keepTime = false);
+    bool IsClosed() const;
+
+    void ArchiveSetTempFolder(const std::string& folder, bool create = true);
+    const std::string& ArchiveGetTempFolder() const { return m_tempFolder; }
+    // "" clears it. Used by every later add (with the encryption below) and every later read.
+    void ArchiveSetPassword(const std::string& password = "");
+    // encryptionNone, encryptionTraditional or encryptionAes256 (1 and 2: AES-128, AES-192).
+    // False for any other value.
+    bool ArchiveSetEncryption(int method);
+    // Compression of the entries added from now on: 0 store, 8 deflate (the default), 12 bzip2.
+    bool ArchiveSetCompressionMethod(uint16_t method);
+    void ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds = cbAll);
+    void ArchiveSetVolumeCallback(ArchiveVolumeCallback* callback, int kinds = 3);
+
+    // Adds a file (or a folder) from disk. False when no archive is being written; a file that
+    // cannot be read and every other failure throw. A failed add leaves no part of its entry.
+    bool ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level = -1, int smartLevel = 7,
+                        size_t bufferSize = 65536);
+    bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
+    // After an exception in an add: drops what is left of the unfinished entry. With
+    // afterException it never throws.
+    bool ArchiveCloseNewEntry(bool afterException = false);
+    // Removes the last entry of an archive being written; throws for any other entry.
+    void ArchiveRemoveEntry(uint64_t index);
+
+    uint64_t ArchiveGetEntryCount() const;
+    // False for a bad index.
+    bool ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const;
+    // The index of the entry of that name (or, with fileNameOnly, whose last part is name);
+    // -1 when there is none. Names compare exactly, as file names do on this system,
+    // whatever the case mode.
+    int64_t ArchiveFindEntry(const std::string& name, int caseMode = caseDefault, bool fileNameOnly = false) const;
+    // Writes the entry below folder (with its stored path when keepPath, else its name only;
+    // newName replaces the name), creating folders and replacing an existing file. False for
+    // a bad index; failures throw. Never writes outside folder.
+    bool ArchiveExtractEntry(uint64_t index, const std::string& folder, bool keepPath = true,
+                             const std::string& newName = "", size_t bufferSize = 65536);
+    // Decrypts and decompresses the entry and checks its CRC-32. False for a bad index; a
+    // failed check throws (badCrc, badPassword, badZipFile).
+    bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);
+
+private:
+    void AddEntryData(zip::ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info);
+    void RollBackNewEntry();
+    void SaveCentralDirectory();
+    void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
+                   size_t bufferSize);
+
+    std::unique_ptr<zip::ZipVolumeSink> m_sink;
+    std::unique_ptr<zip::ZipVolumeSource> m_source;
+    std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read, or written so far
+    std::string m_path;
+    uint64_t m_volumeSize = 0;
+    uint64_t m_firstVolumeShortfall = 0;
+    bool m_newEntryOpen = false;     // an add began and did not finish
+    uint64_t m_newEntryOffset = 0;   // where that entry's local header starts
+    std::string m_tempFolder;
+    std::string m_password;
+    int m_encryption = encryptionNone;
+    uint16_t m_method = 8;
+    ArchiveActionCallback* m_progress = nullptr;
+    uint32_t m_progressKinds = 0;
+    ArchiveVolumeCallback* m_volumeCallback = nullptr;
+    int m_volumeKinds = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/zip/ZipAesCrypt.h"
+
+#include <cstring>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "platform/zip/CZipException.h"
+
+namespace platform::zip {
+
+namespace {
+
+constexpr int kPbkdf2Iterations = 1000;
+constexpr size_t kKeyStreamSize = 4096;
+
+size_t AesKeySize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 8u + 8u * strength : 0; }
+
+const EVP_CIPHER* AesEcb(uint8_t strength) {
+    switch (strength) {
+    case 1: return EVP_aes_128_ecb();
+    case 2: return EVP_aes_192_ecb();
+    default: return EVP_aes_256_ecb();
+    }
+}
+
+void ReadFully(ZipInStream& source, uint8_t* data, size_t size) {
+    while (size > 0) {
+        const size_t n = source.Read(data, size);
+        if (n == 0)
+            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
+        data += n;
+        size -= n;
+    }
+}
+
+}  // namespace
+
+size_t AesSaltSize(uint8_t strength) { return AesKeySize(strength) / 2; }
+
+size_t AesOverhead(uint8_t strength) { return AesSaltSize(strength) + kAesVerifierSize + kAesMacSize; }
+
+ZipAesCipher::ZipAesCipher(const std::string& password, uint8_t strength, const uint8_t* salt, uint8_t verifier[2])
+    : m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
+    const size_t keySize = AesKeySize(strength);
+    if (keySize == 0)
+        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+    std::vector<uint8_t> derived(2 * keySize + kAesVerifierSize);
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
+                               static_cast<int>(AesSaltSize(strength)), kPbkdf2Iterations,
+                               static_cast<int>(derived.size()), derived.data()) != 1)
+        throw CZipException(CZipException::generic, "key derivation failed");
+    std::memcpy(verifier, derived.data() + 2 * keySize, kAesVerifierSize);
+
+    m_aes = EVP_CIPHER_CTX_new();
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    m_mac = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
+    EVP_MAC_free(hmac);
+    char digest[] = "SHA1";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    const bool ok = m_aes && m_mac && EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, derived.data(), nullptr) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(m_aes, 0) == 1 &&
+                    EVP_MAC_init(m_mac, derived.data() + keySize, keySize, params) == 1;
+    OPENSSL_cleanse(derived.data(), derived.size());
+    if (!ok) {
+        EVP_CIPHER_CTX_free(m_aes);
+        EVP_MAC_CTX_free(m_mac);
+        throw CZipException(CZipException::generic, "AES cannot start");
+    }
+}
+
+ZipAesCipher::~ZipAesCipher() {
+    EVP_CIPHER_CTX_free(m_aes);
+    EVP_MAC_CTX_free(m_mac);
+    OPENSSL_cleanse(m_keyStream.data(), m_keyStream.size());
+}
+
+// WinZip's counter: a 64-bit little-endian block number starting at 1, in the first 8 bytes.
+void ZipAesCipher::NextKeyStream() {
+    uint8_t counters[kKeyStreamSize];
+    for (size_t block = 0; block < kKeyStreamSize / 16; ++block) {
+        ++m_counter;
+        uint8_t* c = counters + block * 16;
+        for (int i = 0; i < 8; ++i)
+            c[i] = static_cast<uint8_t>(m_counter >> (8 * i));
+        std::memset(c + 8, 0, 8);
+    }
+    int outLen = 0;
+    if (EVP_EncryptUpdate(m_aes, m_keyStream.data(), &outLen, counters, kKeyStreamSize) != 1)
+        throw CZipException(CZipException::generic, "AES failed");
+    m_keyPos = 0;
+}
+
+void ZipAesCipher::Apply(uint8_t* data, size_t size) {
+    while (size > 0) {
+        if (m_keyPos == kKeyStreamSize)
+            NextKeyStream();
+        const size_t n = std::min(size, kKeyStreamSize - m_keyPos);
+        const uint8_t* ks = m_keyStream.data() + m_keyPos;
+        for (size_t i = 0; i < n; ++i)
+            data[i] ^= ks[i];
+        m_keyPos += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipAesCipher::Authenticate(const uint8_t* cipherText, size_t size) {
+    if (EVP_MAC_update(m_mac, cipherText, size) != 1)
+        throw CZipException(CZipException::generic, "HMAC failed");
+}
+
+void ZipAesCipher::AuthenticationCode(uint8_t code[kAesMacSize]) {
+    uint8_t full[EVP_MAX_MD_SIZE];
+    size_t len = 0;
+    if (EVP_MAC_final(m_mac, full, &len, sizeof full) != 1 || len < kAesMacSize)
+        throw CZipException(CZipException::generic, "HMAC failed");
+    std::memcpy(code, full, kAesMacSize);
+}
+
+ZipAesEncryptOutStream::ZipAesEncryptOutStream(ZipOutStream& next, const std::string& password, uint8_t strength)
+    : m_next(next), m_scratch(1 << 16) {
+    uint8_t salt[16];
+    const size_t saltSize = AesSaltSize(strength);
+    if (saltSize == 0 || RAND_bytes(salt, static_cast<int>(saltSize)) != 1)
+        throw CZipException(CZipException::generic, "no random salt for AES");
+    uint8_t verifier[kAesVerifierSize];
+    m_cipher = std::make_unique<ZipAesCipher>(password, strength, salt, verifier);
+    m_next.Write(salt, saltSize);
+    m_next.Write(verifier, kAesVerifierSize);
+}
+
+void ZipAesEncryptOutStream::Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const size_t n = std::min(size, m_scratch.size());
+        std::memcpy(m_scratch.data(), data, n);
+        m_cipher->Apply(m_scratch.data(), n);
+        m_cipher->Authenticate(m_scratch.data(), n);
+        m_next.Write(m_scratch.data(), n);
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipAesEncryptOutStream::Finish() {
+    uint8_t code[kAesMacSize];
+    m_cipher->AuthenticationCode(code);
+    m_next.Write(code, sizeof code);
+}
+
+ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, const std::string& password, uint8_t strength,
+                                             uint64_t dataLength)
+    : m_source(source) {
+    const size_t saltSize = AesSaltSize(strength);
+    if (saltSize == 0)
+        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+    if (dataLength < AesOverhead(strength))
+        throw CZipException(CZipException::badZipFile, "the encrypted data is too short");
+    uint8_t salt[16];
+    uint8_t stored[kAesVerifierSize];
+    ReadFully(m_source, salt, saltSize);
+    ReadFully(m_source, stored, sizeof stored);
+    uint8_t verifier[kAesVerifierSize];
+    m_cipher = std::make_unique<ZipAesCipher>(password, strength, salt, verifier);
+    if (std::memcmp(stored, verifier, sizeof stored) != 0)
+        throw CZipException(CZipException::badPassword);
+    m_remaining = dataLength - AesOverhead(strength);
+}
+
+size_t ZipAesDecryptInStream::Read(uint8_t* data, size_t size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, m_remaining));
+    size_t n = 0;
+    if (want > 0) {
+        n = m_source.Read(data, want);
+        if (n == 0)
+            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
+        m_cipher->Authenticate(data, n);
+        m_cipher->Apply(data, n);
+        m_remaining -= n;
+    }
+    if (m_remaining == 0 && !m_checked) {
+        m_checked = true;
+        uint8_t stored[kAesMacSize];
+        uint8_t computed[kAesMacSize];
+        ReadFully(m_source, stored, sizeof stored);
+        m_cipher->AuthenticationCode(computed);
+        if (CRYPTO_memcmp(stored, computed, sizeof stored) != 0)
+            throw CZipException(CZipException::badCrc, "the authentication code does not match");
+    }
+    return n;
+}
+
+}  // namespace platform::zip

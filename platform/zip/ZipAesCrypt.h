@@ -1,0 +1,75 @@
+#pragma once
+// WinZip AES encryption (AE-1/AE-2): PBKDF2-HMAC-SHA1 keys from the password and a salt,
+// AES in WinZip's counter mode, and a 10-byte HMAC-SHA1 code over the encrypted data.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ZipStream.h"
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_mac_ctx_st EVP_MAC_CTX;
+
+namespace platform::zip {
+
+constexpr size_t kAesVerifierSize = 2;
+constexpr size_t kAesMacSize = 10;
+constexpr uint8_t kAesStrength256 = 3;
+
+// Salt size of a key strength (1: 128, 2: 192, 3: 256 bits); 0 for an unknown strength.
+size_t AesSaltSize(uint8_t strength);
+// Bytes the encryption adds to the entry's data.
+size_t AesOverhead(uint8_t strength);
+
+class ZipAesCipher {
+public:
+    // Derives the keys; verifier receives the two password-verification bytes.
+    ZipAesCipher(const std::string& password, uint8_t strength, const uint8_t* salt, uint8_t verifier[2]);
+    ~ZipAesCipher();
+    ZipAesCipher(const ZipAesCipher&) = delete;
+    ZipAesCipher& operator=(const ZipAesCipher&) = delete;
+
+    // XORs the key stream into data (the same operation encrypts and decrypts).
+    void Apply(uint8_t* data, size_t size);
+    void Authenticate(const uint8_t* cipherText, size_t size);
+    void AuthenticationCode(uint8_t code[kAesMacSize]);
+
+private:
+    void NextKeyStream();
+
+    EVP_CIPHER_CTX* m_aes = nullptr;
+    EVP_MAC_CTX* m_mac = nullptr;
+    uint64_t m_counter = 0;
+    std::vector<uint8_t> m_keyStream;
+    size_t m_keyPos = 0;
+};
+
+class ZipAesEncryptOutStream : public ZipOutStream {
+public:
+    ZipAesEncryptOutStream(ZipOutStream& next, const std::string& password, uint8_t strength);
+    void Write(const uint8_t* data, size_t size) override;
+    void Finish() override;  // writes the authentication code
+
+private:
+    ZipOutStream& m_next;
+    std::unique_ptr<ZipAesCipher> m_cipher;
+    std::vector<uint8_t> m_scratch;
+};
+
+// Reads salt and verifier at once (badPassword when the verifier differs); at the end of the
+// data compares the authentication code (badCrc when it differs).
+class ZipAesDecryptInStream : public ZipInStream {
+public:
+    ZipAesDecryptInStream(ZipInStream& source, const std::string& password, uint8_t strength, uint64_t dataLength);
+    size_t Read(uint8_t* data, size_t size) override;
+
+private:
+    ZipInStream& m_source;
+    std::unique_ptr<ZipAesCipher> m_cipher;
+    uint64_t m_remaining = 0;
+    bool m_checked = false;
+};
+
+}  // namespace platform::zip

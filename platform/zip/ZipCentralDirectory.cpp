@@ -1,0 +1,348 @@
+#include "platform/zip/ZipCentralDirectory.h"
+
+#include <algorithm>
+#include <zlib.h>
+
+#include "platform/zip/CZipException.h"
+
+namespace platform::zip {
+
+namespace {
+
+constexpr size_t kMaxComment = 0xFFFF;
+constexpr size_t kWindow = 1 << 18;
+
+[[noreturn]] void Damaged(const std::string& why) { throw CZipException(CZipException::badZipFile, why); }
+
+std::string ReadString(ZipVolumeSource& source, uint64_t offset, size_t size) {
+    std::string s(size, '\0');
+    source.ReadAt(offset, reinterpret_cast<uint8_t*>(s.data()), size);
+    return s;
+}
+
+// Reads consecutive records of a byte range through a window, so that a large directory
+// never sits in memory whole.
+class SequentialReader {
+public:
+    SequentialReader(ZipVolumeSource& source, uint64_t offset, uint64_t end)
+        : m_source(source), m_offset(offset), m_end(end) {}
+    std::string_view Take(size_t n) {
+        if (n > m_end - m_offset)
+            Damaged("the central directory is cut short");
+        if (m_pos + n > m_window.size()) {
+            m_window.erase(0, m_pos);
+            m_pos = 0;
+            const uint64_t fileOffset = m_offset + m_window.size();
+            const size_t more = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindow), m_end - fileOffset));
+            m_window += ReadString(m_source, fileOffset, more);
+        }
+        std::string_view s(m_window.data() + m_pos, n);
+        m_pos += n;
+        m_offset += n;
+        return s;
+    }
+
+private:
+    ZipVolumeSource& m_source;
+    uint64_t m_offset;  // file offset of the next byte to take
+    uint64_t m_end;
+    std::string m_window;
+    size_t m_pos = 0;
+};
+
+struct EndRecord {
+    uint64_t position = 0;
+    uint32_t disk = 0;
+    uint32_t directoryDisk = 0;
+    uint64_t count = 0;
+    uint64_t size = 0;
+    uint64_t offset = 0;
+    uint64_t limit = 0;  // where the directory must end
+};
+
+EndRecord FindEndRecord(ZipVolumeSource& source) {
+    const uint64_t fileSize = source.Size();
+    if (fileSize < kEndOfCentralDirSize)
+        Damaged("the file is too short for an archive");
+    const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndOfCentralDirSize + kMaxComment));
+    const std::string tail = ReadString(source, fileSize - tailSize, tailSize);
+    for (size_t i = tailSize - kEndOfCentralDirSize + 1; i-- > 0;) {
+        ByteReader r(std::string_view(tail).substr(i));
+        if (r.U32() != kEndOfCentralDirSig)
+            continue;
+        EndRecord end;
+        end.position = fileSize - tailSize + i;
+        end.disk = r.U16();
+        end.directoryDisk = r.U16();
+        r.U16();
+        end.count = r.U16();
+        end.size = r.U32();
+        end.offset = r.U32();
+        const uint16_t commentLength = r.U16();
+        if (i + kEndOfCentralDirSize + commentLength > tailSize)
+            continue;  // a signature inside the comment
+        end.limit = end.position;
+        return end;
+    }
+    Damaged("no end of central directory record");
+}
+
+void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
+    if (end.position < kZip64LocatorSize)
+        return;
+    const std::string locator = ReadString(source, end.position - kZip64LocatorSize, kZip64LocatorSize);
+    ByteReader l(locator);
+    if (l.U32() != kZip64LocatorSig)
+        return;
+    l.U32();
+    const uint64_t recordOffset = l.U64();
+    if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
+        Damaged("the Zip64 end record lies outside the file");
+    const std::string record = ReadString(source, recordOffset, kZip64EndSize);
+    ByteReader r(record);
+    if (r.U32() != kZip64EndSig)
+        Damaged("no Zip64 end record where the locator points");
+    r.U64();
+    r.U16();
+    r.U16();
+    end.disk = r.U32();
+    end.directoryDisk = r.U32();
+    r.U64();
+    end.count = r.U64();
+    end.size = r.U64();
+    end.offset = r.U64();
+    end.limit = recordOffset;
+}
+
+void ApplyZip64Extra(ZipEntryRecord& e, std::string_view extra) {
+    std::string_view body;
+    if (!FindExtraField(extra, kExtraZip64, body))
+        return;
+    ByteReader r(body);
+    if (e.uncompressedSize == kMax32)
+        e.uncompressedSize = r.U64();
+    if (e.compressedSize == kMax32)
+        e.compressedSize = r.U64();
+    if (e.localHeaderOffset == kMax32)
+        e.localHeaderOffset = r.U64();
+    if (e.diskStart == kMax16)
+        e.diskStart = r.U32();
+    if (!r.Ok())
+        Damaged("a Zip64 field is too short for " + e.name);
+}
+
+void ApplyOtherExtras(ZipEntryRecord& e, std::string_view extra) {
+    std::string_view body;
+    if (FindExtraField(extra, kExtraTimestamp, body)) {
+        ByteReader r(body);
+        const uint8_t flags = r.U8();
+        const uint32_t t = r.U32();
+        if (r.Ok() && (flags & 1))
+            e.mtime = static_cast<int32_t>(t);
+    }
+    if (e.storedMethod == kMethodAes) {
+        if (!FindExtraField(extra, kExtraAes, body))
+            Damaged("an AES entry without its AES field: " + e.name);
+        ByteReader r(body);
+        e.aesVersion = r.U16();
+        const std::string_view vendor = r.Bytes(2);
+        e.aesStrength = r.U8();
+        e.method = r.U16();
+        if (!r.Ok() || vendor != "AE")
+            Damaged("a damaged AES field: " + e.name);
+        e.encryption = e.aesStrength;
+    } else {
+        e.method = e.storedMethod;
+        if (e.flag & kFlagEncrypted)
+            e.encryption = kEncryptionTraditional;
+    }
+}
+
+ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
+    ByteReader r(in.Take(kCentralHeaderSize));
+    if (r.U32() != kCentralHeaderSig)
+        Damaged("a central directory header is missing");
+    ZipEntryRecord e;
+    e.versionMadeBy = r.U16();
+    e.versionNeeded = r.U16();
+    e.flag = r.U16();
+    e.storedMethod = r.U16();
+    e.dosTime = r.U16();
+    e.dosDate = r.U16();
+    e.crc32 = r.U32();
+    e.compressedSize = r.U32();
+    e.uncompressedSize = r.U32();
+    const uint16_t nameLength = r.U16();
+    const uint16_t extraLength = r.U16();
+    const uint16_t commentLength = r.U16();
+    e.diskStart = r.U16();
+    e.internalAttr = r.U16();
+    e.externalAttr = r.U32();
+    e.localHeaderOffset = r.U32();
+    e.rawName = std::string(in.Take(nameLength));
+    const std::string extra(in.Take(extraLength));
+    in.Take(commentLength);
+    e.name = DecodeEntryName(e.rawName, e.flag, extra);
+    e.contentCrc = e.crc32;
+    ApplyZip64Extra(e, extra);
+    ApplyOtherExtras(e, extra);
+    e.extra = RemoveExtraField(extra, kExtraZip64);
+    return e;
+}
+
+// Entries whose data would overlap (a classic trick to make a small file expand hugely) or
+// reach into the central directory are refused.
+void CheckLayout(std::vector<ZipEntryRecord>& entries, uint64_t centralOffset) {
+    std::vector<const ZipEntryRecord*> byOffset;
+    byOffset.reserve(entries.size());
+    for (const ZipEntryRecord& e : entries)
+        byOffset.push_back(&e);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ZipEntryRecord* a, const ZipEntryRecord* b) { return a->localHeaderOffset < b->localHeaderOffset; });
+    for (size_t i = 0; i < byOffset.size(); ++i) {
+        const ZipEntryRecord& e = *byOffset[i];
+        const uint64_t limit = i + 1 < byOffset.size() ? byOffset[i + 1]->localHeaderOffset : centralOffset;
+        const uint64_t minimum = kLocalHeaderSize + e.rawName.size();
+        if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
+            limit - e.localHeaderOffset - minimum < e.compressedSize)
+            Damaged("the data of " + e.name + " overlaps other records");
+    }
+}
+
+}  // namespace
+
+std::string DecodeEntryName(std::string_view raw, uint16_t flag, std::string_view extra) {
+    std::string name;
+    std::string_view body;
+    if (flag & kFlagUtf8) {
+        name = std::string(raw);
+    } else if (FindExtraField(extra, kExtraUnicodePath, body) && body.size() > 5 && body[0] == 1) {
+        ByteReader r(body);
+        r.U8();
+        const uint32_t crc = r.U32();
+        const uint32_t actual = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())));
+        name = crc == actual ? std::string(body.substr(5)) : Cp437ToUtf8(raw);
+    } else {
+        name = Cp437ToUtf8(raw);
+    }
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
+    EndRecord end = FindEndRecord(source);
+    if (end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16)
+        ReadZip64End(source, end);
+    if (end.disk != 0 || end.directoryDisk != 0)
+        throw CZipException(CZipException::unsupported, "an archive in volumes");
+    if (end.offset > end.limit || end.size > end.limit - end.offset)
+        Damaged("the central directory lies outside the file");
+    if (end.count > end.size / kCentralHeaderSize)
+        Damaged("the entry count does not fit the central directory");
+
+    ZipDirectory dir;
+    dir.centralOffset = end.offset;
+    dir.entries.reserve(static_cast<size_t>(end.count));
+    SequentialReader in(source, end.offset, end.offset + end.size);
+    for (uint64_t i = 0; i < end.count; ++i)
+        dir.entries.push_back(ParseCentralHeader(in));
+    CheckLayout(dir.entries, dir.centralOffset);
+    return dir;
+}
+
+std::string BuildLocalHeader(const ZipEntryRecord& e, bool zip64) {
+    std::string extra;
+    if (zip64)
+        ByteWriter(extra).U16(kExtraZip64).U16(16).U64(e.uncompressedSize).U64(e.compressedSize);
+    std::string_view timestamp;
+    if (FindExtraField(e.extra, kExtraTimestamp, timestamp))
+        ByteWriter(extra).U16(kExtraTimestamp).U16(static_cast<uint16_t>(timestamp.size())).Bytes(timestamp);
+    std::string_view aes;
+    if (FindExtraField(e.extra, kExtraAes, aes))
+        ByteWriter(extra).U16(kExtraAes).U16(static_cast<uint16_t>(aes.size())).Bytes(aes);
+
+    std::string out;
+    ByteWriter w(out);
+    w.U32(kLocalHeaderSig).U16(e.versionNeeded).U16(e.flag).U16(e.storedMethod).U16(e.dosTime).U16(e.dosDate);
+    w.U32(e.crc32);
+    w.U32(zip64 ? kMax32 : static_cast<uint32_t>(e.compressedSize));
+    w.U32(zip64 ? kMax32 : static_cast<uint32_t>(e.uncompressedSize));
+    w.U16(static_cast<uint16_t>(e.rawName.size())).U16(static_cast<uint16_t>(extra.size()));
+    w.Bytes(e.rawName).Bytes(extra);
+    return out;
+}
+
+uint64_t LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, uint64_t dataLimit) {
+    if (e.localHeaderOffset > dataLimit || dataLimit - e.localHeaderOffset < kLocalHeaderSize)
+        Damaged("the local header of " + e.name + " lies outside the file");
+    uint8_t header[kLocalHeaderSize];
+    source.ReadAt(e.localHeaderOffset, header, sizeof header);
+    ByteReader r(std::string_view(reinterpret_cast<const char*>(header), sizeof header));
+    if (r.U32() != kLocalHeaderSig)
+        Damaged("no local header for " + e.name);
+    r.Skip(22);
+    const uint16_t nameLength = r.U16();
+    const uint16_t extraLength = r.U16();
+    const uint64_t start = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
+    if (start > dataLimit || dataLimit - start < e.compressedSize)
+        Damaged("the data of " + e.name + " lies outside the file");
+    return start;
+}
+
+std::string BuildCentralHeader(const ZipEntryRecord& e) {
+    std::string zip64;
+    ByteWriter z(zip64);
+    const bool bigUncompressed = e.uncompressedSize >= kMax32;
+    const bool bigCompressed = e.compressedSize >= kMax32;
+    const bool bigOffset = e.localHeaderOffset >= kMax32;
+    const bool bigDisk = e.diskStart >= kMax16;
+    if (bigUncompressed)
+        z.U64(e.uncompressedSize);
+    if (bigCompressed)
+        z.U64(e.compressedSize);
+    if (bigOffset)
+        z.U64(e.localHeaderOffset);
+    if (bigDisk)
+        z.U32(e.diskStart);
+    std::string extra;
+    if (!zip64.empty())
+        ByteWriter(extra).U16(kExtraZip64).U16(static_cast<uint16_t>(zip64.size())).Bytes(zip64);
+    extra += e.extra;
+
+    std::string out;
+    ByteWriter w(out);
+    w.U32(kCentralHeaderSig).U16(e.versionMadeBy);
+    w.U16(zip64.empty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45));
+    w.U16(e.flag).U16(e.storedMethod).U16(e.dosTime).U16(e.dosDate).U32(e.crc32);
+    w.U32(bigCompressed ? kMax32 : static_cast<uint32_t>(e.compressedSize));
+    w.U32(bigUncompressed ? kMax32 : static_cast<uint32_t>(e.uncompressedSize));
+    w.U16(static_cast<uint16_t>(e.rawName.size())).U16(static_cast<uint16_t>(extra.size())).U16(0);
+    w.U16(bigDisk ? kMax16 : static_cast<uint16_t>(e.diskStart)).U16(e.internalAttr).U32(e.externalAttr);
+    w.U32(bigOffset ? kMax32 : static_cast<uint32_t>(e.localHeaderOffset));
+    w.Bytes(e.rawName).Bytes(extra);
+    return out;
+}
+
+std::string BuildEndRecords(uint64_t count, uint64_t offset, uint64_t size, uint64_t endPosition, uint32_t volume,
+                            uint32_t directoryVolume) {
+    const bool zip64 = count >= kMax16 || offset >= kMax32 || size >= kMax32 || volume >= kMax16;
+    std::string out;
+    ByteWriter w(out);
+    if (zip64) {
+        w.U32(kZip64EndSig).U64(kZip64EndSize - 12).U16((kHostUnix << 8) | kMadeByVersion).U16(45);
+        w.U32(volume).U32(directoryVolume).U64(count).U64(count).U64(size).U64(offset);
+        w.U32(kZip64LocatorSig).U32(volume).U64(endPosition).U32(volume + 1);
+    }
+    const uint16_t count16 = count >= kMax16 ? kMax16 : static_cast<uint16_t>(count);
+    w.U32(kEndOfCentralDirSig);
+    w.U16(volume >= kMax16 ? kMax16 : static_cast<uint16_t>(volume));
+    w.U16(directoryVolume >= kMax16 ? kMax16 : static_cast<uint16_t>(directoryVolume));
+    w.U16(count16).U16(count16);
+    w.U32(size >= kMax32 ? kMax32 : static_cast<uint32_t>(size));
+    w.U32(offset >= kMax32 ? kMax32 : static_cast<uint32_t>(offset));
+    w.U16(0);
+    return out;
+}
+
+}  // namespace platform::zip

@@ -1,0 +1,40 @@
+#pragma once
+// The archive's headers: local headers, the central directory and its end records,
+// in and out. Everything read is checked against the archive's size before it is used.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ZipEntryRecord.h"
+#include "platform/zip/ZipVolume.h"
+
+namespace platform::zip {
+
+struct ZipDirectory {
+    std::vector<ZipEntryRecord> entries;
+    uint64_t centralOffset = 0;  // where the central directory starts: entry data ends before it
+};
+
+// Reads and checks the central directory; throws CZipException badZipFile for a file that is
+// no archive or whose directory lies or overlaps.
+ZipDirectory ReadCentralDirectory(ZipVolumeSource& source);
+
+// The entry's name as callers see it: UTF-8 (code page 437 without the UTF-8 flag, unless an
+// Info-ZIP Unicode path field matches), with '\' taken as a separator.
+std::string DecodeEntryName(std::string_view raw, uint16_t flag, std::string_view extra);
+
+// The local header of a record whose sizes may still be unknown; zip64 reserves the Zip64
+// field with both sizes so that they can be patched in later.
+std::string BuildLocalHeader(const ZipEntryRecord& record, bool zip64);
+// Reads the local header at the record's offset and returns where its data starts.
+uint64_t LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, uint64_t dataLimit);
+
+std::string BuildCentralHeader(const ZipEntryRecord& record);
+// The end records for a directory of count entries at offset with size bytes, written on
+// the given volume.
+std::string BuildEndRecords(uint64_t count, uint64_t offset, uint64_t size, uint64_t endPosition,
+                            uint32_t volume, uint32_t directoryVolume);
+
+}  // namespace platform::zip

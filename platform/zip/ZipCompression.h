@@ -1,0 +1,24 @@
+#pragma once
+// The compression layer: store, deflate (zlib) and bzip2 (libbz2), in both directions.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/zip/ZipStream.h"
+
+namespace platform::zip {
+
+bool IsSupportedMethod(uint16_t method);
+
+// A layer that compresses what is written to it into next. level: -1 the method's default, 1..9.
+std::unique_ptr<ZipOutStream> MakeCompressor(uint16_t method, int level, ZipOutStream& next);
+
+// A layer that reads compressed data from source and gives the plain bytes. A stream that ends
+// early or holds invalid data throws CZipException badZipFile.
+std::unique_ptr<ZipInStream> MakeDecompressor(uint16_t method, ZipInStream& source);
+
+// The largest expansion the method can produce from one compressed byte (for sizes that lie);
+// 0 when the method sets no useful bound.
+uint64_t MaxExpansion(uint16_t method);
+
+}  // namespace platform::zip

@@ -1,0 +1,23 @@
+#pragma once
+// Reads one entry's data up through the decryption and decompression layers and checks it:
+// never more bytes than the header declares, then the size, the CRC-32 and, for AES, the
+// authentication code.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/zip/ZipEntryRecord.h"
+#include "platform/zip/ZipProgress.h"
+#include "platform/zip/ZipVolume.h"
+
+namespace platform::zip {
+
+using ZipDataConsumer = std::function<void(const uint8_t* data, size_t size)>;
+
+// dataLimit: where entry data must end (the start of the central directory).
+void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& record, uint64_t dataLimit,
+                   const std::string& password, size_t bufferSize, ZipProgress& progress,
+                   const ZipDataConsumer& consume);
+
+}  // namespace platform::zip

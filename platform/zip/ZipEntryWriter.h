@@ -1,0 +1,36 @@
+#pragma once
+// Writes one entry: its local header, its data through the compression and encryption layers,
+// and its sizes and CRC-32 once they are known (patched into the header, or in a data
+// descriptor when the volume cannot be rewritten or traditional encryption needs one).
+
+#include <cstdint>
+#include <string>
+
+#include "platform/zip/ZipEntryRecord.h"
+#include "platform/zip/ZipProgress.h"
+#include "platform/zip/ZipVolume.h"
+
+namespace platform::zip {
+
+struct ZipWriteSettings {
+    uint16_t method = kMethodDeflate;
+    int level = -1;
+    int encryption = kEncryptionNone;
+    std::string password;
+};
+
+class ZipEntryWriter {
+public:
+    explicit ZipEntryWriter(ZipVolumeSink& sink) : m_sink(sink) {}
+
+    // Writes the entry of record (name, times, attributes filled in) with the data read from fd;
+    // sizeHint (the file's size) decides whether Zip64 sizes are reserved. Returns the finished
+    // record; worthStoring is set when the compressed data came out no smaller than the plain data.
+    ZipEntryRecord Write(ZipEntryRecord record, int fd, uint64_t sizeHint, const ZipWriteSettings& settings,
+                         size_t bufferSize, ZipProgress& progress, bool& worthStoring);
+
+private:
+    ZipVolumeSink& m_sink;
+};
+
+}  // namespace platform::zip

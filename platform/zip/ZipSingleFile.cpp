@@ -1,0 +1,135 @@
+#include "platform/zip/ZipSingleFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Thread.h"
+#include "platform/zip/CZipException.h"
+
+namespace platform::zip {
+
+namespace {
+
+constexpr size_t kWriteBuffer = 1 << 20;
+
+void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const std::string& path) {
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CZipException(CZipException::fileError, ErrnoText(path));
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
+}  // namespace
+
+ZipSingleFileSink::ZipSingleFileSink(const std::string& path) : m_path(path) {
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw CZipException(CZipException::fileError, ErrnoText(path));
+    m_buffer.reserve(kWriteBuffer);
+}
+
+ZipSingleFileSink::~ZipSingleFileSink() { Abandon(); }
+
+void ZipSingleFileSink::Write(const uint8_t* data, size_t size) {
+    if (m_buffer.size() + size > kWriteBuffer) {
+        Flush();
+        if (size >= kWriteBuffer) {
+            Thread::CheckpointCurrent();
+            WriteAll(m_fd, data, size, m_flushed, m_path);
+            m_flushed += size;
+            return;
+        }
+    }
+    m_buffer.insert(m_buffer.end(), data, data + size);
+}
+
+void ZipSingleFileSink::Flush() {
+    if (m_buffer.empty())
+        return;
+    Thread::CheckpointCurrent();
+    WriteAll(m_fd, m_buffer.data(), m_buffer.size(), m_flushed, m_path);
+    m_flushed += m_buffer.size();
+    m_buffer.clear();
+}
+
+void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t size) {
+    if (position + size > Position())
+        throw CZipException(CZipException::generic, "patch past the end of " + m_path);
+    Flush();
+    WriteAll(m_fd, data, size, position, m_path);
+}
+
+void ZipSingleFileSink::TruncateTo(uint64_t position) {
+    Flush();
+    if (position > m_flushed)
+        throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
+    if (ftruncate(m_fd, static_cast<off_t>(position)) != 0)
+        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+    m_flushed = position;
+}
+
+void ZipSingleFileSink::Close() {
+    Flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0)
+        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+}
+
+void ZipSingleFileSink::Abandon() noexcept {
+    if (m_fd >= 0) {
+        try {
+            Flush();
+        } catch (const CZipException&) {
+            // the archive is being given up after a failure; what could not be written stays out
+        }
+        close(m_fd);
+        m_fd = -1;
+    }
+    m_buffer.clear();
+}
+
+ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        throw CZipException(CZipException::fileError, ErrnoText(path));
+    if (!S_ISREG(st.st_mode))
+        throw CZipException(CZipException::badZipFile, path + ": not a regular file");
+    m_size = static_cast<uint64_t>(st.st_size);
+}
+
+ZipSingleFileSource::~ZipSingleFileSource() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
+    if (offset > m_size || size > m_size - offset)
+        throw CZipException(CZipException::badZipFile, m_path + ": a record lies past the end of the file");
+    while (size > 0) {
+        const ssize_t n = pread(m_fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CZipException(CZipException::fileError, ErrnoText(m_path));
+        if (n == 0)
+            throw CZipException(CZipException::badZipFile, m_path + ": the file is shorter than it was");
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
+}  // namespace platform::zip

@@ -1,0 +1,51 @@
+#pragma once
+// An archive held in one file: the volume sink and source used when the archive is not split.
+
+#include <string>
+#include <vector>
+
+#include "platform/zip/ZipVolume.h"
+
+namespace platform::zip {
+
+class ZipSingleFileSink : public ZipVolumeSink {
+public:
+    // Creates (or empties) the file; throws CZipException fileError.
+    explicit ZipSingleFileSink(const std::string& path);
+    ~ZipSingleFileSink() override;
+
+    void Write(const uint8_t* data, size_t size) override;
+    void Finish() override {}
+    uint64_t Position() const override { return m_flushed + m_buffer.size(); }
+    uint32_t VolumeNumber() const override { return 0; }
+    bool CanRewrite() const override { return true; }
+    void PatchAt(uint64_t position, const uint8_t* data, size_t size) override;
+    void TruncateTo(uint64_t position) override;
+    void Close() override;
+    void Abandon() noexcept override;
+
+private:
+    void Flush();
+
+    std::string m_path;
+    int m_fd = -1;
+    uint64_t m_flushed = 0;  // bytes already in the file
+    std::vector<uint8_t> m_buffer;
+};
+
+class ZipSingleFileSource : public ZipVolumeSource {
+public:
+    // Opens the file for reading; throws CZipException fileError.
+    explicit ZipSingleFileSource(const std::string& path);
+    ~ZipSingleFileSource() override;
+
+    uint64_t Size() const override { return m_size; }
+    void ReadAt(uint64_t offset, uint8_t* data, size_t size) override;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+}  // namespace platform::zip

@@ -1,0 +1,42 @@
+#pragma once
+// The layers an entry's data passes through. Writing pushes bytes down through
+// compression, then encryption, to the volume sink; reading pulls them up from the volume
+// source through decryption and decompression. Each layer knows only the one below it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::zip {
+
+class ZipOutStream {
+public:
+    virtual ~ZipOutStream() = default;
+    virtual void Write(const uint8_t* data, size_t size) = 0;
+    // Flushes what the layer still holds and writes its trailer; the layer below is not finished.
+    virtual void Finish() = 0;
+};
+
+class ZipInStream {
+public:
+    virtual ~ZipInStream() = default;
+    // Up to size bytes; 0 only at the end of the stream.
+    virtual size_t Read(uint8_t* data, size_t size) = 0;
+};
+
+// The bytes a layer hands down, counted (the entry's compressed size).
+class ZipCountingOutStream : public ZipOutStream {
+public:
+    explicit ZipCountingOutStream(ZipOutStream& next) : m_next(next) {}
+    void Write(const uint8_t* data, size_t size) override {
+        m_count += size;
+        m_next.Write(data, size);
+    }
+    void Finish() override {}
+    uint64_t Count() const { return m_count; }
+
+private:
+    ZipOutStream& m_next;
+    uint64_t m_count = 0;
+};
+
+}  // namespace platform::zip
