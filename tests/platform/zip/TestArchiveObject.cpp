@@ -1,0 +1,289 @@
+// The archive object's own contract: what is written reads back the same, with names, times,
+// modes and attributes; the add, remove, close and callback behaviour the backup run and the
+// restore rely on.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <tuple>
+
+#include "ZipTestSupport.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each method with each encryption: every file comes back byte for byte and tests clean.
+class ArchiveRoundTrip : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+
+TEST_P(ArchiveRoundTrip, WrittenEntriesReadBackIdentical) {
+    const auto [method, encryption] = GetParam();
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    WriteArchive(dir / "a.zip", dir / "src", tree, method, encryption, "s3cret");
+
+    ArchiveObject archive;
+    ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip"));
+    ASSERT_EQ(archive.ArchiveGetEntryCount(), tree.size());
+    archive.ArchiveSetPassword("s3cret");
+    for (uint64_t i = 0; i < archive.ArchiveGetEntryCount(); ++i) {
+        ArchiveEntryInfo info;
+        ASSERT_TRUE(archive.ArchiveGetEntryInfo(info, i));
+        EXPECT_EQ(info.m_iEncryptionMethod, encryption)
+            << info.GetName();
+        EXPECT_EQ(info.IsEncrypted(), encryption != 255);
+        EXPECT_EQ(info.m_uUncomprSize, tree.at(info.GetName()).size());
+        EXPECT_TRUE(archive.ArchiveTestEntry(i));
+        EXPECT_TRUE(archive.ArchiveExtractEntry(i, dir / "out"));
+    }
+    EXPECT_EQ(ReadTree(dir / "out"), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMethods, ArchiveRoundTrip,
+                         ::testing::Combine(::testing::Values(0, 8, 12), ::testing::Values(255, 0, 3)));
+
+TEST(ArchiveObject, RecordsTimeModeAttributesAndUtf8Names) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("src/.hidden", "data data data data");
+    chmod(file.c_str(), 0640);
+    const std::string readOnly = dir.WriteFile("src/ro.txt", "read only");
+    chmod(readOnly.c_str(), 0444);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000001, 0}};  // an odd second
+    utimensat(AT_FDCWD, file.c_str(), times, 0);
+
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(file, "d\xc3\xadr/.hidden");
+    archive.ArchiveAddFile(readOnly, "ro.txt");
+    ArchiveAddInfo given;
+    given.sourcePath = readOnly;
+    given.nameInArchive = "given.txt";
+    given.modificationTime = 1600000003;
+    given.attributes = 0x21;
+    archive.ArchiveAddFileWithInfo(given);
+    archive.ArchiveClose();
+
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "a.zip");
+    ArchiveEntryInfo info;
+    ASSERT_TRUE(reader.ArchiveGetEntryInfo(info, 0));
+    EXPECT_EQ(info.GetName(), "d\xc3\xadr/.hidden");
+    EXPECT_TRUE(info.m_uFlag & 0x800);
+    EXPECT_EQ(info.m_tModificationTime, 1700000001);
+    EXPECT_EQ(info.m_uUnixMode & 07777, 0640u);
+    EXPECT_EQ(info.GetAttributes(), 0x22u);
+    ASSERT_TRUE(reader.ArchiveGetEntryInfo(info, 1));
+    EXPECT_EQ(info.GetAttributes(), 0x21u);
+    ASSERT_TRUE(reader.ArchiveGetEntryInfo(info, 2));
+    EXPECT_EQ(info.m_tModificationTime, 1600000003);
+    EXPECT_EQ(info.GetAttributes(), 0x21u);
+
+    reader.ArchiveExtractEntry(0, dir / "out");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out/d\xc3\xadr/.hidden").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1700000001);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ArchiveObject, FindEntryComparesExactlyAndByFileName) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f", "x");
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(file, "Root/Sub/File.txt");
+    archive.ArchiveAddFile(file, "Root/Sub/file.txt");
+    archive.ArchiveAddFile(file, "LastFilesList.lst");
+    archive.ArchiveClose();
+
+    archive.ArchiveOpen(dir / "a.zip");
+    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/file.txt", ArchiveObject::caseInsensitive), 1);
+    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/File.txt", ArchiveObject::caseInsensitive), 0);
+    EXPECT_EQ(archive.ArchiveFindEntry("LastFilesList.lst", ArchiveObject::caseInsensitive), 2);
+    EXPECT_EQ(archive.ArchiveFindEntry("lastfileslist.lst", ArchiveObject::caseInsensitive), -1);
+    EXPECT_EQ(archive.ArchiveFindEntry("file.txt", ArchiveObject::caseInsensitive, true), 1);
+    EXPECT_EQ(archive.ArchiveFindEntry("Sub", ArchiveObject::caseInsensitive), -1);
+}
+
+TEST(ArchiveObject, ExtractDropsPathRenamesAndOverwrites) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("src/x.txt", "new content");
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(file, "a/b/x.txt");
+    archive.ArchiveClose();
+
+    archive.ArchiveOpen(dir / "a.zip");
+    dir.WriteFile("out/x.txt", "old content that is longer");
+    EXPECT_TRUE(archive.ArchiveExtractEntry(0, dir / "out", false));
+    EXPECT_EQ(dir.ReadFile("out/x.txt"), "new content");
+    EXPECT_TRUE(archive.ArchiveExtractEntry(0, dir / "out", true, "renamed/y.txt"));
+    EXPECT_EQ(dir.ReadFile("out/renamed/y.txt"), "new content");
+    EXPECT_TRUE(archive.ArchiveExtractEntry(0, dir / "out", true));
+    EXPECT_EQ(dir.ReadFile("out/a/b/x.txt"), "new content");
+    EXPECT_FALSE(archive.ArchiveExtractEntry(1, dir / "out"));
+    EXPECT_FALSE(archive.ArchiveTestEntry(1));
+    // only the three files: no temporary file left behind
+    EXPECT_EQ(ReadTree(dir / "out").size(), 3u);
+}
+
+TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveSetPassword("pw");
+    archive.ArchiveSetEncryption(ArchiveObject::encryptionAes256);
+    archive.ArchiveAddFile(dir / "src/random.bin", "smart-random", -1, 7);
+    archive.ArchiveAddFile(dir / "src/random.bin", "plain-random", -1, 0);
+    archive.ArchiveAddFile(dir / "src/text.txt", "level0-text", 0, 7);
+    archive.ArchiveAddFile(dir / "src/text.txt", "level9-text", 9, 7);
+    archive.ArchiveClose();
+
+    archive.ArchiveOpen(dir / "a.zip");
+    std::vector<uint16_t> methods;
+    ArchiveEntryInfo info;
+    for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
+        methods.push_back(info.m_uMethod);
+    EXPECT_EQ(methods, (std::vector<uint16_t>{0, 8, 0, 8}));
+}
+
+TEST(ArchiveObject, OpenRefusesWhileOpenAndRaisesForNonArchives) {
+    testsupport::TempDir dir;
+    const std::string text = dir.WriteFile("not.zip", std::string(5000, 'x'));
+    ArchiveObject archive;
+    try {
+        archive.ArchiveOpen(text);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::badZipFile);
+    }
+    EXPECT_THROW(archive.ArchiveOpen(dir / "missing.zip"), CZipException);
+    EXPECT_TRUE(archive.ArchiveOpen(dir / "new.zip", ArchiveObject::openCreate));
+    EXPECT_FALSE(archive.ArchiveOpen(dir / "other.zip", ArchiveObject::openCreate));
+    archive.ArchiveClose();
+    archive.ArchiveClose();  // closing twice does nothing
+    EXPECT_TRUE(archive.ArchiveOpen(dir / "new.zip"));
+    EXPECT_EQ(archive.ArchiveGetEntryCount(), 0u);
+}
+
+TEST(ArchiveObject, RemoveLastEntryAndCloseModes) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", std::string(100000, 'a'));
+    {
+        ArchiveObject archive;
+        archive.ArchiveOpen(dir / "removed.zip", ArchiveObject::openCreate);
+        archive.ArchiveAddFile(file, "keep.txt");
+        archive.ArchiveAddFile(file, "drop.txt");
+        EXPECT_THROW(archive.ArchiveRemoveEntry(0), CZipException);
+        archive.ArchiveRemoveEntry(1);
+        archive.ArchiveAddFile(file, "after.txt");
+        archive.ArchiveClose();
+    }
+    {
+        ArchiveObject archive;
+        archive.ArchiveOpen(dir / "dropped.zip", ArchiveObject::openCreate);
+        archive.ArchiveAddFile(file, "x.txt");
+        archive.ArchiveClose(ArchiveObject::closeAfterException);
+    }
+    {
+        ArchiveObject archive;
+        archive.ArchiveOpen(dir / "failed.zip", ArchiveObject::openCreate);
+        archive.ArchiveAddFile(file, "x.txt");
+        EXPECT_THROW(archive.ArchiveAddFile(dir / "missing", "missing.txt"), CZipException);
+        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true));
+        archive.ArchiveClose(ArchiveObject::closeAfterFailure);
+    }
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "removed.zip");
+    ASSERT_EQ(reader.ArchiveGetEntryCount(), 2u);
+    EXPECT_EQ(reader.ArchiveFindEntry("after.txt"), 1);
+    EXPECT_TRUE(reader.ArchiveTestEntry(1));
+    reader.ArchiveClose();
+    EXPECT_THROW(reader.ArchiveOpen(dir / "dropped.zip"), CZipException);  // no central directory
+    reader.ArchiveOpen(dir / "failed.zip");
+    EXPECT_EQ(reader.ArchiveGetEntryCount(), 1u);
+    EXPECT_TRUE(reader.ArchiveTestEntry(0));
+    EXPECT_EQ(ziptest::Run({"7z", "t", dir / "removed.zip"}), 0);
+}
+
+// Records what the layer reports, and stops after a given number of calls.
+class RecordingCallback : public ArchiveActionCallback {
+public:
+    void Init(const std::string& name, const std::string& path) override {
+        ArchiveActionCallback::Init(name, path);
+        events.push_back("init " + name + " " + std::to_string(m_iType));
+    }
+    void OnBegin(uint64_t total) override {
+        ArchiveActionCallback::OnBegin(total);
+        events.push_back("total " + std::to_string(total));
+    }
+    bool OnProgress(uint64_t amount) override {
+        ArchiveActionCallback::OnProgress(amount);
+        amounts.push_back(amount);
+        return ++calls != stopAfter;
+    }
+    void CallbackEnd() override { events.push_back("end"); }
+
+    std::vector<std::string> events;
+    std::vector<uint64_t> amounts;
+    int calls = 0;
+    int stopAfter = -1;
+};
+
+TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("big.txt", std::string(100 * 4096 + 7, 'z'));
+    RecordingCallback callback;
+    ArchiveObject archive;
+    archive.ArchiveSetProgressCallback(&callback, cbAll);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(file, "big.txt", -1, 7, 4096);
+    EXPECT_EQ(callback.events,
+              (std::vector<std::string>{"init big.txt 1", "total 409607", "end"}));
+    EXPECT_EQ(callback.amounts, (std::vector<uint64_t>{64 * 4096, 36 * 4096 + 7}));
+
+    callback.stopAfter = callback.calls + 1;
+    try {
+        archive.ArchiveAddFile(file, "stopped.txt", -1, 7, 4096);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::abortedSafely);
+        EXPECT_EQ(ArchiveErrorText(e.m_iCause), "Action aborted safely.");
+    }
+    callback.events.clear();
+    archive.ArchiveClose();
+    EXPECT_EQ(callback.events, (std::vector<std::string>{"init  128", "total 1", "end"}));
+
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "a.zip");
+    EXPECT_EQ(reader.ArchiveGetEntryCount(), 1u);
+    reader.ArchiveSetProgressCallback(&callback, cbTest);
+    callback.stopAfter = callback.calls + 1;
+    try {
+        reader.ArchiveExtractEntry(0, dir / "out", true, "", 4096);  // extract is outside the mask
+        reader.ArchiveTestEntry(0, 4096);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::abortedSafely);
+    }
+    EXPECT_EQ(dir.ReadFile("out/big.txt").size(), 409607u);
+}
+
+TEST(ArchiveObject, ErrorTextsOfTheCauses) {
+    EXPECT_EQ(ArchiveErrorText(104), "Volume change aborted in a segmented archive.");
+    EXPECT_EQ(ArchiveErrorText(105), "Action aborted.");
+    EXPECT_EQ(ArchiveErrorText(106), "Action aborted safely.");
+    EXPECT_FALSE(ArchiveErrorText(102).empty());
+    EXPECT_FALSE(ArchiveErrorText(112).empty());
+    EXPECT_EQ(ArchiveErrorText(CZipException(112, "a.txt")), ArchiveErrorText(112) + " (a.txt)");
+}
+
+}  // namespace

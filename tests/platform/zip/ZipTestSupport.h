@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the archive layer's tests: peer programs, file trees and archive bytes.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ziptest {
+
+// Runs a program (no shell) and returns its exit status; output receives stdout and stderr.
+int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// A set of files: relative name -> content.
+using Tree = std::map<std::string, std::string>;
+
+// Text, random bytes, an empty file, a nested folder and a non-ASCII name.
+Tree SampleTree();
+void WriteTree(const std::string& root, const Tree& tree);
+// Every regular file below root, relative name -> content.
+Tree ReadTree(const std::string& root);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Adds every file of the tree (written below root) to a new archive at path.
+void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, uint16_t method,
+                  int encryption, const std::string& password);
+
+// Python's zipfile, the Debian interpreter (which sees Debian's modules).
+int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
+
+}  // namespace ziptest
