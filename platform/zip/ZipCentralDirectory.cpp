@@ -182,7 +182,7 @@ ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
     e.rawName = std::string(in.Take(nameLength));
     const std::string extra(in.Take(extraLength));
     in.Take(commentLength);
-    e.name = DecodeEntryName(e.rawName, e.flag, extra);
+    e.name = DecodeEntryName(e.rawName, e.flag, e.versionMadeBy, extra);
     e.contentCrc = e.crc32;
     ApplyZip64Extra(e, extra);
     ApplyOtherExtras(e, extra);
@@ -211,10 +211,10 @@ void CheckLayout(std::vector<ZipEntryRecord>& entries, uint64_t centralOffset) {
 
 }  // namespace
 
-std::string DecodeEntryName(std::string_view raw, uint16_t flag, std::string_view extra) {
+std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra) {
     std::string name;
     std::string_view body;
-    if (flag & kFlagUtf8) {
+    if ((flag & kFlagUtf8) || ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw))) {
         name = std::string(raw);
     } else if (FindExtraField(extra, kExtraUnicodePath, body) && body.size() > 5 && body[0] == 1) {
         ByteReader r(body);

@@ -21,9 +21,10 @@ struct ZipDirectory {
 // no archive or whose directory lies or overlaps.
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source);
 
-// The entry's name as callers see it: UTF-8 (code page 437 without the UTF-8 flag, unless an
-// Info-ZIP Unicode path field matches), with '\' taken as a separator.
-std::string DecodeEntryName(std::string_view raw, uint16_t flag, std::string_view extra);
+// The entry's name as callers see it, UTF-8 with '\' taken as a separator. A name without the
+// UTF-8 flag is read as code page 437, unless an Info-ZIP Unicode path field matches it or it
+// was made on Unix and is valid UTF-8 (Info-ZIP's zip on Linux stores names that way).
+std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra);
 
 // The local header of a record whose sizes may still be unknown; zip64 reserves the Zip64
 // field with both sizes so that they can be patched in later.

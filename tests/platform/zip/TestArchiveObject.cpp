@@ -211,7 +211,7 @@ TEST(ArchiveObject, RemoveLastEntryAndCloseModes) {
     reader.ArchiveOpen(dir / "failed.zip");
     EXPECT_EQ(reader.ArchiveGetEntryCount(), 1u);
     EXPECT_TRUE(reader.ArchiveTestEntry(0));
-    EXPECT_EQ(ziptest::Run({"7z", "t", dir / "removed.zip"}), 0);
+    EXPECT_EQ(RunProgram({"7z", "t", dir / "removed.zip"}), 0);
 }
 
 // Records what the layer reports, and stops after a given number of calls.

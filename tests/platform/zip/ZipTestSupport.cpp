@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <spawn.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace ziptest {
 
-int Run(const std::vector<std::string>& argv, std::string* output) {
+int RunProgram(const std::vector<std::string>& argv, std::string* output, const std::string& cwd) {
     char outName[] = "/tmp/qbzip-run-XXXXXX";
     const int outFd = mkstemp(outName);
     if (outFd < 0)
@@ -26,12 +27,23 @@ int Run(const std::vector<std::string>& argv, std::string* output) {
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, outFd, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // peers mangle non-ASCII names in the C locale
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0)
+            env.push_back(*e);
+    }
+    char utf8[] = "LC_ALL=C.UTF-8";
+    env.push_back(utf8);
+    env.push_back(nullptr);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     int status = -1;
@@ -106,7 +118,7 @@ void WriteArchive(const std::string& path, const std::string& root, const Tree& 
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output) {
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, output);
+    return RunProgram(argv, output);
 }
 
 }  // namespace ziptest

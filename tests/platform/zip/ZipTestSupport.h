@@ -8,8 +8,9 @@
 
 namespace ziptest {
 
-// Runs a program (no shell) and returns its exit status; output receives stdout and stderr.
-int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
+// Runs a program (no shell, in a UTF-8 locale, in folder cwd when given) and returns its exit
+// status; output receives stdout and stderr.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr, const std::string& cwd = "");
 
 // A set of files: relative name -> content.
 using Tree = std::map<std::string, std::string>;

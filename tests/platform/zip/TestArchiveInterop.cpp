@@ -1,0 +1,149 @@
+// Archives we write open in 7z, unzip and Python's zipfile with identical bytes, and we read
+// what zip and 7z write.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+#include "ZipTestSupport.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+
+namespace {
+
+const char* const kPassword = "pa55 w\xc3\xb6rd";
+// 7z refuses to write ZIP encryption with a password outside ASCII
+const char* const kPeerPassword = "pa55 word";
+
+const char* const kPythonCheck = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+if sys.argv[3]:
+    z.setpassword(sys.argv[3].encode())
+bad = z.testzip()
+if bad is not None:
+    sys.exit('bad entry ' + bad)
+z.extractall(sys.argv[2])
+)";
+
+class OurArchiveInPeers : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+
+TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
+    const auto [method, encryption] = GetParam();
+    const bool encrypted = encryption != ArchiveObject::encryptionNone;
+    const std::string password = encrypted ? kPassword : "";
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "ours.zip";
+    WriteArchive(archive, dir / "src", tree, method, encryption, password);
+
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "l", archive}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"7z", "t", "-p" + password, archive}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"7z", "x", "-y", "-p" + password, "-o" + (dir / "7z"), archive}, &out), 0) << out;
+    EXPECT_EQ(ReadTree(dir / "7z"), tree);
+
+    if (encryption != ArchiveObject::encryptionAes256) {
+        EXPECT_EQ(RunProgram({"unzip", "-t", "-P", password, archive}, &out), 0) << out;
+        EXPECT_EQ(RunProgram({"unzip", "-q", "-P", password, "-d", dir / "unzip", archive}, &out), 0) << out;
+        EXPECT_EQ(ReadTree(dir / "unzip"), tree);
+        EXPECT_EQ(Python(kPythonCheck, {archive, dir / "py", password}, &out), 0) << out;
+        EXPECT_EQ(ReadTree(dir / "py"), tree);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMethods, OurArchiveInPeers,
+                         ::testing::Combine(::testing::Values(0, 8, 12), ::testing::Values(255, 0, 3)));
+
+struct PeerCase {
+    const char* label;
+    std::vector<std::string> command;  // run in the source folder; "ARCHIVE" is replaced
+    bool encrypted;
+};
+
+class PeerArchiveInOurs : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerArchiveInOurs, OursTestsAndExtractsIdenticalBytes) {
+    const PeerCase& c = GetParam();
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "peer.zip";
+    std::vector<std::string> command = c.command;
+    for (std::string& a : command) {
+        if (a == "ARCHIVE")
+            a = archive;
+    }
+    std::string out;
+    ASSERT_EQ(RunProgram(command, &out, dir / "src"), 0) << out;
+
+    ArchiveObject reader;
+    ASSERT_TRUE(reader.ArchiveOpen(archive));
+    reader.ArchiveSetPassword(c.encrypted ? kPeerPassword : "");
+    ArchiveEntryInfo info;
+    uint64_t files = 0;
+    for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i) {
+        EXPECT_EQ(info.IsEncrypted(), c.encrypted && !info.IsDirectory()) << info.GetName();
+        EXPECT_TRUE(reader.ArchiveTestEntry(i)) << info.GetName();
+        EXPECT_TRUE(reader.ArchiveExtractEntry(i, dir / "out")) << info.GetName();
+        files += info.IsDirectory() ? 0 : 1;
+    }
+    EXPECT_EQ(files, tree.size());
+    EXPECT_EQ(ReadTree(dir / "out"), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, PeerArchiveInOurs,
+    ::testing::Values(PeerCase{"zip_deflate", {"zip", "-r", "-q", "ARCHIVE", "."}, false},
+                      PeerCase{"zip_bzip2", {"zip", "-r", "-q", "-Z", "bzip2", "ARCHIVE", "."}, false},
+                      PeerCase{"zip_store", {"zip", "-r", "-q", "-0", "ARCHIVE", "."}, false},
+                      PeerCase{"zip_traditional", {"zip", "-r", "-q", "-P", kPeerPassword, "ARCHIVE", "."}, true},
+                      PeerCase{"7z_deflate", {"7z", "a", "-tzip", "ARCHIVE", "."}, false},
+                      PeerCase{"7z_bzip2", {"7z", "a", "-tzip", "-mm=BZip2", "ARCHIVE", "."}, false},
+                      PeerCase{"7z_aes256",
+                               {"7z", "a", "-tzip", "-mem=AES256", std::string("-p") + kPeerPassword, "ARCHIVE", "."},
+                               true},
+                      PeerCase{"7z_aes128_store",
+                               {"7z", "a", "-tzip", "-mm=Copy", "-mem=AES128", std::string("-p") + kPeerPassword,
+                                "ARCHIVE", "."},
+                               true},
+                      PeerCase{"7z_traditional",
+                               {"7z", "a", "-tzip", "-mem=ZipCrypto", std::string("-p") + kPeerPassword, "ARCHIVE", "."},
+                               true}),
+    [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.label); });
+
+// Names from other systems: code page 437 without the UTF-8 flag, and '\' separators.
+TEST(PeerArchiveNames, Cp437AndBackslashNamesAreRead) {
+    testsupport::TempDir dir;
+    const std::string archive = dir / "names.zip";
+    // zipfile writes ASCII names without the flag; the placeholders are then patched to the
+    // bytes another system would store, and the entries marked as made on MS-DOS.
+    const char* const script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name in ['cafX.txt', 'dir\\sub\\file.txt']:
+        info = zipfile.ZipInfo(name)
+        info.create_system = 0
+        z.writestr(info, 'content of ' + name)
+data = open(sys.argv[1], 'rb').read().replace(b'cafX.txt', b'caf\x82.txt')
+open(sys.argv[1], 'wb').write(data)
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {archive}, &out), 0) << out;
+    ArchiveObject reader;
+    reader.ArchiveOpen(archive);
+    ArchiveEntryInfo info;
+    ASSERT_TRUE(reader.ArchiveGetEntryInfo(info, 0));
+    EXPECT_EQ(info.GetName(), "caf\xc3\xa9.txt");
+    ASSERT_TRUE(reader.ArchiveGetEntryInfo(info, 1));
+    EXPECT_EQ(info.GetName(), "dir/sub/file.txt");
+    EXPECT_TRUE(reader.ArchiveExtractEntry(1, dir / "out"));
+    EXPECT_EQ(dir.ReadFile("out/dir/sub/file.txt"), "content of dir\\sub\\file.txt");
+}
+
+}  // namespace
