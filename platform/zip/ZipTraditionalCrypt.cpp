@@ -38,7 +38,7 @@ void ZipTraditionalKeys::Update(uint8_t plain) {
 }
 
 uint8_t ZipTraditionalKeys::StreamByte() const {
-    const uint16_t temp = static_cast<uint16_t>(m_key2 | 2);
+    const uint32_t temp = (m_key2 | 2) & 0xFFFF;
     return static_cast<uint8_t>((temp * (temp ^ 1)) >> 8);
 }
 
