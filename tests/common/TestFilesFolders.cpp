@@ -1,7 +1,7 @@
 #include "common/FilesFolders.h"
 
 #include "platform/core/SystemTree.h"
-#include "tests/common/EnvGuard.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>

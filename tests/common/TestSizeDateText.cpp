@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/LocaleAndZone.h"
+#include "tests/support/LocaleAndZone.h"
 
 using platform::Time;
 using testsupport::MadridTimeTest;
@@ -354,7 +354,7 @@ TEST_F(LocaleFormatTest, SpanishAndAmericanPictures) {
         EXPECT_EQ(out, c.expected) << c.locale << " " << c.flags;
         EXPECT_EQ(n, static_cast<int>(out.size()));
     }
-    testsupport::EnvVarGuard user("LC_ALL", "es_ES.UTF-8");
+    testsupport::EnvGuard user("LC_ALL", "es_ES.UTF-8");
     std::string out;
     ASSERT_GT(FormatDate(kUserDefaultLocale, kDateShortDate, &t, nullptr, out), 0);
     EXPECT_EQ(out, "04/07/26");

@@ -1,6 +1,6 @@
 #include "common/SystemFolders.h"
 
-#include "tests/common/EnvGuard.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/LocaleAndZone.h"
+#include "tests/support/LocaleAndZone.h"
 
 using platform::Time;
-using testsupport::EnvVarGuard;
+using testsupport::EnvGuard;
 using testsupport::MadridTimeTest;
 using testsupport::TimeZoneGuard;
 
@@ -25,21 +25,21 @@ using LocaleTextTest = testsupport::CompiledLocaleTest;
 TEST_F(LocaleTextTest, UserLocaleAndFallbackPictures) {
     const Time t = Time::FromLocal(2026, 7, 4, 21, 5, 9);
     {
-        EnvVarGuard locale("LC_ALL", "C");
+        EnvGuard locale("LC_ALL", "C");
         EXPECT_EQ(FormatDateLocale(t), "07/04/26");
         EXPECT_EQ(FormatLongDateLocale(t), "Saturday, July 4, 2026");
         EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
         EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
     }
     if (HaveLocale("es_ES")) {
-        EnvVarGuard locale("LC_ALL", "es_ES.UTF-8");
+        EnvGuard locale("LC_ALL", "es_ES.UTF-8");
         EXPECT_EQ(FormatDateLocale(t), "04/07/26");
         EXPECT_EQ(FormatLongDateLocale(t), "sábado, 4 julio 2026");
         EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
         EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
     }
     {
-        EnvVarGuard locale("LC_ALL", "xx_NOWHERE.UTF-8");  // no such locale: the fixed pictures
+        EnvGuard locale("LC_ALL", "xx_NOWHERE.UTF-8");  // no such locale: the fixed pictures
         EXPECT_EQ(FormatDateLocale(t), "04/07/26");
         EXPECT_EQ(FormatLongDateLocale(t), "04/07/26");
         EXPECT_EQ(FormatShortTimeLocale(t), "21:05");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/NamedLock.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -14,24 +14,10 @@ namespace {
 // Points the lock folder at a temporary folder for the test's lifetime.
 class NamedLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadOld)
-            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
     testsupport::TempDir m_dir;
 
 private:
-    bool m_hadOld = false;
-    std::string m_old;
+    testsupport::EnvGuard m_runtimeDir{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
 }  // namespace

@@ -1,37 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "platform/core/Time.h"
+#include "tests/support/LocaleAndZone.h"
 
 using namespace platform;
 
-namespace {
-// Runs the tests in a fixed zone with daylight saving, whatever the host's zone.
-class TimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_hadTz = tz != nullptr;
-        if (tz)
-            m_oldTz = tz;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadTz)
-            setenv("TZ", m_oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadTz = false;
-    std::string m_oldTz;
-};
-}  // namespace
+// A fixed zone with daylight saving, whatever the host's zone.
+using TimeTest = testsupport::MadridTimeTest;
 
 TEST_F(TimeTest, EmptyTimeIsMidnightOfTheFirstOfJanuary2000Local) {
     const Time empty = Time::Empty();

@@ -12,6 +12,7 @@ namespace testsupport {
 class EnvGuard {
 public:
     EnvGuard() = default;
+    EnvGuard(const std::string& name, const std::string& value) { Set(name, value); }
     ~EnvGuard() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
             if (it->second)

@@ -12,31 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 namespace testsupport {
-
-// Sets an environment variable for the guard's lifetime.
-class EnvVarGuard {
-public:
-    EnvVarGuard(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_previous = old;
-        setenv(name, value, 1);
-    }
-    ~EnvVarGuard() {
-        if (m_previous)
-            setenv(m_name.c_str(), m_previous->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    EnvVarGuard(const EnvVarGuard&) = delete;
-    EnvVarGuard& operator=(const EnvVarGuard&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_previous;
-};
 
 // Sets TZ for the guard's lifetime; the C library rereads the zone both times.
 class TimeZoneGuard {
@@ -53,7 +32,7 @@ public:
     TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
 
 private:
-    std::optional<EnvVarGuard> m_tz;
+    std::optional<EnvGuard> m_tz;
 };
 
 // Madrid: CET (UTC+1) in winter, CEST (UTC+2) from the last Sunday of March to the last Sunday of October.
@@ -96,7 +75,7 @@ private:
         return folder;
     }
 
-    std::optional<EnvVarGuard> m_locPath;
+    std::optional<EnvGuard> m_locPath;
 };
 
 }  // namespace testsupport
