@@ -1,0 +1,192 @@
+// Damaged, hostile and wrongly opened archives: each gives its cause, never a crash, and
+// extraction never writes outside its folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ZipTestSupport.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+int CauseOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CZipException& e) {
+        return e.m_iCause;
+    }
+    return 0;
+}
+
+// One archive (store, deflate, AES and traditional entries) to damage.
+std::string GoodArchive(const testsupport::TempDir& dir) {
+    const std::string plain = dir.WriteFile("src/plain.txt", std::string(3000, 'p') + "MIDDLE" + std::string(3000, 'q'));
+    const std::string text = dir.WriteFile("src/text.txt", std::string(100000, 't'));
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "good.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(plain, "stored.txt", 0);
+    archive.ArchiveSetPassword("right");
+    archive.ArchiveSetEncryption(ArchiveObject::encryptionAes256);
+    archive.ArchiveAddFile(plain, "aes.txt", 0);
+    archive.ArchiveSetEncryption(ArchiveObject::encryptionTraditional);
+    archive.ArchiveAddFile(text, "traditional.txt");
+    archive.ArchiveClose();
+    return dir / "good.zip";
+}
+
+TEST(ArchiveDamage, WrongOrMissingPasswordIsCause112AndWritesNothing) {
+    testsupport::TempDir dir;
+    ArchiveObject reader;
+    reader.ArchiveOpen(GoodArchive(dir));
+    for (const char* password : {"", "wrong", "Right", "right "}) {
+        reader.ArchiveSetPassword(password);
+        for (uint64_t i : {1, 2}) {
+            EXPECT_EQ(CauseOf([&] { reader.ArchiveTestEntry(i); }), CZipException::badPassword) << password << i;
+            EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(i, dir / "out"); }), CZipException::badPassword);
+        }
+    }
+    EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+    reader.ArchiveSetPassword("right");
+    EXPECT_TRUE(reader.ArchiveTestEntry(1));
+    EXPECT_TRUE(reader.ArchiveTestEntry(2));
+}
+
+TEST(ArchiveDamage, ChangedDataIsCause102AndLeavesNoFile) {
+    testsupport::TempDir dir;
+    const std::string path = GoodArchive(dir);
+    std::string bytes = ReadBytes(path);
+    bytes[bytes.find("MIDDLE")] = 'm';  // inside the stored entry
+    const size_t aesData = bytes.find("aes.txt") + 7 + 11 + 16 + 2 + 100;  // past header, extras, salt, verifier
+    bytes[aesData] ^= 0x40;
+    WriteBytes(path, bytes);
+
+    ArchiveObject reader;
+    reader.ArchiveOpen(path);
+    reader.ArchiveSetPassword("right");
+    EXPECT_EQ(CauseOf([&] { reader.ArchiveTestEntry(0); }), CZipException::badCrc);
+    EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(0, dir / "out"); }), CZipException::badCrc);
+    EXPECT_EQ(CauseOf([&] { reader.ArchiveTestEntry(1); }), CZipException::badCrc);
+    EXPECT_TRUE(reader.ArchiveTestEntry(2));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST(ArchiveDamage, TruncatedArchiveIsNoArchive) {
+    testsupport::TempDir dir;
+    const std::string bytes = ReadBytes(GoodArchive(dir));
+    for (size_t keep : {bytes.size() - 10, bytes.size() / 2, size_t(21), size_t(0)}) {
+        WriteBytes(dir / "cut.zip", bytes.substr(0, keep));
+        ArchiveObject reader;
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveOpen(dir / "cut.zip"); }), CZipException::badZipFile) << keep;
+        EXPECT_TRUE(reader.IsClosed());
+    }
+}
+
+// Byte surgery on a one-entry deflate archive, each a lie a hostile archive could tell.
+const char* const kCraft = R"(
+import struct, sys, zipfile
+path, how = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('zeros.bin', b'\0' * 1000000)
+d = bytearray(open(path, 'rb').read())
+eocd = d.rfind(b'PK\x05\x06')
+cd = struct.unpack_from('<I', d, eocd + 16)[0]
+if how == 'bigger':
+    struct.pack_into('<I', d, cd + 24, 1000001)
+elif how == 'smaller':
+    struct.pack_into('<I', d, cd + 24, 999999)
+elif how == 'bomb':
+    struct.pack_into('<I', d, cd + 24, 0xFFFFFFF0)
+elif how == 'compressed-past-end':
+    struct.pack_into('<I', d, cd + 20, 0x7FFFFFFF)
+elif how == 'offset-outside':
+    struct.pack_into('<I', d, cd + 42, 0x7FFFFFFF)
+elif how == 'directory-outside':
+    struct.pack_into('<I', d, eocd + 16, 0x7FFFFFF0)
+elif how == 'count-too-large':
+    struct.pack_into('<HH', d, eocd + 8, 60000, 60000)
+elif how == 'overlap':
+    entry = bytes(d[cd:eocd])
+    d = d[:eocd] + entry + d[eocd:]
+    eocd += len(entry)
+    struct.pack_into('<HHI', d, eocd + 8, 2, 2, 2 * len(entry))
+elif how == 'method':
+    struct.pack_into('<H', d, cd + 10, 14)
+open(path, 'wb').write(d)
+)";
+
+struct Lie {
+    const char* how;
+    int causeAtOpen;  // 0: the open succeeds
+    int causeAtTest;
+};
+
+class HostileArchive : public ::testing::TestWithParam<Lie> {};
+
+TEST_P(HostileArchive, GivesItsCauseAndWritesNothing) {
+    const Lie& lie = GetParam();
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(Python(kCraft, {dir / "h.zip", lie.how}, &out), 0) << out;
+    ArchiveObject reader;
+    EXPECT_EQ(CauseOf([&] { reader.ArchiveOpen(dir / "h.zip"); }), lie.causeAtOpen);
+    if (lie.causeAtOpen == 0) {
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveTestEntry(0); }), lie.causeAtTest);
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(0, dir / "out"); }), lie.causeAtTest);
+        EXPECT_EQ(fs::is_empty(dir / "out"), lie.causeAtTest != 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
+                         ::testing::Values(Lie{"none", 0, 0}, Lie{"bigger", 0, CZipException::badZipFile},
+                                           Lie{"smaller", 0, CZipException::badZipFile},
+                                           Lie{"bomb", 0, CZipException::badZipFile},
+                                           Lie{"compressed-past-end", CZipException::badZipFile, 0},
+                                           Lie{"offset-outside", CZipException::badZipFile, 0},
+                                           Lie{"directory-outside", CZipException::badZipFile, 0},
+                                           Lie{"count-too-large", CZipException::badZipFile, 0},
+                                           Lie{"overlap", CZipException::badZipFile, 0},
+                                           Lie{"method", 0, CZipException::unsupported}),
+                         [](const ::testing::TestParamInfo<Lie>& info) {
+                             std::string name = info.param.how;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(ArchiveDamage, ZipSlipNamesAreRefusedAndNothingIsWritten) {
+    testsupport::TempDir dir;
+    const char* const script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name in ['../evil.txt', '/tmp/abs-evil.txt', 'a/../../evil2.txt', 'ok/..\\..\\evil3.txt', 'C:/evil4.txt',
+                 'fine/ok.txt']:
+        z.writestr(zipfile.ZipInfo(name), 'payload')
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {dir / "slip.zip"}, &out), 0) << out;
+    fs::create_directories(dir / "target/inner");
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "slip.zip");
+    ASSERT_EQ(reader.ArchiveGetEntryCount(), 6u);
+    for (uint64_t i = 0; i < 5; ++i) {
+        ArchiveEntryInfo info;
+        reader.ArchiveGetEntryInfo(info, i);
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(i, dir / "target/inner"); }), CZipException::unsafeName)
+            << info.GetName();
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(i, dir / "target/inner", false, "../renamed.txt"); }),
+                  CZipException::unsafeName);
+    }
+    EXPECT_TRUE(reader.ArchiveExtractEntry(5, dir / "target/inner"));
+    // only the harmless entry arrived, and nothing landed beside or above the target
+    EXPECT_EQ(ReadTree(dir / "target"), (Tree{{"inner/fine/ok.txt", "payload"}}));
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/abs-evil.txt"));
+    EXPECT_FALSE(fs::exists(dir / "target/evil2.txt"));
+}
+
+}  // namespace
