@@ -1,0 +1,103 @@
+#pragma once
+// One backup project: what the user set in the wizard or the editor, stored in project.cfg in the
+// project's own folder, with the password scrambled in Pwd.dat beside it. A project is known by its
+// folder; its name is the folder's last component. Every backup run works on its own deep copy
+// (copy constructor), so nothing of a run's project is shared with the project it came from.
+//
+// Load and Save are explicit; nothing is written implicitly. Both files are replaced atomically,
+// and Pwd.dat is created with mode 0600.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "projects/CBkProjectActions.h"
+#include "projects/CBkProjectTarget.h"
+#include "projects/CBkRootItem.h"
+#include "projects/CBkScheduleItem.h"
+
+class CIniFile;
+
+class CBkProject {
+public:
+    static constexpr int32_t kIncremental = 0;  // PrjType
+    static constexpr int32_t kDifferential = 1;
+    // The name of a project whose folder path has no "/".
+    static constexpr const char* kNoName = "<NONE>";
+
+    // The folder path may end with "/"; it is stored without. Nothing is read: see Load.
+    explicit CBkProject(const std::string& folderPath);
+    CBkProject(const CBkProject& other);
+    CBkProject& operator=(const CBkProject& other);
+    virtual ~CBkProject();
+
+    // A project name is a folder name and part of archive names: it must not be empty, contain
+    // "/" or control characters, or start with ".". False with a message for the user otherwise.
+    static bool CheckName(const std::string& name, std::string* error = nullptr);
+
+    const std::string& GetFolderPath() const { return m_folderPath; }
+    const std::string& GetName() const { return m_name; }
+
+    // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
+    // the reader's default. A missing Pwd.dat is created empty (mode 0600) when the folder exists.
+    bool Load();
+    // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
+    // is no password). False when anything could not be written; GetErrorText says what.
+    bool Save();
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // The root takes an id when it has none; ownership passes to the project.
+    CBkRootItem* AddRoot(std::unique_ptr<CBkRootItem> root);
+    // Takes the root out of the list and gives it back; null when it is not there.
+    std::unique_ptr<CBkRootItem> RemoveRoot(CBkRootItem* root);
+    CBkRootItem* FindRootById(int32_t id) const;
+    void RemoveAllRoots();
+    int GetRootCount() const { return static_cast<int>(m_roots.size()); }
+    CBkRootItem* GetRoot(int index) const { return m_roots.at(static_cast<size_t>(index)).get(); }
+
+    // Appends a copy of the entry with an id no other entry has; returns its index.
+    int AddScheduleItem(const CBkScheduleItem& item);
+    std::vector<CBkScheduleItem>& GetSchedule() { return m_schedule; }
+    const std::vector<CBkScheduleItem>& GetSchedule() const { return m_schedule; }
+
+    // The password in clear; empty when there is none, or when no scramble key is loaded although
+    // one is stored (HasPassword tells the two apart).
+    std::string GetPassword() const;
+    // False, and the stored password unchanged, when a non-empty password cannot be scrambled
+    // because no scramble key is loaded. The empty text removes the password.
+    bool SetPassword(const std::string& plain);
+    bool HasPassword() const { return !m_password.empty(); }
+
+    std::string Description;
+    int32_t PrjType = kIncremental;
+    bool bScheduleEnable = true;
+    CBkProjectTarget Target;
+    bool bDrvDefaultProp = false;
+    // The project's flags word (bits of DetectChanges): by date, open files, normal compression.
+    uint32_t uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | DetectChanges::kCompressionNormal;
+    bool bRemoveUnexisting = true;
+    bool bEnableLocked = true;
+    bool bStrongEncryption = false;
+    CBkProjectActions Actions;
+
+private:
+    void ReadMain(CIniFile& ini);
+    void ReadSchedule(CIniFile& ini);
+    void ReadDrive(CIniFile& ini);
+    void ReadRoots(CIniFile& ini);
+    void WriteAll(CIniFile& ini) const;
+    bool SavePasswordFile();
+    void ReadPasswordFile();
+    bool Fail(std::string text);
+
+    std::string ConfigPath() const;
+    std::string PasswordPath() const;
+
+    std::string m_folderPath;
+    std::string m_name;
+    std::vector<CBkScheduleItem> m_schedule;
+    std::vector<std::unique_ptr<CBkRootItem>> m_roots;
+    std::string m_password;  // scrambled
+    std::string m_errorText;
+};

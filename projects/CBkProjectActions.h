@@ -1,0 +1,30 @@
+#pragma once
+// What a project does around a run: result messages and e-mails, commands before and after
+// (stored and edited; nothing runs them) and the shutdown. Stored in project.cfg [Actions].
+
+#include <string>
+
+class CIniFile;
+
+class CBkProjectActions {
+public:
+    // The keys in their stored order; a missing or empty key reads as the reader's default, which
+    // differs from the constructor's for bOnCompleteMsg, bWaitBefore and bWaitAfter.
+    void Read(CIniFile& ini);
+    void Write(CIniFile& ini) const;
+
+    bool bOnErrorMsg = true;
+    bool bOnErrorEMail = true;
+    bool bOnWarningMsg = false;
+    bool bOnWarningEMail = false;
+    bool bOnCompleteMsg = false;
+    bool bOnCompleteEMail = false;
+    std::string sNotifyEMail;  // stored only: runs mail the configuration's administrator address
+    bool bRunBefore = false;
+    std::string sCmdBefore;
+    bool bWaitBefore = true;
+    bool bRunAfter = false;
+    std::string sCmdAfter;
+    bool bWaitAfter = true;
+    bool bShutDown = false;
+};

@@ -1,0 +1,45 @@
+#include "projects/StoredFields.h"
+
+std::vector<std::string> SplitFields(std::string_view line) {
+    std::vector<std::string> fields;
+    if (line.empty())
+        return fields;
+    for (;;) {
+        const size_t end = line.find(kFieldSeparator);
+        fields.emplace_back(line.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        line.remove_prefix(end + 1);
+    }
+    return fields;
+}
+
+const std::string& Field(const std::vector<std::string>& fields, size_t n) {
+    static const std::string empty;
+    return n < fields.size() ? fields[n] : empty;
+}
+
+bool CheckFieldText(std::string_view text, std::string_view what, std::string* error) {
+    const char* problem = nullptr;
+    if (text.find(kFieldSeparator) != std::string_view::npos)
+        problem = " must not contain \";\"";
+    else if (text.find_first_of("\r\n") != std::string_view::npos)
+        problem = " must not contain a line break";
+    if (!problem)
+        return true;
+    if (error)
+        *error = std::string(what) + problem;
+    return false;
+}
+
+bool ClampInt(int& value, int low, int high) {
+    if (value < low) {
+        value = low;
+        return true;
+    }
+    if (value > high) {
+        value = high;
+        return true;
+    }
+    return false;
+}

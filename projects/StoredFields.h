@@ -1,0 +1,22 @@
+#pragma once
+// The ";"-separated lines that project files store (a schedule entry, a file-type item) and the
+// numbers read from them. The stored format has no escaping, so a text that holds the separator
+// or a line break cannot be stored in such a field: CheckFieldText refuses it where it is set.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char kFieldSeparator = ';';
+
+// The fields of a stored line, split at every ";". An empty text gives no field; a ";" at the
+// start opens an empty first field. Field(fields, n) is empty for a field the line lacks.
+std::vector<std::string> SplitFields(std::string_view line);
+const std::string& Field(const std::vector<std::string>& fields, size_t n);
+
+// True when the text can go into one field of a stored line. Otherwise false, and `error`
+// (when given) says "<what> must not contain ..." so that the caller can show it as it is.
+bool CheckFieldText(std::string_view text, std::string_view what, std::string* error);
+
+// Brings the value into low..high; true when it had to change it.
+bool ClampInt(int& value, int low, int high);
