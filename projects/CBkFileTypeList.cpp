@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/CIniFile.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "projects/FileMask.h"
@@ -128,4 +129,20 @@ int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& d
     if (description.empty())
         description = "File '" + mask.substr(2) + "'";
     return index;
+}
+
+void CBkFileTypeList::Read(CIniFile& ini, std::string_view section, std::string_view sizeKey,
+                           std::string_view itemPrefix) {
+    // A damaged count must not make us allocate without bound.
+    constexpr int kMaxStoredItems = 65536;
+    SetSize(std::min(ini.GetInt(section, sizeKey, 0), kMaxStoredItems));
+    for (int i = 0; i < GetSize(); ++i)
+        m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
+}
+
+void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string_view sizeKey,
+                            std::string_view itemPrefix) const {
+    ini.SetInt(section, sizeKey, GetSize());
+    for (int i = 0; i < GetSize(); ++i)
+        ini.SetString(section, std::string(itemPrefix) + std::to_string(i), m_items[i].ToText());
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class CIniFile;
+
 // One file type.
 struct CBkFileType {
     // Flag bits of the word, as in a folder's flags word.
@@ -72,6 +74,12 @@ public:
     // item's description, or "File 'ext'" when there is none; it is empty when the name has no
     // extension.
     int FindByExtension(const std::string& fileName, std::string& description) const;
+
+    // The stored form of a list in one section of a settings file: the count under `sizeKey` and
+    // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order; a count below 0
+    // reads as 0 and one above 65536 as 65536, and an item that is missing reads as an empty type.
+    void Read(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix);
+    void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
 
     bool operator==(const CBkFileTypeList& other) const { return m_items == other.m_items; }
 
