@@ -1,28 +1,7 @@
 #include "projects/CBkFolderItem.h"
 
-#include <algorithm>
-
 #include "common/CIniFile.h"
 #include "projects/StoredFields.h"
-
-namespace {
-
-void ReadList(CIniFile& ini, const std::string& section, const char* sizeKey, const char* itemKey,
-              CBkFileTypeList& list) {
-    const int count = std::max(0, ini.GetInt(section, sizeKey, 0));
-    list.RemoveAll();
-    for (int i = 0; i < count; ++i)
-        list.Add(CBkFileType::FromText(ini.GetString(section, itemKey + std::to_string(i), "")));
-}
-
-void WriteList(CIniFile& ini, const std::string& section, const char* sizeKey, const char* itemKey,
-               const CBkFileTypeList& list) {
-    ini.SetInt(section, sizeKey, list.GetSize());
-    for (int i = 0; i < list.GetSize(); ++i)
-        ini.SetString(section, itemKey + std::to_string(i), list[i].ToText());
-}
-
-}  // namespace
 
 CBkFolderItem::CBkFolderItem(CBkRootItem* owner) : m_owner(owner) {}
 
@@ -56,8 +35,8 @@ bool CBkFolderItem::Read(CIniFile& ini, const std::string& section) {
     Level = ini.GetInt(section, "Level", 0);
     if (Level == 0)
         Level = GetPathDepth(RelativePath);
-    ReadList(ini, section, "FileTypesList_Size", "FType_", IncludeList);
-    ReadList(ini, section, "ExcFileTypesList_Size", "ExcFType_", ExcludeList);
+    IncludeList.Read(ini, section, "FileTypesList_Size", "FType_");
+    ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_");
     return true;
 }
 
@@ -67,8 +46,8 @@ bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
     ini.SetBool(section, "bRecursive", bRecursive);
     ini.SetInt(section, "iIncludeMethod", iIncludeMethod);
     ini.SetInt(section, "Level", Level);
-    WriteList(ini, section, "FileTypesList_Size", "FType_", IncludeList);
-    WriteList(ini, section, "ExcFileTypesList_Size", "ExcFType_", ExcludeList);
+    IncludeList.Write(ini, section, "FileTypesList_Size", "FType_");
+    ExcludeList.Write(ini, section, "ExcFileTypesList_Size", "ExcFType_");
     return true;
 }
 
