@@ -87,7 +87,7 @@ void CIniFile::Parse(std::string_view content) {
 
 bool CIniFile::WriteAll() {
     platform::AtomicFile file;
-    if (!file.Open(m_path)) {
+    if (!file.Open(m_path, m_fileMode)) {
         m_errorText = file.Error();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 #include "common/CZkStringList.h"
@@ -44,6 +45,9 @@ public:
     bool Save();
     // The catalogue's save. It writes the same bytes the same safe way as Save.
     bool SaveDirect();
+    // The permission bits every later save gives the file (files that hold a password: 0600). By
+    // default a new file gets 0666 less the umask and an existing file keeps its mode.
+    void SetFileMode(mode_t mode) { m_fileMode = mode; }
     // "path: reason" of the last failed Load or Save; empty after a success.
     const std::string& GetErrorText() const { return m_errorText; }
 
@@ -90,4 +94,5 @@ private:
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
     int m_badFormatLine = 0;
     std::string m_errorText;
+    mode_t m_fileMode = static_cast<mode_t>(-1);
 };

@@ -1,0 +1,29 @@
+#pragma once
+// One configured disk drive that may serve as a backup target. A drive is named by its mount
+// point ("/media/anna/STICK"); a removable medium whose mount point follows its label may instead
+// be named by its device ("/dev/sdb1") and is then found at its current mount point each time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct CDiskDrive {
+    std::string Drive;      // mount point or device; "?" when a stored item named none
+    int32_t DriveType = 0;  // platform::DriveType: 2 removable, 3 fixed, 4 remote, 5 CD/DVD
+    int64_t Size = 0;       // capacity in bytes
+    int32_t DirectWrite = 0;    // nonzero: archives are written directly to the medium
+    int32_t AutoDetectOff = 0;  // 0: found by detection and rebuilt at every detection; else the user's entry
+    int32_t Disabled = 0;       // nonzero: not offered as a target
+
+    // The stored form "drive;type;size;direct write;auto-detect off;disabled".
+    std::string ToText() const;
+    // Reads the stored form; missing numbers read as 0. The five numbers are taken from the end,
+    // so a mount point that holds ";" survives.
+    static CDiskDrive FromText(std::string_view text);
+
+    // Where the drive is mounted now: the mount point of a device entry, or the entry itself;
+    // empty when a device entry is not mounted.
+    std::string GetCurrentRoot() const;
+
+    bool operator==(const CDiskDrive&) const = default;
+};
