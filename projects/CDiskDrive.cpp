@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "common/PathText.h"
 #include "common/SizeDateText.h"
-#include "platform/core/Drives.h"
 
 std::string CDiskDrive::ToText() const {
     return Drive + ";" + std::to_string(DriveType) + ";" + std::to_string(Size) + ";" + std::to_string(DirectWrite) +
@@ -46,9 +46,26 @@ CDiskDrive CDiskDrive::FromText(std::string_view text) {
     return record;
 }
 
+std::optional<platform::Drive> CDiskDrive::FindMounted(const std::string& drive) {
+    if (drive.empty() || drive.front() != '/')
+        return std::nullopt;
+    std::optional<platform::Drive> found = platform::FindDrive(drive);
+    if (!found)
+        return std::nullopt;
+    const std::string& mountPoint = found->mount.mountPoint;
+    if (drive.rfind("/dev/", 0) == 0) {
+        // Found as a device, the mount lies elsewhere; found as a path, it is the one holding /dev.
+        if (platform::IsPathInside(drive, mountPoint))
+            return std::nullopt;
+    } else if (mountPoint != RemoveBackslash(drive) && !(mountPoint == "/" && drive == "/")) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 std::string CDiskDrive::GetCurrentRoot() const {
     if (Drive.rfind("/dev/", 0) != 0)
         return Drive;
-    const std::optional<platform::Drive> drive = platform::FindDrive(Drive);
+    const std::optional<platform::Drive> drive = FindMounted(Drive);
     return drive ? drive->mount.mountPoint : std::string();
 }

@@ -4,8 +4,11 @@
 // be named by its device ("/dev/sdb1") and is then found at its current mount point each time.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Drives.h"
 
 struct CDiskDrive {
     std::string Drive;      // mount point or device; "?" when a stored item named none
@@ -21,6 +24,10 @@ struct CDiskDrive {
     // so a mount point that holds ";" survives.
     static CDiskDrive FromText(std::string_view text);
 
+    // The file system mounted now at a mount point, or from a device ("/dev/sdb1", or a link to it
+    // such as /dev/disk/by-label/STICK); nothing when it is not mounted. Never the file system that
+    // merely holds the path.
+    static std::optional<platform::Drive> FindMounted(const std::string& drive);
     // Where the drive is mounted now: the mount point of a device entry, or the entry itself;
     // empty when a device entry is not mounted.
     std::string GetCurrentRoot() const;

@@ -8,6 +8,7 @@
 #include "common/CIniFile.h"
 #include "common/CLogFile.h"
 #include "common/PathText.h"
+#include "common/ScrambleKey.h"
 #include "platform/core/Places.h"
 
 namespace {
@@ -120,6 +121,12 @@ bool CZkBkConfig::Load(CLogFile* log) {
         if (log)
             log->AddLine("Configuration not read: " + m_errorText +
                          ". The program runs on default settings and does not save over the file.");
+    }
+    // Without the scrambling table the mail password would read, and then save, as empty.
+    if (ScrambleKey::Current().empty()) {
+        std::string keyError;
+        if (!ScrambleKey::Load(platform::ProgramHome(), &keyError) && log)
+            log->AddLine("Password key not loaded: " + keyError);
     }
     ReadSettings();
     LoadRegisteredFileTypes();

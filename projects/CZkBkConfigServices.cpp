@@ -190,11 +190,8 @@ void CZkBkConfig::LoadRegisteredFileTypes() { ::LoadRegisteredFileTypes(); }
 bool CZkBkConfig::ReadDriveInfo(CDiskDrive& record) {
     record.DriveType = 0;
     record.Size = 0;
-    const std::optional<platform::Drive> drive = platform::FindDrive(record.Drive);
-    // A path finds the mount that holds it: a medium that is not mounted now would pass for the
-    // file system below its mount point.
-    const bool byDevice = record.Drive.rfind("/dev/", 0) == 0;
-    if (!drive || (!byDevice && drive->mount.mountPoint != RemoveBackslash(record.Drive)))
+    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(record.Drive);
+    if (!drive)
         return false;
     FillDriveInfo(record, *drive);
     return true;
