@@ -10,7 +10,9 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "platform/core/FileUtil.h"
+#include "projects/CZkBkConfig.h"
 #include "projects/StoredFields.h"
+#include "projects/TimeBasedId.h"
 
 namespace {
 
@@ -22,25 +24,18 @@ std::string RootSection(size_t index) { return "Folder_" + std::to_string(index)
 
 std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
 
-bool HasIdBefore(const std::vector<CBkScheduleItem>& schedule, size_t end, int32_t id) {
-    return std::any_of(schedule.begin(), schedule.begin() + static_cast<std::ptrdiff_t>(end),
-                       [id](const CBkScheduleItem& item) { return item.Id == id; });
-}
-
-// Gives the entry at `index` an id that no entry before it has.
-void MakeIdUnique(std::vector<CBkScheduleItem>& schedule, size_t index) {
-    CBkScheduleItem& item = schedule[index];
-    if (item.Id == 0)
-        item.Id = NewScheduleId(schedule);
-    while (HasIdBefore(schedule, index, item.Id))
-        ++item.Id;
-}
-
 }  // namespace
 
-CBkProject::CBkProject(const std::string& folderPath) : m_folderPath(RemoveBackslash(folderPath)) {
+CBkProject::CBkProject(const std::string& folderPath, CBkProjectOwner* owner)
+    : m_owner(owner),
+      m_config(owner ? std::make_unique<CZkBkConfig>(owner->GetConfiguration()) : std::make_unique<CZkBkConfig>()),
+      m_logFile(owner ? owner->GetBackupLog() : nullptr),
+      m_errorCounter(owner ? owner->GetErrorCounter() : nullptr),
+      m_folderPath(RemoveBackslash(folderPath)) {
     const size_t slash = m_folderPath.rfind('/');
     m_name = slash == std::string::npos ? kNoName : m_folderPath.substr(slash + 1);
+    m_config->CheckDiskDrives(Target.drive, false);
+    Target.drive.Disabled = 0;
 }
 
 CBkProject::CBkProject(const CBkProject& other) { *this = other; }
@@ -48,6 +43,7 @@ CBkProject::CBkProject(const CBkProject& other) { *this = other; }
 CBkProject& CBkProject::operator=(const CBkProject& other) {
     if (this == &other)
         return *this;
+    m_owner = other.m_owner;
     m_folderPath = other.m_folderPath;
     m_name = other.m_name;
     Description = other.Description;
@@ -55,6 +51,9 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_password = other.m_password;
     bStrongEncryption = other.bStrongEncryption;
     bScheduleEnable = other.bScheduleEnable;
+    m_config = std::make_unique<CZkBkConfig>(*other.m_config);
+    m_logFile = other.m_logFile;
+    m_errorCounter = other.m_errorCounter;
     m_schedule = other.m_schedule;
     Target = other.Target;
     bDrvDefaultProp = other.bDrvDefaultProp;
@@ -127,15 +126,32 @@ void CBkProject::ReadMain(CIniFile& ini) {
 
 void CBkProject::ReadSchedule(CIniFile& ini) {
     const platform::Time now = platform::Time::Now();
-    const int count = std::max(0, ini.GetInt(kSchedule, "Count", 0));
+    const auto nowId = static_cast<int32_t>(now.Seconds());
+    const int count = StoredCount(ini, kSchedule, "Count");
     m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
+    UniqueIdTaker ids;
     for (size_t i = 0; i < m_schedule.size(); ++i) {
-        m_schedule[i].FromLine(ini.GetString(kSchedule, ScheduleKey(i), ""), now);
-        MakeIdUnique(m_schedule, i);
+        CBkScheduleItem& item = m_schedule[i];
+        item.FromLine(ini.GetString(kSchedule, ScheduleKey(i), ""), now);
+        // A missing id becomes a time-based one; a repeated id moves on to the next free one.
+        item.Id = ids.Take(item.Id == 0 ? nowId : item.Id);
     }
 }
 
 void CBkProject::ReadDrive(CIniFile& ini) {
+    CDiskDrive& drive = Target.drive;
+    drive.Drive = ini.GetString(kDrive, "DrvLetter", "");
+    if (!drive.Drive.empty()) {
+        drive.DriveType = ini.GetInt(kDrive, "iDrvType", 0);
+        drive.Size = ini.GetInt64(kDrive, "nSize", 0);
+        drive.AutoDetectOff = ini.GetInt(kDrive, "bPermanent", 0);
+        drive.DirectWrite = ini.GetInt(kDrive, "bDirectWrite", 1);
+        drive.Disabled = 0;
+        if (drive.AutoDetectOff == 0)
+            CZkBkConfig::ReadDriveInfo(drive);
+    } else {
+        m_config->CheckDiskDrives(drive, false);
+    }
     Target.iTargetType = ini.GetInt(kDrive, "iTargetType", CBkProjectTarget::kRemovableDrive);
     Target.bSaveLocalCopy = ini.GetBool(kDrive, "bSaveLocalCopy", true);
     Target.sFolder = ini.GetString(kDrive, "sFolder", "");
@@ -144,7 +160,7 @@ void CBkProject::ReadDrive(CIniFile& ini) {
 
 void CBkProject::ReadRoots(CIniFile& ini) {
     RemoveAllRoots();
-    const int count = ini.GetInt(kMain, "FoldersCount", 0);
+    const int count = StoredCount(ini, kMain, "FoldersCount");
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
         if (root->Read(ini, RootSection(static_cast<size_t>(r))))
@@ -201,6 +217,11 @@ void CBkProject::WriteAll(CIniFile& ini) const {
 
     ini.SetInt(kDrive, "iTargetType", Target.iTargetType);
     ini.SetBool(kDrive, "bSaveLocalCopy", Target.bSaveLocalCopy);
+    ini.SetString(kDrive, "DrvLetter", Target.drive.Drive);
+    ini.SetInt(kDrive, "iDrvType", Target.drive.DriveType);
+    ini.SetInt64(kDrive, "nSize", Target.drive.Size);
+    ini.SetInt(kDrive, "bPermanent", Target.drive.AutoDetectOff);
+    ini.SetInt(kDrive, "bDirectWrite", Target.drive.DirectWrite);
     ini.SetString(kDrive, "sFolder", Target.sFolder);
     ini.SetBool(kDrive, "bDrvDefaultProp", bDrvDefaultProp);
 
@@ -221,6 +242,17 @@ bool CBkProject::SavePasswordFile() {
     if (!platform::WriteFileAtomic(PasswordPath(), m_password, &error, CZkBkPassword::kPasswordFileMode))
         return Fail(error);
     return true;
+}
+
+std::string CBkProject::GetTargetPath() const {
+    switch (Target.iTargetType) {
+    case CBkProjectTarget::kRemovableDrive:
+        return AddBackslash(Target.drive.GetCurrentRoot());
+    case CBkProjectTarget::kOtherFolder:
+        return Target.sFolder;
+    default:
+        return AddBackslash(m_config->BackupFolder) + m_name + "/";
+    }
 }
 
 CBkRootItem* CBkProject::AddRoot(std::unique_ptr<CBkRootItem> root) {
@@ -250,9 +282,12 @@ CBkRootItem* CBkProject::FindRootById(int32_t id) const {
 void CBkProject::RemoveAllRoots() { m_roots.clear(); }
 
 int CBkProject::AddScheduleItem(const CBkScheduleItem& item) {
-    m_schedule.push_back(item);
-    // The new entry is the last, so "unique among the earlier ones" means unique in the schedule.
-    MakeIdUnique(m_schedule, m_schedule.size() - 1);
+    CBkScheduleItem added = item;
+    if (added.Id == 0)
+        added.Id = NewScheduleId(m_schedule);
+    while (std::any_of(m_schedule.begin(), m_schedule.end(), [&added](const auto& e) { return e.Id == added.Id; }))
+        ++added.Id;
+    m_schedule.push_back(std::move(added));
     return static_cast<int>(m_schedule.size() - 1);
 }
 

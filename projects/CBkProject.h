@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "projects/CBkProjectActions.h"
+#include "projects/CBkProjectOwner.h"
 #include "projects/CBkProjectTarget.h"
 #include "projects/CBkRootItem.h"
 #include "projects/CBkScheduleItem.h"
 
 class CIniFile;
+class CLogFile;
+class CZkBkConfig;
+class CZkErrorCounter;
 
 class CBkProject {
 public:
@@ -26,8 +30,10 @@ public:
     // The name of a project whose folder path has no "/".
     static constexpr const char* kNoName = "<NONE>";
 
-    // The folder path may end with "/"; it is stored without. Nothing is read: see Load.
-    explicit CBkProject(const std::string& folderPath);
+    // The folder path may end with "/"; it is stored without. Nothing is read: see Load. The project
+    // takes a private copy of the owner's configuration and lets it choose the target drive; without
+    // an owner (a project looked at on its own) it works on the default configuration.
+    explicit CBkProject(const std::string& folderPath, CBkProjectOwner* owner = nullptr);
     CBkProject(const CBkProject& other);
     CBkProject& operator=(const CBkProject& other);
     virtual ~CBkProject();
@@ -38,6 +44,18 @@ public:
 
     const std::string& GetFolderPath() const { return m_folderPath; }
     const std::string& GetName() const { return m_name; }
+
+    CBkProjectOwner* GetOwner() const { return m_owner; }
+    // The project's private configuration; run control refreshes it from the live one when a run
+    // starts, under this copy's lock.
+    CZkBkConfig& GetConfig() const { return *m_config; }
+    CLogFile* GetLogFile() const { return m_logFile; }
+    CZkErrorCounter* GetErrorCounter() const { return m_errorCounter; }
+
+    // The folder the archives go to, with a trailing "/": the target drive's current mount point
+    // (empty when its device is not mounted), the other folder as stored, or the configuration's
+    // backup folder + the project name.
+    std::string GetTargetPath() const;
 
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
     // the reader's default. A missing Pwd.dat is created empty (mode 0600) when the folder exists.
@@ -94,6 +112,10 @@ private:
     std::string ConfigPath() const;
     std::string PasswordPath() const;
 
+    CBkProjectOwner* m_owner = nullptr;
+    std::unique_ptr<CZkBkConfig> m_config;
+    CLogFile* m_logFile = nullptr;
+    CZkErrorCounter* m_errorCounter = nullptr;
     std::string m_folderPath;
     std::string m_name;
     std::vector<CBkScheduleItem> m_schedule;

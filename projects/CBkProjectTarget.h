@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "projects/CDiskDrive.h"
+
 class CBkProjectTarget {
 public:
     static constexpr int32_t kRemovableDrive = 0;  // also CD/DVD drives
@@ -12,5 +14,6 @@ public:
 
     int32_t iTargetType = kRemovableDrive;
     bool bSaveLocalCopy = false;
+    CDiskDrive drive;  // target type 0; stored under DrvLetter (its mount point or device) and the drive keys
     std::string sFolder;
 };

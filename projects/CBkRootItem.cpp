@@ -60,7 +60,7 @@ bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
     ID = ini.GetInt(section, "ID", 0);
     m_defaultFolder->Read(ini, section);
     RemoveAllFolders();
-    const int count = ini.GetInt(section, "FoldersCount", 0);
+    const int count = StoredCount(ini, section, "FoldersCount");
     for (int i = 0; i < count; ++i) {
         auto folder = std::make_unique<CBkFolderItem>(this);
         folder->Read(ini, section + "_" + std::to_string(i));

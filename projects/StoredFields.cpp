@@ -1,5 +1,7 @@
 #include "projects/StoredFields.h"
 
+#include "common/CIniFile.h"
+
 std::vector<std::string> SplitFields(std::string_view line) {
     std::vector<std::string> fields;
     if (line.empty())
@@ -30,6 +32,12 @@ bool CheckFieldText(std::string_view text, std::string_view what, std::string* e
     if (error)
         *error = std::string(what) + problem;
     return false;
+}
+
+int StoredCount(CIniFile& ini, std::string_view section, std::string_view key) {
+    int count = ini.GetInt(section, key, 0);
+    ClampInt(count, 0, kMaxStoredCount);
+    return count;
 }
 
 bool ClampInt(int& value, int low, int high) {

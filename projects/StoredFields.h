@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class CIniFile;
+
 inline constexpr char kFieldSeparator = ';';
 
 // The fields of a stored line, split at every ";". An empty text gives no field; a ";" at the
@@ -17,6 +19,11 @@ const std::string& Field(const std::vector<std::string>& fields, size_t n);
 // True when the text can go into one field of a stored line. Otherwise false, and `error`
 // (when given) says "<what> must not contain ..." so that the caller can show it as it is.
 bool CheckFieldText(std::string_view text, std::string_view what, std::string* error);
+
+// A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a
+// damaged file cannot make the reader allocate without bound.
+inline constexpr int kMaxStoredCount = 65536;
+int StoredCount(CIniFile& ini, std::string_view section, std::string_view key);
 
 // Brings the value into low..high; true when it had to change it.
 bool ClampInt(int& value, int low, int high);

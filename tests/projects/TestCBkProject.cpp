@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
 #include "common/ScrambleKey.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Time.h"
+#include "projects/CZkBkConfig.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -78,6 +81,7 @@ void FillGoldenProject(CBkProject& project) {
 
     project.Target.iTargetType = CBkProjectTarget::kOtherFolder;
     project.Target.sFolder = "/mnt/backup/ana/";
+    project.Target.drive = {"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0};
     project.bDrvDefaultProp = true;
 
     project.Actions.bOnErrorEMail = false;
@@ -99,6 +103,22 @@ void FillGoldenProject(CBkProject& project) {
     share->GetDefaultFolder().uDetectChanges = 0x223;
     share->GetDefaultFolder().iIncludeMethod = CBkFolderItem::kIncludeAll;
 }
+
+// Stands where the project manager stands: the live configuration, the log and the error counter.
+class TestOwner : public CBkProjectOwner {
+public:
+    explicit TestOwner(const std::string& iniPath) : config(iniPath) {}
+    CZkBkConfig& GetConfiguration() override { return config; }
+    CLogFile* GetBackupLog() override { return &log; }
+    CZkErrorCounter* GetErrorCounter() override { return &errors; }
+
+    CZkBkConfig config;
+    CLogFile log;
+    CZkErrorCounter errors;
+};
+
+constexpr int32_t kRemovable = 2;
+constexpr int32_t kCdRom = 5;
 
 class CBkProjectTest : public ::testing::Test {
 protected:
@@ -177,6 +197,7 @@ TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
     EXPECT_EQ(project.PrjType, CBkProject::kDifferential);
     EXPECT_EQ(project.Target.iTargetType, CBkProjectTarget::kOtherFolder);
     EXPECT_EQ(project.Target.sFolder, "/mnt/backup/ana/");
+    EXPECT_EQ(project.Target.drive, (CDiskDrive{"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0}));
     EXPECT_TRUE(project.bDrvDefaultProp);
     EXPECT_EQ(project.Actions.sCmdBefore, "/usr/local/bin/mount-backup");
     EXPECT_TRUE(project.Actions.bWaitBefore);
@@ -403,4 +424,97 @@ TEST_F(CBkProjectTest, ACopyIsIndependentOfItsSource) {
     // Saving the copy writes the same file as the source would.
     ASSERT_TRUE(CBkProject(source).Save());
     EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden());
+}
+
+TEST_F(CBkProjectTest, TheOwnersConfigurationIsCopiedAndChoosesTheTargetDrive) {
+    TestOwner owner(m_dir / "QuentoBackup.ini");
+    owner.config.BackupFolder = m_dir / "Backup/";
+    owner.config.DiskDrives = {{"/media/ana/STICK", kRemovable, 8000000000, 1, 0, 1},
+                               {"/dev/sr0", kCdRom, 681574400, 0, 0, 0}};
+    CBkProject project(m_dir / "Projects/Daily", &owner);
+    EXPECT_EQ(project.GetOwner(), &owner);
+    EXPECT_EQ(project.GetLogFile(), &owner.log);
+    EXPECT_EQ(project.GetErrorCounter(), &owner.errors);
+    EXPECT_EQ(project.Target.drive.Drive, "/dev/sr0");  // the first CD/DVD drive that is not disabled
+    EXPECT_EQ(project.Target.drive.Disabled, 0);
+
+    // The copy is private: a later change of the live configuration does not reach the project.
+    owner.config.BackupFolder = "/elsewhere/";
+    EXPECT_EQ(project.GetConfig().BackupFolder, m_dir / "Backup/");
+    project.Target.iTargetType = CBkProjectTarget::kBackupFolder;
+    EXPECT_EQ(project.GetTargetPath(), m_dir / "Backup/Daily/");
+
+    CBkProject copy(project);
+    EXPECT_NE(&copy.GetConfig(), &project.GetConfig());
+    EXPECT_EQ(copy.GetConfig().BackupFolder, m_dir / "Backup/");
+    EXPECT_EQ(copy.GetOwner(), &owner);
+    EXPECT_EQ(copy.GetLogFile(), &owner.log);
+
+    // A project.cfg that names no drive lets the configuration choose again.
+    owner.config.DiskDrives[0].Disabled = 0;
+    owner.config.DiskDrives[1].Disabled = 1;
+    m_dir.WriteFile("Projects/Weekly/project.cfg", "[Drive]\r\nDrvLetter=\r\niDrvType=2\r\n");
+    CBkProject weekly(m_dir / "Projects/Weekly", &owner);
+    ASSERT_TRUE(weekly.Load());
+    EXPECT_EQ(weekly.Target.drive, (CDiskDrive{"/media/ana/STICK", kRemovable, 8000000000, 1, 0, 0}));
+}
+
+TEST_F(CBkProjectTest, AStoredDriveIsRefreshedUnlessItsDetectionIsOff) {
+    for (const char* permanent : {"0", "1"}) {
+        m_dir.WriteFile("P/project.cfg", std::string("[Drive]\r\nDrvLetter=/nonexistent/qb-test-mount\r\n"
+                                                     "iDrvType=2\r\nnSize=999\r\nbDirectWrite=0\r\nbPermanent=") +
+                                             permanent + "\r\n");
+        CBkProject project(m_dir / "P");
+        ASSERT_TRUE(project.Load());
+        const CDiskDrive& drive = project.Target.drive;
+        EXPECT_EQ(drive.Drive, "/nonexistent/qb-test-mount");
+        EXPECT_EQ(drive.DirectWrite, 0);
+        EXPECT_EQ(drive.Disabled, 0);
+        if (std::string(permanent) == "0") {  // not mounted now: type and size unknown
+            EXPECT_EQ(drive.DriveType, 0);
+            EXPECT_EQ(drive.Size, 0);
+        } else {
+            EXPECT_EQ(drive.DriveType, kRemovable);
+            EXPECT_EQ(drive.Size, 999);
+        }
+    }
+}
+
+TEST_F(CBkProjectTest, TargetPathByTargetType) {
+    TestOwner owner(m_dir / "QuentoBackup.ini");
+    owner.config.BackupFolder = "/srv/qb/Backup";
+    CBkProject project("/home/ana/.local/share/QuentoBackup/Projects/Daily", &owner);
+    project.Target.drive.Drive = "/media/ana/BACKUP";
+    project.Target.sFolder = "/mnt/nas/ana";
+    const struct {
+        int32_t type;
+        const char* path;
+    } cases[] = {
+        {CBkProjectTarget::kRemovableDrive, "/media/ana/BACKUP/"},
+        {CBkProjectTarget::kBackupFolder, "/srv/qb/Backup/Daily/"},
+        {CBkProjectTarget::kOtherFolder, "/mnt/nas/ana"},  // as stored
+        {7, "/srv/qb/Backup/Daily/"},
+    };
+    for (const auto& c : cases) {
+        project.Target.iTargetType = c.type;
+        EXPECT_EQ(project.GetTargetPath(), c.path) << c.type;
+    }
+}
+
+TEST_F(CBkProjectTest, DamagedCountsReadQuickly) {
+    m_dir.WriteFile("P/project.cfg",
+                    "[Main]\r\nFoldersCount=2147483647\r\n[Schedule]\r\nCount=2147483647\r\n"
+                    "Item1=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem2=10:00;0;1;1;2000;0;;0;1;77;;\r\n");
+    CBkProject project(m_dir / "P");
+    ASSERT_TRUE(project.Load());
+    EXPECT_EQ(project.GetRootCount(), 0);
+    const auto& schedule = project.GetSchedule();
+    ASSERT_EQ(schedule.size(), 65536u);
+    EXPECT_EQ(schedule[1].Id, 77);
+    EXPECT_EQ(schedule[2].Id, 78);
+    std::vector<int32_t> ids;
+    for (const auto& item : schedule)
+        ids.push_back(item.Id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
