@@ -1,7 +1,10 @@
 #include "projects/CBkIconCache.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+
+#include "platform/core/Places.h"
 
 int CBkIconCache::Add(const std::string& location) {
     auto record = std::make_unique<Record>();
@@ -43,14 +46,47 @@ QIcon CBkIconCache::Extract(const std::string& location, bool large) {
         if (QFileInfo(path).isFile())
             source = QIcon(path);
     } else {
+        EnsureIconTheme();
         for (const QString& name : QString::fromStdString(location).split(',', Qt::SkipEmptyParts)) {
             source = QIcon::fromTheme(name);
             if (!source.isNull())
                 break;
         }
     }
-    if (source.isNull())
+    return AtExtent(source, extent);
+}
+
+QIcon CBkIconCache::AtExtent(const QIcon& icon, int extent) {
+    if (icon.isNull())
         return QIcon();
-    const QPixmap pixmap = source.pixmap(extent, extent);
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    QPixmap pixmap = icon.pixmap(extent, extent);
+    if (pixmap.isNull())
+        return QIcon();
+    if (pixmap.width() != extent || pixmap.height() != extent)
+        pixmap = pixmap.scaled(extent, extent, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QIcon(pixmap);
+}
+
+void CBkIconCache::EnsureIconTheme() {
+    if (!QIcon::themeName().isEmpty())
+        return;
+    // Platforms without a desktop theme (offscreen, minimal) search only the program's resources.
+    QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    dataDirs.prepend(QString::fromStdString(platform::DataHome()));
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStringList{QDir::homePath() + "/.icons"} + dataDirs) {
+        const QString icons = folder.endsWith("/.icons") ? folder : folder + "/icons";
+        if (!paths.contains(icons))
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    for (const QString& folder : paths) {
+        if (QFileInfo(folder + "/Adwaita/index.theme").isFile()) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+            return;
+        }
+    }
+    QIcon::setThemeName(QStringLiteral("hicolor"));
 }

@@ -30,6 +30,13 @@ public:
 
     int GetCount() const { return m_count; }
 
+    // Lets theme lookups find mime-type icons where the platform names no icon theme (offscreen,
+    // minimal desktops): the XDG icon folders are searched and Adwaita (else hicolor) becomes the theme.
+    static void EnsureIconTheme();
+    // The icon as one pixmap of exactly extent x extent pixels (smaller pictures are scaled up);
+    // a null icon when it has no picture.
+    static QIcon AtExtent(const QIcon& icon, int extent);
+
 private:
     struct Record {
         std::string location;
