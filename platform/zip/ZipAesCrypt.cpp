@@ -25,15 +25,6 @@ const EVP_CIPHER* AesEcb(uint8_t strength) {
     }
 }
 
-void ReadFully(ZipInStream& source, uint8_t* data, size_t size) {
-    while (size > 0) {
-        const size_t n = source.Read(data, size);
-        if (n == 0)
-            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
-        data += n;
-        size -= n;
-    }
-}
 
 }  // namespace
 
@@ -159,8 +150,8 @@ ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, const std::str
         throw CZipException(CZipException::badZipFile, "the encrypted data is too short");
     uint8_t salt[16];
     uint8_t stored[kAesVerifierSize];
-    ReadFully(m_source, salt, saltSize);
-    ReadFully(m_source, stored, sizeof stored);
+    ReadExactly(m_source, salt, saltSize);
+    ReadExactly(m_source, stored, sizeof stored);
     uint8_t verifier[kAesVerifierSize];
     m_cipher = std::make_unique<ZipAesCipher>(password, strength, salt, verifier);
     if (std::memcmp(stored, verifier, sizeof stored) != 0)
@@ -183,7 +174,7 @@ size_t ZipAesDecryptInStream::Read(uint8_t* data, size_t size) {
         m_checked = true;
         uint8_t stored[kAesMacSize];
         uint8_t computed[kAesMacSize];
-        ReadFully(m_source, stored, sizeof stored);
+        ReadExactly(m_source, stored, sizeof stored);
         m_cipher->AuthenticationCode(computed);
         if (CRYPTO_memcmp(stored, computed, sizeof stored) != 0)
             throw CZipException(CZipException::badCrc, "the authentication code does not match");

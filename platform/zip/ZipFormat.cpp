@@ -36,34 +36,42 @@ std::string_view ByteReader::Bytes(size_t n) {
     return s;
 }
 
-bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& body) {
+namespace {
+
+// Calls visit(id, body) for each well-formed field of an extra block until it answers false.
+template <typename Visit>
+void ForEachExtraField(std::string_view extra, Visit visit) {
     ByteReader r(extra);
     while (r.Remaining() >= 4) {
-        const uint16_t fieldId = r.U16();
+        const uint16_t id = r.U16();
         const uint16_t size = r.U16();
-        std::string_view data = r.Bytes(size);
-        if (!r.Ok())
-            return false;
+        const std::string_view body = r.Bytes(size);
+        if (!r.Ok() || !visit(id, body))
+            return;
+    }
+}
+
+}  // namespace
+
+bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& body) {
+    bool found = false;
+    ForEachExtraField(extra, [&](uint16_t fieldId, std::string_view data) {
         if (fieldId == id) {
             body = data;
-            return true;
+            found = true;
         }
-    }
-    return false;
+        return !found;
+    });
+    return found;
 }
 
 std::string RemoveExtraField(std::string_view extra, uint16_t id) {
     std::string out;
-    ByteReader r(extra);
-    while (r.Remaining() >= 4) {
-        const uint16_t fieldId = r.U16();
-        const uint16_t size = r.U16();
-        std::string_view data = r.Bytes(size);
-        if (!r.Ok())
-            break;
+    ForEachExtraField(extra, [&](uint16_t fieldId, std::string_view data) {
         if (fieldId != id)
-            ByteWriter(out).U16(fieldId).U16(size).Bytes(data);
-    }
+            ByteWriter(out).U16(fieldId).U16(static_cast<uint16_t>(data.size())).Bytes(data);
+        return true;
+    });
     return out;
 }
 

@@ -23,6 +23,9 @@ public:
     virtual size_t Read(uint8_t* data, size_t size) = 0;
 };
 
+// Reads exactly size bytes; a stream that ends first throws CZipException badZipFile.
+void ReadExactly(ZipInStream& source, uint8_t* data, size_t size);
+
 // The bytes a layer hands down, counted (the entry's compressed size).
 class ZipCountingOutStream : public ZipOutStream {
 public:

@@ -14,15 +14,6 @@ uint32_t Crc32Byte(uint32_t crc, uint8_t b) {
     return table[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-void ReadFully(ZipInStream& source, uint8_t* data, size_t size) {
-    while (size > 0) {
-        const size_t n = source.Read(data, size);
-        if (n == 0)
-            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
-        data += n;
-        size -= n;
-    }
-}
 
 }  // namespace
 
@@ -81,7 +72,7 @@ ZipTraditionalDecryptInStream::ZipTraditionalDecryptInStream(ZipInStream& source
                                                              uint8_t checkByte)
     : m_source(source), m_keys(password) {
     uint8_t header[kTraditionalHeaderSize];
-    ReadFully(m_source, header, sizeof header);
+    ReadExactly(m_source, header, sizeof header);
     uint8_t last = 0;
     for (uint8_t b : header)
         last = m_keys.Decrypt(b);

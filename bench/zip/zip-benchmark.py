@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Times the archive layer against zip, 7z, unzip and raw zlib on a deterministic corpus.
+
+Usage: bench/zip/zip-benchmark.py [--zipbench PATH] [--work FOLDER] [--size-mb N]
+
+Build zipbench optimised first:
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
+    cmake --build build/release --target zipbench
+The corpus (text-like, random, zeros, many small files; about 300 MB) is made once in the work
+folder and reused. Every run is timed by wall clock with its peak memory (maximum RSS).
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+RAW_ZLIB = r'''
+import os, sys, zlib
+total = 0
+for folder, _, files in os.walk(sys.argv[1]):
+    for name in sorted(files):
+        c = zlib.compressobj(6, zlib.DEFLATED, -15)
+        with open(os.path.join(folder, name), 'rb') as f:
+            while True:
+                block = f.read(65536)
+                if not block:
+                    break
+                total += len(c.compress(block))
+        total += len(c.flush())
+print(total)
+'''
+
+
+def make_corpus(folder, size_mb):
+    marker = os.path.join(folder, '.complete-%d' % size_mb)
+    if os.path.exists(marker):
+        return
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    rng = random.Random(20261212)
+    mb = 1 << 20
+    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
+             for _ in range(5000)]
+
+    def text(n):
+        parts, length = [], 0
+        while length < n:
+            line = ' '.join(rng.choice(words) for _ in range(12)) + '\n'
+            parts.append(line)
+            length += len(line)
+        return ''.join(parts)[:n].encode()
+
+    share = size_mb / 300.0
+    os.makedirs(os.path.join(folder, 'text'))
+    block = text(4 * mb)
+    for i in range(int(30 * share)):  # 120 MB of text, 4 MB per file, each shuffled a little
+        with open(os.path.join(folder, 'text', 'doc%03d.txt' % i), 'wb') as f:
+            f.write(block[i * 997:] + block[:i * 997])
+    os.makedirs(os.path.join(folder, 'random'))
+    for i in range(int(4 * share)):  # 80 MB that does not compress
+        with open(os.path.join(folder, 'random', 'blob%d.bin' % i), 'wb') as f:
+            f.write(rng.randbytes(20 * mb))
+    os.makedirs(os.path.join(folder, 'zeros'))
+    with open(os.path.join(folder, 'zeros', 'zeros.img'), 'wb') as f:  # 60 MB of zeros
+        f.write(bytes(int(60 * share) * mb))
+    small = text(40 * mb)
+    for i in range(int(8000 * share)):  # 40 MB in 8000 small files
+        sub = os.path.join(folder, 'small', 'd%02d' % (i % 50))
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, 'f%05d.txt' % i), 'wb') as f:
+            f.write(small[i * 5000:(i + 1) * 5000])
+    open(marker, 'w').close()
+
+
+def corpus_bytes(folder):
+    return sum(os.path.getsize(os.path.join(d, n)) for d, _, files in os.walk(folder) for n in files
+               if not n.startswith('.complete'))
+
+
+def run(argv, cwd=None):
+    """Wall time in seconds and peak RSS in MB of one command; fails loudly on a non-zero exit."""
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.read().decode(errors='replace')))
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--zipbench', default=os.path.join(ROOT, 'build/release/bench/zip/zipbench'))
+    parser.add_argument('--work', default=os.path.join(ROOT, 'build/zip-benchmark'))
+    parser.add_argument('--size-mb', type=int, default=300)
+    args = parser.parse_args()
+    zipbench = os.path.abspath(args.zipbench)
+    work = os.path.abspath(args.work)
+    corpus = os.path.join(work, 'corpus')
+    make_corpus(corpus, args.size_mb)
+    total = corpus_bytes(corpus)
+    for d, _, files in os.walk(corpus):  # every run starts from a warm page cache
+        for n in files:
+            with open(os.path.join(d, n), 'rb') as f:
+                while f.read(1 << 20):
+                    pass
+
+    out = os.path.join(work, 'out')
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    ours = os.path.join(out, 'ours.zip')
+    writers = [
+        ('ours, deflate level 6', [zipbench, 'create', ours, corpus], ours),
+        ('ours, deflate 6 + AES-256', [zipbench, 'create', os.path.join(out, 'aes.zip'), corpus,
+                                       '--password', 'benchmark', '--aes'], os.path.join(out, 'aes.zip')),
+        ('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'zip.zip'), '.'], os.path.join(out, 'zip.zip')),
+        ('7z -tzip -mx=5 -mmt=1', ['7z', 'a', '-tzip', '-mx=5', '-mmt=1', os.path.join(out, '7z1.zip'), '.'],
+         os.path.join(out, '7z1.zip')),
+        ('7z -tzip -mx=5 (all cores)', ['7z', 'a', '-tzip', '-mx=5', os.path.join(out, '7zn.zip'), '.'],
+         os.path.join(out, '7zn.zip')),
+        ('raw zlib deflate 6 (Python)', ['/usr/bin/python3', '-c', RAW_ZLIB, corpus], None),
+    ]
+    rows = []
+    for label, argv, archive in writers:
+        seconds, rss = run(argv, cwd=corpus)
+        size = os.path.getsize(archive) if archive else 0
+        rows.append((label, seconds, rss, size))
+    extractors = [
+        ('ours, extract', lambda dest: [zipbench, 'extract', ours, dest]),
+        ('unzip -q', lambda dest: ['unzip', '-q', ours, '-d', dest]),
+        ('7z x', lambda dest: ['7z', 'x', '-y', '-o' + dest, ours]),
+    ]
+    for label, make in extractors:
+        dest = os.path.join(out, 'x')
+        shutil.rmtree(dest, ignore_errors=True)
+        seconds, rss = run(make(dest))
+        rows.append((label, seconds, rss, 0))
+        shutil.rmtree(dest, ignore_errors=True)
+
+    print('corpus: %.0f MB in %s' % (total / 1e6, corpus))
+    print('| run | seconds | MB/s | peak RSS MB | archive MB |')
+    print('|---|---:|---:|---:|---:|')
+    for label, seconds, rss, size in rows:
+        print('| %s | %.2f | %.0f | %.1f | %s |' % (label, seconds, total / 1e6 / seconds, rss,
+                                                  '%.1f' % (size / 1e6) if size else ''))
+    t = {label: seconds for label, seconds, _, _ in rows}
+    m = {label: rss for label, _, rss, _ in rows}
+    goals = [
+        ('writing at least as fast as zip', t['ours, deflate level 6'] <= t['zip -r -q (level 6)']),
+        ('writing within 15 % of raw zlib',
+         t['ours, deflate level 6'] <= 1.15 * t['raw zlib deflate 6 (Python)']),
+        ('AES-256 adds at most 10 %', t['ours, deflate 6 + AES-256'] <= 1.10 * t['ours, deflate level 6']),
+        ('extraction at least as fast as unzip', t['ours, extract'] <= t['unzip -q']),
+        ('peak memory below 64 MB', max(m['ours, deflate level 6'], m['ours, deflate 6 + AES-256'],
+                                        m['ours, extract']) < 64),
+    ]
+    for goal, met in goals:
+        print('%s: %s' % (goal, 'met' if met else 'NOT MET'))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,17 @@
+#include "platform/zip/ZipStream.h"
+
+#include "platform/zip/CZipException.h"
+
+namespace platform::zip {
+
+void ReadExactly(ZipInStream& source, uint8_t* data, size_t size) {
+    while (size > 0) {
+        const size_t n = source.Read(data, size);
+        if (n == 0)
+            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
+        data += n;
+        size -= n;
+    }
+}
+
+}  // namespace platform::zip
