@@ -16,6 +16,7 @@ import random
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -84,14 +85,22 @@ def corpus_bytes(folder):
 
 
 def run(argv, cwd=None):
-    """Wall time in seconds and peak RSS in MB of one command; fails loudly on a non-zero exit."""
+    """Wall time in seconds and peak RSS in MB of one command; fails loudly on a non-zero exit.
+
+    GNU time measures the memory: a child forked from this script would count the script's own
+    pages (the corpus maker is large) as its peak."""
+    fd, rss_file = tempfile.mkstemp(prefix='zip-benchmark-rss-')
+    os.close(fd)
     start = time.monotonic()
-    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.read().decode(errors='replace')))
-    return elapsed, usage.ru_maxrss / 1024.0
+    if proc.returncode != 0:
+        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.decode(errors='replace')))
+    with open(rss_file) as f:
+        rss_kb = int(f.read().split()[-1])
+    os.unlink(rss_file)
+    return elapsed, rss_kb / 1024.0
 
 
 def main():

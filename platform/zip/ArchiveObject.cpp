@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntryWriter.h"
@@ -145,6 +146,7 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
             m_sink->Abandon();
             m_sink.reset();
             m_directory.reset();
+            m_aesKeys.reset();
             if (mode == closeNormal)
                 throw;
             return;  // closeAfterFailure: the caller is already handling a failure
@@ -152,6 +154,7 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
     }
     m_sink.reset();
     m_directory.reset();
+    m_aesKeys.reset();
 }
 
 void ArchiveObject::SaveCentralDirectory() {
@@ -248,6 +251,9 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, 
     settings.level = info.level;
     settings.encryption = (m_password.empty() || fd < 0) ? kEncryptionNone : m_encryption;
     settings.password = m_password;
+    if (settings.encryption >= kEncryptionAes128 && settings.encryption <= kEncryptionAes256 && !m_aesKeys)
+        m_aesKeys = std::make_unique<ZipAesKeyPool>();
+    settings.aesKeys = m_aesKeys.get();
 
     ZipEntryWriter writer(*m_sink);
     bool worthStoring = false;

@@ -17,6 +17,7 @@
 namespace platform {
 
 namespace zip {
+class ZipAesKeyPool;
 class ZipVolumeSink;
 class ZipVolumeSource;
 struct ZipEntryRecord;
@@ -105,6 +106,7 @@ private:
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
                    size_t bufferSize);
 
+    std::unique_ptr<zip::ZipAesKeyPool> m_aesKeys;  // made at the first AES entry
     std::unique_ptr<zip::ZipVolumeSink> m_sink;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
     std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read, or written so far

@@ -32,28 +32,41 @@ size_t AesSaltSize(uint8_t strength) { return AesKeySize(strength) / 2; }
 
 size_t AesOverhead(uint8_t strength) { return AesSaltSize(strength) + kAesVerifierSize + kAesMacSize; }
 
-ZipAesCipher::ZipAesCipher(const std::string& password, uint8_t strength, const uint8_t* salt, uint8_t verifier[2])
-    : m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
+ZipAesKeys::~ZipAesKeys() { OPENSSL_cleanse(derived.data(), derived.size()); }
+
+ZipAesKeys DeriveAesKeys(const std::string& password, uint8_t strength, const uint8_t* salt) {
     const size_t keySize = AesKeySize(strength);
     if (keySize == 0)
         throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
-    std::vector<uint8_t> derived(2 * keySize + kAesVerifierSize);
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
-                               static_cast<int>(AesSaltSize(strength)), kPbkdf2Iterations,
-                               static_cast<int>(derived.size()), derived.data()) != 1)
+    ZipAesKeys keys;
+    keys.salt.resize(AesSaltSize(strength));
+    if (salt)
+        std::memcpy(keys.salt.data(), salt, keys.salt.size());
+    else if (RAND_bytes(keys.salt.data(), static_cast<int>(keys.salt.size())) != 1)
+        throw CZipException(CZipException::generic, "no random salt for AES");
+    keys.derived.resize(2 * keySize + kAesVerifierSize);
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), keys.salt.data(),
+                               static_cast<int>(keys.salt.size()), kPbkdf2Iterations,
+                               static_cast<int>(keys.derived.size()), keys.derived.data()) != 1)
         throw CZipException(CZipException::generic, "key derivation failed");
-    std::memcpy(verifier, derived.data() + 2 * keySize, kAesVerifierSize);
+    return keys;
+}
 
+ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
+    : m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
+    const size_t keySize = AesKeySize(strength);
+    if (keySize == 0 || keys.derived.size() != 2 * keySize + kAesVerifierSize)
+        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
     m_aes = EVP_CIPHER_CTX_new();
     EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     m_mac = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
     EVP_MAC_free(hmac);
     char digest[] = "SHA1";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
-    const bool ok = m_aes && m_mac && EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, derived.data(), nullptr) == 1 &&
+    const bool ok = m_aes && m_mac &&
+                    EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, keys.derived.data(), nullptr) == 1 &&
                     EVP_CIPHER_CTX_set_padding(m_aes, 0) == 1 &&
-                    EVP_MAC_init(m_mac, derived.data() + keySize, keySize, params) == 1;
-    OPENSSL_cleanse(derived.data(), derived.size());
+                    EVP_MAC_init(m_mac, keys.derived.data() + keySize, keySize, params) == 1;
     if (!ok) {
         EVP_CIPHER_CTX_free(m_aes);
         EVP_MAC_CTX_free(m_mac);
@@ -110,16 +123,10 @@ void ZipAesCipher::AuthenticationCode(uint8_t code[kAesMacSize]) {
     std::memcpy(code, full, kAesMacSize);
 }
 
-ZipAesEncryptOutStream::ZipAesEncryptOutStream(ZipOutStream& next, const std::string& password, uint8_t strength)
-    : m_next(next), m_scratch(1 << 16) {
-    uint8_t salt[16];
-    const size_t saltSize = AesSaltSize(strength);
-    if (saltSize == 0 || RAND_bytes(salt, static_cast<int>(saltSize)) != 1)
-        throw CZipException(CZipException::generic, "no random salt for AES");
-    uint8_t verifier[kAesVerifierSize];
-    m_cipher = std::make_unique<ZipAesCipher>(password, strength, salt, verifier);
-    m_next.Write(salt, saltSize);
-    m_next.Write(verifier, kAesVerifierSize);
+ZipAesEncryptOutStream::ZipAesEncryptOutStream(ZipOutStream& next, const ZipAesKeys& keys, uint8_t strength)
+    : m_next(next), m_cipher(std::make_unique<ZipAesCipher>(keys, strength)), m_scratch(1 << 16) {
+    m_next.Write(keys.salt.data(), keys.salt.size());
+    m_next.Write(keys.Verifier(), kAesVerifierSize);
 }
 
 void ZipAesEncryptOutStream::Write(const uint8_t* data, size_t size) {
@@ -152,10 +159,10 @@ ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, const std::str
     uint8_t stored[kAesVerifierSize];
     ReadExactly(m_source, salt, saltSize);
     ReadExactly(m_source, stored, sizeof stored);
-    uint8_t verifier[kAesVerifierSize];
-    m_cipher = std::make_unique<ZipAesCipher>(password, strength, salt, verifier);
-    if (std::memcmp(stored, verifier, sizeof stored) != 0)
+    const ZipAesKeys keys = DeriveAesKeys(password, strength, salt);
+    if (std::memcmp(stored, keys.Verifier(), sizeof stored) != 0)
         throw CZipException(CZipException::badPassword);
+    m_cipher = std::make_unique<ZipAesCipher>(keys, strength);
     m_remaining = dataLength - AesOverhead(strength);
 }
 

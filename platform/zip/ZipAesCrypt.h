@@ -23,10 +23,22 @@ size_t AesSaltSize(uint8_t strength);
 // Bytes the encryption adds to the entry's data.
 size_t AesOverhead(uint8_t strength);
 
+// A salt and what PBKDF2 derives from it and the password: the AES key, the HMAC key and the
+// two password-verification bytes, in that order.
+struct ZipAesKeys {
+    std::vector<uint8_t> salt;
+    std::vector<uint8_t> derived;
+
+    ~ZipAesKeys();
+    const uint8_t* Verifier() const { return derived.data() + derived.size() - kAesVerifierSize; }
+};
+
+// Derives the keys of a salt; a new random salt when salt is null.
+ZipAesKeys DeriveAesKeys(const std::string& password, uint8_t strength, const uint8_t* salt = nullptr);
+
 class ZipAesCipher {
 public:
-    // Derives the keys; verifier receives the two password-verification bytes.
-    ZipAesCipher(const std::string& password, uint8_t strength, const uint8_t* salt, uint8_t verifier[2]);
+    ZipAesCipher(const ZipAesKeys& keys, uint8_t strength);
     ~ZipAesCipher();
     ZipAesCipher(const ZipAesCipher&) = delete;
     ZipAesCipher& operator=(const ZipAesCipher&) = delete;
@@ -48,7 +60,7 @@ private:
 
 class ZipAesEncryptOutStream : public ZipOutStream {
 public:
-    ZipAesEncryptOutStream(ZipOutStream& next, const std::string& password, uint8_t strength);
+    ZipAesEncryptOutStream(ZipOutStream& next, const ZipAesKeys& keys, uint8_t strength);
     void Write(const uint8_t* data, size_t size) override;
     void Finish() override;  // writes the authentication code
 

@@ -9,6 +9,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipAesCrypt.h"
+#include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipTraditionalCrypt.h"
@@ -78,7 +79,8 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
         cipher = std::make_unique<ZipTraditionalEncryptOutStream>(counter, settings.password,
                                                                   static_cast<uint8_t>(e.dosTime >> 8));
     else if (aes)
-        cipher = std::make_unique<ZipAesEncryptOutStream>(counter, settings.password, e.aesStrength);
+        cipher = std::make_unique<ZipAesEncryptOutStream>(counter, settings.aesKeys->Take(settings.password, e.aesStrength),
+                                                          e.aesStrength);
     ZipOutStream& belowCompression = cipher ? *cipher : counter;
     std::unique_ptr<ZipOutStream> compressor = MakeCompressor(e.method, settings.level, belowCompression);
 

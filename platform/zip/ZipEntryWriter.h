@@ -12,11 +12,14 @@
 
 namespace platform::zip {
 
+class ZipAesKeyPool;
+
 struct ZipWriteSettings {
     uint16_t method = kMethodDeflate;
     int level = -1;
     int encryption = kEncryptionNone;
     std::string password;
+    ZipAesKeyPool* aesKeys = nullptr;  // where AES entries take their keys
 };
 
 class ZipEntryWriter {
