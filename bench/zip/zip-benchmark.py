@@ -7,7 +7,7 @@ Build zipbench optimised first:
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target zipbench
 The corpus (text-like, random, zeros, many small files; about 300 MB) is made once in the work
-folder and reused. Every run is timed by wall clock with its peak memory (maximum RSS).
+folder and reused. Every run is timed by wall clock (the best of --repeat runs) with its peak memory (maximum RSS).
 """
 
 import argparse
@@ -84,6 +84,17 @@ def corpus_bytes(folder):
                if not n.startswith('.complete'))
 
 
+def best_of(times, argv, cwd=None, before=None):
+    """The fastest of several runs (this machine's neighbours make single runs noisy)."""
+    results = []
+    for _ in range(times):
+        if before:
+            before()
+        os.sync()  # the previous run's dirty pages are written out before the clock starts
+        results.append(run(argv, cwd))
+    return min(r[0] for r in results), max(r[1] for r in results)
+
+
 def run(argv, cwd=None):
     """Wall time in seconds and peak RSS in MB of one command; fails loudly on a non-zero exit.
 
@@ -108,6 +119,7 @@ def main():
     parser.add_argument('--zipbench', default=os.path.join(ROOT, 'build/release/bench/zip/zipbench'))
     parser.add_argument('--work', default=os.path.join(ROOT, 'build/zip-benchmark'))
     parser.add_argument('--size-mb', type=int, default=300)
+    parser.add_argument('--repeat', type=int, default=3)
     args = parser.parse_args()
     zipbench = os.path.abspath(args.zipbench)
     work = os.path.abspath(args.work)
@@ -137,7 +149,8 @@ def main():
     ]
     rows = []
     for label, argv, archive in writers:
-        seconds, rss = run(argv, cwd=corpus)
+        remove = (lambda a=archive: os.path.exists(a) and os.unlink(a)) if archive else None
+        seconds, rss = best_of(args.repeat, argv, corpus, remove)
         size = os.path.getsize(archive) if archive else 0
         rows.append((label, seconds, rss, size))
     extractors = [
@@ -147,8 +160,7 @@ def main():
     ]
     for label, make in extractors:
         dest = os.path.join(out, 'x')
-        shutil.rmtree(dest, ignore_errors=True)
-        seconds, rss = run(make(dest))
+        seconds, rss = best_of(args.repeat, make(dest), before=lambda: shutil.rmtree(dest, ignore_errors=True))
         rows.append((label, seconds, rss, 0))
         shutil.rmtree(dest, ignore_errors=True)
 

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipPbkdf2.h"
 
 namespace platform::zip {
 
@@ -45,10 +46,8 @@ ZipAesKeys DeriveAesKeys(const std::string& password, uint8_t strength, const ui
     else if (RAND_bytes(keys.salt.data(), static_cast<int>(keys.salt.size())) != 1)
         throw CZipException(CZipException::generic, "no random salt for AES");
     keys.derived.resize(2 * keySize + kAesVerifierSize);
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), keys.salt.data(),
-                               static_cast<int>(keys.salt.size()), kPbkdf2Iterations,
-                               static_cast<int>(keys.derived.size()), keys.derived.data()) != 1)
-        throw CZipException(CZipException::generic, "key derivation failed");
+    Pbkdf2HmacSha1(password, keys.salt.data(), keys.salt.size(), kPbkdf2Iterations, keys.derived.data(),
+                   keys.derived.size());
     return keys;
 }
 

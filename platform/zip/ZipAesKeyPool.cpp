@@ -8,7 +8,7 @@ namespace platform::zip {
 
 namespace {
 constexpr size_t kAhead = 32;
-constexpr unsigned kMaxWorkers = 3;
+constexpr unsigned kMaxWorkers = 7;
 }  // namespace
 
 ZipAesKeyPool::~ZipAesKeyPool() {
