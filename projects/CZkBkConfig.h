@@ -73,19 +73,22 @@ public:
     std::recursive_mutex& GetLock() const { return m_lock; }
 
     // --- Services ---------------------------------------------------------------------------
-    // The folder runs and archive browsers work in, with a trailing '/', created when missing:
-    // by iTempType, 1 BackupFolder + "Temp/", 2 sTempFolder + "$QuentoBackup/", else the system
-    // temporary folder + "$QuentoBackup/". A folder that is unusable (see IsUsableTempFolder) or
-    // cannot be created gives way to the system one, and that to ProgramHome + "/$QuentoBackup/".
-    // Under the configuration lock.
+    // The folder runs and archive browsers work in, with a trailing '/', created when missing: the
+    // folder of GetTempFolderOf for the settings. When that one is unusable (IsUsableTempFolder) or
+    // cannot be created, the system one, and when that fails too ProgramHome + "/$QuentoBackup/"
+    // (returned whether or not it could be made). Under the configuration lock.
     std::string GetTempFolder();
     std::string BuildTempFolder() const;
+    // The program's temporary folder for a temporary-folder type: 1 backupFolder + "Temp/$QuentoBackup/",
+    // 2 chosenFolder + "$QuentoBackup/", else GetSystemTempFolder(); empty when the folder it
+    // needs is empty. Always a "$QuentoBackup" folder: the only kind of folder the program empties.
+    static std::string GetTempFolderOf(int tempType, const std::string& backupFolder, const std::string& chosenFolder);
+    // The system temporary folder + "$QuentoBackup/" (type 0), made private to this user.
+    static std::string GetSystemTempFolder();
     // True for a folder the program may work in and empty: an absolute, existing folder (not a
     // link) owned by this user that is neither the root of a file system, nor "/", nor the home
     // folder, nor the system temporary folder itself.
     static bool IsUsableTempFolder(const std::string& folder);
-    // The system temporary folder + "$QuentoBackup/" (iTempType 0).
-    static std::string GetSystemTempFolder();
 
     // ProgramHome + "/Plugin/": the project templates.
     static std::string GetPluginFolder();
@@ -109,10 +112,10 @@ public:
     // Drops the detected entries and detects again: removable, remote and CD/DVD drives and fixed
     // drives on a USB bus, named by mount point; the user's entries stay. The list stays in drive order.
     void DetectDrives();
-    // Chooses the target drive: the record's own drive (with `preferOwnDrive`), DefDrvLetter, the
-    // first CD/DVD drive, the first enabled drive, or entry 0 - the first that is not disabled - and
-    // copies it whole into the record. Returns its index, or -1 with a removable record without
-    // drive when the list is empty.
+    // Chooses the target drive and copies it whole into the record: with `preferOwnDrive` the
+    // first entry with the record's drive, then the first with DefDrvLetter, the first CD/DVD
+    // drive, the first drive at all - each only when not disabled - and at last entry 0. Returns
+    // its index; -1 with the record {"", removable, 1457500, 1, 1, 0} when the list is empty.
     int CheckDiskDrives(CDiskDrive& drive, bool preferOwnDrive) const;
 
     // --- Settings, in the file's order --------------------------------------------------------
@@ -145,7 +148,7 @@ public:
     std::string sCDWriterPath;
     int32_t bCheckFreeSpaceOnCD = 0;
     std::string sCDStoreDir;
-    int32_t iTempType = 0;  // 0 system temporary folder, 1 inside the backup folder, 2 inside sTempFolder
+    int32_t iTempType = 0;  // 0 system temporary folder, 1 inside the backup folder, 2 inside sTempFolder (GetTempFolderOf)
     std::string sTempFolder;
 
     // Mode of the configuration file.

@@ -96,19 +96,21 @@ std::string CZkBkConfig::GetTempFolder() {
     return BuildTempFolder();
 }
 
-std::string CZkBkConfig::BuildTempFolder() const {
-    std::string folder;
-    switch (iTempType) {
+std::string CZkBkConfig::GetTempFolderOf(int tempType, const std::string& backupFolder,
+                                         const std::string& chosenFolder) {
+    switch (tempType) {
     case 1:
-        folder = BackupFolder.empty() ? std::string() : AddBackslash(BackupFolder) + "Temp/";
-        break;
+        return backupFolder.empty() ? std::string() : AddBackslash(backupFolder) + "Temp/" + kTempName;
     case 2:
-        folder = sTempFolder.empty() ? std::string() : AddBackslash(sTempFolder) + kTempName;
-        break;
+        return chosenFolder.empty() ? std::string() : AddBackslash(chosenFolder) + kTempName;
     default:
-        break;
+        return GetSystemTempFolder();
     }
-    if (!folder.empty() && PrepareTempFolder(folder, false))
+}
+
+std::string CZkBkConfig::BuildTempFolder() const {
+    const std::string folder = GetTempFolderOf(iTempType, BackupFolder, sTempFolder);
+    if (!folder.empty() && PrepareTempFolder(folder, folder == GetSystemTempFolder()))
         return folder;
     // Never the system temporary folder itself: everything in the folder returned here may be deleted.
     const std::string system = GetSystemTempFolder();

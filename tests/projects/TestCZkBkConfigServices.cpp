@@ -45,8 +45,11 @@ TEST_F(ServicesTest, TempFolderByTypeAndItsFallbacks) {
 
     config.iTempType = 1;
     config.BackupFolder = m_dir / "Bk/";
-    EXPECT_EQ(config.GetTempFolder(), m_dir / "Bk/Temp/");
-    EXPECT_TRUE(fs::is_directory(m_dir / "Bk/Temp"));
+    EXPECT_EQ(config.GetTempFolder(), m_dir / "Bk/Temp/$QuentoBackup/");
+    EXPECT_TRUE(fs::is_directory(m_dir / "Bk/Temp/$QuentoBackup"));
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(1, "", ""), "");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(2, "/b/", "/c"), "/c/$QuentoBackup/");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(7, "/b/", "/c"), systemTemp);
 
     config.iTempType = 2;
     config.sTempFolder = m_dir / "chosen";
