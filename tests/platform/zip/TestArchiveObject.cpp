@@ -262,6 +262,20 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
     archive.ArchiveClose();
     EXPECT_EQ(callback.events, (std::vector<std::string>{"init  128", "total 1", "end"}));
 
+    // a stop while the central directory is written leaves no usable archive: 105
+    ArchiveObject stopped;
+    stopped.ArchiveSetProgressCallback(&callback, cbAll);
+    stopped.ArchiveOpen(dir / "stopped.zip", ArchiveObject::openCreate);
+    stopped.ArchiveAddFile(file, "x.txt");
+    callback.stopAfter = callback.calls + 1;
+    try {
+        stopped.ArchiveClose();
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::abortedAction);
+    }
+    EXPECT_TRUE(stopped.IsClosed());
+
     ArchiveObject reader;
     reader.ArchiveOpen(dir / "a.zip");
     EXPECT_EQ(reader.ArchiveGetEntryCount(), 1u);
@@ -275,6 +289,33 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
         EXPECT_EQ(e.m_iCause, CZipException::abortedSafely);
     }
     EXPECT_EQ(dir.ReadFile("out/big.txt").size(), 409607u);
+}
+
+TEST(ArchiveObject, EncryptionSwitchesBetweenEntriesOfOneArchive) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", std::string(50000, 'e'));
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "mixed.zip", ArchiveObject::openCreate);
+    const int methods[] = {ArchiveObject::encryptionAes256, ArchiveObject::encryptionNone,
+                           ArchiveObject::encryptionTraditional};
+    archive.ArchiveSetPassword("pw");
+    for (int method : methods) {
+        EXPECT_TRUE(archive.ArchiveSetEncryption(method));
+        archive.ArchiveAddFile(file, "e" + std::to_string(method));
+    }
+    EXPECT_FALSE(archive.ArchiveSetEncryption(7));
+    archive.ArchiveSetPassword("");  // a password cleared: no encryption whatever the method
+    archive.ArchiveAddFile(file, "cleared");
+    archive.ArchiveClose();
+
+    archive.ArchiveOpen(dir / "mixed.zip");
+    ArchiveEntryInfo info;
+    std::vector<int> found;
+    for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
+        found.push_back(info.m_iEncryptionMethod);
+    EXPECT_EQ(found, (std::vector<int>{3, 255, 0, 255}));
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", "-ppw", dir / "mixed.zip"}, &out), 0) << out;
 }
 
 TEST(ArchiveObject, ErrorTextsOfTheCauses) {
