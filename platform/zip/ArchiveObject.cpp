@@ -220,7 +220,8 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     if (!m_sink)
         return false;
     RollBackNewEntry();
-    FileDescriptor fd(open(info.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    // non-blocking, so that a FIFO in place of a file is refused instead of waited for
+    FileDescriptor fd(open(info.sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0)
         throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));

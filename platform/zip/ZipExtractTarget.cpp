@@ -30,7 +30,8 @@ void MakeFolder(const std::string& path) {
 }  // namespace
 
 std::string SafeRelativePath(const std::string& name, bool keepPath) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':'))
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':') ||
+        name.find('\0') != std::string::npos)
         throw CZipException(CZipException::unsafeName, name);
     std::string result;
     size_t start = 0;

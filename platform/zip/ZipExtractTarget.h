@@ -11,7 +11,7 @@ namespace platform::zip {
 
 // The entry's path relative to the target folder ('/' separators, no empty or "." parts); only
 // the last part without keepPath. Throws CZipException unsafeName for an absolute path, a drive
-// letter or a ".." part, and for a name with nothing left.
+// letter, a ".." part or a NUL byte, and for a name with nothing left.
 std::string SafeRelativePath(const std::string& name, bool keepPath);
 
 // Creates the folders of relative below root (root itself must exist or is created); throws

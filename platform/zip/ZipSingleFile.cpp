@@ -1,5 +1,6 @@
 #include "platform/zip/ZipSingleFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +67,10 @@ void ZipSingleFileSink::Flush() {
 void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t size) {
     if (position + size > Position())
         throw CZipException(CZipException::generic, "patch past the end of " + m_path);
+    if (position >= m_flushed) {  // a small entry's header is usually still in the buffer
+        std::copy(data, data + size, m_buffer.begin() + static_cast<ptrdiff_t>(position - m_flushed));
+        return;
+    }
     Flush();
     WriteAll(m_fd, data, size, position, m_path);
 }
@@ -101,7 +106,7 @@ void ZipSingleFileSink::Abandon() noexcept {
 }
 
 ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO is refused, not waited for
     struct stat st {};
     if (m_fd < 0 || fstat(m_fd, &st) != 0)
         throw CZipException(CZipException::fileError, ErrnoText(path));

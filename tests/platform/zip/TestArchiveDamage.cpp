@@ -164,16 +164,18 @@ TEST(ArchiveDamage, ZipSlipNamesAreRefusedAndNothingIsWritten) {
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for name in ['../evil.txt', '/tmp/abs-evil.txt', 'a/../../evil2.txt', 'ok/..\\..\\evil3.txt', 'C:/evil4.txt',
-                 'fine/ok.txt']:
+                 'zzz/nulXevil.txt', 'fine/ok.txt']:
         z.writestr(zipfile.ZipInfo(name), 'payload')
+data = open(sys.argv[1], 'rb').read().replace(b'nulX', b'..\0X')
+open(sys.argv[1], 'wb').write(data)
 )";
     std::string out;
     ASSERT_EQ(Python(script, {dir / "slip.zip"}, &out), 0) << out;
     fs::create_directories(dir / "target/inner");
     ArchiveObject reader;
     reader.ArchiveOpen(dir / "slip.zip");
-    ASSERT_EQ(reader.ArchiveGetEntryCount(), 6u);
-    for (uint64_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(reader.ArchiveGetEntryCount(), 7u);
+    for (uint64_t i = 0; i < 6; ++i) {
         ArchiveEntryInfo info;
         reader.ArchiveGetEntryInfo(info, i);
         EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(i, dir / "target/inner"); }), CZipException::unsafeName)
@@ -181,7 +183,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(i, dir / "target/inner", false, "../renamed.txt"); }),
                   CZipException::unsafeName);
     }
-    EXPECT_TRUE(reader.ArchiveExtractEntry(5, dir / "target/inner"));
+    EXPECT_TRUE(reader.ArchiveExtractEntry(6, dir / "target/inner"));
     // only the harmless entry arrived, and nothing landed beside or above the target
     EXPECT_EQ(ReadTree(dir / "target"), (Tree{{"inner/fine/ok.txt", "payload"}}));
     EXPECT_FALSE(fs::exists(dir / "evil.txt"));

@@ -155,6 +155,21 @@ TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {
     EXPECT_EQ(methods, (std::vector<uint16_t>{0, 8, 0, 8}));
 }
 
+TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ArchiveObject archive;
+    EXPECT_THROW(archive.ArchiveOpen(dir / "fifo"), CZipException);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    try {
+        archive.ArchiveAddFile(dir / "fifo", "fifo");
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::fileError);
+    }
+    archive.ArchiveClose();
+}
+
 TEST(ArchiveObject, OpenRefusesWhileOpenAndRaisesForNonArchives) {
     testsupport::TempDir dir;
     const std::string text = dir.WriteFile("not.zip", std::string(5000, 'x'));
