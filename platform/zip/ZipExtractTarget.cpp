@@ -62,7 +62,8 @@ void CreateFolders(const std::string& root, const std::string& relative) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        path += "/" + relative.substr(start, end - start);
+        path += '/';
+        path.append(relative, start, end - start);
         MakeFolder(path);
         start = end + 1;
     }
