@@ -1,0 +1,52 @@
+#pragma once
+// Reads the items directly in one folder, with what a backup needs to know of each: whether it is a
+// folder, and for a file its size, last-write time and mode. A link to a file reports the file it
+// points to; a link to a folder reports a folder and is marked as a link, so that a walk can refuse to
+// follow it. "." and ".." are not reported.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+struct DirectoryItem {
+    enum class Kind {
+        File,       // a regular file, or a link to one
+        Directory,  // a folder, or a link to one (see isLink)
+        Other,      // a FIFO, socket or device, or a link that leads nowhere (or round in a loop)
+        Unknown,    // it is there, but could not be queried (see error)
+    };
+    std::string name;
+    Kind kind = Kind::Unknown;
+    bool isLink = false;
+    uint64_t size = 0;
+    int64_t mtimeSeconds = 0;     // UTC seconds since 1970
+    uint32_t mtimeNanoseconds = 0;
+    mode_t mode = 0;
+    int error = 0;  // errno of a failed query (Unknown only)
+};
+
+class DirectoryReader {
+public:
+    DirectoryReader() = default;
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+    // False (Error() says why) when the folder cannot be listed.
+    bool Open(const std::string& dir);
+    // The next item; false at the end of the folder or when reading it failed (Error() is set then).
+    bool Next(DirectoryItem& item);
+    void Close();
+    const std::string& Error() const { return m_error; }
+
+private:
+    void Query(int dirFd, unsigned char type, DirectoryItem& item) const;
+
+    void* m_dir = nullptr;  // DIR*
+    std::string m_path;
+    std::string m_error;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// One file of a catalogue: where it lies below its root folder, what it looked like when it was last
+// seen, and which archive of the chain holds its current version. A plain record, copied by value.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Time.h"
+
+struct CBkFileEntry {
+    // Values of State.
+    static constexpr int32_t kStateDelete = -3;      // the run drops it (PurgeDeleted)
+    static constexpr int32_t kStateNotSeen = -2;     // not met by the current scan yet (PurgeNotFound)
+    static constexpr int32_t kStateExcluded = -1;    // matched by an exclude mask
+    static constexpr int32_t kStateNotSelected = 0;
+    static constexpr int32_t kStateUnchanged = 1;    // without a previous catalogue: selected
+    static constexpr int32_t kStateNew = 2;          // new or changed
+    static constexpr int32_t kStateChanged = 3;      // changed, replacing a catalogued version
+
+    // The layout version the catalogue writes.
+    static constexpr int kCurrentVersion = 104;
+
+    std::string Folder;    // relative to the root folder's path, ending with "/"; empty for the root
+    std::string FileName;
+    int64_t Size = 0;
+    platform::Time Time;   // last write
+    uint32_t Attributes = 0;
+    uint32_t Crc = 0;      // content CRC-32; 0 when not computed
+    int32_t ArchiveNumber = 0;      // 1-based number of the archive holding this version; 0 = not stored yet
+    int32_t PrevArchiveNumber = 0;  // the archive of the version this one replaced
+    int32_t State = kStateNotSelected;
+    uint16_t Compression = 0;
+    uint32_t FolderHash = 0;  // HashText(Folder)
+    uint32_t NameHash = 0;    // HashText(FileName)
+
+    bool operator==(const CBkFileEntry&) const = default;
+
+    // The value of the entry's File line in the current layout:
+    // "name";"folder";size;dd/mm/yyyy hh:mm:ss;ATTR;CRC;FOLDERHASH;NAMEHASH;archive
+    std::string ToLine() const;
+    // Fills the stored fields from a File line value of a section written in layout `version`; the
+    // other fields keep their values. False, with the reason in `error`, when the line is not a File
+    // line of that layout (missing fields or quotes, a number that is not one).
+    bool FromLine(std::string_view value, int version, std::string& error);
+
+    // True when Folder and FileName name a file below the root folder at `rootPath`: no "." or ".."
+    // component, a plain name, and no folder that starts at the file system's root.
+    bool StaysInsideRoot(std::string_view rootPath) const;
+};
