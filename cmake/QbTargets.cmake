@@ -42,7 +42,8 @@ function(qb_add_gtest name dir)
     # One value per property: gtest_discover_tests splits a list value into separate arguments.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-                   ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+                   ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen"
+                   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 # qb_add_qtest(NAME SOURCE DEPS ...)
