@@ -4,6 +4,7 @@
 
 #include "common/CZkProgressSink.h"
 #include "projects/CBkProjectFileList.h"
+#include "projects/FileMask.h"
 
 CBkFileListFolder::CBkFileListFolder() = default;
 
@@ -157,12 +158,8 @@ void CBkFileListFolder::StampArchiveNumber(int archiveNumber) {
 uint32_t CBkFileListFolder::HashText(std::string_view text) {
     if (text.empty())
         return 0;
-    // Only ASCII letters are folded, so the value never depends on the process locale.
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    // Folded the way file-type masks are, so the value never depends on the process locale.
+    const std::string lower = LowerText(text);
     return static_cast<uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
 }

@@ -57,7 +57,7 @@ public:
     void StampArchiveNumber(int archiveNumber);
 
     static void SetHashes(CBkFileEntry& entry);
-    // CRC-32 of the text with its ASCII letters lower-cased; 0 for the empty text.
+    // CRC-32 of the lower-cased text; 0 for the empty text.
     static uint32_t HashText(std::string_view text);
 
     // The folder's name inside archive `archiveNumber` (below 1: the current name), in display form.
