@@ -51,14 +51,8 @@ bool CBkFileListFolder::PurgeNotFound() { return Purge(CBkFileEntry::kStateNotSe
 
 bool CBkFileListFolder::PurgeDeleted() { return Purge(CBkFileEntry::kStateDelete); }
 
-size_t CBkFileListFolder::EntryHash::Hash(std::string_view folder, std::string_view name) {
-    const size_t a = std::hash<std::string_view>()(folder);
-    const size_t b = std::hash<std::string_view>()(name);
-    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-}
-
 void CBkFileListFolder::ClearIndex() {
-    m_byName.clear();
+    m_byName.Clear();
     m_firstOfFolder.clear();
     m_indexValid = false;
     m_indexedCount = 0;
@@ -66,7 +60,7 @@ void CBkFileListFolder::ClearIndex() {
 
 void CBkFileListFolder::IndexEntry(EntryPos pos) {
     // Insertion keeps an entry already there: the first of equal names, in list order, is the one found.
-    m_byName.insert(pos);
+    m_byName.Insert(pos);
     m_firstOfFolder.insert(pos);
     ++m_indexedCount;
 }
@@ -75,7 +69,7 @@ void CBkFileListFolder::EnsureIndex() {
     if (m_indexValid && m_indexedCount == Entries.size())
         return;
     ClearIndex();
-    m_byName.reserve(Entries.size());
+    m_byName.Reserve(Entries.size());
     for (EntryPos pos = Entries.begin(); pos != Entries.end(); ++pos)
         IndexEntry(pos);
     m_indexValid = true;
@@ -87,8 +81,8 @@ CBkFileListFolder::EntryPos CBkFileListFolder::FindEntry(const std::string& fold
         const auto found = m_firstOfFolder.find(std::string_view(folder));
         return found == m_firstOfFolder.end() ? Entries.end() : *found;
     }
-    const auto found = m_byName.find(std::pair<std::string_view, std::string_view>(folder, name));
-    return found == m_byName.end() ? Entries.end() : *found;
+    EntryPos found;
+    return m_byName.Find(folder, name, found) ? found : Entries.end();
 }
 
 void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {

@@ -12,6 +12,7 @@
 
 #include "projects/CBkFileEntry.h"
 #include "projects/CBkFolderName.h"
+#include "projects/EntryNameIndex.h"
 
 class CBkFolderItem;
 class CBkProjectFileList;
@@ -100,26 +101,6 @@ public:
     std::vector<CBkFolderName> Names;  // ascending archive numbers
 
 private:
-    struct EntryHash {
-        using is_transparent = void;
-        size_t operator()(const EntryPos& pos) const { return Hash(pos->Folder, pos->FileName); }
-        size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
-            return Hash(key.first, key.second);
-        }
-        static size_t Hash(std::string_view folder, std::string_view name);
-    };
-    struct EntryEqual {
-        using is_transparent = void;
-        bool operator()(const EntryPos& a, const EntryPos& b) const {
-            return a->FileName == b->FileName && a->Folder == b->Folder;
-        }
-        bool operator()(const std::pair<std::string_view, std::string_view>& key, const EntryPos& pos) const {
-            return pos->FileName == key.second && pos->Folder == key.first;
-        }
-        bool operator()(const EntryPos& pos, const std::pair<std::string_view, std::string_view>& key) const {
-            return (*this)(key, pos);
-        }
-    };
     struct FolderHash {
         using is_transparent = void;
         size_t operator()(const EntryPos& pos) const { return std::hash<std::string_view>()(pos->Folder); }
@@ -149,7 +130,7 @@ private:
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;
     uint8_t m_keepUnchanged = 0;
-    std::unordered_set<EntryPos, EntryHash, EntryEqual> m_byName;
+    EntryNameIndex m_byName;
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
     bool m_indexValid = false;
     size_t m_indexedCount = 0;  // entries indexed; another count means Entries changed behind the index

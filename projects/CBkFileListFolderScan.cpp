@@ -51,6 +51,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
         return false;
     }
     const std::string folder = GetRelativeDir(dir, Path);
+    const bool storableFolder = StorableName(folder);
     bool result = false;
     platform::DirectoryItem item;
     while (reader.Next(item)) {
@@ -59,12 +60,11 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
         result = true;
         if (item.kind == platform::DirectoryItem::Kind::Directory || item.kind == platform::DirectoryItem::Kind::Other)
             continue;
-        if (!StorableName(item.name) || !StorableName(folder)) {
+        if (!storableFolder || !StorableName(item.name)) {
             Warn(dir + item.name + ": the name holds a line break or \";\" and cannot be kept in the catalogue");
             continue;
         }
         CBkFileEntry entry;
-        entry.FileName = item.name;
         entry.Folder = folder;
         if (item.kind == platform::DirectoryItem::Kind::Unknown) {
             // It is there but cannot be queried now: the change test keeps its catalogued version.
@@ -75,6 +75,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
             entry.Time = LastWriteTime(item, timeMode);
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
         }
+        entry.FileName = std::move(item.name);
         Entries.push_back(std::move(entry));
     }
     if (!reader.Error().empty()) {

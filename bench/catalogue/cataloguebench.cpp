@@ -1,9 +1,12 @@
 // cataloguebench: times the catalogue on a project of realistic size.
 //
-//   cataloguebench WORKFOLDER [--entries N] [--folders M]
+//   cataloguebench WORKFOLDER [--entries N] [--folders M] [--no-scan]
 //
 // Builds a catalogue of N entries in M folders, then times its save, its load and the lookup of
 // every entry (in catalogue order and in a shuffled order). WORKFOLDER receives the catalogue file.
+// Unless --no-scan is given it then makes the same tree of files on disk under WORKFOLDER/tree
+// (kept for later runs), scans it once into an empty catalogue and times scans that find nothing
+// changed, the way a backup run walks it, against `find TREE -printf '%s %T@\n'` on the warm tree.
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/DirectoryReader.h"
+#include "projects/CBkFolderItem.h"
 #include "projects/CBkProjectFileList.h"
+#include "projects/CBkRootItem.h"
 
 namespace {
 
@@ -26,10 +38,11 @@ struct Options {
     std::string work;
     int entries = 200000;
     int folders = 5000;
+    bool scan = true;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: cataloguebench WORKFOLDER [--entries N] [--folders M]\n");
+    std::fprintf(stderr, "usage: cataloguebench WORKFOLDER [--entries N] [--folders M] [--no-scan]\n");
     std::exit(2);
 }
 
@@ -41,6 +54,8 @@ Options Parse(int argc, char** argv) {
             options.entries = std::atoi(argv[++i]);
         else if (arg == "--folders" && i + 1 < argc)
             options.folders = std::atoi(argv[++i]);
+        else if (arg == "--no-scan")
+            options.scan = false;
         else if (options.work.empty() && arg[0] != '-')
             options.work = arg;
         else
@@ -60,6 +75,155 @@ void Row(const char* what, double seconds, int count) {
     std::printf("%-28s %9.3f s %12.0f per second\n", what, seconds, count / std::max(seconds, 1e-9));
 }
 
+
+// Makes the tree once; a marker file says it is complete.
+bool MakeTree(const std::string& tree, const Options& options) {
+    const std::string marker = tree + "/.complete-" + std::to_string(options.entries) + "-" + std::to_string(options.folders);
+    if (access(marker.c_str(), F_OK) == 0)
+        return true;
+    std::printf("making the tree under %s ...\n", tree.c_str());
+    mkdir(tree.c_str(), 0755);
+    for (int f = 0; f < options.folders; ++f) {
+        const std::string folder = FolderName(f);
+        mkdir((tree + "/" + folder.substr(0, folder.find('/'))).c_str(), 0755);
+        mkdir((tree + "/" + folder).c_str(), 0755);
+    }
+    for (int i = 0; i < options.entries; ++i) {
+        const std::string path = tree + "/" + FolderName(i % options.folders) + FileName(i);
+        const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, "x", 1) != 1) {
+            std::perror(path.c_str());
+            return false;
+        }
+        close(fd);
+    }
+    const int fd = open(marker.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0)
+        close(fd);
+    return true;
+}
+
+struct ScanCounts {
+    size_t directories = 0;
+    size_t selected = 0;
+};
+
+// One directory as the backup run's collect stage treats it, then the folders below it (links to
+// folders are not followed).
+void Walk(const std::string& dir, CBkFileListFolder& catalogue, CBkFileListFolder& work, CBkFolderItem& item,
+          uint8_t timeMode, ScanCounts& counts) {
+    ++counts.directories;
+    work.Clear();
+    work.ScanDirectory(dir, timeMode);
+    work.Update(&item, 0, &catalogue);
+    for (const CBkFileEntry& entry : work.Entries)
+        counts.selected += entry.State == CBkFileEntry::kStateNew;
+    catalogue.AddEntries(work);
+    platform::DirectoryReader reader;
+    if (!reader.Open(dir, platform::DirectoryReader::Detail::KindOnly))
+        return;
+    platform::DirectoryItem sub;
+    while (reader.Next(sub)) {
+        if (sub.kind == platform::DirectoryItem::Kind::Directory && !sub.isLink)
+            Walk(dir + sub.name + "/", catalogue, work, item, timeMode, counts);
+    }
+}
+
+ScanCounts ScanTree(const std::string& tree, CBkFileListFolder& catalogue, CBkFolderItem& item, uint8_t timeMode) {
+    CBkFileListFolder work(nullptr, catalogue.Path, 0);
+    catalogue.MarkAll(1);
+    work.MarkAll(1);
+    ScanCounts counts;
+    Walk(tree, catalogue, work, item, timeMode, counts);
+    catalogue.PurgeNotFound();
+    return counts;
+}
+
+// The walk alone: every directory listed twice (files, then folders) and every file queried, as the
+// scan does, with nothing kept. The floor under any scan.
+size_t StatWalk(const std::string& dir) {
+    size_t files = 0;
+    platform::DirectoryReader reader;
+    platform::DirectoryItem item;
+    if (reader.Open(dir)) {
+        while (reader.Next(item))
+            files += item.kind == platform::DirectoryItem::Kind::File;
+    }
+    if (reader.Open(dir, platform::DirectoryReader::Detail::KindOnly)) {
+        while (reader.Next(item)) {
+            if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
+                files += StatWalk(dir + item.name + "/");
+        }
+    }
+    return files;
+}
+
+double TimeFind(const std::string& tree) {
+    const auto start = Clock::now();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string root = tree;
+    std::string format = "%s %T@\n";
+    char find[] = "find";
+    char printf[] = "-printf";
+    char* args[] = {find, root.data(), printf, format.data(), nullptr};
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawnp(&child, "find", &actions, nullptr, args, environ) == 0)
+        waitpid(child, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status == 0 ? Seconds(start) : -1;
+}
+
+template <typename Work>
+double Best(int times, Work work) {
+    double best = 1e9;
+    for (int i = 0; i < times; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+int BenchScan(const Options& options) {
+    const std::string tree = options.work + "/tree/";
+    if (!MakeTree(options.work + "/tree", options))
+        return 1;
+    CBkRootItem root(nullptr);
+    root.SetRootPath(tree);
+    CBkFolderItem& item = root.GetDefaultFolder();
+    CBkFileType all;
+    all.mask = "*.*";
+    all.flags = DetectChanges::kByDate | DetectChanges::kOpenFiles;
+    item.IncludeList.Add(all);
+
+    CBkFileListFolder catalogue(nullptr, tree, 1);
+    auto start = Clock::now();
+    ScanCounts counts = ScanTree(tree, catalogue, item, 1);
+    Row("first scan (all new)", Seconds(start), static_cast<int>(counts.selected));
+    if (catalogue.Entries.size() != static_cast<size_t>(options.entries)) {
+        std::fprintf(stderr, "first scan found %zu files\n", catalogue.Entries.size());
+        return 1;
+    }
+    catalogue.StampArchiveNumber(1);
+
+    TimeFind(tree);  // warm
+    const double find = Best(3, [&] { TimeFind(tree); });
+    Row("find -printf (warm)", find, options.entries);
+    Row("walk and stat only", Best(3, [&] { StatWalk(tree); }), options.entries);
+    for (const uint8_t timeMode : {1, 0}) {
+        const double scan = Best(3, [&] { counts = ScanTree(tree, catalogue, item, timeMode); });
+        if (counts.selected != 0 || catalogue.Entries.size() != static_cast<size_t>(options.entries)) {
+            std::fprintf(stderr, "a no-change scan selected %zu files\n", counts.selected);
+            return 1;
+        }
+        Row(timeMode == 1 ? "no-change scan, UTC times" : "no-change scan, local times", scan, options.entries);
+        std::printf("%-28s %9.2f x find\n", "", scan / find);
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,5 +289,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lookups went wrong: %d found, %d missing\n", found, missing);
         return 1;
     }
-    return 0;
+    return options.scan ? BenchScan(options) : 0;
 }

@@ -30,8 +30,9 @@ void Fill(const struct stat& info, DirectoryItem& item) {
 
 DirectoryReader::~DirectoryReader() { Close(); }
 
-bool DirectoryReader::Open(const std::string& dir) {
+bool DirectoryReader::Open(const std::string& dir, Detail detail) {
     Close();
+    m_detail = detail;
     m_path = dir;
     m_error.clear();
     DIR* handle = ::opendir(dir.c_str());
@@ -86,6 +87,9 @@ void DirectoryReader::Query(int dirFd, unsigned char type, DirectoryItem& item) 
     } else if (type == DT_DIR) {
         // A folder needs no query: the walk only needs to know it is one.
         item.kind = DirectoryItem::Kind::Directory;
+        return;
+    } else if (type == DT_REG && m_detail == Detail::KindOnly) {
+        item.kind = DirectoryItem::Kind::File;
         return;
     }
     if (::fstatat(dirFd, item.name.c_str(), &info, 0) != 0) {

@@ -34,8 +34,14 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
+    // What Next tells of each item.
+    enum class Detail {
+        Full,      // everything in DirectoryItem
+        KindOnly,  // only the kind (and isLink): a regular file is not queried when the folder says what it is
+    };
+
     // False (Error() says why) when the folder cannot be listed.
-    bool Open(const std::string& dir);
+    bool Open(const std::string& dir, Detail detail = Detail::Full);
     // The next item; false at the end of the folder or when reading it failed (Error() is set then).
     bool Next(DirectoryItem& item);
     void Close();
@@ -45,6 +51,7 @@ private:
     void Query(int dirFd, unsigned char type, DirectoryItem& item) const;
 
     void* m_dir = nullptr;  // DIR*
+    Detail m_detail = Detail::Full;
     std::string m_path;
     std::string m_error;
 };

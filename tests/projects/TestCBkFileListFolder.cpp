@@ -49,6 +49,23 @@ TEST(CatalogueLookup, FindsExactNamesAndTheFirstEntryOfAFolder) {
     EXPECT_EQ(folder.FindEntry("C/", ""), folder.Entries.end());
 }
 
+TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
+    CBkFileListFolder folder;
+    CBkFileListFolder scratch;
+    for (int i = 0; i < 3000; ++i)
+        scratch.Entries.push_back(MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), 1, 0, i));
+    // A damaged or hand-made list may hold a file twice: the first one is found, as in a walk.
+    scratch.Entries.push_back(MakeEntry("F1/", "n1", 1, 0, -1));
+    folder.AddEntries(scratch);
+    for (int i = 0; i < 3000; ++i) {
+        const auto pos = folder.FindEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i));
+        ASSERT_NE(pos, folder.Entries.end()) << i;
+        EXPECT_EQ(pos->Size, i);
+    }
+    EXPECT_EQ(folder.FindEntry("F2/", "n1"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("F3/", "")->FileName, "n3");
+}
+
 TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) {
     CBkFileListFolder catalogue;
     Fill(catalogue, {MakeEntry("A/", "a1", 1, 1), MakeEntry("A/", "a2", 1, 1), MakeEntry("B/", "b1", 1, 2)});

@@ -66,3 +66,21 @@ TEST(DirectoryReader, AFolderThatCannotBeListedIsReported) {
     EXPECT_FALSE(reader.Next(item));
     EXPECT_FALSE(reader.Open(dir.WriteFile("plain", "x")));
 }
+
+TEST(DirectoryReader, KindOnlyStillTellsFilesFromFoldersAndLinks) {
+    testsupport::TempDir dir;
+    dir.WriteFile("tree/file.txt", "12345");
+    dir.WriteFile("tree/sub/x", "");
+    ASSERT_EQ(symlink("sub", (dir / "tree/to-sub").c_str()), 0);
+    DirectoryReader reader;
+    ASSERT_TRUE(reader.Open(dir / "tree", DirectoryReader::Detail::KindOnly));
+    std::map<std::string, DirectoryItem> items;
+    DirectoryItem item;
+    while (reader.Next(item))
+        items[item.name] = item;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items.at("file.txt").kind, DirectoryItem::Kind::File);
+    EXPECT_EQ(items.at("sub").kind, DirectoryItem::Kind::Directory);
+    EXPECT_EQ(items.at("to-sub").kind, DirectoryItem::Kind::Directory);
+    EXPECT_TRUE(items.at("to-sub").isLink);
+}
