@@ -66,12 +66,16 @@ void CBkFileListFolder::IndexEntry(EntryPos pos) {
 }
 
 void CBkFileListFolder::EnsureIndex() {
-    if (m_indexValid && m_indexedCount == Entries.size())
+    // New entries never go in front, so another first entry or count means that the list was changed
+    // behind the index.
+    const CBkFileEntry* front = Entries.empty() ? nullptr : &Entries.front();
+    if (m_indexValid && m_indexedCount == Entries.size() && m_indexedFront == front)
         return;
     ClearIndex();
     m_byName.Reserve(Entries.size());
     for (EntryPos pos = Entries.begin(); pos != Entries.end(); ++pos)
         IndexEntry(pos);
+    m_indexedFront = front;
     m_indexValid = true;
 }
 

@@ -133,7 +133,8 @@ private:
     EntryNameIndex m_byName;
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
     bool m_indexValid = false;
-    size_t m_indexedCount = 0;  // entries indexed; another count means Entries changed behind the index
+    size_t m_indexedCount = 0;
+    const CBkFileEntry* m_indexedFront = nullptr;
     std::string m_errorText;
     std::vector<std::string> m_warnings;
 };

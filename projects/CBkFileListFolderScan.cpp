@@ -105,8 +105,11 @@ void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& 
 }
 
 bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
-    const uint32_t options = entry.State > 0 ? static_cast<uint32_t>(item.IncludeList[entry.State - 1].flags)
-                                             : item.uDetectChanges;
+    // A State above 0 names the include type that took the file (a list changed meanwhile falls back
+    // to the folder's own options).
+    const bool byType = entry.State > 0 && entry.State <= item.IncludeList.GetSize();
+    const uint32_t options = byType ? static_cast<uint32_t>(item.IncludeList[entry.State - 1].flags)
+                                    : item.uDetectChanges;
     entry.Compression = static_cast<uint16_t>(options & kOptionsCompression);
     if (entry.Compression == 0)
         entry.Compression = static_cast<uint16_t>(item.uDetectChanges & kOptionsCompression);

@@ -95,6 +95,9 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
         if (first < 0)
             return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but there is no File_0 line");
 
+        // Each warning names its line, which takes a read of the file: a few are named, the rest counted.
+        constexpr int kNamedRefusals = 20;
+        int refused = 0;
         // The File lines follow one another as the writer put them; taking them by position spares a
         // key search per line, and checking each key finds a line that went missing.
         for (int i = 0; i < count; ++i) {
@@ -126,15 +129,20 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                                   static_cast<int>(base + (static_cast<int64_t>(i) + 1) * 10000 / count));
             if (!entry.StaysInsideRoot(Path)) {
                 // Restoring it would write outside the folder chosen for the restore.
-                std::string where = ini.GetPath();
-                if (const int lineNumber = FindLineNumber(ini.GetPath(), section, index); lineNumber > 0)
-                    where += ": line " + std::to_string(lineNumber);
-                Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder + entry.FileName +
-                     "\" leads outside its root folder; the entry is left out");
+                if (++refused <= kNamedRefusals) {
+                    std::string where = ini.GetPath();
+                    if (const int lineNumber = FindLineNumber(ini.GetPath(), section, index); lineNumber > 0)
+                        where += ": line " + std::to_string(lineNumber);
+                    Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder +
+                         entry.FileName + "\" leads outside its root folder; the entry is left out");
+                }
                 continue;
             }
             Entries.push_back(std::move(entry));
         }
+        if (refused > kNamedRefusals)
+            Warn(ini.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
+                 " more entries lead outside their root folder and are left out");
         return true;
     } catch (const std::exception& error) {
         return FailSection(ini, section, -1, error.what());

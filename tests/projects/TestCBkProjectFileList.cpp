@@ -244,6 +244,18 @@ TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
     EXPECT_NE(catalogue.GetWarnings()[1].find("/etc/x"), std::string::npos) << catalogue.GetWarnings()[1];
 }
 
+TEST_F(CatalogueFile, ManyUnsafeNamesAreCountedRatherThanEachNamed) {
+    TempDir dir;
+    std::vector<std::string> section = {"Ver=104", "Count=25"};
+    for (int i = 0; i < 25; ++i)
+        section.push_back("File_" + std::to_string(i) + "=\"f" + std::to_string(i) + "\";\"../\";1;01/01/2005 00:00:00;20;0;0;0;1");
+    CBkProjectFileList catalogue;
+    ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", section))));
+    EXPECT_TRUE(catalogue.Folders[0]->Entries.empty());
+    ASSERT_EQ(catalogue.GetWarnings().size(), 21u);
+    EXPECT_NE(catalogue.GetWarnings().back().find("5 more entries"), std::string::npos) << catalogue.GetWarnings().back();
+}
+
 TEST_F(CatalogueFile, ReportsProgressAndStopsWhenCancelled) {
     TempDir dir;
     std::vector<std::string> lines = {"[General]", "[Folders]", "Count=2", "Folder_1=1;/a/", "Folder_2=2;/b/"};
