@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,6 +11,7 @@
 #include "projects/CBkFolderItem.h"
 #include "projects/CBkRootItem.h"
 #include "tests/projects/CatalogueTestSupport.h"
+#include "tests/support/FileHolder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -245,31 +245,10 @@ TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
     Write("held.txt", "v2", kJan2020 + 60);
     Write("new.txt", "x");
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
-        const int fd = open(held.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0)
-            _exit(1);
-        char c = 'r';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(release[0], &c, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    testsupport::FileHolder holder(held, true);
+    ASSERT_TRUE(holder.Ready());
     const bool result = Run();
-    close(release[1]);
-    waitpid(child, nullptr, 0);
+    holder.Release();
 
     EXPECT_FALSE(result);
     EXPECT_EQ(lastRun, (std::map<std::string, int>{{"held.txt", 1}, {"new.txt", 2}}));
