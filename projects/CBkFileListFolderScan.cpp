@@ -20,9 +20,11 @@ namespace {
 constexpr uint32_t kOptionsCompression = DetectChanges::kCompressionMask;
 
 // A name that the catalogue's line format cannot carry back: a line break ends the line, and the
-// sequence ";" is what separates the quoted name from its folder.
+// sequence ";" is what separates the quoted name from its folder (a name ending in "; makes that
+// sequence with the quote that closes it).
 bool StorableName(std::string_view name) {
-    return name.find_first_of("\r\n") == std::string_view::npos && name.find("\";\"") == std::string_view::npos;
+    return name.find_first_of("\r\n") == std::string_view::npos && name.find("\";\"") == std::string_view::npos &&
+           !name.ends_with("\";");
 }
 
 platform::Time LastWriteTime(const platform::DirectoryItem& item, uint8_t timeMode) {
@@ -61,7 +63,8 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
         if (item.kind == platform::DirectoryItem::Kind::Directory || item.kind == platform::DirectoryItem::Kind::Other)
             continue;
         if (!storableFolder || !StorableName(item.name)) {
-            Warn(dir + item.name + ": the name holds a line break or \";\" and cannot be kept in the catalogue");
+            Warn(dir + item.name +
+                 ": the name holds a line break or \";\" (or ends in \";) and cannot be kept in the catalogue");
             continue;
         }
         CBkFileEntry entry;

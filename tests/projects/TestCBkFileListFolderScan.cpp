@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +134,29 @@ TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
     ASSERT_EQ(folder.Entries.size(), 1u);
     EXPECT_EQ(folder.Entries.front().FileName, "fine \"quoted\";name");
     EXPECT_EQ(folder.GetWarnings().size(), 2u);
+}
+
+TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
+    // Stored, "end\";" followed by the quote that closes the name reads as the name "end" and a
+    // folder that does not exist.
+    Write("end\";", "x");
+    Write("\";start", "x");
+    Write("mid\";dle", "x");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    std::vector<std::string> names;
+    for (const CBkFileEntry& entry : folder.Entries) {
+        names.push_back(entry.FileName);
+        CBkFileEntry back;
+        std::string error;
+        ASSERT_TRUE(back.FromLine(entry.ToLine(), CBkFileEntry::kCurrentVersion, error)) << error;
+        EXPECT_EQ(back.FileName, entry.FileName);
+        EXPECT_EQ(back.Folder, entry.Folder);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\";start", "mid\";dle"}));
+    ASSERT_EQ(folder.GetWarnings().size(), 1u);
+    EXPECT_NE(folder.GetWarnings()[0].find("end\";"), std::string::npos);
 }
 
 TEST_F(ScanTest, ClassifiesWithoutAPreviousCatalogue) {
