@@ -70,6 +70,11 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             return FailSection(ini, section, -1, "the section is missing");
         const int version = ini.GetInt(section, "Ver", 100);
         const int nameCount = ini.GetInt(section, "NamesCount", 0);
+        // Each name takes a line: a larger count is damage, and following it would fill the memory.
+        if (nameCount > lines->GetCount())
+            return FailSection(ini, section, lines->FindKey("NamesCount"),
+                               "NamesCount is " + std::to_string(nameCount) + " but the section has only " +
+                                   std::to_string(lines->GetCount()) + " lines");
         for (int i = 0; i < nameCount; ++i) {
             const std::string value = ini.GetString(section, "FolderName_" + std::to_string(i), "");
             CBkFolderName name;

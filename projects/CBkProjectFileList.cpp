@@ -1,5 +1,7 @@
 #include "projects/CBkProjectFileList.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "common/CIniFile.h"
@@ -14,6 +16,16 @@ const char* const kGeneral = "General";
 const char* const kFolders = "Folders";
 
 std::string Numbered(const char* key, size_t i) { return key + std::to_string(i); }
+
+int LineCount(CIniFile& ini, const char* section) {
+    const CZkStringList* lines = ini.GetSection(section, false);
+    return lines ? lines->GetCount() : 0;
+}
+
+// Sink values are 32-bit: a total that does not fit stays at the largest one.
+int ProgressTotal(int folderCount) {
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(folderCount) * 10000, INT_MAX));
+}
 
 }  // namespace
 
@@ -69,17 +81,28 @@ bool CBkProjectFileList::Load(const std::string& path) {
         damaged(path + ": line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
 
     Name = ini.GetString(kGeneral, "Name", "");
-    const int archiveCount = ini.GetInt(kGeneral, "ArchivesCount", 0);
+    // A count promises one line of its section per item, so a larger one is damage; following it
+    // would run for ages and fill the memory with empty items.
+    const auto countWithin = [&](const char* section, const char* key) {
+        const int count = ini.GetInt(section, key, 0);
+        const int lineCount = LineCount(ini, section);
+        if (count <= lineCount)
+            return count;
+        damaged(path + ": [" + section + "] " + key + " is " + std::to_string(count) + " but the section has only " +
+                std::to_string(lineCount) + " lines");
+        return lineCount;
+    };
+    const int archiveCount = countWithin(kGeneral, "ArchivesCount");
     for (int i = 1; i <= archiveCount; ++i) {
         Archives.push_back(ini.GetString(kGeneral, Numbered("Archive_", static_cast<size_t>(i)), ""));
         if (Archives.back().empty())
             damaged(path + ": [General] Archive_" + std::to_string(i) + " is missing");
     }
     PwdExists = ini.GetBool(kGeneral, "PwdExists", false) ? 1 : 0;
-    const int folderCount = ini.GetInt(kFolders, "Count", 0);
+    const int folderCount = countWithin(kFolders, "Count");
 
     if (m_sink) {
-        const int total = folderCount * 10000;
+        const int total = ProgressTotal(folderCount);
         m_sink->Notify(CZkProgressSink::kPartCount, std::string(), 1);
         m_sink->Notify(CZkProgressSink::kRestart, std::string(), total);
         m_sink->SetText(0, "Loading file list : '" + path + "'");

@@ -206,6 +206,38 @@ TEST_F(CatalogueFile, DamageIsAFailureThatNamesTheLine) {
     }
 }
 
+TEST_F(CatalogueFile, CountsBeyondTheLinesOfTheirSectionAreDamageNotWork) {
+    // Each count promises one line per item: a damaged count must neither run for ages nor fill the
+    // memory with empty items, and the progress total must not overflow.
+    struct Case {
+        std::vector<std::string> lines;
+        const char* where;  // expected in the error text
+        size_t folders;     // root folders loaded
+    };
+    const std::string huge = "2147483647";
+    const Case cases[] = {
+        {{"[General]", "ArchivesCount=" + huge, "Archive_1=a.zip", "[Folders]", "Count=1", "Folder_1=1;/a/",
+          "[Folder_1]", "Count=0"},
+         "ArchivesCount", 1},
+        {{"[General]", "[Folders]", "Count=" + huge, "Folder_1=1;/a/", "[Folder_1]", "Count=0"}, "[Folders] Count", 1},
+        {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=" + huge,
+          "FolderName_0=1;\"a\"", "Count=0"},
+         "NamesCount", 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        CBkProjectFileList catalogue;
+        catalogue.SetProgress(&sink);
+        EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, c.lines))) << c.where;
+        EXPECT_NE(catalogue.GetErrorText().find(c.where), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_EQ(catalogue.Folders.size(), c.folders) << c.where;
+        EXPECT_LT(catalogue.Archives.size(), c.lines.size()) << c.where;
+        for (const auto& notice : sink.notices)
+            EXPECT_GE(notice.value, 0) << c.where;
+    }
+}
+
 TEST_F(CatalogueFile, OneDamagedRootFolderLeavesTheOthersLoaded) {
     TempDir dir;
     const std::string path = WriteCatalogue(
