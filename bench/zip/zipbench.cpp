@@ -3,6 +3,7 @@
 //
 //   zipbench create ARCHIVE FOLDER [--level N] [--method store|deflate|bzip2]
 //                                  [--password P (--aes|--trad)] [--volume-size BYTES]
+//   (--volume-size: a split archive, ARCHIVE being its last volume)
 //   zipbench list ARCHIVE
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P]
@@ -100,12 +101,11 @@ std::vector<std::pair<std::string, std::string>> Collect(const std::string& root
 int Create(const Options& o) {
     if (o.args.size() != 2)
         Usage();
-    if (o.volumeSize != 0) {
-        std::fprintf(stderr, "zipbench: --volume-size: archives in volumes are not available yet\n");
-        return 2;
-    }
     ArchiveObject archive;
-    archive.ArchiveOpen(o.args[0], ArchiveObject::openCreate);
+    if (o.volumeSize != 0)
+        archive.ArchiveOpen(o.args[0], ArchiveObject::openCreateVolumes, o.volumeSize);
+    else
+        archive.ArchiveOpen(o.args[0], ArchiveObject::openCreate);
     archive.ArchiveSetCompressionMethod(o.method);
     if (!o.password.empty()) {
         archive.ArchiveSetPassword(o.password);

@@ -13,6 +13,7 @@
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipExtractTarget.h"
 #include "platform/zip/ZipSingleFile.h"
+#include "platform/zip/ZipSplitVolumes.h"
 
 namespace platform {
 
@@ -107,14 +108,18 @@ bool ArchiveObject::IsClosed() const { return !m_sink && !m_source; }
 bool ArchiveObject::ArchiveOpen(const std::string& path, int mode, uint64_t volumeSize, uint64_t firstVolumeShortfall) {
     if (!IsClosed())
         return false;
+    const ZipVolumeAsk ask = [this](int code, uint32_t needed, uint64_t value, bool spanned) {
+        return AskVolume(code, needed, value, spanned);
+    };
     if (mode == openReadOnly) {
-        auto source = std::make_unique<ZipSingleFileSource>(path);
+        auto source = std::make_unique<ZipVolumeSetSource>(path, ask);
         m_directory = std::make_unique<ZipDirectory>(ReadCentralDirectory(*source));
         m_source = std::move(source);
-    } else if (mode == openCreate || mode == openCreateVolumes) {
-        // Splitting into volumes goes through the same sink interface; until it exists every
-        // archive is one file.
-        m_sink = std::make_unique<ZipSingleFileSink>(path);
+    } else if (mode == openCreate || mode == openCreateVolumes || mode == openCreateSpanned) {
+        if (mode == openCreate)
+            m_sink = std::make_unique<ZipSingleFileSink>(path);
+        else
+            m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == openCreateSpanned, ask);
         m_directory = std::make_unique<ZipDirectory>();
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
@@ -157,18 +162,46 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
     m_aesKeys.reset();
 }
 
+ZipVolumeAnswer ArchiveObject::AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned) {
+    const int kind = code == ArchiveVolumeCallback::volumeForReading ? (volumeSpanned | volumeSplit)
+                     : spanned                                         ? volumeSpanned
+                                                                       : volumeSplit;
+    if (!m_volumeCallback || !(m_volumeKinds & kind))
+        return ZipVolumeAnswer::noCallback;
+    m_volumeCallback->m_iCode = code;
+    m_volumeCallback->m_uVolumeNeeded = volumeNeeded;
+    return m_volumeCallback->OnVolume(value) ? ZipVolumeAnswer::ready : ZipVolumeAnswer::refused;
+}
+
 void ArchiveObject::SaveCentralDirectory() {
     const auto& entries = m_directory->entries;
     ZipProgress progress(m_progress, m_progressKinds, cbSave, "", m_path, entries.size());
-    const uint64_t offset = m_sink->Position();
-    const uint32_t volume = m_sink->VolumeNumber();
+    // each record whole in one volume, as readers that go by the headers expect
+    ZipPosition start{m_sink->VolumeNumber(), m_sink->Position()};
+    uint64_t size = 0;
+    uint64_t onLastVolume = 0;
     for (const ZipEntryRecord& e : entries) {
         const std::string header = BuildCentralHeader(e);
+        const uint32_t volumeBefore = m_sink->VolumeNumber();
+        m_sink->KeepTogether(header.size());
+        if (size == 0)
+            start = {m_sink->VolumeNumber(), m_sink->Position()};
+        onLastVolume = m_sink->VolumeNumber() == volumeBefore ? onLastVolume + 1 : 1;
         m_sink->Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+        size += header.size();
         progress.Step(1);
     }
-    const uint64_t end = m_sink->Position();
-    const std::string records = BuildEndRecords(entries.size(), offset, end - offset, end, volume, volume);
+    const auto endRecords = [&] {
+        return BuildEndRecords(entries.size(), onLastVolume, start.offset, size, m_sink->Position(),
+                               m_sink->VolumeNumber(), start.volume);
+    };
+    const uint32_t volumeBefore = m_sink->VolumeNumber();
+    m_sink->KeepTogether(endRecords().size());
+    if (m_sink->VolumeNumber() != volumeBefore)
+        onLastVolume = 0;
+    if (entries.empty())
+        start = {m_sink->VolumeNumber(), m_sink->Position()};
+    const std::string records = endRecords();
     m_sink->Write(reinterpret_cast<const uint8_t*>(records.data()), records.size());
     progress.End();
 }
@@ -231,6 +264,7 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     ZipEntryRecord record = NewRecord(info, st);
     m_newEntryOpen = true;
     m_newEntryOffset = m_sink->Position();
+    m_newEntryVolume = m_sink->VolumeNumber();
     try {
         AddEntryData(record, S_ISDIR(st.st_mode) ? -1 : fd.Get(), static_cast<uint64_t>(st.st_size), info);
     } catch (const CZipException& e) {
@@ -264,8 +298,8 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, 
         written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
         progress.End();
     }
-    if (smart && worthStoring && m_sink->CanRewrite()) {
-        m_sink->TruncateTo(m_newEntryOffset);
+    if (smart && worthStoring && m_sink->CanRewrite() && written.diskStart == m_sink->VolumeNumber()) {
+        m_sink->TruncateTo(written.localHeaderOffset);
         if (lseek(fd, 0, SEEK_SET) != 0)
             throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
         settings.method = kMethodStore;
@@ -281,8 +315,14 @@ void ArchiveObject::RollBackNewEntry() {
         return;
     if (!m_sink->CanRewrite())
         throw CZipException(CZipException::abortedAction, "an unfinished entry cannot be taken back");
-    m_sink->TruncateTo(m_newEntryOffset);
+    TruncateBackTo(m_newEntryVolume, m_newEntryOffset);
     m_newEntryOpen = false;
+}
+
+// Volumes already finished may have been moved away by the volume callback: what an entry
+// left there stays, unlisted in the central directory, and the current volume is cut back.
+void ArchiveObject::TruncateBackTo(uint32_t volume, uint64_t offset) {
+    m_sink->TruncateTo(volume == m_sink->VolumeNumber() ? offset : 0);
 }
 
 bool ArchiveObject::ArchiveCloseNewEntry(bool afterException) {
@@ -307,9 +347,9 @@ void ArchiveObject::ArchiveRemoveEntry(uint64_t index) {
         throw CZipException(CZipException::generic, "only the last entry can be removed");
     RollBackNewEntry();
     const ZipEntryRecord& last = entries.back();
-    if (!m_sink->CanRewrite() || last.diskStart != m_sink->VolumeNumber())
-        throw CZipException(CZipException::generic, "the entry is no longer in the volume being written");
-    m_sink->TruncateTo(last.localHeaderOffset);
+    if (!m_sink->CanRewrite())
+        throw CZipException(CZipException::generic, "the archive cannot take back what it wrote");
+    TruncateBackTo(last.diskStart, last.localHeaderOffset);
     entries.pop_back();
 }
 
@@ -375,7 +415,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     ZipExtractTarget out(target);
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
-        ReadEntryData(*m_source, e, m_directory->centralOffset, m_password, bufferSize, progress,
+        ReadEntryData(*m_source, e, m_directory->central, m_password, bufferSize, progress,
                       [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
         progress.End();
     } catch (const CZipException& ex) {
@@ -392,7 +432,7 @@ bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {
     const ZipEntryRecord& e = m_directory->entries[index];
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbTest, e.name, "", e.uncompressedSize);
-        ReadEntryData(*m_source, e, m_directory->centralOffset, m_password, bufferSize, progress,
+        ReadEntryData(*m_source, e, m_directory->central, m_password, bufferSize, progress,
                       [](const uint8_t*, size_t) {});
         progress.End();
     } catch (const CZipException& ex) {

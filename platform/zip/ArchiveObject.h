@@ -20,6 +20,7 @@ namespace zip {
 class ZipAesKeyPool;
 class ZipVolumeSink;
 class ZipVolumeSource;
+enum class ZipVolumeAnswer;
 struct ZipEntryRecord;
 struct ZipDirectory;
 }  // namespace zip
@@ -37,7 +38,9 @@ struct ArchiveAddInfo {
 
 class ArchiveObject {
 public:
-    enum OpenMode { openReadOnly = 1, openCreate = 2, openCreateVolumes = 3 };
+    enum OpenMode { openReadOnly = 1, openCreate = 2, openCreateVolumes = 3, openCreateSpanned = 4 };
+    // Kinds of volume request the volume callback is registered for.
+    enum VolumeKind { volumeSpanned = 1, volumeSplit = 2 };
     enum CloseMode { closeNormal = 0, closeAfterException = 1, closeAfterFailure = 2 };
     enum Encryption { encryptionTraditional = 0, encryptionAes256 = 3, encryptionNone = 255 };
     enum CaseMode { caseDefault = 0, caseSensitive = 1, caseInsensitive = 2 };
@@ -50,8 +53,11 @@ public:
     ArchiveObject& operator=(const ArchiveObject&) = delete;
 
     // Opens path read-only (mode 1: the central directory is read; throws for a file that is
-    // no archive) or creates it (2; 3 in volumes of volumeSize bytes, the first one
-    // firstVolumeShortfall bytes smaller). False, doing nothing, while an archive is open.
+    // no archive; a split or spanned archive is opened at its last volume) or creates it (2;
+    // 3 split into volumes of volumeSize bytes, the first one firstVolumeShortfall bytes
+    // smaller, named ".z01" on and the last one path; 4 spanned: the same volumes, each as path
+    // on the next disk, volumeSize 0 filling each disk). False, doing nothing, while an
+    // archive is open.
     bool ArchiveOpen(const std::string& path, int mode = openReadOnly, uint64_t volumeSize = 0,
                      uint64_t firstVolumeShortfall = 0);
     // closeNormal writes the central directory of a new archive (and throws on failure);
@@ -70,6 +76,9 @@ public:
     // Compression of the entries added from now on: 0 store, 8 deflate (the default), 12 bzip2.
     bool ArchiveSetCompressionMethod(uint16_t method);
     void ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds = cbAll);
+    // The callback asked for each volume after the first while writing, and for each volume
+    // that is not at hand while reading (kinds: volumeSpanned, volumeSplit). Refusing raises
+    // CZipException aborted.
     void ArchiveSetVolumeCallback(ArchiveVolumeCallback* callback, int kinds = 3);
 
     // Adds a file (or a folder) from disk. False when no archive is being written; a file that
@@ -80,7 +89,8 @@ public:
     // After an exception in an add: drops what is left of the unfinished entry. With
     // afterException it never throws.
     bool ArchiveCloseNewEntry(bool afterException = false);
-    // Removes the last entry of an archive being written; throws for any other entry.
+    // Removes the last entry of an archive being written; throws for any other entry. Of an
+    // entry that began in a volume already finished, that part stays as unlisted bytes.
     void ArchiveRemoveEntry(uint64_t index);
 
     uint64_t ArchiveGetEntryCount() const;
@@ -102,6 +112,8 @@ public:
 private:
     void AddEntryData(zip::ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info);
     void RollBackNewEntry();
+    void TruncateBackTo(uint32_t volume, uint64_t offset);
+    zip::ZipVolumeAnswer AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned);
     void SaveCentralDirectory();
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
                    size_t bufferSize);
@@ -115,6 +127,7 @@ private:
     uint64_t m_firstVolumeShortfall = 0;
     bool m_newEntryOpen = false;     // an add began and did not finish
     uint64_t m_newEntryOffset = 0;   // where that entry's local header starts
+    uint32_t m_newEntryVolume = 0;
     std::string m_tempFolder;
     std::string m_password;
     int m_encryption = encryptionNone;

@@ -21,31 +21,33 @@ std::string ReadString(ZipVolumeSource& source, uint64_t offset, size_t size) {
 }
 
 // Reads consecutive records of a byte range through a window, so that a large directory
-// never sits in memory whole.
+// never sits in memory whole; the range may go on in the next volumes.
 class SequentialReader {
 public:
-    SequentialReader(ZipVolumeSource& source, uint64_t offset, uint64_t end)
-        : m_source(source), m_offset(offset), m_end(end) {}
+    SequentialReader(ZipVolumeSource& source, ZipPosition start, uint64_t size) : m_cursor(source, start), m_left(size) {}
     std::string_view Take(size_t n) {
-        if (n > m_end - m_offset)
+        if (n > m_buffered + m_left)
             Damaged("the central directory is cut short");
-        if (m_pos + n > m_window.size()) {
+        if (n > m_buffered) {
             m_window.erase(0, m_pos);
             m_pos = 0;
-            const uint64_t fileOffset = m_offset + m_window.size();
-            const size_t more = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindow), m_end - fileOffset));
-            m_window += ReadString(m_source, fileOffset, more);
+            const size_t more = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindow), m_left));
+            const size_t had = m_window.size();
+            m_window.resize(had + more);
+            m_cursor.Read(reinterpret_cast<uint8_t*>(m_window.data() + had), more);
+            m_left -= more;
+            m_buffered += more;
         }
         std::string_view s(m_window.data() + m_pos, n);
         m_pos += n;
-        m_offset += n;
+        m_buffered -= n;
         return s;
     }
 
 private:
-    ZipVolumeSource& m_source;
-    uint64_t m_offset;  // file offset of the next byte to take
-    uint64_t m_end;
+    ZipVolumeCursor m_cursor;
+    uint64_t m_left;        // bytes of the range not yet read
+    size_t m_buffered = 0;  // bytes read and not yet taken
     std::string m_window;
     size_t m_pos = 0;
 };
@@ -57,7 +59,8 @@ struct EndRecord {
     uint64_t count = 0;
     uint64_t size = 0;
     uint64_t offset = 0;
-    uint64_t limit = 0;  // where the directory must end
+    uint64_t countOnDisk = 0;
+    uint64_t limit = 0;  // where the directory must end, when it is on the last volume
 };
 
 EndRecord FindEndRecord(ZipVolumeSource& source) {
@@ -74,7 +77,7 @@ EndRecord FindEndRecord(ZipVolumeSource& source) {
         end.position = fileSize - tailSize + i;
         end.disk = r.U16();
         end.directoryDisk = r.U16();
-        r.U16();
+        end.countOnDisk = r.U16();
         end.count = r.U16();
         end.size = r.U32();
         end.offset = r.U32();
@@ -94,8 +97,10 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     ByteReader l(locator);
     if (l.U32() != kZip64LocatorSig)
         return;
-    l.U32();
+    const uint32_t recordVolume = l.U32();
     const uint64_t recordOffset = l.U64();
+    if (recordVolume != source.VolumeNumber())
+        Damaged("the Zip64 end record is not on the last volume");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
         Damaged("the Zip64 end record lies outside the file");
     const std::string record = ReadString(source, recordOffset, kZip64EndSize);
@@ -107,7 +112,7 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     r.U16();
     end.disk = r.U32();
     end.directoryDisk = r.U32();
-    r.U64();
+    end.countOnDisk = r.U64();
     end.count = r.U64();
     end.size = r.U64();
     end.offset = r.U64();
@@ -191,20 +196,33 @@ ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
 }
 
 // Entries whose data would overlap (a classic trick to make a small file expand hugely) or
-// reach into the central directory are refused.
-void CheckLayout(std::vector<ZipEntryRecord>& entries, uint64_t centralOffset) {
+// reach into the central directory are refused. Data may go on in a later volume, whose sizes
+// are not all known: there, only entries that start in the same volume are compared.
+void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central, uint32_t lastVolume) {
     std::vector<const ZipEntryRecord*> byOffset;
     byOffset.reserve(entries.size());
-    for (const ZipEntryRecord& e : entries)
+    for (const ZipEntryRecord& e : entries) {
+        if (e.diskStart > central.volume)
+            Damaged("the entry " + e.name + " lies on a volume after the central directory");
         byOffset.push_back(&e);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const ZipEntryRecord* a, const ZipEntryRecord* b) { return a->localHeaderOffset < b->localHeaderOffset; });
+    }
+    std::sort(byOffset.begin(), byOffset.end(), [](const ZipEntryRecord* a, const ZipEntryRecord* b) {
+        return a->diskStart != b->diskStart ? a->diskStart < b->diskStart : a->localHeaderOffset < b->localHeaderOffset;
+    });
     for (size_t i = 0; i < byOffset.size(); ++i) {
         const ZipEntryRecord& e = *byOffset[i];
-        const uint64_t limit = i + 1 < byOffset.size() ? byOffset[i + 1]->localHeaderOffset : centralOffset;
+        const ZipEntryRecord* next = i + 1 < byOffset.size() ? byOffset[i + 1] : nullptr;
+        uint64_t limit = 0;
+        if (next && next->diskStart == e.diskStart)
+            limit = next->localHeaderOffset;
+        else if (e.diskStart == central.volume)
+            limit = central.offset;
+        else
+            continue;
         const uint64_t minimum = kLocalHeaderSize + e.rawName.size();
+        const bool mayGoOn = lastVolume > 0 && !(next && next->diskStart == e.diskStart);
         if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
-            limit - e.localHeaderOffset - minimum < e.compressedSize)
+            (!mayGoOn && limit - e.localHeaderOffset - minimum < e.compressedSize))
             Damaged("the data of " + e.name + " overlaps other records");
     }
 }
@@ -232,22 +250,24 @@ std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versio
 
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     EndRecord end = FindEndRecord(source);
-    if (end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16)
+    if (end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16 ||
+        end.directoryDisk == kMax16)
         ReadZip64End(source, end);
-    if (end.disk != 0 || end.directoryDisk != 0)
-        throw CZipException(CZipException::unsupported, "an archive in volumes");
-    if (end.offset > end.limit || end.size > end.limit - end.offset)
+    source.SetLastVolume(end.disk);
+    if (end.directoryDisk > end.disk)
+        Damaged("the central directory lies on a volume after the last one");
+    if (end.directoryDisk == end.disk && (end.offset > end.limit || end.size > end.limit - end.offset))
         Damaged("the central directory lies outside the file");
     if (end.count > end.size / kCentralHeaderSize)
         Damaged("the entry count does not fit the central directory");
 
     ZipDirectory dir;
-    dir.centralOffset = end.offset;
+    dir.central = {end.directoryDisk, end.offset};
     dir.entries.reserve(static_cast<size_t>(end.count));
-    SequentialReader in(source, end.offset, end.offset + end.size);
+    SequentialReader in(source, dir.central, end.size);
     for (uint64_t i = 0; i < end.count; ++i)
         dir.entries.push_back(ParseCentralHeader(in));
-    CheckLayout(dir.entries, dir.centralOffset);
+    CheckLayout(dir.entries, dir.central, end.disk);
     return dir;
 }
 
@@ -273,19 +293,24 @@ std::string BuildLocalHeader(const ZipEntryRecord& e, bool zip64) {
     return out;
 }
 
-uint64_t LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, uint64_t dataLimit) {
-    if (e.localHeaderOffset > dataLimit || dataLimit - e.localHeaderOffset < kLocalHeaderSize)
+ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central) {
+    const bool beforeCentral = e.diskStart == central.volume;
+    if (e.diskStart > central.volume ||
+        (beforeCentral && (e.localHeaderOffset > central.offset || central.offset - e.localHeaderOffset < kLocalHeaderSize)))
         Damaged("the local header of " + e.name + " lies outside the file");
+    ZipVolumeCursor cursor(source, {e.diskStart, e.localHeaderOffset});
     uint8_t header[kLocalHeaderSize];
-    source.ReadAt(e.localHeaderOffset, header, sizeof header);
+    cursor.Read(header, sizeof header);
     ByteReader r(std::string_view(reinterpret_cast<const char*>(header), sizeof header));
     if (r.U32() != kLocalHeaderSig)
         Damaged("no local header for " + e.name);
     r.Skip(22);
     const uint16_t nameLength = r.U16();
     const uint16_t extraLength = r.U16();
-    const uint64_t start = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
-    if (start > dataLimit || dataLimit - start < e.compressedSize)
+    cursor.Skip(static_cast<uint64_t>(nameLength) + extraLength);
+    const ZipPosition start = cursor.At();
+    if (start.volume == central.volume &&
+        (start.offset > central.offset || central.offset - start.offset < e.compressedSize))
         Damaged("the data of " + e.name + " lies outside the file");
     return start;
 }
@@ -324,21 +349,20 @@ std::string BuildCentralHeader(const ZipEntryRecord& e) {
     return out;
 }
 
-std::string BuildEndRecords(uint64_t count, uint64_t offset, uint64_t size, uint64_t endPosition, uint32_t volume,
-                            uint32_t directoryVolume) {
+std::string BuildEndRecords(uint64_t count, uint64_t countOnDisk, uint64_t offset, uint64_t size,
+                            uint64_t endPosition, uint32_t volume, uint32_t directoryVolume) {
     const bool zip64 = count >= kMax16 || offset >= kMax32 || size >= kMax32 || volume >= kMax16;
     std::string out;
     ByteWriter w(out);
     if (zip64) {
         w.U32(kZip64EndSig).U64(kZip64EndSize - 12).U16((kHostUnix << 8) | kMadeByVersion).U16(45);
-        w.U32(volume).U32(directoryVolume).U64(count).U64(count).U64(size).U64(offset);
+        w.U32(volume).U32(directoryVolume).U64(countOnDisk).U64(count).U64(size).U64(offset);
         w.U32(kZip64LocatorSig).U32(volume).U64(endPosition).U32(volume + 1);
     }
-    const uint16_t count16 = count >= kMax16 ? kMax16 : static_cast<uint16_t>(count);
+    const auto clip16 = [](uint64_t v) { return v >= kMax16 ? kMax16 : static_cast<uint16_t>(v); };
     w.U32(kEndOfCentralDirSig);
-    w.U16(volume >= kMax16 ? kMax16 : static_cast<uint16_t>(volume));
-    w.U16(directoryVolume >= kMax16 ? kMax16 : static_cast<uint16_t>(directoryVolume));
-    w.U16(count16).U16(count16);
+    w.U16(clip16(volume)).U16(clip16(directoryVolume));
+    w.U16(clip16(countOnDisk)).U16(clip16(count));
     w.U32(size >= kMax32 ? kMax32 : static_cast<uint32_t>(size));
     w.U32(offset >= kMax32 ? kMax32 : static_cast<uint32_t>(offset));
     w.U16(0);

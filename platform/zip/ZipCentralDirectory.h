@@ -14,7 +14,7 @@ namespace platform::zip {
 
 struct ZipDirectory {
     std::vector<ZipEntryRecord> entries;
-    uint64_t centralOffset = 0;  // where the central directory starts: entry data ends before it
+    ZipPosition central;  // where the central directory starts: entry data ends before it
 };
 
 // Reads and checks the central directory; throws CZipException badZipFile for a file that is
@@ -29,13 +29,14 @@ std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versio
 // The local header of a record whose sizes may still be unknown; zip64 reserves the Zip64
 // field with both sizes so that they can be patched in later.
 std::string BuildLocalHeader(const ZipEntryRecord& record, bool zip64);
-// Reads the local header at the record's offset and returns where its data starts.
-uint64_t LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, uint64_t dataLimit);
+// Reads the local header at the record's position and returns where its data starts.
+ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central);
 
 std::string BuildCentralHeader(const ZipEntryRecord& record);
-// The end records for a directory of count entries at offset with size bytes, written on
-// the given volume.
-std::string BuildEndRecords(uint64_t count, uint64_t offset, uint64_t size, uint64_t endPosition,
-                            uint32_t volume, uint32_t directoryVolume);
+// The end records for a directory of count entries (countOnDisk of them on the last volume)
+// that starts at offset of directoryVolume with size bytes; the records start at endPosition
+// of the last volume.
+std::string BuildEndRecords(uint64_t count, uint64_t countOnDisk, uint64_t offset, uint64_t size,
+                            uint64_t endPosition, uint32_t volume, uint32_t directoryVolume);
 
 }  // namespace platform::zip

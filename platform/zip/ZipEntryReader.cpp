@@ -38,7 +38,7 @@ void Drain(ZipInStream& stream) {
     }
 }
 
-void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, uint64_t dataStart, const std::string& password,
+void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition dataStart, const std::string& password,
                 size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
     ZipRangeInStream range(source, dataStart, e.compressedSize);
     std::unique_ptr<ZipInStream> cipher;
@@ -76,10 +76,10 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, uint64_t dataS
 
 }  // namespace
 
-void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, uint64_t dataLimit, const std::string& password,
+void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central, const std::string& password,
                    size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
     CheckReadable(e, password);
-    const uint64_t dataStart = LocalDataStart(source, e, dataLimit);
+    const ZipPosition dataStart = LocalDataStart(source, e, central);
     try {
         ReadLayers(source, e, dataStart, password, bufferSize, progress, consume);
     } catch (const CZipException& ex) {

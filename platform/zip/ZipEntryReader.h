@@ -15,8 +15,8 @@ namespace platform::zip {
 
 using ZipDataConsumer = std::function<void(const uint8_t* data, size_t size)>;
 
-// dataLimit: where entry data must end (the start of the central directory).
-void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& record, uint64_t dataLimit,
+// central: where entry data must end (the start of the central directory).
+void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central,
                    const std::string& password, size_t bufferSize, ZipProgress& progress,
                    const ZipDataConsumer& consume);
 

@@ -53,7 +53,10 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
     const bool zip64 = sizeHint >= kZip64Threshold;
     const bool traditional = settings.encryption == kEncryptionTraditional;
     const bool aes = settings.encryption >= kEncryptionAes128 && settings.encryption <= kEncryptionAes256;
-    const bool descriptor = traditional || !m_sink.CanRewrite();
+    // An entry may still end in a later volume, which leaves its header in one that can no
+    // longer be patched: the header announces a data descriptor until the entry is written.
+    const bool descriptorAlways = traditional || !m_sink.CanRewrite();
+    bool descriptor = descriptorAlways || m_sink.MayChangeVolume();
 
     e.method = settings.method;
     e.storedMethod = aes ? kMethodAes : e.method;
@@ -68,9 +71,10 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
         ByteWriter(e.extra).U16(kExtraAes).U16(7).U16(e.aesVersion).Bytes("AE").U8(e.aesStrength).U16(e.method);
     }
     e.versionNeeded = VersionNeeded(e, zip64);
+    const std::string header = BuildLocalHeader(e, zip64);
+    m_sink.KeepTogether(header.size());
     e.localHeaderOffset = m_sink.Position();
     e.diskStart = m_sink.VolumeNumber();
-    const std::string header = BuildLocalHeader(e, zip64);
     m_sink.Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
 
     ZipCountingOutStream counter(m_sink);
@@ -109,6 +113,11 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
     const uint64_t overhead = traditional ? kTraditionalHeaderSize : aes ? AesOverhead(e.aesStrength) : 0;
     worthStoring = e.method != kMethodStore && e.compressedSize - overhead >= size;
 
+    const bool headerAtHand = m_sink.CanRewrite() && e.diskStart == m_sink.VolumeNumber();
+    if (descriptor && !descriptorAlways && headerAtHand) {
+        descriptor = false;
+        e.flag &= static_cast<uint16_t>(~kFlagDataDescriptor);
+    }
     if (descriptor) {
         std::string dd;
         ByteWriter w(dd);
@@ -117,9 +126,10 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
             w.U64(e.compressedSize).U64(e.uncompressedSize);
         else
             w.U32(static_cast<uint32_t>(e.compressedSize)).U32(static_cast<uint32_t>(e.uncompressedSize));
+        m_sink.KeepTogether(dd.size());
         m_sink.Write(reinterpret_cast<const uint8_t*>(dd.data()), dd.size());
     }
-    if (m_sink.CanRewrite()) {
+    if (headerAtHand) {
         const std::string patched = BuildLocalHeader(e, zip64);
         m_sink.PatchAt(e.localHeaderOffset, reinterpret_cast<const uint8_t*>(patched.data()), patched.size());
     }

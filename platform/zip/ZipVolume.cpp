@@ -3,19 +3,62 @@
 #include <algorithm>
 
 #include "platform/core/Thread.h"
+#include "platform/zip/CZipException.h"
 
 namespace platform::zip {
 
-ZipRangeInStream::ZipRangeInStream(ZipVolumeSource& source, uint64_t offset, uint64_t length)
-    : m_source(source), m_offset(offset), m_remaining(length) {}
+void ZipVolumeSource::SetLastVolume(uint32_t volume) {
+    if (volume != 0)
+        throw CZipException(CZipException::unsupported, "an archive in volumes");
+}
+
+void ZipVolumeSource::SelectVolume(uint32_t volume) {
+    if (volume != 0)
+        throw CZipException(CZipException::badZipFile, "a record names volume " + std::to_string(volume) +
+                                                           " of a one-file archive");
+}
+
+uint64_t ZipVolumeCursor::Available() {
+    for (;;) {
+        if (m_source.VolumeNumber() != m_at.volume)
+            m_source.SelectVolume(m_at.volume);
+        const uint64_t size = m_source.Size();
+        if (m_at.offset < size)
+            return size - m_at.offset;
+        if (m_at.offset > size || m_at.volume >= m_source.LastVolume())
+            throw CZipException(CZipException::badZipFile, "a record lies past the end of the archive");
+        ++m_at.volume;
+        m_at.offset = 0;
+    }
+}
+
+void ZipVolumeCursor::Read(uint8_t* data, size_t size) {
+    while (size > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size, Available()));
+        m_source.ReadAt(m_at.offset, data, n);
+        m_at.offset += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipVolumeCursor::Skip(uint64_t size) {
+    while (size > 0) {
+        const uint64_t n = std::min(size, Available());
+        m_at.offset += n;
+        size -= n;
+    }
+}
+
+ZipRangeInStream::ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length)
+    : m_cursor(source, start), m_remaining(length) {}
 
 size_t ZipRangeInStream::Read(uint8_t* data, size_t size) {
     Thread::CheckpointCurrent();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(size, m_remaining));
     if (n == 0)
         return 0;
-    m_source.ReadAt(m_offset, data, n);
-    m_offset += n;
+    m_cursor.Read(data, n);
     m_remaining -= n;
     return n;
 }

@@ -19,6 +19,12 @@ public:
     // Whether bytes already written to the current volume can be rewritten and cut off
     // again (a local header patched once the sizes are known; an entry rolled back).
     virtual bool CanRewrite() const = 0;
+    // Whether an entry may continue in a later volume, whose headers can then no longer be
+    // patched: entries get data descriptors.
+    virtual bool MayChangeVolume() const { return false; }
+    // The next size bytes form one record that must not be cut by a volume change: a new
+    // volume is started when they do not fit the current one.
+    virtual void KeepTogether(size_t /*size*/) {}
     virtual void PatchAt(uint64_t position, const uint8_t* data, size_t size) = 0;
     virtual void TruncateTo(uint64_t position) = 0;
     // Flushes and closes; the archive is complete.
@@ -27,23 +33,55 @@ public:
     virtual void Abandon() noexcept = 0;
 };
 
+// The archive's bytes as volumes, one of them current. A one-file archive has volume 0 only.
 class ZipVolumeSource {
 public:
     virtual ~ZipVolumeSource() = default;
+    // Size and bytes of the current volume, which is the last one after opening.
     virtual uint64_t Size() const = 0;
     // Reads exactly size bytes at offset or throws CZipException (badZipFile past the end).
     virtual void ReadAt(uint64_t offset, uint8_t* data, size_t size) = 0;
+    virtual uint32_t VolumeNumber() const { return 0; }
+    virtual uint32_t LastVolume() const { return 0; }
+    // Told the number of the volume opened first, from its end record. The default refuses
+    // archives in volumes (CZipException unsupported).
+    virtual void SetLastVolume(uint32_t volume);
+    // Makes volume current, asking for it when it is not at hand; throws CZipException
+    // (badZipFile for a number past the last, aborted when the volume is refused).
+    virtual void SelectVolume(uint32_t volume);
 };
 
-// Reads a byte range of a volume source as a stream, in buffers.
+// A place in the archive: volume and offset in it.
+struct ZipPosition {
+    uint32_t volume = 0;
+    uint64_t offset = 0;
+};
+
+// Reads forward from a position, going on at the start of the next volume where one ends.
+class ZipVolumeCursor {
+public:
+    ZipVolumeCursor(ZipVolumeSource& source, ZipPosition at) : m_source(source), m_at(at) {}
+    // Exactly size bytes; throws CZipException badZipFile past the end of the last volume.
+    void Read(uint8_t* data, size_t size);
+    void Skip(uint64_t size);
+    ZipPosition At() const { return m_at; }
+
+private:
+    // Bytes readable in the current volume from here, moving to the next volume when none are.
+    uint64_t Available();
+
+    ZipVolumeSource& m_source;
+    ZipPosition m_at;
+};
+
+// Reads a byte range of the archive as a stream, in buffers.
 class ZipRangeInStream : public ZipInStream {
 public:
-    ZipRangeInStream(ZipVolumeSource& source, uint64_t offset, uint64_t length);
+    ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length);
     size_t Read(uint8_t* data, size_t size) override;
 
 private:
-    ZipVolumeSource& m_source;
-    uint64_t m_offset;
+    ZipVolumeCursor m_cursor;
     uint64_t m_remaining;
 };
 

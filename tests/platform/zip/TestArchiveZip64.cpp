@@ -143,7 +143,7 @@ TEST(Zip64, EntryOffsetsPast4GiB) {
     WriteAt(fd, small.localHeaderOffset, smallHeader + content);
     const uint64_t directory = small.localHeaderOffset + smallHeader.size() + content.size();
     const std::string central = BuildCentralHeader(big) + BuildCentralHeader(small);
-    WriteAt(fd, directory, central + BuildEndRecords(2, directory, central.size(), directory + central.size(), 0, 0));
+    WriteAt(fd, directory, central + BuildEndRecords(2, 2, directory, central.size(), directory + central.size(), 0, 0));
     close(fd);
 
     ArchiveObject reader;

@@ -1,0 +1,219 @@
+#include "platform/zip/ZipSplitVolumes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/core/FileUtil.h"
+#include "platform/zip/ArchiveCallback.h"
+#include "platform/zip/CZipException.h"
+#include "platform/zip/ZipFormat.h"
+
+namespace platform::zip {
+
+namespace {
+
+constexpr uint32_t kSplitSig = 0x08074b50;
+// Written where the split signature goes while the archive may still fit one volume; the
+// APPNOTE's temporary spanning marker, which readers skip like the split signature.
+constexpr uint32_t kOneVolumeMarker = 0x30304b50;
+constexpr size_t kSigSize = 4;
+// Left free on a disk whose volume fills it: the file system's own records for the file.
+constexpr uint64_t kDiskReserve = 64 * 1024;
+// A spanned disk that still shows the last volume is asked for this many times.
+constexpr int kAsksPerDisk = 3;
+
+std::string Signature(uint32_t sig) {
+    std::string s;
+    ByteWriter(s).U32(sig);
+    return s;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Identity(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
+
+}  // namespace
+
+std::string SplitVolumePath(const std::string& archivePath, uint32_t volume, bool last) {
+    if (last)
+        return archivePath;
+    char ext[16];
+    std::snprintf(ext, sizeof ext, volume + 1 <= 99 ? ".z%02u" : ".z%u", volume + 1);
+    const size_t slash = archivePath.rfind('/');
+    const size_t dot = archivePath.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExt ? archivePath.substr(0, dot) : archivePath) + ext;
+}
+
+std::string SpannedDiskLabel(uint32_t volume) {
+    char label[32];
+    std::snprintf(label, sizeof label, "pkback# %.3u", volume + 1);
+    return label;
+}
+
+ZipSplitSink::ZipSplitSink(const std::string& path, uint64_t volumeSize, uint64_t firstShortfall, bool spanned,
+                           ZipVolumeAsk ask)
+    : m_path(path), m_volumeSize(volumeSize), m_spanned(spanned), m_ask(std::move(ask)) {
+    if (volumeSize == 0 && !spanned)
+        throw CZipException(CZipException::generic, "a split archive needs a volume size");
+    if (volumeSize != 0 && volumeSize <= kSigSize)
+        throw CZipException(CZipException::generic, "a volume size of " + std::to_string(volumeSize) +
+                                                        " bytes cannot hold any record");
+    // A shortfall that leaves no room for the split signature means that the first disk takes
+    // whole volumes only (its free space is a multiple of the volume size).
+    m_firstCapacity = firstShortfall < volumeSize && volumeSize - firstShortfall >= kSigSize
+                          ? volumeSize - firstShortfall
+                          : volumeSize;
+    OpenVolume();
+}
+
+ZipSplitSink::~ZipSplitSink() { Abandon(); }
+
+void ZipSplitSink::OpenVolume() {
+    m_volumePath = m_spanned ? m_path : SplitVolumePath(m_path, m_volume);
+    if (m_volumeSize != 0) {
+        m_capacity = m_volume == 0 ? m_firstCapacity : m_volumeSize;
+    } else {
+        struct statvfs fs {};
+        if (statvfs(Folder(m_path).c_str(), &fs) != 0)
+            throw CZipException(CZipException::fileError, ErrnoText(Folder(m_path)));
+        const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+        m_capacity = free > kDiskReserve ? free - kDiskReserve : 0;
+    }
+    m_file = std::make_unique<ZipSingleFileSink>(m_volumePath);
+    if (m_volume == 0) {
+        const std::string marker = Signature(kOneVolumeMarker);
+        m_file->Write(reinterpret_cast<const uint8_t*>(marker.data()), marker.size());
+    }
+}
+
+void ZipSplitSink::NextVolume(uint64_t needed) {
+    if (m_volume == 0) {
+        const std::string sig = Signature(kSplitSig);
+        m_file->PatchAt(0, reinterpret_cast<const uint8_t*>(sig.data()), sig.size());
+    }
+    struct stat closed {};
+    m_file->Close();
+    if (Identity(m_volumePath, closed))
+        m_closedVolume = {closed.st_dev, closed.st_ino};
+    const uint32_t next = m_volume + 1;
+    const uint64_t value = m_volumeSize != 0 ? m_volumeSize : needed;
+    for (int ask = 0;; ++ask) {
+        const ZipVolumeAnswer answer = m_ask(ArchiveVolumeCallback::volumeForWriting, next + 1, value, m_spanned);
+        if (answer == ZipVolumeAnswer::refused)
+            throw CZipException(CZipException::aborted, "volume " + std::to_string(next + 1) + " of " + m_path);
+        if (answer == ZipVolumeAnswer::noCallback && m_spanned)
+            throw CZipException(CZipException::aborted, "no volume callback to ask for disk " + std::to_string(next + 1));
+        struct stat st {};
+        // the same file still there: the disk was not changed, and writing would overwrite
+        // the volume just finished
+        if (!m_spanned || !Identity(m_path, st) || std::tuple(st.st_dev, st.st_ino) != m_closedVolume)
+            break;
+        if (ask + 1 == kAsksPerDisk)
+            throw CZipException(CZipException::aborted, "disk " + std::to_string(next + 1) + " was not inserted for " + m_path);
+    }
+    m_volume = next;
+    OpenVolume();
+}
+
+void ZipSplitSink::Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        if (Room() == 0) {
+            NextVolume(size);
+            if (Room() == 0)
+                throw CZipException(CZipException::fileError, "no room on the disk for volume " + std::to_string(m_volume + 1));
+            continue;
+        }
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size, Room()));
+        m_file->Write(data, n);
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipSplitSink::KeepTogether(size_t size) {
+    if (size <= Room())
+        return;
+    if (m_volumeSize != 0 && size > m_volumeSize)
+        throw CZipException(CZipException::generic, "a volume size of " + std::to_string(m_volumeSize) +
+                                                        " bytes cannot hold a record of " + std::to_string(size) + " bytes");
+    NextVolume(size);
+    if (size > Room())
+        throw CZipException(CZipException::fileError, "no room on the disk for a record of " + std::to_string(size) +
+                                                          " bytes in volume " + std::to_string(m_volume + 1));
+}
+
+void ZipSplitSink::TruncateTo(uint64_t position) {
+    // the start of the first volume is its signature
+    m_file->TruncateTo(m_volume == 0 ? std::max<uint64_t>(position, kSigSize) : position);
+}
+
+void ZipSplitSink::Close() {
+    m_file->Close();
+    if (m_volumePath != m_path && rename(m_volumePath.c_str(), m_path.c_str()) != 0)
+        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+}
+
+void ZipSplitSink::Abandon() noexcept {
+    if (m_file)
+        m_file->Abandon();
+}
+
+ZipVolumeSetSource::ZipVolumeSetSource(const std::string& path, ZipVolumeAsk ask)
+    : m_path(path), m_ask(std::move(ask)), m_file(std::make_unique<ZipSingleFileSource>(path)) {}
+
+void ZipVolumeSetSource::SetLastVolume(uint32_t volume) {
+    m_last = volume;
+    m_current = volume;
+    struct stat st {};
+    if (Identity(m_path, st))
+        m_seen[{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size)}] = volume;
+}
+
+bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
+    for (const std::string& path : {SplitVolumePath(m_path, volume, volume == m_last), m_path}) {
+        struct stat st {};
+        if (!Identity(path, st))
+            continue;
+        const auto key = std::tuple(st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size));
+        const auto seen = m_seen.find(key);
+        if (seen != m_seen.end() && seen->second != volume)
+            continue;  // a spanned disk that still shows another volume
+        m_file = std::make_unique<ZipSingleFileSource>(path);
+        m_seen[key] = volume;
+        m_current = volume;
+        return true;
+    }
+    return false;
+}
+
+void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
+    if (volume == m_current)
+        return;
+    if (volume > m_last)
+        throw CZipException(CZipException::badZipFile, "a record names volume " + std::to_string(volume + 1) + " of " +
+                                                           std::to_string(m_last + 1));
+    const bool spannedDisk = !TryOpen(volume);
+    if (!spannedDisk)
+        return;
+    for (int ask = 0; ask < kAsksPerDisk; ++ask) {
+        const ZipVolumeAnswer answer =
+            m_ask(ArchiveVolumeCallback::volumeForReading, volume + 1, UINT64_MAX, true);
+        if (answer == ZipVolumeAnswer::refused)
+            throw CZipException(CZipException::aborted, "volume " + std::to_string(volume + 1) + " of " + m_path);
+        if (answer == ZipVolumeAnswer::noCallback)
+            break;
+        if (TryOpen(volume))
+            return;
+    }
+    throw CZipException(CZipException::fileError, "volume " + std::to_string(volume + 1) + " of " + m_path + " is missing");
+}
+
+}  // namespace platform::zip

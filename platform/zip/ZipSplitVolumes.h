@@ -1,0 +1,95 @@
+#pragma once
+// Archives in volumes. Split: the volumes are files beside each other, ".z01", ".z02" ... and
+// the last one under the archive's own name. Spanned: every volume has the archive's own name,
+// each on its own removable disk. Both have the APPNOTE layout: the split signature at the start
+// of the first volume, headers located by volume number and offset in that volume.
+//
+// Volumes after the first are asked for through the volume callback. Writing asks once a
+// volume is full and closed, with the volume that comes next; the closed one is never touched
+// again, so the caller may move it away (to its final name, to another disk) while it answers.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/zip/ZipSingleFile.h"
+
+namespace platform::zip {
+
+// The file of volume (0 first) of a split archive whose last volume is archivePath, or
+// archivePath itself with last: ".z01" to ".z99", then ".z100" on.
+std::string SplitVolumePath(const std::string& archivePath, uint32_t volume, bool last = false);
+// The disk label of a spanned volume (0 first): "pkback# 001" on.
+std::string SpannedDiskLabel(uint32_t volume);
+
+enum class ZipVolumeAnswer { noCallback, refused, ready };
+// Asks the caller for a volume: code 1 writing, 0 reading; volumeNeeded counts from 1; value is
+// the number of bytes the volume will take when writing, all ones when reading.
+using ZipVolumeAsk = std::function<ZipVolumeAnswer(int code, uint32_t volumeNeeded, uint64_t value, bool spanned)>;
+
+class ZipSplitSink : public ZipVolumeSink {
+public:
+    // volumeSize 0 (spanned only): each volume fills its disk's free space. The first volume
+    // holds volumeSize - firstShortfall bytes (the whole size when that leaves no room for the
+    // split signature). Throws CZipException generic for sizes that cannot work.
+    ZipSplitSink(const std::string& path, uint64_t volumeSize, uint64_t firstShortfall, bool spanned, ZipVolumeAsk ask);
+    ~ZipSplitSink() override;
+
+    void Write(const uint8_t* data, size_t size) override;
+    void Finish() override {}
+    uint64_t Position() const override { return m_file->Position(); }
+    uint32_t VolumeNumber() const override { return m_volume; }
+    bool CanRewrite() const override { return true; }
+    bool MayChangeVolume() const override { return true; }
+    void KeepTogether(size_t size) override;
+    void PatchAt(uint64_t position, const uint8_t* data, size_t size) override { m_file->PatchAt(position, data, size); }
+    void TruncateTo(uint64_t position) override;
+    // Gives the last volume the archive's name; an archive that stayed in one volume keeps the
+    // temporary spanning marker in place of the split signature.
+    void Close() override;
+    void Abandon() noexcept override;
+
+private:
+    void OpenVolume();
+    void NextVolume(uint64_t needed);
+    uint64_t Room() const { return m_capacity > Position() ? m_capacity - Position() : 0; }
+
+    std::string m_path;
+    uint64_t m_volumeSize;
+    uint64_t m_firstCapacity;
+    bool m_spanned;
+    ZipVolumeAsk m_ask;
+    uint32_t m_volume = 0;
+    uint64_t m_capacity = 0;  // of the current volume
+    std::string m_volumePath;
+    std::unique_ptr<ZipSingleFileSink> m_file;
+    std::tuple<dev_t, ino_t> m_closedVolume{};  // a spanned disk that was not changed shows it again
+};
+
+// Reads a one-file, split or spanned archive opened at its last volume.
+class ZipVolumeSetSource : public ZipVolumeSource {
+public:
+    ZipVolumeSetSource(const std::string& path, ZipVolumeAsk ask);
+
+    uint64_t Size() const override { return m_file->Size(); }
+    void ReadAt(uint64_t offset, uint8_t* data, size_t size) override { m_file->ReadAt(offset, data, size); }
+    uint32_t VolumeNumber() const override { return m_current; }
+    uint32_t LastVolume() const override { return m_last; }
+    void SetLastVolume(uint32_t volume) override;
+    void SelectVolume(uint32_t volume) override;
+
+private:
+    // Opens the volume's file when it is at hand and is not a volume of another number.
+    bool TryOpen(uint32_t volume);
+
+    std::string m_path;
+    ZipVolumeAsk m_ask;
+    std::unique_ptr<ZipSingleFileSource> m_file;
+    uint32_t m_current = 0;
+    uint32_t m_last = 0;
+    std::map<std::tuple<dev_t, ino_t, uint64_t>, uint32_t> m_seen;  // files already read, by volume
+};
+
+}  // namespace platform::zip

@@ -1,0 +1,304 @@
+// Split archives: volumes of the requested sizes that 7z reads with identical bytes, zip -s
+// archives read by ours, the volume callback asked for every volume, and the edge sizes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "ZipTestSupport.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPassword = "pa55 word";
+constexpr uint64_t kVolume = 64 * 1024;
+
+// Answers volume requests through a function and remembers them.
+class ScriptedVolumes : public ArchiveVolumeCallback {
+public:
+    struct Request {
+        int code;
+        uint32_t volume;
+        uint64_t value;
+    };
+    explicit ScriptedVolumes(std::function<bool(const Request&)> answer = nullptr) : m_answer(std::move(answer)) {}
+    bool OnVolume(uint64_t value) override {
+        requests.push_back({m_iCode, m_uVolumeNeeded, value});
+        return m_answer ? m_answer(requests.back()) : true;
+    }
+    std::vector<Request> requests;
+
+private:
+    std::function<bool(const Request&)> m_answer;
+};
+
+// The volume files of a split archive, first to last.
+std::vector<std::string> VolumeFiles(const std::string& archive) {
+    std::vector<std::string> files;
+    const std::string stem = archive.substr(0, archive.size() - 4);
+    for (unsigned n = 1;; ++n) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, n <= 99 ? ".z%02u" : ".z%u", n);
+        if (!fs::exists(stem + ext))
+            break;
+        files.push_back(stem + ext);
+    }
+    files.push_back(archive);
+    return files;
+}
+
+void WriteSplit(const std::string& archive, const std::string& root, const Tree& tree, uint64_t volumeSize,
+                uint64_t shortfall, int encryption, ArchiveVolumeCallback* callback = nullptr,
+                uint16_t method = 8) {
+    ArchiveObject writer;
+    writer.ArchiveSetVolumeCallback(callback, 3);
+    ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, volumeSize, shortfall));
+    writer.ArchiveSetCompressionMethod(method);
+    if (encryption != ArchiveObject::encryptionNone) {
+        writer.ArchiveSetPassword(kPassword);
+        writer.ArchiveSetEncryption(encryption);
+    }
+    for (const auto& [name, content] : tree)
+        writer.ArchiveAddFile(root + "/" + name, name);
+    writer.ArchiveClose();
+}
+
+// Tests and extracts every entry with ours.
+Tree ReadBack(const std::string& archive, const std::string& out, const std::string& password = kPassword,
+              ArchiveVolumeCallback* callback = nullptr) {
+    ArchiveObject reader;
+    reader.ArchiveSetVolumeCallback(callback, 3);
+    reader.ArchiveOpen(archive);
+    reader.ArchiveSetPassword(password);
+    for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i) {
+        EXPECT_TRUE(reader.ArchiveTestEntry(i));
+        EXPECT_TRUE(reader.ArchiveExtractEntry(i, out));
+    }
+    return ReadTree(out);
+}
+
+class SplitInPeers : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+
+TEST_P(SplitInPeers, VolumesKeepTheirSizesAnd7zReadsIdenticalBytes) {
+    const auto [method, encryption] = GetParam();
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "split.zip";
+    const uint64_t shortfall = 10000;
+    ScriptedVolumes volumes;
+    WriteSplit(archive, dir / "src", tree, kVolume, shortfall, encryption, &volumes, method);
+
+    const std::vector<std::string> files = VolumeFiles(archive);
+    ASSERT_GE(files.size(), 4u);  // the random file alone crosses several volumes
+    EXPECT_EQ(ReadBytes(files[0]).substr(0, 4), std::string("PK\x07\x08", 4));
+    EXPECT_EQ(fs::file_size(files[0]), kVolume - shortfall);
+    for (size_t i = 1; i + 1 < files.size(); ++i)
+        EXPECT_EQ(fs::file_size(files[i]), kVolume) << files[i];
+    EXPECT_LE(fs::file_size(files.back()), kVolume);
+    ASSERT_EQ(volumes.requests.size(), files.size() - 1);
+    for (size_t i = 0; i < volumes.requests.size(); ++i) {
+        EXPECT_EQ(volumes.requests[i].code, ArchiveVolumeCallback::volumeForWriting);
+        EXPECT_EQ(volumes.requests[i].volume, i + 2);
+        EXPECT_EQ(volumes.requests[i].value, kVolume);
+    }
+
+    const std::string password = encryption == ArchiveObject::encryptionNone ? "" : kPassword;
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "l", archive}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"7z", "t", "-p" + password, archive}, &out), 0) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(RunProgram({"7z", "x", "-y", "-p" + password, "-o" + (dir / "7z"), archive}, &out), 0) << out;
+    EXPECT_EQ(ReadTree(dir / "7z"), tree);
+    EXPECT_EQ(ReadBack(archive, dir / "ours", password), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(MethodsAndCiphers, SplitInPeers,
+                         ::testing::Values(std::tuple(uint16_t{8}, int{ArchiveObject::encryptionNone}),
+                                           std::tuple(uint16_t{0}, int{ArchiveObject::encryptionNone}),
+                                           std::tuple(uint16_t{8}, int{ArchiveObject::encryptionAes256}),
+                                           std::tuple(uint16_t{12}, int{ArchiveObject::encryptionTraditional})));
+
+TEST(SplitFromPeers, ZipSplitArchiveIsReadByOurs) {
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    std::string out;
+    ASSERT_EQ(RunProgram({"zip", "-r", "-q", "-s", "64k", dir / "peer.zip", "."}, &out, dir / "src"), 0) << out;
+    ASSERT_GE(VolumeFiles(dir / "peer.zip").size(), 3u);
+    EXPECT_EQ(ReadBack(dir / "peer.zip", dir / "out", ""), tree);
+}
+
+TEST(SplitArchive, OneVolumeArchiveIsAPlainArchive) {
+    testsupport::TempDir dir;
+    const Tree tree = {{"a.txt", "small"}, {"b.txt", "also small"}};
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "one.zip";
+    ScriptedVolumes volumes;
+    WriteSplit(archive, dir / "src", tree, 0x80000000u, 0, ArchiveObject::encryptionNone, &volumes);
+    EXPECT_EQ(VolumeFiles(archive).size(), 1u);
+    EXPECT_TRUE(volumes.requests.empty());
+    std::string out;
+    EXPECT_EQ(RunProgram({"unzip", "-t", archive}, &out), 0) << out;
+    EXPECT_EQ(Python("import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)", {archive}, &out), 0) << out;
+    EXPECT_EQ(ReadBack(archive, dir / "out"), tree);
+}
+
+// Volume sizes at the edges: a first volume of the whole size, one that holds little more than
+// the split signature, a last volume filled exactly, more than 99 volumes.
+TEST(SplitArchive, EdgeSizesStayReadable) {
+    struct Case {
+        const char* label;
+        uint64_t volume;
+        uint64_t shortfall;
+    };
+    const Case cases[] = {{"no shortfall", 4096, 0},
+                          {"shortfall of nearly the whole volume", 4096, 4090},
+                          {"shortfall of the whole volume", 4096, 4096},
+                          {"more than 99 volumes", 512, 100}};
+    testsupport::TempDir dir;
+    const Tree tree = {{"big.bin", SampleTree().at("random.bin").substr(0, 60000)}, {"small.txt", "small"}};
+    WriteTree(dir / "src", tree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string archive = dir / (std::string(c.label) + ".zip");
+        WriteSplit(archive, dir / "src", tree, c.volume, c.shortfall, ArchiveObject::encryptionNone, nullptr, 0);
+        const std::vector<std::string> files = VolumeFiles(archive);
+        const uint64_t first = c.shortfall + 4 <= c.volume ? c.volume - c.shortfall : c.volume;
+        // a first volume too small for the next header holds the split signature only
+        EXPECT_EQ(fs::file_size(files[0]), first > 64 ? first : 4);
+        for (const std::string& f : files)
+            EXPECT_LE(fs::file_size(f), c.volume) << f;
+        std::string out;
+        EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
+        EXPECT_EQ(ReadBack(archive, dir / (std::string(c.label) + "-out"), ""), tree);
+        if (c.volume == 512) {
+            EXPECT_TRUE(fs::exists(dir / (std::string(c.label) + ".z100")));
+        }
+    }
+}
+
+TEST(SplitArchive, ArchiveOfExactlyTwoVolumesEndsWithAFullFirstVolume) {
+    testsupport::TempDir dir;
+    // a stored file sized so that the first volume ends exactly where its data ends
+    const std::string name = "x.bin";
+    const uint64_t volume = 2048;
+    // signature, header (30 + name + timestamp field 9), data; the central directory follows
+    const size_t data = volume - 4 - (30 + name.size() + 9);
+    const Tree tree = {{name, std::string(data, 'x')}};
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "exact.zip";
+    WriteSplit(archive, dir / "src", tree, volume, 0, ArchiveObject::encryptionNone, nullptr, 0);
+    const std::vector<std::string> files = VolumeFiles(archive);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(fs::file_size(files[0]), volume);
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
+    EXPECT_EQ(ReadBack(archive, dir / "out", ""), tree);
+}
+
+TEST(SplitArchive, VolumeSmallerThanAHeaderIsAClearError) {
+    testsupport::TempDir dir;
+    dir.WriteFile("a-rather-long-file-name-for-a-tiny-volume.txt", "content");
+    ArchiveObject writer;
+    ASSERT_TRUE(writer.ArchiveOpen(dir / "tiny.zip", ArchiveObject::openCreateVolumes, 40, 0));
+    try {
+        writer.ArchiveAddFile(dir / "a-rather-long-file-name-for-a-tiny-volume.txt", "a-rather-long-file-name-for-a-tiny-volume.txt");
+        FAIL() << "a header larger than the volume was written";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::generic) << e.what();
+        EXPECT_NE(std::string(e.what()).find("cannot hold a record"), std::string::npos) << e.what();
+    }
+    writer.ArchiveClose(ArchiveObject::closeAfterException);
+    EXPECT_THROW(ArchiveObject().ArchiveOpen(dir / "none.zip", ArchiveObject::openCreateVolumes, 0, 0), CZipException);
+}
+
+TEST(SplitArchive, RefusedVolumeRaisesCause104) {
+    testsupport::TempDir dir;
+    const Tree tree = {{"big.bin", SampleTree().at("random.bin")}};
+    WriteTree(dir / "src", tree);
+    ScriptedVolumes refuse([](const ScriptedVolumes::Request& r) { return r.volume < 3; });
+    ArchiveObject writer;
+    writer.ArchiveSetVolumeCallback(&refuse, 3);
+    writer.ArchiveOpen(dir / "refused.zip", ArchiveObject::openCreateVolumes, kVolume, 0);
+    try {
+        writer.ArchiveAddFile(dir / "src/big.bin", "big.bin", 0);
+        FAIL() << "the refused volume was written";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::aborted);
+        EXPECT_EQ(ArchiveErrorText(e.m_iCause), "Volume change aborted in a segmented archive.");
+    }
+    writer.ArchiveClose(ArchiveObject::closeAfterException);
+    ASSERT_EQ(refuse.requests.size(), 2u);
+    EXPECT_EQ(refuse.requests.back().volume, 3u);
+}
+
+// A failed entry that crossed into a new volume is removed; what it left in the finished
+// volume is unlisted, and the archive stays readable.
+TEST(SplitArchive, LastEntryRemovedAfterItCrossedAVolume) {
+    testsupport::TempDir dir;
+    const Tree kept = {{"kept.txt", "kept content"}};
+    WriteTree(dir / "src", kept);
+    dir.WriteFile("src-big.bin", SampleTree().at("random.bin"));
+    const std::string archive = dir / "removed.zip";
+    {
+        ArchiveObject writer;
+        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, kVolume, 0);
+        writer.ArchiveAddFile(dir / "src/kept.txt", "kept.txt");
+        writer.ArchiveAddFile(dir / "src-big.bin", "big.bin", 0);
+        writer.ArchiveRemoveEntry(1);
+        EXPECT_EQ(writer.ArchiveGetEntryCount(), 1u);
+        writer.ArchiveAddFile(dir / "src/kept.txt", "again.txt");
+        writer.ArchiveClose();
+    }
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
+    const Tree expected = {{"kept.txt", "kept content"}, {"again.txt", "kept content"}};
+    EXPECT_EQ(ReadBack(archive, dir / "out", ""), expected);
+}
+
+// Reading asks for a volume that is not at hand and goes on once it is there.
+TEST(SplitArchive, MissingVolumeIsAskedForWhileReading) {
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "asked.zip";
+    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveObject::encryptionNone);
+    const std::string second = VolumeFiles(archive)[1];
+    fs::rename(second, dir / "elsewhere");
+
+    ScriptedVolumes bringBack([&](const ScriptedVolumes::Request& r) {
+        if (r.volume == 2)
+            fs::rename(dir / "elsewhere", second);
+        return true;
+    });
+    EXPECT_EQ(ReadBack(archive, dir / "out", "", &bringBack), tree);
+    ASSERT_EQ(bringBack.requests.size(), 1u);
+    EXPECT_EQ(bringBack.requests[0].code, ArchiveVolumeCallback::volumeForReading);
+    EXPECT_EQ(bringBack.requests[0].value, UINT64_MAX);
+
+    fs::rename(second, dir / "elsewhere");
+    ScriptedVolumes refuse([](const ScriptedVolumes::Request&) { return false; });
+    ArchiveObject reader;
+    reader.ArchiveSetVolumeCallback(&refuse, 3);
+    reader.ArchiveOpen(archive);
+    int aborted = 0;
+    for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i) {
+        try {
+            reader.ArchiveTestEntry(i);
+        } catch (const CZipException& e) {
+            EXPECT_EQ(e.m_iCause, CZipException::aborted);
+            ++aborted;
+        }
+    }
+    EXPECT_GT(aborted, 0);
+}
+
+}  // namespace
