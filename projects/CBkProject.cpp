@@ -103,13 +103,23 @@ bool CBkProject::Load() {
     m_errorText.clear();
     const bool exists = FileExists(ConfigPath());
     CIniFile ini(ConfigPath(), true);
+    // A project.cfg that is there but cannot be read whole is not a project of defaults: the
+    // caller must not show it as one, nor save that over the user's file.
+    bool readable = true;
+    if (exists && ini.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
+        readable = false;
+        m_errorText = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
+                          ? ConfigPath() + ": " + CIniFile::kBadFormatMessage + " (line " +
+                                std::to_string(ini.GetBadFormatLine()) + ")"
+                          : ini.GetErrorText();
+    }
     ReadMain(ini);
     ReadSchedule(ini);
     ReadDrive(ini);
     Actions.Read(ini);
     ReadRoots(ini);
     ReadPasswordFile();
-    return exists;
+    return exists && readable;
 }
 
 void CBkProject::ReadMain(CIniFile& ini) {

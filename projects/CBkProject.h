@@ -58,7 +58,9 @@ public:
     std::string GetTargetPath() const;
 
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
-    // the reader's default. A missing Pwd.dat is created empty (mode 0600) when the folder exists.
+    // the reader's default. False too, with GetErrorText saying why, when project.cfg exists but
+    // could not be read or has a bad format. A missing Pwd.dat is created empty (mode 0600) when
+    // the folder exists.
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written; GetErrorText says what.

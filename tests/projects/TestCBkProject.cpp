@@ -261,6 +261,27 @@ TEST_F(CBkProjectTest, MissingFileGivesTheReaderDefaultsAndAnEmptyPasswordFile) 
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
 }
 
+TEST_F(CBkProjectTest, AProjectFileThatCannotBeReadIsNotTakenForAnEmptyProject) {
+    // Loading it as defaults would show a project without roots, and its next save would replace
+    // the user's file by that.
+    const struct {
+        const char* name;
+        const char* file;  // nullptr: project.cfg is a folder, which cannot be read
+    } cases[] = {
+        {"Unreadable", nullptr},
+        {"BadFormat", "Description=x\r\n[Main]\r\nFoldersCount=1\r\n[Folder_0]\r\nRootPath=/data/\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.file)
+            m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
+        else
+            std::filesystem::create_directories(m_dir / (std::string(c.name) + "/project.cfg"));
+        CBkProject project(m_dir / c.name);
+        EXPECT_FALSE(project.Load()) << c.name;
+        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name << ": " << project.GetErrorText();
+    }
+}
+
 TEST_F(CBkProjectTest, ReadingClampsTypesDedupesScheduleIdsAndSkipsBadRoots) {
     const auto before = static_cast<int32_t>(platform::Time::Now().Seconds());
     m_dir.WriteFile("P/project.cfg",
@@ -314,6 +335,16 @@ TEST_F(CBkProjectTest, ScheduleEntriesGetIdsNoOtherEntryHas) {
     EXPECT_NE(schedule[2].Id, schedule[0].Id);
     EXPECT_NE(schedule[2].Id, schedule[1].Id);
     EXPECT_GT(schedule[2].Id, now);
+}
+
+TEST_F(CBkProjectTest, ScheduleIdsAtTheTopOfTheRangeWrapInsteadOfOverflowing) {
+    CBkProject project(m_dir / "P");
+    CBkScheduleItem item;
+    item.Id = INT32_MAX;
+    EXPECT_EQ(project.AddScheduleItem(item), 0);
+    EXPECT_EQ(project.AddScheduleItem(item), 1);
+    EXPECT_EQ(project.GetSchedule()[0].Id, INT32_MAX);
+    EXPECT_EQ(project.GetSchedule()[1].Id, INT32_MIN);
 }
 
 TEST_F(CBkProjectTest, PasswordFileIsCreatedReadAndDeleted) {
