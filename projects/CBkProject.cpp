@@ -296,7 +296,7 @@ int CBkProject::AddScheduleItem(const CBkScheduleItem& item) {
     if (added.Id == 0)
         added.Id = NewScheduleId(m_schedule);
     while (std::any_of(m_schedule.begin(), m_schedule.end(), [&added](const auto& e) { return e.Id == added.Id; }))
-        ++added.Id;
+        added.Id = NextId(added.Id);
     m_schedule.push_back(std::move(added));
     return static_cast<int>(m_schedule.size() - 1);
 }
