@@ -7,6 +7,7 @@
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "projects/FileMask.h"
+#include "projects/StoredFields.h"
 
 std::string CBkFileType::ToText() const {
     return description + ";" + mask + ";" + extraText + ";" + std::to_string(flags);
@@ -145,4 +146,13 @@ void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string
     ini.SetInt(section, sizeKey, GetSize());
     for (int i = 0; i < GetSize(); ++i)
         ini.SetString(section, std::string(itemPrefix) + std::to_string(i), m_items[i].ToText());
+}
+
+bool CBkFileTypeList::CheckStoredTexts(std::string* error) const {
+    for (const CBkFileType& item : m_items) {
+        for (const std::string* text : {&item.description, &item.mask, &item.extraText})
+            if (!CheckLineText(*text, "The file type text \"" + item.mask + "\"", error))
+                return false;
+    }
+    return true;
 }

@@ -80,6 +80,9 @@ public:
     // reads as 0 and one above 65536 as 65536, and an item that is missing reads as an empty type.
     void Read(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix);
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
+    // False, with a message for the user in `error`, when a text of an item holds a line break,
+    // which the stored item line cannot carry.
+    bool CheckStoredTexts(std::string* error) const;
 
     bool operator==(const CBkFileTypeList& other) const { return m_items == other.m_items; }
 

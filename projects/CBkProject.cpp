@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "common/CIniFile.h"
 #include "common/CZkBkPassword.h"
@@ -23,6 +24,11 @@ constexpr const char* kDrive = "Drive";
 std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
 
 std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
+
+bool CheckFolderTexts(const CBkFolderItem& folder, std::string* error) {
+    return CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
+           folder.IncludeList.CheckStoredTexts(error) && folder.ExcludeList.CheckStoredTexts(error);
+}
 
 }  // namespace
 
@@ -201,6 +207,9 @@ bool CBkProject::Save() {
     std::string nameError;
     if (!CheckName(m_name, &nameError))
         return Fail(nameError);
+    std::string textError;
+    if (!CheckStoredTexts(&textError))
+        return Fail(textError);
     if (!FileExists(m_folderPath) && !CreateDirTree(m_folderPath))
         return Fail("Cannot create the project folder " + platform::ErrnoText(m_folderPath));
 
@@ -210,6 +219,29 @@ bool CBkProject::Save() {
     if (!ini.Save())
         return Fail(ini.GetErrorText());
     return SavePasswordFile();
+}
+
+bool CBkProject::CheckStoredTexts(std::string* error) const {
+    const std::pair<const std::string*, const char*> texts[] = {
+        {&Description, "The description"},
+        {&Target.drive.Drive, "The target drive"},
+        {&Target.sFolder, "The target folder"},
+        {&Actions.sNotifyEMail, "The e-mail address"},
+        {&Actions.sCmdBefore, "The command before a run"},
+        {&Actions.sCmdAfter, "The command after a run"},
+    };
+    for (const auto& [text, what] : texts)
+        if (!CheckLineText(*text, what, error))
+            return false;
+    for (const auto& root : m_roots) {
+        if (!CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
+            !CheckFolderTexts(root->GetDefaultFolder(), error))
+            return false;
+        for (int i = 0; i < root->GetFolderCount(); ++i)
+            if (!CheckFolderTexts(*root->GetFolder(i), error))
+                return false;
+    }
+    return true;
 }
 
 void CBkProject::WriteAll(CIniFile& ini) const {

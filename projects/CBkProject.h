@@ -63,7 +63,8 @@ public:
     // the folder exists.
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
-    // is no password). False when anything could not be written; GetErrorText says what.
+    // is no password). False when anything could not be written, or when a text holds a line break
+    // that would break its line of project.cfg (nothing is written then); GetErrorText says what.
     bool Save();
     const std::string& GetErrorText() const { return m_errorText; }
 
@@ -106,6 +107,8 @@ private:
     void ReadSchedule(CIniFile& ini);
     void ReadDrive(CIniFile& ini);
     void ReadRoots(CIniFile& ini);
+    // False, with a message for the user, when a text would break its line of project.cfg.
+    bool CheckStoredTexts(std::string* error) const;
     void WriteAll(CIniFile& ini) const;
     bool SavePasswordFile();
     void ReadPasswordFile();

@@ -22,15 +22,18 @@ const std::string& Field(const std::vector<std::string>& fields, size_t n) {
 }
 
 bool CheckFieldText(std::string_view text, std::string_view what, std::string* error) {
-    const char* problem = nullptr;
-    if (text.find(kFieldSeparator) != std::string_view::npos)
-        problem = " must not contain \";\"";
-    else if (text.find_first_of("\r\n") != std::string_view::npos)
-        problem = " must not contain a line break";
-    if (!problem)
+    if (text.find(kFieldSeparator) == std::string_view::npos)
+        return CheckLineText(text, what, error);
+    if (error)
+        *error = std::string(what) + " must not contain \";\"";
+    return false;
+}
+
+bool CheckLineText(std::string_view text, std::string_view what, std::string* error) {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
         return true;
     if (error)
-        *error = std::string(what) + problem;
+        *error = std::string(what) + " must not contain a line break";
     return false;
 }
 

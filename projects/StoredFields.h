@@ -19,6 +19,10 @@ const std::string& Field(const std::vector<std::string>& fields, size_t n);
 // True when the text can go into one field of a stored line. Otherwise false, and `error`
 // (when given) says "<what> must not contain ..." so that the caller can show it as it is.
 bool CheckFieldText(std::string_view text, std::string_view what, std::string* error);
+// True when the text can be the value of one line of a settings file: a line break in it would
+// end the value and let the rest read as other keys or sections. Otherwise false, and `error` (when
+// given) says "<what> must not contain a line break".
+bool CheckLineText(std::string_view text, std::string_view what, std::string* error);
 
 // A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a
 // damaged file cannot make the reader allocate without bound.

@@ -1,6 +1,7 @@
 #include "projects/CBkProject.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -411,6 +412,29 @@ TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
     ASSERT_TRUE(blockedPassword.SetPassword(""));
     EXPECT_FALSE(blockedPassword.Save());
     EXPECT_NE(blockedPassword.GetErrorText().find("Pwd.dat"), std::string::npos) << blockedPassword.GetErrorText();
+}
+
+TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+    // Written as they are, the rest of such a text would read back as keys of its own: here a
+    // FoldersCount=0 ahead of the real one, which would drop every root at the next load.
+    const std::string injected = "Docs\r\nFoldersCount=0";
+    const std::function<void(CBkProject&)> spoilers[] = {
+        [&](CBkProject& p) { p.Description = injected; },
+        [&](CBkProject& p) { p.Actions.sCmdAfter = "a\nb"; },
+        [&](CBkProject& p) { p.Target.sFolder = "/mnt/a\r"; },
+        [&](CBkProject& p) { p.GetRoot(0)->GetFolder(1)->RelativePath = "Photos/\n[Folder_9]/"; },
+        [&](CBkProject& p) { p.GetRoot(0)->GetDefaultFolder().ExcludeList[0].description = "x\ny"; },
+    };
+    for (size_t i = 0; i < std::size(spoilers); ++i) {
+        CBkProject project(m_dir / "Projects/Ana");
+        FillGoldenProject(project);
+        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        spoilers[i](project);
+        EXPECT_FALSE(project.Save()) << i;
+        EXPECT_NE(project.GetErrorText().find("must not contain a line break"), std::string::npos)
+            << i << ": " << project.GetErrorText();
+        EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden()) << i;
+    }
 }
 
 TEST_F(CBkProjectTest, ACopyIsIndependentOfItsSource) {
