@@ -10,6 +10,7 @@
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
 #include "platform/core/Places.h"
+#include "projects/StoredFields.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr const char* kSafety = "Safety";
 constexpr const char* kNotify = "Notify";
 constexpr const char* kDrives = "DiskDrivesList";
 constexpr const char* kCdProgram = "ExtCDProgram";
-// A damaged count must not make us allocate without bound.
-constexpr int kMaxStoredItems = 65536;
 
 std::string ProgramFolder() { return AddBackslash(platform::ProgramHome()); }
 
@@ -27,10 +26,6 @@ std::string DefaultIniPath() { return ProgramFolder() + "QuentoBackup.ini"; }
 
 // The outside disc-writing program proposed until the user names one.
 constexpr const char* kDefaultCDWriterPath = "/usr/bin/brasero";
-
-int StoredCount(CIniFile& ini, const char* section, const char* key) {
-    return std::clamp(ini.GetInt(section, key, 0), 0, kMaxStoredItems);
-}
 
 }  // namespace
 
@@ -198,6 +193,8 @@ bool CZkBkConfig::Save() {
                       (m_loadState == LoadState::NotLoaded ? "was never loaded" : "could not be read");
         return false;
     }
+    if (!CheckStoredTexts(&m_errorText))
+        return false;
     m_ini->Clear();
     WriteSettings();
     m_ini->SetFileMode(kFileMode);
@@ -207,6 +204,33 @@ bool CZkBkConfig::Save() {
     }
     m_errorText.clear();
     m_loadState = LoadState::Loaded;
+    return true;
+}
+
+bool CZkBkConfig::CheckStoredTexts(std::string* error) const {
+    const CZkBkNotifyAccount& account = NotifyAccount;
+    const std::pair<const std::string*, const char*> texts[] = {
+        {&BackupFolder, "The backup folder"},
+        {&sDefaultProjectType, "The default project type"},
+        {&sTempFolder, "The temporary folder"},
+        {&account.sSmtpServer, "The mail server"},
+        {&account.sSmtpLogin, "The mail login"},
+        {&account.sFromName, "The sender's name"},
+        {&account.sEMailAddr, "The sender's e-mail address"},
+        {&account.sAdminEMail, "The administrator's e-mail address"},
+        {&DefDrvLetter, "The default drive"},
+        {&sCDWriterPath, "The disc-writing program"},
+        {&sCDStoreDir, "The disc image folder"},
+    };
+    for (const auto& [text, what] : texts)
+        if (!CheckLineText(*text, what, error))
+            return false;
+    for (const std::string& type : lstProjectType)
+        if (!CheckLineText(type, "The project type \"" + type + "\"", error))
+            return false;
+    for (const CDiskDrive& drive : DiskDrives)
+        if (!CheckLineText(drive.Drive, "The drive \"" + drive.Drive + "\"", error))
+            return false;
     return true;
 }
 

@@ -62,8 +62,9 @@ public:
     // format is logged to `log` when given and is protected from Save.
     bool Load(CLogFile* log = nullptr);
     // Replaces the file (mode 0600: it holds the mail password) with every setting; sections the
-    // program does not know are dropped. False when it could not be written, or when the file
-    // found at Load could not be read (it is never overwritten); GetErrorText says why.
+    // program does not know are dropped. False when it could not be written, when the file found
+    // at Load could not be read (it is never overwritten), or when a text holds a line break that
+    // would break its line of the file (nothing is written then); GetErrorText says why.
     bool Save();
     LoadState GetLoadState() const { return m_loadState; }
     const std::string& GetErrorText() const { return m_errorText; }
@@ -156,6 +157,8 @@ public:
 
 private:
     void ReadSettings();
+    // False, with a message for the user, when a text would break its line of the file.
+    bool CheckStoredTexts(std::string* error) const;
     void WriteSettings();
     void SetDefaults();
 

@@ -1,6 +1,7 @@
 #include "projects/CZkBkConfig.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,27 @@ TEST_F(ConfigTest, FailedSaveIsReported) {
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
     EXPECT_FALSE(config.Save());
     EXPECT_NE(config.GetErrorText().find("no-such-folder"), std::string::npos);
+}
+
+TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+    // Written as it is, the rest of such a text would read back as keys and sections of its own.
+    const std::function<void(CZkBkConfig&)> spoilers[] = {
+        [](CZkBkConfig& c) { c.BackupFolder = "/srv/bk/\r\n[ExtCDProgram]\r\nsCDWriterPath=/tmp/x"; },
+        [](CZkBkConfig& c) { c.NotifyAccount.sAdminEMail = "ana@example.org\nbSSL=0"; },
+        [](CZkBkConfig& c) { c.lstProjectType = {"Docs", "Mail\r"}; },
+        [](CZkBkConfig& c) { c.DiskDrives.push_back({"/media/a\nb", 2, 0, 1, 1, 0}); },
+    };
+    for (size_t i = 0; i < std::size(spoilers); ++i) {
+        CZkBkConfig config;
+        config.Load();
+        ASSERT_TRUE(config.Save()) << config.GetErrorText();
+        const std::string saved = ReadBytes(IniPath());
+        spoilers[i](config);
+        EXPECT_FALSE(config.Save()) << i;
+        EXPECT_NE(config.GetErrorText().find("must not contain a line break"), std::string::npos)
+            << i << ": " << config.GetErrorText();
+        EXPECT_EQ(ReadBytes(IniPath()), saved) << i;
+    }
 }
 
 TEST_F(ConfigTest, MailPasswordIsStoredScrambledInAPrivateFile) {
