@@ -1,6 +1,7 @@
 #include "projects/CBkProjectTemplate.h"
 
 #include "common/CIniFile.h"
+#include "projects/StoredFields.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
 }
 
 bool CBkProjectTemplate::Save() {
+    // A line break would let the rest of a text read back as keys and sections of their own.
+    if (!CheckLineText(Description, "", nullptr) || !CheckLineText(BkPath, "", nullptr) ||
+        !IncludeTypes.CheckStoredTexts(nullptr) || !ExcludeTypes.CheckStoredTexts(nullptr))
+        return false;
     CIniFile ini(path);
     ini.SetString(kMain, "Description", Description);
     ini.SetString(kMain, "BkPath", BkPath);

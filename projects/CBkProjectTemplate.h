@@ -24,8 +24,8 @@ public:
     // Reads the file; a non-empty path first becomes the template's path. A file that cannot be
     // read loads as an empty template and gives false.
     bool Load(const std::string& path = std::string());
-    // Replaces the file at the template's path; false when it cannot be written (the old file
-    // then stays as it was).
+    // Replaces the file at the template's path; false when it cannot be written, or when a text
+    // holds a line break that its line of the file cannot carry (the old file then stays as it was).
     bool Save();
 
     std::string path;

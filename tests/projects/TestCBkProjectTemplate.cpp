@@ -97,6 +97,27 @@ TEST(CBkProjectTemplate, EmptyPathReloadsAndFailuresAreReported) {
     EXPECT_FALSE(tpl.Save());
 }
 
+TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
+    TempDir dir;
+    const std::string path = dir / "t.fsh";
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    tpl.path = path;
+    ASSERT_TRUE(tpl.Save());
+    const std::string saved = ReadBytes(path);
+    for (int i = 0; i < 3; ++i) {
+        CBkProjectTemplate spoilt = tpl;
+        if (i == 0)
+            spoilt.Description = "Photos\r\n[IncFileTypesList]\r\nSize=0";
+        else if (i == 1)
+            spoilt.BkPath = "<MYDOCS>\nPhotos";
+        else
+            spoilt.ExcludeTypes[0].mask = "thumbs.db\r";
+        EXPECT_FALSE(spoilt.Save()) << i;
+        EXPECT_EQ(ReadBytes(path), saved) << i;
+    }
+}
+
 TEST(CBkProjectTemplate, CopyTakesEverything) {
     CBkProjectTemplate tpl;
     ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
