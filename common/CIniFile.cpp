@@ -13,6 +13,20 @@ std::string_view SkipLeadingSpace(std::string_view text) {
     return text;
 }
 
+// A line break inside a section name, key or value would end the line early, and what follows it
+// would be read back as lines of their own (a section, a key the caller never wrote). The text is
+// kept on one line, with a blank for each CR and LF; `storage` holds the copy when one is needed.
+std::string_view OneLine(std::string_view text, std::string& storage) {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return text;
+    storage.assign(text);
+    for (char& c : storage) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return storage;
+}
+
 // Gathers the written lines into blocks, so that a large catalogue costs neither one system call per
 // line nor a second copy of the whole file in memory.
 class BlockWriter {
@@ -117,6 +131,8 @@ void CIniFile::Clear() {
 }
 
 CZkStringList* CIniFile::GetSection(std::string_view name, bool create) {
+    std::string storage;
+    name = OneLine(name, storage);
     for (Section& section : m_sections) {
         if (section.name == name)
             return section.lines.get();
@@ -140,16 +156,20 @@ CZkStringList* CIniFile::FindSection(std::string_view name, bool create) {
 
 std::string CIniFile::ReadEntry(std::string_view section, std::string_view key) {
     CZkStringList* lines = FindSection(section, false);
-    return lines ? lines->GetEntry(key).GetValue() : std::string();
+    std::string storage;
+    return lines ? lines->GetEntry(OneLine(key, storage)).GetValue() : std::string();
 }
 
 void CIniFile::WriteEntry(std::string_view section, std::string_view key, std::string_view value) {
-    FindSection(section, true)->GetEntry(key).SetValue(value);
+    std::string keyStorage;
+    std::string valueStorage;
+    FindSection(section, true)->GetEntry(OneLine(key, keyStorage)).SetValue(OneLine(value, valueStorage));
 }
 
 bool CIniFile::KeyExists(std::string_view section, std::string_view key) {
     CZkStringList* lines = FindSection(section, false);
-    return lines && lines->FindKey(key) >= 0;
+    std::string storage;
+    return lines && lines->FindKey(OneLine(key, storage)) >= 0;
 }
 
 int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) {

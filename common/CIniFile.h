@@ -2,7 +2,8 @@
 // The program's reader and writer of INI-format text files: every settings and data file goes through
 // it. The whole file is held in memory as sections of lines (key=value); callers read and write typed
 // values by section and key and then save the whole file at once. No escaping, no quoting, and
-// comments do not survive a save. One thread at a time; no locking.
+// comments do not survive a save; a CR or LF in a section name, key or value is stored as a blank,
+// so every entry stays one line. One thread at a time; no locking.
 
 #include <cstdint>
 #include <memory>

@@ -192,3 +192,29 @@ TEST(CIniFile, FailedSaveKeepsTheOldFile) {
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
+
+// A value, key or section name with a line break (a description typed over several lines, a file
+// name) must stay one line: otherwise the rest would come back as lines of their own on the next
+// load, here a section and a key the caller never wrote.
+TEST(CIniFile, LineBreaksInWrittenTextsCannotAddLines) {
+    TempDir dir;
+    const std::string path = dir / "f.ini";
+    {
+        CIniFile ini(path);
+        ini.SetString("Main", "Description", "first\r\n[Injected]\nnCount=99");
+        ini.SetString("Main", "key\nnCount", "1");
+        ini.SetInt("Sec\n[Main]", "x", 2);
+        EXPECT_EQ(ini.GetString("Main", "Description", ""), "first  [Injected] nCount=99");
+        EXPECT_EQ(ini.GetInt("Sec\n[Main]", "x", 0), 2);
+        ASSERT_TRUE(ini.Save());
+    }
+    CIniFile reloaded(path, true);
+    EXPECT_EQ(reloaded.GetSection("Injected", false), nullptr);
+    EXPECT_FALSE(reloaded.KeyExists("Main", "nCount"));
+    EXPECT_EQ(reloaded.GetString("Main", "Description", ""), "first  [Injected] nCount=99");
+    EXPECT_EQ(reloaded.GetString("Main", "key nCount", ""), "1");
+    EXPECT_EQ(reloaded.GetInt("Sec [Main]", "x", 0), 2);
+    EXPECT_EQ(ReadBytes(path),
+              "[Main]\r\nDescription=first  [Injected] nCount=99\r\nkey nCount=1\r\n\r\n"
+              "[Sec [Main]]\r\nx=2\r\n\r\n");
+}
