@@ -1,5 +1,7 @@
 #include "common/CZkErrorCounter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "common/SizeDateText.h"
@@ -45,7 +47,8 @@ void CZkErrorCounter::Add(int n) {
         return;
     if (m_count == 0)
         m_since = platform::Time::Now();
-    m_count += n;
+    // The file is outside input: a count near the top of the range stays there instead of wrapping.
+    m_count = static_cast<int>(std::clamp<int64_t>(int64_t{m_count} + n, 0, INT_MAX));
     Write();
     m_lock->Unlock();
 }
@@ -80,7 +83,7 @@ void CZkErrorCounter::Read() {
     const size_t semicolon = text.find(';');
     m_since = ParseDateTime(text.substr(0, semicolon));
     if (semicolon != std::string_view::npos)
-        m_count = StrToIntDef(text.substr(semicolon + 1), 0);
+        m_count = std::max(StrToIntDef(text.substr(semicolon + 1), 0), 0);  // -1 would read as "closed"
 }
 
 bool CZkErrorCounter::Write() {

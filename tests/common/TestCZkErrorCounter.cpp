@@ -82,6 +82,8 @@ TEST(CZkErrorCounter, ReadsWhatTheFileHolds) {
         {"05/03/2009 14:07:33;muchos", 0, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
         {"", 0, ParseDateTime("")},
         {"sin fecha", 0, ParseDateTime("sin fecha")},
+        // A negative count means nothing, and -1 would read as "closed" to the caller.
+        {"05/03/2009 14:07:33;-1", 0, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;
@@ -93,6 +95,20 @@ TEST(CZkErrorCounter, ReadsWhatTheFileHolds) {
         EXPECT_EQ(since, c.since) << c.content;
         EXPECT_EQ(dir.ReadFile("error.log"), c.content) << "Open never changes the file";
     }
+}
+
+// A count at the top of its range stays there: adding to it must neither wrap to a negative
+// count nor overflow.
+TEST(CZkErrorCounter, CountStopsAtItsLargestValue) {
+    testsupport::TempDir dir;
+    dir.WriteFile("error.log", "05/03/2009 14:07:33;2147483646");
+    CZkErrorCounter counter;
+    ASSERT_TRUE(counter.Open(dir / "error.log"));
+    counter.Add(1);
+    counter.Add(1);
+    counter.Add(1);
+    EXPECT_EQ(counter.Get(), 2147483647);
+    EXPECT_EQ(dir.ReadFile("error.log"), "05/03/2009 14:07:33;2147483647");
 }
 
 TEST(CZkErrorCounter, ClosedCounterCountsNothing) {
