@@ -74,8 +74,8 @@ bool FileTimeToUnixTime(uint64_t fileTime, int64_t& seconds, bool asUtc) {
     if (!localtime_r(&instant, &fields))
         return false;
     const int64_t offset = static_cast<int64_t>(fields.tm_gmtoff) * static_cast<int64_t>(kFileTimeUnitsPerSecond);
-    const int64_t localFileTime = static_cast<int64_t>(fileTime) + offset;
-    if (localFileTime < 0)
+    int64_t localFileTime = 0;
+    if (__builtin_add_overflow(static_cast<int64_t>(fileTime), offset, &localFileTime) || localFileTime < 0)
         return false;
     return FileTimeToTimeT(static_cast<uint64_t>(localFileTime), seconds);
 }

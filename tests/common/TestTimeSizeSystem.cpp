@@ -95,6 +95,16 @@ TEST_F(FileTimeLocalTest, LocalRouteMatchesUtcOutsideTheRepeatedHour) {
     }
 }
 
+// File times come from catalogues and archives as well as from the disk: the largest ones must be
+// refused (or converted) without the local offset overflowing the 64-bit sum.
+TEST_F(FileTimeLocalTest, LocalRouteOfTheLargestFileTimesDoesNotOverflow) {
+    for (const uint64_t fileTime : {uint64_t{INT64_MAX}, uint64_t{INT64_MAX} - 1000}) {
+        int64_t seconds = 12345;
+        EXPECT_FALSE(FileTimeToUnixTime(fileTime, seconds, false)) << fileTime;
+        EXPECT_EQ(seconds, 12345);
+    }
+}
+
 TEST_F(FileTimeLocalTest, FileTimeToTimeTReadsTheFieldsAsLocalTime) {
     // The file time of 2026-07-15 12:00:00 read as wall clock is 12:00 CEST = 10:00 UTC.
     int64_t seconds = 0;
