@@ -45,6 +45,19 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Renames without replacing what the target name holds already (EEXIST then). File systems that
+// cannot promise that get the check just before the rename.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // Reserves a name in the trash by creating its info file (O_EXCL), then renames the path into it.
 int MoveInto(const std::string& trash, const std::string& path) {
     if (!MakeFolders(trash))
@@ -63,11 +76,14 @@ int MoveInto(const std::string& trash, const std::string& path) {
                                  "\nDeletionDate=" + Time::Now().Format("%Y-%m-%dT%H:%M:%S") + "\n";
         const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         close(fd);
-        if (written && rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0)
+        // A name can be taken in files/ without an info file (a crash between the two steps, a
+        // cleaner that went half-way): that entry stays, and the next name is tried.
+        const int error = written ? RenameNoReplace(path, trash + "/files/" + name) : EIO;
+        if (error == 0)
             return 0;
-        const int error = written ? errno : EIO;
         unlink(info.c_str());
-        return error;
+        if (error != EEXIST)
+            return error;
     }
     return EEXIST;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's trash (freedesktop.org Trash specification): a file or folder moved there can be
+// The desktop's trash (the freedesktop.org trash standard): a file or folder moved there can be
 // restored by the user's file manager.
 
 #include <string>

@@ -161,6 +161,33 @@ TEST(ShellDeleteFile, RecycleBinIsTheDesktopTrash) {
     EXPECT_NE(info.find("/docs/report%201.txt\nDeletionDate="), std::string::npos) << info;
 }
 
+// A trashed file whose info file is gone (a file manager cleaning up half-way, a crash between
+// the two steps) still holds its name in files/: the next file of that name must not replace it.
+TEST(ShellDeleteFile, RecycleBinNeverReplacesATrashedFile) {
+    testsupport::TempDir dir;
+    testsupport::EnvGuard env;
+    env.Set("XDG_DATA_HOME", dir / "data");
+    dir.WriteFile("data/Trash/files/report.txt", "trashed before");
+    dir.WriteFile("data/Trash/files/folder/inner.txt", "trashed folder");
+    const std::string file = dir.WriteFile("docs/report.txt", "new");
+    dir.WriteFile("docs/folder/other.txt", "new folder");
+    fs::create_directories(dir / "data/Trash/files/empty");
+    fs::create_directories(dir / "docs/empty");
+
+    EXPECT_EQ(ShellDeleteFile(file, true), 0);
+    EXPECT_EQ(ShellDeleteFile(dir / "docs/folder", true), 0);
+    EXPECT_EQ(ShellDeleteFile(dir / "docs/empty", true), 0);
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/report.txt"), "trashed before");
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/folder/inner.txt"), "trashed folder");
+    EXPECT_TRUE(fs::is_directory(dir / "data/Trash/files/empty"));
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/report.txt.2"), "new");
+    EXPECT_EQ(dir.ReadFile("data/Trash/files/folder.2/other.txt"), "new folder");
+    EXPECT_TRUE(fs::is_directory(dir / "data/Trash/files/empty.2"));
+    EXPECT_TRUE(fs::exists(dir / "data/Trash/info/report.txt.2.trashinfo"));
+    EXPECT_FALSE(fs::exists(dir / "data/Trash/info/report.txt.trashinfo"));
+    EXPECT_FALSE(fs::exists(dir / "docs/empty"));
+}
+
 TEST(GetFileSize64, RegularFilesOnly) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f.bin", std::string(12345, 'x'));
