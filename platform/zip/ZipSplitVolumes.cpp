@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/core/DriveLabel.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/CZipException.h"
@@ -25,6 +27,7 @@ constexpr size_t kSigSize = 4;
 constexpr uint64_t kDiskReserve = 64 * 1024;
 // A spanned disk that still shows the last volume is asked for this many times.
 constexpr int kAsksPerDisk = 3;
+constexpr uint32_t kNoVolume = UINT32_MAX;
 
 std::string Signature(uint32_t sig) {
     std::string s;
@@ -38,6 +41,15 @@ std::string Folder(const std::string& path) {
 }
 
 bool Identity(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
+
+// A disk labelled as another volume of a spanned archive; a disk without such a label may
+// hold any volume (its file system takes no label, or it was written elsewhere).
+bool LabelledAsOtherVolume(const std::string& path, uint32_t volume) {
+    const std::string label = GetDriveLabel(Folder(path));
+    const std::string prefix = SpannedDiskLabel(0).substr(0, 8);
+    return strncasecmp(label.c_str(), prefix.c_str(), prefix.size()) == 0 &&
+           strcasecmp(label.c_str(), SpannedDiskLabel(volume).c_str()) != 0;
+}
 
 }  // namespace
 
@@ -88,6 +100,8 @@ void ZipSplitSink::OpenVolume() {
         m_capacity = free > kDiskReserve ? free - kDiskReserve : 0;
     }
     m_file = std::make_unique<ZipSingleFileSink>(m_volumePath);
+    if (m_spanned)
+        SetDriveLabel(Folder(m_path), SpannedDiskLabel(m_volume));  // where the file system takes one
     if (m_volume == 0) {
         const std::string marker = Signature(kOneVolumeMarker);
         m_file->Write(reinterpret_cast<const uint8_t*>(marker.data()), marker.size());
@@ -186,6 +200,8 @@ bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
         const auto seen = m_seen.find(key);
         if (seen != m_seen.end() && seen->second != volume)
             continue;  // a spanned disk that still shows another volume
+        if (m_last > 0 && path == m_path && LabelledAsOtherVolume(path, volume))
+            continue;
         m_file = std::make_unique<ZipSingleFileSource>(path);
         m_seen[key] = volume;
         m_current = volume;
@@ -200,9 +216,11 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
     if (volume > m_last)
         throw CZipException(CZipException::badZipFile, "a record names volume " + std::to_string(volume + 1) + " of " +
                                                            std::to_string(m_last + 1));
-    const bool spannedDisk = !TryOpen(volume);
-    if (!spannedDisk)
+    if (TryOpen(volume))
         return;
+    // a disk cannot be taken out while a file on it is open
+    m_file.reset();
+    m_current = kNoVolume;
     for (int ask = 0; ask < kAsksPerDisk; ++ask) {
         const ZipVolumeAnswer answer =
             m_ask(ArchiveVolumeCallback::volumeForReading, volume + 1, UINT64_MAX, true);

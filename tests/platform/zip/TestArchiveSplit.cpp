@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "ZipTestSupport.h"
@@ -19,25 +18,6 @@ namespace {
 
 const char* const kPassword = "pa55 word";
 constexpr uint64_t kVolume = 64 * 1024;
-
-// Answers volume requests through a function and remembers them.
-class ScriptedVolumes : public ArchiveVolumeCallback {
-public:
-    struct Request {
-        int code;
-        uint32_t volume;
-        uint64_t value;
-    };
-    explicit ScriptedVolumes(std::function<bool(const Request&)> answer = nullptr) : m_answer(std::move(answer)) {}
-    bool OnVolume(uint64_t value) override {
-        requests.push_back({m_iCode, m_uVolumeNeeded, value});
-        return m_answer ? m_answer(requests.back()) : true;
-    }
-    std::vector<Request> requests;
-
-private:
-    std::function<bool(const Request&)> m_answer;
-};
 
 // The volume files of a split archive, first to last.
 std::vector<std::string> VolumeFiles(const std::string& archive) {
@@ -136,7 +116,7 @@ TEST(SplitFromPeers, ZipSplitArchiveIsReadByOurs) {
     EXPECT_EQ(ReadBack(dir / "peer.zip", dir / "out", ""), tree);
 }
 
-TEST(SplitArchive, OneVolumeArchiveIsAPlainArchive) {
+TEST(SplitArchive, OneVolumeArchiveReadsAsAPlainArchive) {
     testsupport::TempDir dir;
     const Tree tree = {{"a.txt", "small"}, {"b.txt", "also small"}};
     WriteTree(dir / "src", tree);

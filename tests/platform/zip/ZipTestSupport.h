@@ -2,9 +2,12 @@
 // Helpers shared by the archive layer's tests: peer programs, file trees and archive bytes.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/zip/ArchiveCallback.h"
 
 namespace ziptest {
 
@@ -30,5 +33,24 @@ void WriteArchive(const std::string& path, const std::string& root, const Tree& 
 
 // Python's zipfile, the Debian interpreter (which sees Debian's modules).
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
+
+// A volume callback that answers through a function (yes when none) and remembers the requests.
+class ScriptedVolumes : public platform::ArchiveVolumeCallback {
+public:
+    struct Request {
+        int code;
+        uint32_t volume;
+        uint64_t value;
+    };
+    explicit ScriptedVolumes(std::function<bool(const Request&)> answer = nullptr) : m_answer(std::move(answer)) {}
+    bool OnVolume(uint64_t value) override {
+        requests.push_back({m_iCode, m_uVolumeNeeded, value});
+        return m_answer ? m_answer(requests.back()) : true;
+    }
+    std::vector<Request> requests;
+
+private:
+    std::function<bool(const Request&)> m_answer;
+};
 
 }  // namespace ziptest
