@@ -17,14 +17,17 @@ locale_t FoldingLocale() {
 }
 
 // Reads one code point; a malformed byte stands for itself (as U+DC80..U+DCFF, never folded).
+// Overlong forms, surrogates and values past U+10FFFF are malformed too: decoded, they would let
+// one name pass for another.
 char32_t NextCodePoint(std::string_view text, size_t& pos) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
         ++pos;
         return byte;
     }
-    const int length = byte >= 0xF0 && byte < 0xF8 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 && byte < 0xE0 ? 2 : 0;
+    const int length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 && byte <= 0xEF ? 3 : byte >= 0xC2 && byte <= 0xDF ? 2 : 0;
     if (length > 0 && pos + length <= text.size()) {
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
         char32_t code = byte & (0x7F >> length);
         bool valid = true;
         for (int i = 1; i < length && valid; ++i) {
@@ -32,6 +35,7 @@ char32_t NextCodePoint(std::string_view text, size_t& pos) {
             valid = (next & 0xC0) == 0x80;
             code = (code << 6) | (next & 0x3F);
         }
+        valid = valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
         if (valid) {
             pos += length;
             return code;

@@ -55,3 +55,16 @@ TEST(FileMask, CaseFoldingIgnoresTheProcessLocale) {
     EXPECT_EQ(LowerText("bad\xc3"), "bad\xc3");
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+TEST(FileMask, InvalidUtf8NeverPassesForAnotherName) {
+    // Overlong forms, surrogates and bytes that lead no sequence stand for themselves: a file name
+    // made of them is neither lower-cased into nor matched as a plain name.
+    for (const char* bytes : {"x.\xe0\x81\x81", "x.\xc1\x81", "x.\xf0\x80\x81\x81", "x.\xf8\x81\x81", "x.\xed\xb2\x80",
+                              "x.\xf4\x90\x80\x80"}) {
+        EXPECT_EQ(LowerText(bytes), bytes);
+        EXPECT_NE(CompareNoCase(bytes, "x.a"), 0);
+        EXPECT_NE(CompareNoCase(bytes, "x.\x80"), 0);
+        EXPECT_FALSE(PathMatchSpec(bytes, "*.a"));
+        EXPECT_TRUE(PathMatchSpec(bytes, bytes));
+    }
+}
