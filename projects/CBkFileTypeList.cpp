@@ -134,9 +134,7 @@ int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& d
 
 void CBkFileTypeList::Read(CIniFile& ini, std::string_view section, std::string_view sizeKey,
                            std::string_view itemPrefix) {
-    // A damaged count must not make us allocate without bound.
-    constexpr int kMaxStoredItems = 65536;
-    SetSize(std::min(ini.GetInt(section, sizeKey, 0), kMaxStoredItems));
+    SetSize(StoredCount(ini, section, sizeKey));
     for (int i = 0; i < GetSize(); ++i)
         m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
 }
