@@ -55,6 +55,7 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     Description = other.Description;
     PrjType = other.PrjType;
     m_password = other.m_password;
+    m_passwordUnread = other.m_passwordUnread;
     bStrongEncryption = other.bStrongEncryption;
     bScheduleEnable = other.bScheduleEnable;
     m_config = std::make_unique<CZkBkConfig>(*other.m_config);
@@ -186,15 +187,24 @@ void CBkProject::ReadRoots(CIniFile& ini) {
 
 void CBkProject::ReadPasswordFile() {
     m_password.clear();
+    m_passwordUnread = false;
     // A missing Pwd.dat is made here, empty and private, as the project's other readers expect.
     const int fd = ::open(PasswordPath().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, CZkBkPassword::kPasswordFileMode);
-    if (fd < 0)
+    if (fd < 0) {
+        // Without the folder there is no file to keep; otherwise the file is there but unreadable.
+        m_passwordUnread = errno != ENOENT;
         return;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0) {
+            // Half a password is no password: it would be saved over the whole one.
+            m_password.clear();
+            m_passwordUnread = true;
+        }
         if (got <= 0)
             break;
         m_password.append(buffer, static_cast<size_t>(got));
@@ -276,6 +286,9 @@ void CBkProject::WriteAll(CIniFile& ini) const {
 
 bool CBkProject::SavePasswordFile() {
     std::string error;
+    // The password read as empty only because its file could not be read: the file stays.
+    if (m_password.empty() && m_passwordUnread)
+        return true;
     if (m_password.empty()) {
         if (::unlink(PasswordPath().c_str()) != 0 && errno != ENOENT)
             return Fail("Cannot delete " + platform::ErrnoText(PasswordPath()));
@@ -342,5 +355,6 @@ bool CBkProject::SetPassword(const std::string& plain) {
     if (!plain.empty() && scrambled.empty())
         return false;
     m_password = std::move(scrambled);
+    m_passwordUnread = false;
     return true;
 }

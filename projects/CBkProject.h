@@ -60,7 +60,7 @@ public:
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
     // the reader's default. False too, with GetErrorText saying why, when project.cfg exists but
     // could not be read or has a bad format. A missing Pwd.dat is created empty (mode 0600) when
-    // the folder exists.
+    // the folder exists; one that cannot be read gives an empty password but is kept by Save.
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written, or when a text holds a line break
@@ -126,5 +126,8 @@ private:
     std::vector<CBkScheduleItem> m_schedule;
     std::vector<std::unique_ptr<CBkRootItem>> m_roots;
     std::string m_password;  // scrambled
+    // Pwd.dat was there at Load but could not be read, and no password has been set since: Save
+    // leaves the file alone instead of deleting it as if there were no password.
+    bool m_passwordUnread = false;
     std::string m_errorText;
 };

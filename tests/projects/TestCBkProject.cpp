@@ -374,6 +374,25 @@ TEST_F(CBkProjectTest, PasswordFileIsCreatedReadAndDeleted) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/Pwd.dat"));
 }
 
+TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
+    // The project reads an empty password then; saving must not take that for "no password" and
+    // delete the user's file. Unreadable for root too: a link that leads nowhere but to itself.
+    const std::string folder = m_dir / "P";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("Pwd.dat", folder + "/Pwd.dat");
+    CBkProject project(folder);
+    EXPECT_FALSE(project.Load());
+    EXPECT_FALSE(project.HasPassword());
+    project.Description = "changed";
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+
+    // Removing the password on purpose still deletes the file.
+    ASSERT_TRUE(project.SetPassword(""));
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    EXPECT_FALSE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+}
+
 TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
     CBkProject project(m_dir / "P");
     ASSERT_TRUE(project.SetPassword("s3cret"));
