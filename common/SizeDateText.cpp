@@ -242,11 +242,13 @@ uint64_t ParseSize(std::string_view text) {
         for (++i; i < number.size() && std::isdigit(static_cast<unsigned char>(number[i])); ++i, weight /= 10)
             fraction += (number[i] - '0') * weight;
     }
+    // A size beyond 64 bits stops at the largest count rather than wrapping round to a small one.
     for (int step = 0; step < unit; ++step) {
-        whole *= 1024;
+        whole = whole > UINT64_MAX / 1024 ? UINT64_MAX : whole * 1024;
         fraction *= 1024.0;
     }
-    return whole + static_cast<uint64_t>(std::floor(fraction));
+    const uint64_t part = static_cast<uint64_t>(std::floor(fraction));
+    return whole > UINT64_MAX - part ? UINT64_MAX : whole + part;
 }
 
 int GetTokenCount(std::string_view text, std::string_view delimiter) {

@@ -80,6 +80,11 @@ TEST(ParseSize, UnitsDigitsAndDecimalSeparators) {
         {"1.0 KBMB", 1024},  // the first unit in the order KB, MB, ... wins
         {"1.25 GB", 1342177280ULL},
         {"1.5.9 KB", 1536},  // a second point ends the number
+        // Sizes beyond 64 bits stop at the largest count instead of wrapping round to small ones.
+        {"99999999999999999999", UINT64_MAX},
+        {"16384 PB", UINT64_MAX},
+        {"16383.5 PB", 18446181123756130304ULL},  // the largest size still below the limit
+        {"99999999999999999999.5 KB", UINT64_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseSize(c.text), c.expected) << c.text;
