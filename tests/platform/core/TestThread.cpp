@@ -151,26 +151,27 @@ TEST(Thread, CurrentAndCheckpointCurrentSeeTheRunningThread) {
 }
 
 // Throttling as the run-control thread does it: suspended for a quarter of every 200 ms period.
-// The thread measures how long it was allowed to run; the share must follow the duty cycle.
-// Wide bounds: this checks that throttling works at all, not how precise the scheduler is.
+// The thread measures how long it was held at its checkpoint; the rest is the share it was allowed
+// to run, which must follow the duty cycle. Time the thread spends waiting for a processor on a
+// busy machine counts as allowed, so the share depends on the suspensions, not on the scheduler.
+// Wide bounds: this checks that throttling works at all, not how precise the timing is.
 TEST(Thread, ThrottlingBySuspendAndResumeFollowsTheDutyCycle) {
-    std::atomic<long long> runningNs{0};
+    std::atomic<long long> heldNs{0};
     FunctionThread thread([&] {
-        auto last = std::chrono::steady_clock::now();
-        while (Thread::CheckpointCurrent()) {
-            const auto now = std::chrono::steady_clock::now();
-            const auto step = now - last;
-            // a step that spans a suspension is not running time
-            if (step < 25ms)
-                runningNs += std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
-            last = now;
+        for (;;) {
+            const auto before = std::chrono::steady_clock::now();
+            const bool goOn = Thread::CheckpointCurrent();
+            heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before)
+                          .count();
+            if (!goOn)
+                break;
             std::this_thread::sleep_for(200us);
         }
         return 0;
     });
     thread.Create();
-    thread.Resume();
     const auto start = std::chrono::steady_clock::now();
+    thread.Resume();
     for (int period = 0; period < 8; ++period) {
         std::this_thread::sleep_for(150ms);
         thread.Suspend();
@@ -180,7 +181,8 @@ TEST(Thread, ThrottlingBySuspendAndResumeFollowsTheDutyCycle) {
     const auto total = std::chrono::steady_clock::now() - start;
     thread.RequestCancel();
     thread.Wait();
-    const double share = double(runningNs) / double(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count());
+    const double totalNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count());
+    const double share = (totalNs - double(heldNs)) / totalNs;
     RecordProperty("duty_cycle_percent", int(share * 100));
     EXPECT_GT(share, 0.40);
     EXPECT_LT(share, 0.90);
