@@ -16,6 +16,7 @@
 #include "projects/CZkBkConfig.h"
 #include "projects/FileMask.h"
 #include "projects/RegisteredFileTypes.h"
+#include "projects/StoredFields.h"
 
 namespace fs = std::filesystem;
 
@@ -204,7 +205,8 @@ void CZkBkConfig::DetectDrives() {
                                     [](const CDiskDrive& d) { return d.AutoDetectOff == 0; }),
                      DiskDrives.end());
     for (const platform::Drive& drive : platform::ListDrives()) {
-        if (!IsDetectedType(drive))
+        // A mount point with a line break cannot be stored, and would make every save fail.
+        if (!IsDetectedType(drive) || !CheckLineText(drive.mount.mountPoint, "", nullptr))
             continue;
         CDiskDrive record;
         record.Drive = drive.mount.mountPoint;
