@@ -64,6 +64,9 @@ std::optional<platform::Drive> CDiskDrive::FindMounted(const std::string& drive)
 }
 
 std::string CDiskDrive::GetCurrentRoot() const {
+    // Anything but an absolute path ("?" of a damaged item) names no place at all.
+    if (Drive.empty() || Drive.front() != '/')
+        return std::string();
     if (Drive.rfind("/dev/", 0) != 0)
         return Drive;
     const std::optional<platform::Drive> drive = FindMounted(Drive);

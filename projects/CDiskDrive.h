@@ -29,7 +29,7 @@ struct CDiskDrive {
     // merely holds the path.
     static std::optional<platform::Drive> FindMounted(const std::string& drive);
     // Where the drive is mounted now: the mount point of a device entry, or the entry itself;
-    // empty when a device entry is not mounted.
+    // empty when a device entry is not mounted, or when the entry is not an absolute path.
     std::string GetCurrentRoot() const;
 
     bool operator==(const CDiskDrive&) const = default;

@@ -573,6 +573,14 @@ TEST_F(CBkProjectTest, TargetPathByTargetType) {
         project.Target.iTargetType = c.type;
         EXPECT_EQ(project.GetTargetPath(), c.path) << c.type;
     }
+
+    // A drive that names no place (a damaged item reads as "?") gives no target, never a folder
+    // relative to wherever the program happens to run.
+    project.Target.iTargetType = CBkProjectTarget::kRemovableDrive;
+    for (const char* drive : {"?", "backup", ""}) {
+        project.Target.drive.Drive = drive;
+        EXPECT_EQ(project.GetTargetPath(), "") << drive;
+    }
 }
 
 TEST_F(CBkProjectTest, DamagedCountsReadQuickly) {
