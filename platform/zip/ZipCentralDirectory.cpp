@@ -198,7 +198,7 @@ ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
 // Entries whose data would overlap (a classic trick to make a small file expand hugely) or
 // reach into the central directory are refused. Data may go on in a later volume, whose sizes
 // are not all known: there, only entries that start in the same volume are compared.
-void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central, uint32_t lastVolume) {
+void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central) {
     std::vector<const ZipEntryRecord*> byOffset;
     byOffset.reserve(entries.size());
     for (const ZipEntryRecord& e : entries) {
@@ -220,9 +220,8 @@ void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central, uint
         else
             continue;
         const uint64_t minimum = kLocalHeaderSize + e.rawName.size();
-        const bool mayGoOn = lastVolume > 0 && !(next && next->diskStart == e.diskStart);
         if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
-            (!mayGoOn && limit - e.localHeaderOffset - minimum < e.compressedSize))
+            limit - e.localHeaderOffset - minimum < e.compressedSize)
             Damaged("the data of " + e.name + " overlaps other records");
     }
 }
@@ -267,7 +266,7 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     SequentialReader in(source, dir.central, end.size);
     for (uint64_t i = 0; i < end.count; ++i)
         dir.entries.push_back(ParseCentralHeader(in));
-    CheckLayout(dir.entries, dir.central, end.disk);
+    CheckLayout(dir.entries, dir.central);
     return dir;
 }
 

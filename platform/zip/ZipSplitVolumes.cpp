@@ -200,7 +200,7 @@ bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
         const auto seen = m_seen.find(key);
         if (seen != m_seen.end() && seen->second != volume)
             continue;  // a spanned disk that still shows another volume
-        if (m_last > 0 && path == m_path && LabelledAsOtherVolume(path, volume))
+        if (seen == m_seen.end() && path == m_path && LabelledAsOtherVolume(path, volume))
             continue;
         m_file = std::make_unique<ZipSingleFileSource>(path);
         m_seen[key] = volume;

@@ -282,3 +282,69 @@ TEST(SplitArchive, MissingVolumeIsAskedForWhileReading) {
 }
 
 }  // namespace
+
+namespace {
+
+class StopAfterFirstStep : public ArchiveActionCallback {
+public:
+    bool OnProgress(uint64_t) override { return false; }
+};
+
+// An add stopped after its entry reached into later volumes, then each way of closing.
+TEST(SplitArchive, StoppedEntryAfterItCrossedVolumesThenEachCloseMode) {
+    testsupport::TempDir dir;
+    dir.WriteFile("kept.txt", "kept content");
+    dir.WriteFile("big.bin", SampleTree().at("random.bin"));
+    for (int mode : {ArchiveObject::closeNormal, ArchiveObject::closeAfterFailure, ArchiveObject::closeAfterException}) {
+        SCOPED_TRACE(mode);
+        const std::string archive = dir / ("stopped" + std::to_string(mode) + ".zip");
+        ArchiveObject writer;
+        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, kVolume, 0);
+        writer.ArchiveAddFile(dir / "kept.txt", "kept.txt");
+        StopAfterFirstStep stop;
+        writer.ArchiveSetProgressCallback(&stop, cbAdd);
+        try {
+            // 64 buffers of 4 KiB pass before the first progress step: four volumes on
+            writer.ArchiveAddFile(dir / "big.bin", "big.bin", 0, 7, 4096);
+            ADD_FAILURE() << "the stop was not heard";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(e.m_iCause, CZipException::abortedSafely);
+        }
+        writer.ArchiveClose(mode);
+        ASSERT_GE(VolumeFiles(archive).size(), 1u);
+        if (mode == ArchiveObject::closeAfterException) {
+            EXPECT_FALSE(fs::exists(archive));  // unfinished: only the volumes written so far
+            EXPECT_TRUE(fs::exists(dir / ("stopped" + std::to_string(mode) + ".z04")));
+            continue;
+        }
+        std::string out;
+        EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
+        EXPECT_EQ(ReadBack(archive, dir / ("out" + std::to_string(mode)), ""), (Tree{{"kept.txt", "kept content"}}));
+    }
+}
+
+// The volume callback may take every finished volume away at once, as the backup's target
+// writer does when it renames the parts or asks for the next disk.
+TEST(SplitArchive, FinishedVolumesMovedAwayByTheCallback) {
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    fs::create_directory(dir / "final");
+    const std::string archive = dir / "temp.zip";
+    ScriptedVolumes place([&](const ScriptedVolumes::Request& r) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".z%02u", r.volume - 1);
+        fs::rename(dir / ("temp" + std::string(ext)), dir / ("final/backup" + std::string(ext)));
+        return true;
+    });
+    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveObject::encryptionAes256, &place);
+    fs::rename(archive, dir / "final/backup.zip");
+    ASSERT_GE(place.requests.size(), 3u);
+    EXPECT_EQ(VolumeFiles(dir / "final/backup.zip").size(), place.requests.size() + 1);
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "x", "-y", std::string("-p") + kPassword, "-o" + (dir / "7z"), dir / "final/backup.zip"}, &out), 0)
+        << out;
+    EXPECT_EQ(ReadTree(dir / "7z"), tree);
+}
+
+}  // namespace
