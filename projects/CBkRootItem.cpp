@@ -62,8 +62,13 @@ bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
     RemoveAllFolders();
     const int count = StoredCount(ini, section, "FoldersCount");
     for (int i = 0; i < count; ++i) {
+        const std::string folderSection = section + "_" + std::to_string(i);
+        // Entries are stored one section each, without gaps: a count beyond them is damage, and
+        // reading it as empty entries would let a small file fill the memory.
+        if (!ini.GetSection(folderSection, false))
+            break;
         auto folder = std::make_unique<CBkFolderItem>(this);
-        folder->Read(ini, section + "_" + std::to_string(i));
+        folder->Read(ini, folderSection);
         m_folders.push_back(std::move(folder));
     }
     return true;

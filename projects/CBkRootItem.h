@@ -33,7 +33,8 @@ public:
     // hold: a ";" or a line break.
     bool SetRootPath(const std::string& path, std::string* error = nullptr);
 
-    // False, and nothing changed, when the section has no RootPath key.
+    // False, and nothing changed, when the section has no RootPath key. The listed entries end at
+    // the first entry section the file lacks, whatever FoldersCount says.
     bool Read(CIniFile& ini, const std::string& section);
     bool Write(CIniFile& ini, const std::string& section) const;
 

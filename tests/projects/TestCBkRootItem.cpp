@@ -210,6 +210,24 @@ TEST(CBkRootItem, ReadWriteAndCopy) {
               "FileTypesList_Size=0\r\nExcFileTypesList_Size=0\r\n\r\n");
 }
 
+TEST(CBkRootItem, AFolderCountBeyondTheStoredSectionsEndsTheList) {
+    // Entries are saved one section each, without gaps: more counted than stored is damage, and
+    // reading it as empty entries let a small file make every root take 65536 of them.
+    TempDir dir;
+    std::string file = "[Folder_0]\r\nRootPath=/a/\r\nFoldersCount=5\r\n[Folder_0_0]\r\nRelativePath=Z/\r\n"
+                       "[Folder_0_1]\r\nRelativePath=Y/\r\n";
+    for (int r = 1; r <= 300; ++r)
+        file += "[Folder_" + std::to_string(r) + "]\r\nRootPath=/r/\r\nFoldersCount=2147483647\r\n";
+    CIniFile ini(dir.WriteFile("p.cfg", file), true);
+    CBkRootItem root(nullptr);
+    ASSERT_TRUE(root.Read(ini, "Folder_0"));
+    EXPECT_EQ(ListedPaths(root), (std::vector<std::string>{"Z/", "Y/"}));
+    for (int r = 1; r <= 300; ++r) {
+        ASSERT_TRUE(root.Read(ini, "Folder_" + std::to_string(r)));
+        EXPECT_EQ(root.GetFolderCount(), 0);
+    }
+}
+
 TEST(CBkRootItem, RootPathThatWouldBreakAStoredLineIsRefused) {
     CBkRootItem root(nullptr);
     std::string error;
