@@ -1,6 +1,7 @@
 // What a backup takes: the files of one directory, classified by the masks and options of the folder
 // entry that governs it, and compared with the previous catalogue by date or by content.
 
+#include <climits>
 #include <zlib.h>
 
 #include "common/CZkProgressSink.h"
@@ -29,11 +30,16 @@ bool StorableName(std::string_view name) {
 
 platform::Time LastWriteTime(const platform::DirectoryItem& item, uint8_t timeMode) {
     const int64_t utc = item.mtimeSeconds;
-    const int64_t units = (utc + static_cast<int64_t>(kFileTimeOf1970 / kFileTimeUnitsPerSecond)) *
-                              static_cast<int64_t>(kFileTimeUnitsPerSecond) +
-                          item.mtimeNanoseconds / 100;
+    if (timeMode == 1)
+        return platform::Time(utc);
+    // Some file systems keep times that no file time can hold: those stay as they are.
+    constexpr int64_t kSecondsBefore1970 = static_cast<int64_t>(kFileTimeOf1970 / kFileTimeUnitsPerSecond);
+    constexpr int64_t kUnitsPerSecond = static_cast<int64_t>(kFileTimeUnitsPerSecond);
+    if (utc < -kSecondsBefore1970 || utc > INT64_MAX / kUnitsPerSecond - kSecondsBefore1970 - 1)
+        return platform::Time(utc);
+    const int64_t units = (utc + kSecondsBefore1970) * kUnitsPerSecond + item.mtimeNanoseconds / 100;
     int64_t seconds = 0;
-    if (timeMode != 1 && units >= 0 && FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
+    if (FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
         return platform::Time(seconds);
     return platform::Time(utc);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,7 +13,9 @@
 #include "projects/CBkFolderItem.h"
 #include "projects/CBkRootItem.h"
 #include "tests/projects/CatalogueTestSupport.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/FileHolder.h"
+#include "tests/support/LocaleAndZone.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -110,6 +113,48 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     EXPECT_EQ(found.at("ro.txt").Attributes, platform::kAttrArchive | platform::kAttrReadOnly);
     EXPECT_EQ(found.at("link-to-file").Size, 5);
     EXPECT_TRUE(folder.GetWarnings().empty());
+}
+
+TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
+    testsupport::TimeZoneGuard zone("Europe/Madrid");
+    Write("summer.txt", "x", 1500000000);
+    Write("winter.txt", "x", 1485000000);
+    for (const uint8_t timeMode : {0, 1}) {
+        CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+        ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath(), timeMode));
+        std::map<std::string, int64_t> times;
+        for (const CBkFileEntry& entry : folder.Entries)
+            times[entry.FileName] = entry.Time.Seconds();
+        EXPECT_EQ(times, (std::map<std::string, int64_t>{{"summer.txt", 1500000000}, {"winter.txt", 1485000000}}))
+            << int(timeMode);
+    }
+}
+
+TEST_F(ScanTest, LastWriteTimesFarOutsideTheCalendarDoNotOverflow) {
+    // tmpfs keeps any 64-bit time, which no file time (100 ns units since 1601) can hold.
+    struct stat shmInfo {};
+    if (stat("/dev/shm", &shmInfo) != 0 || !S_ISDIR(shmInfo.st_mode) || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm";
+    std::optional<TempDir> made;
+    {
+        testsupport::EnvGuard tmp("TMPDIR", "/dev/shm");
+        made.emplace();
+    }
+    const TempDir& shm = *made;
+    for (const int64_t seconds : {int64_t{9000000000000000000}, int64_t{-9000000000000000000}}) {
+        const std::string path = shm.WriteFile("far", "x");
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        struct stat info {};
+        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &info) != 0 ||
+            info.st_mtim.tv_sec != seconds)
+            GTEST_SKIP() << "/dev/shm does not keep such times";
+        for (const uint8_t timeMode : {0, 1}) {
+            CBkFileListFolder folder(nullptr, shm.Path() + "/", 1);
+            ASSERT_TRUE(folder.ScanDirectory(shm.Path() + "/", timeMode));
+            ASSERT_EQ(folder.Entries.size(), 1u);
+            EXPECT_EQ(folder.Entries.front().Time.Seconds(), seconds) << int(timeMode);
+        }
+    }
 }
 
 TEST_F(ScanTest, EmptyAndMissingDirectories) {
