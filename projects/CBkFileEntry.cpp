@@ -96,7 +96,9 @@ bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& er
         // sequence ";" between them separates the two.
         const std::string_view names = value.substr(0, static_cast<size_t>(fields[n].data() - value.data()) - 1);
         const size_t separator = names.find("\";\"", 1);
-        if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos) {
+        // The separator's last quote opens the folder: another one must close it.
+        if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
+            separator + 4 > names.size()) {
             error = "name and folder are not quoted";
             return false;
         }

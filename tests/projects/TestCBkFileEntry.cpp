@@ -53,6 +53,7 @@ TEST_F(FileEntryLine, RefusesLinesThatAreNotFileLines) {
         {"\"a\";\"\";1;01/01/2005 00:00:00;20;0;0;0;", 104},           // archive number missing
         {"\"a\";\"\";1;01/01/2005 00:00:00;20;0;1", 102},              // fine at 102 ...
         {"a;b;1;01/01/2005 00:00:00;0", 100},                          // a field short at 100
+        {"\"ab\";\";1;01/01/2005 00:00:00;20;0;0;0;1", 104},          // no quote opens the folder
     };
     for (const Case& c : cases) {
         CBkFileEntry entry;
