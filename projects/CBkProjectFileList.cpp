@@ -154,8 +154,15 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
     }
     const size_t archiveCount = Archives.size();
     if (newArchive) {
-        for (const auto& folder : Folders)
-            folder->StampArchiveNumber(static_cast<int>(archiveCount));
+        // Not stopped by a cancel request, unlike StampArchiveNumber: the archive exists by now, and a
+        // catalogue that names it with some of its files unstamped would send their restore to the
+        // next archive of the chain.
+        for (const auto& folder : Folders) {
+            for (CBkFileEntry& entry : folder->Entries) {
+                if (entry.ArchiveNumber == 0)
+                    entry.ArchiveNumber = static_cast<int32_t>(archiveCount);
+            }
+        }
     }
 
     CIniFile ini(path, false);

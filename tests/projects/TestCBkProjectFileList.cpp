@@ -132,6 +132,25 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     EXPECT_EQ(back.Folders[0]->Entries.back().FileName, "newer");
 }
 
+TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
+    // The archive is written by then: a catalogue that names it must say which files it holds.
+    TempDir dir;
+    RecordingSink stop(1);
+    CBkProjectFileList catalogue;
+    catalogue.SetProgress(&stop);
+    catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
+    catalogue.Folders[0]->Entries = {MakeEntry("", "a", 2, 0), MakeEntry("", "b", 2, 0), MakeEntry("", "c", 2, 0)};
+    ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
+    for (const CBkFileEntry& entry : catalogue.Folders[0]->Entries)
+        EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
+
+    CBkProjectFileList back;
+    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
+    ASSERT_EQ(back.Folders.size(), 1u);
+    for (const CBkFileEntry& entry : back.Folders[0]->Entries)
+        EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
+}
+
 TEST_F(CatalogueFile, AFailedSaveIsReported) {
     TempDir dir;
     const std::string notAFolder = dir.WriteFile("plain", "x");
