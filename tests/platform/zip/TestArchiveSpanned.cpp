@@ -160,6 +160,23 @@ TEST(SpannedArchive, WrittenToFolderDisksAndReadBackDiskByDisk) {
     EXPECT_EQ(ReadSpanned(disks, dir / "out", reading), tree);
     ASSERT_FALSE(reading.requests.empty());
     EXPECT_EQ(reading.requests[0].code, ArchiveVolumeCallback::volumeForReading);
+
+    // a disk that never comes, or is refused
+    disks.Insert(last);
+    for (const bool answer : {true, false}) {
+        ScriptedVolumes stuck([answer](const ScriptedVolumes::Request&) { return answer; });
+        ArchiveObject reader;
+        reader.ArchiveSetVolumeCallback(&stuck, 3);
+        reader.ArchiveOpen(disks.Archive());
+        reader.ArchiveSetPassword("pa55 word");
+        try {
+            reader.ArchiveTestEntry(static_cast<uint64_t>(reader.ArchiveFindEntry("random.bin")));
+            ADD_FAILURE() << "read without its disks";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(e.m_iCause, answer ? CZipException::fileError : CZipException::aborted) << e.what();
+        }
+        EXPECT_EQ(stuck.requests.size(), answer ? 3u : 1u);
+    }
 }
 
 TEST(SpannedArchive, DiskNotChangedOrRefusedRaisesCause104AndKeepsTheFirstDisk) {
