@@ -430,7 +430,10 @@ void AddYearsToDate(platform::Time& time, int years) {
     if (years == 0)
         return;
     const platform::LocalFields f = time.Breakdown();
-    const platform::Time moved = Rebuild(f, f.year + years, f.month, f.day);
+    const int64_t year = int64_t{f.year} + years;
+    if (year < INT_MIN || year > INT_MAX)
+        return;  // beyond any calendar
+    const platform::Time moved = Rebuild(f, static_cast<int>(year), f.month, f.day);
     if (moved.IsValid())
         time = moved;
 }

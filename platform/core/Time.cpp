@@ -1,6 +1,7 @@
 #include "platform/core/Time.h"
 
 #include <chrono>
+#include <climits>
 
 namespace platform {
 
@@ -10,6 +11,8 @@ Time Time::Now() {
 }
 
 Time Time::FromLocal(int year, int month, int day, int hour, int minute, int second) {
+    if (year < INT_MIN + 1900)
+        return Time(kInvalid);  // no tm_year for it
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;

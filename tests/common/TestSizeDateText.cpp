@@ -307,6 +307,10 @@ TEST_F(CalendarTest, AddYearsToDate) {
     const Time same = back;
     AddYearsToDate(back, 0);
     EXPECT_EQ(back, same);
+    // Counts come from stored schedules: a year beyond the calendar leaves the time as it was.
+    AddYearsToDate(back, INT_MAX);
+    EXPECT_EQ(back, same);
+    EXPECT_FALSE(Time::FromLocal(INT_MIN, 1, 1).IsValid());
 }
 
 using LocaleFormatTest = testsupport::CompiledLocaleTest;
