@@ -129,13 +129,14 @@ bool CBkFileEntry::StaysInsideRoot(std::string_view rootPath) const {
     if (FileName.empty() || FileName == "." || FileName == ".." || FileName.find('/') != std::string::npos)
         return false;
     std::string_view rest(Folder);
-    // A folder below a root path without its closing "/" starts with one; any other leading "/"
-    // names a folder outside the root.
-    if (!rest.empty() && rest.front() == '/') {
-        if (rootPath.empty() || rootPath.back() == '/')
-            return false;
+    // A folder below a root path without its closing "/" starts with one (without it, the name would
+    // continue the root's own last name and land beside the root); any other leading "/" names a
+    // folder outside the root.
+    const bool rootNeedsSlash = !rootPath.empty() && rootPath.back() != '/';
+    if (rootNeedsSlash != (!rest.empty() && rest.front() == '/'))
+        return false;
+    if (rootNeedsSlash)
         rest.remove_prefix(1);
-    }
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
         const std::string_view part = rest.substr(0, slash);

@@ -77,6 +77,8 @@ TEST(FileEntryNames, StayInsideTheirRoot) {
         {"..foo/", "..bar", "/r/", true},
         {"/Docs/", "a.txt", "/r", true},  // below a root path written without its closing "/"
         {"/", "a.txt", "/r", true},
+        {"", "a.txt", "/r", false},       // "/ra.txt", beside the root
+        {"Docs/", "a.txt", "/r", false},  // "/rDocs/a.txt"
         {"/Docs/", "a.txt", "/r/", false},
         {"/etc/", "passwd", "", false},
         {"../", "a.txt", "/r/", false},
