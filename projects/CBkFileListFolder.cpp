@@ -1,5 +1,6 @@
 #include "projects/CBkFileListFolder.h"
 
+#include <climits>
 #include <zlib.h>
 
 #include "common/CZkProgressSink.h"
@@ -129,7 +130,10 @@ int64_t CBkFileListFolder::GetTotalSize() {
     for (const CBkFileEntry& entry : Entries) {
         if (Cancelled())
             break;
-        total += entry.Size;
+        // A catalogue read from an archive may claim any size: none below 0 counts, and the sum
+        // stops at the largest value.
+        if (entry.Size > 0 && __builtin_add_overflow(total, entry.Size, &total))
+            total = INT64_MAX;
     }
     return total;
 }

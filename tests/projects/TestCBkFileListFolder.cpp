@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "projects/CBkFileListFolder.h"
@@ -145,6 +146,17 @@ TEST(CatalogueArchives, StampsOnlyUnstoredEntriesAndTellsWhichArchivesAreUsed) {
     EXPECT_TRUE(folder.IsArchiveUsed(3));
     EXPECT_TRUE(folder.IsArchiveUsed(2));
     EXPECT_EQ(folder.FindEntry("", "b")->ArchiveNumber, 2);
+}
+
+TEST(CatalogueArchives, TheTotalSizeOfADamagedListDoesNotOverflow) {
+    // A catalogue taken out of an archive may claim any size.
+    CBkFileListFolder folder;
+    Fill(folder, {MakeEntry("", "a", 1, 1, INT64_MAX / 2 + 1), MakeEntry("", "b", 1, 1, INT64_MAX / 2 + 1),
+                  MakeEntry("", "c", 1, 1, 5)});
+    EXPECT_EQ(folder.GetTotalSize(), INT64_MAX);
+    CBkFileListFolder negative;
+    Fill(negative, {MakeEntry("", "a", 1, 1, INT64_MIN), MakeEntry("", "b", 1, 1, -1)});
+    EXPECT_EQ(negative.GetTotalSize(), 0);
 }
 
 TEST(CatalogueFolderNames, FollowTheHistory) {
