@@ -18,6 +18,7 @@ public:
     bool exiting = false;   // Run returned: the object is no longer used by the thread
     bool finished = false;
     bool cancel = false;
+    bool held = false;      // waiting at a checkpoint while suspended
     int suspendCount = 0;
     int exitCode = 0;
     std::string failure;
@@ -25,7 +26,9 @@ public:
     // Waits while suspended; returns false when the thread should not go on (cancel or abandon).
     bool WaitWhileSuspended() {
         std::unique_lock lock(mutex);
+        held = true;
         cond.wait(lock, [this] { return suspendCount <= 0 || cancel || abandoned; });
+        held = false;
         return !cancel && !abandoned;
     }
 
@@ -74,6 +77,13 @@ int ThreadHandle::SuspendCount() const {
         return 0;
     std::lock_guard lock(m_state->mutex);
     return m_state->suspendCount;
+}
+
+bool ThreadHandle::IsHeld() const {
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->held && m_state->suspendCount > 0;
 }
 
 void ThreadHandle::RequestCancel() {

@@ -28,6 +28,8 @@ public:
     int Suspend();
     int Resume();
     int SuspendCount() const;
+    // True while the thread waits at a checkpoint because it is suspended.
+    bool IsHeld() const;
     void RequestCancel();
     bool IsCancelRequested() const;
     // Signalled once Run has returned (or the thread ended without running).

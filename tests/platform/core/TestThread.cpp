@@ -71,15 +71,17 @@ TEST(Thread, SuspendStopsTheThreadAtItsNextCheckpointAndResumeLetsItGo) {
     ASSERT_TRUE(Eventually([&] { return thread.loops > 0; }));
     EXPECT_EQ(thread.Suspend(), 0);
     EXPECT_EQ(thread.Suspend(), 1) << "suspends nest";
-    std::this_thread::sleep_for(10ms);  // lets the loop reach its checkpoint
+    ASSERT_TRUE(Eventually([&] { return thread.Handle().IsHeld(); })) << "the loop reaches its checkpoint";
     const long held = thread.loops;
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(thread.loops, held);
     EXPECT_EQ(thread.Resume(), 2);
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(thread.loops, held) << "still suspended once";
+    EXPECT_TRUE(thread.Handle().IsHeld());
     EXPECT_EQ(thread.Resume(), 1);
     EXPECT_TRUE(Eventually([&] { return thread.loops > held; }));
+    EXPECT_FALSE(thread.Handle().IsHeld());
 }
 
 TEST(Thread, CancelWakesASuspendedThread) {
