@@ -99,7 +99,8 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
         return;
     const uint32_t recordVolume = l.U32();
     const uint64_t recordOffset = l.U64();
-    if (recordVolume != source.VolumeNumber())
+    // the file opened is the last volume, whose number only the end records tell
+    if (end.disk != kMax16 && recordVolume != end.disk)
         Damaged("the Zip64 end record is not on the last volume");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
         Damaged("the Zip64 end record lies outside the file");

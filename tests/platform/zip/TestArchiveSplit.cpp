@@ -348,3 +348,56 @@ TEST(SplitArchive, FinishedVolumesMovedAwayByTheCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// More than 65,535 entries in a split archive: the Zip64 end records sit in the last volume,
+// whose number is not 0.
+TEST(SplitArchive, Zip64EndRecordsInALaterVolume) {
+    testsupport::TempDir dir;
+    const std::string empty = dir.WriteFile("empty", "");
+    const std::string archive = dir / "many.zip";
+    constexpr uint64_t kCount = 65536;
+    {
+        ArchiveObject writer;
+        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, 1 << 20, 0);
+        for (uint64_t i = 0; i < kCount; ++i)
+            writer.ArchiveAddFile(empty, std::to_string(i), 0);
+        writer.ArchiveClose();
+    }
+    ASSERT_GE(VolumeFiles(archive).size(), 3u);
+    ArchiveObject reader;
+    reader.ArchiveOpen(archive);
+    EXPECT_EQ(reader.ArchiveGetEntryCount(), kCount);
+    EXPECT_TRUE(reader.ArchiveTestEntry(kCount - 1));
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out.substr(0, 2000);
+    EXPECT_NE(out.find("Files: 65536"), std::string::npos) << out.substr(out.size() > 500 ? out.size() - 500 : 0);
+}
+
+// Traditional encryption always ends an entry with a data descriptor; when the descriptor no
+// longer fits the volume, the entry's header must still be completed in the volume it is in.
+TEST(SplitArchive, TraditionalEntryEndingJustBeforeAVolumeEnd) {
+    testsupport::TempDir dir;
+    const uint64_t volume = 2048;
+    // signature, header (30 + name + timestamp field 9), encryption header 12: then the data
+    const size_t before = 4 + 30 + 5 + 9 + 12;
+    for (size_t gap : {0, 1, 8, 15, 16, 17}) {
+        SCOPED_TRACE(gap);
+        const Tree tree = {{"x.bin", std::string(volume - before - gap, 'x')}};
+        const std::string src = dir / ("src" + std::to_string(gap));
+        WriteTree(src, tree);
+        const std::string archive = dir / ("gap" + std::to_string(gap) + ".zip");
+        ArchiveObject writer;
+        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, volume, 0);
+        writer.ArchiveSetPassword(kPassword);
+        writer.ArchiveSetEncryption(ArchiveObject::encryptionTraditional);
+        writer.ArchiveAddFile(src + "/x.bin", "x.bin", 0);
+        writer.ArchiveClose();
+        std::string out;
+        EXPECT_EQ(RunProgram({"7z", "t", std::string("-p") + kPassword, archive}, &out), 0) << out;
+        EXPECT_EQ(ReadBack(archive, dir / ("out" + std::to_string(gap))), tree);
+    }
+}
+
+}  // namespace
