@@ -118,6 +118,11 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
         descriptor = false;
         e.flag &= static_cast<uint16_t>(~kFlagDataDescriptor);
     }
+    // patched before the descriptor, which may start the next volume and leave the header's behind
+    if (headerAtHand) {
+        const std::string patched = BuildLocalHeader(e, zip64);
+        m_sink.PatchAt(e.localHeaderOffset, reinterpret_cast<const uint8_t*>(patched.data()), patched.size());
+    }
     if (descriptor) {
         std::string dd;
         ByteWriter w(dd);
@@ -128,10 +133,6 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
             w.U32(static_cast<uint32_t>(e.compressedSize)).U32(static_cast<uint32_t>(e.uncompressedSize));
         m_sink.KeepTogether(dd.size());
         m_sink.Write(reinterpret_cast<const uint8_t*>(dd.data()), dd.size());
-    }
-    if (headerAtHand) {
-        const std::string patched = BuildLocalHeader(e, zip64);
-        m_sink.PatchAt(e.localHeaderOffset, reinterpret_cast<const uint8_t*>(patched.data()), patched.size());
     }
     return e;
 }
