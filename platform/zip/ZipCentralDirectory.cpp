@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kMaxComment = 0xFFFF;
 constexpr size_t kWindow = 1 << 18;
+constexpr uint64_t kReserveAhead = 1 << 16;
 
 [[noreturn]] void Damaged(const std::string& why) { throw CZipException(CZipException::badZipFile, why); }
 
@@ -263,7 +264,8 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
 
     ZipDirectory dir;
     dir.central = {end.directoryDisk, end.offset};
-    dir.entries.reserve(static_cast<size_t>(end.count));
+    // a count only the directory's bytes can confirm: a lying one must not claim the memory first
+    dir.entries.reserve(static_cast<size_t>(std::min<uint64_t>(end.count, kReserveAhead)));
     SequentialReader in(source, dir.central, end.size);
     for (uint64_t i = 0; i < end.count; ++i)
         dir.entries.push_back(ParseCentralHeader(in));

@@ -117,6 +117,12 @@ elif how == 'overlap':
     struct.pack_into('<HHI', d, eocd + 8, 2, 2, 2 * len(entry))
 elif how == 'method':
     struct.pack_into('<H', d, cd + 10, 14)
+elif how == 'zip64-count-huge':
+    # a directory said to lie on an earlier volume, with more entries than memory can hold
+    z64 = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 1, 0, 1 << 40, 1 << 40, 1 << 60, cd)
+    loc = struct.pack('<IIQI', 0x07064b50, 1, eocd, 2)
+    end = struct.pack('<IHHHHIIH', 0x06054b50, 1, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    d = d[:eocd] + z64 + loc + end
 open(path, 'wb').write(d)
 )";
 
@@ -151,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
                                            Lie{"directory-outside", CZipException::badZipFile, 0},
                                            Lie{"count-too-large", CZipException::badZipFile, 0},
                                            Lie{"overlap", CZipException::badZipFile, 0},
-                                           Lie{"method", 0, CZipException::unsupported}),
+                                           Lie{"method", 0, CZipException::unsupported},
+                                           Lie{"zip64-count-huge", CZipException::fileError, 0}),
                          [](const ::testing::TestParamInfo<Lie>& info) {
                              std::string name = info.param.how;
                              std::replace(name.begin(), name.end(), '-', '_');
