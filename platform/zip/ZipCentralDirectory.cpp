@@ -155,7 +155,8 @@ void ApplyOtherExtras(ZipEntryRecord& e, std::string_view extra) {
         const std::string_view vendor = r.Bytes(2);
         e.aesStrength = r.U8();
         e.method = r.U16();
-        if (!r.Ok() || vendor != "AE")
+        // strength 0 would read as the traditional encryption, whose password check then fails
+        if (!r.Ok() || vendor != "AE" || e.aesStrength == 0)
             Damaged("a damaged AES field: " + e.name);
         e.encryption = e.aesStrength;
     } else {

@@ -117,6 +117,14 @@ elif how == 'overlap':
     struct.pack_into('<HHI', d, eocd + 8, 2, 2, 2 * len(entry))
 elif how == 'method':
     struct.pack_into('<H', d, cd + 10, 14)
+elif how == 'aes-strength-0':
+    # an AES field without a key strength
+    at = cd + 46 + struct.unpack_from('<H', d, cd + 28)[0] + struct.unpack_from('<H', d, cd + 30)[0]
+    field = struct.pack('<HHH2sBH', 0x9901, 7, 2, b'AE', 0, 8)
+    d = d[:at] + field + d[at:]
+    struct.pack_into('<HH', d, cd + 8, 1, 99)
+    struct.pack_into('<H', d, cd + 30, struct.unpack_from('<H', d, cd + 30)[0] + len(field))
+    struct.pack_into('<I', d, eocd + len(field) + 12, struct.unpack_from('<I', d, eocd + len(field) + 12)[0] + len(field))
 elif how == 'zip64-count-huge':
     # a directory said to lie on an earlier volume, with more entries than memory can hold
     z64 = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 1, 0, 1 << 40, 1 << 40, 1 << 60, cd)
@@ -158,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
                                            Lie{"count-too-large", CZipException::badZipFile, 0},
                                            Lie{"overlap", CZipException::badZipFile, 0},
                                            Lie{"method", 0, CZipException::unsupported},
+                                           Lie{"aes-strength-0", CZipException::badZipFile, 0},
                                            Lie{"zip64-count-huge", CZipException::fileError, 0}),
                          [](const ::testing::TestParamInfo<Lie>& info) {
                              std::string name = info.param.how;
