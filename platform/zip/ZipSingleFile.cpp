@@ -108,10 +108,18 @@ void ZipSingleFileSink::Abandon() noexcept {
 ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO is refused, not waited for
     struct stat st {};
-    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+    // the destructor does not run for a constructor that throws
+    if (m_fd >= 0 && fstat(m_fd, &st) != 0) {
+        const int error = errno;
+        close(m_fd);
+        throw CZipException(CZipException::fileError, ErrnoText(path, error));
+    }
+    if (m_fd < 0)
         throw CZipException(CZipException::fileError, ErrnoText(path));
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        close(m_fd);
         throw CZipException(CZipException::badZipFile, path + ": not a regular file");
+    }
     m_size = static_cast<uint64_t>(st.st_size);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ZipTestSupport.h"
 #include "platform/zip/ArchiveObject.h"
@@ -173,6 +174,24 @@ INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Every refused open gives its file descriptor back.
+TEST(ArchiveDamage, RefusedOpensLeaveNoDescriptorOpen) {
+    testsupport::TempDir dir;
+    fs::create_directory(dir / "folder.zip");
+    ASSERT_EQ(mkfifo((dir / "fifo.zip").c_str(), 0644), 0);
+    const std::string text = dir.WriteFile("text.zip", std::string(5000, 'x'));
+    const size_t before = OpenDescriptors();
+    for (const std::string& path : {dir / "folder.zip", dir / "fifo.zip", text}) {
+        ArchiveObject reader;
+        EXPECT_NE(CauseOf([&] { reader.ArchiveOpen(path); }), 0) << path;
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
 
 TEST(ArchiveDamage, ZipSlipNamesAreRefusedAndNothingIsWritten) {
     testsupport::TempDir dir;
