@@ -180,10 +180,20 @@ void ArchiveObject::SaveCentralDirectory() {
     ZipPosition start{m_sink->VolumeNumber(), m_sink->Position()};
     uint64_t size = 0;
     uint64_t onLastVolume = 0;
-    for (const ZipEntryRecord& e : entries) {
-        const std::string header = BuildCentralHeader(e);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string header = BuildCentralHeader(entries[i]);
+        size_t together = header.size();
+        if (i + 1 == entries.size()) {
+            // the last header goes with the end records: Info-ZIP's zip cannot join a split
+            // archive whose last volume holds the end records alone
+            const size_t withEnd = together + BuildEndRecords(entries.size(), 1, start.offset, size + together,
+                                                              m_sink->Position(), m_sink->VolumeNumber(), start.volume)
+                                                  .size();
+            if (m_volumeSize == 0 || withEnd <= m_volumeSize)
+                together = withEnd;
+        }
         const uint32_t volumeBefore = m_sink->VolumeNumber();
-        m_sink->KeepTogether(header.size());
+        m_sink->KeepTogether(together);
         if (size == 0)
             start = {m_sink->VolumeNumber(), m_sink->Position()};
         onLastVolume = m_sink->VolumeNumber() == volumeBefore ? onLastVolume + 1 : 1;

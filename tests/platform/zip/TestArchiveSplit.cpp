@@ -401,3 +401,30 @@ TEST(SplitArchive, TraditionalEntryEndingJustBeforeAVolumeEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Info-ZIP's zip cannot join a split archive whose last volume holds the end record alone; the
+// end record is kept with the last central header.
+TEST(SplitArchive, EndRecordNeverAloneInTheLastVolume) {
+    testsupport::TempDir dir;
+    const uint64_t volume = 2048;
+    // signature, local header 44, data, central header (46 + name + timestamp field 9)
+    const size_t around = 4 + 44 + 60;
+    for (size_t gap : {0, 10, 21, 22}) {
+        SCOPED_TRACE(gap);
+        const Tree tree = {{"x.bin", std::string(volume - around - gap, 'x')}};
+        const std::string src = dir / ("src" + std::to_string(gap));
+        WriteTree(src, tree);
+        const std::string archive = dir / ("gap" + std::to_string(gap) + ".zip");
+        WriteSplit(archive, src, tree, volume, 0, ArchiveObject::encryptionNone, nullptr, 0);
+        EXPECT_GT(fs::file_size(archive), 22u);
+        const std::string joined = dir / ("joined" + std::to_string(gap) + ".zip");
+        std::string out;
+        EXPECT_EQ(RunProgram({"zip", "-s", "0", archive, "--out", joined}, &out), 0) << out;
+        EXPECT_EQ(RunProgram({"unzip", "-t", joined}, &out), 0) << out;
+        EXPECT_EQ(ReadBack(archive, dir / ("out" + std::to_string(gap)), ""), tree);
+    }
+}
+
+}  // namespace
