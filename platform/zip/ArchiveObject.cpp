@@ -62,6 +62,9 @@ std::string EntryName(const std::string& requested, bool directory) {
         name += '/';
     if (name.empty())
         throw CZipException(CZipException::generic, "an entry needs a name: " + requested);
+    if (name.size() > kMax16)
+        throw CZipException(CZipException::generic, "a name of " + std::to_string(name.size()) +
+                                                        " bytes does not fit an entry's header");
     return name;
 }
 

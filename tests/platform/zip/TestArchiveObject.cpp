@@ -170,6 +170,23 @@ TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
     archive.ArchiveClose();
 }
 
+// A header holds a name of at most 65,535 bytes; a longer one must not be cut short.
+TEST(ArchiveObject, NameTooLongForAHeaderIsRefused) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f", "x");
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveAddFile(file, std::string(65535, 'n'));
+    EXPECT_THROW(archive.ArchiveAddFile(file, std::string(65536, 'n')), CZipException);
+    archive.ArchiveAddFile(file, "after.txt");
+    archive.ArchiveClose();
+    archive.ArchiveOpen(dir / "a.zip");
+    EXPECT_EQ(archive.ArchiveGetEntryCount(), 2u);
+    EXPECT_TRUE(archive.ArchiveTestEntry(1));
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
+}
+
 TEST(ArchiveObject, OpenRefusesWhileOpenAndRaisesForNonArchives) {
     testsupport::TempDir dir;
     const std::string text = dir.WriteFile("not.zip", std::string(5000, 'x'));
