@@ -17,7 +17,7 @@ done
 wait
 ar rcs "$work/libplatform.a" "$work"/obj/*.o
 clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/platform/zip/fuzz/ZipReaderFuzzer.cpp" "$work/libplatform.a" \
-    -lz -lbz2 -lcrypto -lpthread -o "$work/zip-reader-fuzzer"
+    -lz -lbz2 -lcrypto -lblkid -lpthread -o "$work/zip-reader-fuzzer"
 
 # seed archives: every method and encryption the reader knows
 src="$work/src"
