@@ -142,13 +142,13 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
     }
     if (!m_sink)
         return;
-    std::unique_ptr<ZipVolumeSink> sink;
+    bool stopped = false;
     if (mode == closeAfterException) {
         m_sink->Abandon();
     } else {
         try {
             RollBackNewEntry();
-            SaveCentralDirectory();
+            stopped = SaveCentralDirectory();
             m_sink->Close();
         } catch (...) {
             m_sink->Abandon();
@@ -163,6 +163,8 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
     m_sink.reset();
     m_directory.reset();
     m_aesKeys.reset();
+    if (stopped && mode == closeNormal)
+        throw CZipException(CZipException::abortedSafely, m_path + ": written completely before the stop took effect");
 }
 
 ZipVolumeAnswer ArchiveObject::AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned) {
@@ -176,9 +178,23 @@ ZipVolumeAnswer ArchiveObject::AskVolume(int code, uint32_t volumeNeeded, uint64
     return m_volumeCallback->OnVolume(value) ? ZipVolumeAnswer::ready : ZipVolumeAnswer::refused;
 }
 
-void ArchiveObject::SaveCentralDirectory() {
+bool ArchiveObject::SaveCentralDirectory() {
     const auto& entries = m_directory->entries;
     ZipProgress progress(m_progress, m_progressKinds, cbSave, "", m_path, entries.size());
+    // A stop asked for while the directory is written takes effect once it is complete: the
+    // archive is never left without its directory, and the caller learns of the stop (cause 106).
+    bool stopped = false;
+    const auto report = [&](auto&& call) {
+        if (stopped)
+            return;
+        try {
+            call();
+        } catch (const CZipException& e) {
+            if (e.m_iCause != CZipException::abortedAction)
+                throw;
+            stopped = true;
+        }
+    };
     // each record whole in one volume, as readers that go by the headers expect
     ZipPosition start{m_sink->VolumeNumber(), m_sink->Position()};
     uint64_t size = 0;
@@ -202,7 +218,7 @@ void ArchiveObject::SaveCentralDirectory() {
         onLastVolume = m_sink->VolumeNumber() == volumeBefore ? onLastVolume + 1 : 1;
         m_sink->Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
         size += header.size();
-        progress.Step(1);
+        report([&] { progress.Step(1); });
     }
     const auto endRecords = [&] {
         return BuildEndRecords(entries.size(), onLastVolume, start.offset, size, m_sink->Position(),
@@ -216,7 +232,8 @@ void ArchiveObject::SaveCentralDirectory() {
         start = {m_sink->VolumeNumber(), m_sink->Position()};
     const std::string records = endRecords();
     m_sink->Write(reinterpret_cast<const uint8_t*>(records.data()), records.size());
-    progress.End();
+    report([&] { progress.End(); });
+    return stopped;
 }
 
 void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create) {

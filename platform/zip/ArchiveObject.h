@@ -114,7 +114,7 @@ private:
     void RollBackNewEntry();
     void TruncateBackTo(uint32_t volume, uint64_t offset);
     zip::ZipVolumeAnswer AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned);
-    void SaveCentralDirectory();
+    bool SaveCentralDirectory();  // true when a callback asked to stop
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
                    size_t bufferSize);
 

@@ -294,7 +294,8 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
     archive.ArchiveClose();
     EXPECT_EQ(callback.events, (std::vector<std::string>{"init  128", "total 1", "end"}));
 
-    // a stop while the central directory is written leaves no usable archive: 105
+    // a stop while the central directory is written takes effect once it is complete: the archive
+    // stays whole and the stop is reported as safe (106), which the run counts as a cancel
     ArchiveObject stopped;
     stopped.ArchiveSetProgressCallback(&callback, cbAll);
     stopped.ArchiveOpen(dir / "stopped.zip", ArchiveObject::openCreate);
@@ -304,9 +305,15 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
         stopped.ArchiveClose();
         FAIL() << "no exception";
     } catch (const CZipException& e) {
-        EXPECT_EQ(e.m_iCause, CZipException::abortedAction);
+        EXPECT_EQ(e.m_iCause, CZipException::abortedSafely);
     }
     EXPECT_TRUE(stopped.IsClosed());
+    {
+        ArchiveObject check;
+        check.ArchiveOpen(dir / "stopped.zip");
+        EXPECT_EQ(check.ArchiveGetEntryCount(), 1u);
+        EXPECT_TRUE(check.ArchiveTestEntry(0, 4096));
+    }
 
     ArchiveObject reader;
     reader.ArchiveOpen(dir / "a.zip");
