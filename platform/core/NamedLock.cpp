@@ -1,9 +1,13 @@
 #include "platform/core/NamedLock.h"
 
+#include "platform/core/Places.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -12,12 +16,33 @@ namespace platform {
 
 namespace {
 
+// A folder only this user can write: anyone else's file of the same name there could hold or
+// block our locks.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat st {};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string PrivateFolderIn(const std::string& parent) {
+    const std::string folder = parent + "/QuentoBackup-locks-" + std::to_string(geteuid());
+    mkdir(folder.c_str(), 0700);
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
 std::string LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && access(runtime, W_OK | X_OK) == 0)
+    if (runtime && *runtime && IsPrivateFolder(runtime))
         return runtime;
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? tmp : "/tmp";
+    // The shared temporary folder is everybody's: the locks go into a folder of our own there,
+    // or into the program home when someone else took that name first.
+    std::string folder = PrivateFolderIn(TempFolder());
+    if (folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(ProgramHome(), ec);
+        folder = PrivateFolderIn(ProgramHome());
+    }
+    return folder.empty() ? ProgramHome() : folder;
 }
 
 uint64_t Fnv1a(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // A lock shared by every process of the user that names it the same way: an flock() on a lock
-// file in $XDG_RUNTIME_DIR (else the temporary folder) whose name is built from the given string.
+// file whose name is built from the given string, in $XDG_RUNTIME_DIR, else in a folder of the
+// user's own in the temporary folder (never a folder other users can write).
 // Each NamedLock object opens its own descriptor, so two objects of one process exclude each
 // other as well.
 

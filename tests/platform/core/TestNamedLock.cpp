@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,4 +94,35 @@ TEST_F(NamedLockTest, ALockDiesWithItsProcess) {
     waitpid(child, &status, 0);
     NamedLock lock("crashing holder");
     EXPECT_EQ(lock.Lock(1000), WaitResult::Signalled);
+}
+
+// Without a runtime folder the locks must not lie where another user can plant files.
+TEST(NamedLockFolder, WithoutARuntimeFolderLocksGoIntoAFolderOnlyWeCanWrite) {
+    testsupport::TempDir tmp;
+    testsupport::EnvGuard env;
+    env.Set("XDG_RUNTIME_DIR", "");
+    env.Set("TMPDIR", tmp.Path());
+    env.Set("QUENTOBACKUP_HOME", tmp / "home");
+
+    const auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
+    const auto isPrivate = [](const std::string& folder) {
+        struct stat st {};
+        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+               (st.st_mode & 077) == 0;
+    };
+    const std::string path = NamedLock::LockFilePathFor("backup.log");
+    EXPECT_NE(folderOf(path), tmp.Path()) << "not straight in the shared temporary folder";
+    EXPECT_TRUE(isPrivate(folderOf(path))) << path;
+
+    // Someone else's folder of that name (here: one others may write) is not used.
+    testsupport::TempDir tmp2;
+    env.Set("TMPDIR", tmp2.Path());
+    const std::string planted = tmp2 / ("QuentoBackup-locks-" + std::to_string(geteuid()));
+    ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(planted.c_str(), 0777), 0);
+    const std::string other = NamedLock::LockFilePathFor("backup.log");
+    EXPECT_NE(folderOf(other), planted);
+    EXPECT_TRUE(isPrivate(folderOf(other))) << other;
+    NamedLock lock("backup.log");
+    EXPECT_EQ(lock.Lock(0), WaitResult::Signalled);
 }
