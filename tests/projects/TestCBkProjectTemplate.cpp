@@ -65,11 +65,12 @@ TEST(CBkProjectTemplate, MissingPartsReadAsDefaults) {
     EXPECT_EQ(flags, CBkProjectTemplate::kHasIncludeTypes | CBkProjectTemplate::kHasExcludeTypes);
     EXPECT_TRUE(ReadTemplateHeader(path, description));
 
-    // A damaged count neither crashes nor allocates without bound.
-    dir.WriteFile("bad.fsh", "[IncFileTypesList]\nSize=-4\n[ExcFileTypesList]\nSize=2000000000\n");
+    // A damaged count neither crashes nor allocates without bound: a list holds at most as many
+    // items as its section has lines.
+    dir.WriteFile("bad.fsh", "[IncFileTypesList]\nSize=-4\n[ExcFileTypesList]\nSize=2000000000\nItem0=x\n");
     ASSERT_TRUE(tpl.Load(dir / "bad.fsh"));
     EXPECT_EQ(tpl.IncludeTypes.GetSize(), 0);
-    EXPECT_EQ(tpl.ExcludeTypes.GetSize(), 65536);
+    EXPECT_EQ(tpl.ExcludeTypes.GetSize(), 2);
 }
 
 TEST(CBkProjectTemplate, EmptyPathReloadsAndFailuresAreReported) {
