@@ -90,13 +90,22 @@ void CIniFile::Parse(std::string_view content) {
             m_sections.push_back({std::string(name), std::make_unique<CZkStringList>()});
             current = m_sections.back().lines.get();
         } else if (current) {
-            current->Add(std::string(line));
+            // The item's integer keeps the line number for GetSourceLine.
+            current->AddItem(std::string(line), lineNumber);
         } else {
             m_loadStatus = LoadStatus::BadFormat;
             m_badFormatLine = lineNumber;
             return;
         }
     }
+}
+
+int CIniFile::GetSourceLine(std::string_view section, int index) const {
+    for (const Section& s : m_sections) {
+        if (s.name == section)
+            return s.lines->IsValidIndex(index) ? static_cast<int>(s.lines->GetValue(index)) : 0;
+    }
+    return 0;
 }
 
 bool CIniFile::WriteAll() {

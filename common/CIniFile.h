@@ -39,6 +39,9 @@ public:
     LoadStatus GetLoadStatus() const { return m_loadStatus; }
     // The 1-based number of the line that stood before any section; 0 unless the status is BadFormat.
     int GetBadFormatLine() const { return m_badFormatLine; }
+    // The 1-based line of the loaded file that line `index` of the first section called `section` was
+    // read from, for error messages; 0 for a line added since the load, or when there is no such line.
+    int GetSourceLine(std::string_view section, int index) const;
 
     // Writes "[name]", the section's lines and an empty line for every section, each line ended by
     // CR LF, to a temporary file that replaces the old one only when everything was written: a failed

@@ -5,7 +5,6 @@
 #include "common/CIniFile.h"
 #include "common/CZkProgressSink.h"
 #include "common/SizeDateText.h"
-#include "platform/core/FileUtil.h"
 #include "projects/CBkFileListFolder.h"
 #include "projects/CBkProjectFileList.h"
 
@@ -13,47 +12,11 @@ namespace {
 
 std::string FileKey(int i) { return "File_" + std::to_string(i); }
 
-// The 1-based line of the file on which item `index` of the first section called `section` stands,
-// counted the way the INI reader counts its items; 0 when the file does not have it. Only called to
-// report a damaged line, so reading the file once more costs nothing that matters.
-int FindLineNumber(const std::string& path, const std::string& section, int index) {
-    std::string content;
-    if (!platform::ReadWholeFile(path, content))
-        return 0;
-    std::string_view rest(content);
-    int lineNumber = 0;
-    bool inSection = false;
-    bool sectionSeen = false;
-    int item = 0;
-    while (!rest.empty()) {
-        const size_t lineFeed = rest.find('\n');
-        std::string_view line = rest.substr(0, lineFeed);
-        rest.remove_prefix(lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1);
-        ++lineNumber;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            if (inSection)
-                return 0;
-            inSection = !sectionSeen && line.size() >= 2 && line.substr(1, line.size() - 2) == section;
-            sectionSeen = sectionSeen || inSection;
-            continue;
-        }
-        if (inSection && item++ == index)
-            return lineNumber;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool CBkFileListFolder::FailSection(const CIniFile& ini, const std::string& section, int lineIndex,
                                     const std::string& reason) {
-    const int lineNumber = lineIndex < 0 ? 0 : FindLineNumber(ini.GetPath(), section, lineIndex);
+    const int lineNumber = ini.GetSourceLine(section, lineIndex);
     m_errorText = ini.GetPath() + ": ";
     if (lineNumber > 0)
         m_errorText += "line " + std::to_string(lineNumber) + ": ";
@@ -136,7 +99,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                 // Restoring it would write outside the folder chosen for the restore.
                 if (++refused <= kNamedRefusals) {
                     std::string where = ini.GetPath();
-                    if (const int lineNumber = FindLineNumber(ini.GetPath(), section, index); lineNumber > 0)
+                    if (const int lineNumber = ini.GetSourceLine(section, index); lineNumber > 0)
                         where += ": line " + std::to_string(lineNumber);
                     Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder +
                          entry.FileName + "\" leads outside its root folder; the entry is left out");

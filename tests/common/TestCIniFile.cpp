@@ -218,3 +218,16 @@ TEST(CIniFile, LineBreaksInWrittenTextsCannotAddLines) {
               "[Main]\r\nDescription=first  [Injected] nCount=99\r\nkey nCount=1\r\n\r\n"
               "[Sec [Main]]\r\nx=2\r\n\r\n");
 }
+
+TEST(CIniFile, LinesRememberWhereTheyWereReadForErrorMessages) {
+    TempDir dir;
+    dir.WriteFile("c.lst", "[A]\r\na=1\r\n\r\n; note\r\n  b=2\r\n[B]\r\nc=3\r\n[A]\r\nd=4\r\n");
+    CIniFile ini(dir / "c.lst", true);
+    EXPECT_EQ(ini.GetSourceLine("A", 0), 2);
+    EXPECT_EQ(ini.GetSourceLine("A", 1), 5) << "blank and comment lines still count";
+    EXPECT_EQ(ini.GetSourceLine("B", 0), 7);
+    EXPECT_EQ(ini.GetSourceLine("A", 2), 0) << "only the first section of a name";
+    EXPECT_EQ(ini.GetSourceLine("C", 0), 0);
+    ini.SetInt("A", "e", 5);
+    EXPECT_EQ(ini.GetSourceLine("A", 2), 0) << "a line added since the load";
+}
