@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
@@ -126,8 +125,7 @@ bool CZkBkConfig::IsUsableTempFolder(const std::string& folder) {
     if (folder.empty() || folder.front() != '/')
         return false;
     const std::string path = RemoveBackslash(folder);
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    if (path.empty() || !platform::IsOwnFolder(path))
         return false;
     std::string root;
     uint8_t isRoot = 0;

@@ -56,6 +56,12 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+bool IsOwnFolder(const std::string& path, bool privateOnly) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (!privateOnly || (st.st_mode & 077) == 0);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error) {
     content.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

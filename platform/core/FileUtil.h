@@ -11,6 +11,10 @@ namespace platform {
 // "path: reason" for the current errno (or the given one).
 std::string ErrnoText(const std::string& path, int error = -1);
 
+// True when the path is a folder (not a link to one) owned by this user; with `privateOnly`, also
+// one that nobody else may read or write.
+bool IsOwnFolder(const std::string& path, bool privateOnly = false);
+
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:

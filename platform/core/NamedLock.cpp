@@ -1,5 +1,6 @@
 #include "platform/core/NamedLock.h"
 
+#include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
 
 #include <cerrno>
@@ -16,23 +17,17 @@ namespace platform {
 
 namespace {
 
-// A folder only this user can write: anyone else's file of the same name there could hold or
-// block our locks.
-bool IsPrivateFolder(const std::string& folder) {
-    struct stat st {};
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 077) == 0;
-}
-
+// A folder only this user can use: anyone else's file of the same name there could hold or block
+// our locks.
 std::string PrivateFolderIn(const std::string& parent) {
     const std::string folder = parent + "/QuentoBackup-locks-" + std::to_string(geteuid());
     mkdir(folder.c_str(), 0700);
-    return IsPrivateFolder(folder) ? folder : std::string();
+    return IsOwnFolder(folder, true) ? folder : std::string();
 }
 
 std::string LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && IsPrivateFolder(runtime))
+    if (runtime && *runtime && IsOwnFolder(runtime, true))
         return runtime;
     // The shared temporary folder is everybody's: the locks go into a folder of our own there,
     // or into the program home when someone else took that name first.
