@@ -24,9 +24,9 @@
 #include <unistd.h>
 
 #include "platform/core/DirectoryReader.h"
-#include "projects/CBkFolderItem.h"
-#include "projects/CBkProjectFileList.h"
-#include "projects/CBkRootItem.h"
+#include "projects/project/CBkFolderItem.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/CBkRootItem.h"
 
 namespace {
 

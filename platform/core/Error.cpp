@@ -1,0 +1,28 @@
+#include "platform/core/Error.h"
+
+#include <cstring>
+
+namespace platform {
+
+Error::Error(std::string action, std::string path, int systemCode, std::string reason)
+    : m_set(true),
+      m_action(std::move(action)),
+      m_path(std::move(path)),
+      m_reason(reason.empty() && systemCode != 0 ? std::string(std::strerror(systemCode)) : std::move(reason)),
+      m_systemCode(systemCode) {}
+
+Error::Error(std::string action, std::string path, std::string reason)
+    : m_set(true), m_action(std::move(action)), m_path(std::move(path)), m_reason(std::move(reason)) {}
+
+std::string Error::Text() const {
+    if (!m_set)
+        return {};
+    std::string text = m_action;
+    if (!m_path.empty())
+        text += (text.empty() ? "" : " ") + m_path;
+    if (!m_reason.empty())
+        text += (text.empty() ? "" : ": ") + m_reason;
+    return text;
+}
+
+}  // namespace platform

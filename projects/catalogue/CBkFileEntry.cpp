@@ -1,0 +1,148 @@
+#include "projects/catalogue/CBkFileEntry.h"
+
+#include <charconv>
+#include <vector>
+
+#include "common/SizeDateText.h"
+
+namespace {
+
+void AppendTwoDigits(std::string& out, int value) {
+    out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void AppendHex(std::string& out, uint32_t value) {
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    for (char* c = buffer; c != end; ++c) {
+        if (*c >= 'a' && *c <= 'f')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    out.append(buffer, end);
+}
+
+template <typename Number>
+void AppendDecimal(std::string& out, Number value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// The whole field must be the number.
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value, int base) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+std::vector<std::string_view> SplitFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t semicolon = text.find(';', start);
+        fields.push_back(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos
+                                                                               : semicolon - start));
+        if (semicolon == std::string_view::npos)
+            return fields;
+        start = semicolon + 1;
+    }
+}
+
+}  // namespace
+
+std::string CBkFileEntry::ToLine() const {
+    std::string line;
+    line.reserve(FileName.size() + Folder.size() + 96);
+    line.append("\"").append(FileName).append("\";\"").append(Folder).append("\";");
+    AppendDecimal(line, Size);
+    line.push_back(';');
+    const platform::LocalFields f = Time.Breakdown();
+    AppendTwoDigits(line, f.day);
+    line.push_back('/');
+    AppendTwoDigits(line, f.month);
+    line.push_back('/');
+    AppendDecimal(line, f.year);
+    line.push_back(' ');
+    AppendTwoDigits(line, f.hour);
+    line.push_back(':');
+    AppendTwoDigits(line, f.minute);
+    line.push_back(':');
+    AppendTwoDigits(line, f.second);
+    for (const uint32_t hex : {Attributes, Crc, FolderHash, NameHash}) {
+        line.push_back(';');
+        AppendHex(line, hex);
+    }
+    line.push_back(';');
+    AppendDecimal(line, ArchiveNumber);
+    return line;
+}
+
+bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& error) {
+    const std::vector<std::string_view> fields = SplitFields(value);
+    const bool quoted = version >= 102;
+    const bool withHashes = version >= 103;
+    const bool withAttributes = version >= 101;
+    // Size, time, [attributes,] crc, [folder hash, name hash,] archive number.
+    const size_t numberCount = 4 + (withAttributes ? 1 : 0) + (withHashes ? 2 : 0);
+    if (fields.size() < numberCount + 2) {
+        error = "too few fields";
+        return false;
+    }
+    size_t n = fields.size() - numberCount;
+
+    if (quoted) {
+        // The numbers are found from the end, so the name and folder may hold ";" and '"': only the
+        // sequence ";" between them separates the two.
+        const std::string_view names = value.substr(0, static_cast<size_t>(fields[n].data() - value.data()) - 1);
+        const size_t separator = names.find("\";\"", 1);
+        // The separator's last quote opens the folder: another one must close it.
+        if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
+            separator + 4 > names.size()) {
+            error = "name and folder are not quoted";
+            return false;
+        }
+        FileName.assign(names.substr(1, separator - 1));
+        Folder.assign(names.substr(separator + 3, names.size() - separator - 4));
+    } else {
+        FileName.assign(fields[0]);
+        Folder.assign(fields[1]);
+    }
+
+    bool ok = ParseNumber(fields[n++], Size, 10);
+    Time = ParseDateTime(fields[n++]);
+    Attributes = 0;
+    if (withAttributes)
+        ok = ParseNumber(fields[n++], Attributes, 16) && ok;
+    ok = ParseNumber(fields[n++], Crc, 16) && ok;
+    if (withHashes) {
+        ok = ParseNumber(fields[n++], FolderHash, 16) && ok;
+        ok = ParseNumber(fields[n++], NameHash, 16) && ok;
+    }
+    ok = ParseNumber(fields[n], ArchiveNumber, 10) && ok;
+    if (!ok)
+        error = "a number field is not a number";
+    return ok;
+}
+
+bool CBkFileEntry::StaysInsideRoot(std::string_view rootPath) const {
+    if (FileName.empty() || FileName == "." || FileName == ".." || FileName.find('/') != std::string::npos)
+        return false;
+    std::string_view rest(Folder);
+    // A folder below a root path without its closing "/" starts with one (without it, the name would
+    // continue the root's own last name and land beside the root); any other leading "/" names a
+    // folder outside the root.
+    const bool rootNeedsSlash = !rootPath.empty() && rootPath.back() != '/';
+    if (rootNeedsSlash != (!rest.empty() && rest.front() == '/'))
+        return false;
+    if (rootNeedsSlash)
+        rest.remove_prefix(1);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    }
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// One root folder of a catalogue: its path and root id, its files grouped by relative folder, and the
+// history of the name under which the folder is stored inside the archives. A backup run also uses one
+// alone, without a catalogue, as the scratch list into which it scans one directory at a time.
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "projects/catalogue/CBkFileEntry.h"
+#include "projects/catalogue/CBkFolderName.h"
+#include "projects/catalogue/EntryNameIndex.h"
+
+class CBkFolderItem;
+class CBkProjectFileList;
+class CIniFile;
+class CZkProgressSink;
+
+class CBkFileListFolder {
+public:
+    // Positions stay valid while other entries come and go; Entries.end() means none.
+    using EntryList = std::list<CBkFileEntry>;
+    using EntryPos = EntryList::iterator;
+
+    CBkFileListFolder();
+    CBkFileListFolder(CBkProjectFileList* owner, std::string path, uint32_t id);
+    ~CBkFileListFolder();
+    CBkFileListFolder(const CBkFileListFolder&) = delete;
+    CBkFileListFolder& operator=(const CBkFileListFolder&) = delete;
+
+    CBkProjectFileList* GetOwner() const { return m_owner; }
+    // The sink of a folder without a catalogue; one with a catalogue uses the catalogue's.
+    void SetProgress(CZkProgressSink* sink) { m_sink = sink; }
+    CZkProgressSink* GetSink() const;
+
+    // Removes the name history and every entry.
+    void Clear();
+    // Sets the keep-unchanged flag; with `keep`, every entry becomes not seen (kStateNotSeen).
+    void MarkAll(uint8_t keep);
+    bool GetKeepUnchanged() const { return m_keepUnchanged != 0; }
+    // Remove the entries not seen, or marked for deletion. True when any was removed.
+    bool PurgeNotFound();
+    bool PurgeDeleted();
+
+    // Merges every entry of `other` into this folder: a file already listed is replaced by the new
+    // version (or, unchanged and kept, only marked seen); a new file joins the entries of its folder.
+    void AddEntries(const CBkFileListFolder& other);
+    // The entry of that file (exact names), or with an empty name the first entry of that folder.
+    // Entries.end() when there is none.
+    EntryPos FindEntry(const std::string& folder, const std::string& name);
+
+    // These stop where they are when the work is cancelled.
+    int64_t GetTotalSize();
+    bool IsArchiveUsed(int archiveNumber);
+    void StampArchiveNumber(int archiveNumber);
+
+    static void SetHashes(CBkFileEntry& entry);
+    // CRC-32 of the lower-cased text; 0 for the empty text.
+    static uint32_t HashText(std::string_view text);
+
+    // The folder's name inside archive `archiveNumber` (below 1: the current name), in display form.
+    std::string GetArchiveFolderName(int archiveNumber) const;
+    // Gives the folder, from archive `archiveNumber` on (-1: the next archive of the catalogue), a name
+    // that no other root folder of the catalogue has. True when the history grew.
+    bool AssignUniqueName(int archiveNumber = -1);
+    // The name the folder would have without a number to set it apart.
+    std::string GetBaseName() const;
+
+    // Reads one root-folder section. False when the work was cancelled or the section is damaged
+    // (GetErrorText says where); unsafe file names are left out with a warning.
+    bool LoadSection(CIniFile& ini, const std::string& section);
+    bool SaveSection(CIniFile& ini, const std::string& section) const;
+
+    // Appends an entry for every file directly in `dir` (which ends with "/"). With `timeMode` 1 the
+    // times are taken as the file system keeps them (UTC), else through the local time of the moment.
+    bool ScanDirectory(const std::string& dir, uint8_t timeMode);
+    bool ScanFolder(const CBkFolderItem* item, uint8_t timeMode);
+    // Classifies the entries by the item's masks and options and, with a previous catalogue folder,
+    // keeps only the new and changed files (and the unchanged ones under the keep-unchanged flag).
+    // False when cancelled or when a candidate file had to be left out (see the warnings).
+    bool Update(const CBkFolderItem* item, int mode, CBkFileListFolder* previous);
+    // Sets the entry's Crc from the file's content. False when the file cannot be read to its end
+    // (a warning says why) or the work was cancelled.
+    bool ComputeCrc(CBkFileEntry& entry, const std::string& path);
+
+    // Why the last LoadSection failed; empty after a success or a cancellation.
+    const std::string& GetErrorText() const { return m_errorText; }
+    // Problems met with single files ("path: reason"), for the caller's log. The list only grows
+    // until it is taken.
+    const std::vector<std::string>& GetWarnings() const { return m_warnings; }
+    std::vector<std::string> TakeWarnings();
+
+    std::string Path;  // the root folder on disk
+    uint32_t Id = 0;   // the root item's id
+    // Entries of one folder lie together. Read freely; add and remove only through the operations
+    // above, which keep the lookup index in step (names are never changed in place).
+    EntryList Entries;
+    std::vector<CBkFolderName> Names;  // ascending archive numbers
+
+private:
+    struct FolderHash {
+        using is_transparent = void;
+        size_t operator()(const EntryPos& pos) const { return std::hash<std::string_view>()(pos->Folder); }
+        size_t operator()(std::string_view folder) const { return std::hash<std::string_view>()(folder); }
+    };
+    struct FolderEqual {
+        using is_transparent = void;
+        bool operator()(const EntryPos& a, const EntryPos& b) const { return a->Folder == b->Folder; }
+        bool operator()(std::string_view folder, const EntryPos& pos) const { return pos->Folder == folder; }
+        bool operator()(const EntryPos& pos, std::string_view folder) const { return pos->Folder == folder; }
+    };
+
+    bool Cancelled() const;
+    bool Purge(int32_t state);
+    void MergeEntry(const CBkFileEntry& entry);
+    // The lookup index: every entry by folder and name, and the first entry of every folder.
+    void ClearIndex();
+    void EnsureIndex();
+    void IndexEntry(EntryPos pos);
+    void Warn(std::string text) { m_warnings.push_back(std::move(text)); }
+    std::string CurrentName() const;
+    // Parts of the change test.
+    void ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const;
+    bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous);
+    bool FailSection(const CIniFile& ini, const std::string& section, int lineIndex, const std::string& reason);
+
+    CBkProjectFileList* m_owner = nullptr;
+    CZkProgressSink* m_sink = nullptr;
+    uint8_t m_keepUnchanged = 0;
+    EntryNameIndex m_byName;
+    std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
+    bool m_indexValid = false;
+    size_t m_indexedCount = 0;
+    const CBkFileEntry* m_indexedFront = nullptr;
+    std::string m_errorText;
+    std::vector<std::string> m_warnings;
+};

@@ -1,0 +1,241 @@
+// What a backup takes: the files of one directory, classified by the masks and options of the folder
+// entry that governs it, and compared with the previous catalogue by date or by content.
+
+#include <climits>
+#include <zlib.h>
+
+#include "common/CZkProgressSink.h"
+#include "common/PathText.h"
+#include "common/TimeSizeSystem.h"
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileAttributes.h"
+#include "platform/core/FileReader.h"
+#include "platform/core/FileUtil.h"
+#include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkRootItem.h"
+
+namespace {
+
+constexpr uint32_t kOptionsCompression = DetectChanges::kCompressionMask;
+
+// A name that the catalogue's line format cannot carry back: a line break ends the line, and the
+// sequence ";" is what separates the quoted name from its folder (a name ending in "; makes that
+// sequence with the quote that closes it).
+bool StorableName(std::string_view name) {
+    return name.find_first_of("\r\n") == std::string_view::npos && name.find("\";\"") == std::string_view::npos &&
+           !name.ends_with("\";");
+}
+
+platform::Time LastWriteTime(const platform::DirectoryItem& item, uint8_t timeMode) {
+    const int64_t utc = item.mtimeSeconds;
+    if (timeMode == 1)
+        return platform::Time(utc);
+    // Some file systems keep times that no file time can hold: those stay as they are.
+    constexpr int64_t kSecondsBefore1970 = static_cast<int64_t>(kFileTimeOf1970 / kFileTimeUnitsPerSecond);
+    constexpr int64_t kUnitsPerSecond = static_cast<int64_t>(kFileTimeUnitsPerSecond);
+    if (utc < -kSecondsBefore1970 || utc > INT64_MAX / kUnitsPerSecond - kSecondsBefore1970 - 1)
+        return platform::Time(utc);
+    const int64_t units = (utc + kSecondsBefore1970) * kUnitsPerSecond + item.mtimeNanoseconds / 100;
+    int64_t seconds = 0;
+    if (FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
+        return platform::Time(seconds);
+    return platform::Time(utc);
+}
+
+bool IsHidden(const CBkFileEntry& entry) {
+    if (entry.Attributes == platform::kInvalidAttributes)
+        return !entry.FileName.empty() && entry.FileName.front() == '.';
+    return (entry.Attributes & platform::kAttrHidden) != 0;
+}
+
+}  // namespace
+
+bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) {
+    platform::DirectoryReader reader;
+    if (!reader.Open(dir)) {
+        Warn(reader.Error());
+        return false;
+    }
+    const std::string folder = GetRelativeDir(dir, Path);
+    const bool storableFolder = StorableName(folder);
+    bool result = false;
+    platform::DirectoryItem item;
+    while (reader.Next(item)) {
+        if (Cancelled())
+            return false;
+        result = true;
+        if (item.kind == platform::DirectoryItem::Kind::Directory || item.kind == platform::DirectoryItem::Kind::Other)
+            continue;
+        if (!storableFolder || !StorableName(item.name)) {
+            Warn(dir + item.name +
+                 ": the name holds a line break or \";\" (or ends in \";) and cannot be kept in the catalogue");
+            continue;
+        }
+        CBkFileEntry entry;
+        entry.Folder = folder;
+        if (item.kind == platform::DirectoryItem::Kind::Unknown) {
+            // It is there but cannot be queried now: the change test keeps its catalogued version.
+            entry.Attributes = platform::kInvalidAttributes;
+            Warn(platform::ErrnoText(dir + item.name, item.error));
+        } else {
+            entry.Size = static_cast<int64_t>(item.size);
+            entry.Time = LastWriteTime(item, timeMode);
+            entry.Attributes = platform::AttributeWord(item.name, item.mode);
+        }
+        entry.FileName = std::move(item.name);
+        Entries.push_back(std::move(entry));
+    }
+    if (!reader.Error().empty()) {
+        Warn(reader.Error());
+        return false;
+    }
+    return result;
+}
+
+bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, uint8_t timeMode) {
+    if (!item || !item->GetOwner())
+        return false;
+    return ScanDirectory(item->GetOwner()->GetRootPath() + item->RelativePath, timeMode);
+}
+
+void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const {
+    if (item.ExcludeList.Match(entry.FileName, true) >= 0) {
+        entry.State = CBkFileEntry::kStateExcluded;
+        return;
+    }
+    const int type = item.IncludeList.Match(entry.FileName, !withPrevious);
+    if (type < 0 || (IsHidden(entry) && (item.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0)) {
+        entry.State = CBkFileEntry::kStateNotSelected;
+        return;
+    }
+    entry.State = withPrevious ? type + 1 : CBkFileEntry::kStateUnchanged;
+}
+
+bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
+    // A State above 0 names the include type that took the file (a list changed meanwhile falls back
+    // to the folder's own options).
+    const bool byType = entry.State > 0 && entry.State <= item.IncludeList.GetSize();
+    const uint32_t options = byType ? static_cast<uint32_t>(item.IncludeList[entry.State - 1].flags)
+                                    : item.uDetectChanges;
+    entry.Compression = static_cast<uint16_t>(options & kOptionsCompression);
+    if (entry.Compression == 0)
+        entry.Compression = static_cast<uint16_t>(item.uDetectChanges & kOptionsCompression);
+    if (entry.State == CBkFileEntry::kStateNotSelected && IsHidden(entry) &&
+        (options & DetectChanges::kHiddenFiles) == 0)
+        return false;
+
+    const EntryPos catalogued = previous.FindEntry(entry.Folder, entry.FileName);
+    const bool known = catalogued != previous.Entries.end();
+    // A file that is there but cannot be read now is not taken; its catalogued version stays, so the
+    // chain still restores it.
+    const auto unreadable = [&entry, known] {
+        entry.State = known ? CBkFileEntry::kStateUnchanged : CBkFileEntry::kStateNotSelected;
+        return false;
+    };
+    if (entry.Attributes == platform::kInvalidAttributes)
+        return unreadable();
+    const std::string path = Path + entry.Folder + entry.FileName;
+    if ((options & DetectChanges::kByContent) != 0 && !ComputeCrc(entry, path))
+        return unreadable();
+
+    if (!known) {
+        entry.State = CBkFileEntry::kStateNew;
+    } else {
+        entry.State = CBkFileEntry::kStateUnchanged;
+        if ((options & DetectChanges::kByDate) != 0) {
+            const bool changed = (options & DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
+                                                                                 : entry.Time != catalogued->Time;
+            if (changed)
+                entry.State = CBkFileEntry::kStateNew;
+        }
+        if (entry.State != CBkFileEntry::kStateNew && (options & DetectChanges::kByContent) != 0 &&
+            (entry.Size != catalogued->Size || entry.Crc != catalogued->Crc))
+            entry.State = CBkFileEntry::kStateNew;
+    }
+
+    if (entry.State > CBkFileEntry::kStateUnchanged && (options & DetectChanges::kOpenFiles) == 0) {
+        std::string error;
+        if (platform::TestExclusiveOpen(path, &error) != platform::ExclusiveOpenResult::Free) {
+            Warn(error);
+            return unreadable();
+        }
+    }
+    return true;
+}
+
+bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListFolder* previous) {
+    if (!item)
+        return false;
+    if (Entries.empty())
+        return true;
+
+    for (CBkFileEntry& entry : Entries) {
+        if (Cancelled())
+            return false;
+        if ((mode == 1 && entry.State > 0) || (mode == 2 && entry.State < 0))
+            continue;
+        ClassifyEntry(entry, *item, previous != nullptr);
+    }
+    if (!previous)
+        return true;
+
+    bool result = true;
+    for (CBkFileEntry& entry : Entries) {
+        if (Cancelled())
+            return false;
+        if (entry.State < 0 || (entry.State == 0 && item->iIncludeMethod != CBkFolderItem::kIncludeAll))
+            continue;
+        if (!CompareEntry(entry, *item, *previous)) {
+            if (Cancelled())
+                return false;
+            result = false;
+        }
+    }
+
+    bool removed = false;
+    for (EntryPos pos = Entries.begin(); pos != Entries.end();) {
+        if (Cancelled()) {
+            if (removed)
+                ClearIndex();
+            return false;
+        }
+        const bool drop = pos->State <= 0 || (pos->State == CBkFileEntry::kStateUnchanged && !m_keepUnchanged);
+        if (drop) {
+            pos = Entries.erase(pos);
+            removed = true;
+        } else {
+            ++pos;
+        }
+    }
+    if (removed)
+        ClearIndex();
+    return result;
+}
+
+bool CBkFileListFolder::ComputeCrc(CBkFileEntry& entry, const std::string& path) {
+    entry.Crc = 0;
+    platform::FileReader file;
+    if (!file.Open(path)) {
+        Warn(file.Error());
+        return false;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    unsigned char block[4096];
+    for (;;) {
+        const long n = file.Read(block, sizeof block);
+        if (n < 0) {
+            // A read error ends the test: the file counts as not readable.
+            Warn(file.Error());
+            return false;
+        }
+        if (Cancelled())
+            return false;
+        if (n == 0)
+            break;
+        crc = crc32(crc, block, static_cast<uInt>(n));
+    }
+    entry.Crc = static_cast<uint32_t>(crc);
+    return true;
+}

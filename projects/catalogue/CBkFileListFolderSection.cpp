@@ -1,0 +1,141 @@
+// The stored form of one catalogue root folder: a section of LastFilesList.lst.
+
+#include <stdexcept>
+
+#include "common/CIniFile.h"
+#include "common/CZkProgressSink.h"
+#include "common/SizeDateText.h"
+#include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+
+namespace {
+
+std::string FileKey(int i) { return "File_" + std::to_string(i); }
+
+}  // namespace
+
+bool CBkFileListFolder::FailSection(const CIniFile& ini, const std::string& section, int lineIndex,
+                                    const std::string& reason) {
+    const int lineNumber = ini.GetSourceLine(section, lineIndex);
+    m_errorText = ini.GetPath() + ": ";
+    if (lineNumber > 0)
+        m_errorText += "line " + std::to_string(lineNumber) + ": ";
+    m_errorText += "[" + section + "] " + reason;
+    return false;
+}
+
+bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
+    Clear();
+    m_errorText.clear();
+    try {
+        CZkStringList* lines = ini.GetSection(section, false);
+        if (!lines)
+            return FailSection(ini, section, -1, "the section is missing");
+        const int version = ini.GetInt(section, "Ver", 100);
+        const int nameCount = ini.GetInt(section, "NamesCount", 0);
+        // Each name takes a line: a larger count is damage, and following it would fill the memory.
+        if (nameCount > lines->GetCount())
+            return FailSection(ini, section, lines->FindKey("NamesCount"),
+                               "NamesCount is " + std::to_string(nameCount) + " but the section has only " +
+                                   std::to_string(lines->GetCount()) + " lines");
+        for (int i = 0; i < nameCount; ++i) {
+            const std::string value = ini.GetString(section, "FolderName_" + std::to_string(i), "");
+            CBkFolderName name;
+            name.ArchiveNumber = StrToIntDef(value.substr(0, value.find(';')), 0);
+            const size_t open = value.find('"');
+            const size_t close = value.rfind('"');
+            if (open != std::string::npos && close > open)
+                name.Name = value.substr(open + 1, close - open - 1);
+            Names.push_back(std::move(name));
+        }
+
+        CZkProgressSink* ownerSink = m_owner ? m_owner->GetSink() : nullptr;
+        const int count = ini.GetInt(section, "Count", 0);
+        if (count < 0)
+            return FailSection(ini, section, lines->FindKey("Count"), "the file count is negative");
+        if (count == 0) {
+            if (ownerSink)
+                ownerSink->Notify(CZkProgressSink::kStep, std::string(), 1000);
+            return true;
+        }
+        const int64_t base = m_owner ? static_cast<int64_t>(m_owner->Folders.size()) * 10000 : 0;
+        const int first = lines->FindKey("File_0");
+        if (first < 0)
+            return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but there is no File_0 line");
+
+        // Each warning names its line, which takes a read of the file: a few are named, the rest counted.
+        constexpr int kNamedRefusals = 20;
+        int refused = 0;
+        // The File lines follow one another as the writer put them; taking them by position spares a
+        // key search per line, and checking each key finds a line that went missing.
+        for (int i = 0; i < count; ++i) {
+            if (Cancelled())
+                return false;
+            const int index = first + i;
+            if (!lines->IsValidIndex(index))
+                return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but the " + FileKey(i) +
+                                                         " line is missing");
+            CZkStringListEntry line = lines->GetEntryAt(index);
+            if (line.GetKey() != FileKey(i))
+                return FailSection(ini, section, index, FileKey(i) + " expected, found \"" + line.GetKey() + "\"");
+            const std::string value = line.GetValue();
+            if (value.empty())
+                return FailSection(ini, section, index, FileKey(i) + " is empty");
+            CBkFileEntry entry;
+            std::string reason;
+            if (!entry.FromLine(value, version, reason))
+                return FailSection(ini, section, index, FileKey(i) + ": " + reason);
+            if (m_owner && (entry.ArchiveNumber < 0 ||
+                            entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
+                return FailSection(ini, section, index,
+                                   FileKey(i) + ": archive number " + std::to_string(entry.ArchiveNumber) +
+                                       " is not in the chain");
+            if (version < 103)
+                SetHashes(entry);
+            if (ownerSink)
+                ownerSink->Notify(CZkProgressSink::kStep, std::string(),
+                                  static_cast<int>(base + (static_cast<int64_t>(i) + 1) * 10000 / count));
+            if (!entry.StaysInsideRoot(Path)) {
+                // Restoring it would write outside the folder chosen for the restore.
+                if (++refused <= kNamedRefusals) {
+                    std::string where = ini.GetPath();
+                    if (const int lineNumber = ini.GetSourceLine(section, index); lineNumber > 0)
+                        where += ": line " + std::to_string(lineNumber);
+                    Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder +
+                         entry.FileName + "\" leads outside its root folder; the entry is left out");
+                }
+                continue;
+            }
+            Entries.push_back(std::move(entry));
+        }
+        if (refused > kNamedRefusals)
+            Warn(ini.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
+                 " more entries lead outside their root folder and are left out");
+        return true;
+    } catch (const std::exception& error) {
+        return FailSection(ini, section, -1, error.what());
+    }
+}
+
+bool CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) const {
+    try {
+        ini.SetInt(section, "Ver", CBkFileEntry::kCurrentVersion);
+        ini.SetInt(section, "NamesCount", static_cast<int>(Names.size()));
+        for (size_t i = 0; i < Names.size(); ++i)
+            ini.SetString(section, "FolderName_" + std::to_string(i),
+                          std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
+        ini.SetInt(section, "Count", static_cast<int>(Entries.size()));
+        if (Entries.empty())
+            return true;
+        CZkStringList* lines = ini.FindSection(section, false);
+        if (!lines)
+            return false;
+        // Appended without the key search of the INI class: they follow Count in list order.
+        int i = 0;
+        for (const CBkFileEntry& entry : Entries)
+            lines->Add(FileKey(i++) + "=" + entry.ToLine());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

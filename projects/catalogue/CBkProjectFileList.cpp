@@ -1,0 +1,197 @@
+#include "projects/catalogue/CBkProjectFileList.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "common/CIniFile.h"
+#include "common/CZkProgressSink.h"
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "common/SizeDateText.h"
+
+namespace {
+
+const char* const kGeneral = "General";
+const char* const kFolders = "Folders";
+
+std::string Numbered(const char* key, size_t i) { return key + std::to_string(i); }
+
+int LineCount(CIniFile& ini, const char* section) {
+    const CZkStringList* lines = ini.GetSection(section, false);
+    return lines ? lines->GetCount() : 0;
+}
+
+// Sink values are 32-bit: a total that does not fit stays at the largest one.
+int ProgressTotal(int folderCount) {
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(folderCount) * 10000, INT_MAX));
+}
+
+}  // namespace
+
+CBkProjectFileList::CBkProjectFileList(void* owner) : m_ownerReference(owner) {}
+
+CBkProjectFileList::~CBkProjectFileList() { Clear(); }
+
+void CBkProjectFileList::Clear() {
+    Name.clear();
+    Archives.clear();
+    Folders.clear();
+}
+
+CBkFileListFolder* CBkProjectFileList::FindFolderById(uint32_t id) const {
+    for (const auto& folder : Folders) {
+        if (folder->Id == id)
+            return folder.get();
+    }
+    return nullptr;
+}
+
+bool CBkProjectFileList::IsArchiveUsed(int archiveNumber) const {
+    for (const auto& folder : Folders) {
+        if (folder->IsArchiveUsed(archiveNumber))
+            return true;
+    }
+    return false;
+}
+
+bool CBkProjectFileList::PurgeDeleted() {
+    bool removed = false;
+    for (const auto& folder : Folders)
+        removed = folder->PurgeDeleted() || removed;
+    return removed;
+}
+
+bool CBkProjectFileList::Load(const std::string& path) {
+    Clear();
+    m_errorText.clear();
+    m_warnings.clear();
+    CIniFile ini(path, true);
+    bool result = true;
+    int damagedFolders = 0;
+    const auto damaged = [&](const std::string& text) {
+        if (m_errorText.empty())
+            m_errorText = text;
+        ++damagedFolders;
+        result = false;
+    };
+    if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && FileExists(path))
+        damaged(ini.GetErrorText());
+    else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
+        damaged(path + ": line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
+
+    Name = ini.GetString(kGeneral, "Name", "");
+    // A count promises one line of its section per item, so a larger one is damage; following it
+    // would run for ages and fill the memory with empty items.
+    const auto countWithin = [&](const char* section, const char* key) {
+        const int count = ini.GetInt(section, key, 0);
+        const int lineCount = LineCount(ini, section);
+        if (count <= lineCount)
+            return count;
+        damaged(path + ": [" + section + "] " + key + " is " + std::to_string(count) + " but the section has only " +
+                std::to_string(lineCount) + " lines");
+        return lineCount;
+    };
+    const int archiveCount = countWithin(kGeneral, "ArchivesCount");
+    for (int i = 1; i <= archiveCount; ++i) {
+        Archives.push_back(ini.GetString(kGeneral, Numbered("Archive_", static_cast<size_t>(i)), ""));
+        if (Archives.back().empty())
+            damaged(path + ": [General] Archive_" + std::to_string(i) + " is missing");
+    }
+    PwdExists = ini.GetBool(kGeneral, "PwdExists", false) ? 1 : 0;
+    const int folderCount = countWithin(kFolders, "Count");
+
+    if (m_sink) {
+        const int total = ProgressTotal(folderCount);
+        m_sink->Notify(CZkProgressSink::kPartCount, std::string(), 1);
+        m_sink->Notify(CZkProgressSink::kRestart, std::string(), total);
+        m_sink->SetText(0, "Loading file list : '" + path + "'");
+        m_sink->Notify(CZkProgressSink::kStageStart, path, total);
+    }
+
+    for (int i = 1; i <= folderCount; ++i) {
+        if (PollCancel(m_sink)) {
+            result = false;
+            break;
+        }
+        const std::string key = Numbered("Folder_", static_cast<size_t>(i));
+        const std::string value = ini.GetString(kFolders, key, "");
+        if (value.empty()) {
+            damaged(path + ": [Folders] " + key + " is missing");
+            continue;
+        }
+        const size_t semicolon = value.find(';');
+        const uint32_t id = static_cast<uint32_t>(StrToInt64Def(value.substr(0, semicolon), 0));
+        // Everything after the first ";" is the path, so a path may hold ";".
+        std::string folderPath = semicolon == std::string::npos ? std::string() : value.substr(semicolon + 1);
+        auto folder = std::make_unique<CBkFileListFolder>(this, std::move(folderPath), id);
+        const bool loaded = folder->LoadSection(ini, key);
+        const std::vector<std::string> warnings = folder->TakeWarnings();
+        m_warnings.insert(m_warnings.end(), warnings.begin(), warnings.end());
+        if (loaded) {
+            Folders.push_back(std::move(folder));
+        } else if (folder->GetErrorText().empty()) {
+            result = false;  // cancelled
+            break;
+        } else {
+            damaged(folder->GetErrorText());
+        }
+    }
+    if (damagedFolders > 1)
+        m_errorText += " (and " + std::to_string(damagedFolders - 1) + " more faults)";
+    if (m_sink)
+        m_sink->Notify(CZkProgressSink::kStageEnd, std::string(), 0);
+    return result;
+}
+
+bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath) {
+    m_errorText.clear();
+    const std::string archiveName = GetFileNameExt(archivePath);
+    const bool newArchive = archiveName != Name;
+    if (newArchive) {
+        Name = archiveName;
+        Archives.push_back(archiveName);
+    }
+    const size_t archiveCount = Archives.size();
+    if (newArchive) {
+        // Not stopped by a cancel request, unlike StampArchiveNumber: the archive exists by now, and a
+        // catalogue that names it with some of its files unstamped would send their restore to the
+        // next archive of the chain.
+        for (const auto& folder : Folders) {
+            for (CBkFileEntry& entry : folder->Entries) {
+                if (entry.ArchiveNumber == 0)
+                    entry.ArchiveNumber = static_cast<int32_t>(archiveCount);
+            }
+        }
+    }
+
+    CIniFile ini(path, false);
+    ini.Clear();
+    try {
+        ini.SetString(kGeneral, "Name", Name);
+        ini.SetInt(kGeneral, "ArchivesCount", static_cast<int>(archiveCount));
+        for (size_t i = 1; i <= archiveCount; ++i)
+            ini.SetString(kGeneral, Numbered("Archive_", i), Archives[i - 1]);
+        ini.SetBool(kGeneral, "PwdExists", PwdExists != 0);
+        ini.SetInt(kFolders, "Count", static_cast<int>(Folders.size()));
+        for (size_t i = 1; i <= Folders.size(); ++i) {
+            const CBkFileListFolder& folder = *Folders[i - 1];
+            ini.SetString(kFolders, Numbered("Folder_", i),
+                          std::to_string(static_cast<int32_t>(folder.Id)) + ";" + folder.Path);
+        }
+        for (size_t i = 1; i <= Folders.size(); ++i) {
+            if (!Folders[i - 1]->SaveSection(ini, Numbered("Folder_", i))) {
+                m_errorText = path + ": the section of root folder " + Folders[i - 1]->Path + " could not be made";
+                return false;
+            }
+        }
+    } catch (const std::exception& error) {
+        m_errorText = path + ": " + error.what();
+        return false;
+    }
+    if (!ini.SaveDirect()) {
+        m_errorText = ini.GetErrorText();
+        return false;
+    }
+    return true;
+}

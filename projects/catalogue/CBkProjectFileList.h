@@ -1,0 +1,55 @@
+#pragma once
+// The catalogue of one backup project (LastFilesList.lst): for every root folder, every file that the
+// project's backups hold and the archive that holds its current version, with the ordered list of the
+// archives of the backup chain. Used by one thread at a time; nothing here locks.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "projects/catalogue/CBkFileListFolder.h"
+
+class CZkProgressSink;
+
+class CBkProjectFileList {
+public:
+    // `owner` is kept for the creator and never used here.
+    explicit CBkProjectFileList(void* owner = nullptr);
+    ~CBkProjectFileList();
+    CBkProjectFileList(const CBkProjectFileList&) = delete;
+    CBkProjectFileList& operator=(const CBkProjectFileList&) = delete;
+
+    void SetProgress(CZkProgressSink* sink) { m_sink = sink; }
+    CZkProgressSink* GetSink() const { return m_sink; }
+    void* GetOwnerReference() const { return m_ownerReference; }
+
+    // Reads the catalogue file. A missing file gives an empty catalogue and true. False when the work
+    // was cancelled, or when the file exists but cannot be read or is damaged: GetErrorText then says
+    // where (the damaged root folders are left out, the others are loaded).
+    bool Load(const std::string& path);
+    // Registers the archive (its file name) when it is not the last one named, stamps the entries not
+    // yet stored with its number, and writes the catalogue to `path`, replacing the file only when the
+    // whole of it was written. False (GetErrorText says why) when it could not be written.
+    bool Save(const std::string& path, const std::string& archivePath);
+    void Clear();
+
+    CBkFileListFolder* FindFolderById(uint32_t id) const;
+    bool IsArchiveUsed(int archiveNumber) const;
+    bool PurgeDeleted();
+
+    const std::string& GetErrorText() const { return m_errorText; }
+    // Problems with single entries met by Load (unsafe names left out), for the caller's log.
+    const std::vector<std::string>& GetWarnings() const { return m_warnings; }
+
+    std::string Name;                   // the archive the catalogue was saved for last
+    std::vector<std::string> Archives;  // archive number n is Archives[n - 1]
+    uint8_t PwdExists = 0;
+    std::vector<std::unique_ptr<CBkFileListFolder>> Folders;
+
+private:
+    void* m_ownerReference;
+    CZkProgressSink* m_sink = nullptr;
+    std::string m_errorText;
+    std::vector<std::string> m_warnings;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The lookup index of a catalogue root folder: its entries by folder and file name, compared exactly.
+// Open addressing in one array, so that a lookup in a catalogue of hundreds of thousands of files
+// costs one probe in that array and the final comparison with the entry itself.
+
+#include <cstdint>
+#include <list>
+#include <string_view>
+#include <vector>
+
+#include "projects/catalogue/CBkFileEntry.h"
+
+class EntryNameIndex {
+public:
+    using Position = std::list<CBkFileEntry>::iterator;
+
+    void Clear();
+    size_t Count() const { return m_count; }
+    void Reserve(size_t entries);
+    // Adds the entry unless one of the same names is indexed already (the first one stays).
+    void Insert(Position pos);
+    // False when no entry has these names.
+    bool Find(std::string_view folder, std::string_view name, Position& pos) const;
+
+private:
+    struct Slot {
+        uint64_t hash = 0;  // 0: empty
+        Position pos;
+    };
+
+    static uint64_t Hash(std::string_view folder, std::string_view name);
+    void Grow(size_t capacity);
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};

@@ -1,0 +1,170 @@
+#pragma once
+// The program-wide configuration, kept in QuentoBackup.ini in the program home: where backups are
+// kept, how many tasks may run at once, priority, log limits, the temporary folder, the safety
+// options, the notification mail account, the drives that may serve as backup targets, the CD/DVD
+// options and the project types (the templates of the Plugin folder).
+//
+// The main window loads one live instance; every project holds a copy, refreshed by assignment
+// when a run starts. Nothing here needs a GUI application.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/CZkBkPassword.h"
+#include "projects/filetypes/CBkTemplateInfo.h"
+#include "projects/config/CDiskDrive.h"
+
+class CIniFile;
+class CLogFile;
+
+// The notification mail account. The password is held and stored only scrambled.
+struct CZkBkNotifyAccount {
+    std::string sSmtpServer;
+    CZkBkPassword sSmtpPwd;
+    int32_t iSmtpPort = 25;
+    int32_t bSSL = 0;
+    std::string sSmtpLogin;
+    std::string sFromName;
+    std::string sEMailAddr;
+    std::string sAdminEMail;
+};
+
+class CZkBkConfig {
+public:
+    // What the last Load found.
+    enum class LoadState {
+        NotLoaded,
+        Loaded,
+        Missing,     // no file yet: defaults, and Save creates it
+        Unreadable,  // the file exists but could not be read: defaults in memory, never saved over
+        BadFormat,   // text before the first section: defaults in memory, never saved over
+    };
+
+    // On the program home's QuentoBackup.ini.
+    CZkBkConfig();
+    explicit CZkBkConfig(std::string iniPath);
+    // Takes the new object's lock, not the source's.
+    CZkBkConfig(const CZkBkConfig& other);
+    // Takes this object's lock (waiting without limit), then Assign.
+    CZkBkConfig& operator=(const CZkBkConfig& other);
+    virtual ~CZkBkConfig();
+
+    // Copies every setting and list of the other configuration, its file path included. No lock.
+    void Assign(const CZkBkConfig& other);
+
+    // Reads the file; every setting the file lacks takes its default, the safety options and the
+    // stored-only archive limits their fixed values. Then the registered file types, the project
+    // types and, when enabled, drive detection. False when the file could not be read (missing or
+    // unreadable: GetLoadState tells which). A file that exists but cannot be read or has a bad
+    // format is logged to `log` when given and is protected from Save.
+    bool Load(CLogFile* log = nullptr);
+    // Replaces the file (mode 0600: it holds the mail password) with every setting; sections the
+    // program does not know are dropped. False when it could not be written, when the file found
+    // at Load could not be read (it is never overwritten), or when a text holds a line break that
+    // would break its line of the file (nothing is written then); GetErrorText says why.
+    bool Save();
+    LoadState GetLoadState() const { return m_loadState; }
+    const std::string& GetErrorText() const { return m_errorText; }
+    const std::string& GetIniPath() const { return m_iniPath; }
+
+    // The configuration lock; re-entrant. The configuration sheet holds it around Assign and Save.
+    std::recursive_mutex& GetLock() const { return m_lock; }
+
+    // --- Services ---------------------------------------------------------------------------
+    // The folder runs and archive browsers work in, with a trailing '/', created when missing: the
+    // folder of GetTempFolderOf for the settings. When that one is unusable (IsUsableTempFolder) or
+    // cannot be created, the system one, and when that fails too ProgramHome + "/$QuentoBackup/"
+    // (returned whether or not it could be made). Under the configuration lock.
+    std::string GetTempFolder();
+    std::string BuildTempFolder() const;
+    // The program's temporary folder for a temporary-folder type: 1 backupFolder + "Temp/$QuentoBackup/",
+    // 2 chosenFolder + "$QuentoBackup/", else GetSystemTempFolder(); empty when the folder it
+    // needs is empty. Always a "$QuentoBackup" folder: the only kind of folder the program empties.
+    static std::string GetTempFolderOf(int tempType, const std::string& backupFolder, const std::string& chosenFolder);
+    // The system temporary folder + "$QuentoBackup/" (type 0), made private to this user.
+    static std::string GetSystemTempFolder();
+    // True for a folder the program may work in and empty: an absolute, existing folder (not a
+    // link) owned by this user that is neither the root of a file system, nor "/", nor the home
+    // folder, nor the system temporary folder itself.
+    static bool IsUsableTempFolder(const std::string& folder);
+
+    // ProgramHome + "/Plugin/": the project templates.
+    static std::string GetPluginFolder();
+    // Where the templates that come with the program are installed: <program>/../share/quentobackup/templates/.
+    static std::string GetShippedTemplatesFolder();
+    // Creates the Plugin folder when it is missing and copies the shipped templates into it. True
+    // when the folder exists afterwards.
+    static bool InstallShippedTemplates();
+    // Rebuilds the project types from the *.fsh files of the Plugin folder (installing the shipped
+    // templates first when the folder is missing), in name order.
+    void LoadProjectTypes();
+    // The index of the project type whose template path is the text; -1 for an empty text or none.
+    int FindProjectType(const std::string& path) const;
+    // Rebuilds the program-wide registered file types (RegisteredFileTypes.h).
+    static void LoadRegisteredFileTypes();
+
+    // Fills type and size of the record's drive. A CD/DVD drive of unknown size counts as 550 MiB
+    // (direct write) or 650 MiB; any other drive of unknown size as 0. False when the drive is not
+    // mounted now.
+    static bool ReadDriveInfo(CDiskDrive& drive);
+    // Drops the detected entries and detects again: removable, remote and CD/DVD drives and fixed
+    // drives on a USB bus, named by mount point; the user's entries stay. The list stays in drive order.
+    void DetectDrives();
+    // Chooses the target drive and copies it whole into the record: with `preferOwnDrive` the
+    // first entry with the record's drive, then the first with DefDrvLetter, the first CD/DVD
+    // drive, the first drive at all - each only when not disabled - and at last entry 0. Returns
+    // its index; -1 with the record {"", removable, 1457500, 1, 1, 0} when the list is empty.
+    int CheckDiskDrives(CDiskDrive& drive, bool preferOwnDrive) const;
+
+    // --- Settings, in the file's order --------------------------------------------------------
+    std::string BackupFolder;
+    int32_t bSaveOnlyLastYear = 0;            // stored only
+    int32_t bLimitArchiveSize = 0;            // stored only
+    int32_t iLimitArchiveBy = 0;              // stored only
+    int32_t nLimitArhiveSize = 50;            // stored only
+    int32_t bEnableSaveOnOtherPartition = 0;  // stored only
+    int32_t bLimitMaxTaskAmount = 0;
+    int32_t nLimitTaskAmount = 2;
+    int32_t iProgramPriority = 2;  // 0 normal, 1 low, 2 lowest, 3 idle
+    std::string sDefaultProjectType;
+    std::vector<std::string> lstProjectType;
+    int32_t bLimitBKLog = 1;
+    int32_t nLimitBKLog = 2000;  // KB
+    int32_t bLimitCfgLog = 1;
+    int32_t nLimitCfgLog = 500;  // KB
+    int32_t iErrorMsg = 3;       // fixed on load
+    int32_t nErrMsgDelay = 30;   // fixed on load
+    int32_t iBrokenSave = 0;     // fixed on load
+    int32_t iTestCopy = 0;       // fixed on load
+    int32_t iEraseDisk = 0;      // fixed on load
+    CZkBkNotifyAccount NotifyAccount;
+    std::vector<CBkTemplateInfo> ProjectTypes;  // not stored: rebuilt at every load
+    std::vector<CDiskDrive> DiskDrives;
+    int32_t bEnableAutoDetectDrives = 1;
+    std::string DefDrvLetter;  // the default target drive (mount point); empty: none
+    int32_t iCDWriterPrg = 0;
+    std::string sCDWriterPath;
+    int32_t bCheckFreeSpaceOnCD = 0;
+    std::string sCDStoreDir;
+    int32_t iTempType = 0;  // 0 system temporary folder, 1 inside the backup folder, 2 inside sTempFolder (GetTempFolderOf)
+    std::string sTempFolder;
+
+    // Mode of the configuration file.
+    static constexpr mode_t kFileMode = CZkBkPassword::kPasswordFileMode;
+
+private:
+    void ReadSettings();
+    // False, with a message for the user, when a text would break its line of the file.
+    bool CheckStoredTexts(std::string* error) const;
+    void WriteSettings();
+    void SetDefaults();
+
+    std::string m_iniPath;
+    std::unique_ptr<CIniFile> m_ini;
+    mutable std::recursive_mutex m_lock;
+    LoadState m_loadState = LoadState::NotLoaded;
+    std::string m_errorText;
+};

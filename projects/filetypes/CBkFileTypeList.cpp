@@ -1,0 +1,159 @@
+#include "projects/filetypes/CBkFileTypeList.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/CIniFile.h"
+#include "common/PathText.h"
+#include "common/SizeDateText.h"
+#include "projects/filetypes/FileMask.h"
+#include "projects/stored/StoredFields.h"
+
+std::string CBkFileType::ToText() const {
+    return description + ";" + mask + ";" + extraText + ";" + std::to_string(flags);
+}
+
+CBkFileType CBkFileType::FromText(std::string_view text) {
+    // A plain split: an empty description (text starting with ";") must stay empty, or each save
+    // would fold the mask into the description.
+    std::string fields[4];
+    size_t start = 0;
+    for (int i = 0; i < 4 && start <= text.size(); ++i) {
+        const size_t end = std::min(text.find(';', start), text.size());
+        fields[i] = std::string(text.substr(start, end - start));
+        start = end + 1;
+    }
+    CBkFileType type;
+    type.description = std::move(fields[0]);
+    type.mask = std::move(fields[1]);
+    type.extraText = std::move(fields[2]);
+    type.flags = StrToIntDef(fields[3], 0);
+    return type;
+}
+
+void CBkFileTypeList::SetSize(int size) { m_items.resize(static_cast<size_t>(size < 0 ? 0 : size)); }
+
+int CBkFileTypeList::Add(const CBkFileType& item) {
+    m_items.push_back(item);
+    return GetSize() - 1;
+}
+
+void CBkFileTypeList::InsertAt(int index, const CBkFileType& item) {
+    if (index < 0 || index > GetSize())
+        throw std::out_of_range("CBkFileTypeList::InsertAt: bad position");
+    m_items.insert(m_items.begin() + index, item);
+}
+
+void CBkFileTypeList::RemoveAt(int index) {
+    if (index < 0 || index >= GetSize())
+        throw std::out_of_range("CBkFileTypeList::RemoveAt: bad position");
+    m_items.erase(m_items.begin() + index);
+}
+
+void CBkFileTypeList::SetAt(int index, const CBkFileType& item) { ElementAt(index) = item; }
+
+int CBkFileTypeList::InsertSorted(const CBkFileType& item) {
+    for (int i = 0; i < GetSize(); ++i) {
+        if (CompareNoCase(m_items[i].mask, item.mask) > 0) {
+            if (i > 0 && CompareNoCase(m_items[i - 1].mask, item.mask) == 0) {
+                m_items[i - 1] = item;
+                return i - 1;
+            }
+            InsertAt(i, item);
+            return i;
+        }
+    }
+    return Add(item);
+}
+
+int CBkFileTypeList::ReplaceSorted(int index, const CBkFileType& item) {
+    if (CompareNoCase(GetAt(index).mask, item.mask) == 0) {
+        m_items[index] = item;
+        return index;
+    }
+    RemoveAt(index);
+    return InsertBeforeFirstGreater(item);
+}
+
+int CBkFileTypeList::InsertBeforeFirstGreater(const CBkFileType& item) {
+    for (int i = 0; i < GetSize(); ++i) {
+        if (CompareNoCase(m_items[i].mask, item.mask) > 0) {
+            InsertAt(i, item);
+            return i;
+        }
+    }
+    return Add(item);
+}
+
+int CBkFileTypeList::Find(std::string_view mask) const {
+    for (int i = 0; i < GetSize(); ++i) {
+        if (CompareNoCase(m_items[i].mask, mask) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
+    const std::string name = LowerText(fileName);
+    int best = -1;
+    size_t bestCount = 0;
+    for (int i = 0; i < GetSize(); ++i) {
+        const std::string& mask = m_items[i].mask;
+        if (mask == name)
+            return i;
+        if (mask.find_first_of("*?") == std::string::npos)
+            continue;
+        if (!PathMatchSpec(name, mask))
+            continue;
+        if (firstMatch)
+            return i;
+        size_t count = 0;
+        for (char c : mask)  // characters, not bytes: continuation bytes of UTF-8 do not count
+            count += c != '*' && c != '?' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (best == -1 || count > bestCount) {
+            best = i;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& description) const {
+    const std::string ext = GetFileExt(fileName);
+    if (ext.empty()) {
+        description.clear();
+        return -1;
+    }
+    const std::string mask = "*" + ext;
+    const int index = Find(mask);
+    description = index >= 0 ? m_items[index].description : std::string();
+    if (description.empty())
+        description = "File '" + mask.substr(2) + "'";
+    return index;
+}
+
+void CBkFileTypeList::Read(CIniFile& ini, std::string_view section, std::string_view sizeKey,
+                           std::string_view itemPrefix) {
+    // Every item stands on a line of its own, so a count beyond the section's lines comes from a
+    // damaged file: bounding it keeps many such sections from taking gigabytes.
+    const CZkStringList* lines = ini.FindSection(section, false);
+    SetSize(std::min(StoredCount(ini, section, sizeKey), lines ? lines->GetCount() : 0));
+    for (int i = 0; i < GetSize(); ++i)
+        m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
+}
+
+void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string_view sizeKey,
+                            std::string_view itemPrefix) const {
+    ini.SetInt(section, sizeKey, GetSize());
+    for (int i = 0; i < GetSize(); ++i)
+        ini.SetString(section, std::string(itemPrefix) + std::to_string(i), m_items[i].ToText());
+}
+
+bool CBkFileTypeList::CheckStoredTexts(std::string* error) const {
+    for (const CBkFileType& item : m_items) {
+        for (const std::string* text : {&item.description, &item.mask, &item.extraText})
+            if (!CheckLineText(*text, "The file type text \"" + item.mask + "\"", error))
+                return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#include "projects/filetypes/CBkProjectTemplate.h"
+
+#include "common/CIniFile.h"
+#include "projects/stored/StoredFields.h"
+
+namespace {
+
+constexpr const char* kMain = "Main";
+constexpr const char* kIncludeSection = "IncFileTypesList";
+constexpr const char* kExcludeSection = "ExcFileTypesList";
+constexpr const char* kSizeKey = "Size";
+constexpr const char* kItemPrefix = "Item_";
+
+}  // namespace
+
+void CBkProjectTemplate::Clear() {
+    IncludeTypes.RemoveAll();
+    ExcludeTypes.RemoveAll();
+}
+
+bool CBkProjectTemplate::Load(const std::string& newPath) {
+    if (!newPath.empty())
+        path = newPath;
+    CIniFile ini(path);
+    const bool loaded = ini.Load();
+    Description = ini.GetString(kMain, "Description", "");
+    BkPath = ini.GetString(kMain, "BkPath", "");
+    bRecursive = ini.GetBool(kMain, "bRecursive", false) ? 1 : 0;
+    iIncludeMethod = ini.GetInt(kMain, "iIncludeMethod", 0);
+    IncludeTypes.Read(ini, kIncludeSection, kSizeKey, kItemPrefix);
+    ExcludeTypes.Read(ini, kExcludeSection, kSizeKey, kItemPrefix);
+    return loaded;
+}
+
+bool CBkProjectTemplate::Save() {
+    // A line break would let the rest of a text read back as keys and sections of their own.
+    if (!CheckLineText(Description, "", nullptr) || !CheckLineText(BkPath, "", nullptr) ||
+        !IncludeTypes.CheckStoredTexts(nullptr) || !ExcludeTypes.CheckStoredTexts(nullptr))
+        return false;
+    CIniFile ini(path);
+    ini.SetString(kMain, "Description", Description);
+    ini.SetString(kMain, "BkPath", BkPath);
+    ini.SetBool(kMain, "bRecursive", bRecursive != 0);
+    ini.SetInt(kMain, "iIncludeMethod", iIncludeMethod);
+    IncludeTypes.Write(ini, kIncludeSection, kSizeKey, kItemPrefix);
+    ExcludeTypes.Write(ini, kExcludeSection, kSizeKey, kItemPrefix);
+    return ini.Save();
+}
+
+bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags) {
+    CIniFile ini(path);
+    const bool loaded = ini.Load();
+    description = ini.GetString(kMain, "Description", "");
+    if (flags) {
+        *flags = 0;
+        if (ini.GetInt(kIncludeSection, kSizeKey, 0) > 0)
+            *flags |= CBkProjectTemplate::kHasIncludeTypes;
+        if (ini.GetInt(kExcludeSection, kSizeKey, 0) > 0)
+            *flags |= CBkProjectTemplate::kHasExcludeTypes;
+    }
+    return loaded;
+}

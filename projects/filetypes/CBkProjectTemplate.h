@@ -1,0 +1,42 @@
+#pragma once
+// A project template: a small settings file "*.fsh" in the program's Plugin folder that suggests
+// a starting folder and the file types to include and exclude for one kind of data.
+
+#include <cstdint>
+#include <string>
+
+#include "projects/filetypes/CBkFileTypeList.h"
+
+class CBkProjectTemplate {
+public:
+    // The header flag bits (ReadTemplateHeader).
+    static constexpr uint16_t kHasIncludeTypes = 0x1;
+    static constexpr uint16_t kHasExcludeTypes = 0x2;
+
+    CBkProjectTemplate() = default;
+    CBkProjectTemplate(const CBkProjectTemplate&) = default;
+    CBkProjectTemplate& operator=(const CBkProjectTemplate&) = default;
+    virtual ~CBkProjectTemplate() = default;
+
+    // Empties both type lists.
+    void Clear();
+
+    // Reads the file; a non-empty path first becomes the template's path. A file that cannot be
+    // read loads as an empty template and gives false.
+    bool Load(const std::string& path = std::string());
+    // Replaces the file at the template's path; false when it cannot be written, or when a text
+    // holds a line break that its line of the file cannot carry (the old file then stays as it was).
+    bool Save();
+
+    std::string path;
+    std::string Description;
+    std::string BkPath;  // may hold path placeholders such as <MYDOCS>; the user of the template expands them
+    uint8_t bRecursive = 0;
+    int32_t iIncludeMethod = 0;  // 0 listed types, 1 all files, 2 not included
+    CBkFileTypeList IncludeTypes;
+    CBkFileTypeList ExcludeTypes;
+};
+
+// Reads only a template's description and, when `flags` is given, which of its lists hold types
+// (kHasIncludeTypes, kHasExcludeTypes). False when the file cannot be read.
+bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags = nullptr);

@@ -1,0 +1,70 @@
+#include "projects/filetypes/RegisteredFileTypes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include "projects/filetypes/FileMask.h"
+
+std::mutex RegisteredFileTypes::s_lock;
+std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::s_current =
+    std::make_shared<const RegisteredFileTypes::Snapshot>();
+
+namespace {
+
+struct RegisteredType {
+    std::string suffix;  // lower case, without the dot
+    std::string description;
+    std::string iconName;  // the type's icon and its generic icon, as an icon location
+};
+
+std::string TrimRight(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+// Every suffix once, the first type that claims it wins; the database lists types by name.
+std::vector<RegisteredType> ReadMimeDatabase() {
+    QMimeDatabase database;
+    QList<QMimeType> types = database.allMimeTypes();
+    std::sort(types.begin(), types.end(), [](const QMimeType& a, const QMimeType& b) { return a.name() < b.name(); });
+    std::vector<RegisteredType> result;
+    std::set<std::string> seen;
+    for (const QMimeType& type : types) {
+        for (const QString& suffix : type.suffixes()) {
+            const std::string lower = LowerText(suffix.toStdString());
+            if (lower.empty() || !std::isalpha(static_cast<unsigned char>(lower.front())) || !seen.insert(lower).second)
+                continue;
+            std::string icon = type.iconName().toStdString();
+            const std::string generic = type.genericIconName().toStdString();
+            if (!generic.empty() && generic != icon)
+                icon += (icon.empty() ? "" : ",") + generic;
+            result.push_back({lower, TrimRight(type.comment().toStdString()), icon});
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const RegisteredType& a, const RegisteredType& b) { return a.suffix < b.suffix; });
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::Get() {
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_current;
+}
+
+void RegisteredFileTypes::Load() {
+    auto snapshot = std::make_shared<Snapshot>();
+    for (const RegisteredType& type : ReadMimeDatabase()) {
+        const std::string description = type.description.empty() ? "File '" + type.suffix + "'" : type.description;
+        snapshot->Types.Add(CBkFileType{description, "*." + type.suffix, "", CBkFileType::kRegisteredTypeFlags});
+        snapshot->IconLocations.push_back(type.iconName);
+    }
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_current = std::move(snapshot);
+}

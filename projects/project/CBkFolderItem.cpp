@@ -1,0 +1,66 @@
+#include "projects/project/CBkFolderItem.h"
+
+#include "common/CIniFile.h"
+#include "projects/stored/StoredFields.h"
+
+CBkFolderItem::CBkFolderItem(CBkRootItem* owner) : m_owner(owner) {}
+
+CBkFolderItem::~CBkFolderItem() = default;
+
+CBkFolderItem& CBkFolderItem::operator=(const CBkFolderItem& other) {
+    if (this == &other)
+        return *this;
+    RelativePath = other.RelativePath;
+    uDetectChanges = other.uDetectChanges;
+    bRecursive = other.bRecursive;
+    iIncludeMethod = other.iIncludeMethod;
+    Level = other.Level;
+    IncludeList = other.IncludeList;
+    ExcludeList = other.ExcludeList;
+    return *this;
+}
+
+int CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type, std::string* error) {
+    for (const std::string* text : {&type.description, &type.mask, &type.extraText})
+        if (!CheckFieldText(*text, "The file type text \"" + *text + "\"", error))
+            return -1;
+    return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
+}
+
+bool CBkFolderItem::Read(CIniFile& ini, const std::string& section) {
+    RelativePath = ini.GetString(section, "RelativePath", "");
+    uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
+    bRecursive = ini.GetBool(section, "bRecursive", true);
+    iIncludeMethod = ini.GetInt(section, "iIncludeMethod", kIncludeMatching);
+    Level = ini.GetInt(section, "Level", 0);
+    if (Level == 0)
+        Level = GetPathDepth(RelativePath);
+    IncludeList.Read(ini, section, "FileTypesList_Size", "FType_");
+    ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_");
+    return true;
+}
+
+bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
+    ini.SetString(section, "RelativePath", RelativePath);
+    ini.SetInt(section, "uDetectChanges", static_cast<int>(uDetectChanges));
+    ini.SetBool(section, "bRecursive", bRecursive);
+    ini.SetInt(section, "iIncludeMethod", iIncludeMethod);
+    ini.SetInt(section, "Level", Level);
+    IncludeList.Write(ini, section, "FileTypesList_Size", "FType_");
+    ExcludeList.Write(ini, section, "ExcFileTypesList_Size", "ExcFType_");
+    return true;
+}
+
+int GetPathDepth(const std::string& path) {
+    int depth = 1;
+    size_t from = 0;
+    for (;;) {
+        const size_t slash = path.find('/', from);
+        if (slash == std::string::npos || slash + 1 == path.size())
+            break;
+        if (slash != 0)
+            ++depth;
+        from = slash + 1;
+    }
+    return depth;
+}

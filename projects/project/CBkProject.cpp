@@ -1,0 +1,360 @@
+#include "projects/project/CBkProject.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+#include "common/CIniFile.h"
+#include "common/CZkBkPassword.h"
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "platform/core/FileUtil.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/stored/StoredFields.h"
+#include "projects/stored/TimeBasedId.h"
+
+namespace {
+
+constexpr const char* kMain = "Main";
+constexpr const char* kSchedule = "Schedule";
+constexpr const char* kDrive = "Drive";
+
+std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
+
+std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
+
+bool CheckFolderTexts(const CBkFolderItem& folder, std::string* error) {
+    return CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
+           folder.IncludeList.CheckStoredTexts(error) && folder.ExcludeList.CheckStoredTexts(error);
+}
+
+}  // namespace
+
+CBkProject::CBkProject(const std::string& folderPath, CBkProjectOwner* owner)
+    : m_owner(owner),
+      m_config(owner ? std::make_unique<CZkBkConfig>(owner->GetConfiguration()) : std::make_unique<CZkBkConfig>()),
+      m_logFile(owner ? owner->GetBackupLog() : nullptr),
+      m_errorCounter(owner ? owner->GetErrorCounter() : nullptr),
+      m_folderPath(RemoveBackslash(folderPath)) {
+    const size_t slash = m_folderPath.rfind('/');
+    m_name = slash == std::string::npos ? kNoName : m_folderPath.substr(slash + 1);
+    m_config->CheckDiskDrives(Target.drive, false);
+    Target.drive.Disabled = 0;
+}
+
+CBkProject::CBkProject(const CBkProject& other) { *this = other; }
+
+CBkProject& CBkProject::operator=(const CBkProject& other) {
+    if (this == &other)
+        return *this;
+    m_owner = other.m_owner;
+    m_folderPath = other.m_folderPath;
+    m_name = other.m_name;
+    Description = other.Description;
+    PrjType = other.PrjType;
+    m_password = other.m_password;
+    m_passwordUnread = other.m_passwordUnread;
+    bStrongEncryption = other.bStrongEncryption;
+    bScheduleEnable = other.bScheduleEnable;
+    m_config = std::make_unique<CZkBkConfig>(*other.m_config);
+    m_logFile = other.m_logFile;
+    m_errorCounter = other.m_errorCounter;
+    m_schedule = other.m_schedule;
+    Target = other.Target;
+    bDrvDefaultProp = other.bDrvDefaultProp;
+    Actions = other.Actions;
+    uDetectChanges = other.uDetectChanges;
+    bRemoveUnexisting = other.bRemoveUnexisting;
+    bEnableLocked = other.bEnableLocked;
+    RemoveAllRoots();
+    for (const auto& root : other.m_roots) {
+        auto copy = std::make_unique<CBkRootItem>(this);
+        *copy = *root;
+        m_roots.push_back(std::move(copy));
+    }
+    m_errorText.clear();
+    return *this;
+}
+
+CBkProject::~CBkProject() = default;
+
+bool CBkProject::CheckName(const std::string& name, std::string* error) {
+    const char* problem = nullptr;
+    if (name.empty())
+        problem = "A project needs a name";
+    else if (name.find('/') != std::string::npos)
+        problem = "must not contain \"/\"";
+    else if (name.front() == '.')
+        problem = "must not start with \".\"";
+    else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        problem = "must not contain control characters";
+    if (!problem)
+        return true;
+    if (error)
+        *error = name.empty() ? problem : "The project name \"" + name + "\" " + problem;
+    return false;
+}
+
+std::string CBkProject::ConfigPath() const { return m_folderPath + "/project.cfg"; }
+
+std::string CBkProject::PasswordPath() const { return m_folderPath + "/Pwd.dat"; }
+
+bool CBkProject::Fail(std::string text) {
+    m_errorText = std::move(text);
+    return false;
+}
+
+bool CBkProject::Load() {
+    m_errorText.clear();
+    const bool exists = FileExists(ConfigPath());
+    CIniFile ini(ConfigPath(), true);
+    // A project.cfg that is there but cannot be read whole is not a project of defaults: the
+    // caller must not show it as one, nor save that over the user's file.
+    bool readable = true;
+    if (exists && ini.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
+        readable = false;
+        m_errorText = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
+                          ? ConfigPath() + ": " + CIniFile::kBadFormatMessage + " (line " +
+                                std::to_string(ini.GetBadFormatLine()) + ")"
+                          : ini.GetErrorText();
+    }
+    ReadMain(ini);
+    ReadSchedule(ini);
+    ReadDrive(ini);
+    Actions.Read(ini);
+    ReadRoots(ini);
+    ReadPasswordFile();
+    return exists && readable;
+}
+
+void CBkProject::ReadMain(CIniFile& ini) {
+    Description = ini.GetString(kMain, "Description", "");
+    uDetectChanges = static_cast<uint32_t>(ini.GetInt(kMain, "uDetectChanges", 23));
+    bScheduleEnable = ini.GetBool(kMain, "bScheduleEnable", true);
+    bRemoveUnexisting = ini.GetBool(kMain, "bRemoveUnexisting", true);
+    bEnableLocked = ini.GetBool(kMain, "bEnableLocked", true);
+    bStrongEncryption = ini.GetBool(kMain, "bStrongEncryption", false);
+    PrjType = ini.GetInt(kMain, "PrjType", kIncremental);
+    if (PrjType != kIncremental && PrjType != kDifferential)
+        PrjType = kIncremental;
+}
+
+void CBkProject::ReadSchedule(CIniFile& ini) {
+    const platform::Time now = platform::Time::Now();
+    const auto nowId = static_cast<int32_t>(now.Seconds());
+    const int count = StoredCount(ini, kSchedule, "Count");
+    m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
+    UniqueIdTaker ids;
+    for (size_t i = 0; i < m_schedule.size(); ++i) {
+        CBkScheduleItem& item = m_schedule[i];
+        item.FromLine(ini.GetString(kSchedule, ScheduleKey(i), ""), now);
+        // A missing id becomes a time-based one; a repeated id moves on to the next free one.
+        item.Id = ids.Take(item.Id == 0 ? nowId : item.Id);
+    }
+}
+
+void CBkProject::ReadDrive(CIniFile& ini) {
+    CDiskDrive& drive = Target.drive;
+    drive.Drive = ini.GetString(kDrive, "DrvLetter", "");
+    if (!drive.Drive.empty()) {
+        drive.DriveType = ini.GetInt(kDrive, "iDrvType", 0);
+        drive.Size = ini.GetInt64(kDrive, "nSize", 0);
+        drive.AutoDetectOff = ini.GetInt(kDrive, "bPermanent", 0);
+        drive.DirectWrite = ini.GetInt(kDrive, "bDirectWrite", 1);
+        drive.Disabled = 0;
+        if (drive.AutoDetectOff == 0)
+            CZkBkConfig::ReadDriveInfo(drive);
+    } else {
+        m_config->CheckDiskDrives(drive, false);
+    }
+    Target.iTargetType = ini.GetInt(kDrive, "iTargetType", CBkProjectTarget::kRemovableDrive);
+    Target.bSaveLocalCopy = ini.GetBool(kDrive, "bSaveLocalCopy", true);
+    Target.sFolder = ini.GetString(kDrive, "sFolder", "");
+    bDrvDefaultProp = ini.GetBool(kDrive, "bDrvDefaultProp", false);
+}
+
+void CBkProject::ReadRoots(CIniFile& ini) {
+    RemoveAllRoots();
+    const int count = StoredCount(ini, kMain, "FoldersCount");
+    for (int r = 0; r < count; ++r) {
+        auto root = std::make_unique<CBkRootItem>(this);
+        if (root->Read(ini, RootSection(static_cast<size_t>(r))))
+            AddRoot(std::move(root));
+    }
+}
+
+void CBkProject::ReadPasswordFile() {
+    m_password.clear();
+    m_passwordUnread = false;
+    // A missing Pwd.dat is made here, empty and private, as the project's other readers expect.
+    const int fd = ::open(PasswordPath().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, CZkBkPassword::kPasswordFileMode);
+    if (fd < 0) {
+        // Without the folder there is no file to keep; otherwise the file is there but unreadable.
+        m_passwordUnread = errno != ENOENT;
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            // Half a password is no password: it would be saved over the whole one.
+            m_password.clear();
+            m_passwordUnread = true;
+        }
+        if (got <= 0)
+            break;
+        m_password.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+}
+
+bool CBkProject::Save() {
+    m_errorText.clear();
+    std::string nameError;
+    if (!CheckName(m_name, &nameError))
+        return Fail(nameError);
+    std::string textError;
+    if (!CheckStoredTexts(&textError))
+        return Fail(textError);
+    if (!FileExists(m_folderPath) && !CreateDirTree(m_folderPath))
+        return Fail("Cannot create the project folder " + platform::ErrnoText(m_folderPath));
+
+    CIniFile ini(ConfigPath());
+    ini.Clear();
+    WriteAll(ini);
+    if (!ini.Save())
+        return Fail(ini.GetErrorText());
+    return SavePasswordFile();
+}
+
+bool CBkProject::CheckStoredTexts(std::string* error) const {
+    const std::pair<const std::string*, const char*> texts[] = {
+        {&Description, "The description"},
+        {&Target.drive.Drive, "The target drive"},
+        {&Target.sFolder, "The target folder"},
+        {&Actions.sNotifyEMail, "The e-mail address"},
+        {&Actions.sCmdBefore, "The command before a run"},
+        {&Actions.sCmdAfter, "The command after a run"},
+    };
+    for (const auto& [text, what] : texts)
+        if (!CheckLineText(*text, what, error))
+            return false;
+    for (const auto& root : m_roots) {
+        if (!CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
+            !CheckFolderTexts(root->GetDefaultFolder(), error))
+            return false;
+        for (int i = 0; i < root->GetFolderCount(); ++i)
+            if (!CheckFolderTexts(*root->GetFolder(i), error))
+                return false;
+    }
+    return true;
+}
+
+void CBkProject::WriteAll(CIniFile& ini) const {
+    ini.SetString(kMain, "Description", Description);
+    ini.SetInt(kMain, "uDetectChanges", static_cast<int>(uDetectChanges));
+    ini.SetBool(kMain, "bScheduleEnable", bScheduleEnable);
+    ini.SetBool(kMain, "bRemoveUnexisting", bRemoveUnexisting);
+    ini.SetBool(kMain, "bEnableLocked", bEnableLocked);
+    ini.SetBool(kMain, "bStrongEncryption", bStrongEncryption);
+    ini.SetInt(kMain, "PrjType", PrjType);
+
+    ini.SetInt(kSchedule, "Count", static_cast<int>(m_schedule.size()));
+    for (size_t i = 0; i < m_schedule.size(); ++i)
+        ini.SetString(kSchedule, ScheduleKey(i), m_schedule[i].ToLine());
+
+    ini.SetInt(kDrive, "iTargetType", Target.iTargetType);
+    ini.SetBool(kDrive, "bSaveLocalCopy", Target.bSaveLocalCopy);
+    ini.SetString(kDrive, "DrvLetter", Target.drive.Drive);
+    ini.SetInt(kDrive, "iDrvType", Target.drive.DriveType);
+    ini.SetInt64(kDrive, "nSize", Target.drive.Size);
+    ini.SetInt(kDrive, "bPermanent", Target.drive.AutoDetectOff);
+    ini.SetInt(kDrive, "bDirectWrite", Target.drive.DirectWrite);
+    ini.SetString(kDrive, "sFolder", Target.sFolder);
+    ini.SetBool(kDrive, "bDrvDefaultProp", bDrvDefaultProp);
+
+    Actions.Write(ini);
+
+    ini.SetInt(kMain, "FoldersCount", GetRootCount());
+    for (size_t r = 0; r < m_roots.size(); ++r)
+        m_roots[r]->Write(ini, RootSection(r));
+}
+
+bool CBkProject::SavePasswordFile() {
+    std::string error;
+    // The password read as empty only because its file could not be read: the file stays.
+    if (m_password.empty() && m_passwordUnread)
+        return true;
+    if (m_password.empty()) {
+        if (::unlink(PasswordPath().c_str()) != 0 && errno != ENOENT)
+            return Fail("Cannot delete " + platform::ErrnoText(PasswordPath()));
+        return true;
+    }
+    if (!platform::WriteFileAtomic(PasswordPath(), m_password, &error, CZkBkPassword::kPasswordFileMode))
+        return Fail(error);
+    return true;
+}
+
+std::string CBkProject::GetTargetPath() const {
+    switch (Target.iTargetType) {
+    case CBkProjectTarget::kRemovableDrive:
+        return AddBackslash(Target.drive.GetCurrentRoot());
+    case CBkProjectTarget::kOtherFolder:
+        return Target.sFolder;
+    default:
+        return AddBackslash(m_config->BackupFolder) + m_name + "/";
+    }
+}
+
+CBkRootItem* CBkProject::AddRoot(std::unique_ptr<CBkRootItem> root) {
+    if (root->ID == 0)
+        root->ID = NewRootId(m_roots);
+    m_roots.push_back(std::move(root));
+    return m_roots.back().get();
+}
+
+std::unique_ptr<CBkRootItem> CBkProject::RemoveRoot(CBkRootItem* root) {
+    const auto found = std::find_if(m_roots.begin(), m_roots.end(),
+                                    [root](const auto& listed) { return listed.get() == root; });
+    if (found == m_roots.end())
+        return nullptr;
+    std::unique_ptr<CBkRootItem> removed = std::move(*found);
+    m_roots.erase(found);
+    return removed;
+}
+
+CBkRootItem* CBkProject::FindRootById(int32_t id) const {
+    for (const auto& root : m_roots)
+        if (root->ID == id)
+            return root.get();
+    return nullptr;
+}
+
+void CBkProject::RemoveAllRoots() { m_roots.clear(); }
+
+int CBkProject::AddScheduleItem(const CBkScheduleItem& item) {
+    CBkScheduleItem added = item;
+    if (added.Id == 0)
+        added.Id = NewScheduleId(m_schedule);
+    while (std::any_of(m_schedule.begin(), m_schedule.end(), [&added](const auto& e) { return e.Id == added.Id; }))
+        added.Id = NextId(added.Id);
+    m_schedule.push_back(std::move(added));
+    return static_cast<int>(m_schedule.size() - 1);
+}
+
+std::string CBkProject::GetPassword() const {
+    return m_password.empty() ? std::string() : CZkBkPassword::Unscramble(m_password);
+}
+
+bool CBkProject::SetPassword(const std::string& plain) {
+    std::string scrambled = CZkBkPassword::Scramble(plain);
+    if (!plain.empty() && scrambled.empty())
+        return false;
+    m_password = std::move(scrambled);
+    m_passwordUnread = false;
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// One backup project: what the user set in the wizard or the editor, stored in project.cfg in the
+// project's own folder, with the password scrambled in Pwd.dat beside it. A project is known by its
+// folder; its name is the folder's last component. Every backup run works on its own deep copy
+// (copy constructor), so nothing of a run's project is shared with the project it came from.
+//
+// Load and Save are explicit; nothing is written implicitly. Both files are replaced atomically,
+// and Pwd.dat is created with mode 0600.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "projects/project/CBkProjectActions.h"
+#include "projects/project/CBkProjectOwner.h"
+#include "projects/project/CBkProjectTarget.h"
+#include "projects/project/CBkRootItem.h"
+#include "projects/project/CBkScheduleItem.h"
+
+class CIniFile;
+class CLogFile;
+class CZkBkConfig;
+class CZkErrorCounter;
+
+class CBkProject {
+public:
+    static constexpr int32_t kIncremental = 0;  // PrjType
+    static constexpr int32_t kDifferential = 1;
+    // The name of a project whose folder path has no "/".
+    static constexpr const char* kNoName = "<NONE>";
+
+    // The folder path may end with "/"; it is stored without. Nothing is read: see Load. The project
+    // takes a private copy of the owner's configuration and lets it choose the target drive; without
+    // an owner (a project looked at on its own) it works on the default configuration.
+    explicit CBkProject(const std::string& folderPath, CBkProjectOwner* owner = nullptr);
+    CBkProject(const CBkProject& other);
+    CBkProject& operator=(const CBkProject& other);
+    virtual ~CBkProject();
+
+    // A project name is a folder name and part of archive names: it must not be empty, contain
+    // "/" or control characters, or start with ".". False with a message for the user otherwise.
+    static bool CheckName(const std::string& name, std::string* error = nullptr);
+
+    const std::string& GetFolderPath() const { return m_folderPath; }
+    const std::string& GetName() const { return m_name; }
+
+    CBkProjectOwner* GetOwner() const { return m_owner; }
+    // The project's private configuration; run control refreshes it from the live one when a run
+    // starts, under this copy's lock.
+    CZkBkConfig& GetConfig() const { return *m_config; }
+    CLogFile* GetLogFile() const { return m_logFile; }
+    CZkErrorCounter* GetErrorCounter() const { return m_errorCounter; }
+
+    // The folder the archives go to, with a trailing "/": the target drive's current mount point
+    // (empty when its device is not mounted), the other folder as stored, or the configuration's
+    // backup folder + the project name.
+    std::string GetTargetPath() const;
+
+    // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
+    // the reader's default. False too, with GetErrorText saying why, when project.cfg exists but
+    // could not be read or has a bad format. A missing Pwd.dat is created empty (mode 0600) when
+    // the folder exists; one that cannot be read gives an empty password but is kept by Save.
+    bool Load();
+    // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
+    // is no password). False when anything could not be written, or when a text holds a line break
+    // that would break its line of project.cfg (nothing is written then); GetErrorText says what.
+    bool Save();
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // The root takes an id when it has none; ownership passes to the project.
+    CBkRootItem* AddRoot(std::unique_ptr<CBkRootItem> root);
+    // Takes the root out of the list and gives it back; null when it is not there.
+    std::unique_ptr<CBkRootItem> RemoveRoot(CBkRootItem* root);
+    CBkRootItem* FindRootById(int32_t id) const;
+    void RemoveAllRoots();
+    int GetRootCount() const { return static_cast<int>(m_roots.size()); }
+    CBkRootItem* GetRoot(int index) const { return m_roots.at(static_cast<size_t>(index)).get(); }
+
+    // Appends a copy of the entry with an id no other entry has; returns its index.
+    int AddScheduleItem(const CBkScheduleItem& item);
+    std::vector<CBkScheduleItem>& GetSchedule() { return m_schedule; }
+    const std::vector<CBkScheduleItem>& GetSchedule() const { return m_schedule; }
+
+    // The password in clear; empty when there is none, or when no scramble key is loaded although
+    // one is stored (HasPassword tells the two apart).
+    std::string GetPassword() const;
+    // False, and the stored password unchanged, when a non-empty password cannot be scrambled
+    // because no scramble key is loaded. The empty text removes the password.
+    bool SetPassword(const std::string& plain);
+    bool HasPassword() const { return !m_password.empty(); }
+
+    std::string Description;
+    int32_t PrjType = kIncremental;
+    bool bScheduleEnable = true;
+    CBkProjectTarget Target;
+    bool bDrvDefaultProp = false;
+    // The project's flags word (bits of DetectChanges): by date, open files, normal compression.
+    uint32_t uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | DetectChanges::kCompressionNormal;
+    bool bRemoveUnexisting = true;
+    bool bEnableLocked = true;
+    bool bStrongEncryption = false;
+    CBkProjectActions Actions;
+
+private:
+    void ReadMain(CIniFile& ini);
+    void ReadSchedule(CIniFile& ini);
+    void ReadDrive(CIniFile& ini);
+    void ReadRoots(CIniFile& ini);
+    // False, with a message for the user, when a text would break its line of project.cfg.
+    bool CheckStoredTexts(std::string* error) const;
+    void WriteAll(CIniFile& ini) const;
+    bool SavePasswordFile();
+    void ReadPasswordFile();
+    bool Fail(std::string text);
+
+    std::string ConfigPath() const;
+    std::string PasswordPath() const;
+
+    CBkProjectOwner* m_owner = nullptr;
+    std::unique_ptr<CZkBkConfig> m_config;
+    CLogFile* m_logFile = nullptr;
+    CZkErrorCounter* m_errorCounter = nullptr;
+    std::string m_folderPath;
+    std::string m_name;
+    std::vector<CBkScheduleItem> m_schedule;
+    std::vector<std::unique_ptr<CBkRootItem>> m_roots;
+    std::string m_password;  // scrambled
+    // Pwd.dat was there at Load but could not be read, and no password has been set since: Save
+    // leaves the file alone instead of deleting it as if there were no password.
+    bool m_passwordUnread = false;
+    std::string m_errorText;
+};

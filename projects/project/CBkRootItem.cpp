@@ -1,0 +1,192 @@
+#include "projects/project/CBkRootItem.h"
+
+#include <algorithm>
+
+#include "common/CIniFile.h"
+#include "projects/project/CBkProject.h"
+#include "projects/stored/StoredFields.h"
+#include "projects/stored/TimeBasedId.h"
+
+namespace {
+
+// Paths of entries made under a root path that ends with "/" have no leading "/" ("A/B/"); older
+// forms have one ("/A/B/"). Both group by the same first level.
+size_t FirstLevelStart(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
+// The first level of the path ("A" for "A/B/" and "/A/B/"); empty when no "/" closes it.
+std::string FirstLevel(const std::string& path) {
+    const size_t start = FirstLevelStart(path);
+    const size_t end = path.find('/', start);
+    return end == std::string::npos ? std::string() : path.substr(start, end - start);
+}
+
+int Sign(int compared) { return (compared > 0) - (compared < 0); }
+
+uint32_t CompressionOf(uint32_t flags) { return flags & DetectChanges::kCompressionMask; }
+
+}  // namespace
+
+CBkRootItem::CBkRootItem(CBkProject* owner)
+    : m_owner(owner), m_defaultFolder(std::make_unique<CBkFolderItem>(this)) {}
+
+CBkRootItem::~CBkRootItem() = default;
+
+CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
+    if (this == &other)
+        return *this;
+    m_rootPath = other.m_rootPath;
+    ID = other.ID;
+    *m_defaultFolder = *other.m_defaultFolder;
+    RemoveAllFolders();
+    for (const auto& folder : other.m_folders) {
+        auto copy = std::make_unique<CBkFolderItem>(this);
+        *copy = *folder;
+        m_folders.push_back(std::move(copy));
+    }
+    return *this;
+}
+
+bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
+    if (!CheckFieldText(path, "The folder path \"" + path + "\"", error))
+        return false;
+    m_rootPath = path;
+    return true;
+}
+
+bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
+    if (!ini.KeyExists(section, "RootPath"))
+        return false;
+    m_rootPath = ini.GetString(section, "RootPath", "");
+    ID = ini.GetInt(section, "ID", 0);
+    m_defaultFolder->Read(ini, section);
+    RemoveAllFolders();
+    const int count = StoredCount(ini, section, "FoldersCount");
+    for (int i = 0; i < count; ++i) {
+        const std::string folderSection = section + "_" + std::to_string(i);
+        // Entries are stored one section each, without gaps: a count beyond them is damage, and
+        // reading it as empty entries would let a small file fill the memory.
+        if (!ini.GetSection(folderSection, false))
+            break;
+        auto folder = std::make_unique<CBkFolderItem>(this);
+        folder->Read(ini, folderSection);
+        m_folders.push_back(std::move(folder));
+    }
+    return true;
+}
+
+bool CBkRootItem::Write(CIniFile& ini, const std::string& section) const {
+    ini.SetString(section, "RootPath", m_rootPath);
+    ini.SetInt(section, "ID", ID);
+    m_defaultFolder->Write(ini, section);
+    ini.SetInt(section, "FoldersCount", GetFolderCount());
+    for (size_t i = 0; i < m_folders.size(); ++i)
+        m_folders[i]->Write(ini, section + "_" + std::to_string(i));
+    return true;
+}
+
+void CBkRootItem::AddFolder(std::unique_ptr<CBkFolderItem> folder) {
+    folder->Level = GetPathDepth(folder->RelativePath);
+    const std::string first = FirstLevel(folder->RelativePath);
+
+    bool matched = false;
+    size_t matchedAt = 0;
+    int pathOrder = 0;  // of the last matching entry against the new one
+    int levelOrder = 0;
+    size_t i = 0;
+    for (; i < m_folders.size(); ++i) {
+        const std::string& path = m_folders[i]->RelativePath;
+        const std::string level = path.substr(std::min(path.size(), FirstLevelStart(path)), first.size());
+        levelOrder = Sign(level.compare(first));
+        if (levelOrder == 0) {
+            matched = true;
+            matchedAt = i;
+            pathOrder = Sign(path.compare(folder->RelativePath));
+            if (pathOrder > 0)
+                break;
+        } else if (levelOrder > 0) {
+            break;
+        }
+    }
+
+    size_t at = m_folders.size();
+    if (matched)
+        at = pathOrder > 0 ? matchedAt : matchedAt + 1;
+    else if (levelOrder > 0)
+        at = i;
+    m_folders.insert(m_folders.begin() + static_cast<std::ptrdiff_t>(at), std::move(folder));
+}
+
+std::unique_ptr<CBkFolderItem> CBkRootItem::RemoveFolder(CBkFolderItem* folder) {
+    const auto found = std::find_if(m_folders.begin(), m_folders.end(),
+                                    [folder](const auto& listed) { return listed.get() == folder; });
+    if (found == m_folders.end())
+        return nullptr;
+    std::unique_ptr<CBkFolderItem> removed = std::move(*found);
+    m_folders.erase(found);
+    return removed;
+}
+
+void CBkRootItem::RemoveAllFolders() { m_folders.clear(); }
+
+CBkFolderItem* CBkRootItem::FindFolder(const std::string& relativePath) {
+    if (relativePath.empty())
+        return m_defaultFolder.get();
+    for (const auto& folder : m_folders)
+        if (folder->RelativePath == relativePath)
+            return folder.get();
+    return nullptr;
+}
+
+CBkFolderItem* CBkRootItem::FindParentFolder(const std::string& relativePath) {
+    std::string candidate = relativePath;
+    for (int level = GetPathDepth(relativePath) - 1; level > 0; --level) {
+        if (!candidate.empty() && candidate.back() == '/')
+            candidate.pop_back();
+        const size_t slash = candidate.rfind('/');
+        candidate.resize(slash == std::string::npos ? 0 : slash + 1);
+        for (const auto& folder : m_folders)
+            if (folder->Level == level && folder->RelativePath == candidate)
+                return folder.get();
+    }
+    return m_defaultFolder.get();
+}
+
+bool CBkRootItem::InheritFromParents(const std::string& relativePath, CBkFolderItem& out) {
+    CBkFolderItem* entry = FindFolder(relativePath);
+    const bool listed = entry != nullptr;
+    if (!listed)
+        entry = FindParentFolder(relativePath);
+    out = *entry;
+
+    bool flagsSettled = (out.uDetectChanges & DetectChanges::kUseProjectSettings) == 0;
+    uint32_t compression = CompressionOf(out.uDetectChanges);
+    bool compressionSettled = compression != 0;
+    while (!(flagsSettled && compressionSettled) && entry != m_defaultFolder.get()) {
+        entry = FindParentFolder(entry->RelativePath);
+        if (!flagsSettled && (entry->uDetectChanges & DetectChanges::kUseProjectSettings) == 0) {
+            out.uDetectChanges = entry->uDetectChanges;
+            flagsSettled = true;
+        }
+        if (!compressionSettled && CompressionOf(entry->uDetectChanges) != 0) {
+            compression = CompressionOf(entry->uDetectChanges);
+            compressionSettled = true;
+        }
+    }
+
+    // A root that belongs to no project inherits nothing but the normal compression.
+    const uint32_t projectFlags = m_owner ? m_owner->uDetectChanges : 0;
+    if (!flagsSettled)
+        out.uDetectChanges = projectFlags;
+    if (!compressionSettled)
+        compression = CompressionOf(projectFlags);
+    if (compression == 0)
+        compression = DetectChanges::kCompressionNormal;
+    out.uDetectChanges = (out.uDetectChanges & ~DetectChanges::kCompressionMask) | compression;
+    return listed;
+}
+
+int32_t NewRootId(const std::vector<std::unique_ptr<CBkRootItem>>& roots) {
+    return NewTimeBasedId([&roots](int32_t id) {
+        return std::any_of(roots.begin(), roots.end(), [id](const auto& root) { return root->ID == id; });
+    });
+}

@@ -1,0 +1,95 @@
+#include "projects/project/CBkScheduleItem.h"
+
+#include <algorithm>
+
+#include "common/SizeDateText.h"
+#include "projects/stored/StoredFields.h"
+#include "projects/stored/TimeBasedId.h"
+
+namespace {
+
+int FieldInt(const std::vector<std::string>& fields, size_t n) { return StrToIntDef(Field(fields, n), 0); }
+
+int Clamped(int value, int low, int high) {
+    ClampInt(value, low, high);
+    return value;
+}
+
+}  // namespace
+
+bool CBkScheduleItem::SetWaitProject(const std::string& name, std::string* error) {
+    if (!CheckFieldText(name, "The project name \"" + name + "\" to wait for", error))
+        return false;
+    m_waitProject = name;
+    return true;
+}
+
+bool CBkScheduleItem::SetRunAfterCommand(const std::string& command, std::string* error) {
+    if (!CheckFieldText(command, "The command \"" + command + "\"", error))
+        return false;
+    m_runAfterCommand = command;
+    return true;
+}
+
+std::string CBkScheduleItem::ToLine() const {
+    const std::string sep(1, kFieldSeparator);
+    std::string line = Time.Format("%H:%M");
+    for (int number : {Kind, Day, Month, Year, WaitKind})
+        line += sep + std::to_string(number);
+    line += sep + m_waitProject;
+    for (int number : {BackupType, Enabled ? 1 : 0, static_cast<int>(Id), RunAfterKind})
+        line += sep + std::to_string(number);
+    return line + sep + m_runAfterCommand;
+}
+
+void CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
+    const std::vector<std::string> fields = SplitFields(line);
+    const platform::LocalFields today = now.Breakdown();
+
+    Time = ParseDateTime(Field(fields, 0));
+    Kind = FieldInt(fields, 1);
+    Month = today.month;
+    Year = today.year;
+    switch (Kind) {
+    case kWeekly:
+        Day = FieldInt(fields, 2);
+        break;
+    case kMonthly:
+        Day = Clamped(FieldInt(fields, 2), 0, 31);
+        break;
+    case kYearly:
+        Day = Clamped(FieldInt(fields, 2), 0, 31);
+        Month = Clamped(FieldInt(fields, 3), 1, 12);
+        break;
+    case kOnDate:
+        Day = Clamped(FieldInt(fields, 2), 1, 31);
+        Month = Clamped(FieldInt(fields, 3), 1, 12);
+        Year = Clamped(FieldInt(fields, 4), 2000, 2037);
+        break;
+    default:
+        Kind = kWeekly;
+        Day = 1;
+        break;
+    }
+
+    WaitKind = FieldInt(fields, 5);
+    m_waitProject = Field(fields, 6);
+    BackupType = FieldInt(fields, 7);
+    if (BackupType > 1)
+        BackupType = 0;
+    Enabled = Field(fields, 8) != "0";
+    Id = FieldInt(fields, 9);
+    if (Field(fields, 10).empty()) {
+        RunAfterKind = 0;
+        m_runAfterCommand.clear();
+    } else {
+        RunAfterKind = FieldInt(fields, 10);
+        m_runAfterCommand = Field(fields, 11);
+    }
+}
+
+int32_t NewScheduleId(const std::vector<CBkScheduleItem>& schedule) {
+    return NewTimeBasedId([&schedule](int32_t id) {
+        return std::any_of(schedule.begin(), schedule.end(), [id](const auto& item) { return item.Id == id; });
+    });
+}

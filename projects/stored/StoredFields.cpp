@@ -1,0 +1,56 @@
+#include "projects/stored/StoredFields.h"
+
+#include "common/CIniFile.h"
+
+std::vector<std::string> SplitFields(std::string_view line) {
+    std::vector<std::string> fields;
+    if (line.empty())
+        return fields;
+    for (;;) {
+        const size_t end = line.find(kFieldSeparator);
+        fields.emplace_back(line.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        line.remove_prefix(end + 1);
+    }
+    return fields;
+}
+
+const std::string& Field(const std::vector<std::string>& fields, size_t n) {
+    static const std::string empty;
+    return n < fields.size() ? fields[n] : empty;
+}
+
+bool CheckFieldText(std::string_view text, std::string_view what, std::string* error) {
+    if (text.find(kFieldSeparator) == std::string_view::npos)
+        return CheckLineText(text, what, error);
+    if (error)
+        *error = std::string(what) + " must not contain \";\"";
+    return false;
+}
+
+bool CheckLineText(std::string_view text, std::string_view what, std::string* error) {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return true;
+    if (error)
+        *error = std::string(what) + " must not contain a line break";
+    return false;
+}
+
+int StoredCount(CIniFile& ini, std::string_view section, std::string_view key) {
+    int count = ini.GetInt(section, key, 0);
+    ClampInt(count, 0, kMaxStoredCount);
+    return count;
+}
+
+bool ClampInt(int& value, int low, int high) {
+    if (value < low) {
+        value = low;
+        return true;
+    }
+    if (value > high) {
+        value = high;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "tests/projects/catalogue/CatalogueTestSupport.h"
+
+namespace {
+
+using cataloguetest::MakeEntry;
+using cataloguetest::RecordingSink;
+
+std::vector<std::string> Listing(const CBkFileListFolder& folder) {
+    std::vector<std::string> names;
+    for (const CBkFileEntry& entry : folder.Entries)
+        names.push_back(entry.Folder + entry.FileName + ":" + std::to_string(entry.State) + "@" +
+                        std::to_string(entry.ArchiveNumber) + "<" + std::to_string(entry.PrevArchiveNumber));
+    return names;
+}
+
+void Fill(CBkFileListFolder& folder, std::initializer_list<CBkFileEntry> entries) {
+    CBkFileListFolder scratch;
+    scratch.Entries.assign(entries);
+    folder.AddEntries(scratch);
+}
+
+TEST(CatalogueHash, GivesTheStoredValues) {
+    EXPECT_EQ(CBkFileListFolder::HashText(""), 0u);
+    EXPECT_EQ(CBkFileListFolder::HashText("abc"), 0x352441C2u);
+    EXPECT_EQ(CBkFileListFolder::HashText("ABC"), 0x352441C2u);
+    EXPECT_EQ(CBkFileListFolder::HashText("Letters/2006/"), 0x64024F04u);
+    CBkFileEntry entry = MakeEntry("Letters/", ".profile");
+    CBkFileListFolder::SetHashes(entry);
+    EXPECT_EQ(entry.FolderHash, 0x5347AC64u);
+    EXPECT_EQ(entry.NameHash, 0x95E5DA7Cu);
+}
+
+TEST(CatalogueLookup, FindsExactNamesAndTheFirstEntryOfAFolder) {
+    CBkFileListFolder folder;
+    Fill(folder, {MakeEntry("A/", "x"), MakeEntry("A/", "y"), MakeEntry("B/", "x"), MakeEntry("", "x")});
+    ASSERT_NE(folder.FindEntry("B/", "x"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("B/", "x")->Folder, "B/");
+    EXPECT_EQ(folder.FindEntry("", "x")->Folder, "");
+    EXPECT_EQ(folder.FindEntry("A/", "")->FileName, "x");
+    // Linux names differ by case.
+    EXPECT_EQ(folder.FindEntry("a/", "x"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("A/", "X"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("C/", ""), folder.Entries.end());
+}
+
+TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
+    CBkFileListFolder folder;
+    CBkFileListFolder scratch;
+    for (int i = 0; i < 3000; ++i)
+        scratch.Entries.push_back(MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), 1, 0, i));
+    // A damaged or hand-made list may hold a file twice: the first one is found, as in a walk.
+    scratch.Entries.push_back(MakeEntry("F1/", "n1", 1, 0, -1));
+    folder.AddEntries(scratch);
+    for (int i = 0; i < 3000; ++i) {
+        const auto pos = folder.FindEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i));
+        ASSERT_NE(pos, folder.Entries.end()) << i;
+        EXPECT_EQ(pos->Size, i);
+    }
+    EXPECT_EQ(folder.FindEntry("F2/", "n1"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("F3/", "")->FileName, "n3");
+}
+
+TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) {
+    CBkFileListFolder catalogue;
+    Fill(catalogue, {MakeEntry("A/", "a1", 1, 1), MakeEntry("A/", "a2", 1, 1), MakeEntry("B/", "b1", 1, 2)});
+
+    CBkFileListFolder run;
+    run.Entries = {MakeEntry("B/", "b1", 2), MakeEntry("A/", "a3", 2), MakeEntry("C/", "c1", 2),
+                   MakeEntry("C/", "c2", 2)};
+    catalogue.AddEntries(run);
+    EXPECT_EQ(Listing(catalogue),
+              (std::vector<std::string>{"A/a1:1@1<0", "A/a3:2@0<0", "A/a2:1@1<0", "B/b1:3@0<2", "C/c1:2@0<0",
+                                        "C/c2:2@0<0"}));
+}
+
+TEST(CatalogueMerge, KeptUnchangedFilesAreMarkedSeenAndTheRestPurged) {
+    CBkFileListFolder catalogue;
+    Fill(catalogue, {MakeEntry("A/", "same", 1, 1), MakeEntry("A/", "gone", 1, 1), MakeEntry("A/", "changed", 1, 1)});
+    catalogue.MarkAll(1);
+    CBkFileListFolder run;
+    run.MarkAll(1);
+    run.Entries = {MakeEntry("A/", "same", 1), MakeEntry("A/", "changed", 2)};
+    run.Entries.front().Size = 999;  // an unchanged entry of the scan never overwrites the catalogued one
+    catalogue.AddEntries(run);
+    EXPECT_EQ(catalogue.FindEntry("A/", "same")->Size, 1);
+    EXPECT_TRUE(catalogue.PurgeNotFound());
+    EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/same:1@1<1", "A/changed:3@0<1"}));
+    EXPECT_FALSE(catalogue.PurgeNotFound());
+    EXPECT_FALSE(catalogue.PurgeDeleted());
+}
+
+TEST(CatalogueMerge, WithoutKeepingAnUnchangedEntryReplacesTheCatalogued) {
+    CBkFileListFolder catalogue;
+    Fill(catalogue, {MakeEntry("A/", "f", 1, 4), MakeEntry("A/", "g", 1, 4)});
+    CBkFileListFolder run;
+    run.Entries = {MakeEntry("A/", "f", 1)};
+    catalogue.AddEntries(run);
+    EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/f:1@0<4", "A/g:1@4<0"}));
+}
+
+TEST(CatalogueMerge, LookupsAfterPurgesNeverReachRemovedEntries) {
+    CBkFileListFolder catalogue;
+    Fill(catalogue, {MakeEntry("A/", "first", -3, 1), MakeEntry("A/", "second", 1, 1), MakeEntry("B/", "b", -2, 1)});
+    // Warm the lookup index on the entries that go.
+    ASSERT_NE(catalogue.FindEntry("A/", ""), catalogue.Entries.end());
+    ASSERT_NE(catalogue.FindEntry("B/", "b"), catalogue.Entries.end());
+    EXPECT_TRUE(catalogue.PurgeDeleted());
+    EXPECT_TRUE(catalogue.PurgeNotFound());
+    EXPECT_EQ(catalogue.FindEntry("A/", "first"), catalogue.Entries.end());
+    EXPECT_EQ(catalogue.FindEntry("B/", ""), catalogue.Entries.end());
+    ASSERT_NE(catalogue.FindEntry("A/", ""), catalogue.Entries.end());
+    EXPECT_EQ(catalogue.FindEntry("A/", "")->FileName, "second");
+    // New files of both folders merge behind the entries that are left.
+    CBkFileListFolder run;
+    run.Entries = {MakeEntry("A/", "third", 2), MakeEntry("B/", "b2", 2)};
+    catalogue.AddEntries(run);
+    EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/second:1@1<0", "A/third:2@0<0", "B/b2:2@0<0"}));
+}
+
+TEST(CatalogueMerge, StopsWhenCancelled) {
+    CBkFileListFolder catalogue;
+    RecordingSink sink(2);
+    catalogue.SetProgress(&sink);
+    Fill(catalogue, {MakeEntry("A/", "a")});  // copied into an empty folder: no question asked
+    CBkFileListFolder run;
+    run.Entries = {MakeEntry("A/", "b", 2), MakeEntry("A/", "c", 2), MakeEntry("A/", "d", 2)};
+    catalogue.AddEntries(run);
+    EXPECT_EQ(catalogue.Entries.size(), 2u);
+    EXPECT_EQ(catalogue.GetTotalSize(), 0);
+    EXPECT_FALSE(catalogue.IsArchiveUsed(0));
+}
+
+TEST(CatalogueArchives, StampsOnlyUnstoredEntriesAndTellsWhichArchivesAreUsed) {
+    CBkFileListFolder folder;
+    Fill(folder, {MakeEntry("", "a", 1, 0, 10), MakeEntry("", "b", 1, 2, 20)});
+    EXPECT_EQ(folder.GetTotalSize(), 30);
+    EXPECT_FALSE(folder.IsArchiveUsed(3));
+    folder.StampArchiveNumber(3);
+    EXPECT_TRUE(folder.IsArchiveUsed(3));
+    EXPECT_TRUE(folder.IsArchiveUsed(2));
+    EXPECT_EQ(folder.FindEntry("", "b")->ArchiveNumber, 2);
+}
+
+TEST(CatalogueArchives, TheTotalSizeOfADamagedListDoesNotOverflow) {
+    // A catalogue taken out of an archive may claim any size.
+    CBkFileListFolder folder;
+    Fill(folder, {MakeEntry("", "a", 1, 1, INT64_MAX / 2 + 1), MakeEntry("", "b", 1, 1, INT64_MAX / 2 + 1),
+                  MakeEntry("", "c", 1, 1, 5)});
+    EXPECT_EQ(folder.GetTotalSize(), INT64_MAX);
+    CBkFileListFolder negative;
+    Fill(negative, {MakeEntry("", "a", 1, 1, INT64_MIN), MakeEntry("", "b", 1, 1, -1)});
+    EXPECT_EQ(negative.GetTotalSize(), 0);
+}
+
+TEST(CatalogueFolderNames, FollowTheHistory) {
+    CBkFileListFolder folder(nullptr, "/home/ana/Docs/", 77);
+    EXPECT_EQ(folder.GetArchiveFolderName(-1), "77");
+    EXPECT_EQ(folder.GetArchiveFolderName(5), "77");
+    folder.Names = {{"Docs", 3}, {"Docs/2", 6}};
+    EXPECT_EQ(folder.GetArchiveFolderName(2), "77");
+    EXPECT_EQ(folder.GetArchiveFolderName(3), "Docs");
+    EXPECT_EQ(folder.GetArchiveFolderName(5), "Docs");
+    EXPECT_EQ(folder.GetArchiveFolderName(6), "Docs (2)");
+    EXPECT_EQ(folder.GetArchiveFolderName(9), "Docs (2)");
+    EXPECT_EQ(folder.GetArchiveFolderName(0), "Docs (2)");
+    EXPECT_EQ(folder.GetArchiveFolderName(-1), "Docs (2)");
+}
+
+TEST(CatalogueFolderNames, BaseNames) {
+    struct Case {
+        const char* path;
+        const char* base;
+    };
+    const Case cases[] = {{"/home/ana/Docs/", "Docs"}, {"/", "Root_"}, {"", "42"}, {"/mnt/usb stick/", "usb stick"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CBkFileListFolder(nullptr, c.path, 42).GetBaseName(), c.base) << c.path;
+}
+
+TEST(CatalogueFolderNames, UniqueAmongTheRootFoldersOfACatalogue) {
+    CBkProjectFileList catalogue;
+    catalogue.Archives = {"one.zip", "two.zip"};
+    for (const char* path : {"/home/ana/Docs/", "/mnt/b/Docs/", ""})
+        catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, path, 5));
+    CBkFileListFolder& first = *catalogue.Folders[0];
+    CBkFileListFolder& second = *catalogue.Folders[1];
+    CBkFileListFolder& third = *catalogue.Folders[2];
+
+    EXPECT_TRUE(first.AssignUniqueName());
+    EXPECT_TRUE(second.AssignUniqueName());
+    EXPECT_FALSE(third.AssignUniqueName());  // its base name is its id, which is its current name
+    EXPECT_EQ(first.Names, (std::vector<CBkFolderName>{{"Docs", 3}}));
+    EXPECT_EQ(second.Names, (std::vector<CBkFolderName>{{"Docs/2", 3}}));
+    EXPECT_EQ(second.GetArchiveFolderName(-1), "Docs (2)");
+    EXPECT_FALSE(first.AssignUniqueName());
+
+    // A name with a number is tried again at every call, and drops the number once the base is free.
+    EXPECT_TRUE(second.AssignUniqueName(4));
+    EXPECT_EQ(second.Names.back(), (CBkFolderName{"Docs/2", 4}));
+    first.Path = "/home/ana/Papers/";
+    EXPECT_TRUE(first.AssignUniqueName(5));
+    EXPECT_TRUE(second.AssignUniqueName(5));
+    EXPECT_EQ(second.Names.back(), (CBkFolderName{"Docs", 5}));
+    EXPECT_EQ(second.GetArchiveFolderName(4), "Docs (2)");
+}
+
+TEST(CatalogueFolderNames, AStandAloneFolderTakesItsBaseName) {
+    CBkFileListFolder folder(nullptr, "/srv/Docs/", 9);
+    EXPECT_FALSE(folder.AssignUniqueName());  // no catalogue to number the next archive
+    EXPECT_TRUE(folder.AssignUniqueName(2));
+    EXPECT_EQ(folder.Names, (std::vector<CBkFolderName>{{"Docs", 2}}));
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "platform/core/FileAttributes.h"
+#include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkRootItem.h"
+#include "tests/projects/catalogue/CatalogueTestSupport.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/FileHolder.h"
+#include "tests/support/LocaleAndZone.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using cataloguetest::RecordingSink;
+using testsupport::TempDir;
+
+constexpr int64_t kJan2020 = 1577880000;
+
+CBkFileType Type(const char* mask, int32_t flags) {
+    CBkFileType type;
+    type.mask = mask;
+    type.flags = flags;
+    return type;
+}
+
+// A root folder on disk, its default folder entry and the catalogue folder of its previous runs.
+class ScanTest : public ::testing::Test {
+protected:
+    ScanTest() : root(nullptr) {
+        root.SetRootPath(dir.Path() + "/");
+        catalogue.Path = root.GetRootPath();
+    }
+
+    CBkFolderItem& Item() { return root.GetDefaultFolder(); }
+
+    std::string Write(const std::string& relative, const std::string& content, int64_t mtime = kJan2020) {
+        const std::string path = dir.WriteFile(relative, content);
+        const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        return path;
+    }
+
+    // One directory of a run the way the backup run drives it: scan into a work folder, test it
+    // against the catalogue, merge it, and (when files that are gone leave the catalogue) purge.
+    bool Run(const std::string& relativeDir = "", bool keep = true) {
+        CBkFileListFolder work(nullptr, catalogue.Path, 0);
+        if (keep) {
+            catalogue.MarkAll(1);
+            work.MarkAll(1);
+        }
+        EXPECT_TRUE(work.ScanDirectory(root.GetRootPath() + relativeDir, 1));
+        const bool result = work.Update(&Item(), 0, &catalogue);
+        lastRun.clear();
+        for (const CBkFileEntry& entry : work.Entries)
+            lastRun[entry.Folder + entry.FileName] = entry.State;
+        warnings = work.TakeWarnings();
+        catalogue.AddEntries(work);
+        if (keep)
+            catalogue.PurgeNotFound();
+        return result;
+    }
+
+    // Stores what the last run selected in archive `archive`, as the run's save does.
+    void Store(int archive) { catalogue.StampArchiveNumber(archive); }
+
+    int ArchiveOf(const std::string& folder, const std::string& name) {
+        const auto pos = catalogue.FindEntry(folder, name);
+        return pos == catalogue.Entries.end() ? -1 : pos->ArchiveNumber;
+    }
+
+    TempDir dir;
+    CBkRootItem root;
+    CBkFileListFolder catalogue;
+    std::map<std::string, int> lastRun;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
+    Write("docs/a.txt", "hello", 1500000000);
+    Write("docs/.hidden", "x");
+    Write("docs/sub/deeper.txt", "x");
+    const std::string readOnly = Write("docs/ro.txt", "x");
+    chmod(readOnly.c_str(), 0444);
+    ASSERT_EQ(symlink("a.txt", (dir / "docs/link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink("..", (dir / "docs/loop").c_str()), 0);
+    ASSERT_EQ(symlink("loop2", (dir / "docs/loop2").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "docs/fifo").c_str(), 0644), 0);
+
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath() + "docs/", 1));
+    std::map<std::string, CBkFileEntry> found;
+    for (const CBkFileEntry& entry : folder.Entries)
+        found[entry.FileName] = entry;
+    ASSERT_EQ(found.size(), 4u);
+    const CBkFileEntry& a = found.at("a.txt");
+    EXPECT_EQ(a.Folder, "docs/");
+    EXPECT_EQ(a.Size, 5);
+    EXPECT_EQ(a.Time.Seconds(), 1500000000);
+    EXPECT_EQ(a.Attributes, platform::kAttrArchive);
+    EXPECT_EQ(a.State, 0);
+    EXPECT_EQ(a.Crc, 0u);
+    EXPECT_EQ(a.FolderHash, 0u);
+    EXPECT_EQ(found.at(".hidden").Attributes, platform::kAttrArchive | platform::kAttrHidden);
+    EXPECT_EQ(found.at("ro.txt").Attributes, platform::kAttrArchive | platform::kAttrReadOnly);
+    EXPECT_EQ(found.at("link-to-file").Size, 5);
+    EXPECT_TRUE(folder.GetWarnings().empty());
+}
+
+TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
+    testsupport::TimeZoneGuard zone("Europe/Madrid");
+    Write("summer.txt", "x", 1500000000);
+    Write("winter.txt", "x", 1485000000);
+    for (const uint8_t timeMode : {0, 1}) {
+        CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+        ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath(), timeMode));
+        std::map<std::string, int64_t> times;
+        for (const CBkFileEntry& entry : folder.Entries)
+            times[entry.FileName] = entry.Time.Seconds();
+        EXPECT_EQ(times, (std::map<std::string, int64_t>{{"summer.txt", 1500000000}, {"winter.txt", 1485000000}}))
+            << int(timeMode);
+    }
+}
+
+TEST_F(ScanTest, LastWriteTimesFarOutsideTheCalendarDoNotOverflow) {
+    // tmpfs keeps any 64-bit time, which no file time (100 ns units since 1601) can hold.
+    struct stat shmInfo {};
+    if (stat("/dev/shm", &shmInfo) != 0 || !S_ISDIR(shmInfo.st_mode) || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm";
+    std::optional<TempDir> made;
+    {
+        testsupport::EnvGuard tmp("TMPDIR", "/dev/shm");
+        made.emplace();
+    }
+    const TempDir& shm = *made;
+    for (const int64_t seconds : {int64_t{9000000000000000000}, int64_t{-9000000000000000000}}) {
+        const std::string path = shm.WriteFile("far", "x");
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        struct stat info {};
+        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &info) != 0 ||
+            info.st_mtim.tv_sec != seconds)
+            GTEST_SKIP() << "/dev/shm does not keep such times";
+        for (const uint8_t timeMode : {0, 1}) {
+            CBkFileListFolder folder(nullptr, shm.Path() + "/", 1);
+            ASSERT_TRUE(folder.ScanDirectory(shm.Path() + "/", timeMode));
+            ASSERT_EQ(folder.Entries.size(), 1u);
+            EXPECT_EQ(folder.Entries.front().Time.Seconds(), seconds) << int(timeMode);
+        }
+    }
+}
+
+TEST_F(ScanTest, EmptyAndMissingDirectories) {
+    dir.WriteFile("only-dirs/sub/x", "");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "only-dirs/", 1));
+    EXPECT_TRUE(folder.Entries.empty());
+    ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
+    EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "empty/", 1));
+    EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "missing/", 1));
+    ASSERT_EQ(folder.GetWarnings().size(), 1u);
+    EXPECT_NE(folder.GetWarnings()[0].find("missing"), std::string::npos);
+    EXPECT_FALSE(folder.ScanFolder(nullptr, 1));
+}
+
+TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
+    Write("line\nbreak.txt", "x");
+    Write("a\";\"b", "x");
+    Write("fine \"quoted\";name", "x");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    ASSERT_EQ(folder.Entries.size(), 1u);
+    EXPECT_EQ(folder.Entries.front().FileName, "fine \"quoted\";name");
+    EXPECT_EQ(folder.GetWarnings().size(), 2u);
+}
+
+TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
+    // Stored, "end\";" followed by the quote that closes the name reads as the name "end" and a
+    // folder that does not exist.
+    Write("end\";", "x");
+    Write("\";start", "x");
+    Write("mid\";dle", "x");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    std::vector<std::string> names;
+    for (const CBkFileEntry& entry : folder.Entries) {
+        names.push_back(entry.FileName);
+        CBkFileEntry back;
+        std::string error;
+        ASSERT_TRUE(back.FromLine(entry.ToLine(), CBkFileEntry::kCurrentVersion, error)) << error;
+        EXPECT_EQ(back.FileName, entry.FileName);
+        EXPECT_EQ(back.Folder, entry.Folder);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\";start", "mid\";dle"}));
+    ASSERT_EQ(folder.GetWarnings().size(), 1u);
+    EXPECT_NE(folder.GetWarnings()[0].find("end\";"), std::string::npos);
+}
+
+TEST_F(ScanTest, ClassifiesWithoutAPreviousCatalogue) {
+    Item().IncludeList.Add(Type("*.doc", 0x02));
+    Item().IncludeList.Add(Type("*.*", 0x02));
+    Item().ExcludeList.Add(Type("*.tmp", 0));
+    Write("report.doc", "x");
+    Write("scratch.tmp", "x");
+    Write(".secret.doc", "x");
+    Write("notes.txt", "x");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
+    std::map<std::string, int> states;
+    for (const CBkFileEntry& entry : folder.Entries)
+        states[entry.FileName] = entry.State;
+    EXPECT_EQ(states, (std::map<std::string, int>{{".secret.doc", 0}, {"notes.txt", 1}, {"report.doc", 1}, {"scratch.tmp", -1}}));
+
+    // Only "*.doc" now: a file that no mask takes is not selected.
+    Item().IncludeList.RemoveAt(1);
+    for (CBkFileEntry& entry : folder.Entries)
+        entry.State = 0;
+    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
+    for (const CBkFileEntry& entry : folder.Entries)
+        states[entry.FileName] = entry.State;
+    EXPECT_EQ(states.at("notes.txt"), 0);
+    // Hidden files are allowed by their type.
+    Item().IncludeList.ElementAt(0).flags |= DetectChanges::kHiddenFiles;
+    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
+    for (const CBkFileEntry& entry : folder.Entries)
+        states[entry.FileName] = entry.State;
+    EXPECT_EQ(states.at(".secret.doc"), 1);
+}
+
+TEST_F(ScanTest, ChangesByDate) {
+    struct Case {
+        int64_t newTime;
+        uint32_t options;
+        int expected;  // state in the second run; 0 = not taken
+    };
+    const Case cases[] = {
+        {kJan2020, 0x02, 0},      {kJan2020 + 60, 0x02, 2}, {kJan2020 - 60, 0x02, 2},
+        {kJan2020 - 60, 0x06, 0}, {kJan2020 + 60, 0x06, 2}, {kJan2020 + 60, 0x00, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.newTime - kJan2020 << " options " << c.options);
+        catalogue.Clear();
+        Item().IncludeList.RemoveAll();
+        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | DetectChanges::kOpenFiles)));
+        Write("f.txt", "x");
+        Run("", false);
+        EXPECT_EQ(lastRun, (std::map<std::string, int>{{"f.txt", 2}}));
+        Store(1);
+        Write("f.txt", "x", c.newTime);
+        EXPECT_TRUE(Run("", false));
+        EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : 0, c.expected);
+    }
+}
+
+TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    Write("same.txt", "abcd");
+    Write("changed.txt", "abcd");
+    Write("resized.txt", "abcd");
+    Run();
+    EXPECT_EQ(catalogue.FindEntry("", "same.txt")->Crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("abcd"), 4)));
+    Store(1);
+    Write("changed.txt", "abcX");  // same size and date
+    Write("resized.txt", "abcde");
+    Write("new.txt", "");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"changed.txt", 2}, {"new.txt", 2}, {"resized.txt", 2}, {"same.txt", 1}}));
+    EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->State, 3);
+    EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->PrevArchiveNumber, 1);
+    EXPECT_EQ(catalogue.FindEntry("", "new.txt")->Crc, 0u);
+
+    Item().IncludeList.ElementAt(0).flags = DetectChanges::kOpenFiles;
+    Store(2);
+    Write("changed.txt", "something else", kJan2020 + 999);
+    Write("newer.txt", "");
+    Run("", false);
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"newer.txt", 2}}));
+}
+
+TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
+    Item().IncludeList.Add(Type("*.doc", DetectChanges::kByDate | DetectChanges::kOpenFiles | 0x100));
+    Item().uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | 0x400;
+    Write("a.doc", "x");
+    Write("b.txt", "x");
+    Write(".c.txt", "x");
+    Item().iIncludeMethod = CBkFolderItem::kIncludeMatching;
+    EXPECT_TRUE(Run("", false));
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"a.doc", 2}}));
+    EXPECT_EQ(catalogue.FindEntry("", "a.doc")->Compression, 0x100);
+
+    Item().iIncludeMethod = CBkFolderItem::kIncludeAll;
+    EXPECT_FALSE(Run("", false));  // the hidden file is not allowed by the folder
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"b.txt", 2}}));
+    EXPECT_EQ(catalogue.FindEntry("", "b.txt")->Compression, 0x400);
+
+    EXPECT_FALSE(Run("", true));
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"a.doc", 1}, {"b.txt", 1}}));
+}
+
+TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate));
+    const std::string held = Write("held.txt", "v1");
+    Run();
+    Store(1);
+    Write("held.txt", "v2", kJan2020 + 60);
+    Write("new.txt", "x");
+
+    testsupport::FileHolder holder(held, true);
+    ASSERT_TRUE(holder.Ready());
+    const bool result = Run();
+    holder.Release();
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"held.txt", 1}, {"new.txt", 2}}));
+    EXPECT_EQ(ArchiveOf("", "held.txt"), 1);
+    EXPECT_EQ(catalogue.FindEntry("", "held.txt")->Time.Seconds(), kJan2020);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("held.txt"), std::string::npos);
+
+    // Once it is free, the change is taken.
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(lastRun.at("held.txt"), 2);
+}
+
+TEST_F(ScanTest, AFileThatCannotBeReadKeepsItsCatalogueEntryAndArchive) {
+    if (access("/proc/self/mem", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    Write("data/ok.txt", "x");
+    dir.WriteFile("data/broken", "stand-in");
+    Run("data/");
+    Store(4);
+    ASSERT_EQ(ArchiveOf("data/", "broken"), 4);
+
+    // Now it lies where every read fails: reading address 0 of this process's memory.
+    ASSERT_EQ(unlink((dir / "data/broken").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", (dir / "data/broken").c_str()), 0);
+    EXPECT_FALSE(Run("data/"));
+    EXPECT_EQ(ArchiveOf("data/", "broken"), 4);
+    EXPECT_EQ(ArchiveOf("data/", "ok.txt"), 4);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("broken"), std::string::npos);
+
+    // A new file that cannot be read is simply not taken.
+    ASSERT_EQ(symlink("/proc/self/mem", (dir / "data/new-broken").c_str()), 0);
+    EXPECT_FALSE(Run("data/"));
+    EXPECT_EQ(ArchiveOf("data/", "new-broken"), -1);
+    EXPECT_EQ(ArchiveOf("data/", "broken"), 4);
+}
+
+TEST_F(ScanTest, AnUnreadableFileWithoutRootRights) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions say";
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    const std::string path = Write("secret.txt", "x");
+    Run();
+    Store(2);
+    chmod(path.c_str(), 0);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(ArchiveOf("", "secret.txt"), 2);
+}
+
+TEST_F(ScanTest, ComputeCrcReadsToTheEndAndStopsOnErrorsAndCancellation) {
+    std::string content(10000, 'q');
+    const std::string path = Write("big.bin", content);
+    CBkFileListFolder folder;
+    CBkFileEntry entry;
+    ASSERT_TRUE(folder.ComputeCrc(entry, path));
+    EXPECT_EQ(entry.Crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), 10000)));
+    ASSERT_TRUE(folder.ComputeCrc(entry, Write("empty", "")));
+    EXPECT_EQ(entry.Crc, 0u);
+    EXPECT_FALSE(folder.ComputeCrc(entry, dir / "missing"));
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(folder.ComputeCrc(entry, dir / "fifo"));
+    if (access("/proc/self/mem", R_OK) == 0) {
+        EXPECT_FALSE(folder.ComputeCrc(entry, "/proc/self/mem"));
+    }
+
+    RecordingSink sink(2);
+    folder.SetProgress(&sink);
+    entry.Crc = 5;
+    EXPECT_FALSE(folder.ComputeCrc(entry, path));
+    EXPECT_EQ(entry.Crc, 0u);
+    EXPECT_EQ(sink.questions, 2);
+}
+
+TEST_F(ScanTest, ScanAndUpdateStopWhenCancelled) {
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate | DetectChanges::kOpenFiles));
+    for (const char* name : {"a", "b", "c"})
+        Write(name, "x");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    RecordingSink stopAtSecond(2);
+    folder.SetProgress(&stopAtSecond);
+    EXPECT_FALSE(folder.ScanFolder(&Item(), 1));
+    EXPECT_EQ(folder.Entries.size(), 1u);
+
+    RecordingSink never;
+    folder.SetProgress(&never);
+    folder.Clear();
+    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    const int scanQuestions = never.questions;
+    // Questions of the update: three in the classification, then the second of the comparison stops it.
+    RecordingSink stopInComparison(scanQuestions + 5);
+    folder.SetProgress(&stopInComparison);
+    stopInComparison.questions = scanQuestions;
+    EXPECT_FALSE(folder.Update(&Item(), 0, &catalogue));
+    EXPECT_EQ(folder.Entries.size(), 3u);  // nothing removed
+}
+
+}  // namespace

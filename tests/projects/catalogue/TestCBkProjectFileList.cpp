@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/core/FileUtil.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "tests/projects/catalogue/CatalogueTestSupport.h"
+#include "tests/support/LocaleAndZone.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using cataloguetest::MakeEntry;
+using cataloguetest::RecordingSink;
+using testsupport::TempDir;
+
+std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/catalogue/" + name; }
+
+std::string ReadAll(const std::string& path) {
+    std::string content;
+    platform::ReadWholeFile(path, content);
+    return content;
+}
+
+// A catalogue file made of the given lines, ended by CR LF as the program writes them.
+std::string WriteCatalogue(const TempDir& dir, const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& line : lines)
+        content += line + "\r\n";
+    return dir.WriteFile("LastFilesList.lst", content);
+}
+
+std::vector<std::string> OneFolder(const std::string& path, const std::vector<std::string>& sectionLines) {
+    std::vector<std::string> lines = {"[General]", "Name=b.zip", "ArchivesCount=2", "Archive_1=a.zip",
+                                      "Archive_2=b.zip", "PwdExists=0", "", "[Folders]", "Count=1",
+                                      "Folder_1=7;" + path, "", "[Folder_1]"};
+    lines.insert(lines.end(), sectionLines.begin(), sectionLines.end());
+    return lines;
+}
+
+class CatalogueFile : public testsupport::MadridTimeTest {};
+
+TEST_F(CatalogueFile, ReadsEveryStoredVersion) {
+    struct Expected {
+        const char* name;
+        const char* folder;
+        int64_t size;
+        int64_t time;
+        uint32_t crc;
+        int32_t archive;
+        uint32_t folderHash;
+        uint32_t nameHash;
+    };
+    const Expected expected[] = {
+        {"Report.DOC", "", 1234, 1142414430, 0x1A2B3C4D, 1, 0, 0xA539421A},
+        {"notes.txt", "Letters/2006/", 0, 1277978400, 0, 3, 0x64024F04, 0x2694521B},
+        {".profile", "Letters/", 5000000000LL, 946681199, 0xFFFFFFFF, 2, 0x5347AC64, 0x95E5DA7C},
+    };
+    const uint32_t attributes[] = {0x20, 0x21, 0x22};
+    for (const int version : {100, 101, 102, 103, 104}) {
+        SCOPED_TRACE(version);
+        CBkProjectFileList catalogue;
+        ASSERT_TRUE(catalogue.Load(Fixture("v" + std::to_string(version) + ".lst"))) << catalogue.GetErrorText();
+        EXPECT_EQ(catalogue.Name, "Backup_003.zip");
+        EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"Backup_001.zip", "Backup_002.zip", "Backup_003.zip"}));
+        EXPECT_EQ(catalogue.PwdExists, 1);
+        ASSERT_EQ(catalogue.Folders.size(), 1u);
+        const CBkFileListFolder& folder = *catalogue.Folders[0];
+        EXPECT_EQ(folder.Id, 1136073600u);
+        EXPECT_EQ(folder.Path, "/home/ana/Docs/");
+        EXPECT_EQ(folder.Names, (std::vector<CBkFolderName>{{"Docs", 1}, {"Docs/2", 3}}));
+        ASSERT_EQ(folder.Entries.size(), 3u);
+        size_t i = 0;
+        for (const CBkFileEntry& entry : folder.Entries) {
+            const Expected& e = expected[i];
+            EXPECT_EQ(entry.FileName, e.name);
+            EXPECT_EQ(entry.Folder, e.folder);
+            EXPECT_EQ(entry.Size, e.size);
+            EXPECT_EQ(entry.Time.Seconds(), e.time);
+            EXPECT_EQ(entry.Crc, e.crc);
+            EXPECT_EQ(entry.ArchiveNumber, e.archive);
+            EXPECT_EQ(entry.Attributes, version == 100 ? 0u : attributes[i]);
+            EXPECT_EQ(entry.FolderHash, e.folderHash);
+            EXPECT_EQ(entry.NameHash, e.nameHash);
+            EXPECT_EQ(entry.State, 0);
+            ++i;
+        }
+    }
+}
+
+TEST_F(CatalogueFile, WritesTheCurrentVersionByteForByte) {
+    TempDir dir;
+    for (const int version : {100, 101, 102, 103, 104}) {
+        CBkProjectFileList catalogue;
+        ASSERT_TRUE(catalogue.Load(Fixture("v" + std::to_string(version) + ".lst")));
+        if (version == 100) {
+            // The oldest layout has no attributes; give them back to compare whole files.
+            uint32_t attributes = 0x20;
+            for (CBkFileEntry& entry : catalogue.Folders[0]->Entries)
+                entry.Attributes = attributes++;
+        }
+        // The archive the catalogue was saved for: registered once, nothing restamped.
+        ASSERT_TRUE(catalogue.Save(dir / "out.lst", "/media/backup/Backup_003.zip")) << catalogue.GetErrorText();
+        EXPECT_EQ(dir.ReadFile("out.lst"), ReadAll(Fixture("v104.lst"))) << version;
+        EXPECT_EQ(catalogue.Archives.size(), 3u);
+    }
+}
+
+TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
+    TempDir dir;
+    CBkProjectFileList catalogue;
+    catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
+    catalogue.Folders[0]->Entries = {MakeEntry("", "old", 1, 1), MakeEntry("", "new", 2, 0)};
+    ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
+    ASSERT_TRUE(catalogue.Save(dir / "b.lst", "/t/first.zip"));
+    EXPECT_EQ(dir.ReadFile("a.lst"), dir.ReadFile("b.lst"));
+    EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"first.zip"}));
+    EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "new")->ArchiveNumber, 1);
+    EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "old")->ArchiveNumber, 1);
+
+    catalogue.Folders[0]->Entries.push_back(MakeEntry("", "newer", 2, 0));
+    ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/second.zip"));
+    EXPECT_EQ(catalogue.Name, "second.zip");
+    EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"first.zip", "second.zip"}));
+    EXPECT_EQ(catalogue.Folders[0]->Entries.back().ArchiveNumber, 2);
+
+    CBkProjectFileList back;
+    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
+    ASSERT_EQ(back.Folders.size(), 1u);
+    EXPECT_EQ(back.Folders[0]->Entries.size(), 3u);
+    EXPECT_EQ(back.Folders[0]->Entries.back().FileName, "newer");
+}
+
+TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
+    // The archive is written by then: a catalogue that names it must say which files it holds.
+    TempDir dir;
+    RecordingSink stop(1);
+    CBkProjectFileList catalogue;
+    catalogue.SetProgress(&stop);
+    catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
+    catalogue.Folders[0]->Entries = {MakeEntry("", "a", 2, 0), MakeEntry("", "b", 2, 0), MakeEntry("", "c", 2, 0)};
+    ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
+    for (const CBkFileEntry& entry : catalogue.Folders[0]->Entries)
+        EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
+
+    CBkProjectFileList back;
+    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
+    ASSERT_EQ(back.Folders.size(), 1u);
+    for (const CBkFileEntry& entry : back.Folders[0]->Entries)
+        EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
+}
+
+TEST_F(CatalogueFile, AFailedSaveIsReported) {
+    TempDir dir;
+    const std::string notAFolder = dir.WriteFile("plain", "x");
+    for (const std::string& path : {notAFolder + "/LastFilesList.lst", dir.Path()}) {
+        CBkProjectFileList catalogue;
+        EXPECT_FALSE(catalogue.Save(path, "x.zip")) << path;
+        EXPECT_NE(catalogue.GetErrorText().find(path), std::string::npos) << catalogue.GetErrorText();
+    }
+}
+
+TEST_F(CatalogueFile, AMissingFileIsAnEmptyCatalogue) {
+    TempDir dir;
+    CBkProjectFileList catalogue;
+    catalogue.Name = "x";
+    ASSERT_TRUE(catalogue.Load(dir / "none.lst"));
+    EXPECT_TRUE(catalogue.Name.empty());
+    EXPECT_TRUE(catalogue.Archives.empty());
+    EXPECT_TRUE(catalogue.Folders.empty());
+    EXPECT_EQ(catalogue.PwdExists, 0);
+}
+
+TEST_F(CatalogueFile, LayoutsBySectionVersion) {
+    // No Ver: the oldest layout; a later version than ours: our layout.
+    TempDir dir;
+    const std::string quoted = "File_0=\"a;b\";\"d/\";5;01/01/2005 00:00:00;20;FF;1;2;1";
+    CBkProjectFileList catalogue;
+    ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", {"Ver=105", "Count=1", quoted}))));
+    const CBkFileEntry& entry = catalogue.Folders[0]->Entries.front();
+    EXPECT_EQ(entry.FileName, "a;b");
+    EXPECT_EQ(entry.Folder, "d/");
+    EXPECT_EQ(entry.Crc, 0xFFu);
+    EXPECT_EQ(entry.FolderHash, 1u);
+
+    ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", {"Count=1", "File_0=f;d/;5;01/01/2005 00:00:00;AB;2"}))));
+    const CBkFileEntry& old = catalogue.Folders[0]->Entries.front();
+    EXPECT_EQ(old.FileName, "f");
+    EXPECT_EQ(old.Crc, 0xABu);
+    EXPECT_EQ(old.ArchiveNumber, 2);
+    EXPECT_EQ(old.NameHash, CBkFileListFolder::HashText("f"));
+}
+
+TEST_F(CatalogueFile, APathWithASemicolonIsReadWhole) {
+    TempDir dir;
+    CBkProjectFileList catalogue;
+    ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/srv/a;b/", {"Ver=104", "Count=0"}))));
+    EXPECT_EQ(catalogue.Folders[0]->Path, "/srv/a;b/");
+    EXPECT_EQ(catalogue.FindFolderById(7), catalogue.Folders[0].get());
+    EXPECT_EQ(catalogue.FindFolderById(8), nullptr);
+}
+
+TEST_F(CatalogueFile, DamageIsAFailureThatNamesTheLine) {
+    const std::string good = "\"f\";\"\";1;01/01/2005 00:00:00;20;0;0;0;1";
+    struct Case {
+        std::vector<std::string> section;
+        const char* where;  // expected in the error text
+    };
+    const Case cases[] = {
+        {{"Ver=104", "Count=2", "File_0=" + good, "File_1=\"g\";\"\";x;01/01/2005 00:00:00;20;0;0;0;1"},
+         "line 16: [Folder_1] File_1"},
+        {{"Ver=104", "Count=3", "File_0=" + good, "File_2=" + good}, "line 16: [Folder_1] File_1 expected"},
+        {{"Ver=104", "Count=2", "File_0=" + good}, "File_1 line is missing"},
+        {{"Ver=104", "Count=1", "File_0="}, "line 15: [Folder_1] File_0 is empty"},
+        {{"Ver=104", "Count=2"}, "no File_0 line"},
+        {{"Ver=104", "Count=1", "File_0=\"f\";\"\";1;01/01/2005 00:00:00;20;0;0;0;3"}, "archive number 3"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        CBkProjectFileList catalogue;
+        EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", c.section))));
+        EXPECT_NE(catalogue.GetErrorText().find(c.where), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_TRUE(catalogue.Folders.empty());
+    }
+}
+
+TEST_F(CatalogueFile, CountsBeyondTheLinesOfTheirSectionAreDamageNotWork) {
+    // Each count promises one line per item: a damaged count must neither run for ages nor fill the
+    // memory with empty items, and the progress total must not overflow.
+    struct Case {
+        std::vector<std::string> lines;
+        const char* where;  // expected in the error text
+        size_t folders;     // root folders loaded
+    };
+    const std::string huge = "2147483647";
+    const Case cases[] = {
+        {{"[General]", "ArchivesCount=" + huge, "Archive_1=a.zip", "[Folders]", "Count=1", "Folder_1=1;/a/",
+          "[Folder_1]", "Count=0"},
+         "ArchivesCount", 1},
+        {{"[General]", "[Folders]", "Count=" + huge, "Folder_1=1;/a/", "[Folder_1]", "Count=0"}, "[Folders] Count", 1},
+        {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=" + huge,
+          "FolderName_0=1;\"a\"", "Count=0"},
+         "NamesCount", 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        CBkProjectFileList catalogue;
+        catalogue.SetProgress(&sink);
+        EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, c.lines))) << c.where;
+        EXPECT_NE(catalogue.GetErrorText().find(c.where), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_EQ(catalogue.Folders.size(), c.folders) << c.where;
+        EXPECT_LT(catalogue.Archives.size(), c.lines.size()) << c.where;
+        for (const auto& notice : sink.notices)
+            EXPECT_GE(notice.value, 0) << c.where;
+    }
+}
+
+TEST_F(CatalogueFile, OneDamagedRootFolderLeavesTheOthersLoaded) {
+    TempDir dir;
+    const std::string path = WriteCatalogue(
+        dir, {"[General]", "ArchivesCount=0", "[Folders]", "Count=3", "Folder_1=1;/a/", "Folder_2=2;/b/",
+              "Folder_3=3;/c/", "[Folder_1]", "Ver=104", "Count=1", "File_0=broken", "[Folder_3]", "Count=0"});
+    CBkProjectFileList catalogue;
+    EXPECT_FALSE(catalogue.Load(path));
+    ASSERT_EQ(catalogue.Folders.size(), 1u);
+    EXPECT_EQ(catalogue.Folders[0]->Id, 3u);
+    EXPECT_NE(catalogue.GetErrorText().find("line 11"), std::string::npos) << catalogue.GetErrorText();
+    EXPECT_NE(catalogue.GetErrorText().find("1 more"), std::string::npos) << catalogue.GetErrorText();
+}
+
+TEST_F(CatalogueFile, UnreadableOrMalformedFilesFail) {
+    TempDir dir;
+    CBkProjectFileList catalogue;
+    EXPECT_FALSE(catalogue.Load(dir.WriteFile("bad.lst", "Name=x\r\n[General]\r\n")));
+    EXPECT_NE(catalogue.GetErrorText().find("line 1"), std::string::npos);
+    mkdir((dir / "folder.lst").c_str(), 0755);  // there, but not a file that can be read
+    EXPECT_FALSE(catalogue.Load(dir / "folder.lst"));
+    EXPECT_FALSE(catalogue.GetErrorText().empty());
+}
+
+TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
+    TempDir dir;
+    const std::string path = WriteCatalogue(
+        dir, OneFolder("/r/", {"Ver=104", "Count=3", "File_0=\"passwd\";\"../../etc/\";1;01/01/2005 00:00:00;20;0;0;0;1",
+                               "File_1=\"ok\";\"d/\";1;01/01/2005 00:00:00;20;0;0;0;1",
+                               "File_2=\"x\";\"/etc/\";1;01/01/2005 00:00:00;20;0;0;0;1"}));
+    CBkProjectFileList catalogue;
+    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetErrorText();
+    ASSERT_EQ(catalogue.Folders[0]->Entries.size(), 1u);
+    EXPECT_EQ(catalogue.Folders[0]->Entries.front().FileName, "ok");
+    ASSERT_EQ(catalogue.GetWarnings().size(), 2u);
+    EXPECT_NE(catalogue.GetWarnings()[0].find("line 15"), std::string::npos) << catalogue.GetWarnings()[0];
+    EXPECT_NE(catalogue.GetWarnings()[1].find("/etc/x"), std::string::npos) << catalogue.GetWarnings()[1];
+}
+
+TEST_F(CatalogueFile, ManyUnsafeNamesAreCountedRatherThanEachNamed) {
+    TempDir dir;
+    std::vector<std::string> section = {"Ver=104", "Count=25"};
+    for (int i = 0; i < 25; ++i)
+        section.push_back("File_" + std::to_string(i) + "=\"f" + std::to_string(i) + "\";\"../\";1;01/01/2005 00:00:00;20;0;0;0;1");
+    CBkProjectFileList catalogue;
+    ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", section))));
+    EXPECT_TRUE(catalogue.Folders[0]->Entries.empty());
+    ASSERT_EQ(catalogue.GetWarnings().size(), 21u);
+    EXPECT_NE(catalogue.GetWarnings().back().find("5 more entries"), std::string::npos) << catalogue.GetWarnings().back();
+}
+
+TEST_F(CatalogueFile, ReportsProgressAndStopsWhenCancelled) {
+    TempDir dir;
+    std::vector<std::string> lines = {"[General]", "[Folders]", "Count=2", "Folder_1=1;/a/", "Folder_2=2;/b/"};
+    for (const char* section : {"[Folder_1]", "[Folder_2]"}) {
+        lines.insert(lines.end(), {section, "Ver=104", "Count=2"});
+        lines.push_back("File_0=\"f\";\"\";1;01/01/2005 00:00:00;20;0;0;0;0");
+        lines.push_back("File_1=\"g\";\"\";1;01/01/2005 00:00:00;20;0;0;0;0");
+    }
+    const std::string path = WriteCatalogue(dir, lines);
+
+    RecordingSink sink;
+    CBkProjectFileList catalogue;
+    catalogue.SetProgress(&sink);
+    ASSERT_TRUE(catalogue.Load(path));
+    std::vector<std::pair<int, int>> notices;
+    for (const auto& n : sink.notices)
+        notices.emplace_back(n.code, n.value);
+    EXPECT_EQ(notices, (std::vector<std::pair<int, int>>{
+                           {3, 1}, {4, 20000}, {0, 20000}, {1, 5000}, {1, 10000}, {1, 15000}, {1, 20000}, {2, 0}}));
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Loading file list : '" + path + "'"}));
+    EXPECT_EQ(sink.notices[2].text, path);
+
+    // Questions: before folder 1, its two lines, before folder 2, its first line (stop).
+    for (const int stopAt : {1, 3, 5}) {
+        RecordingSink stopping(stopAt);
+        catalogue.SetProgress(&stopping);
+        EXPECT_FALSE(catalogue.Load(path)) << stopAt;
+        EXPECT_EQ(catalogue.Folders.size(), stopAt == 5 ? 1u : 0u) << stopAt;
+        EXPECT_TRUE(catalogue.GetErrorText().empty());
+    }
+}
+
+TEST_F(CatalogueFile, PurgeDeletedAndArchiveUseAcrossRootFolders) {
+    CBkProjectFileList catalogue;
+    for (uint32_t id : {1u, 2u})
+        catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/x/", id));
+    catalogue.Folders[0]->Entries = {MakeEntry("", "a", 1, 1)};
+    catalogue.Folders[1]->Entries = {MakeEntry("", "b", -3, 2), MakeEntry("", "c", 1, 1)};
+    EXPECT_TRUE(catalogue.IsArchiveUsed(2));
+    EXPECT_TRUE(catalogue.PurgeDeleted());
+    EXPECT_FALSE(catalogue.IsArchiveUsed(2));
+    EXPECT_FALSE(catalogue.PurgeDeleted());
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "projects/config/CZkBkConfig.h"
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/CLogFile.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/SystemTree.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::EnvGuard;
+using testsupport::TempDir;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::string content;
+    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+}
+
+// A golden file with the program home written as @HOME@.
+std::string Golden(const std::string& name, const std::string& home) {
+    std::string text = ReadBytes(testsupport::FixturesDir() + "/projects/" + name);
+    for (size_t pos = text.find("@HOME@"); pos != std::string::npos; pos = text.find("@HOME@", pos))
+        text.replace(pos, 6, home);
+    return text;
+}
+
+// A program home of its own, the workstation of the drive fixtures and a private system temp folder.
+class ConfigTest : public ::testing::Test {
+protected:
+    ConfigTest()
+        : m_env("QUENTOBACKUP_HOME", m_dir / "home"),
+          m_tree(platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation")) {
+        m_env.Set("TMPDIR", m_dir / "tmp");
+        m_env.Set("HOME", m_dir / "user");
+        std::filesystem::create_directories(m_dir / "home");
+        std::filesystem::create_directories(m_dir / "tmp");
+        std::filesystem::create_directories(m_dir / "user");
+    }
+    std::string Home() const { return m_dir / "home"; }
+    std::string IniPath() const { return m_dir / "home/QuentoBackup.ini"; }
+
+    TempDir m_dir;
+    EnvGuard m_env;
+    platform::ScopedSystemTree m_tree;
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, MissingFileGivesDefaultsAndSavesTheGoldenFile) {
+    CZkBkConfig config;
+    EXPECT_EQ(config.GetIniPath(), IniPath());
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
+    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    EXPECT_EQ(ReadBytes(IniPath()), Golden("config-defaults.ini", Home()));
+}
+
+// Fixed values come back on load, unknown sections go, empty values count as missing, drive items
+// keep every field (a mount point with ";" included) and a short item reads with zeros.
+TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
+    platform::WriteFileAtomic(IniPath(), ReadBytes(testsupport::FixturesDir() + "/projects/config-edge.ini"));
+    CZkBkConfig config;
+    ASSERT_TRUE(config.Load());
+    EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Loaded);
+    EXPECT_EQ(config.nLimitArhiveSize, 50);
+    EXPECT_EQ(config.bSaveOnlyLastYear, 0);
+    EXPECT_EQ(config.iErrorMsg, 3);
+    EXPECT_EQ(config.iEraseDisk, 0);
+    EXPECT_EQ(config.nLimitTaskAmount, 2);
+    EXPECT_EQ(config.lstProjectType, (std::vector<std::string>{"Docs", ""}));
+    EXPECT_EQ(config.sDefaultProjectType, "Docs");
+    ASSERT_EQ(config.DiskDrives.size(), 3u);
+    EXPECT_EQ(config.DiskDrives[0], (CDiskDrive{"E", 2, 1457500, 1, 1, 0}));
+    EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/My;Odd;Name", 2, 123456789012, 0, 1, 1}));
+    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"?", 5, 0, 0, 0, 0}));
+    EXPECT_EQ(config.DefDrvLetter, "");
+    EXPECT_EQ(config.NotifyAccount.sSmtpPwd.GetScrambled(), "0A1B");
+    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    EXPECT_EQ(ReadBytes(IniPath()), Golden("config-edge-saved.ini", Home()));
+}
+
+TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        CZkBkConfig::LoadState state;
+        bool loadResult;
+    };
+    const Case cases[] = {
+        {"folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); },
+         CZkBkConfig::LoadState::Unreadable, false},
+        {"text before the first section",
+         [](const std::string& p) { platform::WriteFileAtomic(p, "BackupFolder=/x/\r\n[Main]\r\nnLimitBKLog=7\r\n"); },
+         CZkBkConfig::LoadState::BadFormat, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(IniPath());
+        c.make(IniPath());
+        const std::string before = std::filesystem::is_regular_file(IniPath()) ? ReadBytes(IniPath()) : "";
+        TempDir logDir;
+        CLogFile log;
+        ASSERT_TRUE(log.Open(logDir / "config.log"));
+        CZkBkConfig config;
+        EXPECT_EQ(config.Load(&log), c.loadResult) << c.name;
+        EXPECT_EQ(config.GetLoadState(), c.state) << c.name;
+        EXPECT_EQ(config.nLimitBKLog, 2000) << c.name;  // defaults, not half a file
+        EXPECT_FALSE(config.Save()) << c.name;
+        EXPECT_NE(config.GetErrorText().find("not saved"), std::string::npos) << c.name;
+        ASSERT_TRUE(log.Close());
+        EXPECT_NE(ReadBytes(logDir / "config.log").find(IniPath()), std::string::npos) << c.name;
+        if (!before.empty())
+            EXPECT_EQ(ReadBytes(IniPath()), before) << c.name;
+        else
+            EXPECT_TRUE(std::filesystem::is_directory(IniPath())) << c.name;
+    }
+    // A configuration that was never loaded does not replace an existing file either.
+    std::filesystem::remove_all(IniPath());
+    platform::WriteFileAtomic(IniPath(), "[Main]\r\nnLimitBKLog=7\r\n");
+    EXPECT_FALSE(CZkBkConfig().Save());
+    EXPECT_EQ(ReadBytes(IniPath()), "[Main]\r\nnLimitBKLog=7\r\n");
+}
+
+TEST_F(ConfigTest, FailedSaveIsReported) {
+    CZkBkConfig config(m_dir / "no-such-folder/QuentoBackup.ini");
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
+    EXPECT_FALSE(config.Save());
+    EXPECT_NE(config.GetErrorText().find("no-such-folder"), std::string::npos);
+}
+
+TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+    // Written as it is, the rest of such a text would read back as keys and sections of its own.
+    const std::function<void(CZkBkConfig&)> spoilers[] = {
+        [](CZkBkConfig& c) { c.BackupFolder = "/srv/bk/\r\n[ExtCDProgram]\r\nsCDWriterPath=/tmp/x"; },
+        [](CZkBkConfig& c) { c.NotifyAccount.sAdminEMail = "ana@example.org\nbSSL=0"; },
+        [](CZkBkConfig& c) { c.lstProjectType = {"Docs", "Mail\r"}; },
+        [](CZkBkConfig& c) { c.DiskDrives.push_back({"/media/a\nb", 2, 0, 1, 1, 0}); },
+    };
+    for (size_t i = 0; i < std::size(spoilers); ++i) {
+        CZkBkConfig config;
+        config.Load();
+        ASSERT_TRUE(config.Save()) << config.GetErrorText();
+        const std::string saved = ReadBytes(IniPath());
+        spoilers[i](config);
+        EXPECT_FALSE(config.Save()) << i;
+        EXPECT_NE(config.GetErrorText().find("must not contain a line break"), std::string::npos)
+            << i << ": " << config.GetErrorText();
+        EXPECT_EQ(ReadBytes(IniPath()), saved) << i;
+    }
+}
+
+TEST_F(ConfigTest, MailPasswordIsStoredScrambledInAPrivateFile) {
+    {
+        CZkBkConfig config;
+        config.Load();
+        config.NotifyAccount.sSmtpPwd.SetPassword("s3cret-Pass");
+        config.NotifyAccount.sSmtpLogin = "ana";
+        ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    }
+    const std::string content = ReadBytes(IniPath());
+    EXPECT_EQ(content.find("s3cret"), std::string::npos);
+    EXPECT_NE(content.find("sSmtpPwd=" + CZkBkPassword::Scramble("s3cret-Pass") + "\r\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An older file with a wider mode is narrowed by the next save.
+    chmod(IniPath().c_str(), 0644);
+    CZkBkConfig config;
+    ASSERT_TRUE(config.Load());
+    EXPECT_EQ(config.NotifyAccount.sSmtpPwd.GetPassword(), "s3cret-Pass");
+    ASSERT_TRUE(config.Save());
+    ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConfigTest, CopiesAreIndependent) {
+    CZkBkConfig config;
+    config.Load();
+    config.lstProjectType = {"A", "B"};
+    config.DefDrvLetter = "/mnt/card";
+    CZkBkConfig copy(config);
+    EXPECT_EQ(copy.GetIniPath(), config.GetIniPath());
+    EXPECT_EQ(copy.lstProjectType, config.lstProjectType);
+    EXPECT_EQ(copy.DiskDrives, config.DiskDrives);
+    EXPECT_EQ(copy.ProjectTypes, config.ProjectTypes);
+    EXPECT_EQ(copy.DefDrvLetter, "/mnt/card");
+    copy.lstProjectType.clear();
+    EXPECT_EQ(config.lstProjectType.size(), 2u);
+    CZkBkConfig& self = config;
+    config = self;  // self-assignment keeps the lists
+    EXPECT_EQ(config.lstProjectType.size(), 2u);
+    EXPECT_FALSE(config.DiskDrives.empty());
+}

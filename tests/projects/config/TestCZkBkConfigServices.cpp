@@ -1,0 +1,213 @@
+#include "projects/config/CZkBkConfig.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/SystemTree.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::EnvGuard;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+protected:
+    ServicesTest() : m_env("QUENTOBACKUP_HOME", m_dir / "home") {
+        m_env.Set("TMPDIR", m_dir / "tmp");
+        m_env.Set("HOME", m_dir / "user");
+        for (const char* name : {"home", "tmp", "user"})
+            fs::create_directories(m_dir / name);
+    }
+    TempDir m_dir;
+    EnvGuard m_env;
+};
+
+CDiskDrive Drive(const std::string& name, int type, int disabled = 0) { return CDiskDrive{name, type, 1000, 1, 1, disabled}; }
+
+}  // namespace
+
+TEST_F(ServicesTest, TempFolderByTypeAndItsFallbacks) {
+    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
+    const std::string systemTemp = m_dir / "tmp/$QuentoBackup/";
+
+    config.iTempType = 0;
+    EXPECT_EQ(config.GetTempFolder(), systemTemp);
+    struct stat st {};
+    ASSERT_EQ(stat(systemTemp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // private inside the shared temporary folder
+
+    config.iTempType = 1;
+    config.BackupFolder = m_dir / "Bk/";
+    EXPECT_EQ(config.GetTempFolder(), m_dir / "Bk/Temp/$QuentoBackup/");
+    EXPECT_TRUE(fs::is_directory(m_dir / "Bk/Temp/$QuentoBackup"));
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(1, "", ""), "");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(2, "/b/", "/c"), "/c/$QuentoBackup/");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(7, "/b/", "/c"), systemTemp);
+
+    config.iTempType = 2;
+    config.sTempFolder = m_dir / "chosen";
+    EXPECT_EQ(config.GetTempFolder(), m_dir / "chosen/$QuentoBackup/");
+
+    // No folder chosen, or one that is a link elsewhere: the system one, never the bare temp folder.
+    config.sTempFolder.clear();
+    EXPECT_EQ(config.GetTempFolder(), systemTemp);
+    fs::create_directories(m_dir / "victim");
+    fs::create_directories(m_dir / "linked");
+    fs::create_directory_symlink(m_dir / "victim", m_dir / "linked/$QuentoBackup");
+    config.sTempFolder = m_dir / "linked/";
+    EXPECT_EQ(config.GetTempFolder(), systemTemp);
+
+    // The system one unusable too: the program home's own folder.
+    fs::remove_all(systemTemp);
+    fs::create_directory_symlink(m_dir / "victim", m_dir / "tmp/$QuentoBackup");
+    EXPECT_EQ(config.GetTempFolder(), m_dir / "home/$QuentoBackup/");
+    EXPECT_TRUE(fs::is_directory(m_dir / "home/$QuentoBackup"));
+    EXPECT_TRUE(fs::is_directory(m_dir / "victim"));
+}
+
+TEST_F(ServicesTest, UsableTempFolders) {
+    fs::create_directories(m_dir / "user/work");
+    struct Case {
+        std::string folder;
+        bool usable;
+    };
+    const Case cases[] = {
+        {m_dir / "user/work/", true},
+        {m_dir / "user/work", true},
+        {"/", false},
+        {m_dir / "user/", false},  // the home folder itself
+        {m_dir / "tmp", false},    // the system temporary folder itself
+        {m_dir / "missing/", false},
+        {"relative/", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CZkBkConfig::IsUsableTempFolder(c.folder), c.usable) << c.folder;
+}
+
+TEST_F(ServicesTest, ShippedTemplatesAreInstalledOnceAndListedAsProjectTypes) {
+    ASSERT_TRUE(fs::is_directory(CZkBkConfig::GetShippedTemplatesFolder())) << CZkBkConfig::GetShippedTemplatesFolder();
+    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
+    config.LoadProjectTypes();
+    const std::string plugin = CZkBkConfig::GetPluginFolder();
+    EXPECT_EQ(plugin, m_dir / "home/Plugin/");
+    ASSERT_GE(config.ProjectTypes.size(), 4u);
+    for (size_t i = 1; i < config.ProjectTypes.size(); ++i)
+        EXPECT_LT(config.ProjectTypes[i - 1].Path, config.ProjectTypes[i].Path);
+    const int documents = config.FindProjectType(plugin + "Documents.fsh");
+    ASSERT_GE(documents, 0);
+    EXPECT_EQ(config.ProjectTypes[documents].Description, "Documents");
+    EXPECT_EQ(config.ProjectTypes[documents].Flags,
+              CBkProjectTemplate::kHasIncludeTypes | CBkProjectTemplate::kHasExcludeTypes);
+    const int mail = config.FindProjectType(plugin + "Mail.fsh");
+    ASSERT_GE(mail, 0);
+    EXPECT_EQ(config.ProjectTypes[mail].Flags, CBkProjectTemplate::kHasExcludeTypes);
+    EXPECT_EQ(config.FindProjectType(""), -1);
+    EXPECT_EQ(config.FindProjectType(plugin + "documents.fsh"), -1);  // file names compare exactly
+
+    // The user's changes stay: a deleted template is not brought back, a new one is listed,
+    // folders and other files are not.
+    fs::remove(plugin + "Mail.fsh");
+    CBkProjectTemplate own;
+    own.path = plugin + "Own.FSH";
+    own.Description = "Own";
+    ASSERT_TRUE(own.Save());
+    fs::create_directory(plugin + "folder.fsh");
+    std::ofstream(plugin + "notes.txt") << "x";
+    config.LoadProjectTypes();
+    EXPECT_EQ(config.FindProjectType(plugin + "Mail.fsh"), -1);
+    const int index = config.FindProjectType(plugin + "Own.FSH");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(config.ProjectTypes[index].Flags, 0);
+    EXPECT_EQ(config.FindProjectType(plugin + "folder.fsh"), -1);
+    EXPECT_EQ(config.FindProjectType(plugin + "notes.txt"), -1);
+}
+
+TEST_F(ServicesTest, DetectionKeepsTheUsersEntriesAndDriveOrder) {
+    platform::ScopedSystemTree tree(platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation"));
+    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
+    config.DiskDrives = {
+        CDiskDrive{"/media/ana/DVD_2024", 5, 42, 0, 1, 1},  // the user's: left as it is
+        CDiskDrive{"/media/zz", 2, 7, 1, 0, 0},             // detected before, gone now: dropped
+        CDiskDrive{"/mnt/m", 2, 9, 1, 1, 0},                // the user's, not mounted: stays
+    };
+    config.DetectDrives();
+    std::vector<std::string> names;
+    for (const CDiskDrive& d : config.DiskDrives)
+        names.push_back(d.Drive);
+    EXPECT_EQ(names, (std::vector<std::string>{"/home/ana/remote", "/media/ana/DVD_2024", "/media/ana/MY STICK",
+                                               "/mnt/card", "/mnt/m", "/mnt/nas", "/mnt/usbdisk"}));
+    EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/DVD_2024", 5, 42, 0, 1, 1}));
+    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"/media/ana/MY STICK", 2, 0, 1, 0, 0}));
+    EXPECT_EQ(config.DiskDrives[0].DriveType, 4);
+    EXPECT_EQ(config.DiskDrives[6].DriveType, 2);  // a USB disk without the removable flag
+
+    // Drive information: by mount point or by device; an optical drive of unknown size by its write mode.
+    CDiskDrive dvd{"/dev/sr0", 0, 0, 0, 1, 0};
+    EXPECT_TRUE(CZkBkConfig::ReadDriveInfo(dvd));
+    EXPECT_EQ(dvd.DriveType, 5);
+    EXPECT_EQ(dvd.Size, 650LL * 1024 * 1024);
+    dvd.DirectWrite = 1;
+    CZkBkConfig::ReadDriveInfo(dvd);
+    EXPECT_EQ(dvd.Size, 550LL * 1024 * 1024);
+    EXPECT_EQ(dvd.GetCurrentRoot(), "/media/ana/DVD_2024");
+    CDiskDrive unplugged{"/media/ana/OTHER", 2, 99, 1, 1, 0};
+    EXPECT_FALSE(CZkBkConfig::ReadDriveInfo(unplugged));  // not the file system below it
+    EXPECT_EQ(unplugged.DriveType, 0);
+    EXPECT_EQ(unplugged.Size, 0);
+    EXPECT_EQ(CDiskDrive{"/dev/sdz9"}.GetCurrentRoot(), "");
+}
+
+TEST_F(ServicesTest, DetectionLeavesOutMountPointsTheFileCannotHold) {
+    // A mount point with a line break could not be saved: detecting it would make every later save
+    // of the configuration fail.
+    fs::copy(testsupport::FixturesDir() + "/drives/workstation", m_dir / "tree", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::ofstream(m_dir / "tree/proc/self/mountinfo", std::ios::app)
+        << "48 28 0:53 / /mnt/line\\012break rw,relatime shared:57 - nfs4 srv:/x rw\n";
+    platform::ScopedSystemTree tree(platform::SystemTree(m_dir / "tree"));
+    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
+    config.Load();
+    config.DetectDrives();
+    for (const CDiskDrive& d : config.DiskDrives)
+        EXPECT_EQ(d.Drive.find('\n'), std::string::npos) << d.Drive;
+    EXPECT_EQ(config.DiskDrives.size(), 6u);
+    EXPECT_TRUE(config.Save()) << config.GetErrorText();
+}
+
+TEST_F(ServicesTest, CheckDiskDrivesChoosesTheTarget) {
+    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
+    CDiskDrive target{"/mnt/x", 3, 5, 0, 0, 0};
+    EXPECT_EQ(config.CheckDiskDrives(target, true), -1);
+    EXPECT_EQ(target, (CDiskDrive{"", 2, 1457500, 1, 1, 0}));
+
+    struct Case {
+        std::vector<CDiskDrive> drives;
+        std::string defaultDrive;
+        std::string own;
+        bool preferOwn;
+        int expected;
+    };
+    const Case cases[] = {
+        // Own drive disabled, no default drive of that name: the first CD/DVD drive.
+        {{Drive("/c", 3, 1), Drive("/e", 5)}, "/d", "/c", true, 1},
+        {{Drive("/a", 2), Drive("/c", 3)}, "", "/c", true, 1},
+        {{Drive("/a", 2), Drive("/c", 3)}, "/a", "/c", false, 0},
+        {{Drive("/a", 2), Drive("/c", 3), Drive("/d", 5)}, "/c", "/x", true, 1},
+        {{Drive("/a", 2, 1), Drive("/c", 3)}, "/a", "", false, 1},
+        {{Drive("/a", 2, 1), Drive("/c", 3, 1)}, "", "/c", true, 0},  // all disabled: entry 0
+    };
+    for (const Case& c : cases) {
+        config.DiskDrives = c.drives;
+        config.DefDrvLetter = c.defaultDrive;
+        CDiskDrive record{c.own, 0, 0, 0, 0, 0};
+        EXPECT_EQ(config.CheckDiskDrives(record, c.preferOwn), c.expected) << c.own;
+        EXPECT_EQ(record, c.drives[c.expected]) << c.own;
+    }
+}

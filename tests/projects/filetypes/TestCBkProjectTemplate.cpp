@@ -1,0 +1,159 @@
+#include "projects/filetypes/CBkProjectTemplate.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/FileUtil.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/projects/" + name; }
+
+std::string ReadBytes(const std::string& path) {
+    std::string content;
+    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+}
+
+}  // namespace
+
+TEST(CBkProjectTemplate, LoadsAndSavesTheGoldenFileByteForByte) {
+    TempDir dir;
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    EXPECT_EQ(tpl.Description, "Holiday photos");
+    EXPECT_EQ(tpl.BkPath, "<MYDOCS>Photos");
+    EXPECT_EQ(tpl.bRecursive, 1);
+    EXPECT_EQ(tpl.iIncludeMethod, 0);
+    ASSERT_EQ(tpl.IncludeTypes.GetSize(), 3);
+    // The file's order stays: no sorting on load.
+    EXPECT_EQ(tpl.IncludeTypes[1], (CBkFileType{"", "*.PNG", "extra", 6}));
+    EXPECT_EQ(tpl.IncludeTypes[2].flags, 55);
+    ASSERT_EQ(tpl.ExcludeTypes.GetSize(), 1);
+    EXPECT_EQ(tpl.ExcludeTypes[0].mask, "thumbs.db");
+
+    tpl.path = dir / "copy.fsh";
+    ASSERT_TRUE(tpl.Save());
+    EXPECT_EQ(ReadBytes(tpl.path), ReadBytes(Fixture("template.fsh")));
+
+    CBkProjectTemplate again;
+    ASSERT_TRUE(again.Load(tpl.path));
+    EXPECT_EQ(again.IncludeTypes, tpl.IncludeTypes);
+    EXPECT_EQ(again.ExcludeTypes, tpl.ExcludeTypes);
+}
+
+TEST(CBkProjectTemplate, MissingPartsReadAsDefaults) {
+    TempDir dir;
+    const std::string path =
+        dir.WriteFile("t.fsh", "[Main]\r\nDescription=Only docs\r\n[ExcFileTypesList]\r\nSize=2\r\nItem_0=Tmp;*.tmp;;38\r\n");
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(path));
+    EXPECT_EQ(tpl.IncludeTypes.GetSize(), 0);
+    ASSERT_EQ(tpl.ExcludeTypes.GetSize(), 2);
+    EXPECT_EQ(tpl.ExcludeTypes[1], CBkFileType{});  // a missing item is an empty type
+    EXPECT_EQ(tpl.bRecursive, 0);
+
+    std::string description;
+    uint16_t flags = 0xFFFF;
+    ASSERT_TRUE(ReadTemplateHeader(path, description, &flags));
+    EXPECT_EQ(description, "Only docs");
+    EXPECT_EQ(flags, CBkProjectTemplate::kHasExcludeTypes);
+    ASSERT_TRUE(ReadTemplateHeader(Fixture("template.fsh"), description, &flags));
+    EXPECT_EQ(flags, CBkProjectTemplate::kHasIncludeTypes | CBkProjectTemplate::kHasExcludeTypes);
+    EXPECT_TRUE(ReadTemplateHeader(path, description));
+
+    // A damaged count neither crashes nor allocates without bound: a list holds at most as many
+    // items as its section has lines.
+    dir.WriteFile("bad.fsh", "[IncFileTypesList]\nSize=-4\n[ExcFileTypesList]\nSize=2000000000\nItem0=x\n");
+    ASSERT_TRUE(tpl.Load(dir / "bad.fsh"));
+    EXPECT_EQ(tpl.IncludeTypes.GetSize(), 0);
+    EXPECT_EQ(tpl.ExcludeTypes.GetSize(), 2);
+}
+
+TEST(CBkProjectTemplate, EmptyPathReloadsAndFailuresAreReported) {
+    TempDir dir;
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    tpl.path = dir / "t.fsh";
+    tpl.Description = "Changed";
+    ASSERT_TRUE(tpl.Save());
+    tpl.Description.clear();
+    tpl.Clear();
+    ASSERT_TRUE(tpl.Load());
+    EXPECT_EQ(tpl.Description, "Changed");
+    EXPECT_EQ(tpl.IncludeTypes.GetSize(), 3);
+
+    CBkProjectTemplate missing;
+    EXPECT_FALSE(missing.Load(dir / "none.fsh"));
+    EXPECT_EQ(missing.path, dir / "none.fsh");
+    EXPECT_TRUE(missing.Description.empty());
+    std::string description = "old";
+    EXPECT_FALSE(ReadTemplateHeader(dir / "none.fsh", description));
+    EXPECT_EQ(description, "");
+
+    tpl.path = dir / "no-such-folder/t.fsh";
+    EXPECT_FALSE(tpl.Save());
+}
+
+TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
+    TempDir dir;
+    const std::string path = dir / "t.fsh";
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    tpl.path = path;
+    ASSERT_TRUE(tpl.Save());
+    const std::string saved = ReadBytes(path);
+    for (int i = 0; i < 3; ++i) {
+        CBkProjectTemplate spoilt = tpl;
+        if (i == 0)
+            spoilt.Description = "Photos\r\n[IncFileTypesList]\r\nSize=0";
+        else if (i == 1)
+            spoilt.BkPath = "<MYDOCS>\nPhotos";
+        else
+            spoilt.ExcludeTypes[0].mask = "thumbs.db\r";
+        EXPECT_FALSE(spoilt.Save()) << i;
+        EXPECT_EQ(ReadBytes(path), saved) << i;
+    }
+}
+
+TEST(CBkProjectTemplate, CopyTakesEverything) {
+    CBkProjectTemplate tpl;
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    CBkProjectTemplate copy;
+    copy.IncludeTypes.Add(CBkFileType{"x", "*.x", "", 1});
+    copy = tpl;
+    EXPECT_EQ(copy.path, tpl.path);
+    EXPECT_EQ(copy.BkPath, tpl.BkPath);
+    EXPECT_EQ(copy.IncludeTypes, tpl.IncludeTypes);
+    EXPECT_EQ(copy.ExcludeTypes, tpl.ExcludeTypes);
+}
+
+// Every template we ship reads back and writes the same bytes, with its lists in mask order.
+TEST(CBkProjectTemplate, ShippedTemplatesAreWellFormed) {
+    const std::filesystem::path folder = std::filesystem::path(testsupport::FixturesDir()) / "../../resources/templates";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".fsh")
+            continue;
+        ++count;
+        TempDir dir;
+        CBkProjectTemplate tpl;
+        ASSERT_TRUE(tpl.Load(entry.path().string())) << entry.path();
+        EXPECT_FALSE(tpl.Description.empty()) << entry.path();
+        for (const CBkFileTypeList* list : {&tpl.IncludeTypes, &tpl.ExcludeTypes}) {
+            CBkFileTypeList sorted;
+            for (const CBkFileType& type : *list) {
+                EXPECT_FALSE(type.description.empty()) << type.mask;
+                sorted.InsertSorted(type);
+            }
+            EXPECT_EQ(sorted, *list) << entry.path();
+        }
+        tpl.path = dir / "copy.fsh";
+        ASSERT_TRUE(tpl.Save());
+        EXPECT_EQ(ReadBytes(tpl.path), ReadBytes(entry.path().string())) << entry.path();
+    }
+    EXPECT_GE(count, 4);
+}

@@ -1,0 +1,70 @@
+#include "projects/filetypes/FileMask.h"
+
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MaskCase {
+    const char* name;
+    const char* spec;
+    bool matches;
+};
+
+}  // namespace
+
+TEST(FileMask, PathMatchSpecTable) {
+    const MaskCase cases[] = {
+        {"Report.DOC", "*.doc", true},
+        {"report.doc", "*.DOC", true},
+        {"report.docx", "*.doc", false},
+        {"a.tar.gz", "*.gz", true},
+        {"a.tar.gz", "*.tar.gz", true},
+        {"a.gz", "*.tar.gz", false},
+        {"README", "*.*", true},  // "*.*" is every name, even without a dot
+        {"README", "*.", false},
+        {"README", "*", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"a.c", "?.c", true},
+        {"ab.c", "?.c", false},
+        {"data1.bin", "data?.*", true},
+        {"x.txt", "*.doc;*.txt", true},
+        {"x.txt", "*.doc; *.txt", true},  // blanks before a mask are skipped
+        {"x.pdf", "*.doc;*.txt", false},
+        {"x.txt", "", false},
+        {"x.txt", ";;*.txt", true},
+        {"ÁRBOL.TXT", "árbol.txt", true},  // case folding beyond ASCII
+        {"Ñandú.jpg", "ñ*.JPG", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c", false},  // no exponential back-tracking
+        {"name\xff.txt", "*.txt", true},  // a malformed byte stands for itself
+    };
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(PathMatchSpec(c.name, c.spec), c.matches) << c.name << " against " << c.spec;
+}
+
+TEST(FileMask, CaseFoldingIgnoresTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(LowerText("ÉTÉ.Doc"), "été.doc");
+    EXPECT_EQ(CompareNoCase("*.BAK", "*.bak"), 0);
+    EXPECT_LT(CompareNoCase("*.avi", "*.BAK"), 0);
+    EXPECT_GT(CompareNoCase("*.doc", "*.BAK"), 0);
+    EXPECT_LT(CompareNoCase("*.do", "*.DOC"), 0);
+    EXPECT_EQ(LowerText("bad\xc3"), "bad\xc3");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(FileMask, InvalidUtf8NeverPassesForAnotherName) {
+    // Overlong forms, surrogates and bytes that lead no sequence stand for themselves: a file name
+    // made of them is neither lower-cased into nor matched as a plain name.
+    for (const char* bytes : {"x.\xe0\x81\x81", "x.\xc1\x81", "x.\xf0\x80\x81\x81", "x.\xf8\x81\x81", "x.\xed\xb2\x80",
+                              "x.\xf4\x90\x80\x80"}) {
+        EXPECT_EQ(LowerText(bytes), bytes);
+        EXPECT_NE(CompareNoCase(bytes, "x.a"), 0);
+        EXPECT_NE(CompareNoCase(bytes, "x.\x80"), 0);
+        EXPECT_FALSE(PathMatchSpec(bytes, "*.a"));
+        EXPECT_TRUE(PathMatchSpec(bytes, bytes));
+    }
+}

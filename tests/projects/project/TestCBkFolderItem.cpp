@@ -1,0 +1,122 @@
+#include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkRootItem.h"
+
+#include <gtest/gtest.h>
+
+#include "common/CIniFile.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TempDir;
+
+TEST(CBkFolderItem, PathDepthCountsTheLevelsInEitherForm) {
+    const struct {
+        const char* path;
+        int depth;
+    } cases[] = {
+        {"", 1},      {"/", 1},        {"A", 1},         {"A/", 1},    {"/A/", 1},
+        {"/A/B/", 2}, {"/A/B", 2},     {"A/B/", 2},      {"A/B", 2},   {"A/B/C/", 3},
+        {"//", 1},    {"/A//B/", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPathDepth(c.path), c.depth) << c.path;
+}
+
+TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {
+    TempDir dir;
+    CIniFile ini(dir.WriteFile("p.cfg",
+                               "[NoLevel]\r\nRelativePath=/A/B/\r\n"
+                               "[ZeroLevel]\r\nRelativePath=A/B/C/\r\nLevel=0\r\nuDetectChanges=10\r\nbRecursive=0\r\n"
+                               "iIncludeMethod=2\r\nFileTypesList_Size=3\r\nFType_0=Word;*.doc;x;38\r\n"
+                               "FType_1=Only\r\nFType_2=;*.txt;;55\r\nExcFileTypesList_Size=1\r\nExcFType_0=Tmp;*.tmp\r\n"
+                               "[Stale]\r\nRelativePath=A/B/\r\nLevel=7\r\n"),
+                 true);
+    CBkFolderItem item(nullptr);
+
+    item.Read(ini, "NoLevel");
+    EXPECT_EQ(item.RelativePath, "/A/B/");
+    EXPECT_EQ(item.Level, 2);
+    EXPECT_EQ(item.uDetectChanges, 38u);  // the reader's default differs from the constructor's 0x23
+    EXPECT_TRUE(item.bRecursive);
+    EXPECT_EQ(item.iIncludeMethod, CBkFolderItem::kIncludeMatching);
+    EXPECT_EQ(item.IncludeList.GetSize(), 0);
+
+    item.Read(ini, "ZeroLevel");
+    EXPECT_EQ(item.Level, 3);
+    EXPECT_EQ(item.uDetectChanges, 10u);
+    EXPECT_FALSE(item.bRecursive);
+    EXPECT_EQ(item.iIncludeMethod, CBkFolderItem::kFolderExcluded);
+    ASSERT_EQ(item.IncludeList.GetSize(), 3);
+    EXPECT_EQ(item.IncludeList[0], (CBkFileType{"Word", "*.doc", "x", 38}));
+    EXPECT_EQ(item.IncludeList[1], (CBkFileType{"Only", "", "", 0}));
+    EXPECT_EQ(item.IncludeList[2], (CBkFileType{"", "*.txt", "", 55}));
+    ASSERT_EQ(item.ExcludeList.GetSize(), 1);
+    EXPECT_EQ(item.ExcludeList[0], (CBkFileType{"Tmp", "*.tmp", "", 0}));
+
+    // A stored Level is taken as it is, even when it does not match the path.
+    item.Read(ini, "Stale");
+    EXPECT_EQ(item.Level, 7);
+    EXPECT_EQ(item.IncludeList.GetSize(), 0);
+}
+
+TEST(CBkFolderItem, AssignmentCopiesEverySettingButTheOwner) {
+    CBkFolderItem source(nullptr);
+    source.RelativePath = "Docs/";
+    source.uDetectChanges = 0x30A;
+    source.bRecursive = false;
+    source.iIncludeMethod = CBkFolderItem::kIncludeAll;
+    source.Level = 4;
+    ASSERT_EQ(source.AddFileType(false, {"Word", "*.doc", "", 38}), 0);
+    ASSERT_EQ(source.AddFileType(true, {"Tmp", "*.tmp", "", 38}), 0);
+
+    CBkRootItem root(nullptr);
+    CBkFolderItem copy(&root);
+    copy = source;
+    EXPECT_EQ(copy.GetOwner(), &root);
+    EXPECT_EQ(copy.RelativePath, "Docs/");
+    EXPECT_EQ(copy.uDetectChanges, 0x30Au);
+    EXPECT_FALSE(copy.bRecursive);
+    EXPECT_EQ(copy.iIncludeMethod, CBkFolderItem::kIncludeAll);
+    EXPECT_EQ(copy.Level, 4);
+    EXPECT_EQ(copy.IncludeList, source.IncludeList);
+    EXPECT_EQ(copy.ExcludeList, source.ExcludeList);
+
+    copy.IncludeList[0].mask = "*.odt";
+    EXPECT_EQ(source.IncludeList[0].mask, "*.doc");
+}
+
+TEST(CBkFolderItem, FileTypeTextsThatWouldBreakTheStoredLineAreRefused) {
+    CBkFolderItem item(nullptr);
+    std::string error;
+    EXPECT_EQ(item.AddFileType(false, {"Notes; old", "*.txt", "", 38}, &error), -1);
+    EXPECT_EQ(error, "The file type text \"Notes; old\" must not contain \";\"");
+    EXPECT_EQ(item.AddFileType(true, {"Notes", "*.t;xt", "", 38}, &error), -1);
+    EXPECT_EQ(item.AddFileType(true, {"Notes", "*.txt", "a\nb", 38}, &error), -1);
+    EXPECT_EQ(error, "The file type text \"a\nb\" must not contain a line break");
+    EXPECT_EQ(item.IncludeList.GetSize() + item.ExcludeList.GetSize(), 0);
+
+    EXPECT_EQ(item.AddFileType(false, {"Text", "*.txt", "", 38}, &error), 0);
+    EXPECT_EQ(item.AddFileType(false, {"Word", "*.DOC", "", 38}, &error), 0);  // kept in mask order
+}
+
+TEST(CBkFolderItem, WritesItsKeysInTheStoredOrder) {
+    TempDir dir;
+    CIniFile ini(dir / "out.cfg");
+    CBkFolderItem item(nullptr);
+    item.RelativePath = "Docs/Old/";
+    item.Level = 2;
+    item.uDetectChanges = 0x222;
+    item.AddFileType(false, {"Word", "*.doc", "", 38});
+    item.AddFileType(true, {"", "*.tmp", "", 6});
+    item.AddFileType(true, {"Backup", "*.bak", "", 6});
+    EXPECT_TRUE(item.Write(ini, "Folder_0_0"));
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(dir.ReadFile("out.cfg"),
+              "[Folder_0_0]\r\nRelativePath=Docs/Old/\r\nuDetectChanges=546\r\nbRecursive=1\r\niIncludeMethod=0\r\n"
+              "Level=2\r\nFileTypesList_Size=1\r\nFType_0=Word;*.doc;;38\r\nExcFileTypesList_Size=2\r\n"
+              "ExcFType_0=Backup;*.bak;;6\r\nExcFType_1=;*.tmp;;6\r\n\r\n");
+
+    CBkFolderItem back(nullptr);
+    CIniFile reread(dir / "out.cfg", true);
+    back.Read(reread, "Folder_0_0");
+    EXPECT_EQ(back.ExcludeList, item.ExcludeList);  // an empty description stays empty
+}

@@ -1,0 +1,602 @@
+#include "projects/project/CBkProject.h"
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "common/ScrambleKey.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/Time.h"
+#include "projects/config/CZkBkConfig.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string GoldenPath() { return testsupport::FixturesDir() + "/projects/project/project.cfg"; }
+
+std::string ReadGolden() {
+    std::string content;
+    EXPECT_TRUE(platform::ReadWholeFile(GoldenPath(), content)) << GoldenPath();
+    return content;
+}
+
+mode_t FileMode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+CBkFolderItem* AddFolder(CBkRootItem& root, const std::string& path, uint32_t flags, int method, bool recursive) {
+    auto folder = std::make_unique<CBkFolderItem>(&root);
+    folder->RelativePath = path;
+    folder->uDetectChanges = flags;
+    folder->iIncludeMethod = method;
+    folder->bRecursive = recursive;
+    CBkFolderItem* added = folder.get();
+    root.AddFolder(std::move(folder));
+    return added;
+}
+
+CBkRootItem* AddRoot(CBkProject& project, const std::string& path, int32_t id) {
+    auto root = std::make_unique<CBkRootItem>(&project);
+    EXPECT_TRUE(root->SetRootPath(path));
+    root->ID = id;
+    return project.AddRoot(std::move(root));
+}
+
+// The project the golden project.cfg holds.
+void FillGoldenProject(CBkProject& project) {
+    project.Description = "Documentos de Ana";
+    project.uDetectChanges = 0x422;
+    project.bScheduleEnable = false;
+    project.bRemoveUnexisting = false;
+    project.bStrongEncryption = true;
+    project.PrjType = CBkProject::kDifferential;
+
+    CBkScheduleItem onDate;
+    onDate.Time = platform::Time::FromLocal(2001, 1, 1, 22, 15);
+    onDate.Kind = CBkScheduleItem::kOnDate;
+    onDate.Day = 24;
+    onDate.Month = 12;
+    onDate.Year = 2031;
+    onDate.WaitKind = 1;
+    EXPECT_TRUE(onDate.SetWaitProject("Weekly docs"));
+    onDate.BackupType = 1;
+    onDate.Enabled = false;
+    onDate.Id = 1765500001;
+    onDate.RunAfterKind = 1;
+    EXPECT_TRUE(onDate.SetRunAfterCommand("/usr/bin/true"));
+    EXPECT_EQ(project.AddScheduleItem(onDate), 0);
+    CBkScheduleItem weekly;
+    weekly.Time = platform::Time::FromLocal(2001, 1, 1, 8, 30);
+    weekly.Day = 31;
+    weekly.Month = 7;
+    weekly.Year = 2026;
+    weekly.Id = 1765500000;
+    EXPECT_EQ(project.AddScheduleItem(weekly), 1);
+
+    project.Target.iTargetType = CBkProjectTarget::kOtherFolder;
+    project.Target.sFolder = "/mnt/backup/ana/";
+    project.Target.drive = {"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0};
+    project.bDrvDefaultProp = true;
+
+    project.Actions.bOnErrorEMail = false;
+    project.Actions.bOnWarningMsg = true;
+    project.Actions.bOnCompleteEMail = true;
+    project.Actions.sNotifyEMail = "ana@example.org";
+    project.Actions.bRunBefore = true;
+    project.Actions.sCmdBefore = "/usr/local/bin/mount-backup";
+    project.Actions.bWaitAfter = false;
+
+    CBkRootItem* docs = AddRoot(project, "/home/ana/Documents/", 1765400000);
+    docs->GetDefaultFolder().iIncludeMethod = CBkFolderItem::kIncludeAll;
+    EXPECT_EQ(docs->GetDefaultFolder().AddFileType(true, {"Temporary", "*.tmp", "", 38}), 0);
+    AddFolder(*docs, "Photos/Raw/", 0x23, CBkFolderItem::kFolderExcluded, true);
+    CBkFolderItem* letters = AddFolder(*docs, "Letters/", 0x40A, CBkFolderItem::kIncludeMatching, false);
+    letters->AddFileType(false, {"Text", "*.txt", "", 38});
+    letters->AddFileType(false, {"Word", "*.doc", "", 38});
+    CBkRootItem* share = AddRoot(project, "/srv/share/", 1765400001);
+    share->GetDefaultFolder().uDetectChanges = 0x223;
+    share->GetDefaultFolder().iIncludeMethod = CBkFolderItem::kIncludeAll;
+}
+
+// Stands where the project manager stands: the live configuration, the log and the error counter.
+class TestOwner : public CBkProjectOwner {
+public:
+    explicit TestOwner(const std::string& iniPath) : config(iniPath) {}
+    CZkBkConfig& GetConfiguration() override { return config; }
+    CLogFile* GetBackupLog() override { return &log; }
+    CZkErrorCounter* GetErrorCounter() override { return &errors; }
+
+    CZkBkConfig config;
+    CLogFile log;
+    CZkErrorCounter errors;
+};
+
+constexpr int32_t kRemovable = 2;
+constexpr int32_t kCdRom = 5;
+
+class CBkProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override { ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()}); }
+    void TearDown() override { ScrambleKey::SetCurrent({}); }
+
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST(CBkProjectName, FolderPathAndNameFromThePath) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/p/Projects/Daily/", "/p/Projects/Daily", "Daily"},
+        {"/p/Projects/Daily", "/p/Projects/Daily", "Daily"},
+        {"Daily", "Daily", "<NONE>"},
+        {"/", "", "<NONE>"},
+    };
+    for (const auto& c : cases) {
+        CBkProject project(c.path);
+        EXPECT_EQ(project.GetFolderPath(), c.folder) << c.path;
+        EXPECT_EQ(project.GetName(), c.name) << c.path;
+    }
+}
+
+TEST(CBkProjectName, NamesThatCannotBeFolderOrArchiveNamesAreRefused) {
+    const struct {
+        const char* name;
+        const char* error;  // null: accepted
+    } cases[] = {
+        {"Daily", nullptr},
+        {"Copia de Documentos (2)", nullptr},
+        {"a.b.", nullptr},
+        {"Año;1", nullptr},
+        {"", "A project needs a name"},
+        {"a/b", "The project name \"a/b\" must not contain \"/\""},
+        {".hidden", "The project name \".hidden\" must not start with \".\""},
+        {"..", "The project name \"..\" must not start with \".\""},
+        {"tab\there", "The project name \"tab\there\" must not contain control characters"},
+        {"line\n", "The project name \"line\n\" must not contain control characters"},
+        {"del\x7f", "The project name \"del\x7f\" must not contain control characters"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(CBkProject::CheckName(c.name, &error), c.error == nullptr) << c.name;
+        EXPECT_EQ(error, c.error ? c.error : "") << c.name;
+    }
+}
+
+TEST_F(CBkProjectTest, SaveWritesTheGoldenFileAndAPrivatePasswordFile) {
+    CBkProject project(m_dir / "Projects/Ana/");
+    FillGoldenProject(project);
+    ASSERT_TRUE(project.SetPassword("s3cret"));
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+
+    EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden());
+    const std::string pwd = m_dir.ReadFile("Projects/Ana/Pwd.dat");
+    EXPECT_EQ(pwd.size(), 12u);
+    EXPECT_EQ(pwd.find_first_not_of("0123456789ABCDEF"), std::string::npos) << pwd;
+    EXPECT_EQ(FileMode(m_dir / "Projects/Ana/Pwd.dat"), 0600u);
+}
+
+TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
+    const std::string folder = m_dir / "Ana";
+    m_dir.WriteFile("Ana/project.cfg", ReadGolden());
+    CBkProject project(folder);
+    ASSERT_TRUE(project.Load());
+
+    EXPECT_EQ(project.Description, "Documentos de Ana");
+    EXPECT_EQ(project.uDetectChanges, 0x422u);
+    EXPECT_FALSE(project.bScheduleEnable);
+    EXPECT_EQ(project.PrjType, CBkProject::kDifferential);
+    EXPECT_EQ(project.Target.iTargetType, CBkProjectTarget::kOtherFolder);
+    EXPECT_EQ(project.Target.sFolder, "/mnt/backup/ana/");
+    EXPECT_EQ(project.Target.drive, (CDiskDrive{"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0}));
+    EXPECT_TRUE(project.bDrvDefaultProp);
+    EXPECT_EQ(project.Actions.sCmdBefore, "/usr/local/bin/mount-backup");
+    EXPECT_TRUE(project.Actions.bWaitBefore);
+    EXPECT_FALSE(project.Actions.bWaitAfter);
+
+    ASSERT_EQ(project.GetSchedule().size(), 2u);
+    EXPECT_EQ(project.GetSchedule()[0].GetWaitProject(), "Weekly docs");
+    EXPECT_EQ(project.GetSchedule()[1].Id, 1765500000);
+    EXPECT_EQ(project.GetSchedule()[1].Kind, CBkScheduleItem::kWeekly);
+
+    ASSERT_EQ(project.GetRootCount(), 2);
+    CBkRootItem* docs = project.FindRootById(1765400000);
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(docs->GetOwner(), &project);
+    EXPECT_EQ(docs->GetRootPath(), "/home/ana/Documents/");
+    ASSERT_EQ(docs->GetFolderCount(), 2);
+    EXPECT_EQ(docs->GetFolder(0)->IncludeList.GetSize(), 2);
+    EXPECT_EQ(project.FindRootById(1765400001), project.GetRoot(1));
+    EXPECT_EQ(project.FindRootById(7), nullptr);
+
+    // Effective settings of an unlisted folder under Photos/Raw/ (flags from the project).
+    CBkFolderItem effective(nullptr);
+    EXPECT_FALSE(docs->InheritFromParents("Photos/Raw/2024/", effective));
+    EXPECT_EQ(effective.iIncludeMethod, CBkFolderItem::kFolderExcluded);
+    EXPECT_EQ(effective.uDetectChanges, 0x422u);
+
+    // A weekly entry takes this month and year on reading; everything else comes back unchanged.
+    std::string expected = ReadGolden();
+    const platform::LocalFields today = platform::Time::Now().Breakdown();
+    const std::string weekly = "08:30;0;31;7;2026;";
+    expected.replace(expected.find(weekly), weekly.size(),
+                     "08:30;0;31;" + std::to_string(today.month) + ";" + std::to_string(today.year) + ";");
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    EXPECT_EQ(m_dir.ReadFile("Ana/project.cfg"), expected);
+}
+
+TEST_F(CBkProjectTest, MissingFileGivesTheReaderDefaultsAndAnEmptyPasswordFile) {
+    std::filesystem::create_directories(m_dir / "New");
+    CBkProject project(m_dir / "New");
+    EXPECT_EQ(project.uDetectChanges, 0x222u);  // the constructor's values ...
+    EXPECT_FALSE(project.Target.bSaveLocalCopy);
+    EXPECT_FALSE(project.Actions.bOnCompleteMsg);
+    EXPECT_TRUE(project.Actions.bWaitBefore);
+
+    EXPECT_FALSE(project.Load());
+    EXPECT_EQ(project.uDetectChanges, 23u);  // ... and the reader's
+    EXPECT_TRUE(project.Target.bSaveLocalCopy);
+    EXPECT_TRUE(project.Actions.bOnCompleteMsg);
+    EXPECT_FALSE(project.Actions.bWaitBefore);
+    EXPECT_FALSE(project.Actions.bWaitAfter);
+    EXPECT_TRUE(project.bScheduleEnable);
+    EXPECT_EQ(project.GetRootCount(), 0);
+    EXPECT_TRUE(project.GetSchedule().empty());
+    EXPECT_FALSE(project.HasPassword());
+    EXPECT_EQ(m_dir.ReadFile("New/Pwd.dat"), "");
+    EXPECT_EQ(FileMode(m_dir / "New/Pwd.dat"), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "New/project.cfg"));
+
+    CBkProject nowhere(m_dir / "Missing");
+    EXPECT_FALSE(nowhere.Load());
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
+}
+
+TEST_F(CBkProjectTest, AProjectFileThatCannotBeReadIsNotTakenForAnEmptyProject) {
+    // Loading it as defaults would show a project without roots, and its next save would replace
+    // the user's file by that.
+    const struct {
+        const char* name;
+        const char* file;  // nullptr: project.cfg is a folder, which cannot be read
+    } cases[] = {
+        {"Unreadable", nullptr},
+        {"BadFormat", "Description=x\r\n[Main]\r\nFoldersCount=1\r\n[Folder_0]\r\nRootPath=/data/\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.file)
+            m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
+        else
+            std::filesystem::create_directories(m_dir / (std::string(c.name) + "/project.cfg"));
+        CBkProject project(m_dir / c.name);
+        EXPECT_FALSE(project.Load()) << c.name;
+        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name << ": " << project.GetErrorText();
+    }
+}
+
+TEST_F(CBkProjectTest, ReadingClampsTypesDedupesScheduleIdsAndSkipsBadRoots) {
+    const auto before = static_cast<int32_t>(platform::Time::Now().Seconds());
+    m_dir.WriteFile("P/project.cfg",
+                    "[Main]\r\nPrjType=5\r\nFoldersCount=3\r\n"
+                    "[Schedule]\r\nCount=5\r\nItem0=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem1=10:00;0;1;1;2000;0;;0;1;77;;\r\n"
+                    "Item2=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem3=10:00;0;1;1;2000;0;;0;1;78;;\r\nItem4=10:00;0;1;1;2000;0;;0;1;;;\r\n"
+                    "[Folder_0]\r\nID=5\r\n[Folder_1]\r\nRootPath=/data/\r\n[Folder_2]\r\nRootPath=/srv/\r\nID=12\r\n");
+    CBkProject project(m_dir / "P");
+    ASSERT_TRUE(project.Load());
+    EXPECT_EQ(project.PrjType, CBkProject::kIncremental);
+
+    std::vector<int32_t> ids;
+    for (const auto& item : project.GetSchedule())
+        ids.push_back(item.Id);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 4), (std::vector<int32_t>{77, 78, 79, 80}));
+    EXPECT_GE(ids[4], before);
+
+    ASSERT_EQ(project.GetRootCount(), 2);
+    EXPECT_EQ(project.GetRoot(0)->GetRootPath(), "/data/");
+    EXPECT_GE(project.GetRoot(0)->GetId(), before);  // a root without an id gets one
+    EXPECT_EQ(project.GetRoot(1)->GetId(), 12);
+
+    ASSERT_TRUE(project.Save());
+    const std::string saved = m_dir.ReadFile("P/project.cfg");
+    EXPECT_NE(saved.find("FoldersCount=2\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("[Folder_0]\r\nRootPath=/data/\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("[Folder_1]\r\nRootPath=/srv/\r\nID=12\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("[Folder_2]"), std::string::npos);
+
+    for (const char* type : {"-1", "2", "1"}) {
+        m_dir.WriteFile("Q/project.cfg", std::string("[Main]\r\nPrjType=") + type + "\r\n");
+        CBkProject other(m_dir / "Q");
+        other.Load();
+        EXPECT_EQ(other.PrjType, std::string(type) == "1" ? 1 : 0) << type;
+    }
+}
+
+TEST_F(CBkProjectTest, ScheduleEntriesGetIdsNoOtherEntryHas) {
+    CBkProject project(m_dir / "P");
+    const auto now = static_cast<int32_t>(platform::Time::Now().Seconds());
+    CBkScheduleItem item;
+    item.Id = now;
+    EXPECT_EQ(project.AddScheduleItem(item), 0);
+    item.Id = 0;
+    EXPECT_EQ(project.AddScheduleItem(item), 1);
+    item.Id = now;
+    EXPECT_EQ(project.AddScheduleItem(item), 2);
+    const auto& schedule = project.GetSchedule();
+    EXPECT_GT(schedule[1].Id, now);
+    EXPECT_NE(schedule[2].Id, schedule[0].Id);
+    EXPECT_NE(schedule[2].Id, schedule[1].Id);
+    EXPECT_GT(schedule[2].Id, now);
+}
+
+TEST_F(CBkProjectTest, ScheduleIdsAtTheTopOfTheRangeWrapInsteadOfOverflowing) {
+    CBkProject project(m_dir / "P");
+    CBkScheduleItem item;
+    item.Id = INT32_MAX;
+    EXPECT_EQ(project.AddScheduleItem(item), 0);
+    EXPECT_EQ(project.AddScheduleItem(item), 1);
+    EXPECT_EQ(project.GetSchedule()[0].Id, INT32_MAX);
+    EXPECT_EQ(project.GetSchedule()[1].Id, INT32_MIN);
+}
+
+TEST_F(CBkProjectTest, PasswordFileIsCreatedReadAndDeleted) {
+    const std::string folder = m_dir / "P";
+    CBkProject project(folder);
+    const std::string longPassword(300, 'k');  // longer than the 127 characters an old reader kept
+    for (const std::string& password : {std::string("s3cret"), std::string("contraseña ñ"), longPassword}) {
+        ASSERT_TRUE(project.SetPassword(password));
+        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        EXPECT_EQ(FileMode(folder + "/Pwd.dat"), 0600u);
+        CBkProject reread(folder);
+        ASSERT_TRUE(reread.Load());
+        EXPECT_TRUE(reread.HasPassword());
+        EXPECT_EQ(reread.GetPassword(), password);
+    }
+
+    ASSERT_TRUE(project.SetPassword(""));
+    EXPECT_FALSE(project.HasPassword());
+    ASSERT_TRUE(project.Save());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Pwd.dat"));
+    CBkProject reread(folder);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetPassword(), "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Pwd.dat"));
+    EXPECT_TRUE(reread.Save());  // an empty Pwd.dat and no password: deleted again
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Pwd.dat"));
+}
+
+TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
+    // The project reads an empty password then; saving must not take that for "no password" and
+    // delete the user's file. Unreadable for root too: a link that leads nowhere but to itself.
+    const std::string folder = m_dir / "P";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("Pwd.dat", folder + "/Pwd.dat");
+    CBkProject project(folder);
+    EXPECT_FALSE(project.Load());
+    EXPECT_FALSE(project.HasPassword());
+    project.Description = "changed";
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+
+    // Removing the password on purpose still deletes the file.
+    ASSERT_TRUE(project.SetPassword(""));
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    EXPECT_FALSE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+}
+
+TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
+    CBkProject project(m_dir / "P");
+    ASSERT_TRUE(project.SetPassword("s3cret"));
+    ScrambleKey::SetCurrent({});
+    EXPECT_FALSE(project.SetPassword("other"));
+    EXPECT_TRUE(project.HasPassword());      // the stored password stays
+    EXPECT_EQ(project.GetPassword(), "");    // but cannot be read without the key
+    EXPECT_TRUE(project.SetPassword(""));    // removing it needs no key
+    EXPECT_FALSE(project.HasPassword());
+}
+
+TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
+    m_dir.WriteFile("file", "x");
+    CBkProject underFile(m_dir / "file/P");
+    EXPECT_FALSE(underFile.Save());
+    EXPECT_NE(underFile.GetErrorText().find("Cannot create the project folder"), std::string::npos)
+        << underFile.GetErrorText();
+
+    CBkProject hidden(m_dir / ".P");
+    EXPECT_FALSE(hidden.Save());
+    EXPECT_EQ(hidden.GetErrorText(), "The project name \".P\" must not start with \".\"");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / ".P"));
+
+    // A folder where a file belongs cannot be replaced: project.cfg ...
+    m_dir.WriteFile("C/project.cfg/keep", "");
+    CBkProject blockedConfig(m_dir / "C");
+    EXPECT_FALSE(blockedConfig.Save());
+    EXPECT_NE(blockedConfig.GetErrorText(), "");
+
+    // ... and Pwd.dat, whether it is to be written or deleted.
+    m_dir.WriteFile("D/Pwd.dat/keep", "");
+    CBkProject blockedPassword(m_dir / "D");
+    ASSERT_TRUE(blockedPassword.SetPassword("s3cret"));
+    EXPECT_FALSE(blockedPassword.Save());
+    EXPECT_NE(blockedPassword.GetErrorText(), "");
+    ASSERT_TRUE(blockedPassword.SetPassword(""));
+    EXPECT_FALSE(blockedPassword.Save());
+    EXPECT_NE(blockedPassword.GetErrorText().find("Pwd.dat"), std::string::npos) << blockedPassword.GetErrorText();
+}
+
+TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+    // Written as they are, the rest of such a text would read back as keys of its own: here a
+    // FoldersCount=0 ahead of the real one, which would drop every root at the next load.
+    const std::string injected = "Docs\r\nFoldersCount=0";
+    const std::function<void(CBkProject&)> spoilers[] = {
+        [&](CBkProject& p) { p.Description = injected; },
+        [&](CBkProject& p) { p.Actions.sCmdAfter = "a\nb"; },
+        [&](CBkProject& p) { p.Target.sFolder = "/mnt/a\r"; },
+        [&](CBkProject& p) { p.GetRoot(0)->GetFolder(1)->RelativePath = "Photos/\n[Folder_9]/"; },
+        [&](CBkProject& p) { p.GetRoot(0)->GetDefaultFolder().ExcludeList[0].description = "x\ny"; },
+    };
+    for (size_t i = 0; i < std::size(spoilers); ++i) {
+        CBkProject project(m_dir / "Projects/Ana");
+        FillGoldenProject(project);
+        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        spoilers[i](project);
+        EXPECT_FALSE(project.Save()) << i;
+        EXPECT_NE(project.GetErrorText().find("must not contain a line break"), std::string::npos)
+            << i << ": " << project.GetErrorText();
+        EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden()) << i;
+    }
+}
+
+TEST_F(CBkProjectTest, ACopyIsIndependentOfItsSource) {
+    CBkProject source(m_dir / "Projects/Ana");
+    FillGoldenProject(source);
+    ASSERT_TRUE(source.SetPassword("s3cret"));
+
+    CBkProject copy(source);
+    EXPECT_EQ(copy.GetName(), "Ana");
+    EXPECT_EQ(copy.GetPassword(), "s3cret");
+    ASSERT_EQ(copy.GetRootCount(), 2);
+    CBkRootItem* root = copy.GetRoot(0);
+    EXPECT_NE(root, source.GetRoot(0));
+    EXPECT_EQ(root->GetOwner(), &copy);
+    EXPECT_EQ(root->GetFolder(0)->GetOwner(), root);
+
+    // Changes to the copy stay in the copy ...
+    copy.uDetectChanges = 0x162;
+    root->GetFolder(0)->IncludeList[0].mask = "*.odt";
+    root->RemoveAllFolders();
+    copy.GetSchedule()[0].Day = 1;
+    copy.Actions.sCmdBefore.clear();
+    copy.RemoveAllRoots();
+    ASSERT_TRUE(copy.SetPassword("other"));
+    EXPECT_EQ(source.GetRootCount(), 2);
+    EXPECT_EQ(source.GetRoot(0)->GetFolderCount(), 2);
+    EXPECT_EQ(source.GetRoot(0)->GetFolder(0)->IncludeList[0].mask, "*.doc");
+    EXPECT_EQ(source.GetSchedule()[0].Day, 24);
+    EXPECT_EQ(source.Actions.sCmdBefore, "/usr/local/bin/mount-backup");
+    EXPECT_EQ(source.GetPassword(), "s3cret");
+
+    // ... and the copy's roots inherit from the copy.
+    CBkProject second(m_dir / "Other");
+    second = source;
+    second.uDetectChanges = 0x162;
+    CBkFolderItem effective(nullptr);
+    second.GetRoot(0)->InheritFromParents("Photos/Raw/", effective);
+    EXPECT_EQ(effective.uDetectChanges, 0x162u);
+    source.GetRoot(0)->InheritFromParents("Photos/Raw/", effective);
+    EXPECT_EQ(effective.uDetectChanges, 0x422u);
+
+    // Saving the copy writes the same file as the source would.
+    ASSERT_TRUE(CBkProject(source).Save());
+    EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden());
+}
+
+TEST_F(CBkProjectTest, TheOwnersConfigurationIsCopiedAndChoosesTheTargetDrive) {
+    TestOwner owner(m_dir / "QuentoBackup.ini");
+    owner.config.BackupFolder = m_dir / "Backup/";
+    owner.config.DiskDrives = {{"/media/ana/STICK", kRemovable, 8000000000, 1, 0, 1},
+                               {"/dev/sr0", kCdRom, 681574400, 0, 0, 0}};
+    CBkProject project(m_dir / "Projects/Daily", &owner);
+    EXPECT_EQ(project.GetOwner(), &owner);
+    EXPECT_EQ(project.GetLogFile(), &owner.log);
+    EXPECT_EQ(project.GetErrorCounter(), &owner.errors);
+    EXPECT_EQ(project.Target.drive.Drive, "/dev/sr0");  // the first CD/DVD drive that is not disabled
+    EXPECT_EQ(project.Target.drive.Disabled, 0);
+
+    // The copy is private: a later change of the live configuration does not reach the project.
+    owner.config.BackupFolder = "/elsewhere/";
+    EXPECT_EQ(project.GetConfig().BackupFolder, m_dir / "Backup/");
+    project.Target.iTargetType = CBkProjectTarget::kBackupFolder;
+    EXPECT_EQ(project.GetTargetPath(), m_dir / "Backup/Daily/");
+
+    CBkProject copy(project);
+    EXPECT_NE(&copy.GetConfig(), &project.GetConfig());
+    EXPECT_EQ(copy.GetConfig().BackupFolder, m_dir / "Backup/");
+    EXPECT_EQ(copy.GetOwner(), &owner);
+    EXPECT_EQ(copy.GetLogFile(), &owner.log);
+
+    // A project.cfg that names no drive lets the configuration choose again.
+    owner.config.DiskDrives[0].Disabled = 0;
+    owner.config.DiskDrives[1].Disabled = 1;
+    m_dir.WriteFile("Projects/Weekly/project.cfg", "[Drive]\r\nDrvLetter=\r\niDrvType=2\r\n");
+    CBkProject weekly(m_dir / "Projects/Weekly", &owner);
+    ASSERT_TRUE(weekly.Load());
+    EXPECT_EQ(weekly.Target.drive, (CDiskDrive{"/media/ana/STICK", kRemovable, 8000000000, 1, 0, 0}));
+}
+
+TEST_F(CBkProjectTest, AStoredDriveIsRefreshedUnlessItsDetectionIsOff) {
+    for (const char* permanent : {"0", "1"}) {
+        m_dir.WriteFile("P/project.cfg", std::string("[Drive]\r\nDrvLetter=/nonexistent/qb-test-mount\r\n"
+                                                     "iDrvType=2\r\nnSize=999\r\nbDirectWrite=0\r\nbPermanent=") +
+                                             permanent + "\r\n");
+        CBkProject project(m_dir / "P");
+        ASSERT_TRUE(project.Load());
+        const CDiskDrive& drive = project.Target.drive;
+        EXPECT_EQ(drive.Drive, "/nonexistent/qb-test-mount");
+        EXPECT_EQ(drive.DirectWrite, 0);
+        EXPECT_EQ(drive.Disabled, 0);
+        if (std::string(permanent) == "0") {  // not mounted now: type and size unknown
+            EXPECT_EQ(drive.DriveType, 0);
+            EXPECT_EQ(drive.Size, 0);
+        } else {
+            EXPECT_EQ(drive.DriveType, kRemovable);
+            EXPECT_EQ(drive.Size, 999);
+        }
+    }
+}
+
+TEST_F(CBkProjectTest, TargetPathByTargetType) {
+    TestOwner owner(m_dir / "QuentoBackup.ini");
+    owner.config.BackupFolder = "/srv/qb/Backup";
+    CBkProject project("/home/ana/.local/share/QuentoBackup/Projects/Daily", &owner);
+    project.Target.drive.Drive = "/media/ana/BACKUP";
+    project.Target.sFolder = "/mnt/nas/ana";
+    const struct {
+        int32_t type;
+        const char* path;
+    } cases[] = {
+        {CBkProjectTarget::kRemovableDrive, "/media/ana/BACKUP/"},
+        {CBkProjectTarget::kBackupFolder, "/srv/qb/Backup/Daily/"},
+        {CBkProjectTarget::kOtherFolder, "/mnt/nas/ana"},  // as stored
+        {7, "/srv/qb/Backup/Daily/"},
+    };
+    for (const auto& c : cases) {
+        project.Target.iTargetType = c.type;
+        EXPECT_EQ(project.GetTargetPath(), c.path) << c.type;
+    }
+
+    // A drive that names no place (a damaged item reads as "?") gives no target, never a folder
+    // relative to wherever the program happens to run.
+    project.Target.iTargetType = CBkProjectTarget::kRemovableDrive;
+    for (const char* drive : {"?", "backup", ""}) {
+        project.Target.drive.Drive = drive;
+        EXPECT_EQ(project.GetTargetPath(), "") << drive;
+    }
+}
+
+TEST_F(CBkProjectTest, DamagedCountsReadQuickly) {
+    m_dir.WriteFile("P/project.cfg",
+                    "[Main]\r\nFoldersCount=2147483647\r\n[Schedule]\r\nCount=2147483647\r\n"
+                    "Item1=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem2=10:00;0;1;1;2000;0;;0;1;77;;\r\n");
+    CBkProject project(m_dir / "P");
+    ASSERT_TRUE(project.Load());
+    EXPECT_EQ(project.GetRootCount(), 0);
+    const auto& schedule = project.GetSchedule();
+    ASSERT_EQ(schedule.size(), 65536u);
+    EXPECT_EQ(schedule[1].Id, 77);
+    EXPECT_EQ(schedule[2].Id, 78);
+    std::vector<int32_t> ids;
+    for (const auto& item : schedule)
+        ids.push_back(item.Id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
