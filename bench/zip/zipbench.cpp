@@ -31,9 +31,9 @@ namespace {
 struct Options {
     std::vector<std::string> args;
     int level = -1;
-    uint16_t method = 8;
+    platform::ArchiveCompression method = platform::ArchiveCompression::deflate;
     std::string password;
-    int encryption = ArchiveObject::encryptionNone;
+    platform::ArchiveEncryption encryption = platform::ArchiveEncryption::none;
     uint64_t volumeSize = 0;
 };
 
@@ -49,7 +49,9 @@ struct Options {
 
 Options Parse(int argc, char** argv) {
     Options o;
-    const std::map<std::string, uint16_t> methods = {{"store", 0}, {"deflate", 8}, {"bzip2", 12}};
+    using platform::ArchiveCompression;
+    const std::map<std::string, ArchiveCompression> methods = {
+        {"store", ArchiveCompression::store}, {"deflate", ArchiveCompression::deflate}, {"bzip2", ArchiveCompression::bzip2}};
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -67,9 +69,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--password") {
             o.password = value();
         } else if (a == "--aes") {
-            o.encryption = ArchiveObject::encryptionAes256;
+            o.encryption = platform::ArchiveEncryption::aes256;
         } else if (a == "--trad") {
-            o.encryption = ArchiveObject::encryptionTraditional;
+            o.encryption = platform::ArchiveEncryption::traditional;
         } else if (a == "--volume-size") {
             o.volumeSize = std::stoull(value());
         } else if (a.starts_with("--")) {
@@ -78,7 +80,7 @@ Options Parse(int argc, char** argv) {
             o.args.push_back(a);
         }
     }
-    if (!o.password.empty() && o.encryption == ArchiveObject::encryptionNone && std::string(argv[1]) == "create")
+    if (!o.password.empty() && o.encryption == platform::ArchiveEncryption::none && std::string(argv[1]) == "create")
         Usage();
     return o;
 }
@@ -103,9 +105,9 @@ int Create(const Options& o) {
         Usage();
     ArchiveObject archive;
     if (o.volumeSize != 0)
-        archive.ArchiveOpen(o.args[0], ArchiveObject::openCreateVolumes, o.volumeSize);
+        archive.ArchiveOpen(o.args[0], platform::ArchiveOpenMode::createVolumes, o.volumeSize);
     else
-        archive.ArchiveOpen(o.args[0], ArchiveObject::openCreate);
+        archive.ArchiveOpen(o.args[0], platform::ArchiveOpenMode::create);
     archive.ArchiveSetCompressionMethod(o.method);
     if (!o.password.empty()) {
         archive.ArchiveSetPassword(o.password);
@@ -125,7 +127,7 @@ int List(const Options& o) {
     ArchiveEntryInfo info;
     for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
         std::printf("%12" PRIu64 " %12" PRIu64 " %08x m%-2u e%-3d %s\n", info.m_uUncomprSize, info.m_uComprSize,
-                    info.m_uCrc32, info.m_uMethod, info.m_iEncryptionMethod, info.GetName().c_str());
+                    info.m_uCrc32, static_cast<unsigned>(info.m_method), static_cast<int>(info.m_encryptionMethod), info.GetName().c_str());
     return 0;
 }
 

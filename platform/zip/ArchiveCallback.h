@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/zip/ArchiveModes.h"
+
 namespace platform {
 
 // Kinds of action a progress callback is called for; a callback registered with a mask hears
@@ -45,14 +47,12 @@ public:
 // The volume callback, asked for the next volume of a split or spanned archive.
 class ArchiveVolumeCallback {
 public:
-    enum Code { volumeForReading = 0, volumeForWriting = 1 };
-
     virtual ~ArchiveVolumeCallback() = default;
     // True when the volume m_uVolumeNeeded is ready; false refuses (CZipException aborted).
     virtual bool OnVolume(uint64_t value) = 0;
 
     uint32_t m_uVolumeNeeded = 0;
-    int m_iCode = volumeForReading;
+    ArchiveVolumeCode m_code = ArchiveVolumeCode::forReading;
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/zip/ArchiveModes.h"
+
 namespace platform {
 
 class ArchiveEntryInfo {
@@ -18,7 +20,7 @@ public:
 
     std::string m_name;
     uint16_t m_uFlag = 0;             // general-purpose flag word (bit 0: encrypted)
-    uint16_t m_uMethod = 0;           // compression method of the data (0 store, 8 deflate, 12 bzip2)
+    ArchiveCompression m_method = ArchiveCompression::store;  // of the data; may be one this layer cannot read
     uint32_t m_uCrc32 = 0;
     uint64_t m_uComprSize = 0;
     uint64_t m_uUncomprSize = 0;
@@ -27,7 +29,8 @@ public:
     time_t m_tModificationTime = 0;   // to the second when the archive recorded it
     uint32_t m_uAttributes = 0;
     uint32_t m_uUnixMode = 0;         // 0 when the entry was not made on Unix
-    int m_iEncryptionMethod = 255;    // 255 none, 0 traditional, 1/2/3 AES 128/192/256
+    // An AES entry of a key strength this layer does not know gives that strength's number.
+    ArchiveEncryption m_encryptionMethod = ArchiveEncryption::none;
 };
 
 }  // namespace platform

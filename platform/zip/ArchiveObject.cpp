@@ -9,6 +9,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
+#include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipExtractTarget.h"
@@ -104,37 +105,39 @@ mode_t ExtractedMode(const ZipEntryRecord& e) {
 
 ArchiveObject::ArchiveObject() = default;
 
-ArchiveObject::~ArchiveObject() { ArchiveClose(m_sink ? closeAfterFailure : closeNormal); }
+ArchiveObject::~ArchiveObject() { ArchiveClose(m_sink ? ArchiveCloseMode::afterFailure : ArchiveCloseMode::normal); }
 
 bool ArchiveObject::IsClosed() const { return !m_sink && !m_source; }
 
-bool ArchiveObject::ArchiveOpen(const std::string& path, int mode, uint64_t volumeSize, uint64_t firstVolumeShortfall) {
+bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, uint64_t volumeSize,
+                                uint64_t firstVolumeShortfall) {
     if (!IsClosed())
         return false;
-    const ZipVolumeAsk ask = [this](int code, uint32_t needed, uint64_t value, bool spanned) {
+    const ZipVolumeAsk ask = [this](ArchiveVolumeCode code, uint32_t needed, uint64_t value, bool spanned) {
         return AskVolume(code, needed, value, spanned);
     };
-    if (mode == openReadOnly) {
+    using enum ArchiveOpenMode;
+    if (mode == readOnly) {
         auto source = std::make_unique<ZipVolumeSetSource>(path, ask);
         m_directory = std::make_unique<ZipDirectory>(ReadCentralDirectory(*source));
         m_source = std::move(source);
-    } else if (mode == openCreate || mode == openCreateVolumes || mode == openCreateSpanned) {
-        if (mode == openCreate)
+    } else if (mode == create || mode == createVolumes || mode == createSpanned) {
+        if (mode == create)
             m_sink = std::make_unique<ZipSingleFileSink>(path);
         else
-            m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == openCreateSpanned, ask);
+            m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == createSpanned, ask);
         m_directory = std::make_unique<ZipDirectory>();
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
     } else {
-        throw CZipException(CZipException::generic, "unknown open mode " + std::to_string(mode));
+        throw CZipException(CZipException::generic, "unknown open mode " + std::to_string(static_cast<int>(mode)));
     }
     m_path = path;
     m_newEntryOpen = false;
     return true;
 }
 
-void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
+void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     if (m_source) {
         m_source.reset();
         m_directory.reset();
@@ -143,7 +146,7 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
     if (!m_sink)
         return;
     bool stopped = false;
-    if (mode == closeAfterException) {
+    if (mode == ArchiveCloseMode::afterException) {
         m_sink->Abandon();
     } else {
         try {
@@ -155,25 +158,25 @@ void ArchiveObject::ArchiveClose(int mode, bool /*keepTime*/) {
             m_sink.reset();
             m_directory.reset();
             m_aesKeys.reset();
-            if (mode == closeNormal)
+            if (mode == ArchiveCloseMode::normal)
                 throw;
-            return;  // closeAfterFailure: the caller is already handling a failure
+            return;  // afterFailure: the caller is already handling a failure
         }
     }
     m_sink.reset();
     m_directory.reset();
     m_aesKeys.reset();
-    if (stopped && mode == closeNormal)
+    if (stopped && mode == ArchiveCloseMode::normal)
         throw CZipException(CZipException::abortedSafely, m_path + ": written completely before the stop took effect");
 }
 
-ZipVolumeAnswer ArchiveObject::AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned) {
-    const int kind = code == ArchiveVolumeCallback::volumeForReading ? (volumeSpanned | volumeSplit)
+ZipVolumeAnswer ArchiveObject::AskVolume(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned) {
+    const int kind = code == ArchiveVolumeCode::forReading ? (volumeSpanned | volumeSplit)
                      : spanned                                         ? volumeSpanned
                                                                        : volumeSplit;
     if (!m_volumeCallback || !(m_volumeKinds & kind))
         return ZipVolumeAnswer::noCallback;
-    m_volumeCallback->m_iCode = code;
+    m_volumeCallback->m_code = code;
     m_volumeCallback->m_uVolumeNeeded = volumeNeeded;
     return m_volumeCallback->OnVolume(value) ? ZipVolumeAnswer::ready : ZipVolumeAnswer::refused;
 }
@@ -244,15 +247,16 @@ void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create)
 
 void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = password; }
 
-bool ArchiveObject::ArchiveSetEncryption(int method) {
-    if (method != encryptionNone && (method < kEncryptionTraditional || method > kEncryptionAes256))
+bool ArchiveObject::ArchiveSetEncryption(ArchiveEncryption method) {
+    using enum ArchiveEncryption;
+    if (method != none && method != traditional && method != aes128 && method != aes192 && method != aes256)
         return false;
     m_encryption = method;
     return true;
 }
 
-bool ArchiveObject::ArchiveSetCompressionMethod(uint16_t method) {
-    if (method != kMethodStore && method != kMethodDeflate && method != kMethodBzip2)
+bool ArchiveObject::ArchiveSetCompressionMethod(ArchiveCompression method) {
+    if (!IsSupportedMethod(method))
         return false;
     m_method = method;
     return true;
@@ -312,11 +316,11 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
 void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info) {
     const bool smart = info.smartLevel & smartCheckEfficiency;
     ZipWriteSettings settings;
-    settings.method = (info.level == 0 || fd < 0 || (smart && size == 0)) ? kMethodStore : m_method;
+    settings.method = (info.level == 0 || fd < 0 || (smart && size == 0)) ? ArchiveCompression::store : m_method;
     settings.level = info.level;
-    settings.encryption = (m_password.empty() || fd < 0) ? kEncryptionNone : m_encryption;
+    settings.encryption = (m_password.empty() || fd < 0) ? ArchiveEncryption::none : m_encryption;
     settings.password = m_password;
-    if (settings.encryption >= kEncryptionAes128 && settings.encryption <= kEncryptionAes256 && !m_aesKeys)
+    if (settings.encryption != ArchiveEncryption::none && settings.encryption != ArchiveEncryption::traditional && !m_aesKeys)
         m_aesKeys = std::make_unique<ZipAesKeyPool>();
     settings.aesKeys = m_aesKeys.get();
 
@@ -332,7 +336,7 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, 
         m_sink->TruncateTo(written.localHeaderOffset);
         if (lseek(fd, 0, SEEK_SET) != 0)
             throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
-        settings.method = kMethodStore;
+        settings.method = ArchiveCompression::store;
         ZipProgress progress(m_progress, m_progressKinds, cbAddStore, record.name, info.sourcePath, size);
         written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
         progress.End();
@@ -391,7 +395,7 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     const ZipEntryRecord& e = m_directory->entries[index];
     info.m_name = e.name;
     info.m_uFlag = e.flag;
-    info.m_uMethod = e.method;
+    info.m_method = e.method;
     info.m_uCrc32 = e.contentCrc;
     info.m_uComprSize = e.compressedSize;
     info.m_uUncomprSize = e.uncompressedSize;
@@ -400,11 +404,11 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     info.m_tModificationTime = e.ModificationTime();
     info.m_uAttributes = e.Attributes();
     info.m_uUnixMode = e.UnixMode();
-    info.m_iEncryptionMethod = e.encryption;
+    info.m_encryptionMethod = e.encryption;
     return true;
 }
 
-int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, int /*caseMode*/, bool fileNameOnly) const {
+int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode /*caseMode*/, bool fileNameOnly) const {
     const uint64_t count = ArchiveGetEntryCount();
     for (uint64_t i = 0; i < count; ++i) {
         std::string candidate = m_directory->entries[i].name;

@@ -12,6 +12,7 @@
 
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
 
 namespace platform {
@@ -38,12 +39,8 @@ struct ArchiveAddInfo {
 
 class ArchiveObject {
 public:
-    enum OpenMode { openReadOnly = 1, openCreate = 2, openCreateVolumes = 3, openCreateSpanned = 4 };
-    // Kinds of volume request the volume callback is registered for.
+    // Kinds of volume request the volume callback is registered for (bits of a mask).
     enum VolumeKind { volumeSpanned = 1, volumeSplit = 2 };
-    enum CloseMode { closeNormal = 0, closeAfterException = 1, closeAfterFailure = 2 };
-    enum Encryption { encryptionTraditional = 0, encryptionAes256 = 3, encryptionNone = 255 };
-    enum CaseMode { caseDefault = 0, caseSensitive = 1, caseInsensitive = 2 };
     // Smart-level bit: an entry whose compressed form is not smaller is stored instead.
     static constexpr int smartCheckEfficiency = 0x4;
 
@@ -52,29 +49,31 @@ public:
     ArchiveObject(const ArchiveObject&) = delete;
     ArchiveObject& operator=(const ArchiveObject&) = delete;
 
-    // Opens path read-only (mode 1: the central directory is read; throws for a file that is
-    // no archive; a split or spanned archive is opened at its last volume) or creates it (2;
-    // 3 split into volumes of volumeSize bytes, the first one firstVolumeShortfall bytes
-    // smaller, named ".z01" on and the last one path; 4 spanned: the same volumes, each as path
-    // on the next disk, volumeSize 0 filling each disk). False, doing nothing, while an
-    // archive is open.
-    bool ArchiveOpen(const std::string& path, int mode = openReadOnly, uint64_t volumeSize = 0,
-                     uint64_t firstVolumeShortfall = 0);
-    // closeNormal writes the central directory of a new archive (and throws on failure);
-    // closeAfterException drops it and never throws; closeAfterFailure writes it and never
-    // throws. Nothing happens when no archive is open.
-    void ArchiveClose(int mode = closeNormal, bool keepTime = false);
+    // Opens path read-only (the central directory is read; throws for a file that is no
+    // archive; a split or spanned archive is opened at its last volume) or creates it
+    // (createVolumes: split into volumes of volumeSize bytes, the first one
+    // firstVolumeShortfall bytes smaller, named ".z01" on and the last one path;
+    // createSpanned: the same volumes, each as path on the next disk, volumeSize 0 filling
+    // each disk). False, doing nothing, while an archive is open.
+    bool ArchiveOpen(const std::string& path, ArchiveOpenMode mode = ArchiveOpenMode::readOnly,
+                     uint64_t volumeSize = 0, uint64_t firstVolumeShortfall = 0);
+    // normal writes the central directory of a new archive (and throws on failure);
+    // afterException drops it and never throws; afterFailure writes it and never throws.
+    // Nothing happens when no archive is open. keepTime is accepted as callers pass it and has
+    // no effect: the archive's file keeps the time it was written at.
+    void ArchiveClose(ArchiveCloseMode mode = ArchiveCloseMode::normal, bool keepTime = false);
     bool IsClosed() const;
 
     void ArchiveSetTempFolder(const std::string& folder, bool create = true);
     const std::string& ArchiveGetTempFolder() const { return m_tempFolder; }
     // "" clears it. Used by every later add (with the encryption below) and every later read.
     void ArchiveSetPassword(const std::string& password = "");
-    // encryptionNone, encryptionTraditional or encryptionAes256 (1 and 2: AES-128, AES-192).
-    // False for any other value.
-    bool ArchiveSetEncryption(int method);
-    // Compression of the entries added from now on: 0 store, 8 deflate (the default), 12 bzip2.
-    bool ArchiveSetCompressionMethod(uint16_t method);
+    // The encryption of the entries added from now on while a password is set (none by
+    // default). False for a value that is no method.
+    bool ArchiveSetEncryption(ArchiveEncryption method);
+    // Compression of the entries added from now on (deflate by default). False for a value
+    // that is no method.
+    bool ArchiveSetCompressionMethod(ArchiveCompression method);
     void ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds = cbAll);
     // The callback asked for each volume after the first while writing, and for each volume
     // that is not at hand while reading (kinds: volumeSpanned, volumeSplit). Refusing raises
@@ -97,9 +96,11 @@ public:
     // False for a bad index.
     bool ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const;
     // The index of the entry of that name (or, with fileNameOnly, whose last part is name);
-    // -1 when there is none. Names compare exactly, as file names do on this system,
-    // whatever the case mode.
-    int64_t ArchiveFindEntry(const std::string& name, int caseMode = caseDefault, bool fileNameOnly = false) const;
+    // -1 when there is none. caseMode is accepted as callers pass it and ignored: names
+    // compare exactly, as file names do on this system, so that of two entries whose names
+    // differ only in case the one asked for is found.
+    int64_t ArchiveFindEntry(const std::string& name, ArchiveCaseMode caseMode = ArchiveCaseMode::byDefault,
+                             bool fileNameOnly = false) const;
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.
@@ -113,7 +114,7 @@ private:
     void AddEntryData(zip::ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info);
     void RollBackNewEntry();
     void TruncateBackTo(uint32_t volume, uint64_t offset);
-    zip::ZipVolumeAnswer AskVolume(int code, uint32_t volumeNeeded, uint64_t value, bool spanned);
+    zip::ZipVolumeAnswer AskVolume(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned);
     bool SaveCentralDirectory();  // true when a callback asked to stop
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
                    size_t bufferSize);
@@ -130,8 +131,8 @@ private:
     uint32_t m_newEntryVolume = 0;
     std::string m_tempFolder;
     std::string m_password;
-    int m_encryption = encryptionNone;
-    uint16_t m_method = 8;
+    ArchiveEncryption m_encryption = ArchiveEncryption::none;
+    ArchiveCompression m_method = ArchiveCompression::deflate;
     ArchiveActionCallback* m_progress = nullptr;
     uint32_t m_progressKinds = 0;
     ArchiveVolumeCallback* m_volumeCallback = nullptr;

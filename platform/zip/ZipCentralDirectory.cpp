@@ -154,15 +154,15 @@ void ApplyOtherExtras(ZipEntryRecord& e, std::string_view extra) {
         e.aesVersion = r.U16();
         const std::string_view vendor = r.Bytes(2);
         e.aesStrength = r.U8();
-        e.method = r.U16();
+        e.method = static_cast<ArchiveCompression>(r.U16());
         // strength 0 would read as the traditional encryption, whose password check then fails
         if (!r.Ok() || vendor != "AE" || e.aesStrength == 0)
             Damaged("a damaged AES field: " + e.name);
-        e.encryption = e.aesStrength;
+        e.encryption = static_cast<ArchiveEncryption>(e.aesStrength);
     } else {
-        e.method = e.storedMethod;
+        e.method = static_cast<ArchiveCompression>(e.storedMethod);
         if (e.flag & kFlagEncrypted)
-            e.encryption = kEncryptionTraditional;
+            e.encryption = ArchiveEncryption::traditional;
     }
 }
 

@@ -28,34 +28,40 @@ private:
     ZipInStream& m_source;
 };
 
+CZipException Unsupported(ArchiveCompression method) {
+    return CZipException(CZipException::unsupported,
+                         "compression method " + std::to_string(static_cast<uint16_t>(method)));
+}
+
 }  // namespace
 
-bool IsSupportedMethod(uint16_t method) {
-    return method == kMethodStore || method == kMethodDeflate || method == kMethodBzip2;
+bool IsSupportedMethod(ArchiveCompression method) {
+    using enum ArchiveCompression;
+    return method == store || method == deflate || method == bzip2;
 }
 
-std::unique_ptr<ZipOutStream> MakeCompressor(uint16_t method, int level, ZipOutStream& next) {
+std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next) {
     switch (method) {
-    case kMethodStore: return std::make_unique<StoreOutStream>(next);
-    case kMethodDeflate: return std::make_unique<ZipDeflateOutStream>(next, level);
-    case kMethodBzip2: return std::make_unique<ZipBzip2OutStream>(next, level);
-    default: throw CZipException(CZipException::unsupported, "compression method " + std::to_string(method));
+    case ArchiveCompression::store: return std::make_unique<StoreOutStream>(next);
+    case ArchiveCompression::deflate: return std::make_unique<ZipDeflateOutStream>(next, level);
+    case ArchiveCompression::bzip2: return std::make_unique<ZipBzip2OutStream>(next, level);
+    default: throw Unsupported(method);
     }
 }
 
-std::unique_ptr<ZipInStream> MakeDecompressor(uint16_t method, ZipInStream& source) {
+std::unique_ptr<ZipInStream> MakeDecompressor(ArchiveCompression method, ZipInStream& source) {
     switch (method) {
-    case kMethodStore: return std::make_unique<StoreInStream>(source);
-    case kMethodDeflate: return std::make_unique<ZipInflateInStream>(source);
-    case kMethodBzip2: return std::make_unique<ZipBzip2InStream>(source);
-    default: throw CZipException(CZipException::unsupported, "compression method " + std::to_string(method));
+    case ArchiveCompression::store: return std::make_unique<StoreInStream>(source);
+    case ArchiveCompression::deflate: return std::make_unique<ZipInflateInStream>(source);
+    case ArchiveCompression::bzip2: return std::make_unique<ZipBzip2InStream>(source);
+    default: throw Unsupported(method);
     }
 }
 
-uint64_t MaxExpansion(uint16_t method) {
+uint64_t MaxExpansion(ArchiveCompression method) {
     switch (method) {
-    case kMethodStore: return 1;
-    case kMethodDeflate: return 1032;  // a 258-byte match in about two bits
+    case ArchiveCompression::store: return 1;
+    case ArchiveCompression::deflate: return 1032;  // a 258-byte match in about two bits
     default: return 0;
     }
 }

@@ -4,21 +4,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
 
-bool IsSupportedMethod(uint16_t method);
+bool IsSupportedMethod(ArchiveCompression method);
 
 // A layer that compresses what is written to it into next. level: -1 the method's default, 1..9.
-std::unique_ptr<ZipOutStream> MakeCompressor(uint16_t method, int level, ZipOutStream& next);
+std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next);
 
 // A layer that reads compressed data from source and gives the plain bytes. A stream that ends
 // early or holds invalid data throws CZipException badZipFile.
-std::unique_ptr<ZipInStream> MakeDecompressor(uint16_t method, ZipInStream& source);
+std::unique_ptr<ZipInStream> MakeDecompressor(ArchiveCompression method, ZipInStream& source);
 
 // The largest expansion the method can produce from one compressed byte (for sizes that lie);
 // 0 when the method sets no useful bound.
-uint64_t MaxExpansion(uint16_t method);
+uint64_t MaxExpansion(ArchiveCompression method);
 
 }  // namespace platform::zip

@@ -18,11 +18,11 @@ void CheckReadable(const ZipEntryRecord& e, const std::string& password) {
     if (e.flag & kFlagStrongEncryption)
         throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
     if (!IsSupportedMethod(e.method))
-        throw CZipException(CZipException::unsupported, "compression method " + std::to_string(e.method) + " of " + e.name);
-    if (e.encryption != kEncryptionNone && password.empty())
+        throw CZipException(CZipException::unsupported, "compression method " + std::to_string(e.storedMethod) + " of " + e.name);
+    if (e.encryption != ArchiveEncryption::none && password.empty())
         throw CZipException(CZipException::badPassword, e.name);
-    const uint64_t overhead = e.encryption == kEncryptionTraditional ? kTraditionalHeaderSize
-                              : e.encryption != kEncryptionNone      ? AesOverhead(e.aesStrength)
+    const uint64_t overhead = e.encryption == ArchiveEncryption::traditional ? kTraditionalHeaderSize
+                              : e.encryption != ArchiveEncryption::none      ? AesOverhead(e.aesStrength)
                                                                      : 0;
     if (e.compressedSize < overhead)
         throw CZipException(CZipException::badZipFile, "the data of " + e.name + " is too short");
@@ -42,11 +42,11 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition da
                 size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
     ZipRangeInStream range(source, dataStart, e.compressedSize);
     std::unique_ptr<ZipInStream> cipher;
-    if (e.encryption == kEncryptionTraditional) {
+    if (e.encryption == ArchiveEncryption::traditional) {
         const uint8_t check = (e.flag & kFlagDataDescriptor) ? static_cast<uint8_t>(e.dosTime >> 8)
                                                              : static_cast<uint8_t>(e.crc32 >> 24);
         cipher = std::make_unique<ZipTraditionalDecryptInStream>(range, password, check);
-    } else if (e.encryption != kEncryptionNone) {
+    } else if (e.encryption != ArchiveEncryption::none) {
         cipher = std::make_unique<ZipAesDecryptInStream>(range, password, e.aesStrength, e.compressedSize);
     }
     ZipInStream& belowDecompression = cipher ? *cipher : range;
@@ -69,7 +69,7 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition da
     Drain(belowDecompression);  // the AES code is checked once all of the data has been read
     if (size != e.uncompressedSize)
         throw CZipException(CZipException::badZipFile, e.name + " holds less data than its header says");
-    const bool crcStored = !(e.encryption >= kEncryptionAes128 && e.aesVersion == 2);
+    const bool crcStored = !(e.encryption != ArchiveEncryption::traditional && e.encryption != ArchiveEncryption::none && e.aesVersion == 2);
     if (crcStored && static_cast<uint32_t>(crc) != e.crc32)
         throw CZipException(CZipException::badCrc, e.name);
 }
@@ -85,7 +85,7 @@ void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition
     } catch (const CZipException& ex) {
         // The traditional check byte lets one wrong password in 256 through; its data then
         // fails to decompress or to match the CRC, which most likely means the password again.
-        if (e.encryption == kEncryptionTraditional && (ex.m_iCause == CZipException::badZipFile ||
+        if (e.encryption == ArchiveEncryption::traditional && (ex.m_iCause == CZipException::badZipFile ||
                                                        ex.m_iCause == CZipException::badCrc))
             throw CZipException(CZipException::badPassword, e.name + ": wrong password or damaged data");
         throw;

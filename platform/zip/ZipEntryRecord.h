@@ -16,7 +16,7 @@ struct ZipEntryRecord {
     uint16_t versionNeeded = 0;
     uint16_t flag = 0;
     uint16_t storedMethod = 0;  // method field of the headers (99 for AES)
-    uint16_t method = 0;        // compression method of the data
+    ArchiveCompression method = ArchiveCompression::store;  // of the data
     uint16_t dosTime = 0;
     uint16_t dosDate = 0;
     uint32_t crc32 = 0;       // as stored: 0 for AE-2 entries
@@ -28,7 +28,7 @@ struct ZipEntryRecord {
     uint16_t internalAttr = 0;
     uint32_t externalAttr = 0;
     int64_t mtime = -1;  // from the extended timestamp; -1 when absent
-    int encryption = kEncryptionNone;
+    ArchiveEncryption encryption = ArchiveEncryption::none;
     uint8_t aesStrength = 0;
     uint16_t aesVersion = 0;
     std::string extra;  // central extra fields, without the Zip64 field

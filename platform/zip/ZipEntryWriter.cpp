@@ -23,12 +23,12 @@ namespace {
 constexpr uint64_t kZip64Threshold = 0xF0000000u;
 
 uint16_t VersionNeeded(const ZipEntryRecord& e, bool zip64) {
-    uint16_t version = e.method == kMethodStore ? 10 : 20;
+    uint16_t version = e.method == ArchiveCompression::store ? 10 : 20;
     if (e.flag & kFlagEncrypted)
         version = std::max<uint16_t>(version, 20);
     if (zip64)
         version = std::max<uint16_t>(version, 45);
-    if (e.method == kMethodBzip2)
+    if (e.method == ArchiveCompression::bzip2)
         version = std::max<uint16_t>(version, 46);
     if (e.storedMethod == kMethodAes)
         version = std::max<uint16_t>(version, 51);
@@ -51,15 +51,15 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
                                      size_t bufferSize, ZipProgress& progress, bool& worthStoring) {
     worthStoring = false;
     const bool zip64 = sizeHint >= kZip64Threshold;
-    const bool traditional = settings.encryption == kEncryptionTraditional;
-    const bool aes = settings.encryption >= kEncryptionAes128 && settings.encryption <= kEncryptionAes256;
+    const bool traditional = settings.encryption == ArchiveEncryption::traditional;
+    const bool aes = settings.encryption != ArchiveEncryption::traditional && settings.encryption != ArchiveEncryption::none;
     // An entry may still end in a later volume, which leaves its header in one that can no
     // longer be patched: the header announces a data descriptor until the entry is written.
     const bool descriptorAlways = traditional || !m_sink.CanRewrite();
     bool descriptor = descriptorAlways || m_sink.MayChangeVolume();
 
     e.method = settings.method;
-    e.storedMethod = aes ? kMethodAes : e.method;
+    e.storedMethod = aes ? kMethodAes : static_cast<uint16_t>(e.method);
     if (traditional || aes)
         e.flag |= kFlagEncrypted;
     if (descriptor)
@@ -68,7 +68,7 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
     if (aes) {
         e.aesVersion = 2;
         e.aesStrength = static_cast<uint8_t>(settings.encryption);
-        ByteWriter(e.extra).U16(kExtraAes).U16(7).U16(e.aesVersion).Bytes("AE").U8(e.aesStrength).U16(e.method);
+        ByteWriter(e.extra).U16(kExtraAes).U16(7).U16(e.aesVersion).Bytes("AE").U8(e.aesStrength).U16(static_cast<uint16_t>(e.method));
     }
     e.versionNeeded = VersionNeeded(e, zip64);
     const std::string header = BuildLocalHeader(e, zip64);
@@ -111,7 +111,7 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, int fd, uint64_t sizeHint
     e.contentCrc = static_cast<uint32_t>(crc);
     e.crc32 = aes ? 0 : e.contentCrc;  // AE-2 leaves the CRC to the authentication code
     const uint64_t overhead = traditional ? kTraditionalHeaderSize : aes ? AesOverhead(e.aesStrength) : 0;
-    worthStoring = e.method != kMethodStore && e.compressedSize - overhead >= size;
+    worthStoring = e.method != ArchiveCompression::store && e.compressedSize - overhead >= size;
 
     const bool headerAtHand = m_sink.CanRewrite() && e.diskStart == m_sink.VolumeNumber();
     if (descriptor && !descriptorAlways && headerAtHand) {

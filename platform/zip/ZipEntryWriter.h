@@ -15,9 +15,9 @@ namespace platform::zip {
 class ZipAesKeyPool;
 
 struct ZipWriteSettings {
-    uint16_t method = kMethodDeflate;
+    ArchiveCompression method = ArchiveCompression::deflate;
     int level = -1;
-    int encryption = kEncryptionNone;
+    ArchiveEncryption encryption = ArchiveEncryption::none;
     std::string password;
     ZipAesKeyPool* aesKeys = nullptr;  // where AES entries take their keys
 };

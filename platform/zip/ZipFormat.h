@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/zip/ArchiveModes.h"
+
 namespace platform::zip {
 
 constexpr uint32_t kLocalHeaderSig = 0x04034b50;
@@ -27,10 +29,7 @@ constexpr uint16_t kExtraTimestamp = 0x5455;
 constexpr uint16_t kExtraUnicodePath = 0x7075;
 constexpr uint16_t kExtraAes = 0x9901;
 
-constexpr uint16_t kMethodStore = 0;
-constexpr uint16_t kMethodDeflate = 8;
-constexpr uint16_t kMethodBzip2 = 12;
-constexpr uint16_t kMethodAes = 99;
+constexpr uint16_t kMethodAes = 99;  // the headers' method of an AES entry; its field gives the data's
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
@@ -45,13 +44,6 @@ constexpr uint16_t kMadeByVersion = 63;  // APPNOTE 6.3
 
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr uint16_t kMax16 = 0xFFFFu;
-
-// Encryption method values of the entry information (255: none).
-constexpr int kEncryptionNone = 255;
-constexpr int kEncryptionTraditional = 0;
-constexpr int kEncryptionAes128 = 1;
-constexpr int kEncryptionAes192 = 2;
-constexpr int kEncryptionAes256 = 3;
 
 // Appends little-endian fields to a byte string.
 class ByteWriter {

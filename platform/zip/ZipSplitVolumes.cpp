@@ -120,7 +120,7 @@ void ZipSplitSink::NextVolume(uint64_t needed) {
     const uint32_t next = m_volume + 1;
     const uint64_t value = m_volumeSize != 0 ? m_volumeSize : needed;
     for (int ask = 0;; ++ask) {
-        const ZipVolumeAnswer answer = m_ask(ArchiveVolumeCallback::volumeForWriting, next + 1, value, m_spanned);
+        const ZipVolumeAnswer answer = m_ask(ArchiveVolumeCode::forWriting, next + 1, value, m_spanned);
         if (answer == ZipVolumeAnswer::refused)
             throw CZipException(CZipException::aborted, "volume " + std::to_string(next + 1) + " of " + m_path);
         if (answer == ZipVolumeAnswer::noCallback && m_spanned)
@@ -223,7 +223,7 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
     m_current = kNoVolume;
     for (int ask = 0; ask < kAsksPerDisk; ++ask) {
         const ZipVolumeAnswer answer =
-            m_ask(ArchiveVolumeCallback::volumeForReading, volume + 1, UINT64_MAX, true);
+            m_ask(ArchiveVolumeCode::forReading, volume + 1, UINT64_MAX, true);
         if (answer == ZipVolumeAnswer::refused)
             throw CZipException(CZipException::aborted, "volume " + std::to_string(volume + 1) + " of " + m_path);
         if (answer == ZipVolumeAnswer::noCallback)

@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipSingleFile.h"
 
 namespace platform::zip {
@@ -25,9 +26,10 @@ std::string SplitVolumePath(const std::string& archivePath, uint32_t volume, boo
 std::string SpannedDiskLabel(uint32_t volume);
 
 enum class ZipVolumeAnswer { noCallback, refused, ready };
-// Asks the caller for a volume: code 1 writing, 0 reading; volumeNeeded counts from 1; value is
-// the number of bytes the volume will take when writing, all ones when reading.
-using ZipVolumeAsk = std::function<ZipVolumeAnswer(int code, uint32_t volumeNeeded, uint64_t value, bool spanned)>;
+// Asks the caller for a volume; volumeNeeded counts from 1; value is the number of bytes the
+// volume will take when writing, all ones when reading.
+using ZipVolumeAsk =
+    std::function<ZipVolumeAnswer(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned)>;
 
 class ZipSplitSink : public ZipVolumeSink {
 public:

@@ -30,12 +30,12 @@ std::string GoodArchive(const testsupport::TempDir& dir) {
     const std::string plain = dir.WriteFile("src/plain.txt", std::string(3000, 'p') + "MIDDLE" + std::string(3000, 'q'));
     const std::string text = dir.WriteFile("src/text.txt", std::string(100000, 't'));
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "good.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "good.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(plain, "stored.txt", 0);
     archive.ArchiveSetPassword("right");
-    archive.ArchiveSetEncryption(ArchiveObject::encryptionAes256);
+    archive.ArchiveSetEncryption(ArchiveEncryption::aes256);
     archive.ArchiveAddFile(plain, "aes.txt", 0);
-    archive.ArchiveSetEncryption(ArchiveObject::encryptionTraditional);
+    archive.ArchiveSetEncryption(ArchiveEncryption::traditional);
     archive.ArchiveAddFile(text, "traditional.txt");
     archive.ArchiveClose();
     return dir / "good.zip";

@@ -30,11 +30,11 @@ if bad is not None:
 z.extractall(sys.argv[2])
 )";
 
-class OurArchiveInPeers : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+class OurArchiveInPeers : public ::testing::TestWithParam<std::tuple<ArchiveCompression, ArchiveEncryption>> {};
 
 TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
     const auto [method, encryption] = GetParam();
-    const bool encrypted = encryption != ArchiveObject::encryptionNone;
+    const bool encrypted = encryption != ArchiveEncryption::none;
     const std::string password = encrypted ? kPassword : "";
     testsupport::TempDir dir;
     const Tree tree = SampleTree();
@@ -48,7 +48,7 @@ TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
     EXPECT_EQ(RunProgram({"7z", "x", "-y", "-p" + password, "-o" + (dir / "7z"), archive}, &out), 0) << out;
     EXPECT_EQ(ReadTree(dir / "7z"), tree);
 
-    if (encryption != ArchiveObject::encryptionAes256) {
+    if (encryption != ArchiveEncryption::aes256) {
         EXPECT_EQ(RunProgram({"unzip", "-t", "-P", password, archive}, &out), 0) << out;
         EXPECT_EQ(RunProgram({"unzip", "-q", "-P", password, "-d", dir / "unzip", archive}, &out), 0) << out;
         EXPECT_EQ(ReadTree(dir / "unzip"), tree);
@@ -58,7 +58,10 @@ TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, OurArchiveInPeers,
-                         ::testing::Combine(::testing::Values(0, 8, 12), ::testing::Values(255, 0, 3)));
+                         ::testing::Combine(::testing::Values(ArchiveCompression::store, ArchiveCompression::deflate,
+                                                              ArchiveCompression::bzip2),
+                                            ::testing::Values(ArchiveEncryption::none, ArchiveEncryption::traditional,
+                                                              ArchiveEncryption::aes256)));
 
 struct PeerCase {
     const char* label;

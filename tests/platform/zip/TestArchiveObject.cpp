@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each method with each encryption: every file comes back byte for byte and tests clean.
-class ArchiveRoundTrip : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+class ArchiveRoundTrip : public ::testing::TestWithParam<std::tuple<ArchiveCompression, ArchiveEncryption>> {};
 
 TEST_P(ArchiveRoundTrip, WrittenEntriesReadBackIdentical) {
     const auto [method, encryption] = GetParam();
@@ -36,9 +36,9 @@ TEST_P(ArchiveRoundTrip, WrittenEntriesReadBackIdentical) {
     for (uint64_t i = 0; i < archive.ArchiveGetEntryCount(); ++i) {
         ArchiveEntryInfo info;
         ASSERT_TRUE(archive.ArchiveGetEntryInfo(info, i));
-        EXPECT_EQ(info.m_iEncryptionMethod, encryption)
+        EXPECT_EQ(info.m_encryptionMethod, encryption)
             << info.GetName();
-        EXPECT_EQ(info.IsEncrypted(), encryption != 255);
+        EXPECT_EQ(info.IsEncrypted(), encryption != ArchiveEncryption::none);
         EXPECT_EQ(info.m_uUncomprSize, tree.at(info.GetName()).size());
         EXPECT_TRUE(archive.ArchiveTestEntry(i));
         EXPECT_TRUE(archive.ArchiveExtractEntry(i, dir / "out"));
@@ -47,7 +47,10 @@ TEST_P(ArchiveRoundTrip, WrittenEntriesReadBackIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, ArchiveRoundTrip,
-                         ::testing::Combine(::testing::Values(0, 8, 12), ::testing::Values(255, 0, 3)));
+                         ::testing::Combine(::testing::Values(ArchiveCompression::store, ArchiveCompression::deflate,
+                                                              ArchiveCompression::bzip2),
+                                            ::testing::Values(ArchiveEncryption::none, ArchiveEncryption::traditional,
+                                                              ArchiveEncryption::aes256)));
 
 TEST(ArchiveObject, RecordsTimeModeAttributesAndUtf8Names) {
     testsupport::TempDir dir;
@@ -59,7 +62,7 @@ TEST(ArchiveObject, RecordsTimeModeAttributesAndUtf8Names) {
     utimensat(AT_FDCWD, file.c_str(), times, 0);
 
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(file, "d\xc3\xadr/.hidden");
     archive.ArchiveAddFile(readOnly, "ro.txt");
     ArchiveAddInfo given;
@@ -96,26 +99,26 @@ TEST(ArchiveObject, FindEntryComparesExactlyAndByFileName) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f", "x");
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(file, "Root/Sub/File.txt");
     archive.ArchiveAddFile(file, "Root/Sub/file.txt");
     archive.ArchiveAddFile(file, "LastFilesList.lst");
     archive.ArchiveClose();
 
     archive.ArchiveOpen(dir / "a.zip");
-    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/file.txt", ArchiveObject::caseInsensitive), 1);
-    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/File.txt", ArchiveObject::caseInsensitive), 0);
-    EXPECT_EQ(archive.ArchiveFindEntry("LastFilesList.lst", ArchiveObject::caseInsensitive), 2);
-    EXPECT_EQ(archive.ArchiveFindEntry("lastfileslist.lst", ArchiveObject::caseInsensitive), -1);
-    EXPECT_EQ(archive.ArchiveFindEntry("file.txt", ArchiveObject::caseInsensitive, true), 1);
-    EXPECT_EQ(archive.ArchiveFindEntry("Sub", ArchiveObject::caseInsensitive), -1);
+    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/file.txt", ArchiveCaseMode::insensitive), 1);
+    EXPECT_EQ(archive.ArchiveFindEntry("Root/Sub/File.txt", ArchiveCaseMode::insensitive), 0);
+    EXPECT_EQ(archive.ArchiveFindEntry("LastFilesList.lst", ArchiveCaseMode::insensitive), 2);
+    EXPECT_EQ(archive.ArchiveFindEntry("lastfileslist.lst", ArchiveCaseMode::insensitive), -1);
+    EXPECT_EQ(archive.ArchiveFindEntry("file.txt", ArchiveCaseMode::insensitive, true), 1);
+    EXPECT_EQ(archive.ArchiveFindEntry("Sub", ArchiveCaseMode::insensitive), -1);
 }
 
 TEST(ArchiveObject, ExtractDropsPathRenamesAndOverwrites) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("src/x.txt", "new content");
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(file, "a/b/x.txt");
     archive.ArchiveClose();
 
@@ -138,9 +141,9 @@ TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {
     const Tree tree = SampleTree();
     WriteTree(dir / "src", tree);
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveSetPassword("pw");
-    archive.ArchiveSetEncryption(ArchiveObject::encryptionAes256);
+    archive.ArchiveSetEncryption(ArchiveEncryption::aes256);
     archive.ArchiveAddFile(dir / "src/random.bin", "smart-random", -1, 7);
     archive.ArchiveAddFile(dir / "src/random.bin", "plain-random", -1, 0);
     archive.ArchiveAddFile(dir / "src/text.txt", "level0-text", 0, 7);
@@ -148,11 +151,12 @@ TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {
     archive.ArchiveClose();
 
     archive.ArchiveOpen(dir / "a.zip");
-    std::vector<uint16_t> methods;
+    std::vector<ArchiveCompression> methods;
     ArchiveEntryInfo info;
     for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
-        methods.push_back(info.m_uMethod);
-    EXPECT_EQ(methods, (std::vector<uint16_t>{0, 8, 0, 8}));
+        methods.push_back(info.m_method);
+    using enum ArchiveCompression;
+    EXPECT_EQ(methods, (std::vector<ArchiveCompression>{store, deflate, store, deflate}));
 }
 
 TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
@@ -160,7 +164,7 @@ TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     ArchiveObject archive;
     EXPECT_THROW(archive.ArchiveOpen(dir / "fifo"), CZipException);
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     try {
         archive.ArchiveAddFile(dir / "fifo", "fifo");
         FAIL() << "no exception";
@@ -175,7 +179,7 @@ TEST(ArchiveObject, NameTooLongForAHeaderIsRefused) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f", "x");
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(file, std::string(65535, 'n'));
     EXPECT_THROW(archive.ArchiveAddFile(file, std::string(65536, 'n')), CZipException);
     archive.ArchiveAddFile(file, "after.txt");
@@ -198,8 +202,8 @@ TEST(ArchiveObject, OpenRefusesWhileOpenAndRaisesForNonArchives) {
         EXPECT_EQ(e.m_iCause, CZipException::badZipFile);
     }
     EXPECT_THROW(archive.ArchiveOpen(dir / "missing.zip"), CZipException);
-    EXPECT_TRUE(archive.ArchiveOpen(dir / "new.zip", ArchiveObject::openCreate));
-    EXPECT_FALSE(archive.ArchiveOpen(dir / "other.zip", ArchiveObject::openCreate));
+    EXPECT_TRUE(archive.ArchiveOpen(dir / "new.zip", ArchiveOpenMode::create));
+    EXPECT_FALSE(archive.ArchiveOpen(dir / "other.zip", ArchiveOpenMode::create));
     archive.ArchiveClose();
     archive.ArchiveClose();  // closing twice does nothing
     EXPECT_TRUE(archive.ArchiveOpen(dir / "new.zip"));
@@ -211,7 +215,7 @@ TEST(ArchiveObject, RemoveLastEntryAndCloseModes) {
     const std::string file = dir.WriteFile("f.txt", std::string(100000, 'a'));
     {
         ArchiveObject archive;
-        archive.ArchiveOpen(dir / "removed.zip", ArchiveObject::openCreate);
+        archive.ArchiveOpen(dir / "removed.zip", ArchiveOpenMode::create);
         archive.ArchiveAddFile(file, "keep.txt");
         archive.ArchiveAddFile(file, "drop.txt");
         EXPECT_THROW(archive.ArchiveRemoveEntry(0), CZipException);
@@ -221,17 +225,17 @@ TEST(ArchiveObject, RemoveLastEntryAndCloseModes) {
     }
     {
         ArchiveObject archive;
-        archive.ArchiveOpen(dir / "dropped.zip", ArchiveObject::openCreate);
+        archive.ArchiveOpen(dir / "dropped.zip", ArchiveOpenMode::create);
         archive.ArchiveAddFile(file, "x.txt");
-        archive.ArchiveClose(ArchiveObject::closeAfterException);
+        archive.ArchiveClose(ArchiveCloseMode::afterException);
     }
     {
         ArchiveObject archive;
-        archive.ArchiveOpen(dir / "failed.zip", ArchiveObject::openCreate);
+        archive.ArchiveOpen(dir / "failed.zip", ArchiveOpenMode::create);
         archive.ArchiveAddFile(file, "x.txt");
         EXPECT_THROW(archive.ArchiveAddFile(dir / "missing", "missing.txt"), CZipException);
         EXPECT_TRUE(archive.ArchiveCloseNewEntry(true));
-        archive.ArchiveClose(ArchiveObject::closeAfterFailure);
+        archive.ArchiveClose(ArchiveCloseMode::afterFailure);
     }
     ArchiveObject reader;
     reader.ArchiveOpen(dir / "removed.zip");
@@ -276,7 +280,7 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
     RecordingCallback callback;
     ArchiveObject archive;
     archive.ArchiveSetProgressCallback(&callback, cbAll);
-    archive.ArchiveOpen(dir / "a.zip", ArchiveObject::openCreate);
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
     archive.ArchiveAddFile(file, "big.txt", -1, 7, 4096);
     EXPECT_EQ(callback.events,
               (std::vector<std::string>{"init big.txt 1", "total 409607", "end"}));
@@ -298,7 +302,7 @@ TEST(ArchiveObject, ProgressCallbackReportsEvery64BuffersAndStops) {
     // stays whole and the stop is reported as safe (106), which the run counts as a cancel
     ArchiveObject stopped;
     stopped.ArchiveSetProgressCallback(&callback, cbAll);
-    stopped.ArchiveOpen(dir / "stopped.zip", ArchiveObject::openCreate);
+    stopped.ArchiveOpen(dir / "stopped.zip", ArchiveOpenMode::create);
     stopped.ArchiveAddFile(file, "x.txt");
     callback.stopAfter = callback.calls + 1;
     try {
@@ -334,25 +338,25 @@ TEST(ArchiveObject, EncryptionSwitchesBetweenEntriesOfOneArchive) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f.txt", std::string(50000, 'e'));
     ArchiveObject archive;
-    archive.ArchiveOpen(dir / "mixed.zip", ArchiveObject::openCreate);
-    const int methods[] = {ArchiveObject::encryptionAes256, ArchiveObject::encryptionNone,
-                           ArchiveObject::encryptionTraditional};
+    archive.ArchiveOpen(dir / "mixed.zip", ArchiveOpenMode::create);
+    using enum ArchiveEncryption;
+    const ArchiveEncryption methods[] = {aes256, none, traditional};
     archive.ArchiveSetPassword("pw");
-    for (int method : methods) {
+    for (ArchiveEncryption method : methods) {
         EXPECT_TRUE(archive.ArchiveSetEncryption(method));
-        archive.ArchiveAddFile(file, "e" + std::to_string(method));
+        archive.ArchiveAddFile(file, "e" + std::to_string(static_cast<int>(method)));
     }
-    EXPECT_FALSE(archive.ArchiveSetEncryption(7));
+    EXPECT_FALSE(archive.ArchiveSetEncryption(static_cast<ArchiveEncryption>(7)));
     archive.ArchiveSetPassword("");  // a password cleared: no encryption whatever the method
     archive.ArchiveAddFile(file, "cleared");
     archive.ArchiveClose();
 
     archive.ArchiveOpen(dir / "mixed.zip");
     ArchiveEntryInfo info;
-    std::vector<int> found;
+    std::vector<ArchiveEncryption> found;
     for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
-        found.push_back(info.m_iEncryptionMethod);
-    EXPECT_EQ(found, (std::vector<int>{3, 255, 0, 255}));
+        found.push_back(info.m_encryptionMethod);
+    EXPECT_EQ(found, (std::vector<ArchiveEncryption>{aes256, none, traditional, none}));
     std::string out;
     EXPECT_EQ(RunProgram({"7z", "t", "-ppw", dir / "mixed.zip"}, &out), 0) << out;
 }

@@ -106,9 +106,9 @@ void WriteSpanned(DiskChanger& disks, const std::string& root, const Tree& tree,
                   ArchiveVolumeCallback& callback) {
     ArchiveObject writer;
     writer.ArchiveSetVolumeCallback(&callback, ArchiveObject::volumeSpanned);
-    ASSERT_TRUE(writer.ArchiveOpen(disks.Archive(), ArchiveObject::openCreateSpanned, volumeSize, 0));
+    ASSERT_TRUE(writer.ArchiveOpen(disks.Archive(), ArchiveOpenMode::createSpanned, volumeSize, 0));
     writer.ArchiveSetPassword("pa55 word");
-    writer.ArchiveSetEncryption(ArchiveObject::encryptionAes256);
+    writer.ArchiveSetEncryption(ArchiveEncryption::aes256);
     for (const auto& [name, content] : tree)
         writer.ArchiveAddFile(root + "/" + name, name, name == "random.bin" ? 0 : -1);
     writer.ArchiveClose();
@@ -139,7 +139,7 @@ TEST(SpannedArchive, WrittenToFolderDisksAndReadBackDiskByDisk) {
     ASSERT_GE(last, 3u);
     ASSERT_EQ(writing.requests.size(), last - 1);
     for (uint32_t i = 0; i < writing.requests.size(); ++i) {
-        EXPECT_EQ(writing.requests[i].code, ArchiveVolumeCallback::volumeForWriting);
+        EXPECT_EQ(writing.requests[i].code, ArchiveVolumeCode::forWriting);
         EXPECT_EQ(writing.requests[i].volume, i + 2);
     }
     // every disk holds one volume under the archive's name; together they are a split archive
@@ -159,7 +159,7 @@ TEST(SpannedArchive, WrittenToFolderDisksAndReadBackDiskByDisk) {
     ScriptedVolumes reading = Changer(disks);
     EXPECT_EQ(ReadSpanned(disks, dir / "out", reading), tree);
     ASSERT_FALSE(reading.requests.empty());
-    EXPECT_EQ(reading.requests[0].code, ArchiveVolumeCallback::volumeForReading);
+    EXPECT_EQ(reading.requests[0].code, ArchiveVolumeCode::forReading);
 
     // a disk that never comes, or is refused
     disks.Insert(last);
@@ -196,14 +196,14 @@ TEST(SpannedArchive, DiskNotChangedOrRefusedRaisesCause104AndKeepsTheFirstDisk) 
         ScriptedVolumes same([&c](const ScriptedVolumes::Request&) { return c.answer; });
         ArchiveObject writer;
         writer.ArchiveSetVolumeCallback(c.registered ? &same : nullptr, ArchiveObject::volumeSpanned);
-        writer.ArchiveOpen(disks.Archive(), ArchiveObject::openCreateSpanned, 64 * 1024, 0);
+        writer.ArchiveOpen(disks.Archive(), ArchiveOpenMode::createSpanned, 64 * 1024, 0);
         try {
             writer.ArchiveAddFile(dir / "src/random.bin", "random.bin", 0);
             ADD_FAILURE() << "the volume went on without a new disk";
         } catch (const CZipException& e) {
             EXPECT_EQ(e.m_iCause, CZipException::aborted) << e.what();
         }
-        writer.ArchiveClose(ArchiveObject::closeAfterException);
+        writer.ArchiveClose(ArchiveCloseMode::afterException);
         EXPECT_EQ(fs::file_size(disks.Archive()), 64u * 1024);  // the first volume was not overwritten
         EXPECT_EQ(ReadBytes(disks.Archive()).substr(0, 4), std::string("PK\x07\x08", 4));
     }

@@ -35,13 +35,13 @@ std::vector<std::string> VolumeFiles(const std::string& archive) {
 }
 
 void WriteSplit(const std::string& archive, const std::string& root, const Tree& tree, uint64_t volumeSize,
-                uint64_t shortfall, int encryption, ArchiveVolumeCallback* callback = nullptr,
-                uint16_t method = 8) {
+                uint64_t shortfall, ArchiveEncryption encryption, ArchiveVolumeCallback* callback = nullptr,
+                ArchiveCompression method = ArchiveCompression::deflate) {
     ArchiveObject writer;
     writer.ArchiveSetVolumeCallback(callback, 3);
-    ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, volumeSize, shortfall));
+    ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, volumeSize, shortfall));
     writer.ArchiveSetCompressionMethod(method);
-    if (encryption != ArchiveObject::encryptionNone) {
+    if (encryption != ArchiveEncryption::none) {
         writer.ArchiveSetPassword(kPassword);
         writer.ArchiveSetEncryption(encryption);
     }
@@ -64,7 +64,7 @@ Tree ReadBack(const std::string& archive, const std::string& out, const std::str
     return ReadTree(out);
 }
 
-class SplitInPeers : public ::testing::TestWithParam<std::tuple<uint16_t, int>> {};
+class SplitInPeers : public ::testing::TestWithParam<std::tuple<ArchiveCompression, ArchiveEncryption>> {};
 
 TEST_P(SplitInPeers, VolumesKeepTheirSizesAnd7zReadsIdenticalBytes) {
     const auto [method, encryption] = GetParam();
@@ -85,12 +85,12 @@ TEST_P(SplitInPeers, VolumesKeepTheirSizesAnd7zReadsIdenticalBytes) {
     EXPECT_LE(fs::file_size(files.back()), kVolume);
     ASSERT_EQ(volumes.requests.size(), files.size() - 1);
     for (size_t i = 0; i < volumes.requests.size(); ++i) {
-        EXPECT_EQ(volumes.requests[i].code, ArchiveVolumeCallback::volumeForWriting);
+        EXPECT_EQ(volumes.requests[i].code, ArchiveVolumeCode::forWriting);
         EXPECT_EQ(volumes.requests[i].volume, i + 2);
         EXPECT_EQ(volumes.requests[i].value, kVolume);
     }
 
-    const std::string password = encryption == ArchiveObject::encryptionNone ? "" : kPassword;
+    const std::string password = encryption == ArchiveEncryption::none ? "" : kPassword;
     std::string out;
     EXPECT_EQ(RunProgram({"7z", "l", archive}, &out), 0) << out;
     EXPECT_EQ(RunProgram({"7z", "t", "-p" + password, archive}, &out), 0) << out;
@@ -101,10 +101,10 @@ TEST_P(SplitInPeers, VolumesKeepTheirSizesAnd7zReadsIdenticalBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MethodsAndCiphers, SplitInPeers,
-                         ::testing::Values(std::tuple(uint16_t{8}, int{ArchiveObject::encryptionNone}),
-                                           std::tuple(uint16_t{0}, int{ArchiveObject::encryptionNone}),
-                                           std::tuple(uint16_t{8}, int{ArchiveObject::encryptionAes256}),
-                                           std::tuple(uint16_t{12}, int{ArchiveObject::encryptionTraditional})));
+                         ::testing::Values(std::tuple(ArchiveCompression::deflate, ArchiveEncryption::none),
+                                           std::tuple(ArchiveCompression::store, ArchiveEncryption::none),
+                                           std::tuple(ArchiveCompression::deflate, ArchiveEncryption::aes256),
+                                           std::tuple(ArchiveCompression::bzip2, ArchiveEncryption::traditional)));
 
 TEST(SplitFromPeers, ZipSplitArchiveIsReadByOurs) {
     testsupport::TempDir dir;
@@ -122,7 +122,7 @@ TEST(SplitArchive, OneVolumeArchiveReadsAsAPlainArchive) {
     WriteTree(dir / "src", tree);
     const std::string archive = dir / "one.zip";
     ScriptedVolumes volumes;
-    WriteSplit(archive, dir / "src", tree, 0x80000000u, 0, ArchiveObject::encryptionNone, &volumes);
+    WriteSplit(archive, dir / "src", tree, 0x80000000u, 0, ArchiveEncryption::none, &volumes);
     EXPECT_EQ(VolumeFiles(archive).size(), 1u);
     EXPECT_TRUE(volumes.requests.empty());
     std::string out;
@@ -149,7 +149,7 @@ TEST(SplitArchive, EdgeSizesStayReadable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string archive = dir / (std::string(c.label) + ".zip");
-        WriteSplit(archive, dir / "src", tree, c.volume, c.shortfall, ArchiveObject::encryptionNone, nullptr, 0);
+        WriteSplit(archive, dir / "src", tree, c.volume, c.shortfall, ArchiveEncryption::none, nullptr, ArchiveCompression::store);
         const std::vector<std::string> files = VolumeFiles(archive);
         const uint64_t first = c.shortfall + 4 <= c.volume ? c.volume - c.shortfall : c.volume;
         // a first volume too small for the next header holds the split signature only
@@ -175,7 +175,7 @@ TEST(SplitArchive, ArchiveOfExactlyTwoVolumesEndsWithAFullFirstVolume) {
     const Tree tree = {{name, std::string(data, 'x')}};
     WriteTree(dir / "src", tree);
     const std::string archive = dir / "exact.zip";
-    WriteSplit(archive, dir / "src", tree, volume, 0, ArchiveObject::encryptionNone, nullptr, 0);
+    WriteSplit(archive, dir / "src", tree, volume, 0, ArchiveEncryption::none, nullptr, ArchiveCompression::store);
     const std::vector<std::string> files = VolumeFiles(archive);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(fs::file_size(files[0]), volume);
@@ -188,7 +188,7 @@ TEST(SplitArchive, VolumeSmallerThanAHeaderIsAClearError) {
     testsupport::TempDir dir;
     dir.WriteFile("a-rather-long-file-name-for-a-tiny-volume.txt", "content");
     ArchiveObject writer;
-    ASSERT_TRUE(writer.ArchiveOpen(dir / "tiny.zip", ArchiveObject::openCreateVolumes, 40, 0));
+    ASSERT_TRUE(writer.ArchiveOpen(dir / "tiny.zip", ArchiveOpenMode::createVolumes, 40, 0));
     try {
         writer.ArchiveAddFile(dir / "a-rather-long-file-name-for-a-tiny-volume.txt", "a-rather-long-file-name-for-a-tiny-volume.txt");
         FAIL() << "a header larger than the volume was written";
@@ -196,8 +196,8 @@ TEST(SplitArchive, VolumeSmallerThanAHeaderIsAClearError) {
         EXPECT_EQ(e.m_iCause, CZipException::generic) << e.what();
         EXPECT_NE(std::string(e.what()).find("cannot hold a record"), std::string::npos) << e.what();
     }
-    writer.ArchiveClose(ArchiveObject::closeAfterException);
-    EXPECT_THROW(ArchiveObject().ArchiveOpen(dir / "none.zip", ArchiveObject::openCreateVolumes, 0, 0), CZipException);
+    writer.ArchiveClose(ArchiveCloseMode::afterException);
+    EXPECT_THROW(ArchiveObject().ArchiveOpen(dir / "none.zip", ArchiveOpenMode::createVolumes, 0, 0), CZipException);
 }
 
 TEST(SplitArchive, RefusedVolumeRaisesCause104) {
@@ -207,7 +207,7 @@ TEST(SplitArchive, RefusedVolumeRaisesCause104) {
     ScriptedVolumes refuse([](const ScriptedVolumes::Request& r) { return r.volume < 3; });
     ArchiveObject writer;
     writer.ArchiveSetVolumeCallback(&refuse, 3);
-    writer.ArchiveOpen(dir / "refused.zip", ArchiveObject::openCreateVolumes, kVolume, 0);
+    writer.ArchiveOpen(dir / "refused.zip", ArchiveOpenMode::createVolumes, kVolume, 0);
     try {
         writer.ArchiveAddFile(dir / "src/big.bin", "big.bin", 0);
         FAIL() << "the refused volume was written";
@@ -215,7 +215,7 @@ TEST(SplitArchive, RefusedVolumeRaisesCause104) {
         EXPECT_EQ(e.m_iCause, CZipException::aborted);
         EXPECT_EQ(ArchiveErrorText(e.m_iCause), "Volume change aborted in a segmented archive.");
     }
-    writer.ArchiveClose(ArchiveObject::closeAfterException);
+    writer.ArchiveClose(ArchiveCloseMode::afterException);
     ASSERT_EQ(refuse.requests.size(), 2u);
     EXPECT_EQ(refuse.requests.back().volume, 3u);
 }
@@ -230,7 +230,7 @@ TEST(SplitArchive, LastEntryRemovedAfterItCrossedAVolume) {
     const std::string archive = dir / "removed.zip";
     {
         ArchiveObject writer;
-        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, kVolume, 0);
+        writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, kVolume, 0);
         writer.ArchiveAddFile(dir / "src/kept.txt", "kept.txt");
         writer.ArchiveAddFile(dir / "src-big.bin", "big.bin", 0);
         writer.ArchiveRemoveEntry(1);
@@ -250,7 +250,7 @@ TEST(SplitArchive, MissingVolumeIsAskedForWhileReading) {
     const Tree tree = SampleTree();
     WriteTree(dir / "src", tree);
     const std::string archive = dir / "asked.zip";
-    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveObject::encryptionNone);
+    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveEncryption::none);
     const std::string second = VolumeFiles(archive)[1];
     fs::rename(second, dir / "elsewhere");
 
@@ -261,7 +261,7 @@ TEST(SplitArchive, MissingVolumeIsAskedForWhileReading) {
     });
     EXPECT_EQ(ReadBack(archive, dir / "out", "", &bringBack), tree);
     ASSERT_EQ(bringBack.requests.size(), 1u);
-    EXPECT_EQ(bringBack.requests[0].code, ArchiveVolumeCallback::volumeForReading);
+    EXPECT_EQ(bringBack.requests[0].code, ArchiveVolumeCode::forReading);
     EXPECT_EQ(bringBack.requests[0].value, UINT64_MAX);
 
     fs::rename(second, dir / "elsewhere");
@@ -295,11 +295,12 @@ TEST(SplitArchive, StoppedEntryAfterItCrossedVolumesThenEachCloseMode) {
     testsupport::TempDir dir;
     dir.WriteFile("kept.txt", "kept content");
     dir.WriteFile("big.bin", SampleTree().at("random.bin"));
-    for (int mode : {ArchiveObject::closeNormal, ArchiveObject::closeAfterFailure, ArchiveObject::closeAfterException}) {
-        SCOPED_TRACE(mode);
-        const std::string archive = dir / ("stopped" + std::to_string(mode) + ".zip");
+    for (ArchiveCloseMode mode : {ArchiveCloseMode::normal, ArchiveCloseMode::afterFailure, ArchiveCloseMode::afterException}) {
+        const std::string number = std::to_string(static_cast<int>(mode));
+        SCOPED_TRACE(number);
+        const std::string archive = dir / ("stopped" + number + ".zip");
         ArchiveObject writer;
-        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, kVolume, 0);
+        writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, kVolume, 0);
         writer.ArchiveAddFile(dir / "kept.txt", "kept.txt");
         StopAfterFirstStep stop;
         writer.ArchiveSetProgressCallback(&stop, cbAdd);
@@ -312,14 +313,14 @@ TEST(SplitArchive, StoppedEntryAfterItCrossedVolumesThenEachCloseMode) {
         }
         writer.ArchiveClose(mode);
         ASSERT_GE(VolumeFiles(archive).size(), 1u);
-        if (mode == ArchiveObject::closeAfterException) {
+        if (mode == ArchiveCloseMode::afterException) {
             EXPECT_FALSE(fs::exists(archive));  // unfinished: only the volumes written so far
-            EXPECT_TRUE(fs::exists(dir / ("stopped" + std::to_string(mode) + ".z04")));
+            EXPECT_TRUE(fs::exists(dir / ("stopped" + number + ".z04")));
             continue;
         }
         std::string out;
         EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
-        EXPECT_EQ(ReadBack(archive, dir / ("out" + std::to_string(mode)), ""), (Tree{{"kept.txt", "kept content"}}));
+        EXPECT_EQ(ReadBack(archive, dir / ("out" + number), ""), (Tree{{"kept.txt", "kept content"}}));
     }
 }
 
@@ -337,7 +338,7 @@ TEST(SplitArchive, FinishedVolumesMovedAwayByTheCallback) {
         fs::rename(dir / ("temp" + std::string(ext)), dir / ("final/backup" + std::string(ext)));
         return true;
     });
-    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveObject::encryptionAes256, &place);
+    WriteSplit(archive, dir / "src", tree, kVolume, 0, ArchiveEncryption::aes256, &place);
     fs::rename(archive, dir / "final/backup.zip");
     ASSERT_GE(place.requests.size(), 3u);
     EXPECT_EQ(VolumeFiles(dir / "final/backup.zip").size(), place.requests.size() + 1);
@@ -360,7 +361,7 @@ TEST(SplitArchive, Zip64EndRecordsInALaterVolume) {
     constexpr uint64_t kCount = 65536;
     {
         ArchiveObject writer;
-        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, 1 << 20, 0);
+        writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, 1 << 20, 0);
         for (uint64_t i = 0; i < kCount; ++i)
             writer.ArchiveAddFile(empty, std::to_string(i), 0);
         writer.ArchiveClose();
@@ -389,9 +390,9 @@ TEST(SplitArchive, TraditionalEntryEndingJustBeforeAVolumeEnd) {
         WriteTree(src, tree);
         const std::string archive = dir / ("gap" + std::to_string(gap) + ".zip");
         ArchiveObject writer;
-        writer.ArchiveOpen(archive, ArchiveObject::openCreateVolumes, volume, 0);
+        writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, volume, 0);
         writer.ArchiveSetPassword(kPassword);
-        writer.ArchiveSetEncryption(ArchiveObject::encryptionTraditional);
+        writer.ArchiveSetEncryption(ArchiveEncryption::traditional);
         writer.ArchiveAddFile(src + "/x.bin", "x.bin", 0);
         writer.ArchiveClose();
         std::string out;
@@ -417,7 +418,7 @@ TEST(SplitArchive, EndRecordNeverAloneInTheLastVolume) {
         const std::string src = dir / ("src" + std::to_string(gap));
         WriteTree(src, tree);
         const std::string archive = dir / ("gap" + std::to_string(gap) + ".zip");
-        WriteSplit(archive, src, tree, volume, 0, ArchiveObject::encryptionNone, nullptr, 0);
+        WriteSplit(archive, src, tree, volume, 0, ArchiveEncryption::none, nullptr, ArchiveCompression::store);
         EXPECT_GT(fs::file_size(archive), 22u);
         const std::string joined = dir / ("joined" + std::to_string(gap) + ".zip");
         std::string out;

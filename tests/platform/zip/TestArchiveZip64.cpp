@@ -36,7 +36,7 @@ TEST(Zip64, MoreThan65535Entries) {
     constexpr uint64_t kCount = 70000;
     {
         ArchiveObject archive;
-        archive.ArchiveOpen(dir / "many.zip", ArchiveObject::openCreate);
+        archive.ArchiveOpen(dir / "many.zip", ArchiveOpenMode::create);
         for (uint64_t i = 0; i < kCount; ++i)
             archive.ArchiveAddFile(empty, "f/" + std::to_string(i), 0);
         archive.ArchiveAddFile(small, "last.txt");
@@ -64,7 +64,7 @@ TEST(Zip64, OurEntryOver4GiBReadsInOursAnd7z) {
     const std::string small = dir.WriteFile("small.txt", "after the big one");
     {
         ArchiveObject archive;
-        archive.ArchiveOpen(dir / "big.zip", ArchiveObject::openCreate);
+        archive.ArchiveOpen(dir / "big.zip", ArchiveOpenMode::create);
         archive.ArchiveAddFile(big, "big.bin", 1);
         archive.ArchiveAddFile(small, "small.txt");
         archive.ArchiveClose();

@@ -103,10 +103,10 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
-void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, uint16_t method,
-                  int encryption, const std::string& password) {
+void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, platform::ArchiveCompression method,
+                  platform::ArchiveEncryption encryption, const std::string& password) {
     platform::ArchiveObject archive;
-    archive.ArchiveOpen(path, platform::ArchiveObject::openCreate);
+    archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
     archive.ArchiveSetCompressionMethod(method);
     archive.ArchiveSetPassword(password);
     archive.ArchiveSetEncryption(encryption);

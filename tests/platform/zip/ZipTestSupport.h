@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/zip/ArchiveCallback.h"
+#include "platform/zip/ArchiveModes.h"
 
 namespace ziptest {
 
@@ -28,8 +29,8 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 // Adds every file of the tree (written below root) to a new archive at path.
-void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, uint16_t method,
-                  int encryption, const std::string& password);
+void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, platform::ArchiveCompression method,
+                  platform::ArchiveEncryption encryption, const std::string& password);
 
 // Python's zipfile, the Debian interpreter (which sees Debian's modules).
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
@@ -38,13 +39,13 @@ int Python(const std::string& script, const std::vector<std::string>& args, std:
 class ScriptedVolumes : public platform::ArchiveVolumeCallback {
 public:
     struct Request {
-        int code;
+        platform::ArchiveVolumeCode code;
         uint32_t volume;
         uint64_t value;
     };
     explicit ScriptedVolumes(std::function<bool(const Request&)> answer = nullptr) : m_answer(std::move(answer)) {}
     bool OnVolume(uint64_t value) override {
-        requests.push_back({m_iCode, m_uVolumeNeeded, value});
+        requests.push_back({m_code, m_uVolumeNeeded, value});
         return m_answer ? m_answer(requests.back()) : true;
     }
     std::vector<Request> requests;

@@ -34,7 +34,7 @@ void Exercise(ArchiveObject& archive) {
         ArchiveEntryInfo info;
         if (!archive.ArchiveGetEntryInfo(info, i))
             __builtin_trap();
-        archive.ArchiveFindEntry(info.GetName(), ArchiveObject::caseInsensitive, true);
+        archive.ArchiveFindEntry(info.GetName(), platform::ArchiveCaseMode::insensitive, true);
         try {
             if (info.m_uUncomprSize <= kMaxTested)
                 archive.ArchiveTestEntry(i);
