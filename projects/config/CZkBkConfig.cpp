@@ -171,6 +171,7 @@ void CZkBkConfig::ReadSettings() {
     account.sFromName = ini.GetString(kNotify, "sFromName", "");
     account.sEMailAddr = ini.GetString(kNotify, "sEMailAddr", "");
     account.sAdminEMail = ini.GetString(kNotify, "sAdminEMail", "");
+    account.sSmtpCAFile = ini.GetString(kNotify, "sSmtpCAFile", "");
 
     DiskDrives.assign(static_cast<size_t>(StoredCount(ini, kDrives, "Size")), CDiskDrive());
     for (size_t i = 0; i < DiskDrives.size(); ++i)
@@ -218,6 +219,7 @@ bool CZkBkConfig::CheckStoredTexts(std::string* error) const {
         {&account.sFromName, "The sender's name"},
         {&account.sEMailAddr, "The sender's e-mail address"},
         {&account.sAdminEMail, "The administrator's e-mail address"},
+        {&account.sSmtpCAFile, "The mail server's CA file"},
         {&DefDrvLetter, "The default drive"},
         {&sCDWriterPath, "The disc-writing program"},
         {&sCDStoreDir, "The disc image folder"},
@@ -271,6 +273,7 @@ void CZkBkConfig::WriteSettings() {
     ini.SetString(kNotify, "sFromName", account.sFromName);
     ini.SetString(kNotify, "sEMailAddr", account.sEMailAddr);
     ini.SetString(kNotify, "sAdminEMail", account.sAdminEMail);
+    ini.SetString(kNotify, "sSmtpCAFile", account.sSmtpCAFile);
 
     ini.SetInt(kDrives, "Size", static_cast<int>(DiskDrives.size()));
     for (size_t i = 0; i < DiskDrives.size(); ++i)

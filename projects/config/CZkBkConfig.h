@@ -30,6 +30,9 @@ struct CZkBkNotifyAccount {
     std::string sFromName;
     std::string sEMailAddr;
     std::string sAdminEMail;
+    // A PEM file of certificate authorities that the mail server's certificate may also chain to
+    // (a private server's), besides the system's; empty: the system's only.
+    std::string sSmtpCAFile;
 };
 
 class CZkBkConfig {

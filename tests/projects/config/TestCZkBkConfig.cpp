@@ -81,6 +81,7 @@ TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
     EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"?", 5, 0, 0, 0, 0}));
     EXPECT_EQ(config.DefDrvLetter, "");
     EXPECT_EQ(config.NotifyAccount.sSmtpPwd.GetScrambled(), "0A1B");
+    EXPECT_EQ(config.NotifyAccount.sSmtpCAFile, "/etc/ssl/private/mail-ca.pem");
     ASSERT_TRUE(config.Save()) << config.GetErrorText();
     EXPECT_EQ(ReadBytes(IniPath()), Golden("config-edge-saved.ini", Home()));
 }

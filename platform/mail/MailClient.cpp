@@ -1,0 +1,322 @@
+#include "platform/mail/MailClient.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/mail/MailMessage.h"
+
+namespace platform {
+
+namespace {
+
+// libcurl's global set-up is not thread-safe: do it once, before any thread sends.
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A host name, an IPv4 address or an IPv6 address (bare or in brackets): nothing that could
+// change what the URL built from it names.
+bool IsPlainHost(const std::string& host, bool* ipv6) {
+    *ipv6 = false;
+    if (host.empty())
+        return false;
+    std::string_view text = host;
+    if (text.front() == '[' && text.back() == ']' && text.size() > 2) {
+        text = text.substr(1, text.size() - 2);
+        *ipv6 = true;
+    } else if (text.find(':') != std::string_view::npos) {
+        *ipv6 = true;
+    }
+    for (unsigned char c : text) {
+        const bool hostChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              c == '-' || c == '.' || c == '_' || c >= 0x80;
+        const bool ipv6Char = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+                              c == ':' || c == '.';
+        if (*ipv6 ? !ipv6Char : !hostChar)
+            return false;
+    }
+    return true;
+}
+
+std::string Endpoint(const std::string& host, int port) { return host + ":" + std::to_string(port); }
+
+// What one transfer learns as it goes: the message to send and the server's last reply.
+struct Transfer {
+    std::string message;
+    size_t sent = 0;
+    std::string caFile;
+    std::string lastReply;  // the server's last complete reply, one line, control characters removed
+    std::string replyLines;
+};
+
+size_t ReadMessage(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t room = size * count;
+    const size_t left = transfer->message.size() - transfer->sent;
+    const size_t take = left < room ? left : room;
+    std::memcpy(buffer, transfer->message.data() + transfer->sent, take);
+    transfer->sent += take;
+    return take;
+}
+
+// Only what the server says is kept: what the client sends holds the login exchange.
+int WatchReplies(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string line = mail::CleanHeaderValue(std::string_view(data, size));
+    if (line.empty())
+        return 0;
+    // "250-..." continues a reply, "250 ..." ends it.
+    if (!transfer->replyLines.empty())
+        transfer->replyLines += " ";
+    transfer->replyLines += line;
+    if (line.size() < 4 || line[3] != '-') {
+        transfer->lastReply = transfer->replyLines;
+        transfer->replyLines.clear();
+    }
+    return 0;
+}
+
+// Adds the private CA file to the store that already holds the system's authorities.
+CURLcode AddCaFile(CURL*, void* sslContext, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, transfer->caFile.c_str()) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+class CurlHandle {
+public:
+    CurlHandle() : m_curl(curl_easy_init()) {}
+    ~CurlHandle() {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);
+        if (m_recipients)
+            curl_slist_free_all(m_recipients);
+    }
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+
+    CURL* get() const { return m_curl; }
+    void AddRecipient(const std::string& address) {
+        m_recipients = curl_slist_append(m_recipients, ("<" + address + ">").c_str());
+    }
+    curl_slist* Recipients() const { return m_recipients; }
+
+private:
+    CURL* m_curl;
+    curl_slist* m_recipients = nullptr;
+};
+
+ECSmtp Failure(CURLcode code, const std::string& detail, const std::string& endpoint, const Transfer& transfer,
+               const std::string& login) {
+    std::string text = detail.empty() ? curl_easy_strerror(code) : detail;
+    const std::string reply = transfer.lastReply.empty() ? std::string() : " (server reply: " + transfer.lastReply + ")";
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return ECSmtp(ECSmtp::connectFailed, "Cannot connect to the mail server " + endpoint + ": " + text);
+    case CURLE_OPERATION_TIMEDOUT:
+        return ECSmtp(ECSmtp::timedOut, "The mail server " + endpoint + " did not answer in time: " + text + reply);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return ECSmtp(ECSmtp::certificateRefused,
+                      "The certificate of the mail server " + endpoint + " was not accepted: " + text);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return ECSmtp(ECSmtp::tlsFailed, "No secure connection to the mail server " + endpoint + ": " + text + reply);
+    case CURLE_LOGIN_DENIED:
+        return ECSmtp(ECSmtp::loginDenied,
+                      "The mail server " + endpoint + " refused the login \"" + login + "\"" + reply);
+    default:
+        break;
+    }
+    // A reply of 4xx or 5xx after the login: the server turned down the sender, a recipient or
+    // the message itself.
+    if (!transfer.lastReply.empty() && (transfer.lastReply[0] == '4' || transfer.lastReply[0] == '5'))
+        return ECSmtp(ECSmtp::messageRefused, "The mail server " + endpoint + " refused the message: " + text + reply);
+    return ECSmtp(ECSmtp::transferFailed, "Sending mail through " + endpoint + " failed: " + text + reply);
+}
+
+}  // namespace
+
+std::string MailErrorText(const ECSmtp& error) { return error.what(); }
+
+MailClient::MailClient() = default;
+MailClient::~MailClient() = default;
+
+void MailClient::MailSetServer(const std::string& host, int port) {
+    m_host = host;
+    m_port = port;
+}
+void MailClient::MailSetSecurity(MailSecurity security) { m_security = security; }
+void MailClient::MailSetCaFile(const std::string& path) { m_caFile = path; }
+void MailClient::MailSetLogin(const std::string& login) { m_login = login; }
+void MailClient::MailSetPassword(const std::string& password) { m_password = password; }
+void MailClient::MailSetSenderName(const std::string& name) { m_senderName = name; }
+void MailClient::MailSetSenderAddress(const std::string& address) { m_senderAddress = address; }
+void MailClient::MailSetReplyTo(const std::string& address) { m_replyTo = address; }
+void MailClient::MailSetSubject(const std::string& subject) { m_subject = subject; }
+void MailClient::MailAddRecipient(const std::string& address, const std::string& name) {
+    m_recipients.push_back({address, name});
+}
+void MailClient::MailSetPriority(int priority) { m_priority = priority; }
+void MailClient::MailSetMailer(const std::string& mailer) { m_mailer = mailer; }
+void MailClient::MailAddBodyLine(const std::string& line) { m_bodyLines.push_back(line); }
+void MailClient::MailSetTimeouts(uint32_t connectMs, uint32_t sendMs) {
+    m_connectTimeoutMs = connectMs;
+    m_sendTimeoutMs = sendMs;
+}
+
+void MailClient::CheckSettings() const {
+    bool ipv6 = false;
+    const std::string host = mail::CleanHeaderValue(m_host);
+    if (host.empty())
+        throw ECSmtp(ECSmtp::badSettings, "No mail server is set");
+    if (!IsPlainHost(host, &ipv6))
+        throw ECSmtp(ECSmtp::badSettings, "The mail server name \"" + host + "\" is not valid");
+    if (m_port < 1 || m_port > 65535)
+        throw ECSmtp(ECSmtp::badSettings,
+                     "The mail server port " + std::to_string(m_port) + " is outside 1 to 65535");
+    const std::string sender = mail::CleanHeaderValue(m_senderAddress);
+    if (!mail::IsPlainAddress(sender))
+        throw ECSmtp(ECSmtp::badSettings, sender.empty() ? std::string("No sender address is set")
+                                                         : "The sender address \"" + sender + "\" is not valid");
+    const std::string replyTo = mail::CleanHeaderValue(m_replyTo);
+    if (!replyTo.empty() && !mail::IsPlainAddress(replyTo))
+        throw ECSmtp(ECSmtp::badSettings, "The reply-to address \"" + replyTo + "\" is not valid");
+    if (m_recipients.empty())
+        throw ECSmtp(ECSmtp::badSettings, "No recipient is set");
+    for (const Recipient& recipient : m_recipients) {
+        const std::string address = mail::CleanHeaderValue(recipient.address);
+        if (!mail::IsPlainAddress(address))
+            throw ECSmtp(ECSmtp::badSettings, address.empty() ? std::string("No recipient address is set")
+                                                              : "The recipient address \"" + address + "\" is not valid");
+    }
+}
+
+std::string MailClient::BuildMessage(const std::string& date) const {
+    CheckSettings();
+    std::string message;
+    auto header = [&message](const char* name, const std::string& value) {
+        message += name;
+        message += ": ";
+        message += value;
+        message += "\r\n";
+    };
+    using mail::CleanHeaderValue;
+    const std::string sender = CleanHeaderValue(m_senderAddress);
+    header("Date", date);
+    header("From", mail::FormatMailbox(CleanHeaderValue(m_senderName), sender, std::strlen("From: ")));
+    if (const std::string replyTo = CleanHeaderValue(m_replyTo); !replyTo.empty())
+        header("Reply-To", mail::FormatMailbox("", replyTo, std::strlen("Reply-To: ")));
+    std::string to;
+    for (const Recipient& recipient : m_recipients) {
+        if (!to.empty())
+            to += ",\r\n ";
+        to += mail::FormatMailbox(CleanHeaderValue(recipient.name), CleanHeaderValue(recipient.address),
+                                  to.empty() ? std::strlen("To: ") : 1);
+    }
+    header("To", to);
+    header("Subject", mail::EncodeUnstructured(CleanHeaderValue(m_subject), std::strlen("Subject: ")));
+    static std::atomic<unsigned> counter{0};
+    header("Message-ID", "<" + std::to_string(std::time(nullptr)) + "." + std::to_string(getpid()) + "." +
+                             std::to_string(++counter) + sender.substr(sender.rfind('@')) + ">");
+    if (m_priority >= 1 && m_priority <= 5)
+        header("X-Priority", std::to_string(m_priority));
+    if (const std::string mailer = CleanHeaderValue(m_mailer); !mailer.empty())
+        header("X-Mailer", mail::EncodeUnstructured(mailer, std::strlen("X-Mailer: ")));
+    header("MIME-Version", "1.0");
+    header("Content-Type", "text/plain; charset=UTF-8");
+    header("Content-Transfer-Encoding", "quoted-printable");
+    message += "\r\n";
+    for (const std::string& line : m_bodyLines) {
+        message += mail::QuotedPrintableLine(line);
+        message += "\r\n";
+    }
+    return message;
+}
+
+void MailClient::MailSend() {
+    Transfer transfer;
+    transfer.message = BuildMessage(mail::FormatMailDate(std::time(nullptr)));
+    transfer.caFile = m_caFile;
+    if (!m_caFile.empty()) {
+        // Said plainly here rather than as a TLS failure later.
+        std::FILE* file = std::fopen(m_caFile.c_str(), "rb");
+        if (!file)
+            throw ECSmtp(ECSmtp::badSettings,
+                         "reading the mail server's CA file " + m_caFile + ": " + std::strerror(errno));
+        std::fclose(file);
+    }
+
+    InitCurlOnce();
+    CurlHandle handle;
+    CURL* curl = handle.get();
+    if (!curl)
+        throw ECSmtp(ECSmtp::transferFailed, "The mail client could not be set up");
+
+    bool ipv6 = false;
+    std::string host = mail::CleanHeaderValue(m_host);
+    IsPlainHost(host, &ipv6);
+    if (ipv6 && host.front() != '[')
+        host = "[" + host + "]";
+    const std::string endpoint = Endpoint(host, m_port);
+    const bool ssl = m_security == MailSecurity::Ssl;
+    const std::string url = (ssl ? "smtps://" : "smtp://") + endpoint;
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_sendTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(ssl ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
+    }
+    if (!m_login.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, m_login.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+    }
+    const std::string from = "<" + mail::CleanHeaderValue(m_senderAddress) + ">";
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    for (const Recipient& recipient : m_recipients)
+        handle.AddRecipient(mail::CleanHeaderValue(recipient.address));
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, handle.Recipients());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.message.size()));
+    // The debug hook only collects the server's replies for the error texts.
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchReplies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK)
+        throw Failure(result, mail::CleanHeaderValue(errorBuffer), endpoint, transfer, mail::CleanHeaderValue(m_login));
+}
+
+}  // namespace platform

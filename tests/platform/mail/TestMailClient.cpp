@@ -1,0 +1,334 @@
+// The mail client against a real SMTP server on 127.0.0.1: plain, STARTTLS and implicit TLS with
+// certificates made here, the login mechanisms, refusals and time-outs, and the message as a
+// mail reader sees it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mail/MailClient.h"
+#include "tests/support/SmtpTestServer.h"
+#include "tests/support/TempDir.h"
+
+using platform::ECSmtp;
+using platform::MailClient;
+using platform::MailSecurity;
+using testsupport::ReceivedMail;
+using testsupport::SmtpTestServer;
+using testsupport::TempDir;
+
+namespace {
+
+// Certificates shared by every test: one for 127.0.0.1, one for another host name only.
+struct Certificates {
+    TempDir dir;
+    std::string cert, key, otherCert, otherKey;
+};
+
+Certificates& Certs() {
+    static Certificates* certs = [] {
+        auto* c = new Certificates;
+        c->cert = c->dir / "server.pem";
+        c->key = c->dir / "server.key";
+        c->otherCert = c->dir / "other.pem";
+        c->otherKey = c->dir / "other.key";
+        std::string error;
+        if (!testsupport::MakeSelfSignedCertificate(c->cert, c->key, "IP:127.0.0.1,DNS:localhost", &error) ||
+            !testsupport::MakeSelfSignedCertificate(c->otherCert, c->otherKey, "DNS:mail.other.example", &error))
+            ADD_FAILURE() << error;
+        return c;
+    }();
+    return *certs;
+}
+
+class MailClientTest : public ::testing::Test {
+protected:
+    SmtpTestServer& StartServer(SmtpTestServer::Options options) {
+        m_server = std::make_unique<SmtpTestServer>(std::move(options), m_dir.Path());
+        std::string error;
+        if (!m_server->Start(&error))
+            ADD_FAILURE() << error;
+        return *m_server;
+    }
+
+    // A complete message to the running server.
+    static void Prepare(MailClient& mail, int port, MailSecurity security = MailSecurity::None) {
+        mail.MailSetServer("127.0.0.1", port);
+        mail.MailSetSecurity(security);
+        mail.MailSetSenderName("Copias Ñandú");
+        mail.MailSetSenderAddress("copias@corvane.test");
+        mail.MailSetReplyTo("copias@corvane.test");
+        mail.MailSetSubject("Copia del proyecto Año");
+        mail.MailAddRecipient("admin@corvane.test");
+        mail.MailSetPriority(3);
+        mail.MailSetMailer("Corvane QuentoBackup");
+        mail.MailAddBodyLine("Hola");
+        mail.MailAddBodyLine("");
+        mail.MailAddBodyLine("Línea con acentos: áéíóú ñ €");
+        mail.MailSetTimeouts(20000, 60000);
+    }
+
+    // Sends and returns the failure; a send that succeeds fails the test.
+    static ECSmtp SendExpectingFailure(MailClient& mail) {
+        try {
+            mail.MailSend();
+        } catch (const ECSmtp& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the send succeeded";
+        return ECSmtp(ECSmtp::transferFailed, "");
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<SmtpTestServer> m_server;
+};
+
+TEST_F(MailClientTest, PlainSendDeliversHeadersAndBodyAsAReaderSeesThem) {
+    StartServer({});
+    MailClient mail;
+    Prepare(mail, m_server->Port());
+    mail.MailSend();
+
+    const std::vector<ReceivedMail> mails = m_server->Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const ReceivedMail& m = mails[0];
+    EXPECT_FALSE(m.tls);
+    EXPECT_EQ(m.authMechanism, "");
+    EXPECT_EQ(m.mailFrom, "copias@corvane.test");
+    EXPECT_EQ(m.rcptTos, std::vector<std::string>{"admin@corvane.test"});
+    EXPECT_EQ(m.Header("Subject"), "Copia del proyecto Año");
+    EXPECT_EQ(m.Header("From"), "Copias Ñandú <copias@corvane.test>");
+    EXPECT_EQ(m.Header("Reply-To"), "copias@corvane.test");
+    EXPECT_EQ(m.Header("To"), "admin@corvane.test");
+    EXPECT_EQ(m.Header("X-Priority"), "3");
+    EXPECT_EQ(m.Header("X-Mailer"), "Corvane QuentoBackup");
+    EXPECT_FALSE(m.Header("Date").empty());
+    EXPECT_FALSE(m.Header("Message-ID").empty());
+    EXPECT_EQ(m.body, "Hola\n\nLínea con acentos: áéíóú ñ €\n");
+    // Nothing but ASCII travels in the headers.
+    for (unsigned char c : m.raw.substr(0, m.raw.find("\r\n\r\n")))
+        EXPECT_LT(c, 0x80);
+}
+
+TEST_F(MailClientTest, LongTextsSurviveEncodingIntact) {
+    StartServer({});
+    MailClient mail;
+    Prepare(mail, m_server->Port());
+    // Characters of 1 to 4 bytes, so that encoded words and soft line breaks fall inside characters
+    // unless they are placed with care; blanks at the end, a lone dot and "=" must come through too.
+    std::string subject;
+    std::string longLine;
+    for (int i = 0; i < 12; ++i) {
+        subject += "Año € 😀 x";
+        longLine += "Ruta /home/año/€uro=😀/documento número ";
+    }
+    const std::vector<std::string> lines = {longLine, ".", "..", "dos blancos al final  ", "=3D literal", "\tTAB"};
+    mail.MailSetSubject(subject);
+    for (const std::string& line : lines)
+        mail.MailAddBodyLine(line);
+    mail.MailSend();
+
+    const std::vector<ReceivedMail> mails = m_server->Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].Header("Subject"), subject);
+    std::string expected = "Hola\n\nLínea con acentos: áéíóú ñ €\n";
+    for (const std::string& line : lines)
+        expected += line + "\n";
+    EXPECT_EQ(mails[0].body, expected);
+    // Every line of the message fits the 78 characters that mail readers expect.
+    const std::string& raw = mails[0].raw;
+    for (size_t start = 0; start < raw.size();) {
+        size_t end = raw.find("\r\n", start);
+        if (end == std::string::npos)
+            end = raw.size();
+        EXPECT_LE(end - start, 78u) << raw.substr(start, end - start);
+        start = end + 2;
+    }
+}
+
+TEST_F(MailClientTest, LineBreaksInSettingsAddNoHeaderAndNoRecipient) {
+    StartServer({});
+    MailClient mail;
+    Prepare(mail, m_server->Port());
+    // A project name is part of the subject; names and the mailer come from settings.
+    mail.MailSetSubject("Proyecto\r\nBcc: intruso@evil.test\r\n\r\ncuerpo falso");
+    mail.MailSetSenderName("Copias\r\nBcc: intruso@evil.test");
+    mail.MailSetMailer("Mailer\nX-Injected: 1");
+    mail.MailSend();
+
+    const std::vector<ReceivedMail> mails = m_server->Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const ReceivedMail& m = mails[0];
+    EXPECT_EQ(m.HeaderCount("Bcc"), 0);
+    EXPECT_EQ(m.HeaderCount("X-Injected"), 0);
+    EXPECT_EQ(m.rcptTos, std::vector<std::string>{"admin@corvane.test"});
+    EXPECT_EQ(m.Header("Subject"), "ProyectoBcc: intruso@evil.testcuerpo falso");
+    EXPECT_EQ(m.Header("X-Mailer"), "MailerX-Injected: 1");
+    EXPECT_EQ(m.body, "Hola\n\nLínea con acentos: áéíóú ñ €\n");
+}
+
+TEST_F(MailClientTest, StartTlsIsUsedWhenOfferedAndItsCertificateIsVerified) {
+    SmtpTestServer::Options options;
+    options.tls = SmtpTestServer::Tls::StartTls;
+    options.certFile = Certs().cert;
+    options.keyFile = Certs().key;
+    StartServer(options);
+
+    MailClient trusted;
+    Prepare(trusted, m_server->Port());
+    trusted.MailSetCaFile(Certs().cert);
+    trusted.MailSend();
+    ASSERT_EQ(m_server->Messages().size(), 1u);
+    EXPECT_TRUE(m_server->Messages()[0].tls);
+
+    // Offered but not trusted: the send stops rather than going on in plain text.
+    MailClient untrusted;
+    Prepare(untrusted, m_server->Port());
+    EXPECT_EQ(SendExpectingFailure(untrusted).GetCode(), ECSmtp::certificateRefused);
+    EXPECT_EQ(m_server->Messages().size(), 1u);
+}
+
+TEST_F(MailClientTest, ImplicitTlsVerifiesCertificateAndHostName) {
+    struct Case {
+        const char* name;
+        std::string serverCert, serverKey, caFile;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {"trusted through the CA file", Certs().cert, Certs().key, Certs().cert, true},
+        {"self-signed and not trusted", Certs().cert, Certs().key, "", false},
+        {"trusted but for another host", Certs().otherCert, Certs().otherKey, Certs().otherCert, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        SmtpTestServer::Options options;
+        options.tls = SmtpTestServer::Tls::Implicit;
+        options.certFile = c.serverCert;
+        options.keyFile = c.serverKey;
+        SmtpTestServer server(options, folder.Path());
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+
+        MailClient mail;
+        Prepare(mail, server.Port(), MailSecurity::Ssl);
+        mail.MailSetCaFile(c.caFile);
+        if (c.delivered) {
+            mail.MailSend();
+            ASSERT_EQ(server.Messages().size(), 1u);
+            EXPECT_TRUE(server.Messages()[0].tls);
+        } else {
+            const ECSmtp e = SendExpectingFailure(mail);
+            EXPECT_EQ(e.GetCode(), ECSmtp::certificateRefused) << e.what();
+            EXPECT_NE(MailErrorText(e).find("127.0.0.1:" + std::to_string(server.Port())), std::string::npos);
+            EXPECT_TRUE(server.Messages().empty());
+        }
+    }
+}
+
+TEST_F(MailClientTest, LogsInWithTheMechanismTheServerOffers) {
+    for (const char* mechanism : {"LOGIN", "PLAIN", "CRAM-MD5"}) {
+        SCOPED_TRACE(mechanism);
+        TempDir folder;
+        SmtpTestServer::Options options;
+        options.login = "backup";
+        options.password = "s3cr3t ñ";
+        options.mechanisms = mechanism;
+        SmtpTestServer server(options, folder.Path());
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+
+        MailClient mail;
+        Prepare(mail, server.Port());
+        mail.MailSetLogin("backup");
+        mail.MailSetPassword("s3cr3t ñ");
+        mail.MailSend();
+        ASSERT_EQ(server.Messages().size(), 1u);
+        EXPECT_EQ(server.Messages()[0].authMechanism, mechanism);
+    }
+}
+
+TEST_F(MailClientTest, WrongPasswordIsRefusedWithTheServersReplyAndWithoutThePassword) {
+    SmtpTestServer::Options options;
+    options.login = "backup";
+    options.password = "right";
+    options.mechanisms = "PLAIN";
+    StartServer(options);
+
+    MailClient mail;
+    Prepare(mail, m_server->Port());
+    mail.MailSetLogin("backup");
+    mail.MailSetPassword("wrong-password");
+    const ECSmtp e = SendExpectingFailure(mail);
+    EXPECT_EQ(e.GetCode(), ECSmtp::loginDenied);
+    const std::string text = MailErrorText(e);
+    EXPECT_NE(text.find("535 5.7.8 Authentication credentials invalid"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"backup\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("wrong-password"), std::string::npos) << text;
+    EXPECT_TRUE(m_server->Messages().empty());
+}
+
+TEST_F(MailClientTest, ServerThatNeverAnswersEndsInATimeOut) {
+    SmtpTestServer::Options options;
+    options.silent = true;
+    StartServer(options);
+
+    MailClient mail;
+    Prepare(mail, m_server->Port());
+    mail.MailSetTimeouts(1000, 2000);
+    const auto start = std::chrono::steady_clock::now();
+    const ECSmtp e = SendExpectingFailure(mail);
+    EXPECT_EQ(e.GetCode(), ECSmtp::timedOut) << e.what();
+    // Bounded by the send time-out, with a generous margin for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_F(MailClientTest, NothingListeningIsAConnectFailure) {
+    MailClient mail;
+    mail.MailSetServer("127.0.0.1", 1);
+    mail.MailSetSenderAddress("copias@corvane.test");
+    mail.MailAddRecipient("admin@corvane.test");
+    const ECSmtp e = SendExpectingFailure(mail);
+    EXPECT_EQ(e.GetCode(), ECSmtp::connectFailed) << e.what();
+    EXPECT_NE(MailErrorText(e).find("127.0.0.1:1"), std::string::npos);
+}
+
+TEST_F(MailClientTest, BadSettingsAreRefusedBeforeAnyConnection) {
+    struct Case {
+        const char* name;
+        std::string host;
+        int port;
+        std::string sender, recipient, caFile;
+        const char* textPart;
+    };
+    const std::string missingCa = m_dir / "missing-ca.pem";
+    const std::vector<Case> cases = {
+        {"port 0", "127.0.0.1", 0, "a@b.test", "c@d.test", "", "port 0 is outside 1 to 65535"},
+        {"port above 16 bits", "127.0.0.1", 65561, "a@b.test", "c@d.test", "", "port 65561 is outside"},
+        {"negative port", "127.0.0.1", -25, "a@b.test", "c@d.test", "", "port -25 is outside"},
+        {"no server", "", 25, "a@b.test", "c@d.test", "", "No mail server"},
+        {"server name with a path", "mail.test/evil?x", 25, "a@b.test", "c@d.test", "", "is not valid"},
+        {"server name with a user", "user@mail.test", 25, "a@b.test", "c@d.test", "", "is not valid"},
+        {"no sender", "127.0.0.1", 25, "", "c@d.test", "", "No sender address"},
+        {"no recipient", "127.0.0.1", 25, "a@b.test", "", "", "No recipient address"},
+        {"recipient with a command", "127.0.0.1", 25, "a@b.test", "c@d.test>\r\nRCPT TO:<e@f.test", "",
+         "is not valid"},
+        {"unreadable CA file", "127.0.0.1", 25, "a@b.test", "c@d.test", missingCa, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailClient mail;
+        mail.MailSetServer(c.host, c.port);
+        mail.MailSetSenderAddress(c.sender);
+        mail.MailAddRecipient(c.recipient);
+        mail.MailSetCaFile(c.caFile);
+        const ECSmtp e = SendExpectingFailure(mail);
+        EXPECT_EQ(e.GetCode(), ECSmtp::badSettings) << e.what();
+        EXPECT_NE(MailErrorText(e).find(c.textPart), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
