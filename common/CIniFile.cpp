@@ -183,7 +183,7 @@ bool CIniFile::KeyExists(std::string_view section, std::string_view key) {
 
 int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) {
     const std::string value = ReadEntry(section, key);
-    return value.empty() ? defaultValue : StrToIntDef(value, 0);
+    return value.empty() ? defaultValue : common::StrToIntDef(value, 0);
 }
 
 void CIniFile::SetInt(std::string_view section, std::string_view key, int value) {
@@ -192,7 +192,7 @@ void CIniFile::SetInt(std::string_view section, std::string_view key, int value)
 
 int64_t CIniFile::GetInt64(std::string_view section, std::string_view key, int64_t defaultValue) {
     const std::string value = ReadEntry(section, key);
-    return value.empty() ? defaultValue : StrToInt64Def(value, 0);
+    return value.empty() ? defaultValue : common::StrToInt64Def(value, 0);
 }
 
 void CIniFile::SetInt64(std::string_view section, std::string_view key, int64_t value) {

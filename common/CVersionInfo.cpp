@@ -17,7 +17,7 @@ bool IsOwnProgram(const std::string& fileName) {
     if (fileName.empty())
         return true;
     std::error_code ec;
-    return std::filesystem::equivalent(fileName, GetProgramPath(), ec) && !ec;
+    return std::filesystem::equivalent(fileName, common::GetProgramPath(), ec) && !ec;
 }
 
 // Commas become points and blanks go.

@@ -81,9 +81,9 @@ void CZkErrorCounter::Read() {
     const ssize_t size = m_file.ReadAt(0, buffer, sizeof buffer);
     const std::string_view text(buffer, size > 0 ? static_cast<size_t>(size) : 0);
     const size_t semicolon = text.find(';');
-    m_since = ParseDateTime(text.substr(0, semicolon));
+    m_since = common::ParseDateTime(text.substr(0, semicolon));
     if (semicolon != std::string_view::npos)
-        m_count = std::max(StrToIntDef(text.substr(semicolon + 1), 0), 0);  // -1 would read as "closed"
+        m_count = std::max(common::StrToIntDef(text.substr(semicolon + 1), 0), 0);  // -1 would read as "closed"
 }
 
 bool CZkErrorCounter::Write() {

@@ -8,8 +8,12 @@ void CZkProgressSink::SetText(int, const std::string&) {}
 
 uint8_t CZkProgressSink::IsCancelled() { return 0; }
 
+namespace common {
+
 bool PollCancel(CZkProgressSink* sink) {
     if (!platform::Thread::CheckpointCurrent())
         return true;
     return sink && sink->IsCancelled() != 0;
 }
+
+}  // namespace common

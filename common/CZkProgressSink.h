@@ -26,6 +26,10 @@ public:
     virtual uint8_t IsCancelled();
 };
 
+namespace common {
+
 // The cancellation test of every long loop: waits here while the calling thread is paused, and is
 // true when that thread was asked to cancel or when the sink (may be null) says stop.
 bool PollCancel(CZkProgressSink* sink);
+
+}  // namespace common

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace common {
+
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -220,3 +222,5 @@ std::string GetDriveTypeName(int driveType) {
         return "UnDetected";
     return kNames[driveType];
 }
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common {
+
 // True when a file or folder of that name exists.
 bool FileExists(const std::string& path);
 
@@ -53,3 +55,5 @@ bool GetDiskSpace(const std::string& path, uint64_t* freeBytes = nullptr, uint64
 // "UNKNOWN", "NO_ROOT_DIR", "REMOVABLE", "FIXED", "REMOTE", "CD/DVD", "RAMDISK" for the drive types
 // 0 to 6 (platform::DriveType), "UnDetected" for any other number.
 std::string GetDriveTypeName(int driveType);
+
+}  // namespace common

@@ -1,5 +1,7 @@
 #include "common/PathText.h"
 
+namespace common {
+
 namespace {
 
 struct SplitPath {
@@ -75,3 +77,5 @@ std::string RemoveBackslash(const std::string& text) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return AddBackslash(folder) + name;
 }
+
+}  // namespace common

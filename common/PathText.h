@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace common {
+
 std::string GetFileDir(const std::string& path);      // "/a/b/f.txt" -> "/a/b/"; "f.txt" -> ""
 std::string GetDirOnly(const std::string& path);      // the folder part: "/a/b/f.txt" -> "/a/b/"
 std::string GetFileNameExt(const std::string& path);  // "/a/b/f.txt" -> "f.txt"
@@ -34,3 +36,5 @@ std::string RemoveBackslash(const std::string& text);
 
 // A file or folder name inside a folder, whether or not the folder text ends with '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace common

@@ -3,6 +3,8 @@
 #include "platform/core/Drives.h"
 #include "platform/core/Processes.h"
 
+namespace common {
+
 bool EnumAllProcesses(const ProcessEnumCallback& callback, uint32_t userValue) {
     return platform::EnumProcesses(
         [&](uint32_t pid, const std::string& exePath) { return callback(pid, 0, exePath, userValue); });
@@ -24,3 +26,5 @@ bool IsUsbDrive(const std::string& drive) {
     auto found = platform::FindDrive(drive);
     return found && found->usb;
 }
+
+}  // namespace common

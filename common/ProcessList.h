@@ -13,6 +13,8 @@ struct CProcessEntry {
     uint32_t userValue = 0;  // copied from the enumeration's user value
 };
 
+namespace common {
+
 // Receives (process id, task id, executable path, user value); returns false to stop.
 using ProcessEnumCallback = std::function<bool(uint32_t, uint16_t, const std::string&, uint32_t)>;
 
@@ -26,3 +28,5 @@ bool GetProcessList(std::vector<CProcessEntry>& list);
 // True when the drive (a mount point, a path on it, or its device such as /dev/sdb1) is a block
 // device on a USB bus; false for no such drive and for drives without a block device.
 bool IsUsbDrive(const std::string& drive);
+
+}  // namespace common

@@ -2,6 +2,8 @@
 
 #include "ProgramTextData.inc"
 
+namespace common {
+
 namespace {
 
 constexpr size_t kCountKeyPosition = 20;
@@ -55,3 +57,5 @@ void GetProgramText(int n, std::string& text) {
 std::string GetProgramText(int n) {
     return ReadTextTable(kProgramTextTable, kProgramKeyStream, n);
 }
+
+}  // namespace common

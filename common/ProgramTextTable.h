@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+namespace common {
+
 // out[i] = in[i] XOR key[(start + i) mod keyLength]; when allBytes is false an input byte 0 is
 // copied unchanged. Also reads the other enciphered tables that use the program's key stream.
 void DecipherBlock(uint8_t* out, const uint8_t* in, size_t length, const uint8_t* key, size_t keyLength,
@@ -28,3 +30,5 @@ std::string ReadTextTable(std::span<const uint8_t> table, std::span<const uint8_
 // Text n of the program's own table.
 void GetProgramText(int n, std::string& text);
 std::string GetProgramText(int n);
+
+}  // namespace common

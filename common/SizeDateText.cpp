@@ -8,6 +8,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+namespace common {
+
 namespace {
 
 constexpr size_t npos = std::string::npos;
@@ -447,3 +449,5 @@ int FormatTime(const std::string& locale, uint32_t flags, const platform::Time* 
                std::string& out) {
     return FormatLocale(Kind::Time, locale, flags, time, picture, out);
 }
+
+}  // namespace common

@@ -10,6 +10,8 @@
 
 #include "platform/core/Time.h"
 
+namespace common {
+
 // The pattern with the first "%M" replaced by the scaled size ("1.5 KB", "999 bytes"), then the first
 // "%B" by the full count in groups of three digits separated by blanks ("1 536"), and a "%b" behind
 // it by "bytes". Other text of the pattern stays.
@@ -71,3 +73,5 @@ int FormatDate(const std::string& locale, uint32_t flags, const platform::Time* 
                std::string& out);
 int FormatTime(const std::string& locale, uint32_t flags, const platform::Time* time, const char* picture,
                std::string& out);
+
+}  // namespace common

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace common {
+
 namespace {
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
@@ -121,3 +123,5 @@ std::string ExpandPathMacros(const std::string& text) {
     }
     return text;
 }
+
+}  // namespace common

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common {
+
 // Shell folder numbers as stored in settings.
 inline constexpr int kCsidlPrograms = 2;
 inline constexpr int kCsidlPersonal = 5;
@@ -66,3 +68,5 @@ bool GetOSVersionInfo(OsVersionInfo* info);
 // <COMMON_DESKTOP>, <COMMON_SMPROGRAMS>. Placeholders of other kinds stay. Each replacement ends
 // with '/', so "<WINDIR>hosts" becomes /etc/hosts.
 std::string ExpandPathMacros(const std::string& text);
+
+}  // namespace common

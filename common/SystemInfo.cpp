@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace common {
+
 namespace {
 
 bool KeepsLocalTimes(const std::string& fsType) {
@@ -31,3 +33,5 @@ bool IsNtfsLikeVolume(const std::string& path, std::string* fsName) {
         *fsName = mount->fsType.substr(0, 32);
     return !KeepsLocalTimes(mount->fsType);
 }
+
+}  // namespace common

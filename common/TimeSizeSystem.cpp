@@ -7,6 +7,8 @@
 
 #include "common/SizeDateText.h"
 
+namespace common {
+
 namespace {
 
 using Formatter = int (*)(const std::string&, uint32_t, const platform::Time*, const char*, std::string&);
@@ -110,3 +112,5 @@ bool GetComputerNameDyn(std::string& name) {
 bool IsWow64ProcessDyn() { return false; }
 
 std::string FormatSizeShort(uint64_t bytes) { return FormatSize(bytes, bytes >= 0x500000 ? "%M" : "%B %b"); }
+
+}  // namespace common

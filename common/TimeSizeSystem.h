@@ -8,6 +8,8 @@
 
 #include "platform/core/Time.h"
 
+namespace common {
+
 // The user's short date, long date, time without seconds and time with seconds. When the locale's
 // formatting fails, the time's own formatting with "%d/%m/%y", "%d/%m/%y", "%H:%M" and "%H:%M:%S".
 std::string FormatDateLocale(platform::Time time);
@@ -42,3 +44,5 @@ bool IsWow64ProcessDyn();
 
 // FormatSize with "%M" from 5 MB (5 242 880 bytes) on, with "%B %b" below.
 std::string FormatSizeShort(uint64_t bytes);
+
+}  // namespace common

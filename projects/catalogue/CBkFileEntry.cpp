@@ -110,7 +110,7 @@ bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& er
     }
 
     bool ok = ParseNumber(fields[n++], Size, 10);
-    Time = ParseDateTime(fields[n++]);
+    Time = common::ParseDateTime(fields[n++]);
     Attributes = 0;
     if (withAttributes)
         ok = ParseNumber(fields[n++], Attributes, 16) && ok;

@@ -16,7 +16,7 @@ CBkFileListFolder::~CBkFileListFolder() { Clear(); }
 
 CZkProgressSink* CBkFileListFolder::GetSink() const { return m_owner ? m_owner->GetSink() : m_sink; }
 
-bool CBkFileListFolder::Cancelled() const { return PollCancel(GetSink()); }
+bool CBkFileListFolder::Cancelled() const { return common::PollCancel(GetSink()); }
 
 void CBkFileListFolder::Clear() {
     Names.clear();
@@ -161,7 +161,7 @@ uint32_t CBkFileListFolder::HashText(std::string_view text) {
     if (text.empty())
         return 0;
     // Folded the way file-type masks are, so the value never depends on the process locale.
-    const std::string lower = LowerText(text);
+    const std::string lower = projects::LowerText(text);
     return static_cast<uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
 }

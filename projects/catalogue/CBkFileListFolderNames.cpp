@@ -20,11 +20,11 @@ std::string DisplayForm(const std::string& stored) {
 std::string CBkFileListFolder::GetBaseName() const {
     if (Path.empty())
         return std::to_string(Id);
-    std::string dir = GetDirOnly(Path);
+    std::string dir = common::GetDirOnly(Path);
     while (!dir.empty() && dir.back() == '/')
         dir.pop_back();
     if (dir.empty())
-        return "Root_" + GetFileDrive(Path);
+        return "Root_" + common::GetFileDrive(Path);
     return dir.substr(dir.find_last_of('/') + 1);
 }
 

@@ -33,13 +33,13 @@ platform::Time LastWriteTime(const platform::DirectoryItem& item, uint8_t timeMo
     if (timeMode == 1)
         return platform::Time(utc);
     // Some file systems keep times that no file time can hold: those stay as they are.
-    constexpr int64_t kSecondsBefore1970 = static_cast<int64_t>(kFileTimeOf1970 / kFileTimeUnitsPerSecond);
-    constexpr int64_t kUnitsPerSecond = static_cast<int64_t>(kFileTimeUnitsPerSecond);
+    constexpr int64_t kUnitsPerSecond = static_cast<int64_t>(common::kFileTimeUnitsPerSecond);
+    constexpr int64_t kSecondsBefore1970 = static_cast<int64_t>(common::kFileTimeOf1970) / kUnitsPerSecond;
     if (utc < -kSecondsBefore1970 || utc > INT64_MAX / kUnitsPerSecond - kSecondsBefore1970 - 1)
         return platform::Time(utc);
     const int64_t units = (utc + kSecondsBefore1970) * kUnitsPerSecond + item.mtimeNanoseconds / 100;
     int64_t seconds = 0;
-    if (FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
+    if (common::FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
         return platform::Time(seconds);
     return platform::Time(utc);
 }
@@ -58,7 +58,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
         Warn(reader.Error());
         return false;
     }
-    const std::string folder = GetRelativeDir(dir, Path);
+    const std::string folder = common::GetRelativeDir(dir, Path);
     const bool storableFolder = StorableName(folder);
     bool result = false;
     platform::DirectoryItem item;

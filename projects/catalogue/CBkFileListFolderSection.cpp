@@ -41,7 +41,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
         for (int i = 0; i < nameCount; ++i) {
             const std::string value = ini.GetString(section, "FolderName_" + std::to_string(i), "");
             CBkFolderName name;
-            name.ArchiveNumber = StrToIntDef(value.substr(0, value.find(';')), 0);
+            name.ArchiveNumber = common::StrToIntDef(value.substr(0, value.find(';')), 0);
             const size_t open = value.find('"');
             const size_t close = value.rfind('"');
             if (open != std::string::npos && close > open)

@@ -75,7 +75,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
         ++damagedFolders;
         result = false;
     };
-    if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && FileExists(path))
+    if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
         damaged(ini.GetErrorText());
     else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
         damaged(path + ": line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
@@ -110,7 +110,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
     }
 
     for (int i = 1; i <= folderCount; ++i) {
-        if (PollCancel(m_sink)) {
+        if (common::PollCancel(m_sink)) {
             result = false;
             break;
         }
@@ -121,7 +121,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
             continue;
         }
         const size_t semicolon = value.find(';');
-        const uint32_t id = static_cast<uint32_t>(StrToInt64Def(value.substr(0, semicolon), 0));
+        const uint32_t id = static_cast<uint32_t>(common::StrToInt64Def(value.substr(0, semicolon), 0));
         // Everything after the first ";" is the path, so a path may hold ";".
         std::string folderPath = semicolon == std::string::npos ? std::string() : value.substr(semicolon + 1);
         auto folder = std::make_unique<CBkFileListFolder>(this, std::move(folderPath), id);
@@ -146,7 +146,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
 
 bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath) {
     m_errorText.clear();
-    const std::string archiveName = GetFileNameExt(archivePath);
+    const std::string archiveName = common::GetFileNameExt(archivePath);
     const bool newArchive = archiveName != Name;
     if (newArchive) {
         Name = archiveName;

@@ -38,11 +38,11 @@ CDiskDrive CDiskDrive::FromText(std::string_view text) {
     numbers.resize(kNumbers);
     CDiskDrive record;
     record.Drive = drive.empty() ? "?" : std::string(drive);
-    record.DriveType = StrToIntDef(numbers[0], 0);
-    record.Size = StrToInt64Def(numbers[1], 0);
-    record.DirectWrite = StrToIntDef(numbers[2], 0);
-    record.AutoDetectOff = StrToIntDef(numbers[3], 0);
-    record.Disabled = StrToIntDef(numbers[4], 0);
+    record.DriveType = common::StrToIntDef(numbers[0], 0);
+    record.Size = common::StrToInt64Def(numbers[1], 0);
+    record.DirectWrite = common::StrToIntDef(numbers[2], 0);
+    record.AutoDetectOff = common::StrToIntDef(numbers[3], 0);
+    record.Disabled = common::StrToIntDef(numbers[4], 0);
     return record;
 }
 
@@ -57,7 +57,7 @@ std::optional<platform::Drive> CDiskDrive::FindMounted(const std::string& drive)
         // Found as a device, the mount lies elsewhere; found as a path, it is the one holding /dev.
         if (platform::IsPathInside(drive, mountPoint))
             return std::nullopt;
-    } else if (mountPoint != RemoveBackslash(drive) && !(mountPoint == "/" && drive == "/")) {
+    } else if (mountPoint != common::RemoveBackslash(drive) && !(mountPoint == "/" && drive == "/")) {
         return std::nullopt;
     }
     return found;

@@ -20,7 +20,7 @@ constexpr const char* kNotify = "Notify";
 constexpr const char* kDrives = "DiskDrivesList";
 constexpr const char* kCdProgram = "ExtCDProgram";
 
-std::string ProgramFolder() { return AddBackslash(platform::ProgramHome()); }
+std::string ProgramFolder() { return common::AddBackslash(platform::ProgramHome()); }
 
 std::string DefaultIniPath() { return ProgramFolder() + "QuentoBackup.ini"; }
 
@@ -143,7 +143,7 @@ void CZkBkConfig::ReadSettings() {
     bLimitMaxTaskAmount = ini.GetInt(kMain, "bLimitMaxTaskAmount", 0);
     nLimitTaskAmount = ini.GetInt(kMain, "nLimitTaskAmount", 2);
     iProgramPriority = ini.GetInt(kMain, "iProgramPriority", 2);
-    lstProjectType.assign(static_cast<size_t>(StoredCount(ini, kMain, "lstProjectType_Size")), std::string());
+    lstProjectType.assign(static_cast<size_t>(projects::StoredCount(ini, kMain, "lstProjectType_Size")), std::string());
     for (size_t i = 0; i < lstProjectType.size(); ++i)
         lstProjectType[i] = ini.GetString(kMain, "lstProjectType_Item" + std::to_string(i), "");
     sDefaultProjectType =
@@ -173,7 +173,7 @@ void CZkBkConfig::ReadSettings() {
     account.sAdminEMail = ini.GetString(kNotify, "sAdminEMail", "");
     account.sSmtpCAFile = ini.GetString(kNotify, "sSmtpCAFile", "");
 
-    DiskDrives.assign(static_cast<size_t>(StoredCount(ini, kDrives, "Size")), CDiskDrive());
+    DiskDrives.assign(static_cast<size_t>(projects::StoredCount(ini, kDrives, "Size")), CDiskDrive());
     for (size_t i = 0; i < DiskDrives.size(); ++i)
         DiskDrives[i] = CDiskDrive::FromText(ini.GetString(kDrives, "Item_" + std::to_string(i), ""));
     bEnableAutoDetectDrives = ini.GetInt(kDrives, "bEnableAutoDetectDrives", 1);
@@ -225,13 +225,13 @@ bool CZkBkConfig::CheckStoredTexts(std::string* error) const {
         {&sCDStoreDir, "The disc image folder"},
     };
     for (const auto& [text, what] : texts)
-        if (!CheckLineText(*text, what, error))
+        if (!projects::CheckLineText(*text, what, error))
             return false;
     for (const std::string& type : lstProjectType)
-        if (!CheckLineText(type, "The project type \"" + type + "\"", error))
+        if (!projects::CheckLineText(type, "The project type \"" + type + "\"", error))
             return false;
     for (const CDiskDrive& drive : DiskDrives)
-        if (!CheckLineText(drive.Drive, "The drive \"" + drive.Drive + "\"", error))
+        if (!projects::CheckLineText(drive.Drive, "The drive \"" + drive.Drive + "\"", error))
             return false;
     return true;
 }

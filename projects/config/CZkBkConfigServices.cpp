@@ -34,11 +34,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
 bool PrepareTempFolder(const std::string& folder, bool makePrivate) {
     if (folder.empty() || folder.front() != '/')
         return false;
-    if (!IsValidPath(folder)) {
-        if (!CreateDirTree(folder))
+    if (!common::IsValidPath(folder)) {
+        if (!common::CreateDirTree(folder))
             return false;
         if (makePrivate)
-            chmod(RemoveBackslash(folder).c_str(), 0700);
+            chmod(common::RemoveBackslash(folder).c_str(), 0700);
     }
     return CZkBkConfig::IsUsableTempFolder(folder);
 }
@@ -49,11 +49,11 @@ std::vector<std::string> TemplateFiles(const std::string& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (PathMatchSpec(name, "*.fsh") && it->is_regular_file(error))
+        if (projects::PathMatchSpec(name, "*.fsh") && it->is_regular_file(error))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int order = CompareNoCase(a, b);
+        const int order = projects::CompareNoCase(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     return names;
@@ -89,7 +89,7 @@ void FillDriveInfo(CDiskDrive& record, const platform::Drive& drive) {
 
 // ---- Temporary folder -----------------------------------------------------------------------
 
-std::string CZkBkConfig::GetSystemTempFolder() { return AddBackslash(platform::TempFolder()) + kTempName; }
+std::string CZkBkConfig::GetSystemTempFolder() { return common::AddBackslash(platform::TempFolder()) + kTempName; }
 
 std::string CZkBkConfig::GetTempFolder() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -100,9 +100,9 @@ std::string CZkBkConfig::GetTempFolderOf(int tempType, const std::string& backup
                                          const std::string& chosenFolder) {
     switch (tempType) {
     case 1:
-        return backupFolder.empty() ? std::string() : AddBackslash(backupFolder) + "Temp/" + kTempName;
+        return backupFolder.empty() ? std::string() : common::AddBackslash(backupFolder) + "Temp/" + kTempName;
     case 2:
-        return chosenFolder.empty() ? std::string() : AddBackslash(chosenFolder) + kTempName;
+        return chosenFolder.empty() ? std::string() : common::AddBackslash(chosenFolder) + kTempName;
     default:
         return GetSystemTempFolder();
     }
@@ -116,7 +116,7 @@ std::string CZkBkConfig::BuildTempFolder() const {
     const std::string system = GetSystemTempFolder();
     if (PrepareTempFolder(system, true))
         return system;
-    const std::string own = AddBackslash(platform::ProgramHome()) + kTempName;
+    const std::string own = common::AddBackslash(platform::ProgramHome()) + kTempName;
     PrepareTempFolder(own, true);
     return own;
 }
@@ -124,12 +124,12 @@ std::string CZkBkConfig::BuildTempFolder() const {
 bool CZkBkConfig::IsUsableTempFolder(const std::string& folder) {
     if (folder.empty() || folder.front() != '/')
         return false;
-    const std::string path = RemoveBackslash(folder);
+    const std::string path = common::RemoveBackslash(folder);
     if (path.empty() || !platform::IsOwnFolder(path))
         return false;
     std::string root;
     uint8_t isRoot = 0;
-    if (GetVolumeRootPath(folder, root, &isRoot) && isRoot)
+    if (common::GetVolumeRootPath(folder, root, &isRoot) && isRoot)
         return false;
     return !SameFolder(path, "/") && !SameFolder(path, platform::HomeFolder()) &&
            !SameFolder(path, platform::TempFolder());
@@ -137,21 +137,21 @@ bool CZkBkConfig::IsUsableTempFolder(const std::string& folder) {
 
 // ---- Templates and project types -------------------------------------------------------------
 
-std::string CZkBkConfig::GetPluginFolder() { return AddBackslash(platform::ProgramHome()) + "Plugin/"; }
+std::string CZkBkConfig::GetPluginFolder() { return common::AddBackslash(platform::ProgramHome()) + "Plugin/"; }
 
 std::string CZkBkConfig::GetShippedTemplatesFolder() {
-    const std::string program = GetProgramPath();
+    const std::string program = common::GetProgramPath();
     if (program.empty())
         return std::string();
     const fs::path folder = (fs::path(program).parent_path() / "../share/quentobackup/templates").lexically_normal();
-    return AddBackslash(folder.string());
+    return common::AddBackslash(folder.string());
 }
 
 bool CZkBkConfig::InstallShippedTemplates() {
     const std::string plugin = GetPluginFolder();
-    if (IsValidPath(plugin))
+    if (common::IsValidPath(plugin))
         return true;
-    if (!CreateDirTree(plugin))
+    if (!common::CreateDirTree(plugin))
         return false;
     const std::string shipped = GetShippedTemplatesFolder();
     for (const std::string& name : TemplateFiles(shipped)) {
@@ -169,7 +169,7 @@ void CZkBkConfig::LoadProjectTypes() {
     for (const std::string& name : TemplateFiles(plugin)) {
         CBkTemplateInfo info;
         info.Path = plugin + name;
-        ReadTemplateHeader(info.Path, info.Description, &info.Flags);
+        projects::ReadTemplateHeader(info.Path, info.Description, &info.Flags);
         ProjectTypes.push_back(std::move(info));
     }
 }
@@ -204,7 +204,7 @@ void CZkBkConfig::DetectDrives() {
                      DiskDrives.end());
     for (const platform::Drive& drive : platform::ListDrives()) {
         // A mount point with a line break cannot be stored, and would make every save fail.
-        if (!IsDetectedType(drive) || !CheckLineText(drive.mount.mountPoint, "", nullptr))
+        if (!IsDetectedType(drive) || !projects::CheckLineText(drive.mount.mountPoint, "", nullptr))
             continue;
         CDiskDrive record;
         record.Drive = drive.mount.mountPoint;

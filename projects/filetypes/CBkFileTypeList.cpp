@@ -27,7 +27,7 @@ CBkFileType CBkFileType::FromText(std::string_view text) {
     type.description = std::move(fields[0]);
     type.mask = std::move(fields[1]);
     type.extraText = std::move(fields[2]);
-    type.flags = StrToIntDef(fields[3], 0);
+    type.flags = common::StrToIntDef(fields[3], 0);
     return type;
 }
 
@@ -54,8 +54,8 @@ void CBkFileTypeList::SetAt(int index, const CBkFileType& item) { ElementAt(inde
 
 int CBkFileTypeList::InsertSorted(const CBkFileType& item) {
     for (int i = 0; i < GetSize(); ++i) {
-        if (CompareNoCase(m_items[i].mask, item.mask) > 0) {
-            if (i > 0 && CompareNoCase(m_items[i - 1].mask, item.mask) == 0) {
+        if (projects::CompareNoCase(m_items[i].mask, item.mask) > 0) {
+            if (i > 0 && projects::CompareNoCase(m_items[i - 1].mask, item.mask) == 0) {
                 m_items[i - 1] = item;
                 return i - 1;
             }
@@ -67,7 +67,7 @@ int CBkFileTypeList::InsertSorted(const CBkFileType& item) {
 }
 
 int CBkFileTypeList::ReplaceSorted(int index, const CBkFileType& item) {
-    if (CompareNoCase(GetAt(index).mask, item.mask) == 0) {
+    if (projects::CompareNoCase(GetAt(index).mask, item.mask) == 0) {
         m_items[index] = item;
         return index;
     }
@@ -77,7 +77,7 @@ int CBkFileTypeList::ReplaceSorted(int index, const CBkFileType& item) {
 
 int CBkFileTypeList::InsertBeforeFirstGreater(const CBkFileType& item) {
     for (int i = 0; i < GetSize(); ++i) {
-        if (CompareNoCase(m_items[i].mask, item.mask) > 0) {
+        if (projects::CompareNoCase(m_items[i].mask, item.mask) > 0) {
             InsertAt(i, item);
             return i;
         }
@@ -87,14 +87,14 @@ int CBkFileTypeList::InsertBeforeFirstGreater(const CBkFileType& item) {
 
 int CBkFileTypeList::Find(std::string_view mask) const {
     for (int i = 0; i < GetSize(); ++i) {
-        if (CompareNoCase(m_items[i].mask, mask) == 0)
+        if (projects::CompareNoCase(m_items[i].mask, mask) == 0)
             return i;
     }
     return -1;
 }
 
 int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
-    const std::string name = LowerText(fileName);
+    const std::string name = projects::LowerText(fileName);
     int best = -1;
     size_t bestCount = 0;
     for (int i = 0; i < GetSize(); ++i) {
@@ -103,7 +103,7 @@ int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
             return i;
         if (mask.find_first_of("*?") == std::string::npos)
             continue;
-        if (!PathMatchSpec(name, mask))
+        if (!projects::PathMatchSpec(name, mask))
             continue;
         if (firstMatch)
             return i;
@@ -119,7 +119,7 @@ int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
 }
 
 int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& description) const {
-    const std::string ext = GetFileExt(fileName);
+    const std::string ext = common::GetFileExt(fileName);
     if (ext.empty()) {
         description.clear();
         return -1;
@@ -137,7 +137,7 @@ void CBkFileTypeList::Read(CIniFile& ini, std::string_view section, std::string_
     // Every item stands on a line of its own, so a count beyond the section's lines comes from a
     // damaged file: bounding it keeps many such sections from taking gigabytes.
     const CZkStringList* lines = ini.FindSection(section, false);
-    SetSize(std::min(StoredCount(ini, section, sizeKey), lines ? lines->GetCount() : 0));
+    SetSize(std::min(projects::StoredCount(ini, section, sizeKey), lines ? lines->GetCount() : 0));
     for (int i = 0; i < GetSize(); ++i)
         m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
 }
@@ -152,7 +152,7 @@ void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string
 bool CBkFileTypeList::CheckStoredTexts(std::string* error) const {
     for (const CBkFileType& item : m_items) {
         for (const std::string* text : {&item.description, &item.mask, &item.extraText})
-            if (!CheckLineText(*text, "The file type text \"" + item.mask + "\"", error))
+            if (!projects::CheckLineText(*text, "The file type text \"" + item.mask + "\"", error))
                 return false;
     }
     return true;

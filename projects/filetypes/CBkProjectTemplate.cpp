@@ -34,7 +34,7 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
 
 bool CBkProjectTemplate::Save() {
     // A line break would let the rest of a text read back as keys and sections of their own.
-    if (!CheckLineText(Description, "", nullptr) || !CheckLineText(BkPath, "", nullptr) ||
+    if (!projects::CheckLineText(Description, "", nullptr) || !projects::CheckLineText(BkPath, "", nullptr) ||
         !IncludeTypes.CheckStoredTexts(nullptr) || !ExcludeTypes.CheckStoredTexts(nullptr))
         return false;
     CIniFile ini(path);
@@ -46,6 +46,8 @@ bool CBkProjectTemplate::Save() {
     ExcludeTypes.Write(ini, kExcludeSection, kSizeKey, kItemPrefix);
     return ini.Save();
 }
+
+namespace projects {
 
 bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags) {
     CIniFile ini(path);
@@ -60,3 +62,5 @@ bool ReadTemplateHeader(const std::string& path, std::string& description, uint1
     }
     return loaded;
 }
+
+}  // namespace projects

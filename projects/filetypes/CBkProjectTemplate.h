@@ -37,6 +37,10 @@ public:
     CBkFileTypeList ExcludeTypes;
 };
 
+namespace projects {
+
 // Reads only a template's description and, when `flags` is given, which of its lists hold types
 // (kHasIncludeTypes, kHasExcludeTypes). False when the file cannot be read.
 bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags = nullptr);
+
+}  // namespace projects

@@ -5,6 +5,8 @@
 #include <locale.h>
 #include <vector>
 
+namespace projects {
+
 namespace {
 
 // A locale object of our own, so that lower-casing is the same under every process locale.
@@ -143,3 +145,5 @@ bool PathMatchSpec(std::string_view name, std::string_view spec) {
     }
     return false;
 }
+
+}  // namespace projects

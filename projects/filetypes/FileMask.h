@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace projects {
+
 // The text in lower case.
 std::string LowerText(std::string_view text);
 
@@ -16,3 +18,5 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // are skipped). "*" stands for any run of characters, "?" for exactly one, anything else for itself
 // in either case. "*.*" matches every name, with or without a dot. An empty spec matches nothing.
 bool PathMatchSpec(std::string_view name, std::string_view spec);
+
+}  // namespace projects

@@ -36,7 +36,7 @@ std::vector<RegisteredType> ReadMimeDatabase() {
     std::set<std::string> seen;
     for (const QMimeType& type : types) {
         for (const QString& suffix : type.suffixes()) {
-            const std::string lower = LowerText(suffix.toStdString());
+            const std::string lower = projects::LowerText(suffix.toStdString());
             if (lower.empty() || !std::isalpha(static_cast<unsigned char>(lower.front())) || !seen.insert(lower).second)
                 continue;
             std::string icon = type.iconName().toStdString();

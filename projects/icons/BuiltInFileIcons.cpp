@@ -6,6 +6,8 @@
 
 #include "projects/icons/CBkIconCache.h"
 
+namespace projects {
+
 namespace {
 
 const char* ThemeName(BuiltInFileIcon which) {
@@ -81,3 +83,5 @@ QIcon GetBuiltInFileIcon(BuiltInFileIcon which, int extent) {
         return themed;
     return QIcon(Draw(which, extent));
 }
+
+}  // namespace projects

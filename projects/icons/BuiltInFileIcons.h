@@ -4,6 +4,8 @@
 
 #include <QIcon>
 
+namespace projects {
+
 enum class BuiltInFileIcon {
     BlankDocument = 0,     // every type without an icon of its own
     ApplicationWindow = 1, // programs without an icon
@@ -14,3 +16,5 @@ inline constexpr int kBuiltInFileIconCount = 4;
 
 // Never null.
 QIcon GetBuiltInFileIcon(BuiltInFileIcon which, int extent);
+
+}  // namespace projects

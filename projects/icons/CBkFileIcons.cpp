@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kOwnIconKeyBase = kBuiltInFileIconCount;
+constexpr int kOwnIconKeyBase = projects::kBuiltInFileIconCount;
 
 }  // namespace
 
@@ -19,8 +19,8 @@ void CBkFileIcons::Create(bool large) {
     m_large = large;
     m_imageList->Create(large ? 32 : 16);
     m_imageList->SetBackgroundColour(BackgroundColour);
-    for (int i = 0; i < kBuiltInFileIconCount; ++i)
-        AddImage(i, GetBuiltInFileIcon(static_cast<BuiltInFileIcon>(i), 16));
+    for (int i = 0; i < projects::kBuiltInFileIconCount; ++i)
+        AddImage(i, projects::GetBuiltInFileIcon(static_cast<projects::BuiltInFileIcon>(i), 16));
 }
 
 void CBkFileIcons::Clear() {
@@ -42,7 +42,7 @@ int CBkFileIcons::AddImage(int key, const QIcon& icon) {
 int CBkFileIcons::GetIconIndex(const std::string& fileName) {
     if (!m_imageList)
         return -1;
-    const std::string mask = "*" + LowerText(GetFileExt(fileName));
+    const std::string mask = "*" + projects::LowerText(common::GetFileExt(fileName));
     if (mask == "*.exe" || mask == "*.ico")
         return OwnIconIndex(fileName, mask);
     return RegisteredIconIndex(mask);
@@ -63,15 +63,15 @@ int CBkFileIcons::OwnIconIndex(const std::string& fileName, const std::string& m
         if (found != m_imageMap.end())
             return found->second;
     }
-    return mask == "*.exe" ? static_cast<int>(BuiltInFileIcon::ApplicationWindow)
-                           : static_cast<int>(BuiltInFileIcon::BlankDocument);
+    return mask == "*.exe" ? static_cast<int>(projects::BuiltInFileIcon::ApplicationWindow)
+                           : static_cast<int>(projects::BuiltInFileIcon::BlankDocument);
 }
 
 int CBkFileIcons::RegisteredIconIndex(const std::string& mask) {
     const auto known = m_maskImages.find(mask);
     if (known != m_maskImages.end())
         return known->second;
-    int image = static_cast<int>(BuiltInFileIcon::BlankDocument);
+    int image = static_cast<int>(projects::BuiltInFileIcon::BlankDocument);
     bool settled = true;  // a failed extraction is tried again at the next call
     const std::shared_ptr<const RegisteredFileTypes::Snapshot> registered = RegisteredFileTypes::Get();
     const int type = registered->Types.Find(mask);

@@ -22,7 +22,7 @@ CBkFolderItem& CBkFolderItem::operator=(const CBkFolderItem& other) {
 
 int CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type, std::string* error) {
     for (const std::string* text : {&type.description, &type.mask, &type.extraText})
-        if (!CheckFieldText(*text, "The file type text \"" + *text + "\"", error))
+        if (!projects::CheckFieldText(*text, "The file type text \"" + *text + "\"", error))
             return -1;
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
@@ -34,7 +34,7 @@ bool CBkFolderItem::Read(CIniFile& ini, const std::string& section) {
     iIncludeMethod = ini.GetInt(section, "iIncludeMethod", kIncludeMatching);
     Level = ini.GetInt(section, "Level", 0);
     if (Level == 0)
-        Level = GetPathDepth(RelativePath);
+        Level = projects::GetPathDepth(RelativePath);
     IncludeList.Read(ini, section, "FileTypesList_Size", "FType_");
     ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_");
     return true;
@@ -51,6 +51,8 @@ bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
     return true;
 }
 
+namespace projects {
+
 int GetPathDepth(const std::string& path) {
     int depth = 1;
     size_t from = 0;
@@ -64,3 +66,5 @@ int GetPathDepth(const std::string& path) {
     }
     return depth;
 }
+
+}  // namespace projects

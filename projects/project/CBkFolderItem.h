@@ -65,6 +65,10 @@ private:
     CBkRootItem* m_owner;
 };
 
+namespace projects {
+
 // The number of levels of a relative path: "", "/", "A/" and "/A/" have depth 1; "A/B/", "/A/B/"
 // and "/A/B" have depth 2.
 int GetPathDepth(const std::string& path);
+
+}  // namespace projects

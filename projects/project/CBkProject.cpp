@@ -26,7 +26,7 @@ std::string RootSection(size_t index) { return "Folder_" + std::to_string(index)
 std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
 
 bool CheckFolderTexts(const CBkFolderItem& folder, std::string* error) {
-    return CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
+    return projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
            folder.IncludeList.CheckStoredTexts(error) && folder.ExcludeList.CheckStoredTexts(error);
 }
 
@@ -37,7 +37,7 @@ CBkProject::CBkProject(const std::string& folderPath, CBkProjectOwner* owner)
       m_config(owner ? std::make_unique<CZkBkConfig>(owner->GetConfiguration()) : std::make_unique<CZkBkConfig>()),
       m_logFile(owner ? owner->GetBackupLog() : nullptr),
       m_errorCounter(owner ? owner->GetErrorCounter() : nullptr),
-      m_folderPath(RemoveBackslash(folderPath)) {
+      m_folderPath(common::RemoveBackslash(folderPath)) {
     const size_t slash = m_folderPath.rfind('/');
     m_name = slash == std::string::npos ? kNoName : m_folderPath.substr(slash + 1);
     m_config->CheckDiskDrives(Target.drive, false);
@@ -108,7 +108,7 @@ bool CBkProject::Fail(std::string text) {
 
 bool CBkProject::Load() {
     m_errorText.clear();
-    const bool exists = FileExists(ConfigPath());
+    const bool exists = common::FileExists(ConfigPath());
     CIniFile ini(ConfigPath(), true);
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
     // caller must not show it as one, nor save that over the user's file.
@@ -144,7 +144,7 @@ void CBkProject::ReadMain(CIniFile& ini) {
 void CBkProject::ReadSchedule(CIniFile& ini) {
     const platform::Time now = platform::Time::Now();
     const auto nowId = static_cast<int32_t>(now.Seconds());
-    const int count = StoredCount(ini, kSchedule, "Count");
+    const int count = projects::StoredCount(ini, kSchedule, "Count");
     m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
     UniqueIdTaker ids;
     for (size_t i = 0; i < m_schedule.size(); ++i) {
@@ -177,7 +177,7 @@ void CBkProject::ReadDrive(CIniFile& ini) {
 
 void CBkProject::ReadRoots(CIniFile& ini) {
     RemoveAllRoots();
-    const int count = StoredCount(ini, kMain, "FoldersCount");
+    const int count = projects::StoredCount(ini, kMain, "FoldersCount");
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
         if (root->Read(ini, RootSection(static_cast<size_t>(r))))
@@ -220,7 +220,7 @@ bool CBkProject::Save() {
     std::string textError;
     if (!CheckStoredTexts(&textError))
         return Fail(textError);
-    if (!FileExists(m_folderPath) && !CreateDirTree(m_folderPath))
+    if (!common::FileExists(m_folderPath) && !common::CreateDirTree(m_folderPath))
         return Fail("Cannot create the project folder " + platform::ErrnoText(m_folderPath));
 
     CIniFile ini(ConfigPath());
@@ -241,10 +241,10 @@ bool CBkProject::CheckStoredTexts(std::string* error) const {
         {&Actions.sCmdAfter, "The command after a run"},
     };
     for (const auto& [text, what] : texts)
-        if (!CheckLineText(*text, what, error))
+        if (!projects::CheckLineText(*text, what, error))
             return false;
     for (const auto& root : m_roots) {
-        if (!CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
+        if (!projects::CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
             !CheckFolderTexts(root->GetDefaultFolder(), error))
             return false;
         for (int i = 0; i < root->GetFolderCount(); ++i)
@@ -302,17 +302,17 @@ bool CBkProject::SavePasswordFile() {
 std::string CBkProject::GetTargetPath() const {
     switch (Target.iTargetType) {
     case CBkProjectTarget::kRemovableDrive:
-        return AddBackslash(Target.drive.GetCurrentRoot());
+        return common::AddBackslash(Target.drive.GetCurrentRoot());
     case CBkProjectTarget::kOtherFolder:
         return Target.sFolder;
     default:
-        return AddBackslash(m_config->BackupFolder) + m_name + "/";
+        return common::AddBackslash(m_config->BackupFolder) + m_name + "/";
     }
 }
 
 CBkRootItem* CBkProject::AddRoot(std::unique_ptr<CBkRootItem> root) {
     if (root->ID == 0)
-        root->ID = NewRootId(m_roots);
+        root->ID = projects::NewRootId(m_roots);
     m_roots.push_back(std::move(root));
     return m_roots.back().get();
 }
@@ -339,9 +339,9 @@ void CBkProject::RemoveAllRoots() { m_roots.clear(); }
 int CBkProject::AddScheduleItem(const CBkScheduleItem& item) {
     CBkScheduleItem added = item;
     if (added.Id == 0)
-        added.Id = NewScheduleId(m_schedule);
+        added.Id = projects::NewScheduleId(m_schedule);
     while (std::any_of(m_schedule.begin(), m_schedule.end(), [&added](const auto& e) { return e.Id == added.Id; }))
-        added.Id = NextId(added.Id);
+        added.Id = projects::NextId(added.Id);
     m_schedule.push_back(std::move(added));
     return static_cast<int>(m_schedule.size() - 1);
 }

@@ -47,7 +47,7 @@ CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
 }
 
 bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
-    if (!CheckFieldText(path, "The folder path \"" + path + "\"", error))
+    if (!projects::CheckFieldText(path, "The folder path \"" + path + "\"", error))
         return false;
     m_rootPath = path;
     return true;
@@ -60,7 +60,7 @@ bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
     ID = ini.GetInt(section, "ID", 0);
     m_defaultFolder->Read(ini, section);
     RemoveAllFolders();
-    const int count = StoredCount(ini, section, "FoldersCount");
+    const int count = projects::StoredCount(ini, section, "FoldersCount");
     for (int i = 0; i < count; ++i) {
         const std::string folderSection = section + "_" + std::to_string(i);
         // Entries are stored one section each, without gaps: a count beyond them is damage, and
@@ -85,7 +85,7 @@ bool CBkRootItem::Write(CIniFile& ini, const std::string& section) const {
 }
 
 void CBkRootItem::AddFolder(std::unique_ptr<CBkFolderItem> folder) {
-    folder->Level = GetPathDepth(folder->RelativePath);
+    folder->Level = projects::GetPathDepth(folder->RelativePath);
     const std::string first = FirstLevel(folder->RelativePath);
 
     bool matched = false;
@@ -139,7 +139,7 @@ CBkFolderItem* CBkRootItem::FindFolder(const std::string& relativePath) {
 
 CBkFolderItem* CBkRootItem::FindParentFolder(const std::string& relativePath) {
     std::string candidate = relativePath;
-    for (int level = GetPathDepth(relativePath) - 1; level > 0; --level) {
+    for (int level = projects::GetPathDepth(relativePath) - 1; level > 0; --level) {
         if (!candidate.empty() && candidate.back() == '/')
             candidate.pop_back();
         const size_t slash = candidate.rfind('/');
@@ -185,8 +185,12 @@ bool CBkRootItem::InheritFromParents(const std::string& relativePath, CBkFolderI
     return listed;
 }
 
+namespace projects {
+
 int32_t NewRootId(const std::vector<std::unique_ptr<CBkRootItem>>& roots) {
     return NewTimeBasedId([&roots](int32_t id) {
         return std::any_of(roots.begin(), roots.end(), [id](const auto& root) { return root->ID == id; });
     });
 }
+
+}  // namespace projects

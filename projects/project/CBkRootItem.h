@@ -70,5 +70,9 @@ private:
     std::vector<std::unique_ptr<CBkFolderItem>> m_folders;
 };
 
+namespace projects {
+
 // A root id that no root of the list has: the current second, or the next free one.
 int32_t NewRootId(const std::vector<std::unique_ptr<CBkRootItem>>& roots);
+
+}  // namespace projects

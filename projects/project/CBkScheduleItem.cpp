@@ -8,31 +8,33 @@
 
 namespace {
 
-int FieldInt(const std::vector<std::string>& fields, size_t n) { return StrToIntDef(Field(fields, n), 0); }
+int FieldInt(const std::vector<std::string>& fields, size_t n) {
+    return common::StrToIntDef(projects::Field(fields, n), 0);
+}
 
 int Clamped(int value, int low, int high) {
-    ClampInt(value, low, high);
+    projects::ClampInt(value, low, high);
     return value;
 }
 
 }  // namespace
 
 bool CBkScheduleItem::SetWaitProject(const std::string& name, std::string* error) {
-    if (!CheckFieldText(name, "The project name \"" + name + "\" to wait for", error))
+    if (!projects::CheckFieldText(name, "The project name \"" + name + "\" to wait for", error))
         return false;
     m_waitProject = name;
     return true;
 }
 
 bool CBkScheduleItem::SetRunAfterCommand(const std::string& command, std::string* error) {
-    if (!CheckFieldText(command, "The command \"" + command + "\"", error))
+    if (!projects::CheckFieldText(command, "The command \"" + command + "\"", error))
         return false;
     m_runAfterCommand = command;
     return true;
 }
 
 std::string CBkScheduleItem::ToLine() const {
-    const std::string sep(1, kFieldSeparator);
+    const std::string sep(1, projects::kFieldSeparator);
     std::string line = Time.Format("%H:%M");
     for (int number : {Kind, Day, Month, Year, WaitKind})
         line += sep + std::to_string(number);
@@ -43,10 +45,10 @@ std::string CBkScheduleItem::ToLine() const {
 }
 
 void CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
-    const std::vector<std::string> fields = SplitFields(line);
+    const std::vector<std::string> fields = projects::SplitFields(line);
     const platform::LocalFields today = now.Breakdown();
 
-    Time = ParseDateTime(Field(fields, 0));
+    Time = common::ParseDateTime(projects::Field(fields, 0));
     Kind = FieldInt(fields, 1);
     Month = today.month;
     Year = today.year;
@@ -73,23 +75,27 @@ void CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
     }
 
     WaitKind = FieldInt(fields, 5);
-    m_waitProject = Field(fields, 6);
+    m_waitProject = projects::Field(fields, 6);
     BackupType = FieldInt(fields, 7);
     if (BackupType > 1)
         BackupType = 0;
-    Enabled = Field(fields, 8) != "0";
+    Enabled = projects::Field(fields, 8) != "0";
     Id = FieldInt(fields, 9);
-    if (Field(fields, 10).empty()) {
+    if (projects::Field(fields, 10).empty()) {
         RunAfterKind = 0;
         m_runAfterCommand.clear();
     } else {
         RunAfterKind = FieldInt(fields, 10);
-        m_runAfterCommand = Field(fields, 11);
+        m_runAfterCommand = projects::Field(fields, 11);
     }
 }
+
+namespace projects {
 
 int32_t NewScheduleId(const std::vector<CBkScheduleItem>& schedule) {
     return NewTimeBasedId([&schedule](int32_t id) {
         return std::any_of(schedule.begin(), schedule.end(), [id](const auto& item) { return item.Id == id; });
     });
 }
+
+}  // namespace projects

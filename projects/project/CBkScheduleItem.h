@@ -48,5 +48,9 @@ private:
     std::string m_runAfterCommand;
 };
 
+namespace projects {
+
 // A schedule id that no entry of the list has: the current second, or the next free one.
 int32_t NewScheduleId(const std::vector<CBkScheduleItem>& schedule);
+
+}  // namespace projects

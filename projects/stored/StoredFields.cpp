@@ -2,6 +2,8 @@
 
 #include "common/CIniFile.h"
 
+namespace projects {
+
 std::vector<std::string> SplitFields(std::string_view line) {
     std::vector<std::string> fields;
     if (line.empty())
@@ -54,3 +56,5 @@ bool ClampInt(int& value, int low, int high) {
     }
     return false;
 }
+
+}  // namespace projects

@@ -9,6 +9,8 @@
 
 class CIniFile;
 
+namespace projects {
+
 inline constexpr char kFieldSeparator = ';';
 
 // The fields of a stored line, split at every ";". An empty text gives no field; a ";" at the
@@ -31,3 +33,5 @@ int StoredCount(CIniFile& ini, std::string_view section, std::string_view key);
 
 // Brings the value into low..high; true when it had to change it.
 bool ClampInt(int& value, int low, int high);
+
+}  // namespace projects

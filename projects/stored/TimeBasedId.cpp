@@ -4,6 +4,8 @@
 
 #include "platform/core/Time.h"
 
+namespace projects {
+
 int32_t NewTimeBasedId(const std::function<bool(int32_t)>& isTaken) {
     auto id = static_cast<int32_t>(platform::Time::Now().Seconds());
     while (isTaken(id))
@@ -12,6 +14,8 @@ int32_t NewTimeBasedId(const std::function<bool(int32_t)>& isTaken) {
 }
 
 int32_t NextId(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) + 1); }
+
+}  // namespace projects
 
 int32_t UniqueIdTaker::Take(int32_t wanted) {
     // Unsigned, so that "one more" past the largest id wraps instead of overflowing.

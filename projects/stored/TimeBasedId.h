@@ -7,10 +7,14 @@
 #include <functional>
 #include <unordered_map>
 
+namespace projects {
+
 int32_t NewTimeBasedId(const std::function<bool(int32_t)>& isTaken);
 
 // The id after `id`; past the largest id it wraps to the smallest instead of overflowing.
 int32_t NextId(int32_t id);
+
+}  // namespace projects
 
 // The ids of a list being read, handed out one entry at a time: each entry gets the smallest id at
 // or above the one it asks for that no earlier entry got. Amortised constant time per entry, so a

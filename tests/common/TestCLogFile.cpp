@@ -104,26 +104,27 @@ TEST(CLogFile, BothProgramLogsReadBackLineForLineAcrossRuns) {
         ASSERT_TRUE(config.Open(dir / "config.log"));
         backup.SetSizeLimit(2000);
         config.SetSizeLimit(500);
-        const std::vector<std::string> start = {opening, GetProgramText(78), opening,
-                                                GetProgramText(27) + "1.0, " + GetProgramText(16) + "1.0.0.1",
-                                                "/usr/bin/QuentoBackup", "", "#N#PRJ#Documentos#Copia iniciada"};
-        const std::vector<std::string> end = {closing, GetProgramText(81), closing};
+        const std::vector<std::string> start = {
+            opening, common::GetProgramText(78), opening,
+            common::GetProgramText(27) + "1.0, " + common::GetProgramText(16) + "1.0.0.1",
+            "/usr/bin/QuentoBackup", "", "#N#PRJ#Documentos#Copia iniciada"};
+        const std::vector<std::string> end = {closing, common::GetProgramText(81), closing};
         for (const std::string& text : start)
             backup.AddLine(text);
         ASSERT_TRUE(backup.Flush());
-        for (const std::string& text : {opening, GetProgramText(79), opening, std::string("[Notify] cambiado")})
+        for (const std::string& text : {opening, common::GetProgramText(79), opening, std::string("[Notify] cambiado")})
             config.AddLine(text);
         ASSERT_TRUE(config.Flush());
         for (const std::string& text : end)
             backup.AddLine(text);
-        for (const std::string& text : {closing, GetProgramText(82), closing})
+        for (const std::string& text : {closing, common::GetProgramText(82), closing})
             config.AddLine(text);
         EXPECT_TRUE(backup.Close());
         EXPECT_TRUE(config.Close());
         backupLines.insert(backupLines.end(), start.begin(), start.end());
         backupLines.insert(backupLines.end(), end.begin(), end.end());
-        configLines.insert(configLines.end(), {opening, GetProgramText(79), opening, "[Notify] cambiado", closing,
-                                               GetProgramText(82), closing});
+        configLines.insert(configLines.end(), {opening, common::GetProgramText(79), opening, "[Notify] cambiado",
+                                               closing, common::GetProgramText(82), closing});
     }
     EXPECT_EQ(Texts(dir.ReadFile("backup.log")), backupLines);
     EXPECT_EQ(Texts(dir.ReadFile("config.log")), configLines);

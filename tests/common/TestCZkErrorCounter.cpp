@@ -80,8 +80,8 @@ TEST(CZkErrorCounter, ReadsWhatTheFileHolds) {
         {"05/03/2009 14:07:33;12", 12, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
         {"05/03/2009 14:07:33;7 y algo más", 7, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
         {"05/03/2009 14:07:33;muchos", 0, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
-        {"", 0, ParseDateTime("")},
-        {"sin fecha", 0, ParseDateTime("sin fecha")},
+        {"", 0, common::ParseDateTime("")},
+        {"sin fecha", 0, common::ParseDateTime("sin fecha")},
         // A negative count means nothing, and -1 would read as "closed" to the caller.
         {"05/03/2009 14:07:33;-1", 0, platform::Time::FromLocal(2009, 3, 5, 14, 7, 33)},
     };

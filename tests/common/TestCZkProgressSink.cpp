@@ -17,10 +17,10 @@ TEST(ProgressSink, TheDefaultsReportNothingAndNeverStop) {
     sink.Notify(CZkProgressSink::kStageStart, "x", 5);
     sink.SetText(0, "y");
     EXPECT_EQ(sink.IsCancelled(), 0);
-    EXPECT_FALSE(PollCancel(nullptr));
-    EXPECT_FALSE(PollCancel(&sink));
+    EXPECT_FALSE(common::PollCancel(nullptr));
+    EXPECT_FALSE(common::PollCancel(&sink));
     StopSink stop;
-    EXPECT_TRUE(PollCancel(&stop));
+    EXPECT_TRUE(common::PollCancel(&stop));
 }
 
 TEST(ProgressSink, PollingOnOurThreadFollowsItsCancelRequest) {
@@ -29,9 +29,9 @@ TEST(ProgressSink, PollingOnOurThreadFollowsItsCancelRequest) {
     std::atomic<bool> cancelSeen{false};
     platform::FunctionThread* self = nullptr;
     platform::FunctionThread thread([&] {
-        polledBefore = PollCancel(nullptr);
+        polledBefore = common::PollCancel(nullptr);
         self->RequestCancel();
-        polledAfter = PollCancel(nullptr);
+        polledAfter = common::PollCancel(nullptr);
         cancelSeen = true;
         return 0;
     });

@@ -40,7 +40,7 @@ TEST(IsValidPath, ExistingFoldersOnly) {
     };
     for (const Case& c : cases) {
         uint8_t isRoot = 7, isUnc = 7;
-        EXPECT_EQ(IsValidPath(c.path, c.listContents, &isRoot, &isUnc), c.valid) << "[" << c.path << "]";
+        EXPECT_EQ(common::IsValidPath(c.path, c.listContents, &isRoot, &isUnc), c.valid) << "[" << c.path << "]";
         EXPECT_EQ(isRoot, c.isRoot) << "[" << c.path << "]";
         EXPECT_EQ(isUnc, 0) << "[" << c.path << "]";
     }
@@ -66,7 +66,7 @@ TEST(GetVolumeRootPath, MountPointOfThePath) {
     for (const Case& c : cases) {
         std::string root = "old";
         uint8_t isRoot = 7;
-        EXPECT_EQ(GetVolumeRootPath(c.path, root, &isRoot), c.ok) << c.path;
+        EXPECT_EQ(common::GetVolumeRootPath(c.path, root, &isRoot), c.ok) << c.path;
         EXPECT_EQ(root, c.root) << c.path;
         EXPECT_EQ(isRoot, c.isRoot) << c.path;
     }
@@ -74,21 +74,21 @@ TEST(GetVolumeRootPath, MountPointOfThePath) {
 
 TEST(CreateDirTree, CreatesEveryMissingLevelIncludingTheLast) {
     testsupport::TempDir dir;
-    EXPECT_FALSE(CreateDirTree(dir.Path()));  // exists: nothing created
+    EXPECT_FALSE(common::CreateDirTree(dir.Path()));  // exists: nothing created
 
-    EXPECT_TRUE(CreateDirTree(dir / "new1/new2/"));
+    EXPECT_TRUE(common::CreateDirTree(dir / "new1/new2/"));
     EXPECT_TRUE(fs::is_directory(dir / "new1/new2"));
 
     // Without a trailing separator the last folder is made too.
-    EXPECT_TRUE(CreateDirTree(dir / "a/b/c"));
+    EXPECT_TRUE(common::CreateDirTree(dir / "a/b/c"));
     EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
 
-    EXPECT_FALSE(CreateDirTree("relative/new"));
-    EXPECT_FALSE(CreateDirTree(""));
+    EXPECT_FALSE(common::CreateDirTree("relative/new"));
+    EXPECT_FALSE(common::CreateDirTree(""));
 
     // A file in the way stops the walk; the levels above it stay.
     dir.WriteFile("x/file", "data");
-    EXPECT_FALSE(CreateDirTree(dir / "x/file/sub/"));
+    EXPECT_FALSE(common::CreateDirTree(dir / "x/file/sub/"));
     EXPECT_TRUE(fs::is_regular_file(dir / "x/file"));
 }
 
@@ -101,11 +101,11 @@ TEST(DeleteDirTree, EmptiesTheFolderAndKeepsIt) {
     ASSERT_EQ(chmod((dir / "t/sub/b.txt").c_str(), 0444), 0);
     fs::create_directories(dir / "t/empty");
 
-    EXPECT_TRUE(DeleteDirTree(dir / "t/"));
+    EXPECT_TRUE(common::DeleteDirTree(dir / "t/"));
     EXPECT_TRUE(fs::is_directory(dir / "t"));
     EXPECT_TRUE(fs::is_empty(dir / "t"));
-    EXPECT_TRUE(DeleteDirTree(dir / "t"));  // an empty folder, without a trailing separator
-    EXPECT_FALSE(DeleteDirTree(dir / "missing/"));
+    EXPECT_TRUE(common::DeleteDirTree(dir / "t"));  // an empty folder, without a trailing separator
+    EXPECT_FALSE(common::DeleteDirTree(dir / "missing/"));
 }
 
 TEST(DeleteDirTree, NeverFollowsALinkOutOfTheFolder) {
@@ -119,7 +119,7 @@ TEST(DeleteDirTree, NeverFollowsALinkOutOfTheFolder) {
     fs::create_symlink(outsideFile, dir / "t/link-to-file");
     fs::create_symlink(dir / "nowhere", dir / "t/dangling");
 
-    EXPECT_TRUE(DeleteDirTree(dir / "t/"));
+    EXPECT_TRUE(common::DeleteDirTree(dir / "t/"));
     EXPECT_TRUE(fs::is_empty(dir / "t"));
     EXPECT_EQ(dir.ReadFile("outside/keep.txt"), "precious");
     EXPECT_EQ(dir.ReadFile("outside/sub/keep2.txt"), "precious");
@@ -127,20 +127,20 @@ TEST(DeleteDirTree, NeverFollowsALinkOutOfTheFolder) {
 
 TEST(IsDirEmpty, OnlyDotEntriesOrNoFolder) {
     testsupport::TempDir dir;
-    EXPECT_TRUE(IsDirEmpty(dir.Path()));
-    EXPECT_TRUE(IsDirEmpty(dir / "missing"));
+    EXPECT_TRUE(common::IsDirEmpty(dir.Path()));
+    EXPECT_TRUE(common::IsDirEmpty(dir / "missing"));
     dir.WriteFile(".hidden", "");
-    EXPECT_FALSE(IsDirEmpty(dir.Path() + "/"));
+    EXPECT_FALSE(common::IsDirEmpty(dir.Path() + "/"));
 }
 
 TEST(ShellDeleteFile, DeletesFilesAndFolders) {
     testsupport::TempDir dir;
-    EXPECT_EQ(ShellDeleteFile(dir / "missing", false), -1);
+    EXPECT_EQ(common::ShellDeleteFile(dir / "missing", false), -1);
     const std::string file = dir.WriteFile("f.txt", "x");
-    EXPECT_EQ(ShellDeleteFile(file, false), 0);
+    EXPECT_EQ(common::ShellDeleteFile(file, false), 0);
     EXPECT_FALSE(fs::exists(file));
     dir.WriteFile("folder/sub/g.txt", "x");
-    EXPECT_EQ(ShellDeleteFile(dir / "folder/", false), 0);
+    EXPECT_EQ(common::ShellDeleteFile(dir / "folder/", false), 0);
     EXPECT_FALSE(fs::exists(dir / "folder"));
 }
 
@@ -151,8 +151,8 @@ TEST(ShellDeleteFile, RecycleBinIsTheDesktopTrash) {
     const std::string file = dir.WriteFile("docs/report 1.txt", "keep me");
     const std::string again = dir.WriteFile("other/report 1.txt", "second");
 
-    EXPECT_EQ(ShellDeleteFile(file, true), 0);
-    EXPECT_EQ(ShellDeleteFile(again, true), 0);
+    EXPECT_EQ(common::ShellDeleteFile(file, true), 0);
+    EXPECT_EQ(common::ShellDeleteFile(again, true), 0);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(dir.ReadFile("data/Trash/files/report 1.txt"), "keep me");
     EXPECT_EQ(dir.ReadFile("data/Trash/files/report 1.txt.2"), "second");
@@ -174,9 +174,9 @@ TEST(ShellDeleteFile, RecycleBinNeverReplacesATrashedFile) {
     fs::create_directories(dir / "data/Trash/files/empty");
     fs::create_directories(dir / "docs/empty");
 
-    EXPECT_EQ(ShellDeleteFile(file, true), 0);
-    EXPECT_EQ(ShellDeleteFile(dir / "docs/folder", true), 0);
-    EXPECT_EQ(ShellDeleteFile(dir / "docs/empty", true), 0);
+    EXPECT_EQ(common::ShellDeleteFile(file, true), 0);
+    EXPECT_EQ(common::ShellDeleteFile(dir / "docs/folder", true), 0);
+    EXPECT_EQ(common::ShellDeleteFile(dir / "docs/empty", true), 0);
     EXPECT_EQ(dir.ReadFile("data/Trash/files/report.txt"), "trashed before");
     EXPECT_EQ(dir.ReadFile("data/Trash/files/folder/inner.txt"), "trashed folder");
     EXPECT_TRUE(fs::is_directory(dir / "data/Trash/files/empty"));
@@ -192,31 +192,31 @@ TEST(GetFileSize64, RegularFilesOnly) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f.bin", std::string(12345, 'x'));
     uint64_t size = 0;
-    EXPECT_TRUE(GetFileSize64(file, &size));
+    EXPECT_TRUE(common::GetFileSize64(file, &size));
     EXPECT_EQ(size, 12345u);
-    EXPECT_TRUE(GetFileSize64(file));
-    EXPECT_FALSE(GetFileSize64(dir / "missing", &size));
-    EXPECT_FALSE(GetFileSize64(dir.Path(), &size));
+    EXPECT_TRUE(common::GetFileSize64(file));
+    EXPECT_FALSE(common::GetFileSize64(dir / "missing", &size));
+    EXPECT_FALSE(common::GetFileSize64(dir.Path(), &size));
 }
 
 TEST(GetDiskSpace, KnownForAFolderAllOnesForNoVolume) {
     testsupport::TempDir dir;
     uint64_t freeBytes = 0, total = 0;
-    EXPECT_TRUE(GetDiskSpace(dir.Path(), &freeBytes, &total));
+    EXPECT_TRUE(common::GetDiskSpace(dir.Path(), &freeBytes, &total));
     EXPECT_GT(total, 0u);
     EXPECT_LE(freeBytes, total);
-    EXPECT_FALSE(GetDiskSpace(dir / "missing/folder", &freeBytes, &total));
+    EXPECT_FALSE(common::GetDiskSpace(dir / "missing/folder", &freeBytes, &total));
     EXPECT_EQ(freeBytes, UINT64_MAX);
     EXPECT_EQ(total, UINT64_MAX);
-    EXPECT_TRUE(GetDiskSpace(dir.Path()));
+    EXPECT_TRUE(common::GetDiskSpace(dir.Path()));
 }
 
 TEST(GetDriveTypeName, Table) {
     const char* expected[] = {"UNKNOWN", "NO_ROOT_DIR", "REMOVABLE", "FIXED", "REMOTE", "CD/DVD", "RAMDISK",
                               "UnDetected"};
     for (int type = 0; type <= 7; ++type)
-        EXPECT_EQ(GetDriveTypeName(type), expected[type]) << type;
-    EXPECT_EQ(GetDriveTypeName(-1), "UnDetected");
+        EXPECT_EQ(common::GetDriveTypeName(type), expected[type]) << type;
+    EXPECT_EQ(common::GetDriveTypeName(-1), "UnDetected");
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ TEST(DeleteDirTree, DoesNotEnterAMountInsideTheFolder) {
     if (mount((dir / "elsewhere").c_str(), (dir / "t/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "bind mounts are refused on this machine";
 
-    const bool ok = DeleteDirTree(dir / "t/");
+    const bool ok = common::DeleteDirTree(dir / "t/");
     const bool survived = fs::exists(dir / "t/bound/precious.txt");
     umount2((dir / "t/bound").c_str(), MNT_DETACH);
     EXPECT_FALSE(ok);  // the mount point itself could not be removed

@@ -24,11 +24,11 @@ TEST(PathText, SplitsAtTheLastSeparatorAndTheLastDot) {
         {"name.", "", "name.", "."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GetFileDir(c.path), c.dir) << c.path;
-        EXPECT_EQ(GetDirOnly(c.path), c.dir) << c.path;
-        EXPECT_EQ(GetFileNameExt(c.path), c.nameExt) << c.path;
-        EXPECT_EQ(GetFileExt(c.path), c.ext) << c.path;
-        EXPECT_EQ(GetFileDrive(c.path), "") << c.path;
+        EXPECT_EQ(common::GetFileDir(c.path), c.dir) << c.path;
+        EXPECT_EQ(common::GetDirOnly(c.path), c.dir) << c.path;
+        EXPECT_EQ(common::GetFileNameExt(c.path), c.nameExt) << c.path;
+        EXPECT_EQ(common::GetFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(common::GetFileDrive(c.path), "") << c.path;
     }
 }
 
@@ -46,14 +46,14 @@ TEST(PathText, ChangesTheExtension) {
         {"/x/.profile", "bak", "/x/.profile.bak"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChangeFileExt(c.path, c.ext), c.result) << c.path << " " << c.ext;
+        EXPECT_EQ(common::ChangeFileExt(c.path, c.ext), c.result) << c.path << " " << c.ext;
 }
 
 TEST(PathText, RelativeDirCutsALeadingPrefixOnly) {
-    EXPECT_EQ(GetRelativeDir("/home/ana/docs/a.txt", "/home/ana"), "/docs/");
-    EXPECT_EQ(GetRelativeDir("/home/ana/a.txt", "/home/ana/"), "");
-    EXPECT_EQ(GetRelativeDir("/srv/docs/a.txt", "/home/ana"), "/srv/docs/");
-    EXPECT_EQ(GetRelativeDir("/home/Ana/x/a.txt", "/home/ana"), "/home/Ana/x/");  // case counts
+    EXPECT_EQ(common::GetRelativeDir("/home/ana/docs/a.txt", "/home/ana"), "/docs/");
+    EXPECT_EQ(common::GetRelativeDir("/home/ana/a.txt", "/home/ana/"), "");
+    EXPECT_EQ(common::GetRelativeDir("/srv/docs/a.txt", "/home/ana"), "/srv/docs/");
+    EXPECT_EQ(common::GetRelativeDir("/home/Ana/x/a.txt", "/home/ana"), "/home/Ana/x/");  // case counts
 }
 
 TEST(PathText, TrailingSeparators) {
@@ -69,15 +69,15 @@ TEST(PathText, TrailingSeparators) {
         {"/a//", "/a//", "/a/"},  // only one goes
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AddBackslash(c.text), c.added) << c.text;
-        EXPECT_EQ(RemoveBackslash(c.text), c.removed) << c.text;
+        EXPECT_EQ(common::AddBackslash(c.text), c.added) << c.text;
+        EXPECT_EQ(common::RemoveBackslash(c.text), c.removed) << c.text;
     }
 }
 
 TEST(PathText, JoinPutsTheNameInsideTheFolder) {
-    EXPECT_EQ(JoinPath("/media/stick/Backup", "Project.zip"), "/media/stick/Backup/Project.zip");
-    EXPECT_EQ(JoinPath("/media/stick/Backup/", "Project.zip"), "/media/stick/Backup/Project.zip");
-    EXPECT_EQ(JoinPath("", "Project.zip"), "Project.zip");
+    EXPECT_EQ(common::JoinPath("/media/stick/Backup", "Project.zip"), "/media/stick/Backup/Project.zip");
+    EXPECT_EQ(common::JoinPath("/media/stick/Backup/", "Project.zip"), "/media/stick/Backup/Project.zip");
+    EXPECT_EQ(common::JoinPath("", "Project.zip"), "Project.zip");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ProcessList, HoldsThisProcessWithItsExecutable) {
     std::vector<CProcessEntry> list(3);  // emptied first
-    ASSERT_TRUE(GetProcessList(list));
+    ASSERT_TRUE(common::GetProcessList(list));
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     int own = 0;
@@ -28,7 +28,7 @@ TEST(ProcessList, HoldsThisProcessWithItsExecutable) {
 TEST(ProcessList, CallbackGetsTheUserValueAndCanStop) {
     int calls = 0;
     uint32_t seenValue = 0;
-    EXPECT_TRUE(EnumAllProcesses(
+    EXPECT_TRUE(common::EnumAllProcesses(
         [&](uint32_t, uint16_t, const std::string&, uint32_t user) {
             ++calls;
             seenValue = user;
@@ -56,11 +56,11 @@ TEST(IsUsbDrive, ByMountPointPathOrDevice) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsUsbDrive(c.drive), c.usb) << c.drive;
+        EXPECT_EQ(common::IsUsbDrive(c.drive), c.usb) << c.drive;
 }
 
 TEST(IsUsbDrive, NoSuchDriveOnThisMachine) {
-    EXPECT_FALSE(IsUsbDrive("/no/such/drive"));
+    EXPECT_FALSE(common::IsUsbDrive("/no/such/drive"));
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ TEST(DecipherBlock, XorsWithTheKeyFromTheStartPositionAndCanKeepZeroBytes) {
     const uint8_t key[] = {0x10, 0x20, 0x30};
     const uint8_t in[] = {0x00, 0x01, 0x00, 0x02};
     uint8_t out[4];
-    DecipherBlock(out, in, 4, key, 3, 2, true);
+    common::DecipherBlock(out, in, 4, key, 3, 2, true);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x30, 0x11, 0x20, 0x32}));
-    DecipherBlock(out, in, 4, key, 3, 2, false);
+    common::DecipherBlock(out, in, 4, key, 3, 2, false);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x00, 0x11, 0x00, 0x32}));
 }
 
@@ -105,11 +105,12 @@ TEST(ProgramTextTable, SourceTextsReadBackByNumber) {
     ASSERT_EQ(generated.exitCode, 0) << generated.messages;
     ASSERT_EQ(generated.key.size(), 128u);
     for (size_t n = 0; n < expected.size(); ++n)
-        EXPECT_EQ(ReadTextTable(generated.table, generated.key, static_cast<int>(n)), expected[n]) << "text " << n;
-    EXPECT_EQ(ReadTextTable(generated.table, generated.key, static_cast<int>(expected.size())), "");
-    EXPECT_EQ(ReadTextTable(generated.table, generated.key, -1), "");
-    EXPECT_EQ(ReadTextTable({}, generated.key, 0), "") << "missing table";
-    EXPECT_EQ(ReadTextTable(generated.table, {}, 0), "") << "missing key";
+        EXPECT_EQ(common::ReadTextTable(generated.table, generated.key, static_cast<int>(n)), expected[n])
+            << "text " << n;
+    EXPECT_EQ(common::ReadTextTable(generated.table, generated.key, static_cast<int>(expected.size())), "");
+    EXPECT_EQ(common::ReadTextTable(generated.table, generated.key, -1), "");
+    EXPECT_EQ(common::ReadTextTable({}, generated.key, 0), "") << "missing table";
+    EXPECT_EQ(common::ReadTextTable(generated.table, {}, 0), "") << "missing key";
     // The texts are not in the program in the clear.
     const std::string stored(generated.table.begin(), generated.table.end());
     EXPECT_EQ(stored.find("comillas"), std::string::npos);
@@ -140,13 +141,13 @@ TEST(ProgramTextTable, ToolRefusesBrokenSources) {
 }
 
 TEST(GetProgramText, OutsideTheTableGivesTheEmptyText) {
-    EXPECT_EQ(GetProgramText(-1), "");
-    EXPECT_EQ(GetProgramText(107), "") << "the table ends at the last number the program reads";
+    EXPECT_EQ(common::GetProgramText(-1), "");
+    EXPECT_EQ(common::GetProgramText(107), "") << "the table ends at the last number the program reads";
     std::string text = "previo";
-    GetProgramText(1000, text);
+    common::GetProgramText(1000, text);
     EXPECT_EQ(text, "");
-    GetProgramText(27, text);
-    EXPECT_EQ(text, GetProgramText(27));
+    common::GetProgramText(27, text);
+    EXPECT_EQ(text, common::GetProgramText(27));
 }
 
 // Every number the program reads has a text, and each text fits the way it is used.
@@ -161,18 +162,18 @@ TEST(GetProgramText, EveryTextTheProgramReadsFitsItsUse) {
         {106, "%s"},
     };
     for (const auto& t : texts) {
-        const std::string text = GetProgramText(t.number);
+        const std::string text = common::GetProgramText(t.number);
         EXPECT_FALSE(text.empty()) << "text " << t.number;
         EXPECT_EQ(Conversions(text), t.conversions) << "text " << t.number << ": " << text;
     }
-    EXPECT_LE(GetProgramText(52).size(), 63u) << "the tray tip holds 63 characters";
-    EXPECT_EQ(GetProgramText(25).rfind("mailto:", 0), 0u);
-    EXPECT_EQ(GetProgramText(29).rfind("https://", 0), 0u);
+    EXPECT_LE(common::GetProgramText(52).size(), 63u) << "the tray tip holds 63 characters";
+    EXPECT_EQ(common::GetProgramText(25).rfind("mailto:", 0), 0u);
+    EXPECT_EQ(common::GetProgramText(29).rfind("https://", 0), 0u);
 }
 
 TEST(GetProgramText, NotificationTemplatesHoldEveryPartAndPlaceholder) {
     for (int number : {101, 102, 103}) {
-        const std::string text = GetProgramText(number);
+        const std::string text = common::GetProgramText(number);
         for (const char* mark : {"<SUBJECT>", "</SUBJECT>", "<MSG>", "</MSG>", "<BODY>", "</BODY>", "</TITLE>"})
             EXPECT_EQ(CountOf(text, mark), 1) << "text " << number << " " << mark;
         EXPECT_LT(text.find("<SUBJECT>"), text.find("</SUBJECT>"));

@@ -39,7 +39,7 @@ TEST(FormatSize, PatternsFillScaledAndFullCounts) {
         {1536, "no fields", "no fields"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatSize(c.value, c.pattern), c.expected) << c.value << " " << c.pattern;
+        EXPECT_EQ(common::FormatSize(c.value, c.pattern), c.expected) << c.value << " " << c.pattern;
 }
 
 // The program (Qt) takes the user's locale for the whole process; size texts keep their point.
@@ -53,9 +53,9 @@ TEST_F(ProcessLocaleTest, SizeTextsKeepTheirPointUnderADecimalComma) {
     char check[16];
     std::snprintf(check, sizeof check, "%.1f", 1.5);
     EXPECT_STREQ(check, "1,5");
-    EXPECT_EQ(FormatSize(1536, "%M (%B %b)"), "1.5 KB (1 536 bytes)");
-    EXPECT_EQ(ParseSize("1.5 KB"), 1536u);
-    EXPECT_EQ(ParseSize("1,5 KB"), 1536u);
+    EXPECT_EQ(common::FormatSize(1536, "%M (%B %b)"), "1.5 KB (1 536 bytes)");
+    EXPECT_EQ(common::ParseSize("1.5 KB"), 1536u);
+    EXPECT_EQ(common::ParseSize("1,5 KB"), 1536u);
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
@@ -87,13 +87,13 @@ TEST(ParseSize, UnitsDigitsAndDecimalSeparators) {
         {"99999999999999999999.5 KB", UINT64_MAX},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseSize(c.text), c.expected) << c.text;
+        EXPECT_EQ(common::ParseSize(c.text), c.expected) << c.text;
 }
 
 TEST(ParseSize, ReadsBackWhatFormatSizeWrites) {
     for (uint64_t value : {0ULL, 17ULL, 1023ULL, 123456789ULL})
-        EXPECT_EQ(ParseSize(FormatSize(value, "%B %b")), value);
-    EXPECT_EQ(ParseSize(FormatSize(1536, "%M")), 1536u);
+        EXPECT_EQ(common::ParseSize(common::FormatSize(value, "%B %b")), value);
+    EXPECT_EQ(common::ParseSize(common::FormatSize(1536, "%M")), 1536u);
 }
 
 TEST(Tokens, CountAndFields) {
@@ -118,13 +118,13 @@ TEST(Tokens, CountAndFields) {
         {"<>b", "<>", 2, "<>b", "b", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GetTokenCount(c.text, c.delimiter), c.count) << c.text;
-        EXPECT_EQ(GetToken(c.text, 0, c.delimiter), c.field0) << c.text;
-        EXPECT_EQ(GetToken(c.text, 1, c.delimiter), c.field1) << c.text;
-        EXPECT_EQ(GetToken(c.text, 2, c.delimiter), c.field2) << c.text;
+        EXPECT_EQ(common::GetTokenCount(c.text, c.delimiter), c.count) << c.text;
+        EXPECT_EQ(common::GetToken(c.text, 0, c.delimiter), c.field0) << c.text;
+        EXPECT_EQ(common::GetToken(c.text, 1, c.delimiter), c.field1) << c.text;
+        EXPECT_EQ(common::GetToken(c.text, 2, c.delimiter), c.field2) << c.text;
     }
-    EXPECT_EQ(GetToken("a;b;c", 3, ";"), "");
-    EXPECT_EQ(GetToken("a;b;c", -1, ";"), "");
+    EXPECT_EQ(common::GetToken("a;b;c", 3, ";"), "");
+    EXPECT_EQ(common::GetToken("a;b;c", -1, ";"), "");
 }
 
 TEST(Tokens, RemoveTokens) {
@@ -147,7 +147,7 @@ TEST(Tokens, RemoveTokens) {
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        EXPECT_EQ(RemoveTokens(text, c.first, ";", c.count), c.result) << c.text << " " << c.first;
+        EXPECT_EQ(common::RemoveTokens(text, c.first, ";", c.count), c.result) << c.text << " " << c.first;
         EXPECT_EQ(text, c.after) << c.text << " " << c.first;
     }
 }
@@ -169,7 +169,7 @@ TEST(Markers, GetTextBetween) {
     };
     for (const Case& c : cases) {
         std::string between = "stale";
-        EXPECT_EQ(GetTextBetween(c.text, "[", "]", c.from, between), c.result) << c.text;
+        EXPECT_EQ(common::GetTextBetween(c.text, "[", "]", c.from, between), c.result) << c.text;
         EXPECT_EQ(between, c.between) << c.text;
     }
 }
@@ -187,18 +187,18 @@ TEST(Markers, RemoveBetween) {
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        RemoveBetween(text, "<", ">");
+        common::RemoveBetween(text, "<", ">");
         EXPECT_EQ(text, c.expected) << c.text;
     }
     std::string text = "keep";
-    RemoveBetween(text, "", "");
+    common::RemoveBetween(text, "", "");
     EXPECT_EQ(text, "keep");
 }
 
 TEST(UnescapeControlChars, EveryMarkerEveryTime) {
-    EXPECT_EQ(UnescapeControlChars("a<\\n>b"), "a\nb");
-    EXPECT_EQ(UnescapeControlChars("<\\t>x<\\t><\\r><\\n>"), "\tx\t\r\n");
-    EXPECT_EQ(UnescapeControlChars("<\\x> <n> \\n"), "<\\x> <n> \\n");
+    EXPECT_EQ(common::UnescapeControlChars("a<\\n>b"), "a\nb");
+    EXPECT_EQ(common::UnescapeControlChars("<\\t>x<\\t><\\r><\\n>"), "\tx\t\r\n");
+    EXPECT_EQ(common::UnescapeControlChars("<\\x> <n> \\n"), "<\\x> <n> \\n");
 }
 
 TEST(StrToIntDef, NumberOrDefault) {
@@ -211,7 +211,7 @@ TEST(StrToIntDef, NumberOrDefault) {
         {" + 3", -5},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrToIntDef(c.text, -5), c.expected) << c.text;
+        EXPECT_EQ(common::StrToIntDef(c.text, -5), c.expected) << c.text;
 }
 
 using ParseDateTimeTest = MadridTimeTest;
@@ -235,14 +235,14 @@ TEST_F(ParseDateTimeTest, StoredAndShortForms) {
         {"1/1/1899", Time(0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseDateTime(c.text).Seconds(), c.expected.Seconds()) << c.text;
-    EXPECT_EQ(ParseDateTime("5/3/2006").Seconds(), 1141513200);  // midnight CET = 23:00 UTC the day before
+        EXPECT_EQ(common::ParseDateTime(c.text).Seconds(), c.expected.Seconds()) << c.text;
+    EXPECT_EQ(common::ParseDateTime("5/3/2006").Seconds(), 1141513200);  // midnight CET = 23:00 UTC the day before
 }
 
 TEST_F(ParseDateTimeTest, ReadsBackTheStoredFormat) {
     for (const Time t : {Time::FromLocal(2026, 3, 29, 3, 0, 1), Time::FromLocal(1999, 12, 31, 23, 59, 59),
                          Time::FromLocal(2026, 10, 25, 1, 30, 0)})
-        EXPECT_EQ(ParseDateTime(t.ToStoredText()), t) << t.ToStoredText();
+        EXPECT_EQ(common::ParseDateTime(t.ToStoredText()), t) << t.ToStoredText();
 }
 
 using CalendarTest = MadridTimeTest;
@@ -269,7 +269,7 @@ TEST_F(CalendarTest, AddMonthsToDate) {
     };
     for (const Case& c : cases) {
         Time t = c.start;
-        EXPECT_EQ(AddMonthsToDate(t, c.months), c.sameDay) << c.start.ToStoredText() << " " << c.months;
+        EXPECT_EQ(common::AddMonthsToDate(t, c.months), c.sameDay) << c.start.ToStoredText() << " " << c.months;
         EXPECT_EQ(t.ToStoredText(), c.expected.ToStoredText()) << c.start.ToStoredText() << " " << c.months;
     }
 }
@@ -292,23 +292,23 @@ TEST_F(CalendarTest, SetDayOfMonth) {
     };
     for (const Case& c : cases) {
         Time t = c.start;
-        EXPECT_EQ(SetDayOfMonth(t, c.day), c.sameMonth) << c.start.ToStoredText() << " " << c.day;
+        EXPECT_EQ(common::SetDayOfMonth(t, c.day), c.sameMonth) << c.start.ToStoredText() << " " << c.day;
         EXPECT_EQ(t.ToStoredText(), c.expected.ToStoredText()) << c.start.ToStoredText() << " " << c.day;
     }
 }
 
 TEST_F(CalendarTest, AddYearsToDate) {
     Time leap = Time::FromLocal(2004, 2, 29, 6, 0);
-    AddYearsToDate(leap, 1);
+    common::AddYearsToDate(leap, 1);
     EXPECT_EQ(leap.ToStoredText(), "01/03/2005 06:00:00");
     Time back = Time::FromLocal(2026, 7, 4, 22, 15);
-    AddYearsToDate(back, -20);
+    common::AddYearsToDate(back, -20);
     EXPECT_EQ(back.ToStoredText(), "04/07/2006 22:15:00");
     const Time same = back;
-    AddYearsToDate(back, 0);
+    common::AddYearsToDate(back, 0);
     EXPECT_EQ(back, same);
     // Counts come from stored schedules: a year beyond the calendar leaves the time as it was.
-    AddYearsToDate(back, INT_MAX);
+    common::AddYearsToDate(back, INT_MAX);
     EXPECT_EQ(back, same);
     EXPECT_FALSE(Time::FromLocal(INT_MIN, 1, 1).IsValid());
 }
@@ -323,16 +323,17 @@ TEST_F(LocaleFormatTest, CLocalePictures) {
         const char* picture;
         const char* expected;
     } cases[] = {
-        {true, kDateShortDate, nullptr, "07/04/26"},
-        {true, kDateLongDate, nullptr, "Saturday, July 4, 2026"},
+        {true, common::kDateShortDate, nullptr, "07/04/26"},
+        {true, common::kDateLongDate, nullptr, "Saturday, July 4, 2026"},
         {false, 0, nullptr, "21:05:09"},
-        {false, kTimeNoSeconds, nullptr, "21:05"},
-        {true, kDateShortDate, "%d/%m/%Y", "04/07/2026"},
+        {false, common::kTimeNoSeconds, nullptr, "21:05"},
+        {true, common::kDateShortDate, "%d/%m/%Y", "04/07/2026"},
         {false, 0, "%H.%M", "21.05"},
     };
     for (const Case& c : cases) {
         std::string out;
-        const int n = c.date ? FormatDate("C", c.flags, &t, c.picture, out) : FormatTime("C", c.flags, &t, c.picture, out);
+        const int n = c.date ? common::FormatDate("C", c.flags, &t, c.picture, out)
+                             : common::FormatTime("C", c.flags, &t, c.picture, out);
         EXPECT_EQ(out, c.expected);
         EXPECT_EQ(n, static_cast<int>(out.size()));
     }
@@ -348,37 +349,38 @@ TEST_F(LocaleFormatTest, SpanishAndAmericanPictures) {
         uint32_t flags;
         const char* expected;
     } cases[] = {
-        {"es_ES.UTF-8", true, kDateShortDate, "04/07/26"},
-        {"es_ES.UTF-8", true, kDateLongDate, "sábado, 4 julio 2026"},
+        {"es_ES.UTF-8", true, common::kDateShortDate, "04/07/26"},
+        {"es_ES.UTF-8", true, common::kDateLongDate, "sábado, 4 julio 2026"},
         {"es_ES.UTF-8", false, 0, "21:05:09"},
-        {"es_ES.UTF-8", false, kTimeNoSeconds, "21:05"},
-        {"en_US.UTF-8", true, kDateShortDate, "07/04/2026"},
-        {"en_US.UTF-8", true, kDateLongDate, "Saturday, July 4, 2026"},
+        {"es_ES.UTF-8", false, common::kTimeNoSeconds, "21:05"},
+        {"en_US.UTF-8", true, common::kDateShortDate, "07/04/2026"},
+        {"en_US.UTF-8", true, common::kDateLongDate, "Saturday, July 4, 2026"},
         {"en_US.UTF-8", false, 0, "09:05:09 PM"},
-        {"en_US.UTF-8", false, kTimeNoSeconds, "09:05 PM"},
+        {"en_US.UTF-8", false, common::kTimeNoSeconds, "09:05 PM"},
     };
     for (const Case& c : cases) {
         std::string out;
-        const int n = c.date ? FormatDate(c.locale, c.flags, &t, nullptr, out) : FormatTime(c.locale, c.flags, &t, nullptr, out);
+        const int n = c.date ? common::FormatDate(c.locale, c.flags, &t, nullptr, out)
+                             : common::FormatTime(c.locale, c.flags, &t, nullptr, out);
         EXPECT_EQ(out, c.expected) << c.locale << " " << c.flags;
         EXPECT_EQ(n, static_cast<int>(out.size()));
     }
     testsupport::EnvGuard user("LC_ALL", "es_ES.UTF-8");
     std::string out;
-    ASSERT_GT(FormatDate(kUserDefaultLocale, kDateShortDate, &t, nullptr, out), 0);
+    ASSERT_GT(common::FormatDate(common::kUserDefaultLocale, common::kDateShortDate, &t, nullptr, out), 0);
     EXPECT_EQ(out, "04/07/26");
 }
 
 TEST_F(LocaleFormatTest, NullTimeIsNowAndFailureGivesZero) {
     std::string out;
     const Time before = Time::Now();
-    ASSERT_GT(FormatTime("C", 0, nullptr, "%s", out), 0);
+    ASSERT_GT(common::FormatTime("C", 0, nullptr, "%s", out), 0);
     EXPECT_GE(std::stoll(out), before.Seconds());
     EXPECT_LE(std::stoll(out), Time::Now().Seconds());
 
     out = "stale";
-    EXPECT_EQ(FormatDate("no_SUCH.locale", kDateShortDate, nullptr, nullptr, out), 0);
+    EXPECT_EQ(common::FormatDate("no_SUCH.locale", common::kDateShortDate, nullptr, nullptr, out), 0);
     EXPECT_EQ(out, "");
     const std::string tooLong(300, 'x');
-    EXPECT_EQ(FormatDate("C", 0, nullptr, tooLong.c_str(), out), 0);
+    EXPECT_EQ(common::FormatDate("C", 0, nullptr, tooLong.c_str(), out), 0);
 }

@@ -59,34 +59,34 @@ TEST_F(SystemFoldersTest, EveryPlaceholderEndsInAFolder) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExpandPathMacros(c.text), c.expanded) << c.text;
+        EXPECT_EQ(common::ExpandPathMacros(c.text), c.expanded) << c.text;
 }
 
 TEST_F(SystemFoldersTest, UserFoldersWithoutXdgSettings) {
     m_env.Set("XDG_CONFIG_HOME", m_dir / "empty-config");
     m_env.Set("XDG_DATA_HOME", m_dir / "data");
-    EXPECT_EQ(GetSpecialFolder(kCsidlPersonal), m_home + "/Documents");
-    EXPECT_EQ(GetSpecialFolder(kCsidlDesktopDirectory), m_home + "/Desktop");
-    EXPECT_EQ(GetSpecialFolder(kCsidlStartup), m_dir / "empty-config/autostart");
-    EXPECT_EQ(GetSpecialFolder(kCsidlStartMenu), m_dir / "data/applications");
-    EXPECT_EQ(GetSpecialFolder(kCsidlFavorites), m_dir / "data");
-    EXPECT_EQ(GetSpecialFolder(3), "");
+    EXPECT_EQ(common::GetSpecialFolder(common::kCsidlPersonal), m_home + "/Documents");
+    EXPECT_EQ(common::GetSpecialFolder(common::kCsidlDesktopDirectory), m_home + "/Desktop");
+    EXPECT_EQ(common::GetSpecialFolder(common::kCsidlStartup), m_dir / "empty-config/autostart");
+    EXPECT_EQ(common::GetSpecialFolder(common::kCsidlStartMenu), m_dir / "data/applications");
+    EXPECT_EQ(common::GetSpecialFolder(common::kCsidlFavorites), m_dir / "data");
+    EXPECT_EQ(common::GetSpecialFolder(3), "");
 }
 
 TEST(SystemFolders, ProgramFileAndVersion) {
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    EXPECT_EQ(GetProgramPath(), exe);
-    EXPECT_EQ(GetExePath(), exe);
-    EXPECT_EQ(GetWindowsDir(), "/etc");
-    EXPECT_EQ(GetSystemDir(), "/usr/lib");
-    EXPECT_TRUE(IsWinNT());
-    OsVersionInfo info;
-    ASSERT_TRUE(GetOSVersionInfo(&info));
+    EXPECT_EQ(common::GetProgramPath(), exe);
+    EXPECT_EQ(common::GetExePath(), exe);
+    EXPECT_EQ(common::GetWindowsDir(), "/etc");
+    EXPECT_EQ(common::GetSystemDir(), "/usr/lib");
+    EXPECT_TRUE(common::IsWinNT());
+    common::OsVersionInfo info;
+    ASSERT_TRUE(common::GetOSVersionInfo(&info));
     EXPECT_EQ(info.majorVersion, 5u);
     EXPECT_EQ(info.minorVersion, 2u);
-    EXPECT_EQ(info.platformId, kPlatformWin32Nt);
-    EXPECT_TRUE(GetOSVersionInfo(nullptr));
+    EXPECT_EQ(info.platformId, common::kPlatformWin32Nt);
+    EXPECT_TRUE(common::GetOSVersionInfo(nullptr));
 }
 
 }  // namespace

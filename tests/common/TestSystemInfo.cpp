@@ -24,16 +24,16 @@ TEST(IsNtfsLikeVolume, FatKeepsLocalTimesEverythingElseUtc) {
     };
     for (const Case& c : cases) {
         std::string name = "old";
-        EXPECT_EQ(IsNtfsLikeVolume(c.path, &name), c.utc) << c.path;
+        EXPECT_EQ(common::IsNtfsLikeVolume(c.path, &name), c.utc) << c.path;
         EXPECT_EQ(name, c.fsName) << c.path;
     }
-    EXPECT_FALSE(IsNtfsLikeVolume("/media/ana/MY STICK"));
+    EXPECT_FALSE(common::IsNtfsLikeVolume("/media/ana/MY STICK"));
 }
 
 TEST(IsNtfsLikeVolume, AnswersForThisMachine) {
     testsupport::TempDir dir;
     std::string name;
-    IsNtfsLikeVolume(dir.Path(), &name);
+    common::IsNtfsLikeVolume(dir.Path(), &name);
     EXPECT_FALSE(name.empty());
 }
 

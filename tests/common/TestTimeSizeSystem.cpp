@@ -14,8 +14,8 @@ using testsupport::TimeZoneGuard;
 namespace {
 
 uint64_t FileTimeOf(int64_t secondsSince1970, int64_t extraUnits = 0) {
-    return static_cast<uint64_t>(static_cast<int64_t>(kFileTimeOf1970) +
-                                 secondsSince1970 * static_cast<int64_t>(kFileTimeUnitsPerSecond) + extraUnits);
+    return static_cast<uint64_t>(static_cast<int64_t>(common::kFileTimeOf1970) +
+                                 secondsSince1970 * static_cast<int64_t>(common::kFileTimeUnitsPerSecond) + extraUnits);
 }
 
 }  // namespace
@@ -26,24 +26,24 @@ TEST_F(LocaleTextTest, UserLocaleAndFallbackPictures) {
     const Time t = Time::FromLocal(2026, 7, 4, 21, 5, 9);
     {
         EnvGuard locale("LC_ALL", "C");
-        EXPECT_EQ(FormatDateLocale(t), "07/04/26");
-        EXPECT_EQ(FormatLongDateLocale(t), "Saturday, July 4, 2026");
-        EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
+        EXPECT_EQ(common::FormatDateLocale(t), "07/04/26");
+        EXPECT_EQ(common::FormatLongDateLocale(t), "Saturday, July 4, 2026");
+        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
+        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
     }
     if (HaveLocale("es_ES")) {
         EnvGuard locale("LC_ALL", "es_ES.UTF-8");
-        EXPECT_EQ(FormatDateLocale(t), "04/07/26");
-        EXPECT_EQ(FormatLongDateLocale(t), "sábado, 4 julio 2026");
-        EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
+        EXPECT_EQ(common::FormatDateLocale(t), "04/07/26");
+        EXPECT_EQ(common::FormatLongDateLocale(t), "sábado, 4 julio 2026");
+        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
+        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
     }
     {
         EnvGuard locale("LC_ALL", "xx_NOWHERE.UTF-8");  // no such locale: the fixed pictures
-        EXPECT_EQ(FormatDateLocale(t), "04/07/26");
-        EXPECT_EQ(FormatLongDateLocale(t), "04/07/26");
-        EXPECT_EQ(FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(FormatTimeLocale(t), "21:05:09");
+        EXPECT_EQ(common::FormatDateLocale(t), "04/07/26");
+        EXPECT_EQ(common::FormatLongDateLocale(t), "04/07/26");
+        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
+        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
     }
 }
 
@@ -53,7 +53,7 @@ TEST(FileTime, UtcRoute) {
         bool ok;
         int64_t seconds;
     } cases[] = {
-        {kFileTimeOf1970, true, 0},
+        {common::kFileTimeOf1970, true, 0},
         {FileTimeOf(1), true, 1},
         {FileTimeOf(1, 9999999), true, 1},  // fractions are dropped
         {FileTimeOf(4102444800), true, 4102444800},  // 2100: beyond 32 bits
@@ -64,11 +64,11 @@ TEST(FileTime, UtcRoute) {
     };
     for (const Case& c : cases) {
         int64_t seconds = 12345;
-        EXPECT_EQ(FileTimeToUnixTimeUtc(c.fileTime, seconds), c.ok) << c.fileTime;
+        EXPECT_EQ(common::FileTimeToUnixTimeUtc(c.fileTime, seconds), c.ok) << c.fileTime;
         if (c.ok) {
             EXPECT_EQ(seconds, c.seconds) << c.fileTime;
             int64_t viaSwitch = 0;
-            EXPECT_TRUE(FileTimeToUnixTime(c.fileTime, viaSwitch, true));
+            EXPECT_TRUE(common::FileTimeToUnixTime(c.fileTime, viaSwitch, true));
             EXPECT_EQ(viaSwitch, c.seconds);
         }
     }
@@ -84,13 +84,13 @@ TEST_F(FileTimeLocalTest, LocalRouteMatchesUtcOutsideTheRepeatedHour) {
     const Time afterSpring = Time::FromLocal(2026, 3, 29, 3, 0, 0);
     for (const Time t : {winter, summer, afterSpring}) {
         int64_t seconds = 0;
-        ASSERT_TRUE(FileTimeToUnixTime(FileTimeOf(t.Seconds(), 5), seconds, false)) << t.ToStoredText();
+        ASSERT_TRUE(common::FileTimeToUnixTime(FileTimeOf(t.Seconds(), 5), seconds, false)) << t.ToStoredText();
         EXPECT_EQ(seconds, t.Seconds()) << t.ToStoredText();
     }
     const int64_t firstPass = 1792888200;  // 2026-10-25 00:30:00 UTC = 02:30 CEST
     for (const int64_t utc : {firstPass, firstPass + 3600}) {
         int64_t seconds = 0;
-        ASSERT_TRUE(FileTimeToUnixTime(FileTimeOf(utc), seconds, false));
+        ASSERT_TRUE(common::FileTimeToUnixTime(FileTimeOf(utc), seconds, false));
         EXPECT_TRUE(seconds == firstPass || seconds == firstPass + 3600) << seconds;
     }
 }
@@ -100,7 +100,7 @@ TEST_F(FileTimeLocalTest, LocalRouteMatchesUtcOutsideTheRepeatedHour) {
 TEST_F(FileTimeLocalTest, LocalRouteOfTheLargestFileTimesDoesNotOverflow) {
     for (const uint64_t fileTime : {uint64_t{INT64_MAX}, uint64_t{INT64_MAX} - 1000}) {
         int64_t seconds = 12345;
-        EXPECT_FALSE(FileTimeToUnixTime(fileTime, seconds, false)) << fileTime;
+        EXPECT_FALSE(common::FileTimeToUnixTime(fileTime, seconds, false)) << fileTime;
         EXPECT_EQ(seconds, 12345);
     }
 }
@@ -108,10 +108,10 @@ TEST_F(FileTimeLocalTest, LocalRouteOfTheLargestFileTimesDoesNotOverflow) {
 TEST_F(FileTimeLocalTest, FileTimeToTimeTReadsTheFieldsAsLocalTime) {
     // The file time of 2026-07-15 12:00:00 read as wall clock is 12:00 CEST = 10:00 UTC.
     int64_t seconds = 0;
-    ASSERT_TRUE(FileTimeToTimeT(FileTimeOf(1784116800), seconds));
+    ASSERT_TRUE(common::FileTimeToTimeT(FileTimeOf(1784116800), seconds));
     EXPECT_EQ(seconds, Time::FromLocal(2026, 7, 15, 12, 0, 0).Seconds());
     EXPECT_EQ(seconds, 1784116800 - 2 * 3600);
-    EXPECT_FALSE(FileTimeToTimeT(UINT64_MAX, seconds));
+    EXPECT_FALSE(common::FileTimeToTimeT(UINT64_MAX, seconds));
 }
 
 TEST(IsDaylightSavingTime, OnlyForwardSummerTimeCounts) {
@@ -126,7 +126,7 @@ TEST(IsDaylightSavingTime, OnlyForwardSummerTimeCounts) {
     };
     for (const Case& c : cases) {
         TimeZoneGuard zone(c.zone);
-        EXPECT_EQ(IsDaylightSavingTime(), c.expected) << c.zone;
+        EXPECT_EQ(common::IsDaylightSavingTime(), c.expected) << c.zone;
     }
 }
 
@@ -134,23 +134,23 @@ TEST(SplitArchiveExt, VolumeNumbers) {
     const std::pair<int, const char*> cases[] = {{0, ".zip"},  {1, ".z01"},  {9, ".z09"},  {10, ".z10"},
                                                  {99, ".z99"}, {100, ".z100"}, {250, ".z250"}};
     for (const auto& [volume, expected] : cases)
-        EXPECT_EQ(GetSplitArchiveExt(volume), expected) << volume;
+        EXPECT_EQ(common::GetSplitArchiveExt(volume), expected) << volume;
 }
 
 TEST(SystemQueries, ComputerNameAndWow64) {
     std::string name = "unchanged";
-    ASSERT_TRUE(GetComputerNameDyn(name));
+    ASSERT_TRUE(common::GetComputerNameDyn(name));
     std::ifstream kernel("/proc/sys/kernel/hostname");
     std::string expected;
     if (std::getline(kernel, expected)) {
         EXPECT_EQ(name, expected);
     }
     EXPECT_FALSE(name.empty());
-    EXPECT_FALSE(IsWow64ProcessDyn());
+    EXPECT_FALSE(common::IsWow64ProcessDyn());
 }
 
 TEST(FormatSizeShort, SwitchesToUnitsAtFiveMegabytes) {
-    EXPECT_EQ(FormatSizeShort(5242879), "5 242 879 bytes");
-    EXPECT_EQ(FormatSizeShort(5242880), "5.0 MB");
-    EXPECT_EQ(FormatSizeShort(0), "0 bytes");
+    EXPECT_EQ(common::FormatSizeShort(5242879), "5 242 879 bytes");
+    EXPECT_EQ(common::FormatSizeShort(5242880), "5.0 MB");
+    EXPECT_EQ(common::FormatSizeShort(0), "0 bytes");
 }

@@ -58,12 +58,12 @@ TEST(CBkProjectTemplate, MissingPartsReadAsDefaults) {
 
     std::string description;
     uint16_t flags = 0xFFFF;
-    ASSERT_TRUE(ReadTemplateHeader(path, description, &flags));
+    ASSERT_TRUE(projects::ReadTemplateHeader(path, description, &flags));
     EXPECT_EQ(description, "Only docs");
     EXPECT_EQ(flags, CBkProjectTemplate::kHasExcludeTypes);
-    ASSERT_TRUE(ReadTemplateHeader(Fixture("template.fsh"), description, &flags));
+    ASSERT_TRUE(projects::ReadTemplateHeader(Fixture("template.fsh"), description, &flags));
     EXPECT_EQ(flags, CBkProjectTemplate::kHasIncludeTypes | CBkProjectTemplate::kHasExcludeTypes);
-    EXPECT_TRUE(ReadTemplateHeader(path, description));
+    EXPECT_TRUE(projects::ReadTemplateHeader(path, description));
 
     // A damaged count neither crashes nor allocates without bound: a list holds at most as many
     // items as its section has lines.
@@ -91,7 +91,7 @@ TEST(CBkProjectTemplate, EmptyPathReloadsAndFailuresAreReported) {
     EXPECT_EQ(missing.path, dir / "none.fsh");
     EXPECT_TRUE(missing.Description.empty());
     std::string description = "old";
-    EXPECT_FALSE(ReadTemplateHeader(dir / "none.fsh", description));
+    EXPECT_FALSE(projects::ReadTemplateHeader(dir / "none.fsh", description));
     EXPECT_EQ(description, "");
 
     tpl.path = dir / "no-such-folder/t.fsh";

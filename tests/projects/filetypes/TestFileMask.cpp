@@ -41,18 +41,18 @@ TEST(FileMask, PathMatchSpecTable) {
         {"name\xff.txt", "*.txt", true},  // a malformed byte stands for itself
     };
     for (const MaskCase& c : cases)
-        EXPECT_EQ(PathMatchSpec(c.name, c.spec), c.matches) << c.name << " against " << c.spec;
+        EXPECT_EQ(projects::PathMatchSpec(c.name, c.spec), c.matches) << c.name << " against " << c.spec;
 }
 
 TEST(FileMask, CaseFoldingIgnoresTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(LowerText("ÉTÉ.Doc"), "été.doc");
-    EXPECT_EQ(CompareNoCase("*.BAK", "*.bak"), 0);
-    EXPECT_LT(CompareNoCase("*.avi", "*.BAK"), 0);
-    EXPECT_GT(CompareNoCase("*.doc", "*.BAK"), 0);
-    EXPECT_LT(CompareNoCase("*.do", "*.DOC"), 0);
-    EXPECT_EQ(LowerText("bad\xc3"), "bad\xc3");
+    EXPECT_EQ(projects::LowerText("ÉTÉ.Doc"), "été.doc");
+    EXPECT_EQ(projects::CompareNoCase("*.BAK", "*.bak"), 0);
+    EXPECT_LT(projects::CompareNoCase("*.avi", "*.BAK"), 0);
+    EXPECT_GT(projects::CompareNoCase("*.doc", "*.BAK"), 0);
+    EXPECT_LT(projects::CompareNoCase("*.do", "*.DOC"), 0);
+    EXPECT_EQ(projects::LowerText("bad\xc3"), "bad\xc3");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
@@ -61,10 +61,10 @@ TEST(FileMask, InvalidUtf8NeverPassesForAnotherName) {
     // made of them is neither lower-cased into nor matched as a plain name.
     for (const char* bytes : {"x.\xe0\x81\x81", "x.\xc1\x81", "x.\xf0\x80\x81\x81", "x.\xf8\x81\x81", "x.\xed\xb2\x80",
                               "x.\xf4\x90\x80\x80"}) {
-        EXPECT_EQ(LowerText(bytes), bytes);
-        EXPECT_NE(CompareNoCase(bytes, "x.a"), 0);
-        EXPECT_NE(CompareNoCase(bytes, "x.\x80"), 0);
-        EXPECT_FALSE(PathMatchSpec(bytes, "*.a"));
-        EXPECT_TRUE(PathMatchSpec(bytes, bytes));
+        EXPECT_EQ(projects::LowerText(bytes), bytes);
+        EXPECT_NE(projects::CompareNoCase(bytes, "x.a"), 0);
+        EXPECT_NE(projects::CompareNoCase(bytes, "x.\x80"), 0);
+        EXPECT_FALSE(projects::PathMatchSpec(bytes, "*.a"));
+        EXPECT_TRUE(projects::PathMatchSpec(bytes, bytes));
     }
 }

@@ -35,7 +35,7 @@ TEST(RegisteredFileTypes, RealTypesFromTheMimeDatabase) {
         ASSERT_GT(mask.size(), 2u);
         EXPECT_EQ(mask.substr(0, 2), "*.");
         EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(mask[2]))) << mask;
-        EXPECT_EQ(LowerText(mask), mask);
+        EXPECT_EQ(projects::LowerText(mask), mask);
         if (i > 0) {
             EXPECT_LT(types[i - 1].mask, mask);
         }

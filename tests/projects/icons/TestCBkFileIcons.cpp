@@ -50,14 +50,14 @@ TEST_F(FileIconsTest, BuiltInPicturesComeFirst) {
     icons.SetImageList(&list);
     icons.Create(false);
     EXPECT_EQ(list.GetExtent(), 16);
-    ASSERT_EQ(list.GetImageCount(), kBuiltInFileIconCount);
-    for (int i = 0; i < kBuiltInFileIconCount; ++i) {
+    ASSERT_EQ(list.GetImageCount(), projects::kBuiltInFileIconCount);
+    for (int i = 0; i < projects::kBuiltInFileIconCount; ++i) {
         EXPECT_FALSE(list.GetIcon(i).isNull()) << i;
-        EXPECT_FALSE(GetBuiltInFileIcon(static_cast<BuiltInFileIcon>(i), 32).isNull()) << i;
+        EXPECT_FALSE(projects::GetBuiltInFileIcon(static_cast<projects::BuiltInFileIcon>(i), 32).isNull()) << i;
     }
     icons.Create(true);
     EXPECT_EQ(list.GetExtent(), 32);
-    EXPECT_EQ(list.GetImageCount(), kBuiltInFileIconCount);
+    EXPECT_EQ(list.GetImageCount(), projects::kBuiltInFileIconCount);
     icons.SetImageList(nullptr);
     EXPECT_EQ(icons.GetIconIndex("a.txt"), -1);
 }
@@ -71,18 +71,18 @@ TEST_F(FileIconsTest, IconFilesAndProgramsShowTheirOwnIcon) {
     const std::string first = WritePicture(dir, "first.ico");
     const std::string second = WritePicture(dir, "Second.ICO");
     const int index = icons.GetIconIndex(first);
-    EXPECT_EQ(index, kBuiltInFileIconCount);
+    EXPECT_EQ(index, projects::kBuiltInFileIconCount);
     EXPECT_EQ(icons.GetIconIndex(first), index);  // no second image for the same file
-    EXPECT_EQ(list.GetImageCount(), kBuiltInFileIconCount + 1);
+    EXPECT_EQ(list.GetImageCount(), projects::kBuiltInFileIconCount + 1);
     EXPECT_EQ(icons.GetIconIndex(second), index + 1);
     EXPECT_EQ(list.GetIcon(index).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
 
     const std::string broken = dir.WriteFile("broken.ico", "not a picture");
     const std::string program = dir.WriteFile("setup.exe", "MZ without icons");
-    EXPECT_EQ(icons.GetIconIndex(broken), static_cast<int>(BuiltInFileIcon::BlankDocument));
-    EXPECT_EQ(icons.GetIconIndex(program), static_cast<int>(BuiltInFileIcon::ApplicationWindow));
-    EXPECT_EQ(icons.GetIconIndex(dir / "missing.exe"), static_cast<int>(BuiltInFileIcon::ApplicationWindow));
-    EXPECT_EQ(list.GetImageCount(), kBuiltInFileIconCount + 2);
+    EXPECT_EQ(icons.GetIconIndex(broken), static_cast<int>(projects::BuiltInFileIcon::BlankDocument));
+    EXPECT_EQ(icons.GetIconIndex(program), static_cast<int>(projects::BuiltInFileIcon::ApplicationWindow));
+    EXPECT_EQ(icons.GetIconIndex(dir / "missing.exe"), static_cast<int>(projects::BuiltInFileIcon::ApplicationWindow));
+    EXPECT_EQ(list.GetImageCount(), projects::kBuiltInFileIconCount + 2);
 }
 
 TEST_F(FileIconsTest, RegisteredTypesShareOneImagePerType) {
@@ -95,10 +95,10 @@ TEST_F(FileIconsTest, RegisteredTypesShareOneImagePerType) {
     EXPECT_EQ(icons.GetIconIndex("Other.PDF"), pdf);
     EXPECT_EQ(list.GetImageCount(), count);
     // The theme installed with the program has a picture for documents and images.
-    EXPECT_GE(pdf, kBuiltInFileIconCount);
-    EXPECT_GE(icons.GetIconIndex("photo.jpg"), kBuiltInFileIconCount);
-    EXPECT_EQ(icons.GetIconIndex("a.unregistered-type"), static_cast<int>(BuiltInFileIcon::BlankDocument));
-    EXPECT_EQ(icons.GetIconIndex("Makefile"), static_cast<int>(BuiltInFileIcon::BlankDocument));
+    EXPECT_GE(pdf, projects::kBuiltInFileIconCount);
+    EXPECT_GE(icons.GetIconIndex("photo.jpg"), projects::kBuiltInFileIconCount);
+    EXPECT_EQ(icons.GetIconIndex("a.unregistered-type"), static_cast<int>(projects::BuiltInFileIcon::BlankDocument));
+    EXPECT_EQ(icons.GetIconIndex("Makefile"), static_cast<int>(projects::BuiltInFileIcon::BlankDocument));
 }
 
 TEST_F(FileIconsTest, IconCacheKeepsBothSizesAndNeverReusesIndexes) {

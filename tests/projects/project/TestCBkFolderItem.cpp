@@ -18,7 +18,7 @@ TEST(CBkFolderItem, PathDepthCountsTheLevelsInEitherForm) {
         {"//", 1},    {"/A//B/", 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetPathDepth(c.path), c.depth) << c.path;
+        EXPECT_EQ(projects::GetPathDepth(c.path), c.depth) << c.path;
 }
 
 TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {

@@ -245,7 +245,7 @@ TEST(CBkRootItem, NewRootIdSkipsTakenSeconds) {
         roots.push_back(std::make_unique<CBkRootItem>(nullptr));
         roots.back()->ID = id;
     }
-    const int32_t id = NewRootId(roots);
+    const int32_t id = projects::NewRootId(roots);
     EXPECT_GE(id, now + 3);
     EXPECT_LE(id, now + 10);
 }
