@@ -3,11 +3,19 @@
 #include <algorithm>
 
 #include "common/CIniFile.h"
+#include "common/PathText.h"
 #include "projects/project/CBkProject.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TimeBasedId.h"
 
 namespace {
+
+// A root is a folder: its files' paths are the root path followed by their folder and name, so a
+// root path without its closing "/" would name files beside the root ("/home/ana/Picturesa.jpg").
+// Templates and older files may give one without; an empty path stays empty (no root).
+std::string AsFolderPath(const std::string& path) {
+    return path.empty() ? path : common::AddBackslash(path);
+}
 
 // Paths of entries made under a root path that ends with "/" have no leading "/" ("A/B/"); older
 // forms have one ("/A/B/"). Both group by the same first level.
@@ -49,14 +57,14 @@ CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
 bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
     if (!projects::CheckFieldText(path, "The folder path \"" + path + "\"", error))
         return false;
-    m_rootPath = path;
+    m_rootPath = AsFolderPath(path);
     return true;
 }
 
 bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
     if (!ini.KeyExists(section, "RootPath"))
         return false;
-    m_rootPath = ini.GetString(section, "RootPath", "");
+    m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
     ID = ini.GetInt(section, "ID", 0);
     m_defaultFolder->Read(ini, section);
     RemoveAllFolders();

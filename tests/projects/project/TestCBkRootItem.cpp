@@ -249,3 +249,28 @@ TEST(CBkRootItem, NewRootIdSkipsTakenSeconds) {
     EXPECT_GE(id, now + 3);
     EXPECT_LE(id, now + 10);
 }
+
+// A root is a folder whatever the template or the user typed: its files are found inside it.
+TEST(CBkRootItem, RootPathAlwaysEndsWithASlash) {
+    struct Case {
+        const char* given;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"/home/ana/Pictures", "/home/ana/Pictures/"},
+        {"/home/ana/Pictures/", "/home/ana/Pictures/"},
+        {"/", "/"},
+        {"", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        CBkRootItem set(nullptr);
+        ASSERT_TRUE(set.SetRootPath(c.given));
+        EXPECT_EQ(set.GetRootPath(), c.kept) << c.given;
+
+        CIniFile ini(dir.WriteFile("r.cfg", std::string("[Folder_0]\r\nRootPath=") + c.given + "\r\n"), true);
+        CBkRootItem read(nullptr);
+        ASSERT_TRUE(read.Read(ini, "Folder_0"));
+        EXPECT_EQ(read.GetRootPath(), c.kept) << c.given;
+    }
+}
