@@ -86,7 +86,7 @@ std::string ExpandPathMacros(const std::string& text) {
         {"<PRGDIR>", 0, false},
         {"<WINDIR>", 0, false},
         {"<SYSDIR>", 0, false},
-        {"<USERDIR>", kCsidlPersonal, true},
+        {"<USERDIR>", 0, false},
         {"<COMMONDIR>", kCsidlCommonStartMenu, true},
         {"<FAVORITES>", kCsidlFavorites, false},
         {"<RECENT>", kCsidlRecent, false},
@@ -111,6 +111,9 @@ std::string ExpandPathMacros(const std::string& text) {
             folder = AddBackslash(GetWindowsDir());
         } else if (placeholder == "<SYSDIR>") {
             folder = AddBackslash(GetSystemDir());
+        } else if (placeholder == "<USERDIR>") {
+            // The user's own folder, wherever the desktop keeps the documents folder.
+            folder = AddBackslash(platform::HomeFolder());
         } else {
             const std::string special = GetSpecialFolder(macro.csidl);
             if (special.empty())

@@ -6,7 +6,8 @@
 //   Windows folder  (<WINDIR>, GetWindowsDir)     /etc       the system's own configuration
 //   system folder   (<SYSDIR>, GetSystemDir)      /usr/lib   the system's libraries and helpers
 //   programs folder (<PRGDIR>)                    /opt/      where add-on programs are installed
-//   My Documents (5) XDG documents folder; its parent (<USERDIR>) is normally the home folder
+//   My Documents (5) XDG documents folder
+//   the user's folder (<USERDIR>)        the home folder
 //   Favorites (6), Send To (9): no counterpart; the user's data folder ($XDG_DATA_HOME)
 //   Recent (8)       the user's data folder, where recently-used.xbel is kept
 //   Start menu (11), Programs (2)        ~/.local/share/applications

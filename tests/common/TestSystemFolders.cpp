@@ -62,6 +62,14 @@ TEST_F(SystemFoldersTest, EveryPlaceholderEndsInAFolder) {
         EXPECT_EQ(common::ExpandPathMacros(c.text), c.expanded) << c.text;
 }
 
+// The user's folder is the home folder, wherever the documents folder is.
+TEST_F(SystemFoldersTest, UserDirIsTheHomeFolder) {
+    for (const char* documents : {"$HOME/", "$HOME/Data/Documents", "/srv/docs"}) {
+        m_dir.WriteFile("home/ana/.config/user-dirs.dirs", std::string("XDG_DOCUMENTS_DIR=\"") + documents + "\"\n");
+        EXPECT_EQ(common::ExpandPathMacros("<USERDIR>Pictures"), m_home + "/Pictures") << documents;
+    }
+}
+
 TEST_F(SystemFoldersTest, UserFoldersWithoutXdgSettings) {
     m_env.Set("XDG_CONFIG_HOME", m_dir / "empty-config");
     m_env.Set("XDG_DATA_HOME", m_dir / "data");
