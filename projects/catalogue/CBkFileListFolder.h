@@ -76,6 +76,8 @@ public:
 
     // Appends an entry for every file directly in `dir` (which ends with "/"). With `timeMode` 1 the
     // times are taken as the file system keeps them (UTC), else through the local time of the moment.
+    // True when the folder was listed, empty or not; false when it could not be listed or the scan
+    // was cancelled.
     bool ScanDirectory(const std::string& dir, uint8_t timeMode);
     bool ScanFolder(const CBkFolderItem* item, uint8_t timeMode);
     // Classifies the entries by the item's masks and options and, with a previous catalogue folder,

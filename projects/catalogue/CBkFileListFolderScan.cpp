@@ -60,12 +60,10 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
     }
     const std::string folder = common::GetRelativeDir(dir, Path);
     const bool storableFolder = StorableName(folder);
-    bool result = false;
     platform::DirectoryItem item;
     while (reader.Next(item)) {
         if (Cancelled())
             return false;
-        result = true;
         if (item.kind == platform::DirectoryItem::Kind::Directory || item.kind == platform::DirectoryItem::Kind::Other)
             continue;
         if (!storableFolder || !StorableName(item.name)) {
@@ -91,7 +89,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
         Warn(reader.Error());
         return false;
     }
-    return result;
+    return true;  // an empty folder was listed too: its files are gone, not unknown
 }
 
 bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, uint8_t timeMode) {

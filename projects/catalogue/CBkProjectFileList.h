@@ -36,6 +36,9 @@ public:
 
     CBkFileListFolder* FindFolderById(uint32_t id) const;
     bool IsArchiveUsed(int archiveNumber) const;
+    // The name restore knows it by: true when a file entry of any root folder carries the archive
+    // number (false once the progress sink reports a cancel).
+    bool HasState(int archiveNumber) const { return IsArchiveUsed(archiveNumber); }
     bool PurgeDeleted();
 
     const std::string& GetErrorText() const { return m_errorText; }

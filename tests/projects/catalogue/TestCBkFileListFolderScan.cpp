@@ -163,7 +163,9 @@ TEST_F(ScanTest, EmptyAndMissingDirectories) {
     EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "only-dirs/", 1));
     EXPECT_TRUE(folder.Entries.empty());
     ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
-    EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "empty/", 1));
+    // An emptied folder was listed: its catalogued files are gone, which only a true result tells.
+    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "empty/", 1));
+    EXPECT_TRUE(folder.Entries.empty());
     EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "missing/", 1));
     ASSERT_EQ(folder.GetWarnings().size(), 1u);
     EXPECT_NE(folder.GetWarnings()[0].find("missing"), std::string::npos);

@@ -352,3 +352,22 @@ TEST_F(CatalogueFile, PurgeDeletedAndArchiveUseAcrossRootFolders) {
 }
 
 }  // namespace
+
+// Restore asks whether an older archive still holds catalogued files of any root folder.
+TEST(CatalogueArchiveUse, HasStateLooksAtEveryRootFolder) {
+    TempDir dir;
+    const std::string path = WriteCatalogue(
+        dir, {"[General]", "Name=c.zip", "ArchivesCount=3", "Archive_1=a.zip", "Archive_2=b.zip", "Archive_3=c.zip",
+              "PwdExists=0", "[Folders]", "Count=2", "Folder_1=1;/r1/", "Folder_2=2;/r2/", "[Folder_1]", "Ver=104",
+              "Count=1", "File_0=\"a\";\"\";1;15/03/2006 10:20:30;20;0;0;0;1", "[Folder_2]", "Ver=104", "Count=1",
+              "File_0=\"b\";\"\";1;15/03/2006 10:20:30;20;0;0;0;3"});
+    CBkProjectFileList catalogue(nullptr);
+    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetErrorText();
+    EXPECT_TRUE(catalogue.HasState(1));
+    EXPECT_FALSE(catalogue.HasState(2));
+    EXPECT_TRUE(catalogue.HasState(3));
+
+    RecordingSink stop(1);
+    catalogue.SetProgress(&stop);
+    EXPECT_FALSE(catalogue.HasState(3));
+}
