@@ -2,6 +2,7 @@
 
 #include "common/PathText.h"
 #include "platform/core/Drives.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/Trash.h"
 
 #include <cerrno>
@@ -175,7 +176,7 @@ bool DeleteDirTree(const std::string& path) {
 }
 
 bool DeleteFileIfExists(const std::string& path) {
-    return std::remove(path.c_str()) == 0;
+    return platform::RemoveFile(path).Ok();
 }
 
 int ShellDeleteFile(const std::string& path, bool toRecycleBin) {

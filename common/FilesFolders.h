@@ -38,7 +38,7 @@ bool CreateDirTree(const std::string& path);
 // anything could not be deleted (the rest is deleted all the same).
 bool DeleteDirTree(const std::string& path);
 
-// True when the file (or empty folder) was deleted.
+// True when the file was deleted; a folder is never deleted here (a link is removed, not followed).
 bool DeleteFileIfExists(const std::string& path);
 
 // Deletes a file, or a folder with everything in it; with `toRecycleBin` it goes to the desktop's

@@ -69,7 +69,7 @@ std::string AddBackslash(const std::string& text) {
 }
 
 std::string RemoveBackslash(const std::string& text) {
-    if (!text.empty() && text.back() == '/')
+    if (text.size() > 1 && text.back() == '/')
         return text.substr(0, text.size() - 1);
     return text;
 }

@@ -31,7 +31,7 @@ std::string GetRelativeDir(const std::string& path, const std::string& prefix);
 
 // The text with a '/' appended, unless it is empty or already ends with one.
 std::string AddBackslash(const std::string& text);
-// The text with one trailing '/' removed.
+// The text with one trailing '/' removed; the root "/" stays, as "" would name no folder.
 std::string RemoveBackslash(const std::string& text);
 
 // A file or folder name inside a folder, whether or not the folder text ends with '/'.

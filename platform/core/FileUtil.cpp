@@ -62,6 +62,12 @@ bool IsOwnFolder(const std::string& path, bool privateOnly) {
            (!privateOnly || (st.st_mode & 077) == 0);
 }
 
+Status RemoveFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0)
+        return Error::FromErrno("removing", path);
+    return {};
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error) {
     content.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

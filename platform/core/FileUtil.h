@@ -6,6 +6,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/core/Error.h"
+
 namespace platform {
 
 // "path: reason" for the current errno (or the given one).
@@ -14,6 +16,9 @@ std::string ErrnoText(const std::string& path, int error = -1);
 // True when the path is a folder (not a link to one) owned by this user; with `privateOnly`, also
 // one that nobody else may read or write.
 bool IsOwnFolder(const std::string& path, bool privateOnly = false);
+
+// Removes a file or a link (never what the link points to); a folder is refused.
+Status RemoveFile(const std::string& path);
 
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);
 

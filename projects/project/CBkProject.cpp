@@ -39,7 +39,7 @@ CBkProject::CBkProject(const std::string& folderPath, CBkProjectOwner* owner)
       m_errorCounter(owner ? owner->GetErrorCounter() : nullptr),
       m_folderPath(common::RemoveBackslash(folderPath)) {
     const size_t slash = m_folderPath.rfind('/');
-    m_name = slash == std::string::npos ? kNoName : m_folderPath.substr(slash + 1);
+    m_name = slash == std::string::npos || slash + 1 == m_folderPath.size() ? kNoName : m_folderPath.substr(slash + 1);
     m_config->CheckDiskDrives(Target.drive, false);
     Target.drive.Disabled = 0;
 }

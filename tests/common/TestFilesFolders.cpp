@@ -133,6 +133,22 @@ TEST(IsDirEmpty, OnlyDotEntriesOrNoFolder) {
     EXPECT_FALSE(common::IsDirEmpty(dir.Path() + "/"));
 }
 
+// Files and links only: an empty folder stays, and a link goes without what it points to.
+TEST(DeleteFileIfExists, DeletesFilesNeverFolders) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", "x");
+    const std::string target = dir.WriteFile("target.txt", "kept");
+    fs::create_directory(dir / "empty");
+    fs::create_symlink(target, dir / "link");
+    EXPECT_TRUE(common::DeleteFileIfExists(file));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(common::DeleteFileIfExists(dir / "empty"));
+    EXPECT_TRUE(fs::is_directory(dir / "empty"));
+    EXPECT_TRUE(common::DeleteFileIfExists(dir / "link"));
+    EXPECT_EQ(dir.ReadFile("target.txt"), "kept");
+    EXPECT_FALSE(common::DeleteFileIfExists(dir / "missing"));
+}
+
 TEST(ShellDeleteFile, DeletesFilesAndFolders) {
     testsupport::TempDir dir;
     EXPECT_EQ(common::ShellDeleteFile(dir / "missing", false), -1);

@@ -63,7 +63,7 @@ TEST(PathText, TrailingSeparators) {
         const char* removed;
     } cases[] = {
         {"", "", ""},
-        {"/", "/", ""},
+        {"/", "/", "/"},
         {"/a", "/a/", "/a"},
         {"/a/", "/a/", "/a"},
         {"/a//", "/a//", "/a/"},  // only one goes

@@ -140,7 +140,7 @@ TEST(CBkProjectName, FolderPathAndNameFromThePath) {
         {"/p/Projects/Daily/", "/p/Projects/Daily", "Daily"},
         {"/p/Projects/Daily", "/p/Projects/Daily", "Daily"},
         {"Daily", "Daily", "<NONE>"},
-        {"/", "", "<NONE>"},
+        {"/", "/", "<NONE>"},
     };
     for (const auto& c : cases) {
         CBkProject project(c.path);
