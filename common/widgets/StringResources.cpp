@@ -1,0 +1,26 @@
+#include "common/widgets/StringResources.h"
+
+#include <map>
+
+namespace common {
+
+namespace {
+
+std::map<int, std::string>& Table() {
+    static std::map<int, std::string> table;
+    return table;
+}
+
+}  // namespace
+
+void SetStringResource(int id, std::string text) { Table()[id] = std::move(text); }
+
+bool LoadStringResource(int id, std::string& text) {
+    const auto found = Table().find(id);
+    if (found == Table().end())
+        return false;
+    text = found->second;
+    return true;
+}
+
+}  // namespace common
