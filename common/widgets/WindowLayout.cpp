@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 #include "common/CIniFile.h"
 #include "common/SizeDateText.h"
@@ -23,14 +24,18 @@ namespace {
 
 CIniFile* g_appSettings = nullptr;
 
-// The frame's extra size over the client area, once the window system has framed the window.
+// The frame's extra size over the client area; nothing while the window system has not told it.
 QSize FrameExtra(const QWidget* window) {
-    return window->frameGeometry().size() - window->geometry().size();
+    const QWindow* handle = window->windowHandle();
+    if (!handle)
+        return QSize(0, 0);
+    const QMargins frame = handle->frameMargins();
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
-// Qt places a top-level window by its frame but sizes it by its client area, and a window that was
-// never shown has no frame yet. Sizing it by the stored frame alone would make it larger by the frame
-// at every run; so the client size is corrected once the window system has told the frame's size.
+// Qt places a top-level window by its frame but sizes it by its client area. Sizing a window by the
+// stored frame alone would make it larger by the frame at every run. Some window systems tell the
+// frame only once the window shows: then the client size is corrected at that time.
 class FrameSizeKeeper : public QObject {
 public:
     static constexpr const char* kName = "qbFrameSizeKeeper";
@@ -71,6 +76,10 @@ void PlaceFrame(QWidget* window, std::optional<QPoint> topLeft, std::optional<QS
     // A later placement replaces the pending correction of an earlier one.
     for (QObject* old : window->findChildren<QObject*>(FrameSizeKeeper::kName, Qt::FindDirectChildrenOnly))
         delete old;
+    // Most window systems know the frame as soon as the window exists: make it now, so the window
+    // shows at its size rather than being corrected after it appeared.
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        window->winId();
     const QSize extra = FrameExtra(window);
     window->resize(frameSize->expandedTo(QSize(0, 0)) - extra.expandedTo(QSize(0, 0)));
     if (extra.width() <= 0 && extra.height() <= 0)
