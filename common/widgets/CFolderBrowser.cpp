@@ -17,6 +17,6 @@ int CFolderBrowser::Browse(QWidget* owner) {
     const QList<QUrl> chosen = dialog.selectedUrls();
     if (chosen.isEmpty() || !chosen.first().isLocalFile() || chosen.first().toLocalFile().isEmpty())
         return kNoFileSystemPath;
-    folder = AddBackslash(QDir::cleanPath(chosen.first().toLocalFile()).toStdString());
+    folder = common::AddBackslash(QDir::cleanPath(chosen.first().toLocalFile()).toStdString());
     return kChosen;
 }
