@@ -153,8 +153,6 @@ void Thread::StopAndWait() {
     m_state->cond.wait(lock, [this] { return m_state->exiting || m_state->finished; });
 }
 
-FunctionThread::~FunctionThread() { StopAndWait(); }
-
 bool Thread::Create() {
     {
         std::lock_guard lock(m_state->mutex);

@@ -4,11 +4,17 @@
 // at its checkpoints (progress notices, cancel tests, I/O buffers) while the count is above 0,
 // so it never stops while holding a lock. Stopping is cooperative: a cancel request wakes the
 // thread from a suspended checkpoint and the work unwinds on its own. Nothing is ever killed.
+//
+// A thread's work is a class derived from Thread; it is made as FinalThread<Work>, whose
+// destructor stops the thread before any member of the work goes. A class derived from Thread
+// stays abstract until wrapped, so an object whose members a running thread still uses cannot
+// be destroyed by mistake.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/core/Sync.h"
 
@@ -42,6 +48,9 @@ public:
 private:
     std::shared_ptr<ThreadState> m_state;
 };
+
+template <class Work>
+class FinalThread;
 
 class Thread {
 public:
@@ -81,23 +90,42 @@ protected:
     // The thread's work; its result becomes the exit code.
     virtual int Run() = 0;
 
-    // Ends the thread before the object goes: a never-resumed thread ends without running,
-    // a running one is asked to cancel and waited for. A subclass whose Run uses its own
-    // members calls this first thing in its destructor. Nothing happens once Run returned.
-    void StopAndWait();
-
 private:
+    template <class Work>
+    friend class FinalThread;
+
+    // Only FinalThread can name the key, so only FinalThread can make a thread class concrete.
+    struct SealKey {
+        explicit SealKey() = default;
+    };
+    virtual void StopsBeforeMembersGo(SealKey) = 0;
+
+    // Ends the thread before the object goes: a never-resumed thread ends without running,
+    // a running one is asked to cancel and waited for. Nothing happens once Run returned.
+    void StopAndWait();
     void Main();
 
     std::shared_ptr<ThreadState> m_state;
     bool m_autoDelete = false;
 };
 
-// A thread that runs a function.
-class FunctionThread : public Thread {
+// The thread object of a work class: its destructor runs first, so the thread has stopped (or
+// never ran) before the work's own destructor and members go. Constructed with the work's own
+// constructor arguments.
+template <class Work>
+class FinalThread final : public Work {
 public:
-    explicit FunctionThread(std::function<int()> work) : m_work(std::move(work)) {}
-    ~FunctionThread() override;
+    using Work::Work;
+    ~FinalThread() override { static_cast<Thread&>(*this).StopAndWait(); }
+
+private:
+    void StopsBeforeMembersGo(Thread::SealKey) override {}
+};
+
+// The work of a thread that runs a function.
+class FunctionWork : public Thread {
+public:
+    explicit FunctionWork(std::function<int()> work) : m_work(std::move(work)) {}
 
 protected:
     int Run() override { return m_work(); }
@@ -105,5 +133,8 @@ protected:
 private:
     std::function<int()> m_work;
 };
+
+// A thread that runs a function.
+using FunctionThread = FinalThread<FunctionWork>;
 
 }  // namespace platform

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "platform/core/Thread.h"
 
@@ -14,11 +17,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // Counts its loops, passing a checkpoint each time, until cancelled.
-class CountingThread : public Thread {
+class CountingWork : public Thread {
 public:
-    explicit CountingThread(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
-    ~CountingThread() override {
-        StopAndWait();
+    explicit CountingWork(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
+    ~CountingWork() override {
         if (m_destroyed)
             *m_destroyed = true;
     }
@@ -38,6 +40,36 @@ protected:
 private:
     std::atomic<bool>* m_destroyed;
 };
+using CountingThread = FinalThread<CountingWork>;
+
+// Reads its own members on every loop until cancelled, and tells its destructor whether Run had
+// returned by the time the object began to go.
+class MemberReadingWork : public Thread {
+public:
+    MemberReadingWork(std::atomic<long>* reads, std::atomic<int>* runEndedBeforeDestruction)
+        : m_reads(reads), m_runEndedBeforeDestruction(runEndedBeforeDestruction) {}
+    ~MemberReadingWork() override { *m_runEndedBeforeDestruction = m_runEnded ? 1 : 0; }
+
+protected:
+    int Run() override {
+        size_t length = 0;
+        for (size_t i = 0; Checkpoint(); ++i) {
+            length += m_names[i % m_names.size()].size();
+            ++*m_reads;
+        }
+        m_runEnded = true;
+        return static_cast<int>(length % 7);
+    }
+
+private:
+    std::vector<std::string> m_names{"a name long enough to live on the heap", "another heap-held name"};
+    std::atomic<long>* m_reads;
+    std::atomic<int>* m_runEndedBeforeDestruction;
+    std::atomic<bool> m_runEnded{false};
+};
+
+static_assert(std::is_abstract_v<MemberReadingWork>, "a thread's work cannot be made without FinalThread");
+static_assert(!std::is_abstract_v<FinalThread<MemberReadingWork>>);
 
 // Waits until pred holds, for at most a generous time (never a timing assertion).
 template <class Pred>
@@ -110,6 +142,20 @@ TEST(Thread, DestroyingANeverResumedThreadDoesNotRunIt) {
     thread.reset();
     EXPECT_EQ(handle.Wait(5000), WaitResult::Signalled);
     EXPECT_EQ(handle.ExitCode(), 0);
+}
+
+TEST(Thread, DestroyingARunningThreadStopsItBeforeTheWorkAndItsMembersGo) {
+    std::atomic<long> reads{0};
+    std::atomic<int> runEnded{-1};
+    auto thread = std::make_unique<FinalThread<MemberReadingWork>>(&reads, &runEnded);
+    ASSERT_TRUE(thread->Create());
+    ThreadHandle handle = thread->Handle();
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return reads > 100; }));
+    thread.reset();
+    EXPECT_EQ(runEnded, 1) << "the work's destructor ran while its thread was still reading its members";
+    EXPECT_EQ(handle.Wait(5000), WaitResult::Signalled);
+    EXPECT_TRUE(handle.IsCancelRequested());
 }
 
 TEST(Thread, AutoDeleteThreadFreesItselfAndTheHandleOutlivesIt) {
