@@ -1,0 +1,106 @@
+#include "engine/notices/NoticeTemplate.h"
+
+#include <vector>
+
+#include "common/CVersionInfo.h"
+#include "common/ProgramTextTable.h"
+#include "common/SizeDateText.h"
+#include "common/TimeSizeSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kLineBreakTokens = "<\\r><\\n>";
+
+void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (size_t pos = text.find(placeholder); pos != std::string::npos; pos = text.find(placeholder, pos + value.size()))
+        text.replace(pos, placeholder.size(), value);
+}
+
+// The byte offset of every `width`-th character of a UTF-8 text (a character is a lead byte with
+// its continuation bytes), in ascending order; the end counts when the length is a multiple.
+std::vector<size_t> BreakOffsets(const std::string& text, size_t width) {
+    std::vector<size_t> offsets;
+    size_t characters = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool characterStart = i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (!characterStart)
+            continue;
+        if (characters > 0 && characters % width == 0)
+            offsets.push_back(i);
+        ++characters;
+    }
+    return offsets;
+}
+
+// The status line of a run, with the worst message on the next line.
+std::string StatusText(const RunOutcome& outcome, int width) {
+    std::string status = common::GetProgramText(outcome.runResult == 0 ? kTextStatusOk : kTextStatusFailed);
+    if (outcome.worstMessage.empty())
+        return status;
+    std::string message = outcome.worstMessage;
+    if (width > 0) {
+        const std::vector<size_t> offsets = BreakOffsets(message, static_cast<size_t>(width));
+        // A message of exactly `width` characters is not longer than the line: no break.
+        if (offsets.size() > 1 || (offsets.size() == 1 && offsets[0] < message.size())) {
+            // From the end, so that the offsets before stay valid.
+            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+                message.insert(*it, kLineBreakTokens);
+        }
+    }
+    return status + kLineBreakTokens + message;
+}
+
+// A program text with one "%s", filled without printf: the value may hold anything.
+std::string FillFormat(const std::string& format, const std::string& value) {
+    std::string text = format;
+    const size_t pos = text.find("%s");
+    if (pos != std::string::npos)
+        text.replace(pos, 2, value);
+    return text;
+}
+
+}  // namespace
+
+NoticeContext NoticeContext::Current() {
+    NoticeContext context;
+    context.now = platform::Time::Now();
+    std::string name;
+    if (common::GetComputerNameDyn(name))
+        context.computerName = name;
+    return context;
+}
+
+int ChooseNoticeTemplate(const NoticeFlags& flags, int errorCount, int warningCount) {
+    if (flags.onError && errorCount > 0)
+        return kTextErrors;
+    if (flags.onComplete)
+        return kTextCompleted;
+    if (flags.onWarning && warningCount > 0)
+        return kTextWarnings;
+    return 0;
+}
+
+void FillMailTemplate(std::string& text, int width, const RunOutcome& outcome, const NoticeContext& context) {
+    ReplaceAll(text, "<#DATE>",
+               common::FormatDateLocale(context.now) + " " + common::FormatShortTimeLocale(context.now));
+    ReplaceAll(text, "<#PRGVER>", common::GetProgramText(kTextVersionLabel) + CVersionInfo().GetProductVersion(true));
+    if (!context.computerName.empty()) {
+        const size_t title = text.find("</TITLE>");
+        if (title != std::string::npos)
+            text.insert(title, FillFormat(common::GetProgramText(kTextComputerName), context.computerName));
+    }
+    ReplaceAll(text, "<#PRJNAME>", outcome.projectName);
+    ReplaceAll(text, "<#STATUS>", StatusText(outcome, width));
+    ReplaceAll(text, "<#ERRNUM>", std::to_string(outcome.errorCount));
+    ReplaceAll(text, "<#WRNNUM>", std::to_string(outcome.warningCount));
+}
+
+std::string TemplatePart(const std::string& text, const char* startMark, const char* endMark) {
+    std::string part;
+    common::GetTextBetween(text, startMark, endMark, 0, part);
+    return part;
+}
+
+}  // namespace engine

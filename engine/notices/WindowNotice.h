@@ -1,0 +1,24 @@
+#pragma once
+// The window notice of a finished backup run: chosen and filled from the notification templates
+// with the project's window flags, and handed to the main window.
+
+#include <memory>
+
+#include "engine/notices/CBkResultMsgItem.h"
+#include "engine/notices/NoticeTemplate.h"
+
+namespace engine {
+
+class ResultMessageSink;
+
+// The notice, or null when the flags ask for none. The subject goes unchanged into the title; in
+// the message the tokens become TAB, LF and CR.
+std::unique_ptr<CBkResultMsgItem> BuildWindowNotice(const RunOutcome& outcome, const NoticeFlags& flags,
+                                                    const NoticeContext& context);
+
+// Builds the notice and hands it to the sink (the installed one when null). Nothing is logged; a
+// notice that no window takes is dropped.
+void SendWindowNotice(const RunOutcome& outcome, const NoticeFlags& flags, const NoticeContext& context,
+                      ResultMessageSink* sink = nullptr);
+
+}  // namespace engine
