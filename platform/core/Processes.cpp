@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <dirent.h>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,11 @@ std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     if (n <= 0 || static_cast<size_t>(n) >= target.size())
         return {};
     target.resize(static_cast<size_t>(n));
+    // The kernel marks a program file replaced or removed since the start (an upgrade) with this
+    // suffix; the program is still known by its path. A file really named so is left as it is.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (target.size() > kDeleted.size() && target.ends_with(kDeleted) && access(target.c_str(), F_OK) != 0)
+        target.resize(target.size() - kDeleted.size());
     return target;
 }
 

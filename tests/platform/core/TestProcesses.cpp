@@ -36,6 +36,29 @@ TEST(Processes, NoProcFolderIsAFailure) {
                                          platform::SystemTree(empty.Path())));
 }
 
+// After an upgrade replaced the program file, the running copy is still known by its path.
+TEST(Processes, ARunningProgramWhoseFileWasReplacedKeepsItsPath) {
+    testsupport::TempDir dir;
+    const std::string program = dir / "QuentoBackup";
+    ASSERT_EQ(system(("cp /bin/sleep '" + program + "'").c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(program.c_str(), "QuentoBackup", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string exe;
+    for (int i = 0; i < 500 && exe != program; ++i) {
+        usleep(10000);
+        exe = platform::ProcessExePath(static_cast<uint32_t>(child));
+    }
+    ASSERT_EQ(exe, program);
+    ASSERT_EQ(unlink(program.c_str()), 0);
+    EXPECT_EQ(platform::ProcessExePath(static_cast<uint32_t>(child)), program);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 TEST(Processes, RealChildIsListedWithItsExecutable) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
