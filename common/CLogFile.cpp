@@ -22,6 +22,7 @@ bool CLogFile::Open(const std::string& path) {
     {
         std::lock_guard guard(m_queueMutex);
         m_pending.clear();
+        m_dropped = 0;
     }
     m_lock = std::make_unique<SharedFileLock>(path);
     m_open = m_file.OpenReadWrite(path);
@@ -38,6 +39,7 @@ bool CLogFile::Close() {
     {
         std::lock_guard guard(m_queueMutex);
         m_pending.clear();
+        m_dropped = 0;
     }
     m_file.Close();
     m_open = false;
@@ -50,6 +52,15 @@ void CLogFile::AddLine(const std::string& text) {
     // Stamped under the queue lock, so the stamps of one file never run backwards.
     m_lastTime = platform::Time::Now();
     m_pending.push_back(m_lastTime.Format(kStampFormat) + text);
+    DropOldestBeyondLimit();
+}
+
+// While the log cannot be written, the queue keeps the newest lines and counts the others.
+void CLogFile::DropOldestBeyondLimit() {
+    while (m_pending.size() > kMaxPendingLines) {
+        m_pending.pop_front();
+        ++m_dropped;
+    }
 }
 
 bool CLogFile::Flush() {
@@ -63,22 +74,34 @@ bool CLogFile::Flush() {
     if (m_lock->Lock(m_lockTimeoutMs) != platform::WaitResult::Signalled)
         return false;
 
-    // Lines added by other threads while this block is written wait for the next flush.
-    size_t count = 0;
-    std::string block;
+    // The queued lines are taken out, so lines added by other threads while this block is written
+    // wait for the next flush; a failed write puts them back in front of those.
+    std::deque<std::string> lines;
+    uint64_t dropped = 0;
     {
         std::lock_guard guard(m_queueMutex);
-        count = m_pending.size();
-        for (const std::string& line : m_pending) {
-            block += line;
-            block += kLineEnd;
-        }
+        lines.swap(m_pending);
+        std::swap(dropped, m_dropped);
+    }
+    std::string block;
+    if (dropped > 0) {
+        block += platform::Time::Now().Format(kStampFormat) + std::to_string(dropped) +
+                 " lines could not be written to the log and were dropped";
+        block += kLineEnd;
+    }
+    for (const std::string& line : lines) {
+        block += line;
+        block += kLineEnd;
     }
     const bool written = AppendBlock(block);
     if (written) {
         LimitSize(m_sizeLimitKb);
+    } else {
         std::lock_guard guard(m_queueMutex);
-        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+        lines.insert(lines.end(), std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
+        m_pending.swap(lines);
+        m_dropped += dropped;
+        DropOldestBeyondLimit();
     }
     m_lock->Unlock();
     return written;
@@ -90,7 +113,13 @@ bool CLogFile::AppendBlock(const std::string& block) {
     const int64_t end = m_file.Length();
     if (end < 0)
         return false;
-    if (m_file.WriteAt(end, block) && m_file.Sync())
+    // A writer killed in the middle of a line left it without its end: start on a line of our own,
+    // so that neither line is glued to the other.
+    char last = '\n';
+    if (end > 0 && m_file.ReadAt(end - 1, &last, 1) != 1)
+        return false;
+    const std::string data = last == '\n' ? block : kLineEnd + block;
+    if (m_file.WriteAt(end, data) && m_file.Sync())
         return true;
     m_file.SetLength(end);
     return false;

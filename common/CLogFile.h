@@ -8,12 +8,15 @@
 // messages are texts of the form "#%s#PRJ#%s#%s" (type letter N, D, W or E; project; message).
 //
 // No call waits on the file lock without limit: AddLine never touches the file lock, and a
-// Flush that cannot take it in time keeps its lines queued for the next Flush.
+// Flush that cannot take it in time keeps its lines queued for the next Flush. While the file
+// cannot be written the queue keeps only the newest kMaxPendingLines lines; the first block
+// written afterwards says how many were dropped.
 //
 // Open and Close belong to the owner and must not run while another thread logs; AddLine and
 // Flush may be called from any thread in between.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +28,7 @@
 class CLogFile {
 public:
     static constexpr uint32_t kLockTimeoutMs = 10000;
+    static constexpr size_t kMaxPendingLines = 10000;
 
     explicit CLogFile(uint32_t lockTimeoutMs = kLockTimeoutMs);
     virtual ~CLogFile();
@@ -52,6 +56,7 @@ public:
 private:
     bool LimitSize(int kb);
     bool AppendBlock(const std::string& block);
+    void DropOldestBeyondLimit();
 
     const uint32_t m_lockTimeoutMs;
     std::string m_path;
@@ -62,6 +67,7 @@ private:
 
     // Guards only the queue and the last time stamp, never held during file work.
     mutable std::mutex m_queueMutex;
-    std::vector<std::string> m_pending;
+    std::deque<std::string> m_pending;
+    uint64_t m_dropped = 0;  // lines dropped from the queue since the last block written
     platform::Time m_lastTime;
 };

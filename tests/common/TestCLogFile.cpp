@@ -194,6 +194,45 @@ TEST(CLogFile, LockedFileKeepsLinesQueuedUntilTheLockIsFree) {
     EXPECT_FALSE(log.Close());
 }
 
+// A log that cannot be written for a long time must not fill the memory: the newest lines wait,
+// and the first block written afterwards says how many older ones were dropped.
+TEST(CLogFile, QueueKeepsTheNewestLinesWhileTheFileIsLocked) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    CLogFile log(50);
+    ASSERT_TRUE(log.Open(path));
+    platform::NamedLock stuck(path);
+    ASSERT_EQ(stuck.Lock(0), platform::WaitResult::Signalled);
+    const size_t total = CLogFile::kMaxPendingLines + 25;
+    for (size_t i = 0; i < total; ++i) {
+        log.AddLine("line " + std::to_string(i));
+        if (i == 10)
+            EXPECT_FALSE(log.Flush());  // a failed flush keeps its lines in order
+    }
+    EXPECT_EQ(log.GetPendingCount(), CLogFile::kMaxPendingLines);
+    stuck.Unlock();
+    ASSERT_TRUE(log.Flush());
+    const std::vector<std::string> texts = Texts(dir.ReadFile("backup.log"));
+    ASSERT_EQ(texts.size(), CLogFile::kMaxPendingLines + 1);
+    EXPECT_EQ(texts[0], "25 lines could not be written to the log and were dropped");
+    EXPECT_EQ(texts[1], "line 25");
+    EXPECT_EQ(texts.back(), "line " + std::to_string(total - 1));
+}
+
+// A writer killed in the middle of a line leaves it without its end; the next line starts anew.
+TEST(CLogFile, ALineCutShortByAKilledWriterIsNotGluedToTheNext) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("backup.log", "12/12/2026 16:03:03  #B#cut sh");
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path));
+    log.AddLine("#A#whole");
+    ASSERT_TRUE(log.Flush());
+    const std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "12/12/2026 16:03:03  #B#cut sh");
+    EXPECT_EQ(lines[1].substr(21), "#A#whole");
+}
+
 struct CutCase {
     int limitKb;
     size_t fileSize;
