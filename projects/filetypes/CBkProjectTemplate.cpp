@@ -22,7 +22,19 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
     if (!newPath.empty())
         path = newPath;
     CIniFile ini(path);
-    const bool loaded = ini.Load();
+    m_error = {};
+    m_badFormat = false;
+    bool loaded = ini.Load();
+    if (!loaded) {
+        m_error = platform::Error("reading", path, ini.GetErrorText());
+    } else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat) {
+        // What follows the damage is unknown: a save would drop it, so the file is kept as it is.
+        m_badFormat = true;
+        loaded = false;
+        m_error = platform::Error("reading", path,
+                                  std::string(CIniFile::kBadFormatMessage) + " (line " +
+                                      std::to_string(ini.GetBadFormatLine()) + ")");
+    }
     Description = ini.GetString(kMain, "Description", "");
     BkPath = ini.GetString(kMain, "BkPath", "");
     bRecursive = ini.GetBool(kMain, "bRecursive", false) ? 1 : 0;
@@ -33,6 +45,10 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
 }
 
 bool CBkProjectTemplate::Save() {
+    if (m_badFormat) {
+        m_error = platform::Error("writing", path, "the file was not read whole (bad format), so it is not replaced");
+        return false;
+    }
     // A line break would let the rest of a text read back as keys and sections of their own.
     if (!projects::CheckLineText(Description, "", nullptr) || !projects::CheckLineText(BkPath, "", nullptr) ||
         !IncludeTypes.CheckStoredTexts(nullptr) || !ExcludeTypes.CheckStoredTexts(nullptr))
@@ -44,7 +60,12 @@ bool CBkProjectTemplate::Save() {
     ini.SetInt(kMain, "iIncludeMethod", iIncludeMethod);
     IncludeTypes.Write(ini, kIncludeSection, kSizeKey, kItemPrefix);
     ExcludeTypes.Write(ini, kExcludeSection, kSizeKey, kItemPrefix);
-    return ini.Save();
+    if (!ini.Save()) {
+        m_error = platform::Error("writing", path, ini.GetErrorText());
+        return false;
+    }
+    m_error = {};
+    return true;
 }
 
 namespace projects {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "projects/filetypes/CBkFileTypeList.h"
 
 class CBkProjectTemplate {
@@ -22,11 +23,14 @@ public:
     void Clear();
 
     // Reads the file; a non-empty path first becomes the template's path. A file that cannot be
-    // read loads as an empty template and gives false.
+    // read loads as an empty template and gives false; so does a file with a bad format, read up to
+    // the damage, which Save then refuses to replace. GetError says why.
     bool Load(const std::string& path = std::string());
-    // Replaces the file at the template's path; false when it cannot be written, or when a text
-    // holds a line break that its line of the file cannot carry (the old file then stays as it was).
+    // Replaces the file at the template's path; false when it cannot be written, when the file last
+    // loaded had a bad format, or when a text holds a line break that its line of the file cannot
+    // carry (the old file then stays as it was).
     bool Save();
+    const platform::Error& GetError() const { return m_error; }
 
     std::string path;
     std::string Description;
@@ -35,6 +39,10 @@ public:
     int32_t iIncludeMethod = 0;  // 0 listed types, 1 all files, 2 not included
     CBkFileTypeList IncludeTypes;
     CBkFileTypeList ExcludeTypes;
+
+private:
+    platform::Error m_error;
+    bool m_badFormat = false;
 };
 
 namespace projects {

@@ -98,6 +98,25 @@ TEST(CBkProjectTemplate, EmptyPathReloadsAndFailuresAreReported) {
     EXPECT_FALSE(tpl.Save());
 }
 
+// A damaged template is reported, and a save never writes the readable part over the whole file.
+TEST(CBkProjectTemplate, ABadFormatIsReportedAndTheFileIsNotReplaced) {
+    TempDir dir;
+    const std::string content = "stray line\r\n[Main]\r\nDescription=Kept\r\n";
+    const std::string path = dir.WriteFile("bad.fsh", content);
+    CBkProjectTemplate tpl;
+    EXPECT_FALSE(tpl.Load(path));
+    EXPECT_EQ(tpl.GetError().Text(), "reading " + path + ": Bad format IniFile (line 1)");
+    tpl.Description = "Overwritten";
+    EXPECT_FALSE(tpl.Save());
+    EXPECT_NE(tpl.GetError().Text().find("bad format"), std::string::npos);
+    EXPECT_EQ(ReadBytes(path), content);
+
+    // A good file loaded afterwards can be saved again.
+    ASSERT_TRUE(tpl.Load(Fixture("template.fsh")));
+    tpl.path = dir / "good.fsh";
+    EXPECT_TRUE(tpl.Save());
+}
+
 TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
     TempDir dir;
     const std::string path = dir / "t.fsh";
