@@ -255,7 +255,8 @@ TEST_P(CLogFileCut, SetSizeLimitKeepsTheNewestBytes) {
     // The limit is stored and holds for every later flush.
     log.AddLine(std::string(3000, 'z'));
     ASSERT_TRUE(log.Flush());
-    const size_t grown = c.keptSize + 21 + 3000 + 2;
+    // The pattern holds no line end, so the new line starts on a line of its own (+2).
+    const size_t grown = c.keptSize + (c.keptSize > 0 ? 2 : 0) + 21 + 3000 + 2;
     const size_t expected = c.limitKb > 0 && grown > size_t(c.limitKb) * 1024 ? size_t(c.limitKb) * 1024 * 4 / 5 : grown;
     EXPECT_EQ(dir.ReadFile("backup.log").size(), expected);
 }
