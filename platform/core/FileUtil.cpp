@@ -16,6 +16,21 @@ std::string ErrnoText(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
 }
 
+bool SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+    close(fd);
+    return ok;
+}
+
+Status RenameFile(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return Error::FromErrno("renaming " + from + " to", to);
+    return {};
+}
+
 namespace {
 
 void SetError(std::string* error, const std::string& text) {
@@ -28,15 +43,6 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
-    close(fd);
-    return ok;
 }
 
 // The process umask, read without changing it (umask() itself would race with other threads).

@@ -17,6 +17,12 @@ std::string ErrnoText(const std::string& path, int error = -1);
 // one that nobody else may read or write.
 bool IsOwnFolder(const std::string& path, bool privateOnly = false);
 
+// Makes renames and removals in the folder durable; false when it cannot be opened or synced.
+bool SyncFolder(const std::string& folder);
+
+// Renames a file within one file system, replacing the target.
+Status RenameFile(const std::string& from, const std::string& to);
+
 // Removes a file or a link (never what the link points to); a folder is refused.
 Status RemoveFile(const std::string& path);
 

@@ -10,6 +10,7 @@
 #include "common/CZkBkPassword.h"
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "platform/core/FileSetUpdate.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/StoredFields.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr const char* kMain = "Main";
 constexpr const char* kSchedule = "Schedule";
 constexpr const char* kDrive = "Drive";
+
+constexpr const char* kConfigFile = "project.cfg";
+constexpr const char* kPasswordFile = "Pwd.dat";
+constexpr const char* kSaveName = "project-save";
 
 std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
 
@@ -97,9 +102,9 @@ bool CBkProject::CheckName(const std::string& name, std::string* error) {
     return false;
 }
 
-std::string CBkProject::ConfigPath() const { return m_folderPath + "/project.cfg"; }
+std::string CBkProject::ConfigPath() const { return m_folderPath + "/" + kConfigFile; }
 
-std::string CBkProject::PasswordPath() const { return m_folderPath + "/Pwd.dat"; }
+std::string CBkProject::PasswordPath() const { return m_folderPath + "/" + kPasswordFile; }
 
 bool CBkProject::Fail(std::string text) {
     m_errorText = std::move(text);
@@ -108,6 +113,8 @@ bool CBkProject::Fail(std::string text) {
 
 bool CBkProject::Load() {
     m_errorText.clear();
+    // A save that a crash interrupted is finished (or undone) before anything is read.
+    (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
     const bool exists = common::FileExists(ConfigPath());
     CIniFile ini(ConfigPath(), true);
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
@@ -223,12 +230,23 @@ bool CBkProject::Save() {
     if (!common::FileExists(m_folderPath) && !common::CreateDirTree(m_folderPath))
         return Fail("Cannot create the project folder " + platform::ErrnoText(m_folderPath));
 
-    CIniFile ini(ConfigPath());
+    // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
+    // the new settings with the old password (or "no password" with the old Pwd.dat still there).
+    platform::FileSetUpdate update(m_folderPath, kSaveName);
+    CIniFile ini(update.Stage(kConfigFile));
     ini.Clear();
     WriteAll(ini);
-    if (!ini.Save())
+    if (!ini.Save()) {
+        update.Discard();
         return Fail(ini.GetErrorText());
-    return SavePasswordFile();
+    }
+    if (!StagePasswordFile(update)) {
+        update.Discard();
+        return false;
+    }
+    if (platform::Status committed = update.Commit(); !committed)
+        return Fail(committed.GetError().Text());
+    return true;
 }
 
 bool CBkProject::CheckStoredTexts(std::string* error) const {
@@ -284,17 +302,16 @@ void CBkProject::WriteAll(CIniFile& ini) const {
         m_roots[r]->Write(ini, RootSection(r));
 }
 
-bool CBkProject::SavePasswordFile() {
-    std::string error;
+bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
     // The password read as empty only because its file could not be read: the file stays.
     if (m_password.empty() && m_passwordUnread)
         return true;
     if (m_password.empty()) {
-        if (::unlink(PasswordPath().c_str()) != 0 && errno != ENOENT)
-            return Fail("Cannot delete " + platform::ErrnoText(PasswordPath()));
+        update.StageRemoval(kPasswordFile);
         return true;
     }
-    if (!platform::WriteFileAtomic(PasswordPath(), m_password, &error, CZkBkPassword::kPasswordFileMode))
+    std::string error;
+    if (!platform::WriteFileAtomic(update.Stage(kPasswordFile), m_password, &error, CZkBkPassword::kPasswordFileMode))
         return Fail(error);
     return true;
 }

@@ -22,6 +22,9 @@ class CIniFile;
 class CLogFile;
 class CZkBkConfig;
 class CZkErrorCounter;
+namespace platform {
+class FileSetUpdate;
+}
 
 class CBkProject {
 public:
@@ -110,7 +113,7 @@ private:
     // False, with a message for the user, when a text would break its line of project.cfg.
     bool CheckStoredTexts(std::string* error) const;
     void WriteAll(CIniFile& ini) const;
-    bool SavePasswordFile();
+    bool StagePasswordFile(platform::FileSetUpdate& update);
     void ReadPasswordFile();
     bool Fail(std::string text);
 
