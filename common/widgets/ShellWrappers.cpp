@@ -128,8 +128,9 @@ bool OpenWithDesktop(const std::string& fileOrAddress) {
 bool CompactPathText(const QWidget* window, std::string& text, int startWidth, int maxWidth, int step) {
     const QFontMetrics metrics(window ? window->font() : QApplication::font());
     const QString path = QString::fromStdString(text);
-    // The widths compare unsigned: a negative maximum allows everything from the start width on,
-    // a step that wraps around ends the attempts.
+    // The widths compare unsigned, as callers have always passed them: a negative maximum allows
+    // every width from the start on. A step of 0 or less, or one that wraps around, ends the attempts
+    // instead of trying the same width for ever.
     const auto maximum = static_cast<unsigned>(maxWidth);
     unsigned width = static_cast<unsigned>(startWidth);
     while (true) {
