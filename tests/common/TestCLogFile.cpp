@@ -206,8 +206,9 @@ TEST(CLogFile, QueueKeepsTheNewestLinesWhileTheFileIsLocked) {
     const size_t total = CLogFile::kMaxPendingLines + 25;
     for (size_t i = 0; i < total; ++i) {
         log.AddLine("line " + std::to_string(i));
-        if (i == 10)
+        if (i == 10) {
             EXPECT_FALSE(log.Flush());  // a failed flush keeps its lines in order
+        }
     }
     EXPECT_EQ(log.GetPendingCount(), CLogFile::kMaxPendingLines);
     stuck.Unlock();
