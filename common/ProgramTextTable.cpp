@@ -32,22 +32,44 @@ std::span<const uint8_t> GetProgramKeyStream() {
     return kProgramKeyStream;
 }
 
-std::string ReadTextTable(std::span<const uint8_t> table, std::span<const uint8_t> key, int n) {
-    if (key.empty() || table.size() < 4 || n < 0)
-        return {};
+int GetTextTableCount(std::span<const uint8_t> table, std::span<const uint8_t> key) {
+    if (key.empty() || table.size() < 4)
+        return -1;
     const uint32_t count = HeaderField(table, key, 0);
-    const size_t textArea = 4 + 4 * size_t{count};
-    if (static_cast<uint32_t>(n) >= count || textArea > table.size())
-        return {};
+    return count > 0x7FFFFFFFu ? -1 : static_cast<int>(count);
+}
+
+bool ReadTextTableEntry(std::span<const uint8_t> table, std::span<const uint8_t> key, int n, std::string& text) {
+    text.clear();
+    const int count = GetTextTableCount(table, key);
+    if (n < 0 || n >= count)
+        return false;
+    const size_t textArea = 4 + 4 * static_cast<size_t>(count);
+    if (textArea > table.size())
+        return false;
     const size_t index = static_cast<size_t>(n);
     const uint32_t begin = index == 0 ? 0 : HeaderField(table, key, 4 * index);
     const uint32_t end = HeaderField(table, key, 4 * index + 4);
     if (end < begin || end - begin > kMaxTextLength || textArea + end > table.size())
-        return {};
-    std::string text(end - begin, '\0');
+        return false;
+    text.resize(end - begin);
     DecipherBlock(reinterpret_cast<uint8_t*>(text.data()), table.data() + textArea + begin, text.size(), key.data(),
                   key.size(), 0, true);
+    return true;
+}
+
+std::string ReadTextTable(std::span<const uint8_t> table, std::span<const uint8_t> key, int n) {
+    std::string text;
+    ReadTextTableEntry(table, key, n, text);
     return text;
+}
+
+std::span<const uint8_t> LoadBinResource(int id) {
+    switch (id) {
+    case 130: return kProgramKeyStream;
+    case 377: return kKitErrorTextTable;
+    default: return {};
+    }
 }
 
 void GetProgramText(int n, std::string& text) {

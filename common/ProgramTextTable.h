@@ -27,6 +27,17 @@ std::span<const uint8_t> GetProgramKeyStream();
 // or key, or a table whose offsets do not fit it.
 std::string ReadTextTable(std::span<const uint8_t> table, std::span<const uint8_t> key, int n);
 
+// The count of texts of an enciphered table; -1 when the table or the key is missing or too short
+// to hold the count.
+int GetTextTableCount(std::span<const uint8_t> table, std::span<const uint8_t> key);
+// Text n (0 <= n < count) of an enciphered table into `text`; false when the table's offsets do
+// not fit it (a damaged table), or n is outside the table.
+bool ReadTextTableEntry(std::span<const uint8_t> table, std::span<const uint8_t> key, int n, std::string& text);
+
+// The program's enciphered resources by number: 130 the key stream, 377 the recording kit's error
+// texts; an empty span for any other number.
+std::span<const uint8_t> LoadBinResource(int id);
+
 // Text n of the program's own table.
 void GetProgramText(int n, std::string& text);
 std::string GetProgramText(int n);

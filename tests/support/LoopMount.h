@@ -1,0 +1,31 @@
+#pragma once
+// A small ext4 image on a loop device, mounted for one test and always taken down. Needs root;
+// Skip() says why the test cannot have one.
+
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+class LoopMount {
+public:
+    // Makes the image and mounts it at `mountPoint` (created when missing).
+    LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label = "QB_LABEL");
+    ~LoopMount();
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+
+    const std::string& Skip() const { return m_skip; }
+    const std::string& Device() const { return m_device; }
+    const std::string& MountPoint() const { return m_mountPoint; }
+
+private:
+    std::string m_image;
+    std::string m_mountPoint;
+    std::string m_device;
+    std::string m_skip;
+    bool m_mounted = false;
+};
+
+}  // namespace testsupport
