@@ -116,7 +116,7 @@ void Walk(const std::string& dir, CBkFileListFolder& catalogue, CBkFileListFolde
     work.Clear();
     work.ScanDirectory(dir, timeMode);
     work.Update(&item, 0, &catalogue);
-    for (const CBkFileEntry& entry : work.Entries)
+    for (const CBkFileEntry& entry : work.GetEntries())
         counts.selected += entry.State == CBkFileEntry::kStateNew;
     catalogue.AddEntries(work);
     platform::DirectoryReader reader;
@@ -203,8 +203,8 @@ int BenchScan(const Options& options) {
     auto start = Clock::now();
     ScanCounts counts = ScanTree(tree, catalogue, item, 1);
     Row("first scan (all new)", Seconds(start), static_cast<int>(counts.selected));
-    if (catalogue.Entries.size() != static_cast<size_t>(options.entries)) {
-        std::fprintf(stderr, "first scan found %zu files\n", catalogue.Entries.size());
+    if (catalogue.GetEntryCount() != static_cast<size_t>(options.entries)) {
+        std::fprintf(stderr, "first scan found %zu files\n", catalogue.GetEntryCount());
         return 1;
     }
     catalogue.StampArchiveNumber(1);
@@ -215,7 +215,7 @@ int BenchScan(const Options& options) {
     Row("walk and stat only", Best(3, [&] { StatWalk(tree); }), options.entries);
     for (const uint8_t timeMode : {1, 0}) {
         const double scan = Best(3, [&] { counts = ScanTree(tree, catalogue, item, timeMode); });
-        if (counts.selected != 0 || catalogue.Entries.size() != static_cast<size_t>(options.entries)) {
+        if (counts.selected != 0 || catalogue.GetEntryCount() != static_cast<size_t>(options.entries)) {
             std::fprintf(stderr, "a no-change scan selected %zu files\n", counts.selected);
             return 1;
         }
@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
     CBkFileListFolder& root = *catalogue.Folders[0];
     std::vector<std::pair<std::string, std::string>> names;
     std::mt19937 random(42);
+    CBkFileListFolder::EntryList entries;
     for (int i = 0; i < options.entries; ++i) {
         CBkFileEntry entry;
         entry.Folder = FolderName(i % options.folders);
@@ -245,10 +246,11 @@ int main(int argc, char** argv) {
         entry.Crc = static_cast<uint32_t>(random());
         CBkFileListFolder::SetHashes(entry);
         names.emplace_back(entry.Folder, entry.FileName);
-        root.Entries.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
     // Entries of a folder lie together, as the merge keeps them.
-    root.Entries.sort([](const CBkFileEntry& a, const CBkFileEntry& b) { return a.Folder < b.Folder; });
+    entries.sort([](const CBkFileEntry& a, const CBkFileEntry& b) { return a.Folder < b.Folder; });
+    root.ReplaceEntries(std::move(entries));
 
     std::printf("catalogue: %d entries in %d folders\n", options.entries, options.folders);
     auto start = Clock::now();
@@ -269,20 +271,20 @@ int main(int argc, char** argv) {
     CBkFileListFolder& folder = *loaded.Folders[0];
     int found = 0;
     start = Clock::now();
-    for (const CBkFileEntry& entry : root.Entries)
-        found += folder.FindEntry(entry.Folder, entry.FileName) != folder.Entries.end();
+    for (const CBkFileEntry& entry : root.GetEntries())
+        found += folder.FindEntry(entry.Folder, entry.FileName) != nullptr;
     Row("lookup, catalogue order", Seconds(start), options.entries);
 
     std::shuffle(names.begin(), names.end(), random);
     start = Clock::now();
     for (const auto& [dir, name] : names)
-        found += folder.FindEntry(dir, name) != folder.Entries.end();
+        found += folder.FindEntry(dir, name) != nullptr;
     Row("lookup, shuffled order", Seconds(start), options.entries);
 
     start = Clock::now();
     int missing = 0;
     for (int i = 0; i < options.entries; ++i)
-        missing += folder.FindEntry(FolderName(i % options.folders), "absent.txt") == folder.Entries.end();
+        missing += folder.FindEntry(FolderName(i % options.folders), "absent.txt") == nullptr;
     Row("lookup of absent files", Seconds(start), options.entries);
 
     if (found != 2 * options.entries || missing != options.entries) {

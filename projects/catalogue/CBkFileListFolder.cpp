@@ -20,9 +20,28 @@ bool CBkFileListFolder::Cancelled() const { return common::PollCancel(GetSink())
 
 void CBkFileListFolder::Clear() {
     Names.clear();
-    Entries.clear();
+    ChangeEntries(EntryList());
+}
+
+CBkFileListFolder::EntryPos CBkFileListFolder::InsertEntry(EntryPos before, CBkFileEntry entry) {
+    ++m_revision;
+    return m_entries.insert(before, std::move(entry));
+}
+
+CBkFileListFolder::EntryPos CBkFileListFolder::EraseEntry(EntryPos pos) {
+    ++m_revision;
+    return m_entries.erase(pos);
+}
+
+void CBkFileListFolder::ChangeEntries(EntryList entries) {
+    ++m_revision;
+    m_entries = std::move(entries);
     ClearIndex();
 }
+
+void CBkFileListFolder::AppendEntry(CBkFileEntry entry) { InsertEntry(m_entries.end(), std::move(entry)); }
+
+void CBkFileListFolder::ReplaceEntries(EntryList entries) { ChangeEntries(std::move(entries)); }
 
 std::vector<std::string> CBkFileListFolder::TakeWarnings() {
     std::vector<std::string> taken;
@@ -34,18 +53,21 @@ void CBkFileListFolder::MarkAll(uint8_t keep) {
     m_keepUnchanged = keep;
     if (!keep)
         return;
-    for (CBkFileEntry& entry : Entries)
+    for (CBkFileEntry& entry : m_entries)
         entry.State = CBkFileEntry::kStateNotSeen;
 }
 
 bool CBkFileListFolder::Purge(int32_t state) {
-    const size_t before = Entries.size();
-    Entries.remove_if([state](const CBkFileEntry& entry) { return entry.State == state; });
-    if (Entries.size() == before)
-        return false;
-    // The index may point at removed entries: it is rebuilt at the next lookup.
-    ClearIndex();
-    return true;
+    bool removed = false;
+    for (EntryPos pos = m_entries.begin(); pos != m_entries.end();) {
+        if (pos->State == state) {
+            pos = EraseEntry(pos);
+            removed = true;
+        } else {
+            ++pos;
+        }
+    }
+    return removed;
 }
 
 bool CBkFileListFolder::PurgeNotFound() { return Purge(CBkFileEntry::kStateNotSeen); }
@@ -56,43 +78,43 @@ void CBkFileListFolder::ClearIndex() {
     m_byName.Clear();
     m_firstOfFolder.clear();
     m_indexValid = false;
-    m_indexedCount = 0;
 }
 
 void CBkFileListFolder::IndexEntry(EntryPos pos) {
     // Insertion keeps an entry already there: the first of equal names, in list order, is the one found.
     m_byName.Insert(pos);
     m_firstOfFolder.insert(pos);
-    ++m_indexedCount;
 }
 
 void CBkFileListFolder::EnsureIndex() {
-    // New entries never go in front, so another first entry or count means that the list was changed
-    // behind the index.
-    const CBkFileEntry* front = Entries.empty() ? nullptr : &Entries.front();
-    if (m_indexValid && m_indexedCount == Entries.size() && m_indexedFront == front)
+    if (m_indexValid && m_indexedRevision == m_revision)
         return;
     ClearIndex();
-    m_byName.Reserve(Entries.size());
-    for (EntryPos pos = Entries.begin(); pos != Entries.end(); ++pos)
+    m_byName.Reserve(m_entries.size());
+    for (EntryPos pos = m_entries.begin(); pos != m_entries.end(); ++pos)
         IndexEntry(pos);
-    m_indexedFront = front;
+    m_indexedRevision = m_revision;
     m_indexValid = true;
 }
 
-CBkFileListFolder::EntryPos CBkFileListFolder::FindEntry(const std::string& folder, const std::string& name) {
+CBkFileListFolder::EntryPos CBkFileListFolder::FindPos(std::string_view folder, std::string_view name) {
     EnsureIndex();
     if (name.empty()) {
-        const auto found = m_firstOfFolder.find(std::string_view(folder));
-        return found == m_firstOfFolder.end() ? Entries.end() : *found;
+        const auto found = m_firstOfFolder.find(folder);
+        return found == m_firstOfFolder.end() ? m_entries.end() : *found;
     }
     EntryPos found;
-    return m_byName.Find(folder, name, found) ? found : Entries.end();
+    return m_byName.Find(folder, name, found) ? found : m_entries.end();
+}
+
+CBkFileEntry* CBkFileListFolder::FindEntry(const std::string& folder, const std::string& name) {
+    const EntryPos pos = FindPos(folder, name);
+    return pos == m_entries.end() ? nullptr : &*pos;
 }
 
 void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
-    const EntryPos pos = FindEntry(entry.Folder, entry.FileName);
-    if (pos != Entries.end()) {
+    const EntryPos pos = FindPos(entry.Folder, entry.FileName);
+    if (pos != m_entries.end()) {
         if (m_keepUnchanged && entry.State == CBkFileEntry::kStateUnchanged) {
             pos->PrevArchiveNumber = pos->ArchiveNumber;
             pos->State = CBkFileEntry::kStateUnchanged;
@@ -106,19 +128,22 @@ void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
         return;
     }
     // A new file joins the other files of its folder, so that a folder's entries stay together.
-    const EntryPos first = FindEntry(entry.Folder, std::string());
-    const EntryPos added = first != Entries.end() ? Entries.insert(std::next(first), entry)
-                                                  : Entries.insert(Entries.end(), entry);
-    IndexEntry(added);
+    // The lookup above brought the index up to date, so it follows this one insertion instead of
+    // being rebuilt.
+    const EntryPos first = FindPos(entry.Folder, std::string_view());
+    const EntryPos added = InsertEntry(first != m_entries.end() ? std::next(first) : m_entries.end(), entry);
+    if (m_indexValid && m_indexedRevision + 1 == m_revision) {
+        IndexEntry(added);
+        m_indexedRevision = m_revision;
+    }
 }
 
 void CBkFileListFolder::AddEntries(const CBkFileListFolder& other) {
-    if (Entries.empty()) {
-        Entries = other.Entries;
-        ClearIndex();
+    if (m_entries.empty()) {
+        ChangeEntries(other.m_entries);
         return;
     }
-    for (const CBkFileEntry& entry : other.Entries) {
+    for (const CBkFileEntry& entry : other.m_entries) {
         if (Cancelled())
             return;
         MergeEntry(entry);
@@ -127,7 +152,7 @@ void CBkFileListFolder::AddEntries(const CBkFileListFolder& other) {
 
 int64_t CBkFileListFolder::GetTotalSize() {
     int64_t total = 0;
-    for (const CBkFileEntry& entry : Entries) {
+    for (const CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             break;
         // A catalogue read from an archive may claim any size: none below 0 counts, and the sum
@@ -139,7 +164,7 @@ int64_t CBkFileListFolder::GetTotalSize() {
 }
 
 bool CBkFileListFolder::IsArchiveUsed(int archiveNumber) {
-    for (const CBkFileEntry& entry : Entries) {
+    for (const CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
         if (entry.ArchiveNumber == archiveNumber)
@@ -149,7 +174,7 @@ bool CBkFileListFolder::IsArchiveUsed(int archiveNumber) {
 }
 
 void CBkFileListFolder::StampArchiveNumber(int archiveNumber) {
-    for (CBkFileEntry& entry : Entries) {
+    for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return;
         if (entry.ArchiveNumber == 0)

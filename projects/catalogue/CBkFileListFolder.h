@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,9 +22,10 @@ class CZkProgressSink;
 
 class CBkFileListFolder {
 public:
-    // Positions stay valid while other entries come and go; Entries.end() means none.
     using EntryList = std::list<CBkFileEntry>;
     using EntryPos = EntryList::iterator;
+    // Every entry, to change its fields in place; the list itself cannot be changed through it.
+    using EntryRange = std::ranges::subrange<EntryPos>;
 
     CBkFileListFolder();
     CBkFileListFolder(CBkProjectFileList* owner, std::string path, uint32_t id);
@@ -49,8 +51,19 @@ public:
     // version (or, unchanged and kept, only marked seen); a new file joins the entries of its folder.
     void AddEntries(const CBkFileListFolder& other);
     // The entry of that file (exact names), or with an empty name the first entry of that folder.
-    // Entries.end() when there is none.
-    EntryPos FindEntry(const std::string& folder, const std::string& name);
+    // Null when there is none. The entry stays where it is while other entries come and go.
+    CBkFileEntry* FindEntry(const std::string& folder, const std::string& name);
+
+    // The entries in list order; entries of one folder lie together. Entries come and go only
+    // through the operations of this class, each of which tells the lookup index.
+    const EntryList& GetEntries() const { return m_entries; }
+    size_t GetEntryCount() const { return m_entries.size(); }
+    // For changing entries' fields in place, never Folder or FileName: the lookup index is keyed on them.
+    EntryRange EditEntries() { return {m_entries.begin(), m_entries.end()}; }
+    // Appends the entry at the end, as a scan does: the files of one folder are appended together.
+    void AppendEntry(CBkFileEntry entry);
+    // Replaces every entry (the name history stays).
+    void ReplaceEntries(EntryList entries);
 
     // These stop where they are when the work is cancelled.
     int64_t GetTotalSize();
@@ -97,9 +110,6 @@ public:
 
     std::string Path;  // the root folder on disk
     uint32_t Id = 0;   // the root item's id
-    // Entries of one folder lie together. Read freely; add and remove only through the operations
-    // above, which keep the lookup index in step (names are never changed in place).
-    EntryList Entries;
     std::vector<CBkFolderName> Names;  // ascending archive numbers
 
 private:
@@ -118,7 +128,14 @@ private:
     bool Cancelled() const;
     bool Purge(int32_t state);
     void MergeEntry(const CBkFileEntry& entry);
-    // The lookup index: every entry by folder and name, and the first entry of every folder.
+    // Every change to the list goes through these three: each counts as a change that the lookup
+    // index has not seen.
+    EntryPos InsertEntry(EntryPos before, CBkFileEntry entry);
+    EntryPos EraseEntry(EntryPos pos);
+    void ChangeEntries(EntryList entries);
+    EntryPos FindPos(std::string_view folder, std::string_view name);
+    // The lookup index: every entry by folder and name, and the first entry of every folder. It is
+    // rebuilt at the next lookup after any change it did not follow.
     void ClearIndex();
     void EnsureIndex();
     void IndexEntry(EntryPos pos);
@@ -132,11 +149,12 @@ private:
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;
     uint8_t m_keepUnchanged = 0;
+    EntryList m_entries;
+    uint64_t m_revision = 0;  // counts the changes to m_entries
     EntryNameIndex m_byName;
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
     bool m_indexValid = false;
-    size_t m_indexedCount = 0;
-    const CBkFileEntry* m_indexedFront = nullptr;
+    uint64_t m_indexedRevision = 0;
     std::string m_errorText;
     std::vector<std::string> m_warnings;
 };

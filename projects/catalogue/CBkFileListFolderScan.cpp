@@ -83,7 +83,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
         }
         entry.FileName = std::move(item.name);
-        Entries.push_back(std::move(entry));
+        AppendEntry(std::move(entry));
     }
     if (!reader.Error().empty()) {
         Warn(reader.Error());
@@ -124,8 +124,8 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
         (options & DetectChanges::kHiddenFiles) == 0)
         return false;
 
-    const EntryPos catalogued = previous.FindEntry(entry.Folder, entry.FileName);
-    const bool known = catalogued != previous.Entries.end();
+    const CBkFileEntry* catalogued = previous.FindEntry(entry.Folder, entry.FileName);
+    const bool known = catalogued != nullptr;
     // A file that is there but cannot be read now is not taken; its catalogued version stays, so the
     // chain still restores it.
     const auto unreadable = [&entry, known] {
@@ -166,10 +166,10 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
 bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListFolder* previous) {
     if (!item)
         return false;
-    if (Entries.empty())
+    if (m_entries.empty())
         return true;
 
-    for (CBkFileEntry& entry : Entries) {
+    for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
         if ((mode == 1 && entry.State > 0) || (mode == 2 && entry.State < 0))
@@ -180,7 +180,7 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListF
         return true;
 
     bool result = true;
-    for (CBkFileEntry& entry : Entries) {
+    for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
         if (entry.State < 0 || (entry.State == 0 && item->iIncludeMethod != CBkFolderItem::kIncludeAll))
@@ -192,23 +192,12 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListF
         }
     }
 
-    bool removed = false;
-    for (EntryPos pos = Entries.begin(); pos != Entries.end();) {
-        if (Cancelled()) {
-            if (removed)
-                ClearIndex();
+    for (EntryPos pos = m_entries.begin(); pos != m_entries.end();) {
+        if (Cancelled())
             return false;
-        }
         const bool drop = pos->State <= 0 || (pos->State == CBkFileEntry::kStateUnchanged && !m_keepUnchanged);
-        if (drop) {
-            pos = Entries.erase(pos);
-            removed = true;
-        } else {
-            ++pos;
-        }
+        pos = drop ? EraseEntry(pos) : std::next(pos);
     }
-    if (removed)
-        ClearIndex();
     return result;
 }
 

@@ -106,7 +106,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                 }
                 continue;
             }
-            Entries.push_back(std::move(entry));
+            AppendEntry(std::move(entry));
         }
         if (refused > kNamedRefusals)
             Warn(ini.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
@@ -124,15 +124,15 @@ bool CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) c
         for (size_t i = 0; i < Names.size(); ++i)
             ini.SetString(section, "FolderName_" + std::to_string(i),
                           std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
-        ini.SetInt(section, "Count", static_cast<int>(Entries.size()));
-        if (Entries.empty())
+        ini.SetInt(section, "Count", static_cast<int>(m_entries.size()));
+        if (m_entries.empty())
             return true;
         CZkStringList* lines = ini.FindSection(section, false);
         if (!lines)
             return false;
         // Appended without the key search of the INI class: they follow Count in list order.
         int i = 0;
-        for (const CBkFileEntry& entry : Entries)
+        for (const CBkFileEntry& entry : m_entries)
             lines->Add(FileKey(i++) + "=" + entry.ToLine());
         return true;
     } catch (const std::exception&) {

@@ -158,7 +158,7 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
         // catalogue that names it with some of its files unstamped would send their restore to the
         // next archive of the chain.
         for (const auto& folder : Folders) {
-            for (CBkFileEntry& entry : folder->Entries) {
+            for (CBkFileEntry& entry : folder->EditEntries()) {
                 if (entry.ArchiveNumber == 0)
                     entry.ArchiveNumber = static_cast<int32_t>(archiveCount);
             }

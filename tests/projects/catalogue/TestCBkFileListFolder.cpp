@@ -14,7 +14,7 @@ using cataloguetest::RecordingSink;
 
 std::vector<std::string> Listing(const CBkFileListFolder& folder) {
     std::vector<std::string> names;
-    for (const CBkFileEntry& entry : folder.Entries)
+    for (const CBkFileEntry& entry : folder.GetEntries())
         names.push_back(entry.Folder + entry.FileName + ":" + std::to_string(entry.State) + "@" +
                         std::to_string(entry.ArchiveNumber) + "<" + std::to_string(entry.PrevArchiveNumber));
     return names;
@@ -22,7 +22,7 @@ std::vector<std::string> Listing(const CBkFileListFolder& folder) {
 
 void Fill(CBkFileListFolder& folder, std::initializer_list<CBkFileEntry> entries) {
     CBkFileListFolder scratch;
-    scratch.Entries.assign(entries);
+    scratch.ReplaceEntries(entries);
     folder.AddEntries(scratch);
 }
 
@@ -40,31 +40,51 @@ TEST(CatalogueHash, GivesTheStoredValues) {
 TEST(CatalogueLookup, FindsExactNamesAndTheFirstEntryOfAFolder) {
     CBkFileListFolder folder;
     Fill(folder, {MakeEntry("A/", "x"), MakeEntry("A/", "y"), MakeEntry("B/", "x"), MakeEntry("", "x")});
-    ASSERT_NE(folder.FindEntry("B/", "x"), folder.Entries.end());
+    ASSERT_NE(folder.FindEntry("B/", "x"), nullptr);
     EXPECT_EQ(folder.FindEntry("B/", "x")->Folder, "B/");
     EXPECT_EQ(folder.FindEntry("", "x")->Folder, "");
     EXPECT_EQ(folder.FindEntry("A/", "")->FileName, "x");
     // Linux names differ by case.
-    EXPECT_EQ(folder.FindEntry("a/", "x"), folder.Entries.end());
-    EXPECT_EQ(folder.FindEntry("A/", "X"), folder.Entries.end());
-    EXPECT_EQ(folder.FindEntry("C/", ""), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("a/", "x"), nullptr);
+    EXPECT_EQ(folder.FindEntry("A/", "X"), nullptr);
+    EXPECT_EQ(folder.FindEntry("C/", ""), nullptr);
 }
 
 TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
     CBkFileListFolder folder;
     CBkFileListFolder scratch;
     for (int i = 0; i < 3000; ++i)
-        scratch.Entries.push_back(MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), 1, 0, i));
+        scratch.AppendEntry(MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), 1, 0, i));
     // A damaged or hand-made list may hold a file twice: the first one is found, as in a walk.
-    scratch.Entries.push_back(MakeEntry("F1/", "n1", 1, 0, -1));
+    scratch.AppendEntry(MakeEntry("F1/", "n1", 1, 0, -1));
     folder.AddEntries(scratch);
     for (int i = 0; i < 3000; ++i) {
         const auto pos = folder.FindEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i));
-        ASSERT_NE(pos, folder.Entries.end()) << i;
+        ASSERT_NE(pos, nullptr) << i;
         EXPECT_EQ(pos->Size, i);
     }
-    EXPECT_EQ(folder.FindEntry("F2/", "n1"), folder.Entries.end());
+    EXPECT_EQ(folder.FindEntry("F2/", "n1"), nullptr);
     EXPECT_EQ(folder.FindEntry("F3/", "")->FileName, "n3");
+}
+
+TEST(CatalogueLookup, LookupsFollowEveryChangeToTheList) {
+    CBkFileListFolder folder;
+    Fill(folder, {MakeEntry("A/", "a"), MakeEntry("A/", "b"), MakeEntry("A/", "c")});
+    ASSERT_NE(folder.FindEntry("A/", "b"), nullptr);  // builds the index
+    // One entry out, another in: the same first entry and the same count as the index saw, so only
+    // the changes themselves can tell it that it is stale.
+    folder.FindEntry("A/", "b")->State = CBkFileEntry::kStateDelete;
+    EXPECT_TRUE(folder.PurgeDeleted());
+    folder.AppendEntry(MakeEntry("A/", "d"));
+    EXPECT_EQ(folder.FindEntry("A/", "b"), nullptr);
+    ASSERT_NE(folder.FindEntry("A/", "d"), nullptr);
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"A/a:0@0<0", "A/c:0@0<0", "A/d:0@0<0"}));
+
+    folder.ReplaceEntries({MakeEntry("B/", "a")});
+    EXPECT_EQ(folder.FindEntry("A/", "a"), nullptr);
+    EXPECT_EQ(folder.FindEntry("A/", ""), nullptr);
+    ASSERT_NE(folder.FindEntry("B/", ""), nullptr);
+    EXPECT_EQ(folder.FindEntry("B/", "")->FileName, "a");
 }
 
 TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) {
@@ -72,8 +92,8 @@ TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) 
     Fill(catalogue, {MakeEntry("A/", "a1", 1, 1), MakeEntry("A/", "a2", 1, 1), MakeEntry("B/", "b1", 1, 2)});
 
     CBkFileListFolder run;
-    run.Entries = {MakeEntry("B/", "b1", 2), MakeEntry("A/", "a3", 2), MakeEntry("C/", "c1", 2),
-                   MakeEntry("C/", "c2", 2)};
+    run.ReplaceEntries({MakeEntry("B/", "b1", 2), MakeEntry("A/", "a3", 2), MakeEntry("C/", "c1", 2),
+                        MakeEntry("C/", "c2", 2)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue),
               (std::vector<std::string>{"A/a1:1@1<0", "A/a3:2@0<0", "A/a2:1@1<0", "B/b1:3@0<2", "C/c1:2@0<0",
@@ -86,8 +106,8 @@ TEST(CatalogueMerge, KeptUnchangedFilesAreMarkedSeenAndTheRestPurged) {
     catalogue.MarkAll(1);
     CBkFileListFolder run;
     run.MarkAll(1);
-    run.Entries = {MakeEntry("A/", "same", 1), MakeEntry("A/", "changed", 2)};
-    run.Entries.front().Size = 999;  // an unchanged entry of the scan never overwrites the catalogued one
+    run.ReplaceEntries({MakeEntry("A/", "same", 1), MakeEntry("A/", "changed", 2)});
+    run.EditEntries().front().Size = 999;  // an unchanged entry of the scan never overwrites the catalogued one
     catalogue.AddEntries(run);
     EXPECT_EQ(catalogue.FindEntry("A/", "same")->Size, 1);
     EXPECT_TRUE(catalogue.PurgeNotFound());
@@ -100,7 +120,7 @@ TEST(CatalogueMerge, WithoutKeepingAnUnchangedEntryReplacesTheCatalogued) {
     CBkFileListFolder catalogue;
     Fill(catalogue, {MakeEntry("A/", "f", 1, 4), MakeEntry("A/", "g", 1, 4)});
     CBkFileListFolder run;
-    run.Entries = {MakeEntry("A/", "f", 1)};
+    run.ReplaceEntries({MakeEntry("A/", "f", 1)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/f:1@0<4", "A/g:1@4<0"}));
 }
@@ -109,17 +129,17 @@ TEST(CatalogueMerge, LookupsAfterPurgesNeverReachRemovedEntries) {
     CBkFileListFolder catalogue;
     Fill(catalogue, {MakeEntry("A/", "first", -3, 1), MakeEntry("A/", "second", 1, 1), MakeEntry("B/", "b", -2, 1)});
     // Warm the lookup index on the entries that go.
-    ASSERT_NE(catalogue.FindEntry("A/", ""), catalogue.Entries.end());
-    ASSERT_NE(catalogue.FindEntry("B/", "b"), catalogue.Entries.end());
+    ASSERT_NE(catalogue.FindEntry("A/", ""), nullptr);
+    ASSERT_NE(catalogue.FindEntry("B/", "b"), nullptr);
     EXPECT_TRUE(catalogue.PurgeDeleted());
     EXPECT_TRUE(catalogue.PurgeNotFound());
-    EXPECT_EQ(catalogue.FindEntry("A/", "first"), catalogue.Entries.end());
-    EXPECT_EQ(catalogue.FindEntry("B/", ""), catalogue.Entries.end());
-    ASSERT_NE(catalogue.FindEntry("A/", ""), catalogue.Entries.end());
+    EXPECT_EQ(catalogue.FindEntry("A/", "first"), nullptr);
+    EXPECT_EQ(catalogue.FindEntry("B/", ""), nullptr);
+    ASSERT_NE(catalogue.FindEntry("A/", ""), nullptr);
     EXPECT_EQ(catalogue.FindEntry("A/", "")->FileName, "second");
     // New files of both folders merge behind the entries that are left.
     CBkFileListFolder run;
-    run.Entries = {MakeEntry("A/", "third", 2), MakeEntry("B/", "b2", 2)};
+    run.ReplaceEntries({MakeEntry("A/", "third", 2), MakeEntry("B/", "b2", 2)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/second:1@1<0", "A/third:2@0<0", "B/b2:2@0<0"}));
 }
@@ -130,9 +150,9 @@ TEST(CatalogueMerge, StopsWhenCancelled) {
     catalogue.SetProgress(&sink);
     Fill(catalogue, {MakeEntry("A/", "a")});  // copied into an empty folder: no question asked
     CBkFileListFolder run;
-    run.Entries = {MakeEntry("A/", "b", 2), MakeEntry("A/", "c", 2), MakeEntry("A/", "d", 2)};
+    run.ReplaceEntries({MakeEntry("A/", "b", 2), MakeEntry("A/", "c", 2), MakeEntry("A/", "d", 2)});
     catalogue.AddEntries(run);
-    EXPECT_EQ(catalogue.Entries.size(), 2u);
+    EXPECT_EQ(catalogue.GetEntryCount(), 2u);
     EXPECT_EQ(catalogue.GetTotalSize(), 0);
     EXPECT_FALSE(catalogue.IsArchiveUsed(0));
 }

@@ -60,7 +60,7 @@ protected:
         EXPECT_TRUE(work.ScanDirectory(root.GetRootPath() + relativeDir, 1));
         const bool result = work.Update(&Item(), 0, &catalogue);
         lastRun.clear();
-        for (const CBkFileEntry& entry : work.Entries)
+        for (const CBkFileEntry& entry : work.GetEntries())
             lastRun[entry.Folder + entry.FileName] = entry.State;
         warnings = work.TakeWarnings();
         catalogue.AddEntries(work);
@@ -74,7 +74,7 @@ protected:
 
     int ArchiveOf(const std::string& folder, const std::string& name) {
         const auto pos = catalogue.FindEntry(folder, name);
-        return pos == catalogue.Entries.end() ? -1 : pos->ArchiveNumber;
+        return pos == nullptr ? -1 : pos->ArchiveNumber;
     }
 
     TempDir dir;
@@ -98,7 +98,7 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
     ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath() + "docs/", 1));
     std::map<std::string, CBkFileEntry> found;
-    for (const CBkFileEntry& entry : folder.Entries)
+    for (const CBkFileEntry& entry : folder.GetEntries())
         found[entry.FileName] = entry;
     ASSERT_EQ(found.size(), 4u);
     const CBkFileEntry& a = found.at("a.txt");
@@ -123,7 +123,7 @@ TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
         CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
         ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath(), timeMode));
         std::map<std::string, int64_t> times;
-        for (const CBkFileEntry& entry : folder.Entries)
+        for (const CBkFileEntry& entry : folder.GetEntries())
             times[entry.FileName] = entry.Time.Seconds();
         EXPECT_EQ(times, (std::map<std::string, int64_t>{{"summer.txt", 1500000000}, {"winter.txt", 1485000000}}))
             << int(timeMode);
@@ -151,8 +151,8 @@ TEST_F(ScanTest, LastWriteTimesFarOutsideTheCalendarDoNotOverflow) {
         for (const uint8_t timeMode : {0, 1}) {
             CBkFileListFolder folder(nullptr, shm.Path() + "/", 1);
             ASSERT_TRUE(folder.ScanDirectory(shm.Path() + "/", timeMode));
-            ASSERT_EQ(folder.Entries.size(), 1u);
-            EXPECT_EQ(folder.Entries.front().Time.Seconds(), seconds) << int(timeMode);
+            ASSERT_EQ(folder.GetEntryCount(), 1u);
+            EXPECT_EQ(folder.GetEntries().front().Time.Seconds(), seconds) << int(timeMode);
         }
     }
 }
@@ -161,11 +161,11 @@ TEST_F(ScanTest, EmptyAndMissingDirectories) {
     dir.WriteFile("only-dirs/sub/x", "");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
     EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "only-dirs/", 1));
-    EXPECT_TRUE(folder.Entries.empty());
+    EXPECT_TRUE(folder.GetEntries().empty());
     ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
     // An emptied folder was listed: its catalogued files are gone, which only a true result tells.
     EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "empty/", 1));
-    EXPECT_TRUE(folder.Entries.empty());
+    EXPECT_TRUE(folder.GetEntries().empty());
     EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "missing/", 1));
     ASSERT_EQ(folder.GetWarnings().size(), 1u);
     EXPECT_NE(folder.GetWarnings()[0].find("missing"), std::string::npos);
@@ -178,8 +178,8 @@ TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
     Write("fine \"quoted\";name", "x");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
     ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
-    ASSERT_EQ(folder.Entries.size(), 1u);
-    EXPECT_EQ(folder.Entries.front().FileName, "fine \"quoted\";name");
+    ASSERT_EQ(folder.GetEntryCount(), 1u);
+    EXPECT_EQ(folder.GetEntries().front().FileName, "fine \"quoted\";name");
     EXPECT_EQ(folder.GetWarnings().size(), 2u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
     ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
     std::vector<std::string> names;
-    for (const CBkFileEntry& entry : folder.Entries) {
+    for (const CBkFileEntry& entry : folder.GetEntries()) {
         names.push_back(entry.FileName);
         CBkFileEntry back;
         std::string error;
@@ -218,22 +218,22 @@ TEST_F(ScanTest, ClassifiesWithoutAPreviousCatalogue) {
     ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
     ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
     std::map<std::string, int> states;
-    for (const CBkFileEntry& entry : folder.Entries)
+    for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
     EXPECT_EQ(states, (std::map<std::string, int>{{".secret.doc", 0}, {"notes.txt", 1}, {"report.doc", 1}, {"scratch.tmp", -1}}));
 
     // Only "*.doc" now: a file that no mask takes is not selected.
     Item().IncludeList.RemoveAt(1);
-    for (CBkFileEntry& entry : folder.Entries)
+    for (CBkFileEntry& entry : folder.EditEntries())
         entry.State = 0;
     ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
-    for (const CBkFileEntry& entry : folder.Entries)
+    for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
     EXPECT_EQ(states.at("notes.txt"), 0);
     // Hidden files are allowed by their type.
     Item().IncludeList.ElementAt(0).flags |= DetectChanges::kHiddenFiles;
     ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
-    for (const CBkFileEntry& entry : folder.Entries)
+    for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
     EXPECT_EQ(states.at(".secret.doc"), 1);
 }
@@ -403,7 +403,7 @@ TEST_F(ScanTest, ScanAndUpdateStopWhenCancelled) {
     RecordingSink stopAtSecond(2);
     folder.SetProgress(&stopAtSecond);
     EXPECT_FALSE(folder.ScanFolder(&Item(), 1));
-    EXPECT_EQ(folder.Entries.size(), 1u);
+    EXPECT_EQ(folder.GetEntryCount(), 1u);
 
     RecordingSink never;
     folder.SetProgress(&never);
@@ -415,7 +415,7 @@ TEST_F(ScanTest, ScanAndUpdateStopWhenCancelled) {
     folder.SetProgress(&stopInComparison);
     stopInComparison.questions = scanQuestions;
     EXPECT_FALSE(folder.Update(&Item(), 0, &catalogue));
-    EXPECT_EQ(folder.Entries.size(), 3u);  // nothing removed
+    EXPECT_EQ(folder.GetEntryCount(), 3u);  // nothing removed
 }
 
 }  // namespace

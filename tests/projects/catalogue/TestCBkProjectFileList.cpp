@@ -70,9 +70,9 @@ TEST_F(CatalogueFile, ReadsEveryStoredVersion) {
         EXPECT_EQ(folder.Id, 1136073600u);
         EXPECT_EQ(folder.Path, "/home/ana/Docs/");
         EXPECT_EQ(folder.Names, (std::vector<CBkFolderName>{{"Docs", 1}, {"Docs/2", 3}}));
-        ASSERT_EQ(folder.Entries.size(), 3u);
+        ASSERT_EQ(folder.GetEntryCount(), 3u);
         size_t i = 0;
-        for (const CBkFileEntry& entry : folder.Entries) {
+        for (const CBkFileEntry& entry : folder.GetEntries()) {
             const Expected& e = expected[i];
             EXPECT_EQ(entry.FileName, e.name);
             EXPECT_EQ(entry.Folder, e.folder);
@@ -97,7 +97,7 @@ TEST_F(CatalogueFile, WritesTheCurrentVersionByteForByte) {
         if (version == 100) {
             // The oldest layout has no attributes; give them back to compare whole files.
             uint32_t attributes = 0x20;
-            for (CBkFileEntry& entry : catalogue.Folders[0]->Entries)
+            for (CBkFileEntry& entry : catalogue.Folders[0]->EditEntries())
                 entry.Attributes = attributes++;
         }
         // The archive the catalogue was saved for: registered once, nothing restamped.
@@ -111,7 +111,7 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     TempDir dir;
     CBkProjectFileList catalogue;
     catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
-    catalogue.Folders[0]->Entries = {MakeEntry("", "old", 1, 1), MakeEntry("", "new", 2, 0)};
+    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "old", 1, 1), MakeEntry("", "new", 2, 0)});
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
     ASSERT_TRUE(catalogue.Save(dir / "b.lst", "/t/first.zip"));
     EXPECT_EQ(dir.ReadFile("a.lst"), dir.ReadFile("b.lst"));
@@ -119,17 +119,17 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "new")->ArchiveNumber, 1);
     EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "old")->ArchiveNumber, 1);
 
-    catalogue.Folders[0]->Entries.push_back(MakeEntry("", "newer", 2, 0));
+    catalogue.Folders[0]->AppendEntry(MakeEntry("", "newer", 2, 0));
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/second.zip"));
     EXPECT_EQ(catalogue.Name, "second.zip");
     EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"first.zip", "second.zip"}));
-    EXPECT_EQ(catalogue.Folders[0]->Entries.back().ArchiveNumber, 2);
+    EXPECT_EQ(catalogue.Folders[0]->GetEntries().back().ArchiveNumber, 2);
 
     CBkProjectFileList back;
     ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
     ASSERT_EQ(back.Folders.size(), 1u);
-    EXPECT_EQ(back.Folders[0]->Entries.size(), 3u);
-    EXPECT_EQ(back.Folders[0]->Entries.back().FileName, "newer");
+    EXPECT_EQ(back.Folders[0]->GetEntryCount(), 3u);
+    EXPECT_EQ(back.Folders[0]->GetEntries().back().FileName, "newer");
 }
 
 TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
@@ -139,15 +139,15 @@ TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
     CBkProjectFileList catalogue;
     catalogue.SetProgress(&stop);
     catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
-    catalogue.Folders[0]->Entries = {MakeEntry("", "a", 2, 0), MakeEntry("", "b", 2, 0), MakeEntry("", "c", 2, 0)};
+    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", 2, 0), MakeEntry("", "b", 2, 0), MakeEntry("", "c", 2, 0)});
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
-    for (const CBkFileEntry& entry : catalogue.Folders[0]->Entries)
+    for (const CBkFileEntry& entry : catalogue.Folders[0]->GetEntries())
         EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
 
     CBkProjectFileList back;
     ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
     ASSERT_EQ(back.Folders.size(), 1u);
-    for (const CBkFileEntry& entry : back.Folders[0]->Entries)
+    for (const CBkFileEntry& entry : back.Folders[0]->GetEntries())
         EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
 }
 
@@ -178,14 +178,14 @@ TEST_F(CatalogueFile, LayoutsBySectionVersion) {
     const std::string quoted = "File_0=\"a;b\";\"d/\";5;01/01/2005 00:00:00;20;FF;1;2;1";
     CBkProjectFileList catalogue;
     ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", {"Ver=105", "Count=1", quoted}))));
-    const CBkFileEntry& entry = catalogue.Folders[0]->Entries.front();
+    const CBkFileEntry& entry = catalogue.Folders[0]->GetEntries().front();
     EXPECT_EQ(entry.FileName, "a;b");
     EXPECT_EQ(entry.Folder, "d/");
     EXPECT_EQ(entry.Crc, 0xFFu);
     EXPECT_EQ(entry.FolderHash, 1u);
 
     ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", {"Count=1", "File_0=f;d/;5;01/01/2005 00:00:00;AB;2"}))));
-    const CBkFileEntry& old = catalogue.Folders[0]->Entries.front();
+    const CBkFileEntry& old = catalogue.Folders[0]->GetEntries().front();
     EXPECT_EQ(old.FileName, "f");
     EXPECT_EQ(old.Crc, 0xABu);
     EXPECT_EQ(old.ArchiveNumber, 2);
@@ -288,8 +288,8 @@ TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
                                "File_2=\"x\";\"/etc/\";1;01/01/2005 00:00:00;20;0;0;0;1"}));
     CBkProjectFileList catalogue;
     ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetErrorText();
-    ASSERT_EQ(catalogue.Folders[0]->Entries.size(), 1u);
-    EXPECT_EQ(catalogue.Folders[0]->Entries.front().FileName, "ok");
+    ASSERT_EQ(catalogue.Folders[0]->GetEntryCount(), 1u);
+    EXPECT_EQ(catalogue.Folders[0]->GetEntries().front().FileName, "ok");
     ASSERT_EQ(catalogue.GetWarnings().size(), 2u);
     EXPECT_NE(catalogue.GetWarnings()[0].find("line 15"), std::string::npos) << catalogue.GetWarnings()[0];
     EXPECT_NE(catalogue.GetWarnings()[1].find("/etc/x"), std::string::npos) << catalogue.GetWarnings()[1];
@@ -302,7 +302,7 @@ TEST_F(CatalogueFile, ManyUnsafeNamesAreCountedRatherThanEachNamed) {
         section.push_back("File_" + std::to_string(i) + "=\"f" + std::to_string(i) + "\";\"../\";1;01/01/2005 00:00:00;20;0;0;0;1");
     CBkProjectFileList catalogue;
     ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", section))));
-    EXPECT_TRUE(catalogue.Folders[0]->Entries.empty());
+    EXPECT_TRUE(catalogue.Folders[0]->GetEntries().empty());
     ASSERT_EQ(catalogue.GetWarnings().size(), 21u);
     EXPECT_NE(catalogue.GetWarnings().back().find("5 more entries"), std::string::npos) << catalogue.GetWarnings().back();
 }
@@ -343,8 +343,8 @@ TEST_F(CatalogueFile, PurgeDeletedAndArchiveUseAcrossRootFolders) {
     CBkProjectFileList catalogue;
     for (uint32_t id : {1u, 2u})
         catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/x/", id));
-    catalogue.Folders[0]->Entries = {MakeEntry("", "a", 1, 1)};
-    catalogue.Folders[1]->Entries = {MakeEntry("", "b", -3, 2), MakeEntry("", "c", 1, 1)};
+    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", 1, 1)});
+    catalogue.Folders[1]->ReplaceEntries({MakeEntry("", "b", -3, 2), MakeEntry("", "c", 1, 1)});
     EXPECT_TRUE(catalogue.IsArchiveUsed(2));
     EXPECT_TRUE(catalogue.PurgeDeleted());
     EXPECT_FALSE(catalogue.IsArchiveUsed(2));
