@@ -37,12 +37,14 @@ CZkBkConfig::CZkBkConfig(std::string iniPath)
 }
 
 CZkBkConfig::CZkBkConfig(const CZkBkConfig& other) : m_ini(std::make_unique<CIniFile>(std::string())) {
-    *this = other;
+    Assign(other);
 }
 
 CZkBkConfig& CZkBkConfig::operator=(const CZkBkConfig& other) {
     if (this != &other) {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        // Both at once, so that two threads assigning two configurations to each other cannot
+        // each hold one lock and wait for the other.
+        std::scoped_lock lock(m_lock, other.m_lock);
         Assign(other);
     }
     return *this;
@@ -53,6 +55,7 @@ CZkBkConfig::~CZkBkConfig() = default;
 void CZkBkConfig::Assign(const CZkBkConfig& other) {
     if (this == &other)
         return;
+    std::lock_guard<std::recursive_mutex> sourceLock(other.m_lock);
     m_iniPath = other.m_iniPath;
     m_ini = std::make_unique<CIniFile>(m_iniPath);
     m_loadState = other.m_loadState;

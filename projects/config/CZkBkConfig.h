@@ -49,13 +49,16 @@ public:
     // On the program home's QuentoBackup.ini.
     CZkBkConfig();
     explicit CZkBkConfig(std::string iniPath);
-    // Takes the new object's lock, not the source's.
+    // Takes the source's lock while it copies, so that a run can copy the live configuration
+    // while the settings window assigns to it.
     CZkBkConfig(const CZkBkConfig& other);
-    // Takes this object's lock (waiting without limit), then Assign.
+    // Takes both locks (waiting without limit), then Assign.
     CZkBkConfig& operator=(const CZkBkConfig& other);
     virtual ~CZkBkConfig();
 
-    // Copies every setting and list of the other configuration, its file path included. No lock.
+    // Copies every setting and list of the other configuration, its file path included, under
+    // the source's lock. A caller that changes this object while other threads may read it holds
+    // this object's lock around the call.
     void Assign(const CZkBkConfig& other);
 
     // Reads the file; every setting the file lacks takes its default, the safety options and the

@@ -1,8 +1,10 @@
 #include "projects/config/CZkBkConfig.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +200,44 @@ TEST_F(ConfigTest, CopiesAreIndependent) {
     config = self;  // self-assignment keeps the lists
     EXPECT_EQ(config.lstProjectType.size(), 2u);
     EXPECT_FALSE(config.DiskDrives.empty());
+}
+
+// A run copies the live configuration while the settings window assigns to it: every copy must be
+// one whole configuration, never a mixture of the two (and, under a thread checker, no race).
+TEST_F(ConfigTest, CopyingWhileAnotherThreadAssignsGivesOneWholeConfiguration) {
+    CZkBkConfig live;
+    live.Load();
+    CZkBkConfig first(live);
+    first.BackupFolder = "/srv/first/";
+    first.nLimitTaskAmount = 1;
+    first.lstProjectType = {"A"};
+    CZkBkConfig second(live);
+    second.BackupFolder = "/srv/second/with/a/path/long/enough/to/live/outside/the/string/";
+    second.nLimitTaskAmount = 2;
+    second.lstProjectType = {"B", "B"};
+    live = first;
+
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; i < 3000; ++i)
+            live = i % 2 == 0 ? second : first;
+        done = true;
+    });
+    int copies = 0;
+    int mixtures = 0;
+    const auto whole = [&](const CZkBkConfig& copy) {
+        const CZkBkConfig& source = copy.BackupFolder == first.BackupFolder ? first : second;
+        return copy.BackupFolder == source.BackupFolder && copy.nLimitTaskAmount == source.nLimitTaskAmount &&
+               copy.lstProjectType == source.lstProjectType;
+    };
+    CZkBkConfig assigned(IniPath());
+    while (!done || copies < 2) {
+        const CZkBkConfig copy(live);
+        assigned = live;
+        mixtures += whole(copy) ? 0 : 1;
+        mixtures += whole(assigned) ? 0 : 1;
+        ++copies;
+    }
+    window.join();
+    EXPECT_EQ(mixtures, 0) << "in " << copies << " copies";
 }
