@@ -139,18 +139,25 @@ void CIniFile::Clear() {
     m_cachedLines = nullptr;
 }
 
-CZkStringList* CIniFile::GetSection(std::string_view name, bool create) {
+CZkStringList* CIniFile::Lookup(std::string_view name) const {
     std::string storage;
     name = OneLine(name, storage);
-    for (Section& section : m_sections) {
+    for (const Section& section : m_sections) {
         if (section.name == name)
             return section.lines.get();
     }
-    if (!create)
-        return nullptr;
-    m_sections.push_back({std::string(name), std::make_unique<CZkStringList>()});
+    return nullptr;
+}
+
+CZkStringList* CIniFile::GetSection(std::string_view name, bool create) {
+    if (CZkStringList* lines = Lookup(name); lines || !create)
+        return lines;
+    std::string storage;
+    m_sections.push_back({std::string(OneLine(name, storage)), std::make_unique<CZkStringList>()});
     return m_sections.back().lines.get();
 }
+
+const CZkStringList* CIniFile::GetSection(std::string_view name) const { return Lookup(name); }
 
 CZkStringList* CIniFile::FindSection(std::string_view name, bool create) {
     if (m_cachedLines && name == m_cachedName)
@@ -163,10 +170,26 @@ CZkStringList* CIniFile::FindSection(std::string_view name, bool create) {
     return lines;
 }
 
-std::string CIniFile::ReadEntry(std::string_view section, std::string_view key) {
-    CZkStringList* lines = FindSection(section, false);
+const CZkStringList* CIniFile::FindSection(std::string_view name) const {
+    if (m_cachedLines && name == m_cachedName)
+        return m_cachedLines;
+    CZkStringList* lines = Lookup(name);
+    if (lines) {
+        m_cachedName = name;
+        m_cachedLines = lines;
+    }
+    return lines;
+}
+
+std::string CIniFile::ReadEntry(std::string_view section, std::string_view key) const {
+    const CZkStringList* lines = FindSection(section);
     std::string storage;
-    return lines ? lines->GetEntry(OneLine(key, storage)).GetValue() : std::string();
+    const int index = lines ? lines->FindKey(OneLine(key, storage)) : -1;
+    if (index < 0)
+        return std::string();
+    const std::string text = lines->GetItem(index).GetText();
+    const size_t equals = text.find('=');
+    return equals == std::string::npos ? std::string() : text.substr(equals + 1);
 }
 
 void CIniFile::WriteEntry(std::string_view section, std::string_view key, std::string_view value) {
@@ -175,13 +198,13 @@ void CIniFile::WriteEntry(std::string_view section, std::string_view key, std::s
     FindSection(section, true)->GetEntry(OneLine(key, keyStorage)).SetValue(OneLine(value, valueStorage));
 }
 
-bool CIniFile::KeyExists(std::string_view section, std::string_view key) {
-    CZkStringList* lines = FindSection(section, false);
+bool CIniFile::KeyExists(std::string_view section, std::string_view key) const {
+    const CZkStringList* lines = FindSection(section);
     std::string storage;
     return lines && lines->FindKey(OneLine(key, storage)) >= 0;
 }
 
-int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) {
+int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
     const std::string value = ReadEntry(section, key);
     return value.empty() ? defaultValue : common::StrToIntDef(value, 0);
 }
@@ -190,7 +213,7 @@ void CIniFile::SetInt(std::string_view section, std::string_view key, int value)
     WriteEntry(section, key, std::to_string(value));
 }
 
-int64_t CIniFile::GetInt64(std::string_view section, std::string_view key, int64_t defaultValue) {
+int64_t CIniFile::GetInt64(std::string_view section, std::string_view key, int64_t defaultValue) const {
     const std::string value = ReadEntry(section, key);
     return value.empty() ? defaultValue : common::StrToInt64Def(value, 0);
 }
@@ -199,7 +222,7 @@ void CIniFile::SetInt64(std::string_view section, std::string_view key, int64_t 
     WriteEntry(section, key, std::to_string(value));
 }
 
-bool CIniFile::GetBool(std::string_view section, std::string_view key, bool defaultValue) {
+bool CIniFile::GetBool(std::string_view section, std::string_view key, bool defaultValue) const {
     const std::string value = ReadEntry(section, key);
     return value.empty() ? defaultValue : value == "1";
 }
@@ -208,7 +231,7 @@ void CIniFile::SetBool(std::string_view section, std::string_view key, bool valu
     WriteEntry(section, key, value ? "1" : "0");
 }
 
-std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) {
+std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
     std::string value = ReadEntry(section, key);
     return value.empty() ? std::string(defaultValue) : value;
 }

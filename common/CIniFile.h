@@ -3,7 +3,8 @@
 // it. The whole file is held in memory as sections of lines (key=value); callers read and write typed
 // values by section and key and then save the whole file at once. No escaping, no quoting, and
 // comments do not survive a save; a CR or LF in a section name, key or value is stored as a blank,
-// so every entry stays one line. One thread at a time; no locking.
+// so every entry stays one line. One thread at a time; no locking: the readers are const but share
+// a cache of the section found last, so not even two readers may run at once.
 
 #include <cstdint>
 #include <memory>
@@ -60,26 +61,28 @@ public:
     // The first section of that name (names compare exactly); when there is none and `create` is set,
     // a new empty section appended at the end. Null otherwise. The lists stay owned by the file.
     CZkStringList* GetSection(std::string_view name, bool create);
+    const CZkStringList* GetSection(std::string_view name) const;
     // GetSection behind a cache of the section found last, for runs of reads in one section.
     CZkStringList* FindSection(std::string_view name, bool create);
+    const CZkStringList* FindSection(std::string_view name) const;
 
     // The value of the first line of the section that matches the key; empty when either is missing.
-    std::string ReadEntry(std::string_view section, std::string_view key);
+    std::string ReadEntry(std::string_view section, std::string_view key) const;
     // Replaces the first matching line by key=value or appends it, creating the section when needed.
     void WriteEntry(std::string_view section, std::string_view key, std::string_view value);
     // True when the key is present, even with an empty value.
-    bool KeyExists(std::string_view section, std::string_view key);
+    bool KeyExists(std::string_view section, std::string_view key) const;
 
     // A value that is missing or empty gives the default. Numbers are read as C atoi reads them.
-    int GetInt(std::string_view section, std::string_view key, int defaultValue);
+    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
     void SetInt(std::string_view section, std::string_view key, int value);
-    int64_t GetInt64(std::string_view section, std::string_view key, int64_t defaultValue);
+    int64_t GetInt64(std::string_view section, std::string_view key, int64_t defaultValue) const;
     void SetInt64(std::string_view section, std::string_view key, int64_t value);
     // Only the exact text "1" is true.
-    bool GetBool(std::string_view section, std::string_view key, bool defaultValue);
+    bool GetBool(std::string_view section, std::string_view key, bool defaultValue) const;
     void SetBool(std::string_view section, std::string_view key, bool value);
     // The value as stored, not trimmed.
-    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue);
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     void SetString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
@@ -89,12 +92,14 @@ private:
     };
 
     void Parse(std::string_view content);
+    CZkStringList* Lookup(std::string_view name) const;
     bool WriteAll();
 
     std::string m_path;
     std::vector<Section> m_sections;
-    std::string m_cachedName;
-    CZkStringList* m_cachedLines = nullptr;
+    // The section found last. A cache only: readers that are const fill it too.
+    mutable std::string m_cachedName;
+    mutable CZkStringList* m_cachedLines = nullptr;
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
     int m_badFormatLine = 0;
     std::string m_errorText;

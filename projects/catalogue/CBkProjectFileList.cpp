@@ -17,8 +17,8 @@ const char* const kFolders = "Folders";
 
 std::string Numbered(const char* key, size_t i) { return key + std::to_string(i); }
 
-int LineCount(CIniFile& ini, const char* section) {
-    const CZkStringList* lines = ini.GetSection(section, false);
+int LineCount(const CIniFile& ini, const char* section) {
+    const CZkStringList* lines = ini.GetSection(section);
     return lines ? lines->GetCount() : 0;
 }
 

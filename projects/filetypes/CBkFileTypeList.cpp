@@ -132,11 +132,11 @@ int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& d
     return index;
 }
 
-void CBkFileTypeList::Read(CIniFile& ini, std::string_view section, std::string_view sizeKey,
+void CBkFileTypeList::Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey,
                            std::string_view itemPrefix) {
     // Every item stands on a line of its own, so a count beyond the section's lines comes from a
     // damaged file: bounding it keeps many such sections from taking gigabytes.
-    const CZkStringList* lines = ini.FindSection(section, false);
+    const CZkStringList* lines = ini.FindSection(section);
     SetSize(std::min(projects::StoredCount(ini, section, sizeKey), lines ? lines->GetCount() : 0));
     for (int i = 0; i < GetSize(); ++i)
         m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));

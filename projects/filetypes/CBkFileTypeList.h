@@ -78,7 +78,7 @@ public:
     // The stored form of a list in one section of a settings file: the count under `sizeKey` and
     // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order; a count below 0
     // reads as 0 and one above 65536 as 65536, and an item that is missing reads as an empty type.
-    void Read(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix);
+    void Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix);
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
     // False, with a message for the user in `error`, when a text of an item holds a line break,
     // which the stored item line cannot carry.

@@ -27,7 +27,7 @@ int CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type, std::strin
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
 
-bool CBkFolderItem::Read(CIniFile& ini, const std::string& section) {
+bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section) {
     RelativePath = ini.GetString(section, "RelativePath", "");
     uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
     bRecursive = ini.GetBool(section, "bRecursive", true);

@@ -44,7 +44,7 @@ public:
 
     // The keys of the entry in a project.cfg section. Missing keys read as their defaults; a Level
     // of 0 is replaced by the depth of RelativePath. Both always succeed.
-    bool Read(CIniFile& ini, const std::string& section);
+    bool Read(const CIniFile& ini, const std::string& section);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     // Puts the type into the include or exclude list at its place in mask order and returns its

@@ -136,7 +136,7 @@ bool CBkProject::Load() {
     return exists && readable;
 }
 
-void CBkProject::ReadMain(CIniFile& ini) {
+void CBkProject::ReadMain(const CIniFile& ini) {
     Description = ini.GetString(kMain, "Description", "");
     uDetectChanges = static_cast<uint32_t>(ini.GetInt(kMain, "uDetectChanges", 23));
     bScheduleEnable = ini.GetBool(kMain, "bScheduleEnable", true);
@@ -148,7 +148,7 @@ void CBkProject::ReadMain(CIniFile& ini) {
         PrjType = kIncremental;
 }
 
-void CBkProject::ReadSchedule(CIniFile& ini) {
+void CBkProject::ReadSchedule(const CIniFile& ini) {
     const platform::Time now = platform::Time::Now();
     const auto nowId = static_cast<int32_t>(now.Seconds());
     const int count = projects::StoredCount(ini, kSchedule, "Count");
@@ -162,7 +162,7 @@ void CBkProject::ReadSchedule(CIniFile& ini) {
     }
 }
 
-void CBkProject::ReadDrive(CIniFile& ini) {
+void CBkProject::ReadDrive(const CIniFile& ini) {
     CDiskDrive& drive = Target.drive;
     drive.Drive = ini.GetString(kDrive, "DrvLetter", "");
     if (!drive.Drive.empty()) {
@@ -182,7 +182,7 @@ void CBkProject::ReadDrive(CIniFile& ini) {
     bDrvDefaultProp = ini.GetBool(kDrive, "bDrvDefaultProp", false);
 }
 
-void CBkProject::ReadRoots(CIniFile& ini) {
+void CBkProject::ReadRoots(const CIniFile& ini) {
     RemoveAllRoots();
     const int count = projects::StoredCount(ini, kMain, "FoldersCount");
     for (int r = 0; r < count; ++r) {

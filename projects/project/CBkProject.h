@@ -106,10 +106,10 @@ public:
     CBkProjectActions Actions;
 
 private:
-    void ReadMain(CIniFile& ini);
-    void ReadSchedule(CIniFile& ini);
-    void ReadDrive(CIniFile& ini);
-    void ReadRoots(CIniFile& ini);
+    void ReadMain(const CIniFile& ini);
+    void ReadSchedule(const CIniFile& ini);
+    void ReadDrive(const CIniFile& ini);
+    void ReadRoots(const CIniFile& ini);
     // False, with a message for the user, when a text would break its line of project.cfg.
     bool CheckStoredTexts(std::string* error) const;
     void WriteAll(CIniFile& ini) const;

@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kSection = "Actions";
 }
 
-void CBkProjectActions::Read(CIniFile& ini) {
+void CBkProjectActions::Read(const CIniFile& ini) {
     bOnErrorMsg = ini.GetBool(kSection, "bOnErrorMsg", true);
     bOnErrorEMail = ini.GetBool(kSection, "bOnErrorEMail", true);
     bOnWarningMsg = ini.GetBool(kSection, "bOnWarningMsg", false);

@@ -10,7 +10,7 @@ class CBkProjectActions {
 public:
     // The keys in their stored order; a missing or empty key reads as the reader's default, which
     // differs from the constructor's for bOnCompleteMsg, bWaitBefore and bWaitAfter.
-    void Read(CIniFile& ini);
+    void Read(const CIniFile& ini);
     void Write(CIniFile& ini) const;
 
     bool bOnErrorMsg = true;

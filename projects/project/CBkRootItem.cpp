@@ -61,7 +61,7 @@ bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
     return true;
 }
 
-bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
+bool CBkRootItem::Read(const CIniFile& ini, const std::string& section) {
     if (!ini.KeyExists(section, "RootPath"))
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
@@ -73,7 +73,7 @@ bool CBkRootItem::Read(CIniFile& ini, const std::string& section) {
         const std::string folderSection = section + "_" + std::to_string(i);
         // Entries are stored one section each, without gaps: a count beyond them is damage, and
         // reading it as empty entries would let a small file fill the memory.
-        if (!ini.GetSection(folderSection, false))
+        if (!ini.GetSection(folderSection))
             break;
         auto folder = std::make_unique<CBkFolderItem>(this);
         folder->Read(ini, folderSection);

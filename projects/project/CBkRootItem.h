@@ -35,7 +35,7 @@ public:
 
     // False, and nothing changed, when the section has no RootPath key. The listed entries end at
     // the first entry section the file lacks, whatever FoldersCount says.
-    bool Read(CIniFile& ini, const std::string& section);
+    bool Read(const CIniFile& ini, const std::string& section);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     CBkFolderItem& GetDefaultFolder() { return *m_defaultFolder; }

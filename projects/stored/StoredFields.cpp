@@ -39,7 +39,7 @@ bool CheckLineText(std::string_view text, std::string_view what, std::string* er
     return false;
 }
 
-int StoredCount(CIniFile& ini, std::string_view section, std::string_view key) {
+int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key) {
     int count = ini.GetInt(section, key, 0);
     ClampInt(count, 0, kMaxStoredCount);
     return count;

@@ -29,7 +29,7 @@ bool CheckLineText(std::string_view text, std::string_view what, std::string* er
 // A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a
 // damaged file cannot make the reader allocate without bound.
 inline constexpr int kMaxStoredCount = 65536;
-int StoredCount(CIniFile& ini, std::string_view section, std::string_view key);
+int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key);
 
 // Brings the value into low..high; true when it had to change it.
 bool ClampInt(int& value, int low, int high);

@@ -95,17 +95,23 @@ TEST(CIniFile, TypedReads) {
         {"nText", 0, 0, false, "abc"},
         {"sText", 0, 0, false, " keep  "},
     };
+    const CIniFile& reader = ini;  // every read works on a file the caller may not change
     for (const Case& c : cases) {
-        EXPECT_EQ(ini.GetInt("S", c.key, 77), c.asInt) << c.key;
-        EXPECT_EQ(ini.GetInt64("S", c.key, 77), c.asInt64) << c.key;
-        EXPECT_EQ(ini.GetBool("S", c.key, true), c.asBool) << c.key;
-        EXPECT_EQ(ini.GetString("S", c.key, "dflt"), c.asString) << c.key;
+        EXPECT_EQ(reader.GetInt("S", c.key, 77), c.asInt) << c.key;
+        EXPECT_EQ(reader.GetInt64("S", c.key, 77), c.asInt64) << c.key;
+        EXPECT_EQ(reader.GetBool("S", c.key, true), c.asBool) << c.key;
+        EXPECT_EQ(reader.GetString("S", c.key, "dflt"), c.asString) << c.key;
     }
-    EXPECT_TRUE(ini.KeyExists("S", "nEmpty"));
-    EXPECT_FALSE(ini.KeyExists("S", "nMissing"));
-    EXPECT_FALSE(ini.KeyExists("Missing", "nSpace"));
-    EXPECT_EQ(ini.GetInt("Missing", "nSpace", 3), 3);
-    EXPECT_EQ(ini.GetSection("Missing", false), nullptr);  // reads create nothing
+    EXPECT_TRUE(reader.KeyExists("S", "nEmpty"));
+    EXPECT_FALSE(reader.KeyExists("S", "nMissing"));
+    EXPECT_FALSE(reader.KeyExists("Missing", "nSpace"));
+    EXPECT_EQ(reader.GetInt("Missing", "nSpace", 3), 3);
+    EXPECT_EQ(reader.GetSection("Missing"), nullptr);  // reads create nothing
+    EXPECT_EQ(ini.GetSection("Missing", false), nullptr);
+    // A section written after a read that missed it is found by the next read.
+    ini.SetInt("Missing", "nSpace", 4);
+    EXPECT_EQ(reader.GetInt("Missing", "nSpace", 3), 4);
+    EXPECT_EQ(reader.GetInt("S", "nSpace", 3), 5);
 }
 
 TEST(CIniFile, WritesReplaceTheFirstLineOrAppendAndNewSectionsGoLast) {
