@@ -1,16 +1,14 @@
 #include "platform/zip/ArchiveObject.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include "platform/core/FileUtil.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipEntryReader.h"
+#include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipExtractTarget.h"
 #include "platform/zip/ZipSingleFile.h"
@@ -22,30 +20,15 @@ using namespace zip;
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 std::string LastPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The attribute word of a file on disk, as the rest of the program forms it.
-uint32_t AttributesOf(const struct stat& st, const std::string& path) {
-    uint32_t attributes = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
-    if (!(st.st_mode & S_IWUSR))
+uint32_t AttributesOf(mode_t mode, const std::string& path) {
+    uint32_t attributes = S_ISDIR(mode) ? 0x10 : 0x20;
+    if (!(mode & S_IWUSR))
         attributes |= 0x01;
     std::string name = path;
     while (name.size() > 1 && name.back() == '/')
@@ -77,20 +60,20 @@ bool HasNonAscii(const std::string& s) {
     return false;
 }
 
-ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const struct stat& st) {
+ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source) {
     ZipEntryRecord e;
-    e.name = EntryName(info.nameInArchive, S_ISDIR(st.st_mode));
+    e.name = EntryName(info.nameInArchive, source.IsFolder());
     e.rawName = e.name;
     if (HasNonAscii(e.name))
         e.flag |= kFlagUtf8;
     e.versionMadeBy = (kHostUnix << 8) | kMadeByVersion;
-    const time_t mtime = info.modificationTime >= 0 ? info.modificationTime : st.st_mtime;
+    const time_t mtime = info.modificationTime >= 0 ? info.modificationTime : source.ModificationTime();
     UnixToDosTime(mtime, e.dosDate, e.dosTime);
     e.mtime = static_cast<int32_t>(std::clamp<int64_t>(mtime, 0, INT32_MAX));
     ByteWriter(e.extra).U16(kExtraTimestamp).U16(5).U8(1).U32(static_cast<uint32_t>(e.mtime));
-    const uint32_t attributes =
-        info.attributes >= 0 ? static_cast<uint32_t>(info.attributes) : AttributesOf(st, info.sourcePath);
-    e.externalAttr = (static_cast<uint32_t>(st.st_mode & 0xFFFF) << 16) | (attributes & 0xFFFF);
+    const uint32_t attributes = info.attributes >= 0 ? static_cast<uint32_t>(info.attributes)
+                                                     : AttributesOf(source.Mode(), info.sourcePath);
+    e.externalAttr = (static_cast<uint32_t>(source.Mode() & 0xFFFF) << 16) | (attributes & 0xFFFF);
     return e;
 }
 
@@ -138,6 +121,8 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
 }
 
 void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
+    if (mode != ArchiveCloseMode::normal)
+        m_error = {};
     if (m_source) {
         m_source.reset();
         m_directory.reset();
@@ -145,27 +130,41 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     }
     if (!m_sink)
         return;
-    bool stopped = false;
-    if (mode == ArchiveCloseMode::afterException) {
-        m_sink->Abandon();
-    } else {
-        try {
-            RollBackNewEntry();
-            stopped = SaveCentralDirectory();
-            m_sink->Close();
-        } catch (...) {
-            m_sink->Abandon();
-            m_sink.reset();
-            m_directory.reset();
-            m_aesKeys.reset();
-            if (mode == ArchiveCloseMode::normal)
-                throw;
-            return;  // afterFailure: the caller is already handling a failure
+    // closed afterwards whatever happens
+    struct Closing {
+        ArchiveObject& archive;
+        ~Closing() {
+            archive.m_sink.reset();
+            archive.m_directory.reset();
+            archive.m_aesKeys.reset();
         }
+    } closing{*this};
+    CloseWriting(mode);
+}
+
+void ArchiveObject::CloseWriting(ArchiveCloseMode mode) {
+    if (mode == ArchiveCloseMode::afterException) {
+        m_error = m_sink->Abandon();
+        return;
     }
-    m_sink.reset();
-    m_directory.reset();
-    m_aesKeys.reset();
+    bool stopped = false;
+    try {
+        RollBackNewEntry();
+        stopped = SaveCentralDirectory();
+        m_sink->Close();
+    } catch (const CZipException& e) {
+        (void)m_sink->Abandon();  // the failure that counts is this one
+        if (mode == ArchiveCloseMode::normal)
+            throw;
+        m_error = ArchiveError(e, "closing", m_path);  // the caller is already handling a failure
+        return;
+    } catch (const std::exception& e) {
+        (void)m_sink->Abandon();
+        if (mode == ArchiveCloseMode::normal)
+            throw;
+        m_error = Error("closing", m_path, e.what());
+        return;
+    }
     if (stopped && mode == ArchiveCloseMode::normal)
         throw CZipException(CZipException::abortedSafely, m_path + ": written completely before the stop took effect");
 }
@@ -241,11 +240,11 @@ bool ArchiveObject::SaveCentralDirectory() {
 
 void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create) {
     if (create && !folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        throw CZipException(CZipException::fileError, ErrnoText(folder));
+        throw CZipException(CZipException::fileError, Error::FromErrno("creating", folder));
     m_tempFolder = folder;
 }
 
-void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = password; }
+void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = std::string_view(password); }
 
 bool ArchiveObject::ArchiveSetEncryption(ArchiveEncryption method) {
     using enum ArchiveEncryption;
@@ -287,20 +286,13 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     if (!m_sink)
         return false;
     RollBackNewEntry();
-    // non-blocking, so that a FIFO in place of a file is refused instead of waited for
-    FileDescriptor fd(open(info.sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0)
-        throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        throw CZipException(CZipException::fileError, info.sourcePath + ": not a regular file");
-
-    ZipEntryRecord record = NewRecord(info, st);
+    ZipFileSource source(info.sourcePath);
+    ZipEntryRecord record = NewRecord(info, source);
     m_newEntryOpen = true;
     m_newEntryOffset = m_sink->Position();
     m_newEntryVolume = m_sink->VolumeNumber();
     try {
-        AddEntryData(record, S_ISDIR(st.st_mode) ? -1 : fd.Get(), static_cast<uint64_t>(st.st_size), info);
+        AddEntryData(record, source, source.IsFolder(), source.Size(), info);
     } catch (const CZipException& e) {
         if (e.m_iCause != CZipException::abortedAction)
             throw;
@@ -313,13 +305,14 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     return true;
 }
 
-void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info) {
+void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource& data, bool folder, uint64_t size,
+                                 const ArchiveAddInfo& info) {
     const bool smart = info.smartLevel & smartCheckEfficiency;
     ZipWriteSettings settings;
-    settings.method = (info.level == 0 || fd < 0 || (smart && size == 0)) ? ArchiveCompression::store : m_method;
+    settings.method = (info.level == 0 || folder || (smart && size == 0)) ? ArchiveCompression::store : m_method;
     settings.level = info.level;
-    settings.encryption = (m_password.empty() || fd < 0) ? ArchiveEncryption::none : m_encryption;
-    settings.password = m_password;
+    settings.encryption = (m_password.Empty() || folder) ? ArchiveEncryption::none : m_encryption;
+    settings.password = m_password.View();
     if (settings.encryption != ArchiveEncryption::none && settings.encryption != ArchiveEncryption::traditional && !m_aesKeys)
         m_aesKeys = std::make_unique<ZipAesKeyPool>();
     settings.aesKeys = m_aesKeys.get();
@@ -329,16 +322,15 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, int fd, uint64_t size, 
     ZipEntryRecord written;
     {
         ZipProgress progress(m_progress, m_progressKinds, cbAdd, record.name, info.sourcePath, size);
-        written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
+        written = writer.Write(record, data, size, settings, info.bufferSize, progress, worthStoring);
         progress.End();
     }
     if (smart && worthStoring && m_sink->CanRewrite() && written.diskStart == m_sink->VolumeNumber()) {
         m_sink->TruncateTo(written.localHeaderOffset);
-        if (lseek(fd, 0, SEEK_SET) != 0)
-            throw CZipException(CZipException::fileError, ErrnoText(info.sourcePath));
+        data.Rewind();
         settings.method = ArchiveCompression::store;
         ZipProgress progress(m_progress, m_progressKinds, cbAddStore, record.name, info.sourcePath, size);
-        written = writer.Write(record, fd, size, settings, info.bufferSize, progress, worthStoring);
+        written = writer.Write(record, data, size, settings, info.bufferSize, progress, worthStoring);
         progress.End();
     }
     record = std::move(written);
@@ -360,14 +352,17 @@ void ArchiveObject::TruncateBackTo(uint32_t volume, uint64_t offset) {
 }
 
 bool ArchiveObject::ArchiveCloseNewEntry(bool afterException) {
+    if (afterException)
+        m_error = {};
     if (!m_sink || !m_newEntryOpen)
         return true;
     try {
         RollBackNewEntry();
-    } catch (const CZipException&) {
+    } catch (const CZipException& e) {
         if (!afterException)
             throw;
         m_newEntryOpen = false;
+        m_error = ArchiveError(e, "removing the unfinished entry from", m_path);
         return false;
     }
     return true;
@@ -449,7 +444,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     ZipExtractTarget out(target);
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
-        ReadEntryData(*m_source, e, m_directory->central, m_password, bufferSize, progress,
+        ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
                       [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
         progress.End();
     } catch (const CZipException& ex) {
@@ -466,7 +461,7 @@ bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {
     const ZipEntryRecord& e = m_directory->entries[index];
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbTest, e.name, "", e.uncompressedSize);
-        ReadEntryData(*m_source, e, m_directory->central, m_password, bufferSize, progress,
+        ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
                       [](const uint8_t*, size_t) {});
         progress.End();
     } catch (const CZipException& ex) {

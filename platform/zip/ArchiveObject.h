@@ -1,8 +1,9 @@
 #pragma once
 // A ZIP archive, opened for reading or created for writing: the operations the backup run,
 // the restore and the archive browsers use. One object serves one thread at a time. Failures
-// are CZipException (see CZipException.h for the causes); the operations that answer FALSE
-// say so below.
+// are CZipException (see CZipException.h for the causes, and ArchiveError there for turning
+// one into a platform::Error); the operations that answer FALSE or never throw say so below,
+// and GetError keeps what those met.
 
 #include <cstdint>
 #include <ctime>
@@ -12,13 +13,16 @@
 
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/core/Error.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipPassword.h"
 
 namespace platform {
 
 namespace zip {
 class ZipAesKeyPool;
+class ZipEntrySource;
 class ZipVolumeSink;
 class ZipVolumeSource;
 enum class ZipVolumeAnswer;
@@ -86,7 +90,7 @@ public:
                         size_t bufferSize = 65536);
     bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
     // After an exception in an add: drops what is left of the unfinished entry. With
-    // afterException it never throws.
+    // afterException it never throws: false when that failed (GetError tells why).
     bool ArchiveCloseNewEntry(bool afterException = false);
     // Removes the last entry of an archive being written; throws for any other entry. Of an
     // entry that began in a volume already finished, that part stays as unlisted bytes.
@@ -110,8 +114,15 @@ public:
     // failed check throws (badCrc, badPassword, badZipFile).
     bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);
 
+    // What the last ArchiveCloseNewEntry or ArchiveClose that must not throw met (unset when
+    // it met nothing): the unfinished entry not taken back, the directory not written after a
+    // failure, the last bytes of an abandoned archive not written.
+    const Error& GetError() const { return m_error; }
+
 private:
-    void AddEntryData(zip::ZipEntryRecord& record, int fd, uint64_t size, const ArchiveAddInfo& info);
+    void AddEntryData(zip::ZipEntryRecord& record, zip::ZipEntrySource& data, bool folder, uint64_t size,
+                      const ArchiveAddInfo& info);
+    void CloseWriting(ArchiveCloseMode mode);
     void RollBackNewEntry();
     void TruncateBackTo(uint32_t volume, uint64_t offset);
     zip::ZipVolumeAnswer AskVolume(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned);
@@ -130,13 +141,14 @@ private:
     uint64_t m_newEntryOffset = 0;   // where that entry's local header starts
     uint32_t m_newEntryVolume = 0;
     std::string m_tempFolder;
-    std::string m_password;
+    zip::ZipPassword m_password;
     ArchiveEncryption m_encryption = ArchiveEncryption::none;
     ArchiveCompression m_method = ArchiveCompression::deflate;
     ArchiveActionCallback* m_progress = nullptr;
     uint32_t m_progressKinds = 0;
     ArchiveVolumeCallback* m_volumeCallback = nullptr;
     int m_volumeKinds = 0;
+    Error m_error;
 };
 
 }  // namespace platform

@@ -29,4 +29,14 @@ CZipException::CZipException(int cause, const std::string& detail)
     : std::runtime_error(detail.empty() ? ArchiveErrorText(cause) : ArchiveErrorText(cause) + " (" + detail + ")"),
       m_iCause(cause), m_detail(detail) {}
 
+CZipException::CZipException(int cause, Error fileFailure) : CZipException(cause, fileFailure.Text()) {
+    m_fileFailure = std::move(fileFailure);
+}
+
+Error ArchiveError(const CZipException& e, std::string action, std::string path) {
+    if (e.m_fileFailure.IsSet())
+        return e.m_fileFailure;
+    return Error(std::move(action), std::move(path), ArchiveErrorText(e));
+}
+
 }  // namespace platform

@@ -1,8 +1,15 @@
 #pragma once
 // The archive layer's error: a cause code that callers test and a text for the user.
+//
+// Exceptions stay inside the archive layer and its direct caller: the engine (or the restore)
+// catches CZipException where it calls the layer, tests the cause where the flow depends on
+// it (a refused volume, a stop, a wrong password) and turns the exception into a
+// platform::Error with ArchiveError, once, for everything further up.
 
 #include <stdexcept>
 #include <string>
+
+#include "platform/core/Error.h"
 
 namespace platform {
 
@@ -22,16 +29,27 @@ public:
         tooLarge = 116,            // an entry grew past what its header could record
     };
 
-    // detail names the file or entry involved and, for file errors, the system's reason.
+    // detail names the entry or file involved and what was wrong.
     explicit CZipException(int cause, const std::string& detail = {});
+    // A failure on a file on disk (a file being added, an archive's volume, a file being
+    // extracted): what was done, on which file, and the system's reason; its text is the detail.
+    CZipException(int cause, Error fileFailure);
 
     int m_iCause;
     std::string m_detail;
+    Error m_fileFailure;  // set only by the constructor above
 };
 
 // The description of a cause code.
 std::string ArchiveErrorText(int cause);
 // The description of an exception: the cause's text followed by its detail.
 std::string ArchiveErrorText(const CZipException& e);
+
+// The translation point for callers: the failure as the error value used below the windows.
+// action and path say what the caller asked of the layer ("adding", "/home/ana/a.txt"); a
+// failure on a file on disk gives that file, its action and the system's reason instead
+// ("reading /home/ana/a.txt: Input/output error"), and any other failure gives the caller's
+// action and path with the exception's description as the reason.
+Error ArchiveError(const CZipException& e, std::string action, std::string path);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/zip/ZipAesCrypt.h"
 
 #include <cstring>
+#include <utility>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -33,28 +34,40 @@ size_t AesSaltSize(uint8_t strength) { return AesKeySize(strength) / 2; }
 
 size_t AesOverhead(uint8_t strength) { return AesSaltSize(strength) + kAesVerifierSize + kAesMacSize; }
 
-ZipAesKeys::~ZipAesKeys() { OPENSSL_cleanse(derived.data(), derived.size()); }
+// The buffer itself moves: std::exchange leaves the source holding a new, empty vector.
+ZipAesKeys::ZipAesKeys(ZipAesKeys&& other) noexcept
+    : m_salt(std::exchange(other.m_salt, {})), m_derived(std::exchange(other.m_derived, {})) {}
 
-ZipAesKeys DeriveAesKeys(const std::string& password, uint8_t strength, const uint8_t* salt) {
+ZipAesKeys& ZipAesKeys::operator=(ZipAesKeys&& other) noexcept {
+    if (this != &other) {
+        Wipe();
+        m_salt = std::exchange(other.m_salt, {});
+        m_derived = std::exchange(other.m_derived, {});
+    }
+    return *this;
+}
+
+void ZipAesKeys::Wipe() noexcept { OPENSSL_cleanse(m_derived.data(), m_derived.size()); }
+
+ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt) {
     const size_t keySize = AesKeySize(strength);
     if (keySize == 0)
         throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
-    ZipAesKeys keys;
-    keys.salt.resize(AesSaltSize(strength));
+    std::vector<uint8_t> saltBytes(AesSaltSize(strength));
     if (salt)
-        std::memcpy(keys.salt.data(), salt, keys.salt.size());
-    else if (RAND_bytes(keys.salt.data(), static_cast<int>(keys.salt.size())) != 1)
+        std::memcpy(saltBytes.data(), salt, saltBytes.size());
+    else if (RAND_bytes(saltBytes.data(), static_cast<int>(saltBytes.size())) != 1)
         throw CZipException(CZipException::generic, "no random salt for AES");
-    keys.derived.resize(2 * keySize + kAesVerifierSize);
-    Pbkdf2HmacSha1(password, keys.salt.data(), keys.salt.size(), kPbkdf2Iterations, keys.derived.data(),
-                   keys.derived.size());
-    return keys;
+    // sized before the keys are derived into it and then moved, so that no copy of them is left
+    std::vector<uint8_t> derived(2 * keySize + kAesVerifierSize);
+    Pbkdf2HmacSha1(password, saltBytes.data(), saltBytes.size(), kPbkdf2Iterations, derived.data(), derived.size());
+    return ZipAesKeys(std::move(saltBytes), std::move(derived));
 }
 
 ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
     : m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
     const size_t keySize = AesKeySize(strength);
-    if (keySize == 0 || keys.derived.size() != 2 * keySize + kAesVerifierSize)
+    if (keySize == 0 || keys.Derived().size() != 2 * keySize + kAesVerifierSize)
         throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
     m_aes = EVP_CIPHER_CTX_new();
     EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
@@ -63,9 +76,9 @@ ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
     char digest[] = "SHA1";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
     const bool ok = m_aes && m_mac &&
-                    EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, keys.derived.data(), nullptr) == 1 &&
+                    EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, keys.Derived().data(), nullptr) == 1 &&
                     EVP_CIPHER_CTX_set_padding(m_aes, 0) == 1 &&
-                    EVP_MAC_init(m_mac, keys.derived.data() + keySize, keySize, params) == 1;
+                    EVP_MAC_init(m_mac, keys.Derived().data() + keySize, keySize, params) == 1;
     if (!ok) {
         EVP_CIPHER_CTX_free(m_aes);
         EVP_MAC_CTX_free(m_mac);
@@ -124,7 +137,7 @@ void ZipAesCipher::AuthenticationCode(uint8_t code[kAesMacSize]) {
 
 ZipAesEncryptOutStream::ZipAesEncryptOutStream(ZipOutStream& next, const ZipAesKeys& keys, uint8_t strength)
     : m_next(next), m_cipher(std::make_unique<ZipAesCipher>(keys, strength)), m_scratch(1 << 16) {
-    m_next.Write(keys.salt.data(), keys.salt.size());
+    m_next.Write(keys.Salt().data(), keys.Salt().size());
     m_next.Write(keys.Verifier(), kAesVerifierSize);
 }
 
@@ -146,7 +159,7 @@ void ZipAesEncryptOutStream::Finish() {
     m_next.Write(code, sizeof code);
 }
 
-ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, const std::string& password, uint8_t strength,
+ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, std::string_view password, uint8_t strength,
                                              uint64_t dataLength)
     : m_source(source) {
     const size_t saltSize = AesSaltSize(strength);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/zip/ZipStream.h"
@@ -24,17 +25,33 @@ size_t AesSaltSize(uint8_t strength);
 size_t AesOverhead(uint8_t strength);
 
 // A salt and what PBKDF2 derives from it and the password: the AES key, the HMAC key and the
-// two password-verification bytes, in that order.
-struct ZipAesKeys {
-    std::vector<uint8_t> salt;
-    std::vector<uint8_t> derived;
+// two password-verification bytes, in that order. The derived bytes are wiped when the keys are
+// freed or replaced; the keys move (their buffer with them, leaving the source empty) and are
+// never copied, so that no stray copy of a key outlives its use.
+class ZipAesKeys {
+public:
+    ZipAesKeys() = default;
+    ZipAesKeys(std::vector<uint8_t> salt, std::vector<uint8_t> derived)
+        : m_salt(std::move(salt)), m_derived(std::move(derived)) {}
+    ~ZipAesKeys() { Wipe(); }
+    ZipAesKeys(const ZipAesKeys&) = delete;
+    ZipAesKeys& operator=(const ZipAesKeys&) = delete;
+    ZipAesKeys(ZipAesKeys&& other) noexcept;
+    ZipAesKeys& operator=(ZipAesKeys&& other) noexcept;
 
-    ~ZipAesKeys();
-    const uint8_t* Verifier() const { return derived.data() + derived.size() - kAesVerifierSize; }
+    const std::vector<uint8_t>& Salt() const { return m_salt; }
+    const std::vector<uint8_t>& Derived() const { return m_derived; }
+    const uint8_t* Verifier() const { return m_derived.data() + m_derived.size() - kAesVerifierSize; }
+
+private:
+    void Wipe() noexcept;
+
+    std::vector<uint8_t> m_salt;
+    std::vector<uint8_t> m_derived;
 };
 
 // Derives the keys of a salt; a new random salt when salt is null.
-ZipAesKeys DeriveAesKeys(const std::string& password, uint8_t strength, const uint8_t* salt = nullptr);
+ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt = nullptr);
 
 class ZipAesCipher {
 public:
@@ -74,7 +91,7 @@ private:
 // data compares the authentication code (badCrc when it differs).
 class ZipAesDecryptInStream : public ZipInStream {
 public:
-    ZipAesDecryptInStream(ZipInStream& source, const std::string& password, uint8_t strength, uint64_t dataLength);
+    ZipAesDecryptInStream(ZipInStream& source, std::string_view password, uint8_t strength, uint64_t dataLength);
     size_t Read(uint8_t* data, size_t size) override;
 
 private:

@@ -1,7 +1,5 @@
 #include "platform/zip/ZipAesKeyPool.h"
 
-#include <openssl/crypto.h>
-
 #include "platform/zip/CZipException.h"
 
 namespace platform::zip {
@@ -19,13 +17,12 @@ ZipAesKeyPool::~ZipAesKeyPool() {
     m_wake.notify_all();
     for (std::thread& t : m_workers)
         t.join();
-    OPENSSL_cleanse(m_password.data(), m_password.size());
 }
 
-ZipAesKeys ZipAesKeyPool::Take(const std::string& password, uint8_t strength) {
+ZipAesKeys ZipAesKeyPool::Take(std::string_view password, uint8_t strength) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (password != m_password || strength != m_strength) {
+        if (password != m_password.View() || strength != m_strength) {
             m_password = password;
             m_strength = strength;
             ++m_generation;
@@ -54,18 +51,18 @@ void ZipAesKeyPool::Work() {
         m_wake.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
         if (m_stop)
             return;
-        const std::string password = m_password;
+        const ZipPassword password = m_password;
         const uint8_t strength = m_strength;
         const uint64_t generation = m_generation;
         lock.unlock();
         try {
-            ZipAesKeys keys = DeriveAesKeys(password, strength);
+            ZipAesKeys keys = DeriveAesKeys(password.View(), strength);
             lock.lock();
             if (generation == m_generation && m_ready.size() < kAhead)
                 m_ready.push_back(std::move(keys));
         } catch (const CZipException&) {
-            // no random bytes or an unknown strength: the writer derives its keys itself and
-            // reports the failure there
+            // no random bytes or an unknown strength: the writer, left without keys made ahead,
+            // derives its own and meets the same failure, which it reports with its reason
             lock.lock();
             return;
         }

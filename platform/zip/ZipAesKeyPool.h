@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/zip/ZipAesCrypt.h"
+#include "platform/zip/ZipPassword.h"
 
 namespace platform::zip {
 
@@ -25,7 +26,7 @@ public:
     ZipAesKeyPool& operator=(const ZipAesKeyPool&) = delete;
 
     // Keys with a fresh random salt for this password and strength, never used before.
-    ZipAesKeys Take(const std::string& password, uint8_t strength);
+    ZipAesKeys Take(std::string_view password, uint8_t strength);
 
 private:
     void Work();
@@ -34,7 +35,7 @@ private:
     std::condition_variable m_wake;
     std::vector<std::thread> m_workers;
     std::deque<ZipAesKeys> m_ready;
-    std::string m_password;
+    ZipPassword m_password;
     uint8_t m_strength = 0;
     uint64_t m_generation = 0;  // changes with the password, so stale keys are dropped
     bool m_stop = false;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipEncryption.h"
 
 namespace platform::zip {
 
@@ -138,7 +139,7 @@ void ApplyZip64Extra(ZipEntryRecord& e, std::string_view extra) {
         Damaged("a Zip64 field is too short for " + e.name);
 }
 
-void ApplyOtherExtras(ZipEntryRecord& e, std::string_view extra) {
+void ApplyTimestamp(ZipEntryRecord& e, std::string_view extra) {
     std::string_view body;
     if (FindExtraField(extra, kExtraTimestamp, body)) {
         ByteReader r(body);
@@ -146,23 +147,6 @@ void ApplyOtherExtras(ZipEntryRecord& e, std::string_view extra) {
         const uint32_t t = r.U32();
         if (r.Ok() && (flags & 1))
             e.mtime = static_cast<int32_t>(t);
-    }
-    if (e.storedMethod == kMethodAes) {
-        if (!FindExtraField(extra, kExtraAes, body))
-            Damaged("an AES entry without its AES field: " + e.name);
-        ByteReader r(body);
-        e.aesVersion = r.U16();
-        const std::string_view vendor = r.Bytes(2);
-        e.aesStrength = r.U8();
-        e.method = static_cast<ArchiveCompression>(r.U16());
-        // strength 0 would read as the traditional encryption, whose password check then fails
-        if (!r.Ok() || vendor != "AE" || e.aesStrength == 0)
-            Damaged("a damaged AES field: " + e.name);
-        e.encryption = static_cast<ArchiveEncryption>(e.aesStrength);
-    } else {
-        e.method = static_cast<ArchiveCompression>(e.storedMethod);
-        if (e.flag & kFlagEncrypted)
-            e.encryption = ArchiveEncryption::traditional;
     }
 }
 
@@ -193,7 +177,8 @@ ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
     e.name = DecodeEntryName(e.rawName, e.flag, e.versionMadeBy, extra);
     e.contentCrc = e.crc32;
     ApplyZip64Extra(e, extra);
-    ApplyOtherExtras(e, extra);
+    ApplyTimestamp(e, extra);
+    ReadEncryption(e, extra);
     e.extra = RemoveExtraField(extra, kExtraZip64);
     return e;
 }
@@ -278,12 +263,7 @@ std::string BuildLocalHeader(const ZipEntryRecord& e, bool zip64) {
     std::string extra;
     if (zip64)
         ByteWriter(extra).U16(kExtraZip64).U16(16).U64(e.uncompressedSize).U64(e.compressedSize);
-    std::string_view timestamp;
-    if (FindExtraField(e.extra, kExtraTimestamp, timestamp))
-        ByteWriter(extra).U16(kExtraTimestamp).U16(static_cast<uint16_t>(timestamp.size())).Bytes(timestamp);
-    std::string_view aes;
-    if (FindExtraField(e.extra, kExtraAes, aes))
-        ByteWriter(extra).U16(kExtraAes).U16(static_cast<uint16_t>(aes.size())).Bytes(aes);
+    extra += e.extra;  // a record being written carries the same fields in both headers
 
     std::string out;
     ByteWriter w(out);

@@ -26,8 +26,8 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source);
 // was made on Unix and is valid UTF-8 (Info-ZIP's zip on Linux stores names that way).
 std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra);
 
-// The local header of a record whose sizes may still be unknown; zip64 reserves the Zip64
-// field with both sizes so that they can be patched in later.
+// The local header of a record being written, whose sizes may still be unknown; zip64 reserves
+// the Zip64 field with both sizes so that they can be patched in later.
 std::string BuildLocalHeader(const ZipEntryRecord& record, bool zip64);
 // Reads the local header at the record's position and returns where its data starts.
 ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central);

@@ -9,25 +9,6 @@ namespace platform::zip {
 
 namespace {
 
-class StoreOutStream : public ZipOutStream {
-public:
-    explicit StoreOutStream(ZipOutStream& next) : m_next(next) {}
-    void Write(const uint8_t* data, size_t size) override { m_next.Write(data, size); }
-    void Finish() override {}
-
-private:
-    ZipOutStream& m_next;
-};
-
-class StoreInStream : public ZipInStream {
-public:
-    explicit StoreInStream(ZipInStream& source) : m_source(source) {}
-    size_t Read(uint8_t* data, size_t size) override { return m_source.Read(data, size); }
-
-private:
-    ZipInStream& m_source;
-};
-
 CZipException Unsupported(ArchiveCompression method) {
     return CZipException(CZipException::unsupported,
                          "compression method " + std::to_string(static_cast<uint16_t>(method)));
@@ -42,7 +23,7 @@ bool IsSupportedMethod(ArchiveCompression method) {
 
 std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next) {
     switch (method) {
-    case ArchiveCompression::store: return std::make_unique<StoreOutStream>(next);
+    case ArchiveCompression::store: return std::make_unique<ZipPassOutStream>(next);
     case ArchiveCompression::deflate: return std::make_unique<ZipDeflateOutStream>(next, level);
     case ArchiveCompression::bzip2: return std::make_unique<ZipBzip2OutStream>(next, level);
     default: throw Unsupported(method);
@@ -51,7 +32,7 @@ std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int leve
 
 std::unique_ptr<ZipInStream> MakeDecompressor(ArchiveCompression method, ZipInStream& source) {
     switch (method) {
-    case ArchiveCompression::store: return std::make_unique<StoreInStream>(source);
+    case ArchiveCompression::store: return std::make_unique<ZipPassInStream>(source);
     case ArchiveCompression::deflate: return std::make_unique<ZipInflateInStream>(source);
     case ArchiveCompression::bzip2: return std::make_unique<ZipBzip2InStream>(source);
     default: throw Unsupported(method);

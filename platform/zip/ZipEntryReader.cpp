@@ -2,28 +2,23 @@
 
 #include <memory>
 #include <vector>
-#include <zlib.h>
 
 #include "platform/zip/CZipException.h"
-#include "platform/zip/ZipAesCrypt.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
-#include "platform/zip/ZipTraditionalCrypt.h"
+#include "platform/zip/ZipEncryption.h"
 
 namespace platform::zip {
 
 namespace {
 
-void CheckReadable(const ZipEntryRecord& e, const std::string& password) {
-    if (e.flag & kFlagStrongEncryption)
-        throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
+void CheckReadable(const ZipEntryRecord& e, const ZipEncryption& encryption, std::string_view password) {
     if (!IsSupportedMethod(e.method))
-        throw CZipException(CZipException::unsupported, "compression method " + std::to_string(e.storedMethod) + " of " + e.name);
+        throw CZipException(CZipException::unsupported,
+                            "compression method " + std::to_string(static_cast<uint16_t>(e.method)) + " of " + e.name);
     if (e.encryption != ArchiveEncryption::none && password.empty())
-        throw CZipException(CZipException::badPassword, e.name);
-    const uint64_t overhead = e.encryption == ArchiveEncryption::traditional ? kTraditionalHeaderSize
-                              : e.encryption != ArchiveEncryption::none      ? AesOverhead(e.aesStrength)
-                                                                     : 0;
+        throw CZipException(CZipException::badPassword, e.name + ": no password set");
+    const uint64_t overhead = encryption.Overhead();
     if (e.compressedSize < overhead)
         throw CZipException(CZipException::badZipFile, "the data of " + e.name + " is too short");
     const uint64_t expansion = MaxExpansion(e.method);
@@ -38,56 +33,52 @@ void Drain(ZipInStream& stream) {
     }
 }
 
-void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition dataStart, const std::string& password,
-                size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
+void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncryption& encryption,
+                ZipPosition dataStart, std::string_view password, size_t bufferSize, ZipProgress& progress,
+                const ZipDataConsumer& consume) {
+    // the stack, from the volume up
     ZipRangeInStream range(source, dataStart, e.compressedSize);
-    std::unique_ptr<ZipInStream> cipher;
-    if (e.encryption == ArchiveEncryption::traditional) {
-        const uint8_t check = (e.flag & kFlagDataDescriptor) ? static_cast<uint8_t>(e.dosTime >> 8)
-                                                             : static_cast<uint8_t>(e.crc32 >> 24);
-        cipher = std::make_unique<ZipTraditionalDecryptInStream>(range, password, check);
-    } else if (e.encryption != ArchiveEncryption::none) {
-        cipher = std::make_unique<ZipAesDecryptInStream>(range, password, e.aesStrength, e.compressedSize);
-    }
-    ZipInStream& belowDecompression = cipher ? *cipher : range;
-    std::unique_ptr<ZipInStream> decompressor = MakeDecompressor(e.method, belowDecompression);
+    const std::unique_ptr<ZipInStream> decryptor = encryption.Decryptor(range, e, password);
+    const std::unique_ptr<ZipInStream> decompressor = MakeDecompressor(e.method, *decryptor);
+    ZipCrcInStream plain(*decompressor);
 
     std::vector<uint8_t> buffer(std::max<size_t>(bufferSize, 4096));
-    uLong crc = crc32(0, nullptr, 0);
-    uint64_t size = 0;
     for (;;) {
-        const size_t n = decompressor->Read(buffer.data(), buffer.size());
+        const size_t n = plain.Read(buffer.data(), buffer.size());
         if (n == 0)
             break;
-        if (n > e.uncompressedSize - size)
+        if (plain.Size() > e.uncompressedSize)
             throw CZipException(CZipException::badZipFile, e.name + " holds more data than its header says");
-        size += n;
-        crc = crc32_z(crc, buffer.data(), n);
         consume(buffer.data(), n);
         progress.Step(n);
     }
-    Drain(belowDecompression);  // the AES code is checked once all of the data has been read
-    if (size != e.uncompressedSize)
+    Drain(*decryptor);  // the AES code is checked once all of the data has been read
+    if (plain.Size() != e.uncompressedSize)
         throw CZipException(CZipException::badZipFile, e.name + " holds less data than its header says");
-    const bool crcStored = !(e.encryption != ArchiveEncryption::traditional && e.encryption != ArchiveEncryption::none && e.aesVersion == 2);
-    if (crcStored && static_cast<uint32_t>(crc) != e.crc32)
+    if (encryption.StoresCrc(e) && plain.Crc() != e.crc32)
         throw CZipException(CZipException::badCrc, e.name);
 }
 
 }  // namespace
 
-void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central, const std::string& password,
+void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central, std::string_view password,
                    size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
-    CheckReadable(e, password);
+    if (e.flag & kFlagStrongEncryption)
+        throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
+    const ZipEncryption& encryption = ZipEncryption::Of(e.encryption);
+    CheckReadable(e, encryption, password);
     const ZipPosition dataStart = LocalDataStart(source, e, central);
     try {
-        ReadLayers(source, e, dataStart, password, bufferSize, progress, consume);
+        ReadLayers(source, e, encryption, dataStart, password, bufferSize, progress, consume);
     } catch (const CZipException& ex) {
-        // The traditional check byte lets one wrong password in 256 through; its data then
-        // fails to decompress or to match the CRC, which most likely means the password again.
-        if (e.encryption == ArchiveEncryption::traditional && (ex.m_iCause == CZipException::badZipFile ||
-                                                       ex.m_iCause == CZipException::badCrc))
-            throw CZipException(CZipException::badPassword, e.name + ": wrong password or damaged data");
+        if (ex.m_iCause == CZipException::badPassword)
+            throw CZipException(CZipException::badPassword, e.name + ": wrong password");
+        // A weak check lets one wrong password in 256 through; its data then fails to
+        // decompress or to match the CRC-32, which most likely means the password again.
+        if (encryption.WeakPasswordCheck() &&
+            (ex.m_iCause == CZipException::badZipFile || ex.m_iCause == CZipException::badCrc))
+            throw CZipException(CZipException::badPassword,
+                                e.name + ": wrong password, or damaged data: " + ex.what());
         throw;
     }
 }

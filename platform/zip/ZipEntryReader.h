@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/zip/ZipEntryRecord.h"
 #include "platform/zip/ZipProgress.h"
@@ -17,7 +18,7 @@ using ZipDataConsumer = std::function<void(const uint8_t* data, size_t size)>;
 
 // central: where entry data must end (the start of the central directory).
 void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central,
-                   const std::string& password, size_t bufferSize, ZipProgress& progress,
+                   std::string_view password, size_t bufferSize, ZipProgress& progress,
                    const ZipDataConsumer& consume);
 
 }  // namespace platform::zip

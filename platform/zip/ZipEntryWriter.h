@@ -1,11 +1,13 @@
 #pragma once
-// Writes one entry: its local header, its data through the compression and encryption layers,
-// and its sizes and CRC-32 once they are known (patched into the header, or in a data
-// descriptor when the volume cannot be rewritten or traditional encryption needs one).
+// Writes one entry: its local header, its data through the stack of layers (CRC-32 and size,
+// compression, encryption, counting, volume), and its sizes and CRC-32 once they are known
+// (patched into the header, or in a data descriptor when the header is out of reach or the
+// encryption needs one).
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
+#include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipEntryRecord.h"
 #include "platform/zip/ZipProgress.h"
 #include "platform/zip/ZipVolume.h"
@@ -18,18 +20,19 @@ struct ZipWriteSettings {
     ArchiveCompression method = ArchiveCompression::deflate;
     int level = -1;
     ArchiveEncryption encryption = ArchiveEncryption::none;
-    std::string password;
-    ZipAesKeyPool* aesKeys = nullptr;  // where AES entries take their keys
+    std::string_view password;          // must outlive the write
+    ZipAesKeyPool* aesKeys = nullptr;   // where AES entries take their keys
 };
 
 class ZipEntryWriter {
 public:
     explicit ZipEntryWriter(ZipVolumeSink& sink) : m_sink(sink) {}
 
-    // Writes the entry of record (name, times, attributes filled in) with the data read from fd;
-    // sizeHint (the file's size) decides whether Zip64 sizes are reserved. Returns the finished
-    // record; worthStoring is set when the compressed data came out no smaller than the plain data.
-    ZipEntryRecord Write(ZipEntryRecord record, int fd, uint64_t sizeHint, const ZipWriteSettings& settings,
+    // Writes the entry of record (name, times, attributes filled in) with the data read from
+    // data to its end; sizeHint (the file's size) decides whether Zip64 sizes are reserved.
+    // Returns the finished record; worthStoring is set when the compressed data came out no
+    // smaller than the plain data.
+    ZipEntryRecord Write(ZipEntryRecord record, ZipInStream& data, uint64_t sizeHint, const ZipWriteSettings& settings,
                          size_t bufferSize, ZipProgress& progress, bool& worthStoring);
 
 private:

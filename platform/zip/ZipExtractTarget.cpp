@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/Error.h"
 #include "platform/zip/CZipException.h"
 
 namespace platform::zip {
 
 namespace {
 
-[[noreturn]] void FileError(const std::string& path) {
-    throw CZipException(CZipException::fileError, ErrnoText(path));
+[[noreturn]] void FileError(const char* action, const std::string& path, int error = errno) {
+    throw CZipException(CZipException::fileError, Error(action, path, error));
 }
 
 void MakeFolder(const std::string& path) {
@@ -23,8 +24,8 @@ void MakeFolder(const std::string& path) {
     if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return;
     if (errno == EEXIST)
-        throw CZipException(CZipException::fileError, path + ": exists and is not a folder");
-    FileError(path);
+        throw CZipException(CZipException::fileError, Error("creating", path, "exists and is not a folder"));
+    FileError("creating", path);
 }
 
 }  // namespace
@@ -74,11 +75,12 @@ ZipExtractTarget::ZipExtractTarget(const std::string& path) : m_path(path) {
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     m_tempPath = MakeTempFile(folder, ".qbzip-");
     if (m_tempPath.empty())
-        FileError(folder);
+        FileError("creating a file in", folder);
     m_fd = open(m_tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (m_fd < 0) {
+        const int error = errno;
         unlink(m_tempPath.c_str());
-        FileError(m_tempPath);
+        FileError("opening", m_tempPath, error);
     }
 }
 
@@ -95,7 +97,7 @@ void ZipExtractTarget::Write(const uint8_t* data, size_t size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            FileError(m_path);
+            FileError("writing", m_path);
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -103,7 +105,7 @@ void ZipExtractTarget::Write(const uint8_t* data, size_t size) {
 
 void ZipExtractTarget::Commit(time_t modificationTime, mode_t mode) {
     if (fchmod(m_fd, mode) != 0)
-        FileError(m_path);
+        FileError("writing", m_path);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {modificationTime, 0}};
     futimens(m_fd, times);  // a time the file system cannot hold is not worth failing for
     const int fd = m_fd;
@@ -111,7 +113,7 @@ void ZipExtractTarget::Commit(time_t modificationTime, mode_t mode) {
     if (close(fd) != 0 || rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
         const int error = errno;
         unlink(m_tempPath.c_str());
-        throw CZipException(CZipException::fileError, ErrnoText(m_path, error));
+        FileError("writing", m_path, error);
     }
 }
 

@@ -38,7 +38,7 @@ void Round(const SHA_CTX& inner, const SHA_CTX& outer, uint8_t block[kBlock], ui
 
 }  // namespace
 
-void Pbkdf2HmacSha1(const std::string& password, const uint8_t* salt, size_t saltSize, unsigned iterations,
+void Pbkdf2HmacSha1(std::string_view password, const uint8_t* salt, size_t saltSize, unsigned iterations,
                     uint8_t* out, size_t outSize) {
     uint8_t key[kBlock] = {};
     if (password.size() > kBlock)

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/FileUtil.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 
@@ -17,13 +16,17 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
+[[noreturn]] void Fail(const char* action, const std::string& path, int error = errno) {
+    throw CZipException(CZipException::fileError, Error(action, path, error));
+}
+
 void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const std::string& path) {
     while (size > 0) {
         const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw CZipException(CZipException::fileError, ErrnoText(path));
+            Fail("writing", path);
         }
         data += n;
         size -= static_cast<size_t>(n);
@@ -36,11 +39,11 @@ void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const s
 ZipSingleFileSink::ZipSingleFileSink(const std::string& path) : m_path(path) {
     m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0)
-        throw CZipException(CZipException::fileError, ErrnoText(path));
+        Fail("creating", path);
     m_buffer.reserve(kWriteBuffer);
 }
 
-ZipSingleFileSink::~ZipSingleFileSink() { Abandon(); }
+ZipSingleFileSink::~ZipSingleFileSink() { (void)Abandon(); }
 
 void ZipSingleFileSink::Write(const uint8_t* data, size_t size) {
     if (m_buffer.size() + size > kWriteBuffer) {
@@ -80,7 +83,7 @@ void ZipSingleFileSink::TruncateTo(uint64_t position) {
     if (position > m_flushed)
         throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
     if (ftruncate(m_fd, static_cast<off_t>(position)) != 0)
-        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+        Fail("writing", m_path);
     m_flushed = position;
 }
 
@@ -89,20 +92,22 @@ void ZipSingleFileSink::Close() {
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0)
-        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+        Fail("writing", m_path);
 }
 
-void ZipSingleFileSink::Abandon() noexcept {
+Error ZipSingleFileSink::Abandon() noexcept {
+    Error failure;
     if (m_fd >= 0) {
         try {
             Flush();
-        } catch (const CZipException&) {
-            // the archive is being given up after a failure; what could not be written stays out
+        } catch (const CZipException& e) {
+            failure = ArchiveError(e, "writing", m_path);
         }
         close(m_fd);
         m_fd = -1;
     }
     m_buffer.clear();
+    return failure;
 }
 
 ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
@@ -112,10 +117,10 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
     if (m_fd >= 0 && fstat(m_fd, &st) != 0) {
         const int error = errno;
         close(m_fd);
-        throw CZipException(CZipException::fileError, ErrnoText(path, error));
+        Fail("opening", path, error);
     }
     if (m_fd < 0)
-        throw CZipException(CZipException::fileError, ErrnoText(path));
+        Fail("opening", path);
     if (!S_ISREG(st.st_mode)) {
         close(m_fd);
         throw CZipException(CZipException::badZipFile, path + ": not a regular file");
@@ -136,7 +141,7 @@ void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw CZipException(CZipException::fileError, ErrnoText(m_path));
+            Fail("reading", m_path);
         if (n == 0)
             throw CZipException(CZipException::badZipFile, m_path + ": the file is shorter than it was");
         data += n;

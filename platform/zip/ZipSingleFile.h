@@ -22,7 +22,7 @@ public:
     void PatchAt(uint64_t position, const uint8_t* data, size_t size) override;
     void TruncateTo(uint64_t position) override;
     void Close() override;
-    void Abandon() noexcept override;
+    Error Abandon() noexcept override;
 
 private:
     void Flush();

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "platform/core/DriveLabel.h"
-#include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipFormat.h"
@@ -86,7 +85,7 @@ ZipSplitSink::ZipSplitSink(const std::string& path, uint64_t volumeSize, uint64_
     OpenVolume();
 }
 
-ZipSplitSink::~ZipSplitSink() { Abandon(); }
+ZipSplitSink::~ZipSplitSink() { (void)Abandon(); }
 
 void ZipSplitSink::OpenVolume() {
     m_volumePath = m_spanned ? m_path : SplitVolumePath(m_path, m_volume);
@@ -95,7 +94,7 @@ void ZipSplitSink::OpenVolume() {
     } else {
         struct statvfs fs {};
         if (statvfs(Folder(m_path).c_str(), &fs) != 0)
-            throw CZipException(CZipException::fileError, ErrnoText(Folder(m_path)));
+            throw CZipException(CZipException::fileError, Error::FromErrno("reading the free space of", Folder(m_path)));
         const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
         m_capacity = free > kDiskReserve ? free - kDiskReserve : 0;
     }
@@ -142,7 +141,8 @@ void ZipSplitSink::Write(const uint8_t* data, size_t size) {
         if (Room() == 0) {
             NextVolume(size);
             if (Room() == 0)
-                throw CZipException(CZipException::fileError, "no room on the disk for volume " + std::to_string(m_volume + 1));
+                throw CZipException(CZipException::fileError,
+                                    Error("writing", m_volumePath, "no room on the disk for this volume"));
             continue;
         }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size, Room()));
@@ -160,8 +160,8 @@ void ZipSplitSink::KeepTogether(size_t size) {
                                                         " bytes cannot hold a record of " + std::to_string(size) + " bytes");
     NextVolume(size);
     if (size > Room())
-        throw CZipException(CZipException::fileError, "no room on the disk for a record of " + std::to_string(size) +
-                                                          " bytes in volume " + std::to_string(m_volume + 1));
+        throw CZipException(CZipException::fileError,
+                            Error("writing", m_volumePath, "no room on the disk for a record of " + std::to_string(size) + " bytes"));
 }
 
 void ZipSplitSink::TruncateTo(uint64_t position) {
@@ -172,13 +172,10 @@ void ZipSplitSink::TruncateTo(uint64_t position) {
 void ZipSplitSink::Close() {
     m_file->Close();
     if (m_volumePath != m_path && rename(m_volumePath.c_str(), m_path.c_str()) != 0)
-        throw CZipException(CZipException::fileError, ErrnoText(m_path));
+        throw CZipException(CZipException::fileError, Error::FromErrno("renaming " + m_volumePath + " to", m_path));
 }
 
-void ZipSplitSink::Abandon() noexcept {
-    if (m_file)
-        m_file->Abandon();
-}
+Error ZipSplitSink::Abandon() noexcept { return m_file ? m_file->Abandon() : Error(); }
 
 ZipVolumeSetSource::ZipVolumeSetSource(const std::string& path, ZipVolumeAsk ask)
     : m_path(path), m_ask(std::move(ask)), m_file(std::make_unique<ZipSingleFileSource>(path)) {}

@@ -51,7 +51,7 @@ public:
     // Gives the last volume the archive's name; an archive that stayed in one volume keeps the
     // temporary spanning marker in place of the split signature.
     void Close() override;
-    void Abandon() noexcept override;
+    Error Abandon() noexcept override;
 
 private:
     void OpenVolume();

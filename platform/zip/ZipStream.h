@@ -26,6 +26,56 @@ public:
 // Reads exactly size bytes; a stream that ends first throws CZipException badZipFile.
 void ReadExactly(ZipInStream& source, uint8_t* data, size_t size);
 
+// A layer that hands bytes on unchanged (no compression, no encryption), so that every entry
+// passes through the same stack.
+class ZipPassOutStream : public ZipOutStream {
+public:
+    explicit ZipPassOutStream(ZipOutStream& next) : m_next(next) {}
+    void Write(const uint8_t* data, size_t size) override { m_next.Write(data, size); }
+    void Finish() override {}
+
+private:
+    ZipOutStream& m_next;
+};
+
+class ZipPassInStream : public ZipInStream {
+public:
+    explicit ZipPassInStream(ZipInStream& source) : m_source(source) {}
+    size_t Read(uint8_t* data, size_t size) override { return m_source.Read(data, size); }
+
+private:
+    ZipInStream& m_source;
+};
+
+// The CRC-32 and the size of the plain bytes that pass through, in either direction: the
+// topmost layer of an entry's stack.
+class ZipCrcOutStream : public ZipOutStream {
+public:
+    explicit ZipCrcOutStream(ZipOutStream& next) : m_next(next) {}
+    void Write(const uint8_t* data, size_t size) override;
+    void Finish() override {}
+    uint32_t Crc() const { return m_crc; }
+    uint64_t Size() const { return m_size; }
+
+private:
+    ZipOutStream& m_next;
+    uint32_t m_crc = 0;
+    uint64_t m_size = 0;
+};
+
+class ZipCrcInStream : public ZipInStream {
+public:
+    explicit ZipCrcInStream(ZipInStream& source) : m_source(source) {}
+    size_t Read(uint8_t* data, size_t size) override;
+    uint32_t Crc() const { return m_crc; }
+    uint64_t Size() const { return m_size; }
+
+private:
+    ZipInStream& m_source;
+    uint32_t m_crc = 0;
+    uint64_t m_size = 0;
+};
+
 // The bytes a layer hands down, counted (the entry's compressed size).
 class ZipCountingOutStream : public ZipOutStream {
 public:

@@ -1,5 +1,6 @@
 #include "platform/zip/ZipTraditionalCrypt.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <zlib.h>
 
@@ -17,9 +18,15 @@ uint32_t Crc32Byte(uint32_t crc, uint8_t b) {
 
 }  // namespace
 
-ZipTraditionalKeys::ZipTraditionalKeys(const std::string& password) {
+ZipTraditionalKeys::ZipTraditionalKeys(std::string_view password) {
     for (char c : password)
         Update(static_cast<uint8_t>(c));
+}
+
+ZipTraditionalKeys::~ZipTraditionalKeys() {
+    OPENSSL_cleanse(&m_key0, sizeof m_key0);
+    OPENSSL_cleanse(&m_key1, sizeof m_key1);
+    OPENSSL_cleanse(&m_key2, sizeof m_key2);
 }
 
 void ZipTraditionalKeys::Update(uint8_t plain) {
@@ -45,7 +52,7 @@ uint8_t ZipTraditionalKeys::Decrypt(uint8_t cipher) {
     return plain;
 }
 
-ZipTraditionalEncryptOutStream::ZipTraditionalEncryptOutStream(ZipOutStream& next, const std::string& password,
+ZipTraditionalEncryptOutStream::ZipTraditionalEncryptOutStream(ZipOutStream& next, std::string_view password,
                                                                uint8_t checkByte)
     : m_next(next), m_keys(password), m_scratch(1 << 16) {
     uint8_t header[kTraditionalHeaderSize];
@@ -68,7 +75,7 @@ void ZipTraditionalEncryptOutStream::Write(const uint8_t* data, size_t size) {
     }
 }
 
-ZipTraditionalDecryptInStream::ZipTraditionalDecryptInStream(ZipInStream& source, const std::string& password,
+ZipTraditionalDecryptInStream::ZipTraditionalDecryptInStream(ZipInStream& source, std::string_view password,
                                                              uint8_t checkByte)
     : m_source(source), m_keys(password) {
     uint8_t header[kTraditionalHeaderSize];

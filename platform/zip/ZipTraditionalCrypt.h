@@ -2,16 +2,21 @@
 // Traditional PKWARE encryption: a 12-byte header, then every byte through three rolling keys.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
 
+// The three keys, which stand for the password: wiped when freed, never copied.
 class ZipTraditionalKeys {
 public:
-    explicit ZipTraditionalKeys(const std::string& password);
+    explicit ZipTraditionalKeys(std::string_view password);
+    ~ZipTraditionalKeys();
+    ZipTraditionalKeys(const ZipTraditionalKeys&) = delete;
+    ZipTraditionalKeys& operator=(const ZipTraditionalKeys&) = delete;
+
     uint8_t Encrypt(uint8_t plain);
     uint8_t Decrypt(uint8_t cipher);
 
@@ -29,7 +34,7 @@ constexpr size_t kTraditionalHeaderSize = 12;
 // checkByte: the high byte of the CRC-32, or of the DOS time when a data descriptor follows.
 class ZipTraditionalEncryptOutStream : public ZipOutStream {
 public:
-    ZipTraditionalEncryptOutStream(ZipOutStream& next, const std::string& password, uint8_t checkByte);
+    ZipTraditionalEncryptOutStream(ZipOutStream& next, std::string_view password, uint8_t checkByte);
     void Write(const uint8_t* data, size_t size) override;
     void Finish() override {}
 
@@ -42,7 +47,7 @@ private:
 // Reads and checks the header at once: a check byte that does not match throws badPassword.
 class ZipTraditionalDecryptInStream : public ZipInStream {
 public:
-    ZipTraditionalDecryptInStream(ZipInStream& source, const std::string& password, uint8_t checkByte);
+    ZipTraditionalDecryptInStream(ZipInStream& source, std::string_view password, uint8_t checkByte);
     size_t Read(uint8_t* data, size_t size) override;
 
 private:

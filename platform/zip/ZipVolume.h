@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
@@ -29,8 +30,9 @@ public:
     virtual void TruncateTo(uint64_t position) = 0;
     // Flushes and closes; the archive is complete.
     virtual void Close() = 0;
-    // Closes without further writes after a failure; never throws.
-    virtual void Abandon() noexcept = 0;
+    // Closes without further writes after a failure, writing out what it still holds where
+    // it can; never throws, and gives what kept it from writing that out.
+    virtual Error Abandon() noexcept = 0;
 };
 
 // The archive's bytes as volumes, one of them current. A one-file archive has volume 0 only.

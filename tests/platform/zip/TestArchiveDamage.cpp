@@ -118,10 +118,10 @@ elif how == 'overlap':
     struct.pack_into('<HHI', d, eocd + 8, 2, 2, 2 * len(entry))
 elif how == 'method':
     struct.pack_into('<H', d, cd + 10, 14)
-elif how == 'aes-strength-0':
-    # an AES field without a key strength
+elif how.startswith('aes-strength-'):
+    # an AES field without a key strength, or with one that names none
     at = cd + 46 + struct.unpack_from('<H', d, cd + 28)[0] + struct.unpack_from('<H', d, cd + 30)[0]
-    field = struct.pack('<HHH2sBH', 0x9901, 7, 2, b'AE', 0, 8)
+    field = struct.pack('<HHH2sBH', 0x9901, 7, 2, b'AE', int(how[13:]), 8)
     d = d[:at] + field + d[at:]
     struct.pack_into('<HH', d, cd + 8, 1, 99)
     struct.pack_into('<H', d, cd + 30, struct.unpack_from('<H', d, cd + 30)[0] + len(field))
@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
                                            Lie{"overlap", CZipException::badZipFile, 0},
                                            Lie{"method", 0, CZipException::unsupported},
                                            Lie{"aes-strength-0", CZipException::badZipFile, 0},
+                                           Lie{"aes-strength-4", 0, CZipException::unsupported},
+                                           Lie{"aes-strength-255", CZipException::badZipFile, 0},
                                            Lie{"zip64-count-huge", CZipException::fileError, 0}),
                          [](const ::testing::TestParamInfo<Lie>& info) {
                              std::string name = info.param.how;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -172,6 +174,33 @@ TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
         EXPECT_EQ(e.m_iCause, CZipException::fileError);
     }
     archive.ArchiveClose();
+}
+
+// A file that opens but cannot be read is named with the system's reason, not only as the
+// entry it was to become, and leaves nothing of that entry behind.
+TEST(ArchiveObject, ReadFailureNamesTheFileOnDisk) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", "readable");
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
+    try {
+        archive.ArchiveAddFile("/proc/self/mem", "memory.bin");  // its first page is never mapped
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::fileError);
+        const Error error = ArchiveError(e, "adding", "memory.bin");
+        EXPECT_EQ(error.Action(), "reading");
+        EXPECT_EQ(error.Path(), "/proc/self/mem");
+        EXPECT_EQ(error.SystemCode(), EIO);
+        EXPECT_EQ(error.Text(), "reading /proc/self/mem: " + std::string(strerror(EIO)));
+        EXPECT_NE(std::string(e.what()).find(error.Text()), std::string::npos) << e.what();
+    }
+    archive.ArchiveAddFile(file, "after.txt");
+    archive.ArchiveClose();
+    archive.ArchiveOpen(dir / "a.zip");
+    EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
 }
 
 // A header holds a name of at most 65,535 bytes; a longer one must not be cut short.
@@ -368,6 +397,9 @@ TEST(ArchiveObject, ErrorTextsOfTheCauses) {
     EXPECT_FALSE(ArchiveErrorText(102).empty());
     EXPECT_FALSE(ArchiveErrorText(112).empty());
     EXPECT_EQ(ArchiveErrorText(CZipException(112, "a.txt")), ArchiveErrorText(112) + " (a.txt)");
+    // a failure on no file of its own is told as what the caller was doing
+    EXPECT_EQ(ArchiveError(CZipException(112, "a.txt"), "extracting", "/b/c.zip").Text(),
+              "extracting /b/c.zip: " + ArchiveErrorText(112) + " (a.txt)");
 }
 
 }  // namespace

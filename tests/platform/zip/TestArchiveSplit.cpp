@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -321,6 +322,37 @@ TEST(SplitArchive, StoppedEntryAfterItCrossedVolumesThenEachCloseMode) {
         std::string out;
         EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
         EXPECT_EQ(ReadBack(archive, dir / ("out" + number), ""), (Tree{{"kept.txt", "kept content"}}));
+    }
+}
+
+// The last volume cannot take the archive's name (a folder is in the way): a normal close
+// throws, a close after a failure does not, and GetError keeps why.
+TEST(SplitArchive, LastVolumeThatCannotBeNamedIsReported) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("a.txt", "content");
+    for (ArchiveCloseMode mode : {ArchiveCloseMode::normal, ArchiveCloseMode::afterFailure}) {
+        const std::string archive = dir / ("blocked" + std::to_string(static_cast<int>(mode)) + ".zip");
+        ArchiveObject writer;
+        writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, kVolume, 0);
+        writer.ArchiveAddFile(file, "a.txt");
+        fs::create_directory(archive);
+        Error error;
+        if (mode == ArchiveCloseMode::normal) {
+            try {
+                writer.ArchiveClose(mode);
+                ADD_FAILURE() << "no exception";
+            } catch (const CZipException& e) {
+                EXPECT_EQ(e.m_iCause, CZipException::fileError);
+                error = ArchiveError(e, "closing", archive);
+            }
+        } else {
+            writer.ArchiveClose(mode);
+            error = writer.GetError();
+        }
+        EXPECT_TRUE(writer.IsClosed());
+        EXPECT_EQ(error.Path(), archive);
+        EXPECT_EQ(error.SystemCode(), EISDIR) << error.Text();
+        EXPECT_NE(error.Action().find(".z01"), std::string::npos) << error.Text();
     }
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// Where the data of an entry being added comes from: a file or folder on disk, or bytes in
+// memory. The entry writer reads either as the top of its stream stack.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/zip/ZipStream.h"
+
+namespace platform::zip {
+
+class ZipEntrySource : public ZipInStream {
+public:
+    // Reads again from the first byte: an entry whose compressed form did not pay is stored.
+    virtual void Rewind() = 0;
+};
+
+// A file or folder on disk. A failure to open, stat, read or rewind it throws CZipException
+// fileError naming the file and the system's reason.
+class ZipFileSource : public ZipEntrySource {
+public:
+    // Refuses at once (never waits on) anything that is neither a regular file nor a folder.
+    explicit ZipFileSource(const std::string& path);
+    ~ZipFileSource() override;
+    ZipFileSource(const ZipFileSource&) = delete;
+    ZipFileSource& operator=(const ZipFileSource&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    bool IsFolder() const;
+    mode_t Mode() const { return m_mode; }
+    uint64_t Size() const { return m_size; }  // when opened: a file may still grow
+    time_t ModificationTime() const { return m_modificationTime; }
+
+    size_t Read(uint8_t* data, size_t size) override;  // a folder has no data
+    void Rewind() override;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    mode_t m_mode = 0;
+    uint64_t m_size = 0;
+    time_t m_modificationTime = 0;
+};
+
+// Bytes in memory, which must outlive the source.
+class ZipMemorySource : public ZipEntrySource {
+public:
+    explicit ZipMemorySource(std::string_view data) : m_data(data) {}
+    size_t Read(uint8_t* data, size_t size) override;
+    void Rewind() override { m_position = 0; }
+
+private:
+    std::string_view m_data;
+    size_t m_position = 0;
+};
+
+}  // namespace platform::zip
