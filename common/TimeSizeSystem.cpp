@@ -1,11 +1,12 @@
 #include "common/TimeSizeSystem.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 
 #include "common/SizeDateText.h"
+#include "platform/zip/ArchiveVolumeNames.h"
 
 namespace common {
 
@@ -93,13 +94,7 @@ bool IsDaylightSavingTime() {
     return fields.tm_isdst > 0 && fields.tm_gmtoff > -timezone;
 }
 
-std::string GetSplitArchiveExt(int volume) {
-    if (volume == 0)
-        return ".zip";
-    char text[16];
-    std::snprintf(text, sizeof text, ".z%02d", volume);
-    return text;
-}
+std::string GetSplitArchiveExt(int volume) { return platform::ArchiveSplitExt(static_cast<uint32_t>(std::max(volume, 0))); }
 
 bool GetComputerNameDyn(std::string& name) {
     char buffer[HOST_NAME_MAX + 1] = {};

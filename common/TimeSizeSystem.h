@@ -34,7 +34,8 @@ bool FileTimeToTimeT(uint64_t fileTime, int64_t& seconds);
 // True when daylight saving is in force now and moves the clock forward.
 bool IsDaylightSavingTime();
 
-// ".zip" for volume 0, ".z01" to ".z99", then ".z100" and on.
+// ".zip" for volume 0, ".z01" to ".z99", then ".z100" and on: the archive layer's names
+// (platform::ArchiveSplitExt), numbered as its volume callback numbers the volumes.
 std::string GetSplitArchiveExt(int volume);
 
 // The host name; false (name unchanged) when the system cannot tell.

@@ -17,15 +17,21 @@ uint32_t AttributeWord(std::string_view name, mode_t mode) {
     return word;
 }
 
+uint32_t AttributeWordOfPath(const std::string& path, mode_t mode) {
+    std::string_view name(path);
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    const size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos && name.size() > 1)
+        name.remove_prefix(slash + 1);
+    return AttributeWord(name, mode);
+}
+
 uint32_t GetFileAttributesOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return kInvalidAttributes;
-    const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
-    std::string_view name(path);
-    if (slash != std::string::npos)
-        name.remove_prefix(slash + 1);
-    return AttributeWord(name, info.st_mode);
+    return AttributeWordOfPath(path, info.st_mode);
 }
 
 }  // namespace platform

@@ -21,6 +21,9 @@ inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 // The word of a file or folder called `name` with the stat mode `mode`.
 uint32_t AttributeWord(std::string_view name, mode_t mode);
 
+// The word of the file or folder at `path` (a folder's path may end with "/") whose stat mode is known.
+uint32_t AttributeWordOfPath(const std::string& path, mode_t mode);
+
 // The word of the file or folder at `path`, links followed; kInvalidAttributes when it cannot be queried.
 uint32_t GetFileAttributesOf(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "platform/core/FileUtil.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -43,6 +44,16 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file beside path, as a mkstemp pattern: the name cut short where the suffix
+// would make it longer than a name may be.
+std::string TempPattern(const std::string& path) {
+    constexpr std::string_view kSuffix = ".XXXXXX";
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t room = NAME_MAX - kSuffix.size();
+    return (path.size() - nameStart > room ? path.substr(0, nameStart + room) : path) + std::string(kSuffix);
 }
 
 // The process umask, read without changing it (umask() itself would race with other threads).
@@ -105,21 +116,26 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Fail(const std::string& path) {
-    m_error = ErrnoText(path);
+bool AtomicFile::Fail(const char* action, const std::string& path) {
+    const int error = errno;
+    m_error = ErrnoText(path, error);
+    m_failure = platform::Error(action, path, error);
     Discard();
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path, mode_t mode) {
+bool AtomicFile::Open(const std::string& path, mode_t mode, Durability durability) {
     Discard();
     m_error.clear();
+    m_failure = {};
     m_path = path;
-    m_tempPath = path + ".XXXXXX";
+    m_durability = durability;
+    m_modificationTime.reset();
+    m_tempPath = TempPattern(path);
     m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_tempPath.clear();
-        return Fail(path);
+        return Fail("creating", path);
     }
     if (mode == kKeepMode) {
         struct stat st {};
@@ -130,14 +146,16 @@ bool AtomicFile::Open(const std::string& path, mode_t mode) {
         }
     }
     if (fchmod(m_fd, mode) != 0)
-        return Fail(m_tempPath);
+        return Fail("creating", m_tempPath);
     return true;
 }
 
 bool AtomicFile::Write(std::string_view data) {
     if (m_fd < 0) {
-        if (m_error.empty())
+        if (m_error.empty()) {
             m_error = m_path + ": not open for writing";
+            m_failure = platform::Error("writing", m_path, "not open for writing");
+        }
         return false;
     }
     while (!data.empty()) {
@@ -145,7 +163,7 @@ bool AtomicFile::Write(std::string_view data) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(m_tempPath);
+            return Fail("writing", m_tempPath);
         }
         data.remove_prefix(static_cast<size_t>(n));
     }
@@ -154,22 +172,30 @@ bool AtomicFile::Write(std::string_view data) {
 
 bool AtomicFile::Commit() {
     if (m_fd < 0) {
-        if (m_error.empty())
+        if (m_error.empty()) {
             m_error = m_path + ": not open for writing";
+            m_failure = platform::Error("writing", m_path, "not open for writing");
+        }
         return false;
     }
-    if (fsync(m_fd) != 0)
-        return Fail(m_tempPath);
+    const bool crashSafe = m_durability == Durability::crashSafe;
+    if (crashSafe && fsync(m_fd) != 0)
+        return Fail("writing", m_tempPath);
+    if (m_modificationTime) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
+        futimens(m_fd, times);  // a time the file system cannot hold is not worth failing for
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0) {
         m_fd = -1;
-        return Fail(m_tempPath);
+        return Fail("writing", m_tempPath);
     }
     if (rename(m_tempPath.c_str(), m_path.c_str()) != 0)
-        return Fail(m_path);
+        return Fail("renaming", m_path);
     m_tempPath.clear();
-    SyncFolder(FolderOf(m_path));
+    if (crashSafe)
+        SyncFolder(FolderOf(m_path));
     return true;
 }
 

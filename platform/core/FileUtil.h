@@ -2,6 +2,8 @@
 // Whole-file reads, atomic file writes and unique temporary files.
 // Failures are results with a text that names the file and the system's reason.
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -35,26 +37,39 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 class AtomicFile {
 public:
     static constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
+    // How far Commit takes the data before the rename. crashSafe flushes it to the disk, so a
+    // crash leaves the old or the new file. failureSafe only makes sure that a failure leaves
+    // the old file and no half-written one: for bulk copies that can be made again (files
+    // extracted from an archive), where a flush per file costs far more than the copy.
+    enum class Durability { crashSafe, failureSafe };
 
     AtomicFile() = default;
     ~AtomicFile();  // an uncommitted file is discarded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool Open(const std::string& path, mode_t mode = kKeepMode);
+    bool Open(const std::string& path, mode_t mode = kKeepMode, Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
+    // The modification time the file gets on Commit (else the time it was written); a time
+    // the file system cannot hold leaves the time it was written.
+    void SetModificationTime(time_t time) { m_modificationTime = time; }
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
     bool Commit();
     void Discard();
+    // The last failure as "path: reason", and as action, path and reason.
     const std::string& Error() const { return m_error; }
+    const platform::Error& GetError() const { return m_failure; }
 
 private:
-    bool Fail(const std::string& path);
+    bool Fail(const char* action, const std::string& path);
 
     std::string m_path;
     std::string m_tempPath;
     int m_fd = -1;
+    Durability m_durability = Durability::crashSafe;
+    std::optional<time_t> m_modificationTime;
     std::string m_error;
+    platform::Error m_failure;
 };
 
 bool WriteFileAtomic(const std::string& path, std::string_view content, std::string* error = nullptr,

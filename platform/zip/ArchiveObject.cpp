@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "platform/core/FileAttributes.h"
+#include "platform/core/FileUtil.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
@@ -23,19 +25,6 @@ namespace {
 std::string LastPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The attribute word of a file on disk, as the rest of the program forms it.
-uint32_t AttributesOf(mode_t mode, const std::string& path) {
-    uint32_t attributes = S_ISDIR(mode) ? 0x10 : 0x20;
-    if (!(mode & S_IWUSR))
-        attributes |= 0x01;
-    std::string name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.pop_back();
-    if (LastPart(name).starts_with("."))
-        attributes |= 0x02;
-    return attributes;
 }
 
 std::string EntryName(const std::string& requested, bool directory) {
@@ -72,7 +61,7 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
     e.mtime = static_cast<int32_t>(std::clamp<int64_t>(mtime, 0, INT32_MAX));
     ByteWriter(e.extra).U16(kExtraTimestamp).U16(5).U8(1).U32(static_cast<uint32_t>(e.mtime));
     const uint32_t attributes = info.attributes >= 0 ? static_cast<uint32_t>(info.attributes)
-                                                     : AttributesOf(source.Mode(), info.sourcePath);
+                                                     : AttributeWordOfPath(info.sourcePath, source.Mode());
     e.externalAttr = (static_cast<uint32_t>(source.Mode() & 0xFFFF) << 16) | (attributes & 0xFFFF);
     return e;
 }
@@ -81,7 +70,7 @@ mode_t ExtractedMode(const ZipEntryRecord& e) {
     const uint32_t mode = e.UnixMode();
     if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
         return static_cast<mode_t>(mode & 0777);
-    return (e.Attributes() & 0x01) ? 0444 : 0644;
+    return (e.Attributes() & kAttrReadOnly) ? 0444 : 0644;
 }
 
 }  // namespace
@@ -441,18 +430,26 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     if (statvfs(folder.c_str(), &fs) == 0 && e.uncompressedSize / fs.f_frsize > fs.f_bavail)
         throw CZipException(CZipException::fileError, target + ": not enough free space for " +
                                                           std::to_string(e.uncompressedSize) + " bytes");
-    ZipExtractTarget out(target);
+    // a failed extraction leaves an existing file as it was and no half-written one
+    AtomicFile out;
+    if (!out.Open(target, ExtractedMode(e), AtomicFile::Durability::failureSafe))
+        throw CZipException(CZipException::fileError, out.GetError());
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
-                      [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
+                      [&out](const uint8_t* data, size_t size) {
+                          if (!out.Write(std::string_view(reinterpret_cast<const char*>(data), size)))
+                              throw CZipException(CZipException::fileError, out.GetError());
+                      });
         progress.End();
     } catch (const CZipException& ex) {
         if (ex.m_iCause == CZipException::abortedAction)
             throw CZipException(CZipException::abortedSafely, ex.m_detail);
         throw;
     }
-    out.Commit(e.ModificationTime(), ExtractedMode(e));
+    out.SetModificationTime(e.ModificationTime());
+    if (!out.Commit())
+        throw CZipException(CZipException::fileError, out.GetError());
 }
 
 bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {

@@ -2,22 +2,23 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/FileAttributes.h"
+
 namespace platform::zip {
 
 uint32_t ZipEntryRecord::Attributes() const {
     uint32_t attributes = externalAttr & 0xFF;
     if (Host() == kHostUnix && attributes == 0) {
-        // written on Unix without an attribute word: derive it the way ours are made
-        const uint32_t mode = UnixMode();
-        if (S_ISDIR(mode))
-            attributes |= 0x10;
-        else
-            attributes |= 0x20;
-        if (mode && !(mode & S_IWUSR))
-            attributes |= 0x01;
+        // written on Unix without an attribute word: made from the mode and the name, as ours are
+        uint32_t mode = UnixMode();
+        if (mode == 0)
+            mode = S_IWUSR;  // no mode at all: nothing says that the file is read-only
+        if ((mode & S_IFMT) == 0)
+            mode |= IsDirectory() ? S_IFDIR : S_IFREG;
+        attributes = AttributeWordOfPath(name, static_cast<mode_t>(mode));
     }
     if (IsDirectory())
-        attributes |= 0x10;
+        attributes |= kAttrDirectory;
     return attributes;
 }
 

@@ -1,11 +1,8 @@
 #include "platform/zip/ZipExtractTarget.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/core/FileUtil.h"
 #include "platform/core/Error.h"
 #include "platform/zip/CZipException.h"
 
@@ -67,53 +64,6 @@ void CreateFolders(const std::string& root, const std::string& relative) {
         path.append(relative, start, end - start);
         MakeFolder(path);
         start = end + 1;
-    }
-}
-
-ZipExtractTarget::ZipExtractTarget(const std::string& path) : m_path(path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    m_tempPath = MakeTempFile(folder, ".qbzip-");
-    if (m_tempPath.empty())
-        FileError("creating a file in", folder);
-    m_fd = open(m_tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (m_fd < 0) {
-        const int error = errno;
-        unlink(m_tempPath.c_str());
-        FileError("opening", m_tempPath, error);
-    }
-}
-
-ZipExtractTarget::~ZipExtractTarget() {
-    if (m_fd >= 0) {
-        close(m_fd);
-        unlink(m_tempPath.c_str());
-    }
-}
-
-void ZipExtractTarget::Write(const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(m_fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            FileError("writing", m_path);
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
-void ZipExtractTarget::Commit(time_t modificationTime, mode_t mode) {
-    if (fchmod(m_fd, mode) != 0)
-        FileError("writing", m_path);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {modificationTime, 0}};
-    futimens(m_fd, times);  // a time the file system cannot hold is not worth failing for
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0 || rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
-        unlink(m_tempPath.c_str());
-        FileError("writing", m_path, error);
     }
 }
 

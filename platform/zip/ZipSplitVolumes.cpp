@@ -10,6 +10,7 @@
 
 #include "platform/core/DriveLabel.h"
 #include "platform/zip/ArchiveCallback.h"
+#include "platform/zip/ArchiveVolumeNames.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipFormat.h"
 
@@ -52,17 +53,6 @@ bool LabelledAsOtherVolume(const std::string& path, uint32_t volume) {
 
 }  // namespace
 
-std::string SplitVolumePath(const std::string& archivePath, uint32_t volume, bool last) {
-    if (last)
-        return archivePath;
-    char ext[16];
-    std::snprintf(ext, sizeof ext, volume + 1 <= 99 ? ".z%02u" : ".z%u", volume + 1);
-    const size_t slash = archivePath.rfind('/');
-    const size_t dot = archivePath.rfind('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (hasExt ? archivePath.substr(0, dot) : archivePath) + ext;
-}
-
 std::string SpannedDiskLabel(uint32_t volume) {
     char label[32];
     std::snprintf(label, sizeof label, "pkback# %.3u", volume + 1);
@@ -88,7 +78,8 @@ ZipSplitSink::ZipSplitSink(const std::string& path, uint64_t volumeSize, uint64_
 ZipSplitSink::~ZipSplitSink() { (void)Abandon(); }
 
 void ZipSplitSink::OpenVolume() {
-    m_volumePath = m_spanned ? m_path : SplitVolumePath(m_path, m_volume);
+    // volumes are numbered from 0 here, from 1 by the callback and in the names
+    m_volumePath = m_spanned ? m_path : ArchiveSplitVolumePath(m_path, m_volume + 1);
     if (m_volumeSize != 0) {
         m_capacity = m_volume == 0 ? m_firstCapacity : m_volumeSize;
     } else {
@@ -189,7 +180,7 @@ void ZipVolumeSetSource::SetLastVolume(uint32_t volume) {
 }
 
 bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
-    for (const std::string& path : {SplitVolumePath(m_path, volume, volume == m_last), m_path}) {
+    for (const std::string& path : {ArchiveSplitVolumePath(m_path, volume == m_last ? 0 : volume + 1), m_path}) {
         struct stat st {};
         if (!Identity(path, st))
             continue;

@@ -19,9 +19,6 @@
 
 namespace platform::zip {
 
-// The file of volume (0 first) of a split archive whose last volume is archivePath, or
-// archivePath itself with last: ".z01" to ".z99", then ".z100" on.
-std::string SplitVolumePath(const std::string& archivePath, uint32_t volume, bool last = false);
 // The disk label of a spanned volume (0 first): "pkback# 001" on.
 std::string SpannedDiskLabel(uint32_t volume);
 

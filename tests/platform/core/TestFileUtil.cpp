@@ -85,3 +85,27 @@ TEST(FileUtil, TempFilesAreNewEmptyAndUnique) {
     }
     EXPECT_EQ(MakeTempFile(dir / "no/such/folder", "Lis"), "");
 }
+
+// The temporary file must fit the folder however long the target's name is, and a file written
+// without the flush to disk still appears whole, with the time and mode asked for.
+TEST(FileUtil, AtomicFileWithLongestNameTimeAndModeWithoutFlush) {
+    TempDir dir;
+    const std::string name(255, 'n');  // the longest name a file may have
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(dir / name, 0444, AtomicFile::Durability::failureSafe)) << file.Error();
+    ASSERT_TRUE(file.Write("content"));
+    file.SetModificationTime(1600000000);
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(dir.ReadFile(name), "content");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(FilesIn(dir), 1u);
+
+    AtomicFile refused;
+    EXPECT_FALSE(refused.Open(dir / "no/such/folder/f"));
+    EXPECT_EQ(refused.GetError().Action(), "creating");
+    EXPECT_EQ(refused.GetError().Path(), dir / "no/such/folder/f");
+    EXPECT_EQ(refused.GetError().SystemCode(), ENOENT);
+}

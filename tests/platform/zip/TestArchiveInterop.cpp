@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "ZipTestSupport.h"
+#include "platform/core/FileAttributes.h"
 #include "platform/zip/ArchiveObject.h"
 #include "tests/support/TempDir.h"
 
@@ -147,6 +148,34 @@ open(sys.argv[1], 'wb').write(data)
     EXPECT_EQ(info.GetName(), "dir/sub/file.txt");
     EXPECT_TRUE(reader.ArchiveExtractEntry(1, dir / "out"));
     EXPECT_EQ(dir.ReadFile("out/dir/sub/file.txt"), "content of dir\\sub\\file.txt");
+}
+
+// An archive made on Unix with only the Unix mode (Python's zipfile) gets the attribute word the
+// program forms for files on disk: read-only, hidden, folder, archive.
+TEST(PeerArchiveAttributes, MadeFromTheUnixModeAndTheName) {
+    testsupport::TempDir dir;
+    const char* const script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, mode in [('plain.txt', 0o100644), ('sub/.hidden', 0o100600), ('ro.txt', 0o100444),
+                       ('folder/', 0o40755), ('nomode.txt', 0)]:
+        info = zipfile.ZipInfo(name)
+        info.create_system = 3
+        info.external_attr = mode << 16
+        z.writestr(info, '' if name.endswith('/') else 'x')
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {dir / "modes.zip"}, &out), 0) << out;
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "modes.zip");
+    const uint32_t expected[] = {kAttrArchive, kAttrArchive | kAttrHidden, kAttrArchive | kAttrReadOnly, kAttrDirectory,
+                                 kAttrArchive};
+    ASSERT_EQ(reader.ArchiveGetEntryCount(), std::size(expected));
+    for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i) {
+        ArchiveEntryInfo info;
+        reader.ArchiveGetEntryInfo(info, i);
+        EXPECT_EQ(info.GetAttributes(), expected[i]) << info.GetName();
+    }
 }
 
 }  // namespace

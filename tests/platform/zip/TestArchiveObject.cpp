@@ -132,10 +132,13 @@ TEST(ArchiveObject, ExtractDropsPathRenamesAndOverwrites) {
     EXPECT_EQ(dir.ReadFile("out/renamed/y.txt"), "new content");
     EXPECT_TRUE(archive.ArchiveExtractEntry(0, dir / "out", true));
     EXPECT_EQ(dir.ReadFile("out/a/b/x.txt"), "new content");
+    const std::string longest(255, 'l');  // no room for a temporary suffix
+    EXPECT_TRUE(archive.ArchiveExtractEntry(0, dir / "out", true, longest));
+    EXPECT_EQ(dir.ReadFile("out/" + longest), "new content");
     EXPECT_FALSE(archive.ArchiveExtractEntry(1, dir / "out"));
     EXPECT_FALSE(archive.ArchiveTestEntry(1));
-    // only the three files: no temporary file left behind
-    EXPECT_EQ(ReadTree(dir / "out").size(), 3u);
+    // only the four files: no temporary file left behind
+    EXPECT_EQ(ReadTree(dir / "out").size(), 4u);
 }
 
 TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {

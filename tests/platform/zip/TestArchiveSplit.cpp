@@ -9,6 +9,7 @@
 
 #include "ZipTestSupport.h"
 #include "platform/zip/ArchiveObject.h"
+#include "platform/zip/ArchiveVolumeNames.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -63,6 +64,18 @@ Tree ReadBack(const std::string& archive, const std::string& out, const std::str
         EXPECT_TRUE(reader.ArchiveExtractEntry(i, out));
     }
     return ReadTree(out);
+}
+
+// The names of the volumes, as the volume callback numbers them.
+TEST(SplitArchive, VolumeNames) {
+    const std::pair<uint32_t, const char*> exts[] = {{0, ".zip"},  {1, ".z01"},   {9, ".z09"},  {10, ".z10"},
+                                                     {99, ".z99"}, {100, ".z100"}, {250, ".z250"}};
+    for (const auto& [volume, ext] : exts)
+        EXPECT_EQ(ArchiveSplitExt(volume), ext) << volume;
+    EXPECT_EQ(ArchiveSplitVolumePath("/t/backup.zip", 0), "/t/backup.zip");
+    EXPECT_EQ(ArchiveSplitVolumePath("/t/backup.zip", 3), "/t/backup.z03");
+    EXPECT_EQ(ArchiveSplitVolumePath("/t.d/backup", 100), "/t.d/backup.z100");
+    EXPECT_EQ(ArchiveSplitVolumePath("/t/.backup", 1), "/t/.backup.z01");
 }
 
 class SplitInPeers : public ::testing::TestWithParam<std::tuple<ArchiveCompression, ArchiveEncryption>> {};
