@@ -1,88 +1,150 @@
 // zipbench: drives the archive layer the way the backup engine and the restore do, for the
 // benchmark and the interoperability tests.
 //
-//   zipbench create ARCHIVE FOLDER [--level N] [--method store|deflate|bzip2]
+//   zipbench create ARCHIVE FOLDER [--level 0-9] [--method store|deflate|bzip2]
 //                                  [--password P (--aes|--trad)] [--volume-size BYTES]
 //   (--volume-size: a split archive, ARCHIVE being its last volume)
 //   zipbench list ARCHIVE
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P]
 //
-// Exit status 0 only on success; errors name the cause.
+// Exit status 0 on success, 1 when the archive layer fails (the cause is named), 2 for a
+// command line it cannot take. A create that fails leaves no archive and no volume behind.
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/zip/ArchiveObject.h"
+#include "platform/zip/ArchiveVolumeNames.h"
 
 namespace fs = std::filesystem;
+using platform::ArchiveCompression;
+using platform::ArchiveEncryption;
 using platform::ArchiveEntryInfo;
 using platform::ArchiveObject;
 using platform::CZipException;
 
 namespace {
 
-struct Options {
-    std::vector<std::string> args;
-    int level = -1;
-    platform::ArchiveCompression method = platform::ArchiveCompression::deflate;
-    std::string password;
-    platform::ArchiveEncryption encryption = platform::ArchiveEncryption::none;
-    uint64_t volumeSize = 0;
-};
+// Info-ZIP's zip takes no smaller volumes either.
+constexpr uint64_t kMinVolumeSize = 64 * 1024;
 
-[[noreturn]] void Usage() {
-    std::fprintf(stderr,
-                 "usage: zipbench create ARCHIVE FOLDER [--level N] [--method store|deflate|bzip2]\n"
-                 "                       [--password P (--aes|--trad)] [--volume-size BYTES]\n"
-                 "       zipbench list ARCHIVE\n"
-                 "       zipbench test ARCHIVE [--password P]\n"
-                 "       zipbench extract ARCHIVE FOLDER [--password P]\n");
+const char* const kUsage =
+    "usage: zipbench create ARCHIVE FOLDER [--level 0-9] [--method store|deflate|bzip2]\n"
+    "                       [--password P (--aes|--trad)] [--volume-size BYTES (65536 or more)]\n"
+    "       zipbench list ARCHIVE\n"
+    "       zipbench test ARCHIVE [--password P]\n"
+    "       zipbench extract ARCHIVE FOLDER [--password P]\n"
+    "       zipbench --help\n";
+
+[[noreturn]] void Usage(const std::string& problem = {}) {
+    if (!problem.empty())
+        std::fprintf(stderr, "zipbench: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
     std::exit(2);
 }
 
+struct Options {
+    std::string command;
+    std::vector<std::string> args;
+    int level = -1;
+    ArchiveCompression method = ArchiveCompression::deflate;
+    std::string password;
+    ArchiveEncryption encryption = ArchiveEncryption::none;
+    uint64_t volumeSize = 0;
+};
+
+// The whole text as a number from min to max, else a usage error.
+template <class T>
+T Number(const std::string& option, const std::string& text, T min, T max) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        Usage(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not \"" +
+              text + "\"");
+    return value;
+}
+
 Options Parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+    }
+    if (argc < 2)
+        Usage();
     Options o;
-    using platform::ArchiveCompression;
+    o.command = argv[1];
+    const std::map<std::string, size_t> arguments = {{"create", 2}, {"list", 1}, {"test", 1}, {"extract", 2}};
+    if (!arguments.contains(o.command))
+        Usage("no command \"" + o.command + "\"");
+    const bool create = o.command == "create";
     const std::map<std::string, ArchiveCompression> methods = {
         {"store", ArchiveCompression::store}, {"deflate", ArchiveCompression::deflate}, {"bzip2", ArchiveCompression::bzip2}};
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (++i >= argc)
-                Usage();
+                Usage(a + " needs a value");
             return argv[i];
         };
-        if (a == "--level") {
-            o.level = std::stoi(value());
-        } else if (a == "--method") {
-            const auto it = methods.find(value());
-            if (it == methods.end())
-                Usage();
-            o.method = it->second;
-        } else if (a == "--password") {
+        if (a == "--password") {
             o.password = value();
-        } else if (a == "--aes") {
-            o.encryption = platform::ArchiveEncryption::aes256;
-        } else if (a == "--trad") {
-            o.encryption = platform::ArchiveEncryption::traditional;
-        } else if (a == "--volume-size") {
-            o.volumeSize = std::stoull(value());
-        } else if (a.starts_with("--")) {
-            Usage();
-        } else {
+        } else if (!a.starts_with("--")) {
             o.args.push_back(a);
+        } else if (!create) {
+            Usage(a + " is an option of create only");
+        } else if (a == "--level") {
+            o.level = Number(a, value(), 0, 9);
+        } else if (a == "--method") {
+            const std::string name = value();
+            const auto it = methods.find(name);
+            if (it == methods.end())
+                Usage("no compression method \"" + name + "\"");
+            o.method = it->second;
+        } else if (a == "--aes") {
+            o.encryption = ArchiveEncryption::aes256;
+        } else if (a == "--trad") {
+            o.encryption = ArchiveEncryption::traditional;
+        } else if (a == "--volume-size") {
+            o.volumeSize = Number(a, value(), kMinVolumeSize, std::numeric_limits<uint64_t>::max());
+        } else {
+            Usage("no option " + a);
         }
     }
-    if (!o.password.empty() && o.encryption == platform::ArchiveEncryption::none && std::string(argv[1]) == "create")
-        Usage();
+    if (o.args.size() != arguments.at(o.command))
+        Usage(o.command + " takes " + std::to_string(arguments.at(o.command)) + " arguments");
+    if (create && o.password.empty() != (o.encryption == ArchiveEncryption::none))
+        Usage("--password goes with --aes or --trad, and they with it");
     return o;
+}
+
+std::string EncryptionName(ArchiveEncryption encryption) {
+    switch (encryption) {
+    case ArchiveEncryption::none: return "none";
+    case ArchiveEncryption::traditional: return "traditional";
+    case ArchiveEncryption::aes128: return "AES-128";
+    case ArchiveEncryption::aes192: return "AES-192";
+    case ArchiveEncryption::aes256: return "AES-256";
+    }
+    return "AES (strength " + std::to_string(static_cast<int>(encryption)) + ")";
+}
+
+std::string MethodName(ArchiveCompression method) {
+    switch (method) {
+    case ArchiveCompression::store: return "store";
+    case ArchiveCompression::deflate: return "deflate";
+    case ArchiveCompression::bzip2: return "bzip2";
+    }
+    return "method " + std::to_string(static_cast<unsigned>(method));
 }
 
 // Files (and empty folders) below root, in name order, with their names relative to root.
@@ -100,40 +162,77 @@ std::vector<std::pair<std::string, std::string>> Collect(const std::string& root
     return items;
 }
 
-int Create(const Options& o) {
-    if (o.args.size() != 2)
-        Usage();
-    ArchiveObject archive;
-    if (o.volumeSize != 0)
-        archive.ArchiveOpen(o.args[0], platform::ArchiveOpenMode::createVolumes, o.volumeSize);
-    else
-        archive.ArchiveOpen(o.args[0], platform::ArchiveOpenMode::create);
-    archive.ArchiveSetCompressionMethod(o.method);
-    if (!o.password.empty()) {
-        archive.ArchiveSetPassword(o.password);
-        archive.ArchiveSetEncryption(o.encryption);
+// Counts the volumes a split archive is written in, so that a failed create can remove them.
+class VolumeCounter : public platform::ArchiveVolumeCallback {
+public:
+    bool OnVolume(uint64_t) override {
+        written = std::max(written, m_uVolumeNeeded);
+        return true;
     }
-    for (const auto& [path, name] : Collect(o.args[1]))
-        archive.ArchiveAddFile(path, name, o.level, 7, 65536);
+    uint32_t written = 1;
+};
+
+// Gives up the archive and removes what it wrote unless the create completed.
+class CreatedFiles {
+public:
+    CreatedFiles(ArchiveObject& archive, const std::string& path, bool split, const VolumeCounter& volumes)
+        : m_archive(archive), m_path(path), m_split(split), m_volumes(volumes) {}
+    ~CreatedFiles() {
+        if (m_complete)
+            return;
+        m_archive.ArchiveClose(platform::ArchiveCloseMode::afterException);  // never throws
+        std::error_code ignored;  // what cannot be removed is not there
+        if (!m_split) {
+            fs::remove(m_path, ignored);
+            return;
+        }
+        // the last volume takes the archive's name only once the archive is complete
+        for (uint32_t volume = 1; volume <= m_volumes.written; ++volume)
+            fs::remove(platform::ArchiveSplitVolumePath(m_path, volume), ignored);
+    }
+    void Complete() { m_complete = true; }
+
+private:
+    ArchiveObject& m_archive;
+    std::string m_path;
+    bool m_split;
+    const VolumeCounter& m_volumes;
+    bool m_complete = false;
+};
+
+int Create(const Options& o) {
+    const std::string& path = o.args[0];
+    const auto items = Collect(o.args[1]);  // before anything is created
+    VolumeCounter volumes;
+    ArchiveObject archive;
+    archive.ArchiveSetVolumeCallback(&volumes, ArchiveObject::volumeSplit);
+    if (o.volumeSize != 0)
+        archive.ArchiveOpen(path, platform::ArchiveOpenMode::createVolumes, o.volumeSize);
+    else
+        archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
+    CreatedFiles created(archive, path, o.volumeSize != 0, volumes);
+    archive.ArchiveSetCompressionMethod(o.method);
+    archive.ArchiveSetPassword(o.password);
+    archive.ArchiveSetEncryption(o.encryption);
+    for (const auto& [file, name] : items)
+        archive.ArchiveAddFile(file, name, o.level, 7, 65536);
     archive.ArchiveClose();
+    created.Complete();
     return 0;
 }
 
 int List(const Options& o) {
-    if (o.args.size() != 1)
-        Usage();
     ArchiveObject archive;
     archive.ArchiveOpen(o.args[0]);
     ArchiveEntryInfo info;
     for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i)
-        std::printf("%12" PRIu64 " %12" PRIu64 " %08x m%-2u e%-3d %s\n", info.m_uUncomprSize, info.m_uComprSize,
-                    info.m_uCrc32, static_cast<unsigned>(info.m_method), static_cast<int>(info.m_encryptionMethod), info.GetName().c_str());
+        std::printf("%12" PRIu64 " %12" PRIu64 " %08x %-8s %-12s %s\n", info.m_uUncomprSize, info.m_uComprSize,
+                    info.m_uCrc32, MethodName(info.m_method).c_str(), EncryptionName(info.m_encryptionMethod).c_str(),
+                    info.GetName().c_str());
     return 0;
 }
 
 int TestOrExtract(const Options& o, bool extract) {
-    if (o.args.size() != (extract ? 2u : 1u))
-        Usage();
     ArchiveObject archive;
     archive.ArchiveOpen(o.args[0]);
     archive.ArchiveSetPassword(o.password);
@@ -146,8 +245,11 @@ int TestOrExtract(const Options& o, bool extract) {
             else
                 archive.ArchiveTestEntry(i, 65536);
         } catch (const CZipException& e) {
+            const bool noPassword = e.m_iCause == CZipException::badPassword && o.password.empty();
             std::fprintf(stderr, "zipbench: %s: %s [cause %d]\n", info.GetName().c_str(),
-                         platform::ArchiveErrorText(e).c_str(), e.m_iCause);
+                         noPassword ? "encrypted, and no password given (--password)"
+                                    : platform::ArchiveErrorText(e).c_str(),
+                         e.m_iCause);
             ++failures;
         }
     }
@@ -157,25 +259,17 @@ int TestOrExtract(const Options& o, bool extract) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2)
-        Usage();
-    const std::string command = argv[1];
     const Options o = Parse(argc, argv);
     try {
-        if (command == "create")
+        if (o.command == "create")
             return Create(o);
-        if (command == "list")
+        if (o.command == "list")
             return List(o);
-        if (command == "test")
-            return TestOrExtract(o, false);
-        if (command == "extract")
-            return TestOrExtract(o, true);
+        return TestOrExtract(o, o.command == "extract");
     } catch (const CZipException& e) {
         std::fprintf(stderr, "zipbench: %s [cause %d]\n", platform::ArchiveErrorText(e).c_str(), e.m_iCause);
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zipbench: %s\n", e.what());
-        return 1;
     }
-    Usage();
+    return 1;
 }
