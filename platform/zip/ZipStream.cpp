@@ -16,17 +16,9 @@ void ReadExactly(ZipInStream& source, uint8_t* data, size_t size) {
     }
 }
 
-void ZipCrcOutStream::Write(const uint8_t* data, size_t size) {
+void ZipCrcCount::Add(const uint8_t* data, size_t size) {
     m_crc = static_cast<uint32_t>(crc32_z(m_crc, data, size));
     m_size += size;
-    m_next.Write(data, size);
-}
-
-size_t ZipCrcInStream::Read(uint8_t* data, size_t size) {
-    const size_t n = m_source.Read(data, size);
-    m_crc = static_cast<uint32_t>(crc32_z(m_crc, data, n));
-    m_size += n;
-    return n;
 }
 
 }  // namespace platform::zip

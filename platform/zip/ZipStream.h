@@ -47,33 +47,44 @@ private:
     ZipInStream& m_source;
 };
 
-// The CRC-32 and the size of the plain bytes that pass through, in either direction: the
-// topmost layer of an entry's stack.
-class ZipCrcOutStream : public ZipOutStream {
+// The CRC-32 and the size of the bytes seen so far.
+class ZipCrcCount {
 public:
-    explicit ZipCrcOutStream(ZipOutStream& next) : m_next(next) {}
-    void Write(const uint8_t* data, size_t size) override;
-    void Finish() override {}
+    void Add(const uint8_t* data, size_t size);
     uint32_t Crc() const { return m_crc; }
     uint64_t Size() const { return m_size; }
 
 private:
-    ZipOutStream& m_next;
     uint32_t m_crc = 0;
     uint64_t m_size = 0;
 };
 
-class ZipCrcInStream : public ZipInStream {
+// The plain bytes that pass through, counted, in either direction: the topmost layer of an
+// entry's stack.
+class ZipCrcOutStream : public ZipOutStream, public ZipCrcCount {
+public:
+    explicit ZipCrcOutStream(ZipOutStream& next) : m_next(next) {}
+    void Write(const uint8_t* data, size_t size) override {
+        Add(data, size);
+        m_next.Write(data, size);
+    }
+    void Finish() override {}
+
+private:
+    ZipOutStream& m_next;
+};
+
+class ZipCrcInStream : public ZipInStream, public ZipCrcCount {
 public:
     explicit ZipCrcInStream(ZipInStream& source) : m_source(source) {}
-    size_t Read(uint8_t* data, size_t size) override;
-    uint32_t Crc() const { return m_crc; }
-    uint64_t Size() const { return m_size; }
+    size_t Read(uint8_t* data, size_t size) override {
+        const size_t n = m_source.Read(data, size);
+        Add(data, n);
+        return n;
+    }
 
 private:
     ZipInStream& m_source;
-    uint32_t m_crc = 0;
-    uint64_t m_size = 0;
 };
 
 // The bytes a layer hands down, counted (the entry's compressed size).
