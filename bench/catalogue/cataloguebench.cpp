@@ -111,13 +111,13 @@ struct ScanCounts {
 // One directory as the backup run's collect stage treats it, then the folders below it (links to
 // folders are not followed).
 void Walk(const std::string& dir, CBkFileListFolder& catalogue, CBkFileListFolder& work, CBkFolderItem& item,
-          uint8_t timeMode, ScanCounts& counts) {
+          projects::TimeMode timeMode, ScanCounts& counts) {
     ++counts.directories;
     work.Clear();
     work.ScanDirectory(dir, timeMode);
-    work.Update(&item, 0, &catalogue);
+    work.Update(&item, projects::UpdateMode::All, &catalogue);
     for (const CBkFileEntry& entry : work.GetEntries())
-        counts.selected += entry.State == CBkFileEntry::kStateNew;
+        counts.selected += entry.State == projects::EntryState::New;
     catalogue.AddEntries(work);
     platform::DirectoryReader reader;
     if (!reader.Open(dir, platform::DirectoryReader::Detail::KindOnly))
@@ -129,10 +129,11 @@ void Walk(const std::string& dir, CBkFileListFolder& catalogue, CBkFileListFolde
     }
 }
 
-ScanCounts ScanTree(const std::string& tree, CBkFileListFolder& catalogue, CBkFolderItem& item, uint8_t timeMode) {
+ScanCounts ScanTree(const std::string& tree, CBkFileListFolder& catalogue, CBkFolderItem& item,
+                    projects::TimeMode timeMode) {
     CBkFileListFolder work(nullptr, catalogue.Path, 0);
-    catalogue.MarkAll(1);
-    work.MarkAll(1);
+    catalogue.MarkAll(projects::KeepUnchanged::Yes);
+    work.MarkAll(projects::KeepUnchanged::Yes);
     ScanCounts counts;
     Walk(tree, catalogue, work, item, timeMode, counts);
     catalogue.PurgeNotFound();
@@ -201,7 +202,7 @@ int BenchScan(const Options& options) {
 
     CBkFileListFolder catalogue(nullptr, tree, 1);
     auto start = Clock::now();
-    ScanCounts counts = ScanTree(tree, catalogue, item, 1);
+    ScanCounts counts = ScanTree(tree, catalogue, item, projects::TimeMode::Utc);
     Row("first scan (all new)", Seconds(start), static_cast<int>(counts.selected));
     if (catalogue.GetEntryCount() != static_cast<size_t>(options.entries)) {
         std::fprintf(stderr, "first scan found %zu files\n", catalogue.GetEntryCount());
@@ -213,13 +214,14 @@ int BenchScan(const Options& options) {
     const double find = Best(3, [&] { TimeFind(tree); });
     Row("find -printf (warm)", find, options.entries);
     Row("walk and stat only", Best(3, [&] { StatWalk(tree); }), options.entries);
-    for (const uint8_t timeMode : {1, 0}) {
+    for (const projects::TimeMode timeMode : {projects::TimeMode::Utc, projects::TimeMode::Local}) {
         const double scan = Best(3, [&] { counts = ScanTree(tree, catalogue, item, timeMode); });
         if (counts.selected != 0 || catalogue.GetEntryCount() != static_cast<size_t>(options.entries)) {
             std::fprintf(stderr, "a no-change scan selected %zu files\n", counts.selected);
             return 1;
         }
-        Row(timeMode == 1 ? "no-change scan, UTC times" : "no-change scan, local times", scan, options.entries);
+        Row(timeMode == projects::TimeMode::Utc ? "no-change scan, UTC times" : "no-change scan, local times", scan,
+            options.entries);
         std::printf("%-28s %9.2f x find\n", "", scan / find);
     }
     return 0;

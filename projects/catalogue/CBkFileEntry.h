@@ -8,16 +8,30 @@
 
 #include "platform/core/Time.h"
 
-struct CBkFileEntry {
-    // Values of State.
-    static constexpr int32_t kStateDelete = -3;      // the run drops it (PurgeDeleted)
-    static constexpr int32_t kStateNotSeen = -2;     // not met by the current scan yet (PurgeNotFound)
-    static constexpr int32_t kStateExcluded = -1;    // matched by an exclude mask
-    static constexpr int32_t kStateNotSelected = 0;
-    static constexpr int32_t kStateUnchanged = 1;    // without a previous catalogue: selected
-    static constexpr int32_t kStateNew = 2;          // new or changed
-    static constexpr int32_t kStateChanged = 3;      // changed, replacing a catalogued version
+namespace projects {
 
+// What the current run made of a catalogue entry. Between the change test's classification and its
+// comparison, a value above NotSelected is instead the 1-based number of the include type that took
+// the file (IncludeTypeState); the comparison turns it into Unchanged or New.
+enum class EntryState : int32_t {
+    Delete = -3,    // the run drops it (PurgeDeleted)
+    NotSeen = -2,   // not met by the current scan yet (PurgeNotFound)
+    Excluded = -1,  // matched by an exclude mask
+    NotSelected = 0,
+    Unchanged = 1,  // without a previous catalogue: selected
+    New = 2,        // new or changed
+    Changed = 3,    // changed, replacing a catalogued version
+};
+
+inline EntryState IncludeTypeState(int typeIndex) { return static_cast<EntryState>(typeIndex + 1); }
+// The include type index a classified state names; -1 for a state at or below NotSelected.
+inline int IncludeTypeOf(EntryState state) {
+    return state > EntryState::NotSelected ? static_cast<int>(state) - 1 : -1;
+}
+
+}  // namespace projects
+
+struct CBkFileEntry {
     // The layout version the catalogue writes.
     static constexpr int kCurrentVersion = 104;
 
@@ -29,7 +43,7 @@ struct CBkFileEntry {
     uint32_t Crc = 0;      // content CRC-32; 0 when not computed
     int32_t ArchiveNumber = 0;      // 1-based number of the archive holding this version; 0 = not stored yet
     int32_t PrevArchiveNumber = 0;  // the archive of the version this one replaced
-    int32_t State = kStateNotSelected;
+    projects::EntryState State = projects::EntryState::NotSelected;
     uint16_t Compression = 0;
     uint32_t FolderHash = 0;  // HashText(Folder)
     uint32_t NameHash = 0;    // HashText(FileName)

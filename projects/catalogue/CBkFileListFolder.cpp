@@ -7,6 +7,9 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/filetypes/FileMask.h"
 
+using projects::EntryState;
+using projects::KeepUnchanged;
+
 CBkFileListFolder::CBkFileListFolder() = default;
 
 CBkFileListFolder::CBkFileListFolder(CBkProjectFileList* owner, std::string path, uint32_t id)
@@ -49,15 +52,15 @@ std::vector<std::string> CBkFileListFolder::TakeWarnings() {
     return taken;
 }
 
-void CBkFileListFolder::MarkAll(uint8_t keep) {
+void CBkFileListFolder::MarkAll(KeepUnchanged keep) {
     m_keepUnchanged = keep;
-    if (!keep)
+    if (keep != KeepUnchanged::Yes)
         return;
     for (CBkFileEntry& entry : m_entries)
-        entry.State = CBkFileEntry::kStateNotSeen;
+        entry.State = EntryState::NotSeen;
 }
 
-bool CBkFileListFolder::Purge(int32_t state) {
+bool CBkFileListFolder::Purge(EntryState state) {
     bool removed = false;
     for (EntryPos pos = m_entries.begin(); pos != m_entries.end();) {
         if (pos->State == state) {
@@ -70,9 +73,9 @@ bool CBkFileListFolder::Purge(int32_t state) {
     return removed;
 }
 
-bool CBkFileListFolder::PurgeNotFound() { return Purge(CBkFileEntry::kStateNotSeen); }
+bool CBkFileListFolder::PurgeNotFound() { return Purge(EntryState::NotSeen); }
 
-bool CBkFileListFolder::PurgeDeleted() { return Purge(CBkFileEntry::kStateDelete); }
+bool CBkFileListFolder::PurgeDeleted() { return Purge(EntryState::Delete); }
 
 void CBkFileListFolder::ClearIndex() {
     m_byName.Clear();
@@ -115,15 +118,15 @@ CBkFileEntry* CBkFileListFolder::FindEntry(const std::string& folder, const std:
 void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
     const EntryPos pos = FindPos(entry.Folder, entry.FileName);
     if (pos != m_entries.end()) {
-        if (m_keepUnchanged && entry.State == CBkFileEntry::kStateUnchanged) {
+        if (GetKeepUnchanged() && entry.State == EntryState::Unchanged) {
             pos->PrevArchiveNumber = pos->ArchiveNumber;
-            pos->State = CBkFileEntry::kStateUnchanged;
+            pos->State = EntryState::Unchanged;
             return;
         }
         const int32_t previousArchive = pos->ArchiveNumber;
         *pos = entry;
-        if (pos->State == CBkFileEntry::kStateNew)
-            pos->State = CBkFileEntry::kStateChanged;
+        if (pos->State == EntryState::New)
+            pos->State = EntryState::Changed;
         pos->PrevArchiveNumber = previousArchive;
         return;
     }

@@ -17,6 +17,29 @@
 
 class CBkFolderItem;
 class CBkProjectFileList;
+
+namespace projects {
+
+// Whether a folder keeps the entries that did not change (MarkAll).
+enum class KeepUnchanged : uint8_t {
+    No = 0,
+    Yes = 1,
+};
+
+// How a scan reads file times.
+enum class TimeMode : uint8_t {
+    Local = 0,  // through the local time of the moment
+    Utc = 1,    // as the file system keeps them
+};
+
+// Which entries the change test classifies again.
+enum class UpdateMode {
+    All = 0,
+    KeepSelected = 1,  // entries above NotSelected keep their state
+    KeepRejected = 2,  // entries below NotSelected keep their state
+};
+
+}  // namespace projects
 class CIniFile;
 class CZkProgressSink;
 
@@ -40,9 +63,9 @@ public:
 
     // Removes the name history and every entry.
     void Clear();
-    // Sets the keep-unchanged flag; with `keep`, every entry becomes not seen (kStateNotSeen).
-    void MarkAll(uint8_t keep);
-    bool GetKeepUnchanged() const { return m_keepUnchanged != 0; }
+    // Sets the keep-unchanged flag; with Yes, every entry becomes not seen (EntryState::NotSeen).
+    void MarkAll(projects::KeepUnchanged keep);
+    bool GetKeepUnchanged() const { return m_keepUnchanged == projects::KeepUnchanged::Yes; }
     // Remove the entries not seen, or marked for deletion. True when any was removed.
     bool PurgeNotFound();
     bool PurgeDeleted();
@@ -87,16 +110,16 @@ public:
     bool LoadSection(CIniFile& ini, const std::string& section);
     bool SaveSection(CIniFile& ini, const std::string& section) const;
 
-    // Appends an entry for every file directly in `dir` (which ends with "/"). With `timeMode` 1 the
-    // times are taken as the file system keeps them (UTC), else through the local time of the moment.
+    // Appends an entry for every file directly in `dir` (which ends with "/"), its times read as
+    // `timeMode` says.
     // True when the folder was listed, empty or not; false when it could not be listed or the scan
     // was cancelled.
-    bool ScanDirectory(const std::string& dir, uint8_t timeMode);
-    bool ScanFolder(const CBkFolderItem* item, uint8_t timeMode);
+    bool ScanDirectory(const std::string& dir, projects::TimeMode timeMode);
+    bool ScanFolder(const CBkFolderItem* item, projects::TimeMode timeMode);
     // Classifies the entries by the item's masks and options and, with a previous catalogue folder,
     // keeps only the new and changed files (and the unchanged ones under the keep-unchanged flag).
     // False when cancelled or when a candidate file had to be left out (see the warnings).
-    bool Update(const CBkFolderItem* item, int mode, CBkFileListFolder* previous);
+    bool Update(const CBkFolderItem* item, projects::UpdateMode mode, CBkFileListFolder* previous);
     // Sets the entry's Crc from the file's content. False when the file cannot be read to its end
     // (a warning says why) or the work was cancelled.
     bool ComputeCrc(CBkFileEntry& entry, const std::string& path);
@@ -126,7 +149,7 @@ private:
     };
 
     bool Cancelled() const;
-    bool Purge(int32_t state);
+    bool Purge(projects::EntryState state);
     void MergeEntry(const CBkFileEntry& entry);
     // Every change to the list goes through these three: each counts as a change that the lookup
     // index has not seen.
@@ -148,7 +171,7 @@ private:
 
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;
-    uint8_t m_keepUnchanged = 0;
+    projects::KeepUnchanged m_keepUnchanged = projects::KeepUnchanged::No;
     EntryList m_entries;
     uint64_t m_revision = 0;  // counts the changes to m_entries
     EntryNameIndex m_byName;

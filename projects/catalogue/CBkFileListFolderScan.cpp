@@ -16,6 +16,10 @@
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
 
+using projects::EntryState;
+using projects::TimeMode;
+using projects::UpdateMode;
+
 namespace {
 
 constexpr uint32_t kOptionsCompression = DetectChanges::kCompressionMask;
@@ -28,9 +32,9 @@ bool StorableName(std::string_view name) {
            !name.ends_with("\";");
 }
 
-platform::Time LastWriteTime(const platform::DirectoryItem& item, uint8_t timeMode) {
+platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeMode) {
     const int64_t utc = item.mtimeSeconds;
-    if (timeMode == 1)
+    if (timeMode == TimeMode::Utc)
         return platform::Time(utc);
     // Some file systems keep times that no file time can hold: those stay as they are.
     constexpr int64_t kUnitsPerSecond = static_cast<int64_t>(common::kFileTimeUnitsPerSecond);
@@ -52,7 +56,7 @@ bool IsHidden(const CBkFileEntry& entry) {
 
 }  // namespace
 
-bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) {
+bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode) {
     platform::DirectoryReader reader;
     if (!reader.Open(dir)) {
         Warn(reader.Error());
@@ -92,7 +96,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, uint8_t timeMode) 
     return true;  // an empty folder was listed too: its files are gone, not unknown
 }
 
-bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, uint8_t timeMode) {
+bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, TimeMode timeMode) {
     if (!item || !item->GetOwner())
         return false;
     return ScanDirectory(item->GetOwner()->GetRootPath() + item->RelativePath, timeMode);
@@ -100,28 +104,27 @@ bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, uint8_t timeMode) 
 
 void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const {
     if (item.ExcludeList.Match(entry.FileName, true) >= 0) {
-        entry.State = CBkFileEntry::kStateExcluded;
+        entry.State = EntryState::Excluded;
         return;
     }
     const int type = item.IncludeList.Match(entry.FileName, !withPrevious);
     if (type < 0 || (IsHidden(entry) && (item.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0)) {
-        entry.State = CBkFileEntry::kStateNotSelected;
+        entry.State = EntryState::NotSelected;
         return;
     }
-    entry.State = withPrevious ? type + 1 : CBkFileEntry::kStateUnchanged;
+    entry.State = withPrevious ? projects::IncludeTypeState(type) : EntryState::Unchanged;
 }
 
 bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
-    // A State above 0 names the include type that took the file (a list changed meanwhile falls back
-    // to the folder's own options).
-    const bool byType = entry.State > 0 && entry.State <= item.IncludeList.GetSize();
-    const uint32_t options = byType ? static_cast<uint32_t>(item.IncludeList[entry.State - 1].flags)
-                                    : item.uDetectChanges;
+    // A State above NotSelected names the include type that took the file (a list changed meanwhile
+    // falls back to the folder's own options).
+    const int type = projects::IncludeTypeOf(entry.State);
+    const bool byType = type >= 0 && type < item.IncludeList.GetSize();
+    const uint32_t options = byType ? static_cast<uint32_t>(item.IncludeList[type].flags) : item.uDetectChanges;
     entry.Compression = static_cast<uint16_t>(options & kOptionsCompression);
     if (entry.Compression == 0)
         entry.Compression = static_cast<uint16_t>(item.uDetectChanges & kOptionsCompression);
-    if (entry.State == CBkFileEntry::kStateNotSelected && IsHidden(entry) &&
-        (options & DetectChanges::kHiddenFiles) == 0)
+    if (entry.State == EntryState::NotSelected && IsHidden(entry) && (options & DetectChanges::kHiddenFiles) == 0)
         return false;
 
     const CBkFileEntry* catalogued = previous.FindEntry(entry.Folder, entry.FileName);
@@ -129,7 +132,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     // A file that is there but cannot be read now is not taken; its catalogued version stays, so the
     // chain still restores it.
     const auto unreadable = [&entry, known] {
-        entry.State = known ? CBkFileEntry::kStateUnchanged : CBkFileEntry::kStateNotSelected;
+        entry.State = known ? EntryState::Unchanged : EntryState::NotSelected;
         return false;
     };
     if (entry.Attributes == platform::kInvalidAttributes)
@@ -139,21 +142,21 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
         return unreadable();
 
     if (!known) {
-        entry.State = CBkFileEntry::kStateNew;
+        entry.State = EntryState::New;
     } else {
-        entry.State = CBkFileEntry::kStateUnchanged;
+        entry.State = EntryState::Unchanged;
         if ((options & DetectChanges::kByDate) != 0) {
             const bool changed = (options & DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
                                                                                  : entry.Time != catalogued->Time;
             if (changed)
-                entry.State = CBkFileEntry::kStateNew;
+                entry.State = EntryState::New;
         }
-        if (entry.State != CBkFileEntry::kStateNew && (options & DetectChanges::kByContent) != 0 &&
+        if (entry.State != EntryState::New && (options & DetectChanges::kByContent) != 0 &&
             (entry.Size != catalogued->Size || entry.Crc != catalogued->Crc))
-            entry.State = CBkFileEntry::kStateNew;
+            entry.State = EntryState::New;
     }
 
-    if (entry.State > CBkFileEntry::kStateUnchanged && (options & DetectChanges::kOpenFiles) == 0) {
+    if (entry.State > EntryState::Unchanged && (options & DetectChanges::kOpenFiles) == 0) {
         std::string error;
         if (platform::TestExclusiveOpen(path, &error) != platform::ExclusiveOpenResult::Free) {
             Warn(error);
@@ -163,7 +166,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     return true;
 }
 
-bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListFolder* previous) {
+bool CBkFileListFolder::Update(const CBkFolderItem* item, UpdateMode mode, CBkFileListFolder* previous) {
     if (!item)
         return false;
     if (m_entries.empty())
@@ -172,7 +175,8 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListF
     for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
-        if ((mode == 1 && entry.State > 0) || (mode == 2 && entry.State < 0))
+        if ((mode == UpdateMode::KeepSelected && entry.State > EntryState::NotSelected) ||
+            (mode == UpdateMode::KeepRejected && entry.State < EntryState::NotSelected))
             continue;
         ClassifyEntry(entry, *item, previous != nullptr);
     }
@@ -183,7 +187,8 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListF
     for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
-        if (entry.State < 0 || (entry.State == 0 && item->iIncludeMethod != CBkFolderItem::kIncludeAll))
+        if (entry.State < EntryState::NotSelected ||
+            (entry.State == EntryState::NotSelected && item->iIncludeMethod != CBkFolderItem::kIncludeAll))
             continue;
         if (!CompareEntry(entry, *item, *previous)) {
             if (Cancelled())
@@ -195,7 +200,8 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, int mode, CBkFileListF
     for (EntryPos pos = m_entries.begin(); pos != m_entries.end();) {
         if (Cancelled())
             return false;
-        const bool drop = pos->State <= 0 || (pos->State == CBkFileEntry::kStateUnchanged && !m_keepUnchanged);
+        const bool drop =
+            pos->State <= EntryState::NotSelected || (pos->State == EntryState::Unchanged && !GetKeepUnchanged());
         pos = drop ? EraseEntry(pos) : std::next(pos);
     }
     return result;

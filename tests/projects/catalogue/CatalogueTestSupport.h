@@ -10,8 +10,9 @@
 
 namespace cataloguetest {
 
-inline CBkFileEntry MakeEntry(const std::string& folder, const std::string& name, int32_t state = 0,
-                              int32_t archive = 0, int64_t size = 1) {
+inline CBkFileEntry MakeEntry(const std::string& folder, const std::string& name,
+                              projects::EntryState state = projects::EntryState::NotSelected, int32_t archive = 0,
+                              int64_t size = 1) {
     CBkFileEntry entry;
     entry.Folder = folder;
     entry.FileName = name;

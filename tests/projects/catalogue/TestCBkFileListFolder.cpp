@@ -11,11 +11,12 @@ namespace {
 
 using cataloguetest::MakeEntry;
 using cataloguetest::RecordingSink;
+using projects::EntryState;
 
 std::vector<std::string> Listing(const CBkFileListFolder& folder) {
     std::vector<std::string> names;
     for (const CBkFileEntry& entry : folder.GetEntries())
-        names.push_back(entry.Folder + entry.FileName + ":" + std::to_string(entry.State) + "@" +
+        names.push_back(entry.Folder + entry.FileName + ":" + std::to_string(static_cast<int>(entry.State)) + "@" +
                         std::to_string(entry.ArchiveNumber) + "<" + std::to_string(entry.PrevArchiveNumber));
     return names;
 }
@@ -54,9 +55,10 @@ TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
     CBkFileListFolder folder;
     CBkFileListFolder scratch;
     for (int i = 0; i < 3000; ++i)
-        scratch.AppendEntry(MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), 1, 0, i));
+        scratch.AppendEntry(
+            MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), EntryState::Unchanged, 0, i));
     // A damaged or hand-made list may hold a file twice: the first one is found, as in a walk.
-    scratch.AppendEntry(MakeEntry("F1/", "n1", 1, 0, -1));
+    scratch.AppendEntry(MakeEntry("F1/", "n1", EntryState::Unchanged, 0, -1));
     folder.AddEntries(scratch);
     for (int i = 0; i < 3000; ++i) {
         const auto pos = folder.FindEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i));
@@ -73,7 +75,7 @@ TEST(CatalogueLookup, LookupsFollowEveryChangeToTheList) {
     ASSERT_NE(folder.FindEntry("A/", "b"), nullptr);  // builds the index
     // One entry out, another in: the same first entry and the same count as the index saw, so only
     // the changes themselves can tell it that it is stale.
-    folder.FindEntry("A/", "b")->State = CBkFileEntry::kStateDelete;
+    folder.FindEntry("A/", "b")->State = EntryState::Delete;
     EXPECT_TRUE(folder.PurgeDeleted());
     folder.AppendEntry(MakeEntry("A/", "d"));
     EXPECT_EQ(folder.FindEntry("A/", "b"), nullptr);
@@ -89,11 +91,12 @@ TEST(CatalogueLookup, LookupsFollowEveryChangeToTheList) {
 
 TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) {
     CBkFileListFolder catalogue;
-    Fill(catalogue, {MakeEntry("A/", "a1", 1, 1), MakeEntry("A/", "a2", 1, 1), MakeEntry("B/", "b1", 1, 2)});
+    Fill(catalogue, {MakeEntry("A/", "a1", EntryState::Unchanged, 1), MakeEntry("A/", "a2", EntryState::Unchanged, 1),
+                     MakeEntry("B/", "b1", EntryState::Unchanged, 2)});
 
     CBkFileListFolder run;
-    run.ReplaceEntries({MakeEntry("B/", "b1", 2), MakeEntry("A/", "a3", 2), MakeEntry("C/", "c1", 2),
-                        MakeEntry("C/", "c2", 2)});
+    run.ReplaceEntries({MakeEntry("B/", "b1", EntryState::New), MakeEntry("A/", "a3", EntryState::New),
+                        MakeEntry("C/", "c1", EntryState::New), MakeEntry("C/", "c2", EntryState::New)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue),
               (std::vector<std::string>{"A/a1:1@1<0", "A/a3:2@0<0", "A/a2:1@1<0", "B/b1:3@0<2", "C/c1:2@0<0",
@@ -102,11 +105,13 @@ TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) 
 
 TEST(CatalogueMerge, KeptUnchangedFilesAreMarkedSeenAndTheRestPurged) {
     CBkFileListFolder catalogue;
-    Fill(catalogue, {MakeEntry("A/", "same", 1, 1), MakeEntry("A/", "gone", 1, 1), MakeEntry("A/", "changed", 1, 1)});
-    catalogue.MarkAll(1);
+    Fill(catalogue,
+         {MakeEntry("A/", "same", EntryState::Unchanged, 1), MakeEntry("A/", "gone", EntryState::Unchanged, 1),
+          MakeEntry("A/", "changed", EntryState::Unchanged, 1)});
+    catalogue.MarkAll(projects::KeepUnchanged::Yes);
     CBkFileListFolder run;
-    run.MarkAll(1);
-    run.ReplaceEntries({MakeEntry("A/", "same", 1), MakeEntry("A/", "changed", 2)});
+    run.MarkAll(projects::KeepUnchanged::Yes);
+    run.ReplaceEntries({MakeEntry("A/", "same", EntryState::Unchanged), MakeEntry("A/", "changed", EntryState::New)});
     run.EditEntries().front().Size = 999;  // an unchanged entry of the scan never overwrites the catalogued one
     catalogue.AddEntries(run);
     EXPECT_EQ(catalogue.FindEntry("A/", "same")->Size, 1);
@@ -118,16 +123,18 @@ TEST(CatalogueMerge, KeptUnchangedFilesAreMarkedSeenAndTheRestPurged) {
 
 TEST(CatalogueMerge, WithoutKeepingAnUnchangedEntryReplacesTheCatalogued) {
     CBkFileListFolder catalogue;
-    Fill(catalogue, {MakeEntry("A/", "f", 1, 4), MakeEntry("A/", "g", 1, 4)});
+    Fill(catalogue, {MakeEntry("A/", "f", EntryState::Unchanged, 4), MakeEntry("A/", "g", EntryState::Unchanged, 4)});
     CBkFileListFolder run;
-    run.ReplaceEntries({MakeEntry("A/", "f", 1)});
+    run.ReplaceEntries({MakeEntry("A/", "f", EntryState::Unchanged)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/f:1@0<4", "A/g:1@4<0"}));
 }
 
 TEST(CatalogueMerge, LookupsAfterPurgesNeverReachRemovedEntries) {
     CBkFileListFolder catalogue;
-    Fill(catalogue, {MakeEntry("A/", "first", -3, 1), MakeEntry("A/", "second", 1, 1), MakeEntry("B/", "b", -2, 1)});
+    Fill(catalogue,
+         {MakeEntry("A/", "first", EntryState::Delete, 1), MakeEntry("A/", "second", EntryState::Unchanged, 1),
+          MakeEntry("B/", "b", EntryState::NotSeen, 1)});
     // Warm the lookup index on the entries that go.
     ASSERT_NE(catalogue.FindEntry("A/", ""), nullptr);
     ASSERT_NE(catalogue.FindEntry("B/", "b"), nullptr);
@@ -139,7 +146,7 @@ TEST(CatalogueMerge, LookupsAfterPurgesNeverReachRemovedEntries) {
     EXPECT_EQ(catalogue.FindEntry("A/", "")->FileName, "second");
     // New files of both folders merge behind the entries that are left.
     CBkFileListFolder run;
-    run.ReplaceEntries({MakeEntry("A/", "third", 2), MakeEntry("B/", "b2", 2)});
+    run.ReplaceEntries({MakeEntry("A/", "third", EntryState::New), MakeEntry("B/", "b2", EntryState::New)});
     catalogue.AddEntries(run);
     EXPECT_EQ(Listing(catalogue), (std::vector<std::string>{"A/second:1@1<0", "A/third:2@0<0", "B/b2:2@0<0"}));
 }
@@ -150,7 +157,8 @@ TEST(CatalogueMerge, StopsWhenCancelled) {
     catalogue.SetProgress(&sink);
     Fill(catalogue, {MakeEntry("A/", "a")});  // copied into an empty folder: no question asked
     CBkFileListFolder run;
-    run.ReplaceEntries({MakeEntry("A/", "b", 2), MakeEntry("A/", "c", 2), MakeEntry("A/", "d", 2)});
+    run.ReplaceEntries({MakeEntry("A/", "b", EntryState::New), MakeEntry("A/", "c", EntryState::New),
+                        MakeEntry("A/", "d", EntryState::New)});
     catalogue.AddEntries(run);
     EXPECT_EQ(catalogue.GetEntryCount(), 2u);
     EXPECT_EQ(catalogue.GetTotalSize(), 0);
@@ -159,7 +167,7 @@ TEST(CatalogueMerge, StopsWhenCancelled) {
 
 TEST(CatalogueArchives, StampsOnlyUnstoredEntriesAndTellsWhichArchivesAreUsed) {
     CBkFileListFolder folder;
-    Fill(folder, {MakeEntry("", "a", 1, 0, 10), MakeEntry("", "b", 1, 2, 20)});
+    Fill(folder, {MakeEntry("", "a", EntryState::Unchanged, 0, 10), MakeEntry("", "b", EntryState::Unchanged, 2, 20)});
     EXPECT_EQ(folder.GetTotalSize(), 30);
     EXPECT_FALSE(folder.IsArchiveUsed(3));
     folder.StampArchiveNumber(3);
@@ -171,11 +179,13 @@ TEST(CatalogueArchives, StampsOnlyUnstoredEntriesAndTellsWhichArchivesAreUsed) {
 TEST(CatalogueArchives, TheTotalSizeOfADamagedListDoesNotOverflow) {
     // A catalogue taken out of an archive may claim any size.
     CBkFileListFolder folder;
-    Fill(folder, {MakeEntry("", "a", 1, 1, INT64_MAX / 2 + 1), MakeEntry("", "b", 1, 1, INT64_MAX / 2 + 1),
-                  MakeEntry("", "c", 1, 1, 5)});
+    Fill(folder, {MakeEntry("", "a", EntryState::Unchanged, 1, INT64_MAX / 2 + 1),
+                  MakeEntry("", "b", EntryState::Unchanged, 1, INT64_MAX / 2 + 1),
+                  MakeEntry("", "c", EntryState::Unchanged, 1, 5)});
     EXPECT_EQ(folder.GetTotalSize(), INT64_MAX);
     CBkFileListFolder negative;
-    Fill(negative, {MakeEntry("", "a", 1, 1, INT64_MIN), MakeEntry("", "b", 1, 1, -1)});
+    Fill(negative,
+         {MakeEntry("", "a", EntryState::Unchanged, 1, INT64_MIN), MakeEntry("", "b", EntryState::Unchanged, 1, -1)});
     EXPECT_EQ(negative.GetTotalSize(), 0);
 }
 

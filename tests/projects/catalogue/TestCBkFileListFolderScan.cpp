@@ -21,6 +21,9 @@
 namespace {
 
 using cataloguetest::RecordingSink;
+using projects::EntryState;
+using projects::TimeMode;
+using projects::UpdateMode;
 using testsupport::TempDir;
 
 constexpr int64_t kJan2020 = 1577880000;
@@ -54,11 +57,11 @@ protected:
     bool Run(const std::string& relativeDir = "", bool keep = true) {
         CBkFileListFolder work(nullptr, catalogue.Path, 0);
         if (keep) {
-            catalogue.MarkAll(1);
-            work.MarkAll(1);
+            catalogue.MarkAll(projects::KeepUnchanged::Yes);
+            work.MarkAll(projects::KeepUnchanged::Yes);
         }
-        EXPECT_TRUE(work.ScanDirectory(root.GetRootPath() + relativeDir, 1));
-        const bool result = work.Update(&Item(), 0, &catalogue);
+        EXPECT_TRUE(work.ScanDirectory(root.GetRootPath() + relativeDir, TimeMode::Utc));
+        const bool result = work.Update(&Item(), UpdateMode::All, &catalogue);
         lastRun.clear();
         for (const CBkFileEntry& entry : work.GetEntries())
             lastRun[entry.Folder + entry.FileName] = entry.State;
@@ -80,7 +83,7 @@ protected:
     TempDir dir;
     CBkRootItem root;
     CBkFileListFolder catalogue;
-    std::map<std::string, int> lastRun;
+    std::map<std::string, EntryState> lastRun;
     std::vector<std::string> warnings;
 };
 
@@ -96,7 +99,7 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     ASSERT_EQ(mkfifo((dir / "docs/fifo").c_str(), 0644), 0);
 
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
-    ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath() + "docs/", 1));
+    ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath() + "docs/", TimeMode::Utc));
     std::map<std::string, CBkFileEntry> found;
     for (const CBkFileEntry& entry : folder.GetEntries())
         found[entry.FileName] = entry;
@@ -106,7 +109,7 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     EXPECT_EQ(a.Size, 5);
     EXPECT_EQ(a.Time.Seconds(), 1500000000);
     EXPECT_EQ(a.Attributes, platform::kAttrArchive);
-    EXPECT_EQ(a.State, 0);
+    EXPECT_EQ(a.State, EntryState::NotSelected);
     EXPECT_EQ(a.Crc, 0u);
     EXPECT_EQ(a.FolderHash, 0u);
     EXPECT_EQ(found.at(".hidden").Attributes, platform::kAttrArchive | platform::kAttrHidden);
@@ -119,14 +122,14 @@ TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
     testsupport::TimeZoneGuard zone("Europe/Madrid");
     Write("summer.txt", "x", 1500000000);
     Write("winter.txt", "x", 1485000000);
-    for (const uint8_t timeMode : {0, 1}) {
+    for (const TimeMode timeMode : {TimeMode::Local, TimeMode::Utc}) {
         CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
         ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath(), timeMode));
         std::map<std::string, int64_t> times;
         for (const CBkFileEntry& entry : folder.GetEntries())
             times[entry.FileName] = entry.Time.Seconds();
         EXPECT_EQ(times, (std::map<std::string, int64_t>{{"summer.txt", 1500000000}, {"winter.txt", 1485000000}}))
-            << int(timeMode);
+            << static_cast<int>(timeMode);
     }
 }
 
@@ -148,11 +151,11 @@ TEST_F(ScanTest, LastWriteTimesFarOutsideTheCalendarDoNotOverflow) {
         if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &info) != 0 ||
             info.st_mtim.tv_sec != seconds)
             GTEST_SKIP() << "/dev/shm does not keep such times";
-        for (const uint8_t timeMode : {0, 1}) {
+        for (const TimeMode timeMode : {TimeMode::Local, TimeMode::Utc}) {
             CBkFileListFolder folder(nullptr, shm.Path() + "/", 1);
             ASSERT_TRUE(folder.ScanDirectory(shm.Path() + "/", timeMode));
             ASSERT_EQ(folder.GetEntryCount(), 1u);
-            EXPECT_EQ(folder.GetEntries().front().Time.Seconds(), seconds) << int(timeMode);
+            EXPECT_EQ(folder.GetEntries().front().Time.Seconds(), seconds) << static_cast<int>(timeMode);
         }
     }
 }
@@ -160,16 +163,16 @@ TEST_F(ScanTest, LastWriteTimesFarOutsideTheCalendarDoNotOverflow) {
 TEST_F(ScanTest, EmptyAndMissingDirectories) {
     dir.WriteFile("only-dirs/sub/x", "");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
-    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "only-dirs/", 1));
+    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "only-dirs/", TimeMode::Utc));
     EXPECT_TRUE(folder.GetEntries().empty());
     ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
     // An emptied folder was listed: its catalogued files are gone, which only a true result tells.
-    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "empty/", 1));
+    EXPECT_TRUE(folder.ScanDirectory(root.GetRootPath() + "empty/", TimeMode::Utc));
     EXPECT_TRUE(folder.GetEntries().empty());
-    EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "missing/", 1));
+    EXPECT_FALSE(folder.ScanDirectory(root.GetRootPath() + "missing/", TimeMode::Utc));
     ASSERT_EQ(folder.GetWarnings().size(), 1u);
     EXPECT_NE(folder.GetWarnings()[0].find("missing"), std::string::npos);
-    EXPECT_FALSE(folder.ScanFolder(nullptr, 1));
+    EXPECT_FALSE(folder.ScanFolder(nullptr, TimeMode::Utc));
 }
 
 TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
@@ -177,7 +180,7 @@ TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
     Write("a\";\"b", "x");
     Write("fine \"quoted\";name", "x");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
-    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    ASSERT_TRUE(folder.ScanFolder(&Item(), TimeMode::Utc));
     ASSERT_EQ(folder.GetEntryCount(), 1u);
     EXPECT_EQ(folder.GetEntries().front().FileName, "fine \"quoted\";name");
     EXPECT_EQ(folder.GetWarnings().size(), 2u);
@@ -190,7 +193,7 @@ TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
     Write("\";start", "x");
     Write("mid\";dle", "x");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
-    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    ASSERT_TRUE(folder.ScanFolder(&Item(), TimeMode::Utc));
     std::vector<std::string> names;
     for (const CBkFileEntry& entry : folder.GetEntries()) {
         names.push_back(entry.FileName);
@@ -215,38 +218,43 @@ TEST_F(ScanTest, ClassifiesWithoutAPreviousCatalogue) {
     Write(".secret.doc", "x");
     Write("notes.txt", "x");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
-    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
-    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
-    std::map<std::string, int> states;
+    ASSERT_TRUE(folder.ScanFolder(&Item(), TimeMode::Utc));
+    ASSERT_TRUE(folder.Update(&Item(), UpdateMode::All, nullptr));
+    std::map<std::string, EntryState> states;
     for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
-    EXPECT_EQ(states, (std::map<std::string, int>{{".secret.doc", 0}, {"notes.txt", 1}, {"report.doc", 1}, {"scratch.tmp", -1}}));
+    EXPECT_EQ(states, (std::map<std::string, EntryState>{{".secret.doc", EntryState::NotSelected},
+                                                         {"notes.txt", EntryState::Unchanged},
+                                                         {"report.doc", EntryState::Unchanged},
+                                                         {"scratch.tmp", EntryState::Excluded}}));
 
     // Only "*.doc" now: a file that no mask takes is not selected.
     Item().IncludeList.RemoveAt(1);
     for (CBkFileEntry& entry : folder.EditEntries())
-        entry.State = 0;
-    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
+        entry.State = EntryState::NotSelected;
+    ASSERT_TRUE(folder.Update(&Item(), UpdateMode::All, nullptr));
     for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
-    EXPECT_EQ(states.at("notes.txt"), 0);
+    EXPECT_EQ(states.at("notes.txt"), EntryState::NotSelected);
     // Hidden files are allowed by their type.
     Item().IncludeList.ElementAt(0).flags |= DetectChanges::kHiddenFiles;
-    ASSERT_TRUE(folder.Update(&Item(), 0, nullptr));
+    ASSERT_TRUE(folder.Update(&Item(), UpdateMode::All, nullptr));
     for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
-    EXPECT_EQ(states.at(".secret.doc"), 1);
+    EXPECT_EQ(states.at(".secret.doc"), EntryState::Unchanged);
 }
 
 TEST_F(ScanTest, ChangesByDate) {
     struct Case {
         int64_t newTime;
         uint32_t options;
-        int expected;  // state in the second run; 0 = not taken
+        EntryState expected;  // state in the second run; NotSelected = not taken
     };
+    constexpr EntryState kNotTaken = EntryState::NotSelected;
+    constexpr EntryState kNew = EntryState::New;
     const Case cases[] = {
-        {kJan2020, 0x02, 0},      {kJan2020 + 60, 0x02, 2}, {kJan2020 - 60, 0x02, 2},
-        {kJan2020 - 60, 0x06, 0}, {kJan2020 + 60, 0x06, 2}, {kJan2020 + 60, 0x00, 0},
+        {kJan2020, 0x02, kNotTaken},      {kJan2020 + 60, 0x02, kNew}, {kJan2020 - 60, 0x02, kNew},
+        {kJan2020 - 60, 0x06, kNotTaken}, {kJan2020 + 60, 0x06, kNew}, {kJan2020 + 60, 0x00, kNotTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.newTime - kJan2020 << " options " << c.options);
@@ -255,11 +263,11 @@ TEST_F(ScanTest, ChangesByDate) {
         Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | DetectChanges::kOpenFiles)));
         Write("f.txt", "x");
         Run("", false);
-        EXPECT_EQ(lastRun, (std::map<std::string, int>{{"f.txt", 2}}));
+        EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"f.txt", EntryState::New}}));
         Store(1);
         Write("f.txt", "x", c.newTime);
         EXPECT_TRUE(Run("", false));
-        EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : 0, c.expected);
+        EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : kNotTaken, c.expected);
     }
 }
 
@@ -275,8 +283,11 @@ TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
     Write("resized.txt", "abcde");
     Write("new.txt", "");
     EXPECT_TRUE(Run());
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"changed.txt", 2}, {"new.txt", 2}, {"resized.txt", 2}, {"same.txt", 1}}));
-    EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->State, 3);
+    EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"changed.txt", EntryState::New},
+                                                          {"new.txt", EntryState::New},
+                                                          {"resized.txt", EntryState::New},
+                                                          {"same.txt", EntryState::Unchanged}}));
+    EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->State, EntryState::Changed);
     EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->PrevArchiveNumber, 1);
     EXPECT_EQ(catalogue.FindEntry("", "new.txt")->Crc, 0u);
 
@@ -285,7 +296,7 @@ TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
     Write("changed.txt", "something else", kJan2020 + 999);
     Write("newer.txt", "");
     Run("", false);
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"newer.txt", 2}}));
+    EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"newer.txt", EntryState::New}}));
 }
 
 TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
@@ -296,16 +307,17 @@ TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
     Write(".c.txt", "x");
     Item().iIncludeMethod = CBkFolderItem::kIncludeMatching;
     EXPECT_TRUE(Run("", false));
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"a.doc", 2}}));
+    EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"a.doc", EntryState::New}}));
     EXPECT_EQ(catalogue.FindEntry("", "a.doc")->Compression, 0x100);
 
     Item().iIncludeMethod = CBkFolderItem::kIncludeAll;
     EXPECT_FALSE(Run("", false));  // the hidden file is not allowed by the folder
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"b.txt", 2}}));
+    EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"b.txt", EntryState::New}}));
     EXPECT_EQ(catalogue.FindEntry("", "b.txt")->Compression, 0x400);
 
     EXPECT_FALSE(Run("", true));
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"a.doc", 1}, {"b.txt", 1}}));
+    EXPECT_EQ(lastRun,
+              (std::map<std::string, EntryState>{{"a.doc", EntryState::Unchanged}, {"b.txt", EntryState::Unchanged}}));
 }
 
 TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
@@ -322,7 +334,8 @@ TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
     holder.Release();
 
     EXPECT_FALSE(result);
-    EXPECT_EQ(lastRun, (std::map<std::string, int>{{"held.txt", 1}, {"new.txt", 2}}));
+    EXPECT_EQ(lastRun,
+              (std::map<std::string, EntryState>{{"held.txt", EntryState::Unchanged}, {"new.txt", EntryState::New}}));
     EXPECT_EQ(ArchiveOf("", "held.txt"), 1);
     EXPECT_EQ(catalogue.FindEntry("", "held.txt")->Time.Seconds(), kJan2020);
     ASSERT_EQ(warnings.size(), 1u);
@@ -330,7 +343,7 @@ TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
 
     // Once it is free, the change is taken.
     EXPECT_TRUE(Run());
-    EXPECT_EQ(lastRun.at("held.txt"), 2);
+    EXPECT_EQ(lastRun.at("held.txt"), EntryState::New);
 }
 
 TEST_F(ScanTest, AFileThatCannotBeReadKeepsItsCatalogueEntryAndArchive) {
@@ -402,19 +415,19 @@ TEST_F(ScanTest, ScanAndUpdateStopWhenCancelled) {
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
     RecordingSink stopAtSecond(2);
     folder.SetProgress(&stopAtSecond);
-    EXPECT_FALSE(folder.ScanFolder(&Item(), 1));
+    EXPECT_FALSE(folder.ScanFolder(&Item(), TimeMode::Utc));
     EXPECT_EQ(folder.GetEntryCount(), 1u);
 
     RecordingSink never;
     folder.SetProgress(&never);
     folder.Clear();
-    ASSERT_TRUE(folder.ScanFolder(&Item(), 1));
+    ASSERT_TRUE(folder.ScanFolder(&Item(), TimeMode::Utc));
     const int scanQuestions = never.questions;
     // Questions of the update: three in the classification, then the second of the comparison stops it.
     RecordingSink stopInComparison(scanQuestions + 5);
     folder.SetProgress(&stopInComparison);
     stopInComparison.questions = scanQuestions;
-    EXPECT_FALSE(folder.Update(&Item(), 0, &catalogue));
+    EXPECT_FALSE(folder.Update(&Item(), UpdateMode::All, &catalogue));
     EXPECT_EQ(folder.GetEntryCount(), 3u);  // nothing removed
 }
 

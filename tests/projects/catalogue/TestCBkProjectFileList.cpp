@@ -13,6 +13,7 @@ namespace {
 
 using cataloguetest::MakeEntry;
 using cataloguetest::RecordingSink;
+using projects::EntryState;
 using testsupport::TempDir;
 
 std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/catalogue/" + name; }
@@ -83,7 +84,7 @@ TEST_F(CatalogueFile, ReadsEveryStoredVersion) {
             EXPECT_EQ(entry.Attributes, version == 100 ? 0u : attributes[i]);
             EXPECT_EQ(entry.FolderHash, e.folderHash);
             EXPECT_EQ(entry.NameHash, e.nameHash);
-            EXPECT_EQ(entry.State, 0);
+            EXPECT_EQ(entry.State, EntryState::NotSelected);
             ++i;
         }
     }
@@ -111,7 +112,8 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     TempDir dir;
     CBkProjectFileList catalogue;
     catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
-    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "old", 1, 1), MakeEntry("", "new", 2, 0)});
+    catalogue.Folders[0]->ReplaceEntries(
+        {MakeEntry("", "old", EntryState::Unchanged, 1), MakeEntry("", "new", EntryState::New, 0)});
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
     ASSERT_TRUE(catalogue.Save(dir / "b.lst", "/t/first.zip"));
     EXPECT_EQ(dir.ReadFile("a.lst"), dir.ReadFile("b.lst"));
@@ -119,7 +121,7 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "new")->ArchiveNumber, 1);
     EXPECT_EQ(catalogue.Folders[0]->FindEntry("", "old")->ArchiveNumber, 1);
 
-    catalogue.Folders[0]->AppendEntry(MakeEntry("", "newer", 2, 0));
+    catalogue.Folders[0]->AppendEntry(MakeEntry("", "newer", EntryState::New, 0));
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/second.zip"));
     EXPECT_EQ(catalogue.Name, "second.zip");
     EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"first.zip", "second.zip"}));
@@ -139,7 +141,9 @@ TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
     CBkProjectFileList catalogue;
     catalogue.SetProgress(&stop);
     catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/data/", 3));
-    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", 2, 0), MakeEntry("", "b", 2, 0), MakeEntry("", "c", 2, 0)});
+    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", EntryState::New, 0),
+                                          MakeEntry("", "b", EntryState::New, 0),
+                                          MakeEntry("", "c", EntryState::New, 0)});
     ASSERT_TRUE(catalogue.Save(dir / "a.lst", "/t/first.zip"));
     for (const CBkFileEntry& entry : catalogue.Folders[0]->GetEntries())
         EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
@@ -343,8 +347,9 @@ TEST_F(CatalogueFile, PurgeDeletedAndArchiveUseAcrossRootFolders) {
     CBkProjectFileList catalogue;
     for (uint32_t id : {1u, 2u})
         catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/x/", id));
-    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", 1, 1)});
-    catalogue.Folders[1]->ReplaceEntries({MakeEntry("", "b", -3, 2), MakeEntry("", "c", 1, 1)});
+    catalogue.Folders[0]->ReplaceEntries({MakeEntry("", "a", EntryState::Unchanged, 1)});
+    catalogue.Folders[1]->ReplaceEntries(
+        {MakeEntry("", "b", EntryState::Delete, 2), MakeEntry("", "c", EntryState::Unchanged, 1)});
     EXPECT_TRUE(catalogue.IsArchiveUsed(2));
     EXPECT_TRUE(catalogue.PurgeDeleted());
     EXPECT_FALSE(catalogue.IsArchiveUsed(2));
