@@ -73,6 +73,12 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+Status RenamePath(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        return Error::FromErrno("renaming " + from + " to", to);
+    return {};
+}
+
 bool IsOwnFolder(const std::string& path, bool privateOnly) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&

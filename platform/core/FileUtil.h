@@ -75,6 +75,10 @@ private:
 bool WriteFileAtomic(const std::string& path, std::string_view content, std::string* error = nullptr,
                      mode_t mode = AtomicFile::kKeepMode);
 
+// Gives a file or folder a new name in one step: afterwards it is found under one of the two names,
+// never under both or neither. Refused when `to` exists, or lies on another file system.
+Status RenamePath(const std::string& from, const std::string& to);
+
 // Creates a new, empty file named prefix + hexadecimal digits + suffix in the folder and
 // returns its full path; the empty text when no file could be created.
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix = ".tmp");

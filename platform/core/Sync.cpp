@@ -44,6 +44,30 @@ void Event::Set() {
         m_cond.notify_all();
     else
         m_cond.notify_one();
+    std::lock_guard watchLock(m_watchMutex);
+    for (const auto& [mutex, cond] : m_watchers) {
+        // Taking the waiter's mutex orders this after its predicate test or before it: either it
+        // sees the event set, or it is already waiting and the notification reaches it.
+        { std::lock_guard waiterLock(*mutex); }
+        cond->notify_all();
+    }
+}
+
+Event::Watch::Watch(Event& event, std::mutex& mutex, std::condition_variable& cond)
+    : m_event(event), m_waiter(&mutex, &cond) {
+    std::lock_guard lock(m_event.m_watchMutex);
+    m_event.m_watchers.push_back(m_waiter);
+}
+
+Event::Watch::~Watch() {
+    std::lock_guard lock(m_event.m_watchMutex);
+    auto& watchers = m_event.m_watchers;
+    for (auto it = watchers.begin(); it != watchers.end(); ++it) {
+        if (*it == m_waiter) {
+            watchers.erase(it);
+            break;
+        }
+    }
 }
 
 void Event::ResetEvent() {
@@ -81,6 +105,16 @@ WaitResult Semaphore::Wait(uint32_t timeoutMs) {
         return WaitResult::TimedOut;
     --m_count;
     return WaitResult::Signalled;
+}
+
+bool Semaphore::WaitUnless(Event& stop) {
+    Event::Watch watch(stop, m_mutex, m_cond);
+    std::unique_lock lock(m_mutex);
+    m_cond.wait(lock, [&] { return m_count > 0 || stop.IsSet(); });
+    if (m_count <= 0)
+        return false;
+    --m_count;
+    return true;
 }
 
 bool Semaphore::Release(int32_t count, int32_t* previousCount) {

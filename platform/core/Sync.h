@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -28,11 +30,30 @@ public:
     bool IsSet() const;
     WaitResult Wait(uint32_t timeoutMs = kInfinite);
 
+    // Lets a wait on another object end when this event is set (a stop request ending the wait for
+    // a semaphore): while the watch lives, Set wakes the given condition after taking and releasing
+    // its mutex, so a waiter that tests IsSet in its wait predicate never misses the change. Make the
+    // watch before locking that mutex and let it go after unlocking it.
+    class Watch {
+    public:
+        Watch(Event& event, std::mutex& mutex, std::condition_variable& cond);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+    private:
+        Event& m_event;
+        std::pair<std::mutex*, std::condition_variable*> m_waiter;
+    };
+
 private:
     const Reset m_mode;
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_set;
+    // Guards the watchers and is held while they are woken, so a watch cannot go away meanwhile.
+    std::mutex m_watchMutex;
+    std::vector<std::pair<std::mutex*, std::condition_variable*>> m_watchers;
 };
 
 // A non-recursive mutex whose lock can time out.
@@ -71,6 +92,9 @@ public:
     Semaphore& operator=(const Semaphore&) = delete;
 
     WaitResult Wait(uint32_t timeoutMs = kInfinite);
+    // Waits without limit for a count, unless `stop` is or becomes set first: true with a count
+    // taken, false with none.
+    bool WaitUnless(Event& stop);
     // Adds count; false (and no change) when that would pass the maximum.
     bool Release(int32_t count = 1, int32_t* previousCount = nullptr);
     int32_t Count() const;

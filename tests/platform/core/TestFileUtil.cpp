@@ -109,3 +109,19 @@ TEST(FileUtil, AtomicFileWithLongestNameTimeAndModeWithoutFlush) {
     EXPECT_EQ(refused.GetError().Path(), dir / "no/such/folder/f");
     EXPECT_EQ(refused.GetError().SystemCode(), ENOENT);
 }
+
+TEST(FileUtil, RenameMovesAFolderWholeAndNeverReplacesWhatIsThere) {
+    TempDir dir;
+    dir.WriteFile("a/inner/f.txt", "x");
+    dir.WriteFile("taken/g.txt", "y");
+    ASSERT_TRUE(RenamePath(dir / "a", dir / "b").Ok());
+    EXPECT_EQ(dir.ReadFile("b/inner/f.txt"), "x");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+
+    const Status refused = RenamePath(dir / "b", dir / "taken");
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.GetError().SystemCode(), EEXIST);
+    EXPECT_NE(refused.GetError().Text().find(dir / "taken"), std::string::npos) << refused.GetError().Text();
+    EXPECT_EQ(dir.ReadFile("taken/g.txt"), "y");
+    EXPECT_EQ(dir.ReadFile("b/inner/f.txt"), "x");
+}

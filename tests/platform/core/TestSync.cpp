@@ -87,6 +87,32 @@ TEST(Sync, SemaphoreCountsAndRefusesToPassItsMaximum) {
     EXPECT_EQ(tasks.Count(), 0);
 }
 
+// The wait of a run for a task slot: it ends when a slot is given back or when the run is asked to
+// stop, whichever comes first, and takes a slot only in the first case.
+TEST(Sync, WaitUnlessEndsOnAReleaseOrOnTheStopEvent) {
+    Semaphore slots(0, 1);
+    Event stop(Event::Reset::Manual);
+    std::atomic<int> outcome{-1};
+    std::thread waiter([&] { outcome = slots.WaitUnless(stop) ? 1 : 0; });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(outcome, -1) << "no slot and no stop: still waiting";
+    stop.Set();
+    waiter.join();
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(slots.Count(), 0);
+
+    stop.ResetEvent();
+    std::thread second([&] { outcome = slots.WaitUnless(stop) ? 1 : 0; });
+    EXPECT_TRUE(slots.Release());
+    second.join();
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(slots.Count(), 0) << "the slot was taken";
+
+    stop.Set();
+    EXPECT_TRUE(slots.Release());
+    EXPECT_TRUE(slots.WaitUnless(stop)) << "a free slot is taken even when the stop is set";
+}
+
 TEST(Sync, ScopedLockReleasesOnlyWhatItTook) {
     Mutex mutex;
     {
