@@ -93,6 +93,8 @@ bool CBkProject::CheckName(const std::string& name, std::string* error) {
         problem = "must not contain \"/\"";
     else if (name.front() == '.')
         problem = "must not start with \".\"";
+    else if (name.find('#') != std::string::npos)
+        problem = "must not contain \"#\"";  // the logs use "#" to separate the fields of a project line
     else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         problem = "must not contain control characters";
     if (!problem)

@@ -41,8 +41,9 @@ public:
     CBkProject& operator=(const CBkProject& other);
     virtual ~CBkProject();
 
-    // A project name is a folder name and part of archive names: it must not be empty, contain
-    // "/" or control characters, or start with ".". False with a message for the user otherwise.
+    // A project name is a folder name, part of archive names and a field of log lines: it must not be
+    // empty, contain "/", "#" or control characters, or start with ".". False with a message for the
+    // user otherwise.
     static bool CheckName(const std::string& name, std::string* error = nullptr);
 
     const std::string& GetFolderPath() const { return m_folderPath; }

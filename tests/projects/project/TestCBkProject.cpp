@@ -165,6 +165,7 @@ TEST(CBkProjectName, NamesThatCannotBeFolderOrArchiveNamesAreRefused) {
         {"a/b", "The project name \"a/b\" must not contain \"/\""},
         {".hidden", "The project name \".hidden\" must not start with \".\""},
         {"..", "The project name \"..\" must not start with \".\""},
+        {"Copia #2", "The project name \"Copia #2\" must not contain \"#\""},
         {"tab\there", "The project name \"tab\there\" must not contain control characters"},
         {"line\n", "The project name \"line\n\" must not contain control characters"},
         {"del\x7f", "The project name \"del\x7f\" must not contain control characters"},
