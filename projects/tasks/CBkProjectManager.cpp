@@ -1,0 +1,318 @@
+#include "projects/tasks/CBkProjectManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/FileUtil.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CZkRunControlThread.h"
+
+using platform::Time;
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The run percent of a program priority: normal 75, low 50, idle 15, lowest and anything else 25.
+int RunPercentOf(int priority) {
+    switch (priority) {
+    case 0:
+        return 75;
+    case 1:
+        return 50;
+    case 3:
+        return 15;
+    default:
+        return 25;
+    }
+}
+
+bool RemoveFolder(const std::string& folder) {
+    const bool emptied = common::DeleteDirTree(folder);
+    return common::DeleteFileIfExists(folder) && emptied;
+}
+
+}  // namespace
+
+CBkProjectManager::CBkProjectManager(const std::string& projectsFolder, CZkBkConfig& config, CLogFile* backupLog,
+                                     CLogFile* configLog, CZkErrorCounter* errorCounter, CBkArchiveIndex* archiveIndex,
+                                     CBkRunStarter* starter)
+    : m_config(config),
+      m_backupLog(backupLog),
+      m_configLog(configLog),
+      m_errorCounter(errorCounter),
+      m_archiveIndex(archiveIndex),
+      m_starter(starter),
+      m_projectsFolder(WithoutTrailingSlash(projectsFolder)),
+      m_runControlThread(std::make_unique<platform::FinalThread<CZkRunControlThread>>(*this)) {
+    if (m_runControlThread->Create())
+        m_runControlThread->Resume();
+    ApplyConfiguration(true);
+}
+
+CBkProjectManager::~CBkProjectManager() {
+    // The run-control thread goes on alternating while the runs stop, so none stays held.
+    StopAllRuns(CBkRunControl::kStopTimeout);
+    StopRunControlThread();
+    RemoveAllProjects();
+    std::lock_guard lock(m_semaphoreMutex);
+    m_taskSemaphore.reset();
+}
+
+bool CBkProjectManager::LoadAllProjects() {
+    RemoveAllProjects();
+    if (!common::IsValidPath(m_projectsFolder))
+        return false;
+    std::lock_guard lock(m_listLock);
+    RemoveDeletedLeftovers();
+    platform::DirectoryReader reader;
+    if (!reader.Open(m_projectsFolder, platform::DirectoryReader::Detail::KindOnly))
+        return true;
+    std::vector<std::string> names;
+    platform::DirectoryItem item;
+    while (reader.Next(item)) {
+        if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
+            names.push_back(item.name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        auto project = std::make_unique<CBkProject>(m_projectsFolder + "/" + name, this);
+        if (project->Load())
+            AddProject(std::move(project));
+    }
+    return true;
+}
+
+void CBkProjectManager::RemoveDeletedLeftovers() {
+    platform::DirectoryReader reader;
+    if (!reader.Open(m_projectsFolder, platform::DirectoryReader::Detail::KindOnly))
+        return;
+    std::vector<std::string> leftovers;
+    platform::DirectoryItem item;
+    while (reader.Next(item)) {
+        if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink &&
+            item.name.starts_with(kDeletedPrefix))
+            leftovers.push_back(m_projectsFolder + "/" + item.name);
+    }
+    reader.Close();
+    for (const std::string& folder : leftovers)
+        RemoveFolder(folder);
+}
+
+std::shared_ptr<CBkRunControl> CBkProjectManager::AddProject(std::unique_ptr<CBkProject> project) {
+    auto control = std::make_shared<CBkRunControl>(std::move(project), m_starter);
+    std::lock_guard lock(m_listLock);
+    m_runControls.push_back(control);
+    return control;
+}
+
+std::shared_ptr<CBkRunControl> CBkProjectManager::FindByProject(const CBkProject* project) const {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls) {
+        if (control->GetProject() == project)
+            return control;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CBkRunControl> CBkProjectManager::FindByName(const std::string& name) const {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls) {
+        if (control->GetName() == name)
+            return control;
+    }
+    return nullptr;
+}
+
+bool CBkProjectManager::DeleteProject(const CBkProject* project) {
+    std::lock_guard lock(m_listLock);
+    const auto it = std::find_if(m_runControls.begin(), m_runControls.end(),
+                                 [&](const auto& control) { return control->GetProject() == project; });
+    if (it == m_runControls.end()) {
+        m_error = platform::Error("deleting the project", "", "it is not one of the program's projects");
+        return false;
+    }
+    const std::string folder = project->GetFolderPath();
+    if ((*it)->IsRunning()) {
+        m_error = platform::Error("deleting the project", folder, "its backup is running");
+        return false;
+    }
+    // Moved aside in one step first: whatever fails later, the project is either whole or gone.
+    std::string aside;
+    for (int n = 0;; ++n) {
+        aside = m_projectsFolder + "/" + kDeletedPrefix + (*it)->GetName() + (n ? "." + std::to_string(n) : "");
+        const platform::Status moved = platform::RenamePath(folder, aside);
+        if (moved.Ok())
+            break;
+        if (moved.GetError().SystemCode() != EEXIST || n >= 1000) {
+            m_error = moved.GetError();
+            return false;
+        }
+    }
+    m_runControls.erase(it);
+    // A part that cannot be deleted now is removed by the next load.
+    RemoveFolder(aside);
+    m_error = {};
+    return true;
+}
+
+std::vector<std::string> CBkProjectManager::GetProjectNames() const {
+    std::lock_guard lock(m_listLock);
+    std::vector<std::string> names;
+    for (const auto& control : m_runControls)
+        names.push_back(control->GetName());
+    return names;
+}
+
+int CBkProjectManager::GetRunningCount() const {
+    std::lock_guard lock(m_listLock);
+    return static_cast<int>(
+        std::count_if(m_runControls.begin(), m_runControls.end(), [](const auto& control) { return control->IsRunning(); }));
+}
+
+std::vector<std::shared_ptr<CBkRunControl>> CBkProjectManager::GetRunControls() const {
+    std::lock_guard lock(m_listLock);
+    return m_runControls;
+}
+
+void CBkProjectManager::ForEachRunControl(const std::function<void(const std::shared_ptr<CBkRunControl>&)>& visit) const {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls)
+        visit(control);
+}
+
+void CBkProjectManager::InitRunStates(Time now) {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls) {
+        control->ReadPrjStat();
+        control->EvaluateSchedule(now, -1);
+        control->ReadPrjErrState();
+        control->SetTimesChanged();
+    }
+}
+
+void CBkProjectManager::OnTimer(Time now) {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls) {
+        control->CheckSchedule(now);
+        control->CheckStop();
+    }
+}
+
+void CBkProjectManager::LogConfig(const std::string& text) {
+    if (!m_configLog)
+        return;
+    m_configLog->AddLine(text);
+    m_configLog->Flush();
+}
+
+void CBkProjectManager::ApplyConfiguration(bool firstLoad) {
+    LogConfig(firstLoad ? "#N#Start loading CFG settings" : "#N#Start apply CFG settings");
+    std::lock_guard lock(m_listLock);
+    std::vector<std::shared_ptr<CBkRunControl>> paused;
+    for (const auto& control : m_runControls) {
+        const uint32_t state = control->GetState();
+        if ((state & CBkRunControl::kRunning) && !(state & CBkRunControl::kPaused)) {
+            control->Pause();
+            paused.push_back(control);
+        }
+    }
+    try {
+        int taskLimit, priority, backupLogLimit, configLogLimit;
+        {
+            std::lock_guard configLock(m_config.GetLock());
+            taskLimit = m_config.nLimitTaskAmount;
+            priority = m_config.iProgramPriority;
+            backupLogLimit = m_config.bLimitBKLog == 1 ? m_config.nLimitBKLog : -1;
+            configLogLimit = m_config.bLimitCfgLog == 1 ? m_config.nLimitCfgLog : -1;
+        }
+        // A limit switched off leaves the log with the limit it had.
+        if (backupLogLimit > 0 && m_backupLog)
+            m_backupLog->SetSizeLimit(std::max(backupLogLimit, 10));
+        if (configLogLimit > 0 && m_configLog)
+            m_configLog->SetSizeLimit(std::max(configLogLimit, 5));
+
+        // Runs that hold a slot of the old semaphore give it back to that one.
+        std::shared_ptr<platform::Semaphore> semaphore;
+        if (taskLimit < 1) {
+            semaphore = std::make_shared<platform::Semaphore>(3, 3);
+            char text[128];
+            std::snprintf(text, sizeof text, "#E#Bad MAX task amount value (%d), now set it to default(3)", taskLimit);
+            LogConfig(text);
+            if (m_errorCounter)
+                m_errorCounter->Add(1);
+        } else {
+            semaphore = std::make_shared<platform::Semaphore>(taskLimit, taskLimit);
+        }
+        {
+            std::lock_guard semaphoreLock(m_semaphoreMutex);
+            m_taskSemaphore = std::move(semaphore);
+        }
+        if (m_runControlThread)
+            m_runControlThread->SetRunPercent(RunPercentOf(priority));
+    } catch (const std::exception& e) {
+        LogConfig(std::string("#E#Some error occured, when apply configuration! (") + e.what() + ")");
+        if (m_errorCounter)
+            m_errorCounter->Add(1);
+    }
+    for (const auto& control : paused) {
+        if (control->IsRunning())
+            control->Start(nullptr, ExecutionType::None);
+    }
+    LogConfig(firstLoad ? "#N#Finish loading CFG settings" : "#N#Finish apply CFG settings");
+}
+
+void CBkProjectManager::RemoveAllProjects() {
+    std::lock_guard lock(m_listLock);
+    for (const auto& control : m_runControls)
+        control->Stop();
+    m_runControls.clear();
+}
+
+bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
+    // Not under the list lock: the run-control thread takes it while the runs wind down.
+    const std::vector<std::shared_ptr<CBkRunControl>> controls = GetRunControls();
+    for (const auto& control : controls)
+        control->Stop();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool allEnded = true;
+    for (const auto& control : controls) {
+        platform::ThreadHandle run = control->GetRunHandle();
+        if (!run.IsValid())
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (run.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) != platform::WaitResult::Signalled) {
+            control->LogProject('E', "Failed stop project", true);
+            allEnded = false;
+        }
+    }
+    return allEnded;
+}
+
+bool CBkProjectManager::StopRunControlThread() {
+    if (!m_runControlThread)
+        return true;
+    m_runControlThread->RequestStop();
+    const bool ended = m_runControlThread->Wait(2000) == platform::WaitResult::Signalled;
+    m_runControlThread.reset();
+    return ended;
+}
+
+int CBkProjectManager::GetRunPercent() const { return m_runControlThread ? m_runControlThread->GetRunPercent() : 0; }
+
+std::shared_ptr<platform::Semaphore> CBkProjectManager::GetTaskSemaphore() {
+    std::lock_guard lock(m_semaphoreMutex);
+    return m_taskSemaphore;
+}

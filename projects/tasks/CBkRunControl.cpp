@@ -1,0 +1,219 @@
+#include "projects/tasks/CBkRunControl.h"
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "common/FilesFolders.h"
+#include "common/ProgramTextTable.h"
+#include "common/SizeDateText.h"
+#include "platform/core/FileReader.h"
+#include "platform/core/FileUtil.h"
+#include "projects/project/CBkProject.h"
+
+using platform::ScopedLock;
+using platform::Time;
+
+namespace {
+
+constexpr size_t kStatusFileMaxRead = 100;
+
+// The first bytes of a status file; a missing file is created empty, as the start-up pass leaves it.
+// Nothing when the file cannot be read.
+std::optional<std::string> ReadStatusFile(const std::string& path) {
+    if (!common::FileExists(path)) {
+        std::string ignored;
+        platform::WriteFileAtomic(path, "", &ignored);
+        return std::string();
+    }
+    platform::FileReader reader;
+    if (!reader.Open(path))
+        return std::nullopt;
+    char buffer[kStatusFileMaxRead];
+    size_t got = 0;
+    while (got < sizeof buffer) {
+        const long n = reader.Read(buffer + got, sizeof buffer - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return std::string(buffer, got);
+}
+
+std::string Field(const std::string& text, int n) {
+    std::string field = common::GetToken(text, n, ";");
+    const size_t end = field.find_last_not_of(" \t\r\n\v\f");
+    field.erase(end == std::string::npos ? 0 : end + 1);
+    return field;
+}
+
+Time TimeField(const std::string& field) { return field.empty() ? Time::Empty() : common::ParseDateTime(field); }
+
+}  // namespace
+
+CBkRunControl::CBkRunControl(std::unique_ptr<CBkProject> project, CBkRunStarter* starter)
+    : m_project(std::move(project)),
+      m_starter(starter),
+      m_name(m_project->GetName()),
+      m_folderPath(m_project->GetFolderPath()),
+      m_log(m_project->GetLogFile()),
+      m_errorCounter(m_project->GetErrorCounter()),
+      m_lastRun(Time::Empty()),
+      m_nextRun(Time::Empty()),
+      m_errorStateTime(Time::Empty()) {}
+
+// A run holds its run control until its thread ends, so none is running here: nothing to stop.
+CBkRunControl::~CBkRunControl() = default;
+
+void CBkRunControl::SetState(uint32_t add, uint32_t remove, std::optional<int> percent, std::optional<int64_t> files,
+                             std::optional<int64_t> bytes) {
+    uint32_t changed;
+    {
+        ScopedLock lock(m_stateMutex, platform::kInfinite);
+        const uint32_t old = m_state;
+        m_state = (m_state | add) & ~remove;
+        if (percent)
+            m_percent = *percent;
+        if (files)
+            m_files = *files;
+        if (bytes)
+            m_bytes = *bytes;
+        changed = old ^ m_state;
+        if (changed & (kRunning | kFailed))
+            WriteErrStateLocked();
+    }
+    SignalChanges(changed);
+}
+
+void CBkRunControl::SignalChanges(uint32_t changed) {
+    m_stateEvent.Set();
+    if (changed & kRunning)
+        m_runningEvent.Set();
+}
+
+uint32_t CBkRunControl::GetState(int* percent, int64_t* files, int64_t* bytes) const {
+    ScopedLock lock(m_stateMutex, platform::kInfinite);
+    if (percent)
+        *percent = m_percent;
+    if (files)
+        *files = m_files;
+    if (bytes)
+        *bytes = m_bytes;
+    return m_state;
+}
+
+bool CBkRunControl::TryStart() {
+    {
+        ScopedLock lock(m_stateMutex, platform::kInfinite);
+        if (m_state & kRunning)
+            return false;
+        m_state |= kRunning | kStarting;
+        WriteErrStateLocked();
+    }
+    m_runningEvent.Set();
+    return true;
+}
+
+CBkRunControl::Status CBkRunControl::GetStatus() const {
+    ScopedLock lock(m_stateMutex, platform::kInfinite);
+    Status status;
+    status.state = m_state;
+    status.percent = m_percent;
+    status.files = m_files;
+    status.bytes = m_bytes;
+    status.lastRun = m_lastRun;
+    status.nextRun = m_nextRun;
+    status.nextScheduleId = m_nextScheduleId;
+    status.timesChanged = m_timesChanged;
+    return status;
+}
+
+void CBkRunControl::SetTimesChanged() {
+    {
+        ScopedLock lock(m_stateMutex, platform::kInfinite);
+        m_timesChanged = true;
+    }
+    m_stateEvent.Set();
+}
+
+std::string CBkRunControl::StatusFilePath(const char* name) const { return m_folderPath + "/" + name; }
+
+void CBkRunControl::ReadPrjStat() {
+    const std::optional<std::string> text = ReadStatusFile(StatusFilePath(kPrjStatName));
+    const Time lastRun = text ? TimeField(Field(*text, 0)) : Time::Empty();
+    ScopedLock lock(m_stateMutex, platform::kInfinite);
+    m_lastRun = lastRun;
+}
+
+// A file that cannot be written is skipped: the times it keeps are only shown, never relied on.
+void CBkRunControl::WritePrjStat() {
+    std::string text;
+    {
+        ScopedLock lock(m_stateMutex, platform::kInfinite);
+        text = m_lastRun.ToStoredText();
+    }
+    std::string ignored;
+    platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text, &ignored);
+}
+
+void CBkRunControl::ReadPrjErrState() {
+    const std::optional<std::string> text = ReadStatusFile(StatusFilePath(kPrjErrStateName));
+    bool endedDuringRun = false;
+    {
+        ScopedLock lock(m_stateMutex, platform::kInfinite);
+        if (!text) {
+            m_errorStateTime = Time::Empty();
+            m_state &= ~kFailed;
+        } else {
+            m_errorStateTime = TimeField(Field(*text, 0));
+            if (Field(*text, 1) == "1")
+                m_state |= kFailed;
+            else
+                m_state &= ~kFailed;
+            if (Field(*text, 2) == "1") {
+                m_state |= kFailed;
+                endedDuringRun = true;
+            }
+        }
+    }
+    if (endedDuringRun)
+        LogProject('E', common::GetProgramText(83), true);
+}
+
+void CBkRunControl::WritePrjErrState() {
+    ScopedLock lock(m_stateMutex, platform::kInfinite);
+    WriteErrStateLocked();
+}
+
+// Written under the state mutex, so that of two threads changing the bits the later one also writes
+// last; the atomic replace leaves the old or the new content, never a mix.
+void CBkRunControl::WriteErrStateLocked() {
+    const std::string text = m_errorStateTime.ToStoredText() + ";" + ((m_state & kFailed) ? "1" : "0") + ";" +
+                             ((m_state & kRunning) ? "1" : "0");
+    std::string ignored;
+    platform::WriteFileAtomic(StatusFilePath(kPrjErrStateName), text, &ignored);
+}
+
+void CBkRunControl::LogProject(char type, const std::string& text, bool count) const {
+    if (m_log) {
+        m_log->AddLine(std::string("#") + type + "#PRJ#" + m_name + "#" + text);
+        m_log->Flush();
+    }
+    if (count && m_errorCounter)
+        m_errorCounter->Add(1);
+}
+
+CBkRunControl::RunView CBkRunControl::ViewRun(uint64_t* serial, platform::ThreadHandle* handle) const {
+    ScopedLock lock(m_stateMutex, 0);
+    if (!lock.IsLocked())
+        return RunView::Busy;
+    if (!(m_state & kRunning) || !m_run.IsValid())
+        return RunView::NoRun;
+    if (m_state & kStarting)
+        return RunView::Starting;
+    if (serial)
+        *serial = m_runSerial;
+    if (handle)
+        *handle = m_run;
+    return RunView::Running;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Runs that stand in for the engine's backup run in the tests of run control: each works like a
+// run (shows itself running, passes checkpoints, sees stop requests, gives the project back at its
+// end) but does nothing else, and tells the test what it was started with.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "platform/core/Sync.h"
+#include "platform/core/Thread.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "projects/tasks/CBkRunStarter.h"
+
+namespace testsupport {
+
+// Stands where the project manager stands for a project: the live configuration, the backup log,
+// the error counter and, when given one, the task semaphore.
+class OwnerStandIn : public CBkProjectOwner {
+public:
+    explicit OwnerStandIn(const std::string& folder) : config(folder + "/QuentoBackup.ini") {
+        log.Open(folder + "/backup.log");
+        errors.Open(folder + "/error.log");
+    }
+    CZkBkConfig& GetConfiguration() override { return config; }
+    CLogFile* GetBackupLog() override { return &log; }
+    CZkErrorCounter* GetErrorCounter() override { return &errors; }
+    std::shared_ptr<platform::Semaphore> GetTaskSemaphore() override { return taskSemaphore; }
+
+    CZkBkConfig config;
+    CLogFile log;
+    CZkErrorCounter errors;
+    std::shared_ptr<platform::Semaphore> taskSemaphore;
+};
+
+class StandInStarter : public CBkRunStarter {
+public:
+    struct Started {
+        std::string project;
+        int32_t scheduleId = 0;
+        ExecutionType executionType = ExecutionType::None;
+        bool fullBackup = false;
+    };
+
+    platform::ThreadHandle StartRun(CBkRunRequest request) override {
+        if (failNext.exchange(false))
+            return {};
+        {
+            std::lock_guard lock(m_mutex);
+            m_started.push_back({request.project->GetName(), request.scheduleId, request.executionType,
+                                 request.fullBackup});
+        }
+        auto shared = std::make_shared<CBkRunRequest>(std::move(request));
+        auto* thread = new platform::FunctionThread([this, shared] {
+            Work(*shared);
+            return 0;
+        });
+        thread->SetAutoDelete(true);
+        if (!thread->Create()) {
+            delete thread;
+            return {};
+        }
+        return thread->Handle();
+    }
+
+    std::vector<Started> StartedRuns() const {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+    // Set: the runs end on their own at their next pass.
+    platform::Event finish{platform::Event::Reset::Manual};
+    // Reset: a run that has cleared its running bit waits before it gives the project back.
+    platform::Event giveBack{platform::Event::Reset::Manual, true};
+    // With a task semaphore, a run takes a slot of it as a limited scheduled run does.
+    std::atomic<bool> useTaskSemaphore{false};
+    std::atomic<bool> failNext{false};
+    std::atomic<int> passes{0};
+    std::atomic<int> ended{0};
+
+private:
+    void Work(CBkRunRequest& request) {
+        CBkRunControl& control = *request.runControl;
+        control.SetState(CBkRunControl::kRunning | CBkRunControl::kInitialising, 0, 0);
+        std::shared_ptr<platform::Semaphore> slot;
+        bool stopped = false;
+        if (useTaskSemaphore && request.project->GetOwner()) {
+            slot = request.project->GetOwner()->GetTaskSemaphore();
+            if (slot && !slot->WaitUnless(control.GetStopEvent()))
+                slot.reset(), stopped = true;
+        }
+        while (!stopped && !finish.IsSet()) {
+            platform::Thread::CheckpointCurrent();
+            ++passes;
+            if (control.GetStopEvent().IsSet())
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        control.GetStopEvent().ResetEvent();
+        control.SetState(0, 0, 100);
+        control.SetState(0, CBkRunControl::kRunning);
+        giveBack.Wait();
+        control.ReleaseStartSemaphore();
+        if (slot)
+            slot->Release();
+        control.RunEnded(request.serial);
+        ++ended;
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Started> m_started;
+};
+
+}  // namespace testsupport
