@@ -1,0 +1,153 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <new>
+
+#include "engine/run/CZkBackupThreadException.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkRunControl.h"
+
+namespace {
+
+// The system thread of one run. It deletes itself once ThreadProc has returned, and ThreadProc has
+// deleted the run by then, so neither outlives the other's use.
+class RunThread : public platform::Thread {
+public:
+    explicit RunThread(CZkBackupThread* run) : m_run(run) {}
+
+protected:
+    int Run() override { return CZkBackupThread::ThreadProc(m_run); }
+
+private:
+    CZkBackupThread* m_run;
+};
+
+}  // namespace
+
+CZkBackupThread::CZkBackupThread()
+    : m_criticalResources(&CZkCriticalResources::Instance()),
+      m_unattendedPrompter(std::make_shared<platform::ui::UnattendedPrompter>()) {}
+
+CZkBackupThread::~CZkBackupThread() = default;
+
+void CZkBackupThread::SetRequest(CBkRunRequest request) {
+    m_project = std::move(request.project);
+    m_runControl = std::move(request.runControl);
+    m_fullBackup = request.fullBackup;
+    m_scheduleId = request.scheduleId;
+    m_executionType = request.executionType;
+    m_serial = request.serial;
+}
+
+bool CZkBackupThread::Start() {
+    auto thread = std::make_unique<platform::FinalThread<RunThread>>(this);
+    thread->SetAutoDelete(true);
+    if (!thread->Create())
+        return false;
+    m_threadHandle = thread->Handle();
+    thread.release();  // the thread deletes itself after the run
+    return true;
+}
+
+int CZkBackupThread::ThreadProc(CZkBackupThread* run) {
+    run->Run();
+    run->m_runControl->RunEnded(run->m_serial);
+    run->m_threadHandle = platform::ThreadHandle();
+    delete run;
+    return 0;
+}
+
+void CZkBackupThread::Run() {
+    LogStart();
+    try {
+        LimitTaskAmount();
+        Initialise();
+        LockCriticalResources();
+        LoadCatalogue();
+        NameArchives();
+        SizeVolumes();
+        TakeShadowCopies();
+        Collect();
+        OpenArchive();
+        WriteArchive();
+        m_resultCode = kResultOk;
+    } catch (const CZkBackupThreadException&) {
+        // The stage that threw has logged why.
+        if (m_resultCode == kResultOk)
+            m_resultCode = kResultRunException;
+    } catch (const std::bad_alloc&) {
+        m_resultCode = kResultOutOfMemory;
+        LogUnexpected("out of memory");
+    } catch (const std::exception& e) {
+        m_resultCode = kResultUnexpected;
+        LogUnexpected(e.what());
+    } catch (...) {
+        m_resultCode = kResultUnexpected;
+        LogUnexpected("an exception of an unknown kind");
+    }
+    m_criticalLock.Release();
+
+    // Each of these runs whatever the others did, so that the finish always gives the project back.
+    for (void (CZkBackupThread::*step)() : {&CZkBackupThread::CleanUp, &CZkBackupThread::SendNotices}) {
+        try {
+            (this->*step)();
+        } catch (const std::exception& e) {
+            LogUnexpected(e.what());
+        }
+    }
+    Finish();
+}
+
+void CZkBackupThread::LogUnexpected(const std::string& reason) {
+    try {
+        Log(kLogFailure, "Unexpected failure: " + reason);
+        FlushLog();
+    } catch (const std::bad_alloc&) {
+        // Nothing left to say it with; the result code tells the notices.
+    }
+}
+
+bool CZkBackupThread::IsUserBreak() {
+    platform::Thread::CheckpointCurrent();
+    platform::Event& stop = m_runControl->GetStopEvent();
+    if (!stop.IsSet())
+        return false;
+    stop.ResetEvent();  // one request cancels once
+    Log(kLogWarning, "User break project");
+    FlushLog();
+    return true;
+}
+
+void CZkBackupThread::ThrowIfUserBreak() {
+    if (IsUserBreak()) {
+        m_resultCode = kResultCancelled;
+        throw CZkBackupThreadException(kCancelText);
+    }
+}
+
+void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) {
+    if (setFailedBit)
+        m_runControl->SetState(CBkRunControl::kFailed, 0);
+    Log(kLogFailure, message);
+    FlushLog();
+    m_resultCode = kResultFailed;
+    throw CZkBackupThreadException(message);
+}
+
+bool CZkBackupThread::IsUnattended() const {
+    return m_executionType == ExecutionType::Scheduled || m_executionType == ExecutionType::CommandLine;
+}
+
+std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
+    return IsUnattended() ? m_unattendedPrompter : platform::ui::CurrentPrompter();
+}
+
+// Stages whose work is still to come.
+void CZkBackupThread::Initialise() {}
+void CZkBackupThread::LoadCatalogue() {}
+void CZkBackupThread::NameArchives() {}
+void CZkBackupThread::SizeVolumes() {}
+void CZkBackupThread::TakeShadowCopies() {}
+void CZkBackupThread::Collect() {}
+void CZkBackupThread::OpenArchive() {}
+void CZkBackupThread::WriteArchive() {}
+void CZkBackupThread::SendNotices() {}

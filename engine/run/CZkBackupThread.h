@@ -1,0 +1,188 @@
+#pragma once
+// One backup run: the private copy of the project it backs up, the run control it reports to, and
+// what it builds on its way from the start logs to the archive on its target. A start makes one per
+// run (CZkBackupThreadStarter); it works on a thread of its own, created suspended and given its
+// first resume by the run-control thread, and deletes itself when the run is over.
+//
+// Run reads as the list of the run's stages, each in a file of its own. A stage that cannot go on
+// logs why and throws CZkBackupThreadException (Fail, ThrowIfUserBreak); the run then leaves its
+// protected region, gives back what it holds, cleans up, sends its notices and finishes, on every way
+// out. Nothing escapes Run.
+//
+// Pausing, throttling and stopping are cooperative: the run waits while it is held, and tests for
+// a stop request, at its cancel tests (IsUserBreak) and at the checkpoints of the layers below; a
+// stopped run ends at its next cancel test. Its own fields are touched by its thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/run/CZkCriticalResources.h"
+#include "platform/core/Sync.h"
+#include "platform/core/Thread.h"
+#include "platform/ui/Prompter.h"
+#include "projects/project/CZkBkRootPathMap.h"
+#include "projects/tasks/CBkRunStarter.h"
+
+class CBkProject;
+class CBkRunControl;
+
+class CZkBackupThread {
+public:
+    // Result codes.
+    static constexpr int32_t kResultOk = 0;             // success, or nothing new to back up
+    static constexpr int32_t kResultUnexpected = -1;    // an unexpected exception
+    static constexpr int32_t kResultCancelled = -2;     // a stop request, or Cancel in a prompt
+    static constexpr int32_t kResultRunException = -3;  // the run's own exception with no result set
+    static constexpr int32_t kResultFailed = -4;        // configuration, target, archive or size error
+    static constexpr int32_t kResultOutOfMemory = -7;
+
+    // Log levels.
+    static constexpr int kLogGeneral = 0;  // "N"
+    static constexpr int kLogDetail = 1;   // "D"
+    static constexpr int kLogWarning = 2;  // "W", counted
+    static constexpr int kLogError = 3;    // "E", counted, and one more in the program's error counter
+    static constexpr int kLogFailure = 4;  // as an error; the message that ends the run
+
+    static constexpr const char* kCancelText = "Backup thread cancelled by user";
+
+    CZkBackupThread();
+    virtual ~CZkBackupThread();
+    CZkBackupThread(const CZkBackupThread&) = delete;
+    CZkBackupThread& operator=(const CZkBackupThread&) = delete;
+
+    // What the starter gives the run before Start: the project copy (owned from now on), the run
+    // control, the full-backup flag, the schedule id and the execution type.
+    void SetRequest(CBkRunRequest request);
+
+    // Creates the run's thread suspended. Once it is created the thread owns this object and
+    // ThreadProc deletes it; false when it cannot be created (the object stays the caller's).
+    bool Start();
+    platform::ThreadHandle GetThreadHandle() const { return m_threadHandle; }
+
+    // The thread's routine: the run, then the run control forgets it, then the object goes.
+    static int ThreadProc(CZkBackupThread* run);
+
+    // The whole run, stage by stage; never lets an exception out.
+    virtual void Run();
+
+    // The cancel test between steps: waits while the run is held, then true once per stop request
+    // (the request is reset and "User break project" logged as a warning).
+    bool IsUserBreak();
+    // Scheduled and command-line runs ask the user nothing.
+    bool IsUnattended() const;
+    // Who shows the run's questions: the prompter the window side installed, which places them over
+    // the task monitor when it is open, else over the main window. An unattended run gets one that
+    // answers every question with its default at once, so that it never waits for a click.
+    std::shared_ptr<platform::ui::Prompter> GetMainWindow() const;
+
+    // Queues "#<letter>#PRJ#<project>#<message>" in the backup log and counts it (CZkBackupThreadLog.cpp).
+    void Log(int level, std::string message);
+    void FlushLog();
+    void ResetLogCounters();
+
+    // Deletes every file (not folder) in the mask's folder whose name matches the mask's last part,
+    // where "*" and "?" are wildcards and every other character stands for itself. True when every
+    // delete succeeded, also when nothing matched.
+    static bool DeleteFilesByMask(const std::string& mask);
+    // Deletes the archive and all its split volumes: every file beside it whose name begins with the
+    // archive's name without its extension, followed by ".". The name is taken literally.
+    static bool DeleteArchiveFiles(const std::string& archivePath);
+    // Deletes every file of the part-file list and empties it; true when none is left behind.
+    bool DeleteTempFiles();
+
+    int32_t GetResultCode() const { return m_resultCode; }
+    int GetErrorCount() const { return m_errorCount; }
+    int GetWarningCount() const { return m_warningCount; }
+    int GetWorstLevel() const { return m_worstLevel; }
+    const std::string& GetWorstMessage() const { return m_worstMessage; }
+    CBkProject& GetProject() const { return *m_project; }
+    CBkRunControl& GetRunControl() const { return *m_runControl; }
+
+protected:
+    // --- The stages, in the order Run calls them ----------------------------------------------
+    // Set-up: running and initialising shown, counters reset, the start logs (CZkBackupThreadSetUp.cpp).
+    virtual void LogStart();
+    // From here on inside the protected region.
+    // A limited scheduled run waits for a slot of the task semaphore (CZkBackupThreadTaskLimit.cpp).
+    virtual void LimitTaskAmount();
+    virtual void Initialise();
+    // The shadow-copy service and the disc engine, when the run needs them
+    // (CZkBackupThreadCriticalResources.cpp).
+    virtual void LockCriticalResources();
+    virtual void LoadCatalogue();
+    virtual void NameArchives();
+    virtual void SizeVolumes();
+    virtual void TakeShadowCopies();
+    virtual void Collect();
+    virtual void OpenArchive();
+    // Compression, extra entries, closing, placement, catalogue update, archive index.
+    virtual void WriteArchive();
+    // After the protected region, on every way out.
+    // A run that did not succeed leaves no part of its archive behind (CZkBackupThreadCleanUp.cpp).
+    virtual void CleanUp();
+    virtual void SendNotices();
+    // Progress 100, running bit cleared, semaphores given back (CZkBackupThreadFinish.cpp).
+    virtual void Finish();
+
+    // --- For the stages ------------------------------------------------------------------------
+    // The failure protocol: the failed bit (when asked), the message at level 4, flushed, result -4,
+    // and the exception with the message.
+    [[noreturn]] void Fail(const std::string& message, bool setFailedBit = true);
+    // On a stop request: result -2 and the cancel exception.
+    void ThrowIfUserBreak();
+
+    // Set by the starter.
+    std::unique_ptr<CBkProject> m_project;
+    std::shared_ptr<CBkRunControl> m_runControl;
+    bool m_fullBackup = false;
+    int32_t m_scheduleId = 0;
+    ExecutionType m_executionType = ExecutionType::None;
+    uint64_t m_serial = 0;
+    platform::ThreadHandle m_threadHandle;
+
+    // The task-limit lock: the semaphore the run took a slot of, given back by Finish.
+    std::shared_ptr<platform::Semaphore> m_taskSemaphore;
+    bool m_taskSlotHeld = false;
+    // The critical-resource lock, held until the protected region ends.
+    CZkCriticalResources* m_criticalResources;
+    CZkCriticalResources::Lock m_criticalLock;
+
+    int32_t m_inPlace = 1;
+    int32_t m_resultCode = kResultOk;
+    int m_errorCount = 0;
+    int m_warningCount = 0;
+    int m_worstLevel = 0;
+    std::string m_worstMessage;
+    std::string m_finalArchiveName;
+    std::string m_temporaryArchiveName;
+    std::string m_targetFolder;
+    std::string m_newCatalogueFile;
+    int64_t m_targetSize = 0;
+    int64_t m_targetFreeSpace = 0;
+    uint32_t m_volumeSerial = 0;
+    bool m_passwordSet = false;
+    bool m_strongEncryption = false;
+    std::string m_password;
+    int32_t m_daylight = 0;
+    int32_t m_utcVolume = 0;
+    std::string m_fileSystemName;
+    int32_t m_recorderIndex = -1;
+    bool m_discTarget = false;
+    int32_t m_diskNumber = 1;
+    int32_t m_volumesPerDisk = 1;
+    int32_t m_firstDiskVolumes = 1;
+    int64_t m_usableSize = 0;
+    uint32_t m_firstVolumeShortfall = 0;
+    uint32_t m_volumeSize = 0;
+    std::vector<std::string> m_partFiles;
+    CZkBkRootPathMap m_rootPathMap;
+    bool m_shadowCopy = false;
+    bool m_mappedOut = false;
+    bool m_comInitialised = false;
+
+private:
+    void LogUnexpected(const std::string& reason);
+    std::shared_ptr<platform::ui::Prompter> m_unattendedPrompter;
+};

@@ -1,0 +1,18 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "projects/tasks/CBkRunControl.h"
+
+void CZkBackupThread::Finish() {
+    m_runControl->SetState(0, 0, 100);
+    // Lets the monitor show the full bar before the project turns idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_runControl->SetState(0, CBkRunControl::kRunning);
+    m_runControl->ReleaseStartSemaphore();
+    if (m_taskSlotHeld) {
+        m_taskSemaphore->Release();
+        m_taskSlotHeld = false;
+    }
+}

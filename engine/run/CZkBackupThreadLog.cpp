@@ -1,0 +1,50 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "projects/project/CBkProject.h"
+
+void CZkBackupThread::Log(int level, std::string message) {
+    const char* letter = "N";
+    switch (level) {
+    case kLogDetail:
+        letter = "D";
+        break;
+    case kLogWarning:
+        letter = "W";
+        ++m_warningCount;
+        break;
+    case kLogError:
+    case kLogFailure:
+        letter = "E";
+        ++m_errorCount;
+        if (CZkErrorCounter* counter = m_project->GetErrorCounter())
+            counter->Add(1);
+        break;
+    default:
+        break;
+    }
+    if (CLogFile* log = m_project->GetLogFile())
+        log->AddLine(std::string("#") + letter + "#PRJ#" + m_project->GetName() + "#" + message);
+
+    // The worst message: a failure replaces anything, an error anything but a failure, a warning
+    // only another warning.
+    const bool replaces = (level == kLogFailure) || (level == kLogError && m_worstLevel != kLogFailure) ||
+                          (level == kLogWarning && m_worstLevel != kLogError && m_worstLevel != kLogFailure);
+    if (replaces) {
+        m_worstLevel = level;
+        m_worstMessage = std::move(message);
+    }
+}
+
+void CZkBackupThread::FlushLog() {
+    if (CLogFile* log = m_project->GetLogFile())
+        log->Flush();
+}
+
+void CZkBackupThread::ResetLogCounters() {
+    m_errorCount = 0;
+    m_warningCount = 0;
+    m_worstLevel = 0;
+    m_worstMessage.clear();
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The engine's run object with stand-in stages: the real sequence, cancel tests, failure protocol,
+// clean-up and finish, around a collect stage that only leaves temporary archive files behind and
+// passes cancel tests until it is told to finish (or does what a test script says).
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/run/CZkBackupThread.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/Sync.h"
+#include "projects/project/CBkProject.h"
+
+namespace testsupport {
+
+// What a stand-in run tells the test when it finishes.
+struct RunOutcome {
+    int32_t result = 1;
+    int errors = 0;
+    int warnings = 0;
+    int worstLevel = 0;
+    std::string worstMessage;
+    bool unattendedPrompter = false;
+};
+
+class StandInRun;
+
+class StandInRunStarter : public CZkBackupThreadStarter {
+public:
+    explicit StandInRunStarter(std::string tempFolder) : tempFolder(std::move(tempFolder)) {}
+
+    // Runs of these projects stop working and finish normally at their next pass.
+    void Finish(const std::string& project) {
+        std::lock_guard lock(mutex);
+        finishing[project] = true;
+    }
+    bool IsFinishing(const std::string& project) {
+        std::lock_guard lock(mutex);
+        return finishing[project];
+    }
+    int Passes(const std::string& project) {
+        std::lock_guard lock(mutex);
+        return passes[project];
+    }
+    std::optional<RunOutcome> Outcome(const std::string& project) {
+        std::lock_guard lock(mutex);
+        const auto it = outcomes.find(project);
+        return it == outcomes.end() ? std::nullopt : std::optional<RunOutcome>(it->second);
+    }
+    void Forget(const std::string& project) {
+        std::lock_guard lock(mutex);
+        outcomes.erase(project);
+        passes.erase(project);
+        finishing.erase(project);
+    }
+
+    const std::string tempFolder;
+    // The collect stage of every run; empty: work until finished or stopped.
+    std::function<void(StandInRun&)> collect;
+    std::mutex mutex;
+    std::map<std::string, bool> finishing;
+    std::map<std::string, int> passes;
+    std::map<std::string, RunOutcome> outcomes;
+
+protected:
+    std::unique_ptr<CZkBackupThread> MakeRun() override;
+};
+
+class StandInRun : public CZkBackupThread {
+public:
+    explicit StandInRun(StandInRunStarter& starter) : m_starter(starter) {}
+
+    // The temporary files a run leaves while it writes: the archive under its temporary name with a
+    // split volume, and a part waiting for its disk.
+    std::string TemporaryArchive() const { return m_starter.tempFolder + "/" + GetProject().GetName() + "_t$$$.zip"; }
+    std::string PartFile() const { return m_starter.tempFolder + "/" + GetProject().GetName() + ".part"; }
+
+    void WorkUntilFinished() {
+        const std::string name = GetProject().GetName();
+        m_temporaryArchiveName = TemporaryArchive();
+        m_finalArchiveName = m_starter.tempFolder + "/final/" + name + ".zip";
+        WriteAt(m_temporaryArchiveName, "PK");
+        WriteAt(ChangeExt(m_temporaryArchiveName, ".z01"), "PK");
+        WriteAt(PartFile(), "part");
+        m_partFiles.push_back(PartFile());
+        while (!m_starter.IsFinishing(name)) {
+            ThrowIfUserBreak();
+            {
+                std::lock_guard lock(m_starter.mutex);
+                ++m_starter.passes[name];
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        // A finished archive is no longer temporary.
+        m_temporaryArchiveName.clear();
+        m_partFiles.clear();
+    }
+    [[noreturn]] void FailWith(const std::string& message) { Fail(message); }
+    void SetResult(int32_t result) { m_resultCode = result; }
+
+protected:
+    void Collect() override {
+        if (m_starter.collect)
+            m_starter.collect(*this);
+        else
+            WorkUntilFinished();
+    }
+    void Finish() override {
+        RunOutcome outcome;
+        outcome.result = GetResultCode();
+        outcome.errors = GetErrorCount();
+        outcome.warnings = GetWarningCount();
+        outcome.worstLevel = GetWorstLevel();
+        outcome.worstMessage = GetWorstMessage();
+        outcome.unattendedPrompter = GetMainWindow() != platform::ui::CurrentPrompter();
+        {
+            std::lock_guard lock(m_starter.mutex);
+            m_starter.outcomes[GetProject().GetName()] = outcome;
+        }
+        CZkBackupThread::Finish();
+    }
+
+private:
+    static void WriteAt(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
+    static std::string ChangeExt(const std::string& path, const std::string& ext) {
+        return path.substr(0, path.rfind('.')) + ext;
+    }
+
+    StandInRunStarter& m_starter;
+};
+
+inline std::unique_ptr<CZkBackupThread> StandInRunStarter::MakeRun() { return std::make_unique<StandInRun>(*this); }
+
+}  // namespace testsupport
