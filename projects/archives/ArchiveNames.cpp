@@ -1,0 +1,65 @@
+#include "projects/archives/ArchiveNames.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/PathText.h"
+#include "common/SizeDateText.h"
+
+namespace projects {
+
+namespace {
+
+// Positions past the end mean the end, as the text editing of stored names always allowed.
+void InsertAt(std::string& text, size_t position, std::string_view piece) {
+    text.insert(std::min(position, text.size()), piece);
+}
+
+}  // namespace
+
+platform::Time ParseArchiveTime(std::string_view text) {
+    std::string rebuilt(text);
+    for (char& c : rebuilt) {
+        if (c == '-')
+            c = '/';
+        else if (c == '#')
+            c = ':';
+        else if (c == '_')
+            c = ' ';
+    }
+    // MM/DD/YYYY HH:MM:SS -> DD/MM/YYYY HH:MM:SS
+    rebuilt.erase(0, std::min<size_t>(3, rebuilt.size()));
+    InsertAt(rebuilt, 3, text.substr(0, std::min<size_t>(2, text.size())));
+    InsertAt(rebuilt, 5, "/");
+    return common::ParseDateTime(rebuilt);
+}
+
+std::string ArchiveDisplayName(const std::string& path) {
+    const std::string name = common::GetFileNameExt(path);
+    return name.size() > 25 ? name.substr(0, name.size() - 25) : std::string();
+}
+
+int32_t GetUniqueTime(const std::vector<CBkFolderLocation>& locations) {
+    auto t = static_cast<int32_t>(platform::Time::Now().Seconds());
+    while (std::any_of(locations.begin(), locations.end(), [t](const CBkFolderLocation& l) { return l.Id == t; }))
+        ++t;
+    return t;
+}
+
+std::string DiskSetProjectName(const std::string& path) {
+    return std::filesystem::path(path).parent_path().parent_path().filename().string();
+}
+
+std::string SetLocationFolder(const std::string& path) {
+    const std::filesystem::path set = std::filesystem::path(path).parent_path();
+    if (!set.has_parent_path() || !set.parent_path().has_parent_path())
+        return std::string();
+    return common::AddBackslash(set.parent_path().parent_path().string());
+}
+
+platform::Time SetFolderTime(const std::string& path) {
+    const std::string name = std::filesystem::path(path).parent_path().filename().string();
+    return platform::Time(common::StrToIntDef(name, 0));
+}
+
+}  // namespace projects

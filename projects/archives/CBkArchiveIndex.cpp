@@ -1,0 +1,557 @@
+#include "projects/archives/CBkArchiveIndex.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/CIniFile.h"
+#include "common/CLogFile.h"
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "common/SizeDateText.h"
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/Mounts.h"
+#include "platform/core/Places.h"
+#include "projects/archives/ArchiveNames.h"
+#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkDiskSet.h"
+#include "projects/archives/CBkProjectArchives.h"
+#include "projects/archives/CBkSplitArchive.h"
+#include "projects/config/CZkBkConfig.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLocationSection = "BkFolderLocation";
+constexpr const char* kArchiveSection = "WholeArhives";
+constexpr const char* kDiskSetSection = "DiskSets";
+constexpr const char* kSplitSection = "SplitArhives";
+constexpr const char* kTempName = "$QuentoBackup";
+
+template <class T>
+void Erase(std::vector<std::shared_ptr<T>>& list, const T* item) {
+    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }), list.end());
+}
+
+// A folder text in one spelling: "." and doubled separators gone, one trailing '/'.
+std::string NormalFolder(const std::string& text) {
+    return common::AddBackslash(fs::path(text).lexically_normal().string());
+}
+
+// An absolute path without "." or ".." components, as BkFiles.lst must name files.
+bool IsPlainAbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return false;
+    for (const auto& part : fs::path(path).relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == "..")
+            return false;
+    }
+    return true;
+}
+
+// The real sub-folders of a folder (links to folders are never followed).
+std::vector<std::string> SubFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    platform::DirectoryReader reader;
+    if (!reader.Open(folder, platform::DirectoryReader::Detail::KindOnly))
+        return names;
+    platform::DirectoryItem item;
+    while (reader.Next(item)) {
+        if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
+            names.push_back(item.name);
+    }
+    return names;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
+    return text;
+}
+
+bool IsMountPoint(const std::string& path) {
+    const std::optional<platform::MountInfo> mount = platform::FindMount(path);
+    return mount && mount->mountPoint == common::RemoveBackslash(path);
+}
+
+}  // namespace
+
+CBkArchiveIndex::CBkArchiveIndex(CZkBkConfig* configuration, CLogFile* log)
+    : m_lock(std::make_shared<std::recursive_mutex>()), m_configuration(configuration), m_log(log) {}
+
+CBkArchiveIndex::~CBkArchiveIndex() { Clear(); }
+
+// ---- Load and save ---------------------------------------------------------------------------
+
+bool CBkArchiveIndex::Load() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    std::string backupFolder;
+    {
+        std::lock_guard<std::recursive_mutex> config(m_configuration->GetLock());
+        backupFolder = m_configuration->BackupFolder;
+        if (backupFolder.empty()) {
+            backupFolder = common::AddBackslash(platform::ProgramHome()) + "Backup/";
+            m_configuration->BackupFolder = backupFolder;
+        }
+    }
+    backupFolder = common::AddBackslash(backupFolder);
+    Clear();
+    m_error = platform::Error();
+
+    const std::string path = backupFolder + kFileName;
+    bool result = common::FileExists(path);
+    CIniFile file(path, result);
+    if (result && file.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
+        m_error = platform::Error("reading", path, file.GetErrorText().empty() ? CIniFile::kBadFormatMessage : file.GetErrorText());
+        result = false;
+    }
+
+    const int32_t count = projects::BoundedCount(file.GetInt(kLocationSection, "FoldersCount", 0));
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string value = file.GetString(kLocationSection, "Folder_" + std::to_string(i), "");
+        const size_t separator = value.find(';');
+        // The folder is everything after the first ";": a folder name may hold one itself.
+        const std::string folder = separator == std::string::npos ? std::string() : value.substr(separator + 1);
+        if (folder.empty() || folder.front() != '/') {
+            if (!value.empty())
+                Warn("location dropped, not an absolute folder: " + value);
+            continue;
+        }
+        int32_t id = common::StrToIntDef(std::string_view(value).substr(0, separator), 0);
+        if (id == 0)
+            id = projects::GetUniqueTime(m_locations);
+        m_locations.push_back({id, common::AddBackslash(folder), false});
+    }
+
+    m_folder = backupFolder;
+    m_currentLocationId = FindProject(m_folder);
+    if (m_currentLocationId == 0) {
+        m_currentLocationId = projects::GetUniqueTime(m_locations);
+        m_locations.push_back({m_currentLocationId, m_folder, false});
+    }
+    LoadPaths(file);
+    return result;
+}
+
+bool CBkArchiveIndex::IsListedPath(const std::string& path, int32_t locationId, const char* fileName,
+                                   const char* setParent) const {
+    if (!IsPlainAbsolutePath(path) || locationId == 0)
+        return false;
+    if (fileName && common::GetFileNameExt(path) != fileName)
+        return false;
+    if (setParent && fs::path(path).parent_path().parent_path().filename() != setParent)
+        return false;
+    return true;
+}
+
+void CBkArchiveIndex::LoadPaths(CIniFile& file) {
+    const auto paths = [&file](const char* section, const char* prefix) {
+        std::vector<std::string> list;
+        const int32_t count = projects::BoundedCount(file.GetInt(section, "Count", 0));
+        for (int32_t i = 0; i < count; ++i) {
+            std::string path = file.GetString(section, prefix + std::to_string(i), "");
+            if (common::FileExists(path))
+                list.push_back(std::move(path));
+        }
+        return list;
+    };
+    // Each path must lie where its kind belongs inside a listed location: the archive manager
+    // deletes what the index lists, and a damaged or planted file must not lead it elsewhere.
+    for (const std::string& path : paths(kArchiveSection, "Ar_")) {
+        const auto group = GetProject(projects::ArchiveDisplayName(path), true);
+        auto entry = std::make_shared<CBkArchiveEntry>(group, path);
+        if (!IsListedPath(path, entry->m_locationId, nullptr, nullptr)) {
+            Warn("archive dropped, not in a project folder of a backup location: " + path);
+            continue;
+        }
+        entry->m_saved = false;
+        if (entry->Refresh())
+            group->AddArchive(entry);
+    }
+    for (const std::string& path : paths(kDiskSetSection, "Ds_")) {
+        const auto group = GetProject(projects::DiskSetProjectName(path), true);
+        auto diskSet = std::make_shared<CBkDiskSet>(group, path);
+        if (!IsListedPath(path, diskSet->m_locationId, "DiskSet.dat", nullptr)) {
+            Warn("disk set dropped, not in a project folder of a backup location: " + path);
+            continue;
+        }
+        diskSet->m_saved = false;
+        if (diskSet->Read())
+            group->AddDiskSet(diskSet);
+    }
+    for (const std::string& path : paths(kSplitSection, "Sp_")) {
+        auto splitArchive = std::make_shared<CBkSplitArchive>(this, path);
+        if (!IsListedPath(path, splitArchive->m_locationId, "SHDiskSet.dat", "DISKS")) {
+            Warn("split archive dropped, not in the DISKS folder of a backup location: " + path);
+            continue;
+        }
+        splitArchive->m_saved = false;
+        if (splitArchive->Read())
+            m_splitArchives.push_back(splitArchive);
+    }
+}
+
+bool CBkArchiveIndex::Save() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return SaveLocked();
+}
+
+bool CBkArchiveIndex::SaveLocked() {
+    const std::string path = m_folder + kFileName;
+    CIniFile file(path, false);
+    file.SetInt(kLocationSection, "FoldersCount", static_cast<int>(m_locations.size()));
+    for (size_t i = 0; i < m_locations.size(); ++i) {
+        CBkFolderLocation& location = m_locations[i];
+        if (location.Id == 0)
+            location.Id = projects::GetUniqueTime(m_locations);
+        file.SetString(kLocationSection, "Folder_" + std::to_string(i), std::to_string(location.Id) + ";" + location.Folder);
+    }
+    const auto write = [&file](const char* section, const char* prefix, const std::vector<std::string>& paths) {
+        file.SetInt(section, "Count", static_cast<int>(paths.size()));
+        for (size_t i = 0; i < paths.size(); ++i)
+            file.SetString(section, prefix + std::to_string(i), paths[i]);
+    };
+    std::vector<std::string> paths;
+    for (const auto& entry : m_unsavedArchives)
+        paths.push_back(entry->m_folder + entry->m_name);
+    write(kArchiveSection, "Ar_", paths);
+    paths.clear();
+    for (const auto& diskSet : m_unsavedDiskSets)
+        paths.push_back(diskSet->m_path);
+    write(kDiskSetSection, "Ds_", paths);
+    paths.clear();
+    for (const auto& splitArchive : m_splitArchives)
+        paths.push_back(splitArchive->m_path);
+    write(kSplitSection, "Sp_", paths);
+    if (file.Save())
+        return true;
+    std::string reason = file.GetErrorText();
+    if (reason.rfind(path + ": ", 0) == 0)
+        reason.erase(0, path.size() + 2);
+    m_error = platform::Error("writing", path, reason);
+    return false;
+}
+
+// ---- Groups, archives, locations ---------------------------------------------------------------
+
+bool CBkArchiveIndex::AddArchive(const std::string& projectName, const std::string& path) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    const auto group = GetProject(projectName, true);
+    auto entry = std::make_shared<CBkArchiveEntry>(group, path);
+    entry->m_saved = false;
+    if (!entry->Refresh())
+        return false;
+    group->AddArchive(entry);
+    return true;
+}
+
+std::shared_ptr<CBkProjectArchives> CBkArchiveIndex::GetProject(const std::string& name, bool create) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    for (const auto& group : m_groups) {
+        if (group->m_name == name)
+            return group;
+    }
+    if (!create)
+        return nullptr;
+    m_groups.push_back(std::make_shared<CBkProjectArchives>(this, name));
+    return m_groups.back();
+}
+
+bool CBkArchiveIndex::RemoveProject(const std::shared_ptr<CBkProjectArchives>& group, bool force) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    const auto found = std::find(m_groups.begin(), m_groups.end(), group);
+    if (!group || found == m_groups.end())
+        return true;
+    if (group->HasUnsaved()) {
+        if (!force)
+            return false;
+        // A group that leaves the index takes its unsaved items with it: the index keeps no
+        // reference into a group it no longer lists.
+        for (const auto& entry : group->m_archives)
+            ForgetUnsaved(entry.get());
+        for (const auto& diskSet : group->m_diskSets)
+            ForgetUnsaved(diskSet.get());
+    }
+    m_groups.erase(found);
+    group->m_index = nullptr;
+    return true;
+}
+
+int32_t CBkArchiveIndex::FindProject(const std::string& folder) const {
+    if (folder.empty())
+        return 0;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    const std::string wanted = common::AddBackslash(folder);
+    for (const CBkFolderLocation& location : m_locations) {
+        if (location.Folder == wanted)
+            return location.Id;
+    }
+    return 0;
+}
+
+std::string CBkArchiveIndex::GetFolder() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_folder;
+}
+
+int32_t CBkArchiveIndex::GetCurrentLocationId() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_currentLocationId;
+}
+
+void CBkArchiveIndex::GetLocations(std::vector<CBkFolderLocation>& locations) const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    locations = m_locations;
+}
+
+std::shared_ptr<CBkSplitArchive> CBkArchiveIndex::FindSplitArchive(const std::string& path) const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    for (const auto& splitArchive : m_splitArchives) {
+        if (splitArchive->m_path == path)
+            return splitArchive;
+    }
+    return nullptr;
+}
+
+void CBkArchiveIndex::AddSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive) {
+    if (!splitArchive)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    m_splitArchives.push_back(splitArchive);
+}
+
+void CBkArchiveIndex::RemoveSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    Erase(m_splitArchives, splitArchive.get());
+}
+
+void CBkArchiveIndex::Clear() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    for (const auto& group : m_groups) {
+        group->RemoveAll();
+        group->m_index = nullptr;
+    }
+    for (const auto& splitArchive : m_splitArchives)
+        splitArchive->m_index = nullptr;
+    m_groups.clear();
+    m_unsavedArchives.clear();
+    m_unsavedDiskSets.clear();
+    m_splitArchives.clear();
+    m_locations.clear();
+}
+
+void CBkArchiveIndex::ForgetUnsaved(const CBkArchiveEntry* entry) { Erase(m_unsavedArchives, entry); }
+
+void CBkArchiveIndex::ForgetUnsaved(const CBkDiskSet* diskSet) { Erase(m_unsavedDiskSets, diskSet); }
+
+std::vector<std::shared_ptr<CBkProjectArchives>> CBkArchiveIndex::GetGroups() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_groups;
+}
+
+std::vector<std::shared_ptr<CBkArchiveEntry>> CBkArchiveIndex::GetUnsavedArchives() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_unsavedArchives;
+}
+
+std::vector<std::shared_ptr<CBkDiskSet>> CBkArchiveIndex::GetUnsavedDiskSets() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_unsavedDiskSets;
+}
+
+std::vector<std::shared_ptr<CBkSplitArchive>> CBkArchiveIndex::GetSplitArchives() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_splitArchives;
+}
+
+platform::Error CBkArchiveIndex::GetError() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_error;
+}
+
+std::vector<std::string> CBkArchiveIndex::TakeWarnings() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return std::exchange(m_warnings, {});
+}
+
+void CBkArchiveIndex::Warn(const std::string& text) {
+    m_warnings.push_back(text);
+    if (m_log)
+        m_log->AddLine("Archive index: " + text);
+}
+
+// ---- Changing the location ---------------------------------------------------------------------
+
+bool CBkArchiveIndex::ChangeLocation(const std::string& folder) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    if (folder.empty() || folder.front() != '/') {
+        m_error = platform::Error("changing the backup folder to", folder, "not an absolute folder");
+        return false;
+    }
+    const std::string newFolder = NormalFolder(folder);
+    std::error_code error;
+    if (newFolder == m_folder || fs::equivalent(newFolder, m_folder, error))
+        return true;
+    bool created = false;
+    if (!common::IsValidPath(newFolder)) {
+        if (!fs::create_directory(common::RemoveBackslash(newFolder), error)) {
+            m_error = platform::Error("creating", newFolder, error ? error.value() : EEXIST);
+            return false;
+        }
+        created = true;
+    }
+
+    const std::string oldFolder = m_folder;
+    const int32_t oldCurrentId = m_currentLocationId;
+    const std::vector<CBkFolderLocation> oldLocations = m_locations;
+    m_folder = newFolder;
+    m_currentLocationId = FindProject(newFolder);
+    if (m_currentLocationId == 0) {
+        m_currentLocationId = projects::GetUniqueTime(m_locations);
+        m_locations.push_back({m_currentLocationId, newFolder, false});
+    }
+    // The old BkFiles.lst is the only record of the unsaved archives until the new one is whole.
+    if (!SaveLocked()) {
+        m_folder = oldFolder;
+        m_currentLocationId = oldCurrentId;
+        m_locations = oldLocations;
+        if (created)
+            fs::remove(common::RemoveBackslash(newFolder), error);
+        return false;
+    }
+    if (const platform::Status removed = platform::RemoveFile(oldFolder + kFileName);
+        !removed && removed.GetError().SystemCode() != ENOENT)
+        Warn(removed.GetError().Text());
+    if (common::IsDirEmpty(oldFolder) && fs::remove(common::RemoveBackslash(oldFolder), error)) {
+        const auto old = std::find_if(m_locations.begin(), m_locations.end(),
+                                      [&](const CBkFolderLocation& l) { return l.Folder == oldFolder; });
+        if (old != m_locations.end())
+            m_locations.erase(old);
+        if (!SaveLocked())
+            Warn(m_error.Text());
+    }
+    return true;
+}
+
+// ---- Temporary folders -------------------------------------------------------------------------
+
+bool CBkArchiveIndex::ClearTemp() {
+    std::vector<CBkFolderLocation> locations;
+    int32_t currentId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(*m_lock);
+        locations = m_locations;
+        currentId = m_currentLocationId;
+    }
+    int tempType = 0;
+    std::string chosenFolder;
+    std::string backupFolder;
+    {
+        std::lock_guard<std::recursive_mutex> config(m_configuration->GetLock());
+        tempType = m_configuration->iTempType;
+        chosenFolder = m_configuration->sTempFolder;
+        backupFolder = m_configuration->BackupFolder;
+    }
+    const std::string selected = CZkBkConfig::GetTempFolderOf(tempType, backupFolder, chosenFolder);
+
+    // Only the program's own "$QuentoBackup" folders: a backup folder or a chosen folder may be a
+    // drive root or the home folder, whose other contents are the user's.
+    struct Candidate {
+        std::string folder;
+        bool remove;
+    };
+    std::vector<Candidate> candidates{{CZkBkConfig::GetSystemTempFolder(), tempType != 0}};
+    if (!chosenFolder.empty())
+        candidates.push_back({common::AddBackslash(chosenFolder) + kTempName + "/", tempType != 2});
+    for (const CBkFolderLocation& location : locations) {
+        const std::string temp = location.Folder + "Temp";
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(temp, error);
+        if (error || !fs::exists(status))
+            continue;
+        if (fs::is_symlink(status) || IsMountPoint(temp)) {
+            std::lock_guard<std::recursive_mutex> hold(*m_lock);
+            Warn("temporary folder not emptied, a link or another file system: " + temp);
+            continue;
+        }
+        candidates.push_back({temp + "/" + kTempName + "/", !(tempType == 1 && location.Id == currentId)});
+    }
+
+    bool result = true;
+    std::vector<std::string> done;
+    for (const Candidate& candidate : candidates) {
+        const std::string folder = NormalFolder(candidate.folder);
+        if (std::find(done.begin(), done.end(), folder) != done.end())
+            continue;
+        done.push_back(folder);
+        result = ClearTempFolder(folder, candidate.remove && folder != NormalFolder(selected)) && result;
+    }
+    return result;
+}
+
+bool CBkArchiveIndex::ClearTempFolder(const std::string& folder, bool removeFolder) {
+    const std::string path = common::RemoveBackslash(folder);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status))
+        return true;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    if (!platform::IsOwnFolder(path) || IsMountPoint(path)) {
+        Warn("temporary folder not emptied, not the program's own folder: " + path);
+        return false;
+    }
+    bool result = true;
+    if (!common::DeleteDirTree(folder)) {
+        Warn("temporary folder not emptied completely: " + path);
+        result = false;
+    }
+    if (removeFolder && !fs::remove(path, error) && error) {
+        Warn("temporary folder not removed: " + path + ": " + error.message());
+        result = false;
+    }
+    return result;
+}
+
+// ---- Scans ----------------------------------------------------------------------------------
+
+void CBkArchiveIndex::Refresh(int32_t locationId, bool force) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    Rescan(locationId, force);
+}
+
+void CBkArchiveIndex::Rescan(int32_t locationId, bool force) {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    if (locationId == -1)
+        locationId = m_currentLocationId;
+    for (size_t i = 0; i < m_locations.size(); ++i) {
+        const CBkFolderLocation location = m_locations[i];
+        if ((locationId != 0 && locationId != location.Id) || (!force && location.Scanned))
+            continue;
+        const std::vector<std::string> folders = SubFolders(location.Folder);
+        for (const std::string& name : folders) {
+            const std::string upper = Upper(name);
+            if (upper != "DISKS" && upper != "TEMP")
+                GetProject(name, true)->Scan(location.Id);
+        }
+        if (std::find(folders.begin(), folders.end(), "DISKS") != folders.end()) {
+            std::vector<std::shared_ptr<CBkSplitArchive>> unseen = m_splitArchives;
+            const std::string disks = location.Folder + "DISKS/";
+            for (const std::string& name : SubFolders(disks)) {
+                const std::string path = disks + name + "/SHDiskSet.dat";
+                if (std::shared_ptr<CBkSplitArchive> known = FindSplitArchive(path)) {
+                    Erase(unseen, known.get());
+                    continue;
+                }
+                auto splitArchive = std::make_shared<CBkSplitArchive>(this, path);
+                if (splitArchive->Read())
+                    AddSplitArchive(splitArchive);
+            }
+            for (const auto& splitArchive : unseen) {
+                if (splitArchive->m_locationId == location.Id && splitArchive->m_saved)
+                    RemoveSplitArchive(splitArchive);
+            }
+        }
+        m_locations[i].Scanned = true;
+    }
+}
