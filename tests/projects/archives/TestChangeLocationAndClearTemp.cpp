@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "common/FilesFolders.h"
+#include "platform/core/FileUtil.h"
+#include "projects/archives/CBkArchiveEntry.h"
+#include "tests/projects/archives/ArchivesTestSupport.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using archivestest::ArchiveIndexTest;
+
+class ChangeLocationTest : public ArchiveIndexTest {
+protected:
+    void SetUp() override {
+        Touch("bk/Docs/Docs_m07-01-2009_14#05#59.zip");
+        index = LoadedIndex();
+        ASSERT_TRUE(index->AddArchive("Docs", Bk() + "Docs/Docs_m07-01-2009_14#05#59.zip"));
+        ASSERT_TRUE(index->Save());
+        ASSERT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", oldFile));
+        index->GetLocations(oldLocations);
+    }
+    std::vector<CBkFolderLocation> Locations() const {
+        std::vector<CBkFolderLocation> locations;
+        index->GetLocations(locations);
+        return locations;
+    }
+    void ExpectUnchanged(const std::string& what) {
+        EXPECT_EQ(index->GetFolder(), Bk()) << what;
+        EXPECT_EQ(Locations(), oldLocations) << what;
+        std::string now;
+        EXPECT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", now)) << what;
+        EXPECT_EQ(now, oldFile) << what;
+    }
+
+    std::unique_ptr<CBkArchiveIndex> index;
+    std::string oldFile;
+    std::vector<CBkFolderLocation> oldLocations;
+};
+
+TEST_F(ChangeLocationTest, TheSameFolderInAnotherSpellingChangesNothing) {
+    for (const std::string& spelling : {Bk(), Root() + "/bk", Root() + "//bk/./", Root() + "/x/../bk"}) {
+        EXPECT_TRUE(index->ChangeLocation(spelling)) << spelling;
+        ExpectUnchanged(spelling);
+    }
+    fs::create_directory_symlink(Root() + "/bk", Root() + "/link");
+    EXPECT_TRUE(index->ChangeLocation(Root() + "/link"));
+    ExpectUnchanged("a link to the folder");
+}
+
+TEST_F(ChangeLocationTest, RefusedChangesLeaveEverythingAsItWas) {
+    // An existing folder where the new BkFiles.lst cannot be written (a folder stands in its way).
+    fs::create_directories(Root() + "/blocked/BkFiles.lst");
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "empty"},
+        {"relative/bk", "relative"},
+        {Root() + "/no/such/parent/bk", "a folder that cannot be created"},
+        {Root() + "/blocked", "the save fails"},
+    };
+    for (const auto& [folder, what] : cases) {
+        EXPECT_FALSE(index->ChangeLocation(folder)) << what;
+        EXPECT_TRUE(index->GetError().IsSet()) << what;
+        ExpectUnchanged(what);
+    }
+    EXPECT_FALSE(fs::exists(Root() + "/no/such"));
+    EXPECT_TRUE(fs::exists(Root() + "/blocked/BkFiles.lst"));
+}
+
+TEST_F(ChangeLocationTest, ANewFolderTakesTheFileAndAnEmptiedOldLocationGoes) {
+    // The old folder still holds the project's archives: its location stays.
+    const std::string kept = Root() + "/kept/";
+    ASSERT_TRUE(index->ChangeLocation(kept));
+    EXPECT_EQ(index->GetFolder(), kept);
+    EXPECT_FALSE(fs::exists(Bk() + "BkFiles.lst"));
+    auto locations = Locations();
+    ASSERT_EQ(locations.size(), 2u);
+    EXPECT_EQ(locations[1].Folder, kept);
+    EXPECT_EQ(locations[1].Id, index->GetCurrentLocationId());
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(kept + "BkFiles.lst", written));
+    EXPECT_NE(written.find("Ar_0=" + Bk() + "Docs/Docs_m07-01-2009_14#05#59.zip"), std::string::npos);
+
+    // Leaving a folder that holds nothing but BkFiles.lst drops it and its location.
+    const std::string next = Root() + "/next";
+    ASSERT_TRUE(index->ChangeLocation(next));
+    EXPECT_FALSE(fs::exists(kept));
+    locations = Locations();
+    ASSERT_EQ(locations.size(), 2u);
+    EXPECT_EQ(locations[0].Folder, Bk());
+    EXPECT_EQ(locations[1].Folder, next + "/");
+    ASSERT_TRUE(platform::ReadWholeFile(next + "/BkFiles.lst", written));
+    EXPECT_EQ(written.find(kept), std::string::npos);
+
+    // Back to a folder that is a location already: its id is reused.
+    ASSERT_TRUE(index->ChangeLocation(Bk()));
+    EXPECT_EQ(index->GetCurrentLocationId(), oldLocations[0].Id);
+}
+
+// ---- Temporary folders ---------------------------------------------------------------------
+
+class ClearTempTest : public ArchiveIndexTest {
+protected:
+    ClearTempTest() : tmp("TMPDIR", dir / "systmp") { fs::create_directories(dir / "systmp"); }
+
+    // Sets up three locations: bk (current), old and linked, whose Temp is a link to an outside folder.
+    void LoadLocations() {
+        fs::create_directories(dir / "linked");
+        fs::create_directories(dir / "outside-temp/$QuentoBackup");
+        Touch("outside-temp/$QuentoBackup/sentinel");
+        fs::create_directory_symlink(dir / "outside-temp", dir / "linked/Temp");
+        WriteIndexFile(Bk(), Lines({"[BkFolderLocation]", "FoldersCount=3", "Folder_0=1;" + Bk(),
+                                    "Folder_1=2;" + (dir / "old/"), "Folder_2=3;" + (dir / "linked/")}));
+        index = LoadedIndex();
+    }
+    bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(dir / relative)); }
+
+    testsupport::EnvGuard tmp;
+    std::unique_ptr<CBkArchiveIndex> index;
+};
+
+TEST_F(ClearTempTest, EmptiesOnlyTheProgramsOwnFoldersAndKeepsTheSelectedOne) {
+    config.iTempType = 1;
+    config.sTempFolder = dir / "chosen";
+    for (const char* file : {"bk/Temp/$QuentoBackup/a.tmp", "bk/Temp/$QuentoBackup/sub/b.tmp",
+                             "old/Temp/$QuentoBackup/c.tmp", "chosen/$QuentoBackup/d.tmp",
+                             "systmp/$QuentoBackup/e.tmp",
+                             // the user's files beside the program's folders
+                             "bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
+                             "outside/sentinel"})
+        Touch(file);
+    fs::create_directory_symlink(dir / "outside", dir / "old/Temp/$QuentoBackup/link");
+    LoadLocations();
+
+    EXPECT_TRUE(index->ClearTemp()) << ::testing::PrintToString(index->TakeWarnings());
+    // The selected folder (type 1: the current location's) is emptied and kept.
+    EXPECT_TRUE(Exists("bk/Temp/$QuentoBackup"));
+    EXPECT_TRUE(common::IsDirEmpty(dir / "bk/Temp/$QuentoBackup"));
+    // The other candidates are emptied and removed; a link inside goes, not what it points to.
+    for (const char* gone : {"old/Temp/$QuentoBackup", "chosen/$QuentoBackup", "systmp/$QuentoBackup"})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    for (const char* kept : {"bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
+                             "outside/sentinel", "outside-temp/$QuentoBackup/sentinel"})
+        EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+TEST_F(ClearTempTest, ALinkInPlaceOfATemporaryFolderIsLeftAndReported) {
+    config.iTempType = 2;
+    config.sTempFolder = dir / "chosen";
+    Touch("outside/sentinel");
+    fs::create_directories(dir / "chosen");
+    fs::create_directory_symlink(dir / "outside", dir / "chosen/$QuentoBackup");
+    LoadLocations();
+
+    EXPECT_FALSE(index->ClearTemp());
+    EXPECT_TRUE(Exists("outside/sentinel"));
+    EXPECT_TRUE(Exists("outside-temp/$QuentoBackup/sentinel"));
+    const std::vector<std::string> warnings = index->TakeWarnings();
+    EXPECT_EQ(warnings.size(), 2u) << ::testing::PrintToString(warnings);
+}
+
+TEST_F(ClearTempTest, NeverEntersAnotherFileSystemMountedInside) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    config.iTempType = 0;
+    Touch("outside/sentinel");
+    Touch("old/Temp/$QuentoBackup/x.tmp");
+    fs::create_directories(dir / "old/Temp/$QuentoBackup/mnt");
+    ASSERT_EQ(testsupport::RunProgram({"mount", "--bind", dir / "outside", dir / "old/Temp/$QuentoBackup/mnt"}), 0);
+    LoadLocations();
+
+    EXPECT_FALSE(index->ClearTemp());
+    EXPECT_TRUE(Exists("outside/sentinel"));
+    EXPECT_FALSE(Exists("old/Temp/$QuentoBackup/x.tmp"));
+    EXPECT_FALSE(index->TakeWarnings().empty());
+    EXPECT_EQ(testsupport::RunProgram({"umount", dir / "old/Temp/$QuentoBackup/mnt"}), 0);
+}
+
+}  // namespace
