@@ -18,7 +18,10 @@ DriveFacts DescribeDrive(const std::string& drive) {
     facts.driveText = drive;
     std::optional<platform::Drive> found;
     if (NamesDiscDevice(drive)) {
+        // Only a disc mounted from the device counts, not the folder /dev that holds its node.
         found = platform::FindDrive(drive);
+        if (found && found->device != drive)
+            found.reset();
         facts.type = found ? found->type : platform::DriveType::CdRom;
     } else {
         facts.type = platform::GetDriveType(drive);

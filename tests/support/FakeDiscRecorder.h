@@ -5,6 +5,7 @@
 
 #include "platform/burn/DiscRecorder.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@ public:
     bool jobFails = false;
     int failureCode = 0x5100;  // Erase failure
     std::vector<std::string> devices = {"HL-DT-ST DVDRAM GH24NSD1"};
+    // The progress counters a burn shows.
+    std::atomic<uint32_t> totalSectors{0}, writtenSectors{0}, imageTotal{0}, imageDone{0}, deviceTotal{0},
+        deviceDone{0};
 
     ~FakeDiscRecorder() override { EndJob(); }
 
@@ -97,12 +101,12 @@ public:
         std::lock_guard lock(m_mutex);
         ++m_aborts;
     }
-    uint32_t DiscGetTotalSectors() override { return 0; }
-    uint32_t DiscGetWrittenSectors() override { return 0; }
-    uint32_t DiscGetImageTotal() override { return 0; }
-    uint32_t DiscGetImageDone() override { return 0; }
-    uint32_t DiscGetDeviceTotal() override { return 0; }
-    uint32_t DiscGetDeviceDone() override { return 0; }
+    uint32_t DiscGetTotalSectors() override { return totalSectors; }
+    uint32_t DiscGetWrittenSectors() override { return writtenSectors; }
+    uint32_t DiscGetImageTotal() override { return imageTotal; }
+    uint32_t DiscGetImageDone() override { return imageDone; }
+    uint32_t DiscGetDeviceTotal() override { return deviceTotal; }
+    uint32_t DiscGetDeviceDone() override { return deviceDone; }
     int DiscTakeLastError() override {
         std::lock_guard lock(m_mutex);
         const int code = m_lastError;

@@ -1,0 +1,106 @@
+#include "engine/discwindows/CDVDClearDriveDialog.h"
+
+#include "engine/discwindows/DriveFields.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+CDVDClearDriveDialog::CDVDClearDriveDialog(const engine::EraseDiscRequest& request, QWidget* parent)
+    : MediaDialog(parent),
+      m_job(request.drive, request.recorder, request.full),
+      m_autoStart(request.autoStart),
+      m_silent(request.silent) {
+    setWindowTitle(m_job.IsFull() ? "Format CD/DVD Disk" : "Borrar Unidad CD/DVD");
+    const DriveFields fields = MakeDriveFields(this);
+    m_start = fields.start;
+    m_cancel = fields.cancel;
+    m_bar = fields.bar;
+    m_status = fields.status;
+    m_drive = fields.drive;
+    m_type = fields.type;
+    m_capacity = fields.capacity;
+    m_free = fields.freeSpace;
+    connect(m_start, &QPushButton::clicked, this, &CDVDClearDriveDialog::OnStart);
+    connect(m_cancel, &QPushButton::clicked, this, &CDVDClearDriveDialog::reject);
+    m_timer.setInterval(kTimerInterval);
+    connect(&m_timer, &QTimer::timeout, this, &CDVDClearDriveDialog::OnTimer);
+
+    m_bar->setRange(0, m_job.ExpectedTime());
+    m_bar->setValue(0);
+    m_status->clear();
+    m_result = -3;
+    ShowDriveInfo();
+    if (m_picture)
+        fields.layout->addWidget(m_picture, 0, 0, Qt::AlignTop);
+    m_start->setFocus();
+    if (m_autoStart)
+        QMetaObject::invokeMethod(this, &CDVDClearDriveDialog::OnStart, Qt::QueuedConnection);
+}
+
+void CDVDClearDriveDialog::ShowDriveInfo() {
+    const engine::EraseJob::DriveInfo info = m_job.ReadDriveInfo();
+    m_drive->setText(QString::fromStdString(info.facts.driveText));
+    m_type->setText(QString::fromStdString(info.facts.typeName));
+    m_capacity->setText(QString::fromStdString(info.capacityText));
+    m_free->setText(QString::fromStdString(info.freeText));
+    m_picture = MakeDrivePicture(info.facts.imageIndex);
+}
+
+void CDVDClearDriveDialog::OnStart() {
+    const engine::EraseJob::Start started = m_job.StartErase([this](bool failed) {
+        QMetaObject::invokeMethod(this, [this, failed] { OnEraseDone(failed); }, Qt::QueuedConnection);
+    });
+    m_result = m_job.Result();
+    switch (started) {
+    case engine::EraseJob::Start::Started:
+        m_erasing = true;
+        m_bar->setRange(0, m_job.ExpectedTime());
+        m_bar->setValue(0);
+        m_timer.start();
+        m_cancel->setEnabled(false);
+        m_start->setText("Stop");
+        m_start->setEnabled(false);
+        break;
+    case engine::EraseJob::Start::NotErasable:
+        m_timer.stop();
+        if (!m_silent)
+            ShowClosingMessage(QString::fromStdString(m_job.MessageText()), "ClearDrive", true);
+        done(m_result);
+        break;
+    case engine::EraseJob::Start::Running:
+        break;
+    }
+}
+
+void CDVDClearDriveDialog::OnTimer() {
+    int position = m_bar->value() + kTimerInterval;
+    if (position > m_job.ExpectedTime())
+        position = 0;
+    m_bar->setRange(0, m_job.ExpectedTime());
+    m_bar->setValue(position);
+}
+
+void CDVDClearDriveDialog::OnEraseDone(bool failed) {
+    m_erasing = false;
+    m_timer.stop();
+    m_bar->setValue(m_bar->maximum());
+    m_job.Finish(failed);
+    m_result = m_job.Result();
+    if (!m_silent)
+        ShowClosingMessage(QString::fromStdString(m_job.MessageText()), "ClearDrive", failed);
+    done(m_result);
+}
+
+void CDVDClearDriveDialog::reject() {
+    // Once the erase runs, nothing closes the window but its end.
+    if (m_erasing)
+        return;
+    done(m_result);
+}
+
+void CDVDClearDriveDialog::StopFromRun() {
+    reject();
+}

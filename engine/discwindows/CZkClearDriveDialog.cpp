@@ -1,0 +1,132 @@
+#include "engine/discwindows/CZkClearDriveDialog.h"
+
+#include "common/FilesFolders.h"
+#include "engine/discs/DriveFacts.h"
+#include "engine/discwindows/DriveFields.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+CZkClearDriveDialog::CZkClearDriveDialog(const engine::ClearDriveRequest& request, QWidget* parent,
+                                         CZkClearDriveThread::DriveCheck check)
+    : MediaDialog(parent), m_root(request.root), m_unattended(request.unattended) {
+    setWindowTitle("Borrar Unidad");
+    const DriveFields fields = MakeDriveFields(this);
+    m_start = fields.start;
+    m_cancel = fields.cancel;
+    m_bar = fields.bar;
+    m_status = fields.status;
+    m_drive = fields.drive;
+    m_type = fields.type;
+    m_capacity = fields.capacity;
+    m_free = fields.freeSpace;
+    connect(m_start, &QPushButton::clicked, this, &CZkClearDriveDialog::OnStart);
+    connect(m_cancel, &QPushButton::clicked, this, &CZkClearDriveDialog::reject);
+    connect(this, &CZkClearDriveDialog::ProgressReported, m_bar, &QProgressBar::setValue, Qt::QueuedConnection);
+    connect(this, &CZkClearDriveDialog::StatusReported, m_status, &QLabel::setText, Qt::QueuedConnection);
+    connect(this, &CZkClearDriveDialog::ClearReported, this,
+            qOverload<bool, const QString&>(&CZkClearDriveDialog::OnClearDone), Qt::QueuedConnection);
+
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_status->clear();
+    m_result = -3;
+    m_worker = std::make_unique<CZkClearDriveThread>(static_cast<CZkClearDriveThread::Listener&>(*this),
+                                                     std::move(check));
+    m_worker->Start();
+    ShowDriveInfo();
+    if (m_picture)
+        fields.layout->addWidget(m_picture, 0, 0, Qt::AlignTop);
+    m_start->setFocus();
+    if (request.autoStart) {
+        StopWorker();  // waits for the new worker to be ready
+        OnStart();
+    }
+}
+
+CZkClearDriveDialog::~CZkClearDriveDialog() {
+    // The worker goes first: from then on it reports to no one.
+    m_worker.reset();
+}
+
+void CZkClearDriveDialog::ShowDriveInfo() {
+    const engine::DriveFacts facts = engine::DescribeDrive(m_root);
+    m_drive->setText(QString::fromStdString(facts.driveText));
+    m_type->setText(QString::fromStdString(facts.typeName));
+    uint64_t freeBytes = 0;
+    uint64_t totalBytes = 0;
+    const bool known = common::GetDiskSpace(m_root, &freeBytes, &totalBytes);
+    m_capacity->setText(QString::fromStdString(engine::SpaceText(known, totalBytes)));
+    m_free->setText(QString::fromStdString(engine::SpaceText(known, freeBytes)));
+    m_picture = MakeDrivePicture(facts.imageIndex);
+}
+
+bool CZkClearDriveDialog::StopWorker() {
+    return m_worker->StopWorker();
+}
+
+void CZkClearDriveDialog::SetRunning(bool running) {
+    m_cancel->setEnabled(!running);
+    m_start->setText(running ? "Stop" : "Start");
+}
+
+void CZkClearDriveDialog::OnStart() {
+    m_result = -1;
+    if (!m_clearing) {
+        // A worker that is not waiting for a job yet (new, or still taking a stop) is waited for.
+        if (!m_worker->IsIdle() && !StopWorker())
+            return;
+        m_result = -2;
+        m_clearing = true;
+        m_worker->PostClearDrive(m_root);
+        SetRunning(true);
+        return;
+    }
+    // "Stop": a worker that took an earlier stop late is idle by now, and stays so; it is never
+    // given the drive again unless the user presses Start.
+    if (StopWorker()) {
+        m_result = -2;
+        m_clearing = false;
+        SetRunning(false);
+    }
+}
+
+void CZkClearDriveDialog::End(int result) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_result = result;
+    done(result);
+}
+
+void CZkClearDriveDialog::OnClearDone(bool failed, const QString& refusal) {
+    if (m_ended)
+        return;
+    m_clearing = false;
+    QString text;
+    if (!refusal.isEmpty())
+        text = QString("Drive [%1] was not cleared: %2.").arg(QString::fromStdString(m_root), refusal);
+    else if (failed)
+        text = "Some errors occured! Try clear drive manually or format it.";
+    else
+        text = QString("Success. Drive [%1] is clear.").arg(QString::fromStdString(m_root));
+    m_result = failed ? -1 : 6;
+    ShowClosingMessage(text, "ClearDrive", failed, m_unattended);
+    End(m_result);
+}
+
+void CZkClearDriveDialog::reject() {
+    // Cancel is disabled while a clear runs; Esc and closing the window wait for Stop as well.
+    if (!m_cancel->isEnabled())
+        return;
+    End(m_result);
+}
+
+void CZkClearDriveDialog::StopFromRun() {
+    if (!m_worker->IsIdle())
+        StopWorker();
+    End(engine::kMediaCancelled);
+}
