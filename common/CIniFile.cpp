@@ -57,7 +57,7 @@ CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
 
 bool CIniFile::Load() {
     std::string content;
-    const bool opened = platform::ReadWholeFile(m_path, content, &m_errorText);
+    const bool opened = platform::ReadWholeFile(m_path, content, &m_errorText, m_sizeLimit);
     Clear();
     m_badFormatLine = 0;
     if (!opened) {
@@ -72,13 +72,16 @@ bool CIniFile::Load() {
 
 void CIniFile::Parse(std::string_view content) {
     CZkStringList* current = nullptr;
-    int lineNumber = 0;
+    int64_t lineNumber = 0;
     while (!content.empty()) {
-        const size_t lineFeed = content.find('\n');
-        std::string_view line = content.substr(0, lineFeed);
-        content.remove_prefix(lineFeed == std::string_view::npos ? content.size() : lineFeed + 1);
-        if (lineFeed != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        // CR LF, LF and a lone CR (files from old editors) all end a line.
+        const size_t end = content.find_first_of("\r\n");
+        const std::string_view raw = content.substr(0, end);
+        size_t next = end == std::string_view::npos ? content.size() : end + 1;
+        if (end != std::string_view::npos && content[end] == '\r' && next < content.size() && content[next] == '\n')
+            ++next;
+        content.remove_prefix(next);
+        std::string_view line = raw;
         ++lineNumber;
 
         line = SkipLeadingSpace(line);
@@ -87,11 +90,10 @@ void CIniFile::Parse(std::string_view content) {
         if (line.front() == '[') {
             // The last character closes the name whatever it is; stored files rely on nothing better.
             const std::string_view name = line.size() < 2 ? std::string_view() : line.substr(1, line.size() - 2);
-            m_sections.push_back({std::string(name), std::make_unique<CZkStringList>()});
-            current = m_sections.back().lines.get();
+            current = AddSection(std::string(name));
         } else if (current) {
             // The item's integer keeps the line number for GetSourceLine.
-            current->AddItem(std::string(line), lineNumber);
+            current->AddItem(std::string(line), static_cast<intptr_t>(lineNumber));
         } else {
             m_loadStatus = LoadStatus::BadFormat;
             m_badFormatLine = lineNumber;
@@ -100,12 +102,9 @@ void CIniFile::Parse(std::string_view content) {
     }
 }
 
-int CIniFile::GetSourceLine(std::string_view section, int index) const {
-    for (const Section& s : m_sections) {
-        if (s.name == section)
-            return s.lines->IsValidIndex(index) ? static_cast<int>(s.lines->GetValue(index)) : 0;
-    }
-    return 0;
+int64_t CIniFile::GetSourceLine(std::string_view section, int index) const {
+    const CZkStringList* lines = Lookup(section);
+    return lines && lines->IsValidIndex(index) ? static_cast<int64_t>(lines->GetValue(index)) : 0;
 }
 
 bool CIniFile::WriteAll() {
@@ -135,6 +134,7 @@ bool CIniFile::SaveDirect() { return WriteAll(); }
 
 void CIniFile::Clear() {
     m_sections.clear();
+    m_sectionIndex.clear();
     m_cachedName.clear();
     m_cachedLines = nullptr;
 }
@@ -142,19 +142,22 @@ void CIniFile::Clear() {
 CZkStringList* CIniFile::Lookup(std::string_view name) const {
     std::string storage;
     name = OneLine(name, storage);
-    for (const Section& section : m_sections) {
-        if (section.name == name)
-            return section.lines.get();
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.find(name);
+    return found == m_sectionIndex.end() ? nullptr : found->second;
+}
+
+CZkStringList* CIniFile::AddSection(std::string name) {
+    m_sections.push_back({std::move(name), std::make_unique<CZkStringList>()});
+    CZkStringList* lines = m_sections.back().lines.get();
+    m_sectionIndex.try_emplace(m_sections.back().name, lines);
+    return lines;
 }
 
 CZkStringList* CIniFile::GetSection(std::string_view name, bool create) {
     if (CZkStringList* lines = Lookup(name); lines || !create)
         return lines;
     std::string storage;
-    m_sections.push_back({std::string(OneLine(name, storage)), std::make_unique<CZkStringList>()});
-    return m_sections.back().lines.get();
+    return AddSection(std::string(OneLine(name, storage)));
 }
 
 const CZkStringList* CIniFile::GetSection(std::string_view name) const { return Lookup(name); }

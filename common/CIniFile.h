@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 #include "common/CZkStringList.h"
+#include "platform/core/FileUtil.h"
 
 class CIniFile {
 public:
@@ -37,12 +39,15 @@ public:
     // Replaces the content by the file's. False only when the file cannot be read; a bad format still
     // gives true, and GetLoadStatus tells the caller, who shows kBadFormatMessage where there is a window.
     bool Load();
+    // The largest file Load reads (platform::kSettingsFileLimit unless set); a larger one, or one that
+    // is not a regular file, cannot be opened.
+    void SetSizeLimit(uint64_t bytes) { m_sizeLimit = bytes; }
     LoadStatus GetLoadStatus() const { return m_loadStatus; }
     // The 1-based number of the line that stood before any section; 0 unless the status is BadFormat.
-    int GetBadFormatLine() const { return m_badFormatLine; }
+    int64_t GetBadFormatLine() const { return m_badFormatLine; }
     // The 1-based line of the loaded file that line `index` of the first section called `section` was
     // read from, for error messages; 0 for a line added since the load, or when there is no such line.
-    int GetSourceLine(std::string_view section, int index) const;
+    int64_t GetSourceLine(std::string_view section, int index) const;
 
     // Writes "[name]", the section's lines and an empty line for every section, each line ended by
     // CR LF, to a temporary file that replaces the old one only when everything was written: a failed
@@ -93,15 +98,23 @@ private:
 
     void Parse(std::string_view content);
     CZkStringList* Lookup(std::string_view name) const;
+    CZkStringList* AddSection(std::string name);
     bool WriteAll();
 
     std::string m_path;
     std::vector<Section> m_sections;
+    // The first section of each name, for lookups in files of many sections (a catalogue's folders).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, CZkStringList*, NameHash, std::equal_to<>> m_sectionIndex;
     // The section found last. A cache only: readers that are const fill it too.
     mutable std::string m_cachedName;
     mutable CZkStringList* m_cachedLines = nullptr;
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
-    int m_badFormatLine = 0;
+    int64_t m_badFormatLine = 0;
     std::string m_errorText;
     mode_t m_fileMode = static_cast<mode_t>(-1);
+    uint64_t m_sizeLimit = platform::kSettingsFileLimit;
 };

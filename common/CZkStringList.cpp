@@ -33,7 +33,7 @@ void CZkStringListEntry::SetValue(std::string_view value) {
         m_list->Add(std::move(line));
         m_index = m_list->GetCount() - 1;
     } else {
-        m_list->At(m_index).text = std::move(line);
+        m_list->SetText(m_index, std::move(line));
     }
 }
 
@@ -43,8 +43,74 @@ const CZkStringList::Item& CZkStringList::At(int i) const {
     return m_items[static_cast<size_t>(i)];
 }
 
-CZkStringList::Item& CZkStringList::At(int i) {
-    return const_cast<Item&>(static_cast<const CZkStringList&>(*this).At(i));
+bool CZkStringList::KeyOf(int i, std::string_view& key) const {
+    const std::string_view text = SkipLeadingSpace(m_items[static_cast<size_t>(i)].text);
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    key = text.substr(0, equals);
+    return true;
+}
+
+size_t CZkStringList::KeyHash::operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+
+size_t CZkStringList::KeyHash::operator()(int i) const {
+    std::string_view key;
+    list->KeyOf(i, key);
+    return (*this)(key);
+}
+
+bool CZkStringList::KeyEqual::operator()(int a, int b) const {
+    std::string_view key;
+    list->KeyOf(a, key);
+    return (*this)(key, b);
+}
+
+bool CZkStringList::KeyEqual::operator()(std::string_view key, int i) const {
+    std::string_view other;
+    return list->KeyOf(i, other) && other == key;
+}
+
+bool CZkStringList::KeyEqual::operator()(int i, std::string_view key) const { return (*this)(key, i); }
+
+void CZkStringList::IndexAdded(int i) {
+    std::string_view key;
+    if (!KeyOf(i, key))
+        return;
+    const auto found = m_keyIndex.find(key);
+    if (found == m_keyIndex.end()) {
+        m_keyIndex.insert(i);
+    } else if (*found > i) {
+        m_keyIndex.erase(found);
+        m_keyIndex.insert(i);
+    }
+}
+
+void CZkStringList::AddItem(std::string text, intptr_t value) {
+    m_items.push_back({std::move(text), value});
+    IndexAdded(GetCount() - 1);
+}
+
+void CZkStringList::SetText(int i, std::string text) {
+    std::string_view oldKey;
+    const bool hadKey = KeyOf(i, oldKey);
+    // Removed while the item still holds the old key: the index hashes through the text.
+    const bool wasFirst = hadKey && m_keyIndex.find(oldKey) != m_keyIndex.end() && *m_keyIndex.find(oldKey) == i;
+    if (wasFirst)
+        m_keyIndex.erase(i);
+    const std::string oldKeyText = hadKey ? std::string(oldKey) : std::string();
+    m_items[static_cast<size_t>(i)].text = std::move(text);
+    if (wasFirst) {
+        // Rare (a key renamed): the next item of the old key, if any, becomes its first.
+        if (const int next = FindKeyByScan(oldKeyText, i + 1); next >= 0)
+            m_keyIndex.insert(next);
+    }
+    IndexAdded(i);
+}
+
+void CZkStringList::RemoveAll() {
+    m_keyIndex.clear();
+    m_items.clear();
 }
 
 intptr_t CZkStringList::GetValue(int i) const { return At(i).value; }
@@ -62,10 +128,10 @@ int CZkStringList::Find(std::string_view text) const {
     return -1;
 }
 
-int CZkStringList::FindKey(std::string_view key) const {
+int CZkStringList::FindKeyByScan(std::string_view key, int from) const {
     std::string pattern(key);
     pattern += '=';
-    for (size_t i = 0; i < m_items.size(); ++i) {
+    for (size_t i = static_cast<size_t>(from); i < m_items.size(); ++i) {
         const std::string& text = m_items[i].text;
         // The cheap substring test first: most items of a section do not hold the key at all.
         if (text.find(pattern) == std::string::npos)
@@ -74,6 +140,14 @@ int CZkStringList::FindKey(std::string_view key) const {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int CZkStringList::FindKey(std::string_view key) const {
+    // A key holding "=" can match across an item's first "=", which the index does not cover.
+    if (key.find('=') != std::string_view::npos)
+        return FindKeyByScan(key, 0);
+    const auto found = m_keyIndex.find(key);
+    return found == m_keyIndex.end() ? -1 : *found;
 }
 
 CZkStringListEntry CZkStringList::GetEntry(std::string_view key) {

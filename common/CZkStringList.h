@@ -1,13 +1,16 @@
 #pragma once
 // The program's ordered list of text items, each with an integer beside its text. INI files keep their
 // sections' lines in it (texts of the form key=value), and the catalogue reader walks one section
-// through the key lookup and the entry accessor below.
+// through the key lookup and the entry accessor below. Lookups by key go through an index of the
+// first item of each key, kept by every change, so a section of many keys loads and saves in time
+// linear in its lines.
 
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // A bad position in a list. Callers check positions first; nothing is meant to catch it.
@@ -65,7 +68,7 @@ public:
     bool IsValidIndex(int i) const { return i >= 0 && i < GetCount(); }
 
     void Add(std::string text) { AddItem(std::move(text), 0); }
-    void AddItem(std::string text, intptr_t value) { m_items.push_back({std::move(text), value}); }
+    void AddItem(std::string text, intptr_t value);
 
     // Both throw CZkStringListError("Index is out of range") for a bad position.
     intptr_t GetValue(int i) const;
@@ -82,7 +85,7 @@ public:
     // empty when the text holds no "=". Throws CZkStringListError for a bad position.
     CZkStringListEntry GetEntryAt(int i);
 
-    void RemoveAll() { m_items.clear(); }
+    void RemoveAll();
 
     // Stored form: the item count as 4 bytes little-endian, then each text followed by CR LF.
     // The integers are not stored.
@@ -100,8 +103,30 @@ private:
         intptr_t value;
     };
 
+    // The index holds item positions; hashing and comparing go through the items' keys, so a key is
+    // not stored twice. Heterogeneous: a key's text finds its position.
+    struct KeyHash {
+        using is_transparent = void;
+        const CZkStringList* list;
+        size_t operator()(int i) const;
+        size_t operator()(std::string_view key) const;
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        const CZkStringList* list;
+        bool operator()(int a, int b) const;
+        bool operator()(std::string_view key, int i) const;
+        bool operator()(int i, std::string_view key) const;
+    };
+
     const Item& At(int i) const;
-    Item& At(int i);
+    // The only way an item's text changes, so that the index follows.
+    void SetText(int i, std::string text);
+    // The key of item i: its text without leading white space, up to the first "="; false without "=".
+    bool KeyOf(int i, std::string_view& key) const;
+    void IndexAdded(int i);
+    int FindKeyByScan(std::string_view key, int from) const;
 
     std::vector<Item> m_items;
+    std::unordered_set<int, KeyHash, KeyEqual> m_keyIndex{0, KeyHash{this}, KeyEqual{this}};
 };

@@ -56,7 +56,8 @@ std::string TempPattern(const std::string& path) {
     return (path.size() - nameStart > room ? path.substr(0, nameStart + room) : path) + std::string(kSuffix);
 }
 
-// The process umask, read without changing it (umask() itself would race with other threads).
+}  // namespace
+
 mode_t CurrentUmask() {
     FILE* status = std::fopen("/proc/self/status", "re");
     unsigned mask = 022;
@@ -70,8 +71,6 @@ mode_t CurrentUmask() {
     }
     return static_cast<mode_t>(mask);
 }
-
-}  // namespace
 
 Status RenamePath(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
@@ -91,15 +90,29 @@ Status RemoveFile(const std::string& path) {
     return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error, uint64_t sizeLimit) {
     content.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, ErrnoText(path));
         return false;
     }
+    const auto refuse = [&](const std::string& text) {
+        SetError(error, text);
+        close(fd);
+        content.clear();
+        return false;
+    };
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (fstat(fd, &st) != 0)
+        return refuse(ErrnoText(path));
+    if (!S_ISREG(st.st_mode))
+        return refuse(path + ": not a regular file");
+    const auto tooLarge = [&] { return refuse(path + ": larger than " + std::to_string(sizeLimit) + " bytes"); };
+    if (static_cast<uint64_t>(st.st_size) > sizeLimit)
+        return tooLarge();
+    if (st.st_size > 0)
         content.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -109,11 +122,11 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            SetError(error, ErrnoText(path));
-            close(fd);
-            content.clear();
-            return false;
+            return refuse(ErrnoText(path));
         }
+        // The size told at the start does not bind a file that grows (or one of /proc, told as 0).
+        if (content.size() + static_cast<size_t>(n) > sizeLimit)
+            return tooLarge();
         content.append(buffer, static_cast<size_t>(n));
     }
     close(fd);

@@ -2,6 +2,7 @@
 // Whole-file reads, atomic file writes and unique temporary files.
 // Failures are results with a text that names the file and the system's reason.
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -28,7 +29,19 @@ Status RenameFile(const std::string& from, const std::string& to);
 // Removes a file or a link (never what the link points to); a folder is refused.
 Status RemoveFile(const std::string& path);
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr);
+// The process umask, read without changing it (umask() itself would race with other threads).
+mode_t CurrentUmask();
+
+// The largest file ReadWholeFile reads unless told otherwise: settings and small system files.
+inline constexpr uint64_t kSettingsFileLimit = uint64_t{16} << 20;
+// Catalogues name every file of a backup chain.
+inline constexpr uint64_t kCatalogueFileLimit = uint64_t{4} << 30;
+
+// Reads a regular file whole. Anything else is refused without waiting (a FIFO, a device such as
+// /dev/zero, a folder), and so is a file larger than `sizeLimit`, which a damaged or hostile file
+// could otherwise use to fill the memory. False with "path: reason" in `error` on failure.
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
+                   uint64_t sizeLimit = kSettingsFileLimit);
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:
 // the data goes to a temporary file in the same folder, is flushed to the disk and renamed

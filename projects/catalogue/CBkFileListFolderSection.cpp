@@ -16,7 +16,7 @@ std::string FileKey(int i) { return "File_" + std::to_string(i); }
 
 bool CBkFileListFolder::FailSection(const CIniFile& ini, const std::string& section, int lineIndex,
                                     const std::string& reason) {
-    const int lineNumber = ini.GetSourceLine(section, lineIndex);
+    const int64_t lineNumber = ini.GetSourceLine(section, lineIndex);
     m_errorText = ini.GetPath() + ": ";
     if (lineNumber > 0)
         m_errorText += "line " + std::to_string(lineNumber) + ": ";
@@ -38,8 +38,16 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             return FailSection(ini, section, lines->FindKey("NamesCount"),
                                "NamesCount is " + std::to_string(nameCount) + " but the section has only " +
                                    std::to_string(lines->GetCount()) + " lines");
+        if (nameCount < 0)
+            return FailSection(ini, section, lines->FindKey("NamesCount"), "the name count is negative");
         for (int i = 0; i < nameCount; ++i) {
-            const std::string value = ini.GetString(section, "FolderName_" + std::to_string(i), "");
+            if (Cancelled())
+                return false;
+            const std::string key = "FolderName_" + std::to_string(i);
+            const std::string value = ini.GetString(section, key, "");
+            // A name read as blank would be saved as blank: the folder's files would lose their names.
+            if (value.empty())
+                return FailSection(ini, section, -1, key + " is missing");
             CBkFolderName name;
             name.ArchiveNumber = common::StrToIntDef(value.substr(0, value.find(';')), 0);
             const size_t open = value.find('"');
@@ -99,7 +107,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                 // Restoring it would write outside the folder chosen for the restore.
                 if (++refused <= kNamedRefusals) {
                     std::string where = ini.GetPath();
-                    if (const int lineNumber = ini.GetSourceLine(section, index); lineNumber > 0)
+                    if (const int64_t lineNumber = ini.GetSourceLine(section, index); lineNumber > 0)
                         where += ": line " + std::to_string(lineNumber);
                     Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder +
                          entry.FileName + "\" leads outside its root folder; the entry is left out");

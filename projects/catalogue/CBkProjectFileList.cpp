@@ -9,6 +9,7 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
+#include "platform/core/FileUtil.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ bool CBkProjectFileList::Load(const std::string& path) {
     Clear();
     m_errorText.clear();
     m_warnings.clear();
-    CIniFile ini(path, true);
+    CIniFile ini(path);
+    ini.SetSizeLimit(platform::kCatalogueFileLimit);
+    ini.Load();
     bool result = true;
     int damagedFolders = 0;
     const auto damaged = [&](const std::string& text) {
@@ -86,14 +89,17 @@ bool CBkProjectFileList::Load(const std::string& path) {
     const auto countWithin = [&](const char* section, const char* key) {
         const int count = ini.GetInt(section, key, 0);
         const int lineCount = LineCount(ini, section);
-        if (count <= lineCount)
+        if (count >= 0 && count <= lineCount)
             return count;
-        damaged(path + ": [" + section + "] " + key + " is " + std::to_string(count) + " but the section has only " +
-                std::to_string(lineCount) + " lines");
-        return lineCount;
+        // A negative count read as none would let the next save empty the catalogue.
+        damaged(path + ": [" + section + "] " + key + " is " + std::to_string(count) +
+                (count < 0 ? ", below zero" : " but the section has only " + std::to_string(lineCount) + " lines"));
+        return count < 0 ? 0 : lineCount;
     };
     const int archiveCount = countWithin(kGeneral, "ArchivesCount");
     for (int i = 1; i <= archiveCount; ++i) {
+        if (common::PollCancel(m_sink))
+            return false;
         Archives.push_back(ini.GetString(kGeneral, Numbered("Archive_", static_cast<size_t>(i)), ""));
         if (Archives.back().empty())
             damaged(path + ": [General] Archive_" + std::to_string(i) + " is missing");

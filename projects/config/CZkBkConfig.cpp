@@ -102,8 +102,18 @@ void CZkBkConfig::SetDefaults() {
 bool CZkBkConfig::Load(CLogFile* log) {
     const bool read = m_ini->Load();
     m_errorText.clear();
+    std::string damage;
     if (read) {
         m_loadState = m_ini->GetLoadStatus() == CIniFile::LoadStatus::BadFormat ? LoadState::BadFormat : LoadState::Loaded;
+        // Items are stored a line each: a count beyond the lines means the rest of the file is not
+        // what was saved either.
+        for (const auto& [section, key] : {std::pair{kMain, "lstProjectType_Size"}, std::pair{kDrives, "Size"}}) {
+            if (m_loadState != LoadState::Loaded)
+                break;
+            projects::StoredLineCount(*m_ini, section, key, &damage);
+            if (!damage.empty())
+                m_loadState = LoadState::BadFormat;
+        }
     } else {
         struct stat st {};
         m_loadState = lstat(m_iniPath.c_str(), &st) != 0 && errno == ENOENT ? LoadState::Missing : LoadState::Unreadable;
@@ -111,10 +121,10 @@ bool CZkBkConfig::Load(CLogFile* log) {
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat) {
         // Whatever part of a damaged file was read stays unused: the program runs on defaults and
         // the file stays for the user to mend.
-        m_errorText = m_loadState == LoadState::Unreadable
-                          ? m_ini->GetErrorText()
-                          : m_iniPath + ": " + CIniFile::kBadFormatMessage + " (line " +
-                                std::to_string(m_ini->GetBadFormatLine()) + ")";
+        m_errorText = m_loadState == LoadState::Unreadable ? m_ini->GetErrorText()
+                      : !damage.empty()                       ? damage
+                                                              : m_iniPath + ": " + CIniFile::kBadFormatMessage + " (line " +
+                                                        std::to_string(m_ini->GetBadFormatLine()) + ")";
         m_ini->Clear();
         if (log)
             log->AddLine("Configuration not read: " + m_errorText +
@@ -146,7 +156,7 @@ void CZkBkConfig::ReadSettings() {
     bLimitMaxTaskAmount = ini.GetInt(kMain, "bLimitMaxTaskAmount", 0);
     nLimitTaskAmount = ini.GetInt(kMain, "nLimitTaskAmount", 2);
     iProgramPriority = ini.GetInt(kMain, "iProgramPriority", 2);
-    lstProjectType.assign(static_cast<size_t>(projects::StoredCount(ini, kMain, "lstProjectType_Size")), std::string());
+    lstProjectType.assign(static_cast<size_t>(projects::StoredLineCount(ini, kMain, "lstProjectType_Size", nullptr)), std::string());
     for (size_t i = 0; i < lstProjectType.size(); ++i)
         lstProjectType[i] = ini.GetString(kMain, "lstProjectType_Item" + std::to_string(i), "");
     sDefaultProjectType =
@@ -176,7 +186,7 @@ void CZkBkConfig::ReadSettings() {
     account.sAdminEMail = ini.GetString(kNotify, "sAdminEMail", "");
     account.sSmtpCAFile = ini.GetString(kNotify, "sSmtpCAFile", "");
 
-    DiskDrives.assign(static_cast<size_t>(projects::StoredCount(ini, kDrives, "Size")), CDiskDrive());
+    DiskDrives.assign(static_cast<size_t>(projects::StoredLineCount(ini, kDrives, "Size", nullptr)), CDiskDrive());
     for (size_t i = 0; i < DiskDrives.size(); ++i)
         DiskDrives[i] = CDiskDrive::FromText(ini.GetString(kDrives, "Item_" + std::to_string(i), ""));
     bEnableAutoDetectDrives = ini.GetInt(kDrives, "bEnableAutoDetectDrives", 1);

@@ -43,7 +43,8 @@ public:
         Loaded,
         Missing,     // no file yet: defaults, and Save creates it
         Unreadable,  // the file exists but could not be read: defaults in memory, never saved over
-        BadFormat,   // text before the first section: defaults in memory, never saved over
+        BadFormat,   // text before the first section, or a count of items beyond the file's lines:
+                     // defaults in memory, never saved over
     };
 
     // On the program home's QuentoBackup.ini.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -130,7 +131,10 @@ bool CBkProject::Load() {
                           : ini.GetErrorText();
     }
     ReadMain(ini);
-    ReadSchedule(ini);
+    if (std::string damage; !ReadSchedule(ini, &damage) && readable) {
+        readable = false;
+        m_errorText = damage;
+    }
     ReadDrive(ini);
     Actions.Read(ini);
     ReadRoots(ini);
@@ -150,10 +154,11 @@ void CBkProject::ReadMain(const CIniFile& ini) {
         PrjType = kIncremental;
 }
 
-void CBkProject::ReadSchedule(const CIniFile& ini) {
+bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
     const platform::Time now = platform::Time::Now();
     const auto nowId = static_cast<int32_t>(now.Seconds());
-    const int count = projects::StoredCount(ini, kSchedule, "Count");
+    damage->clear();
+    const int count = projects::StoredLineCount(ini, kSchedule, "Count", damage);
     m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
     UniqueIdTaker ids;
     for (size_t i = 0; i < m_schedule.size(); ++i) {
@@ -162,6 +167,7 @@ void CBkProject::ReadSchedule(const CIniFile& ini) {
         // A missing id becomes a time-based one; a repeated id moves on to the next free one.
         item.Id = ids.Take(item.Id == 0 ? nowId : item.Id);
     }
+    return damage->empty();
 }
 
 void CBkProject::ReadDrive(const CIniFile& ini) {
@@ -197,11 +203,20 @@ void CBkProject::ReadRoots(const CIniFile& ini) {
 void CBkProject::ReadPasswordFile() {
     m_password.clear();
     m_passwordUnread = false;
-    // A missing Pwd.dat is made here, empty and private, as the project's other readers expect.
-    const int fd = ::open(PasswordPath().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, CZkBkPassword::kPasswordFileMode);
+    // A missing Pwd.dat is made here, empty and private, as the project's other readers expect. Never
+    // through a link (a dangling one would have its target made), and never waiting on a FIFO.
+    const int fd = ::open(PasswordPath().c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          CZkBkPassword::kPasswordFileMode);
     if (fd < 0) {
         // Without the folder there is no file to keep; otherwise the file is there but unreadable.
         m_passwordUnread = errno != ENOENT;
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Not a password file: kept as it is, and no password is taken from it.
+        m_passwordUnread = true;
+        ::close(fd);
         return;
     }
     char buffer[4096];

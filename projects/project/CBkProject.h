@@ -108,7 +108,8 @@ public:
 
 private:
     void ReadMain(const CIniFile& ini);
-    void ReadSchedule(const CIniFile& ini);
+    // False, with the reason in `damage`, when the stored count promises more items than there are lines.
+    bool ReadSchedule(const CIniFile& ini, std::string* damage);
     void ReadDrive(const CIniFile& ini);
     void ReadRoots(const CIniFile& ini);
     // False, with a message for the user, when a text would break its line of project.cfg.

@@ -70,6 +70,30 @@ TEST(CIniFile, LinesBeforeTheFirstSectionAreReportedToTheCaller) {
     EXPECT_STREQ(CIniFile::kBadFormatMessage, "Bad format IniFile");
 }
 
+// Files from other editors end their lines with CR LF, LF or a lone CR, or mix them.
+TEST(CIniFile, EveryKindOfLineEndEndsALine) {
+    const struct {
+        const char* content;
+        int64_t secondLine;  // where [A]'s second key was read from
+    } cases[] = {
+        {"[A]\rx=1\ry=2\r", 3},
+        {"[A]\nx=1\ny=2", 3},
+        {"[A]\r\nx=1\r\ny=2\r\n", 3},
+        {"[A]\rx=1\n\ry=2", 4},
+        {"[A]\r\r\nx=1\r\ny=2\r", 4},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        CIniFile ini(dir.WriteFile("f.ini", c.content), true);
+        EXPECT_EQ(ini.GetLoadStatus(), CIniFile::LoadStatus::Loaded);
+        EXPECT_EQ(ini.GetString("A", "x", "-"), "1") << testing::PrintToString(c.content);
+        EXPECT_EQ(ini.GetString("A", "y", "-"), "2") << testing::PrintToString(c.content);
+        EXPECT_EQ(ini.GetSourceLine("A", 1), c.secondLine) << testing::PrintToString(c.content);
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(ReadBytes(ini.GetPath()), "[A]\r\nx=1\r\ny=2\r\n\r\n");
+    }
+}
+
 TEST(CIniFile, TypedReads) {
     TempDir dir;
     CIniFile ini(dir.WriteFile("f.ini",

@@ -1,5 +1,6 @@
 #include "common/CZkStringList.h"
 
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,40 @@ TEST(CZkStringList, FindKeyNeedsTheKeyAndEqualsAfterLeadingSpace) {
     EXPECT_EQ(list.FindKey("unknown"), -1);
     EXPECT_EQ(list.Find("Count"), 3);
     EXPECT_EQ(list.Find("count"), -1);
+}
+
+// Lookups by key go through an index: after every kind of change it must answer as a scan would.
+TEST(CZkStringList, KeyLookupsFollowEveryChange) {
+    const auto scan = [](const CZkStringList& list, const std::string& key) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            std::string text = list.GetItem(i).GetText();
+            text.erase(0, text.find_first_not_of(" \t"));
+            if (text.starts_with(key + "="))
+                return i;
+        }
+        return -1;
+    };
+    const std::vector<std::string> keys = {"a", "b", "", "c", "Count", "a=b", "x"};
+    const std::vector<std::pair<const char*, std::function<void(CZkStringList&)>>> steps = {
+        {"add", [](CZkStringList& l) { Fill(l, {"b=1", "  a=1", "a=2", "Count", "=0", "a=b=c"}); }},
+        {"set the first of a key", [](CZkStringList& l) { l.GetEntry("a").SetValue("3"); }},
+        {"set by position", [](CZkStringList& l) { l.GetEntryAt(2).SetValue("4"); }},
+        {"a line without = gets one", [](CZkStringList& l) { l.GetEntryAt(3).SetValue("5"); }},
+        {"append a new key", [](CZkStringList& l) { l.GetEntry("c").SetValue("6"); }},
+        {"set through a key holding =", [](CZkStringList& l) { l.GetEntry("a=b").SetValue("7"); }},
+        {"remove all", [](CZkStringList& l) { l.RemoveAll(); }},
+        {"load stored bytes", [](CZkStringList& l) {
+             std::istringstream in(std::string("\x03\0\0\0x=1\r\nx=2\r\n  b=3\r\n", 21));
+             l.Serialize(in);
+         }},
+    };
+    CZkStringList list;
+    for (const auto& [name, step] : steps) {
+        step(list);
+        for (const std::string& key : keys)
+            EXPECT_EQ(list.FindKey(key), scan(list, key)) << name << ": key \"" << key << "\"";
+    }
+    EXPECT_EQ(list.GetCount(), 3);
 }
 
 TEST(CZkStringList, EntryValuesAndKeys) {

@@ -37,6 +37,37 @@ TEST(FileUtil, ReadWholeFileReadsBinaryContentAndReportsMissingFiles) {
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
+// Anything but a regular file is refused at once: a FIFO would block the reader for ever and a
+// link to /dev/zero would fill the memory. A file above the limit is refused too.
+TEST(FileUtil, ReadWholeFileReadsOnlyRegularFilesWithinTheLimit) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    std::filesystem::create_directory(dir / "folder");
+    dir.WriteFile("ten", "0123456789");
+    const struct {
+        const char* name;
+        uint64_t limit;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {"fifo", kSettingsFileLimit, "not a regular file"},
+        {"zero", kSettingsFileLimit, "not a regular file"},
+        {"folder", kSettingsFileLimit, "not a regular file"},
+        {"ten", 9, "larger than 9 bytes"},
+        {"ten", 10, ""},
+    };
+    for (const auto& c : cases) {
+        std::string read = "stale";
+        std::string error;
+        const bool ok = ReadWholeFile(dir / c.name, read, &error, c.limit);
+        EXPECT_EQ(ok, *c.reason == 0) << c.name << ": " << error;
+        EXPECT_EQ(read, ok ? "0123456789" : "") << c.name;
+        if (!ok) {
+            EXPECT_EQ(error, dir / c.name + ": " + c.reason);
+        }
+    }
+}
+
 TEST(FileUtil, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string path = dir.WriteFile("Pwd.dat", "old");

@@ -246,6 +246,14 @@ TEST_F(CatalogueFile, CountsBeyondTheLinesOfTheirSectionAreDamageNotWork) {
         {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=" + huge,
           "FolderName_0=1;\"a\"", "Count=0"},
          "NamesCount", 0},
+        // Read as none, a negative count would let the next save empty the catalogue.
+        {{"[General]", "[Folders]", "Count=-1", "Folder_1=1;/a/", "[Folder_1]", "Count=0"}, "[Folders] Count is -1", 0},
+        {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=-2", "Count=0"},
+         "name count is negative", 0},
+        // Names read as blank would be saved as blank.
+        {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=3", "Count=0", "x=1",
+          "y=2"},
+         "[Folder_1] FolderName_0 is missing", 0},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -101,6 +101,16 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
         {"text before the first section",
          [](const std::string& p) { platform::WriteFileAtomic(p, "BackupFolder=/x/\r\n[Main]\r\nnLimitBKLog=7\r\n"); },
          CZkBkConfig::LoadState::BadFormat, true},
+        // Each item takes a line: a larger count is damage, not that many empty items.
+        {"project type count beyond the lines",
+         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nlstProjectType_Size=65536\r\nnLimitBKLog=7\r\n"); },
+         CZkBkConfig::LoadState::BadFormat, true},
+        {"drive count beyond the lines",
+         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=65536\r\n"); },
+         CZkBkConfig::LoadState::BadFormat, true},
+        {"negative drive count",
+         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=-1\r\n"); },
+         CZkBkConfig::LoadState::BadFormat, true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(IniPath());
@@ -113,6 +123,8 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
         EXPECT_EQ(config.Load(&log), c.loadResult) << c.name;
         EXPECT_EQ(config.GetLoadState(), c.state) << c.name;
         EXPECT_EQ(config.nLimitBKLog, 2000) << c.name;  // defaults, not half a file
+        EXPECT_TRUE(config.lstProjectType.empty()) << c.name;
+        EXPECT_LT(config.DiskDrives.size(), 100u) << c.name;
         EXPECT_FALSE(config.Save()) << c.name;
         EXPECT_NE(config.GetErrorText().find("not saved"), std::string::npos) << c.name;
         ASSERT_TRUE(log.Close());

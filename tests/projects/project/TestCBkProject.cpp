@@ -281,9 +281,16 @@ TEST_F(CBkProjectTest, AProjectFileThatCannotBeReadIsNotTakenForAnEmptyProject) 
             m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
         else
             std::filesystem::create_directories(m_dir / (std::string(c.name) + "/project.cfg"));
-        CBkProject project(m_dir / c.name);
-        EXPECT_FALSE(project.Load()) << c.name;
-        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name << ": " << project.GetErrorText();
+    }
+    // Neither may block the load nor fill the memory.
+    std::filesystem::create_directories(m_dir / "Fifo");
+    ASSERT_EQ(mkfifo((m_dir / "Fifo/project.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_dir / "Zero");
+    std::filesystem::create_symlink("/dev/zero", m_dir / "Zero/project.cfg");
+    for (const std::string name : {"Unreadable", "BadFormat", "Fifo", "Zero"}) {
+        CBkProject project(m_dir / name);
+        EXPECT_FALSE(project.Load()) << name;
+        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << name << ": " << project.GetErrorText();
     }
 }
 
@@ -381,20 +388,31 @@ TEST_F(CBkProjectTest, PasswordFileIsCreatedReadAndDeleted) {
 TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
     // The project reads an empty password then; saving must not take that for "no password" and
     // delete the user's file. Unreadable for root too: a link that leads nowhere but to itself.
-    const std::string folder = m_dir / "P";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink("Pwd.dat", folder + "/Pwd.dat");
-    CBkProject project(folder);
-    EXPECT_FALSE(project.Load());
-    EXPECT_FALSE(project.HasPassword());
-    project.Description = "changed";
-    ASSERT_TRUE(project.Save()) << project.GetErrorText();
-    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+    // Not a file at all: a dangling link must not have its target made, nor a FIFO block the load.
+    std::filesystem::create_directories(m_dir / "elsewhere");
+    const std::string target = m_dir / "elsewhere/secret";
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases = {
+        {"self link", [](const std::string& p) { std::filesystem::create_symlink("Pwd.dat", p); }},
+        {"dangling link", [&](const std::string& p) { std::filesystem::create_symlink(target, p); }},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        const std::string folder = m_dir / name;
+        std::filesystem::create_directories(folder);
+        make(folder + "/Pwd.dat");
+        CBkProject project(folder);
+        EXPECT_FALSE(project.Load()) << name;
+        EXPECT_FALSE(project.HasPassword()) << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << name;
+        project.Description = "changed";
+        ASSERT_TRUE(project.Save()) << name << ": " << project.GetErrorText();
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/Pwd.dat"))) << name;
 
-    // Removing the password on purpose still deletes the file.
-    ASSERT_TRUE(project.SetPassword(""));
-    ASSERT_TRUE(project.Save()) << project.GetErrorText();
-    EXPECT_FALSE(std::filesystem::is_symlink(folder + "/Pwd.dat"));
+        // Removing the password on purpose still deletes the file.
+        ASSERT_TRUE(project.SetPassword(""));
+        ASSERT_TRUE(project.Save()) << name << ": " << project.GetErrorText();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder + "/Pwd.dat"))) << name;
+    }
 }
 
 TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
@@ -587,22 +605,30 @@ TEST_F(CBkProjectTest, TargetPathByTargetType) {
     }
 }
 
-TEST_F(CBkProjectTest, DamagedCountsReadQuickly) {
-    m_dir.WriteFile("P/project.cfg",
-                    "[Main]\r\nFoldersCount=2147483647\r\n[Schedule]\r\nCount=2147483647\r\n"
-                    "Item1=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem2=10:00;0;1;1;2000;0;;0;1;77;;\r\n");
-    CBkProject project(m_dir / "P");
-    ASSERT_TRUE(project.Load());
-    EXPECT_EQ(project.GetRootCount(), 0);
-    const auto& schedule = project.GetSchedule();
-    ASSERT_EQ(schedule.size(), 65536u);
-    EXPECT_EQ(schedule[1].Id, 77);
-    EXPECT_EQ(schedule[2].Id, 78);
-    std::vector<int32_t> ids;
-    for (const auto& item : schedule)
-        ids.push_back(item.Id);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+// Each schedule item takes a line of its own, so a count beyond the section's lines is damage: the
+// load reports it and creates no more items than there are lines.
+TEST_F(CBkProjectTest, ACountBeyondItsLinesIsReportedAndCreatesNoEmptyItems) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"Bare", "[Schedule]\r\nCount=65536\r\n", "[Schedule] Count is 65536 but the section has only 1 lines"},
+        {"Huge",
+         "[Main]\r\nFoldersCount=2147483647\r\n[Schedule]\r\nCount=2147483647\r\n"
+         "Item1=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem2=10:00;0;1;1;2000;0;;0;1;77;;\r\n",
+         "[Schedule] Count is 2147483647 but the section has only 3 lines"},
+        {"Negative", "[Schedule]\r\nCount=-4\r\nItem0=10:00;0;1;1;2000;0;;0;1;77;;\r\n", "[Schedule] Count is -4"},
+    };
+    for (const auto& c : cases) {
+        m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
+        CBkProject project(m_dir / c.name);
+        EXPECT_FALSE(project.Load()) << c.name;
+        EXPECT_NE(project.GetErrorText().find(c.reason), std::string::npos) << c.name << ": " << project.GetErrorText();
+        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name;
+        EXPECT_LE(project.GetSchedule().size(), 3u) << c.name;
+        EXPECT_EQ(project.GetRootCount(), 0) << c.name;
+    }
 }
 
 // A save killed at any point leaves the settings and the password of one save together: the old
