@@ -68,9 +68,14 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
 
 mode_t ExtractedMode(const ZipEntryRecord& e) {
     const uint32_t mode = e.UnixMode();
-    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
-        return static_cast<mode_t>(mode & 0777);
-    return (e.Attributes() & kAttrReadOnly) ? 0444 : 0644;
+    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0)) {
+        if ((mode & 0777) != 0)
+            return static_cast<mode_t>(mode & 0777);
+        // Without permission bits the file could not be read back: such a mode says nothing, and its
+        // attribute word (read-only, for want of a write bit) neither.
+        return 0644 & ~CurrentUmask();
+    }
+    return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~CurrentUmask();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <tuple>
 
 #include "ZipTestSupport.h"
@@ -175,6 +176,36 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         ArchiveEntryInfo info;
         reader.ArchiveGetEntryInfo(info, i);
         EXPECT_EQ(info.GetAttributes(), expected[i]) << info.GetName();
+    }
+}
+
+// Permission bits of nothing at all would make a file nobody can read: such entries get the mode of
+// entries made on other systems, 0644 less the umask. Stored bits are kept as they are.
+TEST(PeerArchiveAttributes, EntriesWithoutPermissionBitsExtractReadable) {
+    testsupport::TempDir dir;
+    const char* const script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, mode in [('regular-zero.txt', 0o100000), ('setuid-only.txt', 0o104000), ('private.txt', 0o100640)]:
+        info = zipfile.ZipInfo(name)
+        info.create_system = 3
+        info.external_attr = mode << 16
+        z.writestr(info, 'x')
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {dir / "modes.zip"}, &out), 0) << out;
+    const mode_t mask = umask(0);
+    umask(mask);
+    const std::pair<const char*, mode_t> expected[] = {
+        {"regular-zero.txt", 0644 & ~mask}, {"setuid-only.txt", 0644 & ~mask}, {"private.txt", 0640}};
+    ArchiveObject reader;
+    reader.ArchiveOpen(dir / "modes.zip");
+    ASSERT_EQ(reader.ArchiveGetEntryCount(), std::size(expected));
+    for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i) {
+        EXPECT_TRUE(reader.ArchiveExtractEntry(i, dir / "out")) << expected[i].first;
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "out/" + expected[i].first).c_str(), &st), 0) << expected[i].first;
+        EXPECT_EQ(st.st_mode & 07777, expected[i].second) << expected[i].first;
     }
 }
 
