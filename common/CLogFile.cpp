@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/core/FileUtil.h"
+
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kStampFormat = "%d/%m/%Y %H:%M:%S  ";
-constexpr size_t kCutBlock = 4096;
+constexpr int64_t kCutBlock = 64 * 1024;
 
 }  // namespace
 
@@ -26,9 +28,12 @@ bool CLogFile::Open(const std::string& path) {
     }
     m_lock = std::make_unique<SharedFileLock>(path);
     m_open = m_file.OpenReadWrite(path);
-    // Runs without the lock: the owner opens its logs before anything is logged.
-    if (m_open)
+    // Other processes may be writing the log: the cut waits for the lock, and when the lock is
+    // busy it is left to the next Flush.
+    if (m_open && m_lock->Lock(m_lockTimeoutMs) == platform::WaitResult::Signalled) {
         LimitSize(m_sizeLimitKb);
+        m_lock->Unlock();
+    }
     return m_open;
 }
 
@@ -110,6 +115,9 @@ bool CLogFile::Flush() {
 // One write at the end of the file. A failed write is undone so that the retry of the same
 // lines cannot leave half a block behind.
 bool CLogFile::AppendBlock(const std::string& block) {
+    // Another process may have cut the log, which replaces the file.
+    if (!m_file.ReopenIfReplaced(m_path))
+        return false;
     const int64_t end = m_file.Length();
     if (end < 0)
         return false;
@@ -139,11 +147,15 @@ bool CLogFile::SetSizeLimit(int kb) {
     return ok;
 }
 
-// Keeps the newest four fifths of the limit, moved to the start of the file. The cut is by bytes;
-// the first kept line is usually incomplete. 64-bit arithmetic, so no limit overflows.
+// Keeps the newest four fifths of the limit. The cut is by bytes; the first kept line is usually
+// incomplete. The kept tail goes to a new file that replaces the log, so a process killed during the
+// cut leaves the old log or the cut one, never one with blocks twice. Runs under the file lock.
+// 64-bit arithmetic, so no limit overflows.
 bool CLogFile::LimitSize(int kb) {
     if (!m_open || kb <= 0)
         return true;
+    if (!m_file.ReopenIfReplaced(m_path))
+        return false;
     const int64_t limit = static_cast<int64_t>(kb) * 1024;
     const int64_t length = m_file.Length();
     if (length < 0)
@@ -154,25 +166,17 @@ bool CLogFile::LimitSize(int kb) {
     if (keep == 0)
         keep = limit;
 
-    const int64_t drop = length - keep;
-    std::string buffer(static_cast<size_t>(std::min<int64_t>(drop, kCutBlock)), '\0');
-    int64_t from = drop;
-    int64_t to = 0;
-    for (;;) {
-        const ssize_t n = m_file.ReadAt(from, buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (!m_file.WriteAt(to, std::string_view(buffer.data(), static_cast<size_t>(n))))
+    platform::AtomicFile cut;
+    if (!cut.Open(m_path))
+        return false;
+    std::string buffer(static_cast<size_t>(kCutBlock), '\0');
+    for (int64_t from = length - keep; from < length;) {
+        const ssize_t n = m_file.ReadAt(from, buffer.data(), static_cast<size_t>(std::min<int64_t>(kCutBlock, length - from)));
+        if (n <= 0 || !cut.Write(std::string_view(buffer.data(), static_cast<size_t>(n))))
             return false;
         from += n;
-        to += n;
     }
-    m_file.Sync();
-    m_file.SetLength(keep);
-    m_file.Sync();
-    return m_file.Length() == keep;
+    return cut.Commit() && m_file.ReopenIfReplaced(m_path) && m_file.Length() == keep;
 }
 
 platform::Time CLogFile::GetLastTime() const {

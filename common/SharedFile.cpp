@@ -58,6 +58,15 @@ bool SharedFile::OpenReadOnly(const std::string& path) {
     return OpenWith(path, O_RDONLY);
 }
 
+bool SharedFile::ReopenIfReplaced(const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (m_fd >= 0 && fstat(m_fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino)
+        return true;
+    return OpenReadWrite(path);
+}
+
 void SharedFile::Close() {
     if (m_fd >= 0) {
         close(m_fd);

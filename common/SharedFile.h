@@ -42,6 +42,9 @@ public:
     bool OpenReadOnly(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Files are replaced by rename (a log's size cut): a descriptor of the old file would write into
+    // nothing. Reopens read and write when the path now names another file; false when it cannot.
+    bool ReopenIfReplaced(const std::string& path);
 
     // -1 when the length cannot be read.
     int64_t Length() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -284,6 +285,78 @@ TEST(CLogFile, OpenAppliesTheStoredLimit) {
     EXPECT_EQ(dir.ReadFile("config.log").size(), 3000u);
     ASSERT_TRUE(log.Open(path));
     EXPECT_EQ(dir.ReadFile("config.log"), original.substr(3000 - 1638));
+}
+
+// Another process may be appending while a log is opened: the cut on opening waits for the file
+// lock, so lines written under the lock are never cut away unseen.
+TEST(CLogFile, OpenCutsOnlyUnderTheFileLock) {
+    testsupport::TempDir dir;
+    const std::string original = Pattern(3000);
+    const std::string path = dir.WriteFile("config.log", original);
+    platform::NamedLock other(path);
+    ASSERT_EQ(other.Lock(0), platform::WaitResult::Signalled);
+    CLogFile log(200);
+    EXPECT_TRUE(log.SetSizeLimit(2));
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(dir.ReadFile("config.log"), original);
+    other.Unlock();
+    log.AddLine("x");
+    ASSERT_TRUE(log.Flush());
+    EXPECT_EQ(dir.ReadFile("config.log").size(), 1638u);
+}
+
+// The cut replaces the file: a writer that opened the log before it must append to the new one.
+TEST(CLogFile, AWriterOpenBeforeACutAppendsToTheCutFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("backup.log", Pattern(3000));
+    CLogFile early;
+    ASSERT_TRUE(early.Open(path));
+    CLogFile cutting;
+    EXPECT_TRUE(cutting.SetSizeLimit(2));
+    ASSERT_TRUE(cutting.Open(path));
+    early.AddLine("after the cut");
+    ASSERT_TRUE(early.Flush());
+    const std::string content = dir.ReadFile("backup.log");
+    EXPECT_EQ(content.substr(0, 1638), Pattern(3000).substr(3000 - 1638));
+    EXPECT_EQ(Texts(content.substr(1640)), std::vector<std::string>{"after the cut"});
+}
+
+// A process killed at any point of the size cut leaves the old log or the cut one: whole lines in
+// their order after the first (cut) one, each once, the newest kept. Several kill points are tried.
+TEST(CLogFile, AKillDuringTheCutLeavesNoBlockTwice) {
+    constexpr int kLines = 60000;
+    for (int round = 0; round < 8; ++round) {
+        testsupport::TempDir dir;
+        std::string content;
+        for (int i = 0; i < kLines; ++i)
+            content += "01/01/2026 00:00:00  line " + std::to_string(i) + " " + std::string(40, 'x') + "\r\n";
+        const std::string path = dir.WriteFile("backup.log", content);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CLogFile log;
+            log.SetSizeLimit(1024);
+            _exit(log.Open(path) ? 0 : 1);
+        }
+        usleep(static_cast<useconds_t>(round * 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
+        ASSERT_GT(lines.size(), 2u) << "round " << round;
+        int expected = -1;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const size_t at = lines[i].find("line ");
+            ASSERT_NE(at, std::string::npos) << "round " << round << ": " << lines[i];
+            const int number = std::atoi(lines[i].c_str() + at + 5);
+            if (expected >= 0) {
+                ASSERT_EQ(number, expected) << "round " << round << ", line " << i;
+            }
+            expected = number + 1;
+        }
+        EXPECT_EQ(expected, kLines) << "round " << round;
+    }
 }
 
 // Threads of this process and a second process append to one file: every line arrives whole,
