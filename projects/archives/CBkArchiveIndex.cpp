@@ -238,6 +238,14 @@ bool CBkArchiveIndex::SaveLocked() {
 bool CBkArchiveIndex::AddArchive(const std::string& projectName, const std::string& path) {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     const auto group = GetProject(projectName, true);
+    // A scan may have found the archive in the folder before the run got here: the run's archive
+    // is the same file, and it is new, so the one entry turns unsaved.
+    if (const std::shared_ptr<CBkArchiveEntry> known = group->FindArchive(path)) {
+        if (!known->Refresh())
+            return false;
+        known->SetSaved(false);
+        return true;
+    }
     auto entry = std::make_shared<CBkArchiveEntry>(group, path);
     entry->m_saved = false;
     if (!entry->Refresh())

@@ -47,7 +47,8 @@ public:
     // Writes BkFiles.lst in the current folder, replacing the old file only once the new one is
     // whole. False (GetError) when it could not be written.
     bool Save();
-    // A new unsaved archive of the project; false when the file is not found.
+    // A new unsaved archive of the project; false when the file is not found. An entry a scan made
+    // for the same file already is marked unsaved instead of listed twice.
     bool AddArchive(const std::string& projectName, const std::string& path);
     // The group of that project name (exact compare: project folders are case-sensitive names);
     // with `create`, a new empty group appended when there is none.
