@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/result/RunResult.h"
 #include "engine/run/CZkBackupThreadException.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -72,16 +73,15 @@ void CZkBackupThread::Run() {
         m_resultCode = kResultOk;
     } catch (const CZkBackupThreadException&) {
         // The stage that threw has logged why.
-        if (m_resultCode == kResultOk)
-            m_resultCode = kResultRunException;
+        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::RunException);
     } catch (const std::bad_alloc&) {
-        m_resultCode = kResultOutOfMemory;
+        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OutOfMemory);
         LogUnexpected("out of memory");
     } catch (const std::exception& e) {
-        m_resultCode = kResultUnexpected;
+        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OtherException);
         LogUnexpected(e.what());
     } catch (...) {
-        m_resultCode = kResultUnexpected;
+        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OtherException);
         LogUnexpected("an exception of an unknown kind");
     }
     m_criticalLock.Release();
@@ -95,6 +95,13 @@ void CZkBackupThread::Run() {
         }
     }
     Finish();
+    if (m_project->Actions.bShutDown) {
+        try {
+            ShutDownComputer();
+        } catch (const std::exception& e) {
+            LogUnexpected(e.what());
+        }
+    }
 }
 
 void CZkBackupThread::LogUnexpected(const std::string& reason) {
@@ -150,4 +157,3 @@ void CZkBackupThread::TakeShadowCopies() {}
 void CZkBackupThread::Collect() {}
 void CZkBackupThread::OpenArchive() {}
 void CZkBackupThread::WriteArchive() {}
-void CZkBackupThread::SendNotices() {}

@@ -21,6 +21,7 @@
 #include "engine/run/CZkCriticalResources.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
+#include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
 #include "projects/project/CZkBkRootPathMap.h"
 #include "projects/tasks/CBkRunStarter.h"
@@ -122,9 +123,14 @@ protected:
     // After the protected region, on every way out.
     // A run that did not succeed leaves no part of its archive behind (CZkBackupThreadCleanUp.cpp).
     virtual void CleanUp();
+    // The window notice, then the e-mail, as the project asks; neither changes the result, and one
+    // that cannot go out is logged (CZkBackupThreadResult.cpp).
     virtual void SendNotices();
     // Progress 100, running bit cleared, semaphores given back (CZkBackupThreadFinish.cpp).
     virtual void Finish();
+    // When the project asks for it, whatever the result: the computer's power-off, once no other
+    // backup or restore runs (CZkBackupThreadResult.cpp).
+    virtual void ShutDownComputer();
 
     // --- For the stages ------------------------------------------------------------------------
     // The failure protocol: the failed bit (when asked), the message at level 4, flushed, result -4,
@@ -181,6 +187,10 @@ protected:
     bool m_shadowCopy = false;
     bool m_mappedOut = false;
     bool m_comInitialised = false;
+    // When the run named its archive; the notices' time. Empty until then.
+    platform::Time m_namingTime = platform::Time::Empty();
+    // How long the power-off waits for other backups and restores to end.
+    uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
     void LogUnexpected(const std::string& reason);

@@ -1,5 +1,6 @@
 #include "engine/run/CZkCriticalResources.h"
 
+#include <chrono>
 #include <optional>
 
 CZkCriticalResources::Lock::Lock(Lock&& other) noexcept : m_owner(other.m_owner), m_resources(other.m_resources) {
@@ -27,14 +28,18 @@ CZkCriticalResources& CZkCriticalResources::Instance() {
     return resources;
 }
 
-CZkCriticalResources::Lock CZkCriticalResources::Acquire(uint32_t resources, platform::Event* stop) {
+CZkCriticalResources::Lock CZkCriticalResources::Acquire(uint32_t resources, platform::Event* stop, uint32_t timeoutMs) {
     if (resources == 0)
         return Lock();
     std::optional<platform::Event::Watch> watch;
     if (stop)
         watch.emplace(*stop, m_mutex, m_cond);
     std::unique_lock lock(m_mutex);
-    m_cond.wait(lock, [&] { return (m_held & resources) == 0 || (stop && stop->IsSet()); });
+    const auto ready = [&] { return (m_held & resources) == 0 || (stop && stop->IsSet()); };
+    if (timeoutMs == platform::kInfinite)
+        m_cond.wait(lock, ready);
+    else
+        m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if ((m_held & resources) != 0)
         return Lock();
     m_held |= resources;

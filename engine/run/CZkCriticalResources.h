@@ -46,8 +46,9 @@ public:
     static CZkCriticalResources& Instance();
 
     // Takes every resource of the set together, waiting until all of them are free. Gives up, taking
-    // none, once `stop` is set (null: waits without limit). An empty set takes nothing at once.
-    Lock Acquire(uint32_t resources, platform::Event* stop = nullptr);
+    // none, once `stop` is set (null: no stop) or the time-out has passed. An empty set takes
+    // nothing at once.
+    Lock Acquire(uint32_t resources, platform::Event* stop = nullptr, uint32_t timeoutMs = platform::kInfinite);
     uint32_t GetHeld() const;
 
 private:

@@ -5,6 +5,7 @@
 // runs enter their archives.
 
 #include <memory>
+#include <string>
 
 class CBkArchiveIndex;
 class CLogFile;
@@ -27,4 +28,7 @@ public:
     virtual std::shared_ptr<platform::Semaphore> GetTaskSemaphore() { return nullptr; }
     // Null when there is no index.
     virtual CBkArchiveIndex* GetArchiveIndex() { return nullptr; }
+    // The backups and restores at work now, for the log ("backup of Fotos, restore of Docs"); empty
+    // when none.
+    virtual std::string DescribeOtherWork() const { return {}; }
 };

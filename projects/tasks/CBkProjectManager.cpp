@@ -182,6 +182,19 @@ int CBkProjectManager::GetRunningCount() const {
         std::count_if(m_runControls.begin(), m_runControls.end(), [](const auto& control) { return control->IsRunning(); }));
 }
 
+std::string CBkProjectManager::DescribeOtherWork() const {
+    std::string work;
+    ForEachRunControl([&work](const std::shared_ptr<CBkRunControl>& control) {
+        const uint32_t state = control->GetState();
+        for (const auto& [bit, what] : {std::pair{CBkRunControl::kRunning, "backup of "},
+                                        std::pair{CBkRunControl::kRestoring, "restore of "}}) {
+            if (state & bit)
+                work += (work.empty() ? "" : ", ") + std::string(what) + control->GetProject()->GetName();
+        }
+    });
+    return work;
+}
+
 std::vector<std::shared_ptr<CBkRunControl>> CBkProjectManager::GetRunControls() const {
     std::lock_guard lock(m_listLock);
     return m_runControls;

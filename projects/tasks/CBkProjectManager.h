@@ -90,6 +90,7 @@ public:
     CZkErrorCounter* GetErrorCounter() override { return m_errorCounter; }
     std::shared_ptr<platform::Semaphore> GetTaskSemaphore() override;
     CBkArchiveIndex* GetArchiveIndex() override { return m_archiveIndex; }
+    std::string DescribeOtherWork() const override;
 
 private:
     void LogConfig(const std::string& text);

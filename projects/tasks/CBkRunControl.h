@@ -40,6 +40,7 @@ public:
     static constexpr uint32_t kRunning = 0x2;
     static constexpr uint32_t kPaused = 0x4;  // by the user, or for a configuration change
     static constexpr uint32_t kFailed = 0x8;  // the last run failed
+    static constexpr uint32_t kRestoring = 0x10;
     static constexpr uint32_t kInitialising = 0x20;
     static constexpr uint32_t kLoadingFileList = 0x40;
     static constexpr uint32_t kSelectingFiles = 0x80;

@@ -98,8 +98,14 @@ void CBkRunControl::Stop() {
     bool paused;
     {
         ScopedLock lock(m_stateMutex, platform::kInfinite);
-        if (!(m_state & kRunning) || !m_run.IsValid())
+        if (!m_run.IsValid())
             return;
+        if (!(m_state & kRunning)) {
+            // Past its finish, the run may still wait to power the computer off: the request
+            // ends that wait.
+            m_stopEvent.Set();
+            return;
+        }
         run = m_run;
         paused = (m_state & kPaused) != 0;
         if (!m_stopAskedAt)

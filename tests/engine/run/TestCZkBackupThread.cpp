@@ -43,6 +43,7 @@ protected:
         fs::create_directories(m_dir / ("Projects/" + name));
         auto project = std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get());
         project->bEnableLocked = openFiles;
+        project->Actions.bOnErrorEMail = false;  // no mail account here: its failure would count as an error
         return m_manager->AddProject(std::move(project));
     }
     // A start as the task monitor makes it (schedule id 0), or as the scheduler makes it.
