@@ -14,39 +14,25 @@ CDVDClearDriveDialog::CDVDClearDriveDialog(const engine::EraseDiscRequest& reque
       m_autoStart(request.autoStart),
       m_silent(request.silent) {
     setWindowTitle(m_job.IsFull() ? "Format CD/DVD Disk" : "Borrar Unidad CD/DVD");
-    const DriveFields fields = MakeDriveFields(this);
-    m_start = fields.start;
-    m_cancel = fields.cancel;
-    m_bar = fields.bar;
-    m_status = fields.status;
-    m_drive = fields.drive;
-    m_type = fields.type;
-    m_capacity = fields.capacity;
-    m_free = fields.freeSpace;
-    connect(m_start, &QPushButton::clicked, this, &CDVDClearDriveDialog::OnStart);
-    connect(m_cancel, &QPushButton::clicked, this, &CDVDClearDriveDialog::reject);
+    m_fields = MakeDriveFields(this);
+    connect(m_fields.start, &QPushButton::clicked, this, &CDVDClearDriveDialog::OnStart);
+    connect(m_fields.cancel, &QPushButton::clicked, this, &CDVDClearDriveDialog::reject);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &CDVDClearDriveDialog::OnTimer);
 
-    m_bar->setRange(0, m_job.ExpectedTime());
-    m_bar->setValue(0);
-    m_status->clear();
+    m_fields.bar->setRange(0, m_job.ExpectedTime());
+    m_fields.bar->setValue(0);
+    m_fields.status->clear();
     m_result = -3;
     ShowDriveInfo();
-    if (m_picture)
-        fields.layout->addWidget(m_picture, 0, 0, Qt::AlignTop);
-    m_start->setFocus();
+    m_fields.start->setFocus();
     if (m_autoStart)
         QMetaObject::invokeMethod(this, &CDVDClearDriveDialog::OnStart, Qt::QueuedConnection);
 }
 
 void CDVDClearDriveDialog::ShowDriveInfo() {
     const engine::EraseJob::DriveInfo info = m_job.ReadDriveInfo();
-    m_drive->setText(QString::fromStdString(info.facts.driveText));
-    m_type->setText(QString::fromStdString(info.facts.typeName));
-    m_capacity->setText(QString::fromStdString(info.capacityText));
-    m_free->setText(QString::fromStdString(info.freeText));
-    m_picture = MakeDrivePicture(info.facts.imageIndex);
+    ShowDrive(m_fields, info.facts, info.capacityText, info.freeText);
 }
 
 void CDVDClearDriveDialog::OnStart() {
@@ -57,12 +43,12 @@ void CDVDClearDriveDialog::OnStart() {
     switch (started) {
     case engine::EraseJob::Start::Started:
         m_erasing = true;
-        m_bar->setRange(0, m_job.ExpectedTime());
-        m_bar->setValue(0);
+        m_fields.bar->setRange(0, m_job.ExpectedTime());
+        m_fields.bar->setValue(0);
         m_timer.start();
-        m_cancel->setEnabled(false);
-        m_start->setText("Stop");
-        m_start->setEnabled(false);
+        m_fields.cancel->setEnabled(false);
+        m_fields.start->setText("Stop");
+        m_fields.start->setEnabled(false);
         break;
     case engine::EraseJob::Start::NotErasable:
         m_timer.stop();
@@ -76,17 +62,17 @@ void CDVDClearDriveDialog::OnStart() {
 }
 
 void CDVDClearDriveDialog::OnTimer() {
-    int position = m_bar->value() + kTimerInterval;
+    int position = m_fields.bar->value() + kTimerInterval;
     if (position > m_job.ExpectedTime())
         position = 0;
-    m_bar->setRange(0, m_job.ExpectedTime());
-    m_bar->setValue(position);
+    m_fields.bar->setRange(0, m_job.ExpectedTime());
+    m_fields.bar->setValue(position);
 }
 
 void CDVDClearDriveDialog::OnEraseDone(bool failed) {
     m_erasing = false;
     m_timer.stop();
-    m_bar->setValue(m_bar->maximum());
+    m_fields.bar->setValue(m_fields.bar->maximum());
     m_job.Finish(failed);
     m_result = m_job.Result();
     if (!m_silent)

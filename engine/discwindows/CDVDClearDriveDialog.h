@@ -6,14 +6,10 @@
 
 #include "engine/discs/DiscWindows.h"
 #include "engine/discs/EraseJob.h"
+#include "engine/discwindows/DriveFields.h"
 #include "engine/discwindows/MediaDialog.h"
 
 #include <QTimer>
-
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 class CDVDClearDriveDialog : public MediaDialog {
     Q_OBJECT
@@ -42,13 +38,5 @@ private:
     int m_result = -3;
     bool m_erasing = false;  // from the start until the kit's end has reached this window
     QTimer m_timer;
-    QPushButton* m_start;
-    QPushButton* m_cancel;
-    QProgressBar* m_bar;
-    QLabel* m_status;
-    QLineEdit* m_drive;
-    QLineEdit* m_type;
-    QLineEdit* m_capacity;
-    QLineEdit* m_free;
-    QLabel* m_picture = nullptr;
+    DriveFields m_fields;
 };

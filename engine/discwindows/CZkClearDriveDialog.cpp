@@ -14,33 +14,23 @@ CZkClearDriveDialog::CZkClearDriveDialog(const engine::ClearDriveRequest& reques
                                          CZkClearDriveThread::DriveCheck check)
     : MediaDialog(parent), m_root(request.root), m_unattended(request.unattended) {
     setWindowTitle("Borrar Unidad");
-    const DriveFields fields = MakeDriveFields(this);
-    m_start = fields.start;
-    m_cancel = fields.cancel;
-    m_bar = fields.bar;
-    m_status = fields.status;
-    m_drive = fields.drive;
-    m_type = fields.type;
-    m_capacity = fields.capacity;
-    m_free = fields.freeSpace;
-    connect(m_start, &QPushButton::clicked, this, &CZkClearDriveDialog::OnStart);
-    connect(m_cancel, &QPushButton::clicked, this, &CZkClearDriveDialog::reject);
-    connect(this, &CZkClearDriveDialog::ProgressReported, m_bar, &QProgressBar::setValue, Qt::QueuedConnection);
-    connect(this, &CZkClearDriveDialog::StatusReported, m_status, &QLabel::setText, Qt::QueuedConnection);
+    m_fields = MakeDriveFields(this);
+    connect(m_fields.start, &QPushButton::clicked, this, &CZkClearDriveDialog::OnStart);
+    connect(m_fields.cancel, &QPushButton::clicked, this, &CZkClearDriveDialog::reject);
+    connect(this, &CZkClearDriveDialog::ProgressReported, m_fields.bar, &QProgressBar::setValue, Qt::QueuedConnection);
+    connect(this, &CZkClearDriveDialog::StatusReported, m_fields.status, &QLabel::setText, Qt::QueuedConnection);
     connect(this, &CZkClearDriveDialog::ClearReported, this,
             qOverload<bool, const QString&>(&CZkClearDriveDialog::OnClearDone), Qt::QueuedConnection);
 
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_status->clear();
+    m_fields.bar->setRange(0, 100);
+    m_fields.bar->setValue(0);
+    m_fields.status->clear();
     m_result = -3;
     m_worker = std::make_unique<CZkClearDriveThread>(static_cast<CZkClearDriveThread::Listener&>(*this),
                                                      std::move(check));
     m_worker->Start();
     ShowDriveInfo();
-    if (m_picture)
-        fields.layout->addWidget(m_picture, 0, 0, Qt::AlignTop);
-    m_start->setFocus();
+    m_fields.start->setFocus();
     if (request.autoStart) {
         StopWorker();  // waits for the new worker to be ready
         OnStart();
@@ -53,15 +43,11 @@ CZkClearDriveDialog::~CZkClearDriveDialog() {
 }
 
 void CZkClearDriveDialog::ShowDriveInfo() {
-    const engine::DriveFacts facts = engine::DescribeDrive(m_root);
-    m_drive->setText(QString::fromStdString(facts.driveText));
-    m_type->setText(QString::fromStdString(facts.typeName));
     uint64_t freeBytes = 0;
     uint64_t totalBytes = 0;
     const bool known = common::GetDiskSpace(m_root, &freeBytes, &totalBytes);
-    m_capacity->setText(QString::fromStdString(engine::SpaceText(known, totalBytes)));
-    m_free->setText(QString::fromStdString(engine::SpaceText(known, freeBytes)));
-    m_picture = MakeDrivePicture(facts.imageIndex);
+    ShowDrive(m_fields, engine::DescribeDrive(m_root), engine::SpaceText(known, totalBytes),
+              engine::SpaceText(known, freeBytes));
 }
 
 bool CZkClearDriveDialog::StopWorker() {
@@ -69,8 +55,8 @@ bool CZkClearDriveDialog::StopWorker() {
 }
 
 void CZkClearDriveDialog::SetRunning(bool running) {
-    m_cancel->setEnabled(!running);
-    m_start->setText(running ? "Stop" : "Start");
+    m_fields.cancel->setEnabled(!running);
+    m_fields.start->setText(running ? "Stop" : "Start");
 }
 
 void CZkClearDriveDialog::OnStart() {
@@ -120,7 +106,7 @@ void CZkClearDriveDialog::OnClearDone(bool failed, const QString& refusal) {
 
 void CZkClearDriveDialog::reject() {
     // Cancel is disabled while a clear runs; Esc and closing the window wait for Stop as well.
-    if (!m_cancel->isEnabled())
+    if (!m_fields.cancel->isEnabled())
         return;
     End(m_result);
 }

@@ -9,14 +9,10 @@
 
 #include "engine/discs/CZkClearDriveThread.h"
 #include "engine/discs/DiscWindows.h"
+#include "engine/discwindows/DriveFields.h"
 #include "engine/discwindows/MediaDialog.h"
 
 #include <memory>
-
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 class CZkClearDriveDialog : public MediaDialog, private CZkClearDriveThread::Listener {
     Q_OBJECT
@@ -61,13 +57,5 @@ private:
     bool m_ended = false;
     bool m_clearing = false;  // the button says "Stop"
     std::unique_ptr<CZkClearDriveThread> m_worker;
-    QPushButton* m_start;
-    QPushButton* m_cancel;
-    QProgressBar* m_bar;
-    QLabel* m_status;
-    QLineEdit* m_drive;
-    QLineEdit* m_type;
-    QLineEdit* m_capacity;
-    QLineEdit* m_free;
-    QLabel* m_picture = nullptr;
+    DriveFields m_fields;
 };

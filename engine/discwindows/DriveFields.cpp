@@ -4,10 +4,14 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+
+#include <iterator>
 
 namespace {
 
@@ -47,4 +51,34 @@ DriveFields MakeDriveFields(QWidget* window) {
     buttons->addWidget(fields.cancel);
     fields.layout->addLayout(buttons, 6, 0, 1, 3);
     return fields;
+}
+
+void ShowDrive(DriveFields& fields, const engine::DriveFacts& facts, const std::string& capacityText,
+               const std::string& freeText) {
+    fields.drive->setText(QString::fromStdString(facts.driveText));
+    fields.type->setText(QString::fromStdString(facts.typeName));
+    fields.capacity->setText(QString::fromStdString(capacityText));
+    fields.freeSpace->setText(QString::fromStdString(freeText));
+    // Removable, fixed, CD/DVD, remote, RAM disk, undetermined (engine::DriveImageIndex).
+    static const struct {
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    } kPictures[] = {
+        {"drive-removable-media", QStyle::SP_DriveFDIcon}, {"drive-harddisk", QStyle::SP_DriveHDIcon},
+        {"drive-optical", QStyle::SP_DriveCDIcon},         {"folder-remote", QStyle::SP_DriveNetIcon},
+        {"media-flash", QStyle::SP_DriveHDIcon},           {"dialog-question", QStyle::SP_MessageBoxQuestion},
+    };
+    if (facts.imageIndex < 0 || facts.imageIndex >= static_cast<int>(std::size(kPictures)))
+        return;
+    QWidget* window = fields.drive->window();
+    if (!fields.picture) {
+        fields.picture = new QLabel(window);
+        fields.picture->setObjectName("drivePicture");
+        fields.picture->setFixedSize(16, 16);
+        fields.layout->addWidget(fields.picture, 0, 0, Qt::AlignTop);
+    }
+    const auto& picture = kPictures[facts.imageIndex];
+    const QIcon icon = QIcon::fromTheme(picture.theme, window->style()->standardIcon(picture.fallback));
+    fields.picture->setPixmap(icon.pixmap(16, 16));
+    fields.picture->setProperty("imageIndex", facts.imageIndex);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The drive box of the erase and clear windows: the drive's picture, then "Unidad", "Tipo",
+// The drive box of the erase and clear windows: the picture of the drive's type, then "Unidad", "Tipo",
 // "Capacidad" and "Espacio Libre" with read-only fields (controls 22071 to 22074), the status line
 // "Estado" (22070), the bar (22069) and the buttons "Iniciar" (22068, the default) and "Cancelar" (2).
 
+#include "engine/discs/DriveFacts.h"
+
 #include <QWidget>
+
+#include <string>
 
 class QGridLayout;
 class QLabel;
@@ -12,7 +16,7 @@ class QProgressBar;
 class QPushButton;
 
 struct DriveFields {
-    QLabel* picture = nullptr;  // filled in by the window
+    QLabel* picture = nullptr;  // the drive type's picture, once shown
     QLineEdit* drive = nullptr;
     QLineEdit* type = nullptr;
     QLineEdit* capacity = nullptr;
@@ -26,3 +30,7 @@ struct DriveFields {
 
 // Builds the box in `window`, leaving the picture's place (row 0, column 0) empty.
 DriveFields MakeDriveFields(QWidget* window);
+
+// Fills the box: the drive with its label, its type and its picture, the capacity and free space.
+void ShowDrive(DriveFields& fields, const engine::DriveFacts& facts, const std::string& capacityText,
+               const std::string& freeText);

@@ -1,14 +1,11 @@
 #pragma once
 // What the three media windows (burn, erase, clear) have in common: a result for the run that
-// waits for them, a stop for when the run stops waiting, the closing message, and the pictures of
-// the drive types. Window thread only.
+// waits for them, a stop for when the run stops waiting, and the closing message. Window thread only.
 
 #include <QDialog>
 #include <QMessageBox>
 
 #include <string>
-
-class QLabel;
 
 class MediaDialog : public QDialog {
     Q_OBJECT
@@ -26,7 +23,4 @@ protected:
     // A closing message owned by this window; it waits for its OK unless `leaveOpen`, when it stays
     // on the screen by itself and the window goes on at once.
     void ShowClosingMessage(const QString& text, const QString& caption, bool failed, bool leaveOpen = false);
-    // A label holding the picture of a drive type (engine::DriveImageIndex), for the top left corner;
-    // no picture for an index below 0.
-    QLabel* MakeDrivePicture(int imageIndex);
 };

@@ -48,7 +48,7 @@ private:
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv, std::string* output, std::string* errors) {
+int RunProgram(const std::vector<std::string>& argv, std::string* output, std::string* errors, const std::string& cwd) {
     if (argv.empty())
         return -1;
     Capture out;
@@ -58,8 +58,12 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output, std::s
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (out.Fd() >= 0)
         posix_spawn_file_actions_adddup2(&actions, out.Fd(), 1);
-    if (err.Fd() >= 0)
-        posix_spawn_file_actions_adddup2(&actions, err.Fd(), 2);
+    const bool together = output && output == errors;
+    const int errorFd = together ? out.Fd() : err.Fd();
+    if (errorFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     // Peers mangle non-ASCII names in the C locale.
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
@@ -81,7 +85,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output, std::s
         waitpid(pid, &status, 0);
     if (output)
         *output = out.Read();
-    if (errors)
+    if (errors && !together)
         *errors = err.Read();
     if (started != 0)
         return -1;

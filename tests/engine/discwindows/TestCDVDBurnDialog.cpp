@@ -9,16 +9,13 @@
 #include <QTest>
 
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include "engine/discwindows/CDVDBurnDialog.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "tests/engine/discwindows/WindowTestSupport.h"
 #include "tests/support/FakeDiscRecorder.h"
+#include "tests/support/PipeDrive.h"
 #include "tests/support/TempDir.h"
 
 using windowtest::FindById;
@@ -43,43 +40,6 @@ engine::BurnDiscRequest Request(std::shared_ptr<platform::DiscRecorder> recorder
     request.silent = silent;
     return request;
 }
-
-// A FIFO as the drive: the burn goes only as far as the test reads it.
-class Pipe {
-public:
-    explicit Pipe(std::string path) : m_path(std::move(path)) {
-        mkfifo(m_path.c_str(), 0600);
-        m_reader = open(m_path.c_str(), O_RDONLY | O_NONBLOCK);  // the writer's open does not wait
-    }
-    ~Pipe() {
-        StartDraining();
-        m_drain.join();
-        close(m_reader);
-    }
-    const std::string& Path() const { return m_path; }
-    void StartDraining() {
-        if (m_drain.joinable())
-            return;
-        fcntl(m_reader, F_SETFL, fcntl(m_reader, F_GETFL) & ~O_NONBLOCK);
-        m_drain = std::thread([reader = m_reader] {
-            char buffer[65536];
-            for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
-                if (n < 0 && errno != EINTR)
-                    break;
-            }
-        });
-    }
-
-private:
-    std::string m_path;
-    int m_reader = -1;
-    std::thread m_drain;
-};
-
-struct DrainOnExit {
-    Pipe& pipe;
-    ~DrainOnExit() { pipe.StartDraining(); }
-};
 
 }  // namespace
 
@@ -148,10 +108,10 @@ private slots:
 
     void cancelAbortsTheBurnAndWaitsForTheKit() {
         testsupport::TempDir dir;
-        Pipe pipe(dir / "pipe");
-        auto recorder = FileDrive("stdio:" + pipe.Path());
+        testsupport::PipeDrive pipe(dir / "pipe");
+        auto recorder = FileDrive(pipe.Address());
         CDVDBurnDialog dialog(Request(recorder, {{dir.WriteFile("p", std::string(8 << 20, 'z')), "/f/B.zip"}}, true));
-        DrainOnExit drainOnExit{pipe};  // however the test ends, the kit can end its burn
+        testsupport::PipeDrive::DrainOnExit drainOnExit{pipe};
         dialog.open();
         // The kit fills the pipe and waits for a reader that does not come yet.
         QTRY_VERIFY_WITH_TIMEOUT(FindById<QProgressBar>(&dialog, 1005)->value() > 0, kPatience);

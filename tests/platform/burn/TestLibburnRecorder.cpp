@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/PipeDrive.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -297,42 +297,6 @@ TEST(LibburnRecorder, ABurnWithoutALaidOutImageFails) {
     EXPECT_EQ(drive.recorder.DiscTakeLastError(), static_cast<int>(BurnKitError::ImageFailed));
 }
 
-// A FIFO as the drive: libburn writes into the pipe, and the burn goes only as fast as the test reads.
-class PipeDrive {
-public:
-    explicit PipeDrive(const testsupport::TempDir& dir) : m_path(dir / "pipe") {
-        if (mkfifo(m_path.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
-        // Held open so that the writer's open does not wait for a reader.
-        m_reader = open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
-    }
-    ~PipeDrive() {
-        StartDraining();
-        if (m_drain.joinable())
-            m_drain.join();
-        close(m_reader);
-    }
-    std::string Address() const { return "stdio:" + m_path; }
-    // Reads the pipe empty until the writer closes it, so a stopped writer can notice its stop.
-    void StartDraining() {
-        if (m_drain.joinable())
-            return;
-        fcntl(m_reader, F_SETFL, fcntl(m_reader, F_GETFL) & ~O_NONBLOCK);
-        m_drain = std::thread([this] {
-            char buffer[65536];
-            for (ssize_t n; (n = read(m_reader, buffer, sizeof buffer)) != 0;) {
-                if (n < 0 && errno != EINTR)
-                    break;
-            }
-        });
-    }
-
-private:
-    std::string m_path;
-    int m_reader = -1;
-    std::thread m_drain;
-};
-
 bool WaitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!condition()) {
@@ -347,8 +311,9 @@ TEST(LibburnRecorder, AnAbortMidBurnEndsTheBurnWithOneFailedCompletion) {
     testsupport::TempDir dir;
     // Far more than the pipe and the kit's buffers hold, so the burn waits for the reader.
     const std::string part = dir.WriteFile("Backup.zip", RandomBytes(8 << 20, 5));
-    PipeDrive pipe(dir);
+    testsupport::PipeDrive pipe(dir / "pipe");
     LibburnRecorder recorder({}, pipe.Address());
+    testsupport::PipeDrive::DrainOnExit drainOnExit{pipe};
     ASSERT_TRUE(BuildImage(recorder, {{part, "Backup.zip"}})) << recorder.LastErrorDetail();
     Completions done;
     ASSERT_TRUE(recorder.DiscStartBurn(done.Callback()));

@@ -1,11 +1,10 @@
 #include "platform/core/Drives.h"
 
+#include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -111,82 +110,9 @@ TEST(Drives, HostMountsAnswer) {
     EXPECT_FALSE(platform::GetSpace("/no/such/folder/here", freeBytes, total));
 }
 
-// Runs a program without a shell; its standard output (first line) goes to `out`.
-int Run(std::vector<std::string> argv, std::string* out = nullptr) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        if (FILE* null = std::fopen("/dev/null", "w"))
-            dup2(fileno(null), 2);
-        close(pipeFds[0]);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out)
-        *out = text.substr(0, text.find('\n'));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A small labelled ext4 image on a loop device, mounted for the test and always taken down.
-class LoopMount {
-public:
-    explicit LoopMount(const testsupport::TempDir& dir) : m_image(dir / "volume.img"), m_mountPoint(dir / "mnt") {
-        if (geteuid() != 0) {
-            m_skip = "not root: loop devices and mounts need root";
-            return;
-        }
-        if (Run({"truncate", "-s", "8M", m_image}) != 0 ||
-            Run({"mkfs.ext4", "-q", "-F", "-L", "QB_LABEL", m_image}) != 0) {
-            m_skip = "mkfs.ext4 cannot make an image here";
-            return;
-        }
-        if (Run({"losetup", "--find", "--show", m_image}, &m_device) != 0 || m_device.empty()) {
-            m_skip = "loop devices are refused on this machine";
-            return;
-        }
-        mkdir(m_mountPoint.c_str(), 0755);
-        if (mount(m_device.c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
-            m_skip = "mounting a loop device is refused on this machine";
-            return;
-        }
-        m_mounted = true;
-    }
-    ~LoopMount() {
-        if (m_mounted)
-            umount2(m_mountPoint.c_str(), MNT_DETACH);
-        if (!m_device.empty())
-            Run({"losetup", "-d", m_device});
-    }
-    const std::string& Skip() const { return m_skip; }
-    const std::string& Device() const { return m_device; }
-    const std::string& MountPoint() const { return m_mountPoint; }
-
-private:
-    std::string m_image;
-    std::string m_mountPoint;
-    std::string m_device;
-    std::string m_skip;
-    bool m_mounted = false;
-};
-
 TEST(Drives, RealLoopMountedExt4) {
     testsupport::TempDir dir;
-    LoopMount volume(dir);
+    testsupport::LoopMount volume(dir, dir / "mnt");
     if (!volume.Skip().empty())
         GTEST_SKIP() << volume.Skip();
 

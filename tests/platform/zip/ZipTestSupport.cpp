@@ -5,56 +5,22 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/zip/ArchiveObject.h"
+#include "tests/support/RunProgram.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace ziptest {
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output, const std::string& cwd) {
-    char outName[] = "/tmp/qbzip-run-XXXXXX";
-    const int outFd = mkstemp(outName);
-    if (outFd < 0)
-        throw std::runtime_error("no temporary file");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    // peers mangle non-ASCII names in the C locale
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0)
-            env.push_back(*e);
-    }
-    char utf8[] = "LC_ALL=C.UTF-8";
-    env.push_back(utf8);
-    env.push_back(nullptr);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFd);
-    int status = -1;
-    if (rc == 0)
-        waitpid(pid, &status, 0);
+    std::string text;
+    const int status = testsupport::RunProgram(argv, &text, &text, cwd);
     if (output)
-        *output = ReadBytes(outName);
-    unlink(outName);
-    if (rc != 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = std::move(text);
+    return status;
 }
 
 Tree SampleTree() {
