@@ -17,11 +17,12 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
 
 // Any folder of this machine may be cleared: what the walk itself does is under test here.
 platform::Result<platform::Drive> AnyFolder(const std::string& root) {
@@ -91,13 +92,7 @@ private:
 };
 
 bool WaitIdle(CZkClearDriveThread& worker) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!worker.IsIdle()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::WaitFor([&] { return worker.IsIdle(); }, kPatience);
 }
 
 // Every path below the folder, relative, sorted.
@@ -210,9 +205,7 @@ TEST(ClearDriveThread, AStopEndsTheClearWhereItIsWithoutAReport) {
         ASSERT_TRUE(worker.Start());
         worker.PostClearDrive(drive + "/");
         // The worker takes the job (no longer idle), then takes the stop and waits again.
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (reports.Statuses().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !reports.Statuses().empty(); }, kPatience));
         ASSERT_TRUE(WaitIdle(worker));
         EXPECT_EQ(Listing(drive), c.left);
         EXPECT_EQ(reports.Done(), 0);
@@ -246,16 +239,12 @@ TEST(ClearDriveThread, AWorkerThatDoesNotTakeTheStopIsNotWaitedForForEver) {
         ASSERT_TRUE(worker.Start());
         ASSERT_TRUE(worker.StopWorker());
         worker.PostClearDrive(dir / "drive");
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (worker.IsIdle() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !worker.IsIdle(); }, kPatience));
         EXPECT_FALSE(worker.StopWorker()) << "the stop cannot be taken inside the hanging call";
         // Going away waits a bounded time, then leaves the worker to end on its own.
     }
     closed.unlock();  // the drive answers at last: the worker sees the stop and touches nothing
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!*answered && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return answered->load(); }, kPatience));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(dir.ReadFile("drive/a/file"), "data");
     EXPECT_EQ(reports.Done(), 0);

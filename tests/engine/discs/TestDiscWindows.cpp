@@ -21,6 +21,7 @@
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -109,8 +110,7 @@ TEST_F(BurnDiscTest, AFailedBurnNamesTheKitsErrorAndSaysSo) {
         result = engine::BurnDisc("", recorder, 0, {{dir.WriteFile("p.zip", "x"), "/b/p.zip"}}, &errorText, false,
                                   false);
     });
-    while (recorder->Starts() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return recorder->Starts() > 0; }));
     recorder->EndJob();
     run.join();
     EXPECT_EQ(result, kMediaFailed);
@@ -130,8 +130,7 @@ TEST_F(BurnDiscTest, AStopRequestEndsTheWaitAndAbortsTheBurn) {
         result = engine::BurnDisc("", recorder, 0, {{dir.WriteFile("p.zip", "x"), "/b/p.zip"}}, nullptr, true, false,
                                   [&] { return stop.load(); });
     });
-    while (recorder->Starts() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return recorder->Starts() > 0; }));
     stop = true;
     run.join();  // returns while the kit is still at work
     EXPECT_EQ(result, kMediaCancelled);
@@ -150,8 +149,7 @@ TEST_F(BurnDiscTest, AStopOfTheCallingThreadEndsTheWait) {
     });
     ASSERT_TRUE(run.Create());
     run.Resume();
-    while (recorder->Starts() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return recorder->Starts() > 0; }));
     run.RequestCancel();
     ASSERT_EQ(run.Wait(60000), platform::WaitResult::Signalled);
     EXPECT_EQ(run.ExitCode(), kMediaCancelled);
@@ -166,8 +164,7 @@ TEST_F(EraseDiscTest, ErasesQuicklyOrFullyAndReportsOnce) {
         auto recorder = std::make_shared<FakeDiscRecorder>();
         std::atomic<int> result{0};
         std::thread run([&] { result = engine::EraseDisc("/dev/sr0", recorder, true, full, false); });
-        while (recorder->Starts() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return recorder->Starts() > 0; }));
         EXPECT_EQ(recorder->LastQuick(), !full);
         EXPECT_EQ(result, 0) << "the run waits for the erase";
         recorder->EndJob();
@@ -198,8 +195,7 @@ TEST_F(EraseDiscTest, AFailedEraseGivesMinusOneAndAnEraseThatNeverStartedMinusTh
     recorder->jobFails = true;
     std::atomic<int> result{0};
     std::thread run([&] { result = engine::EraseDisc("/dev/sr0", recorder, true, true, true); });
-    while (recorder->Starts() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return recorder->Starts() > 0; }));
     recorder->EndJob();
     run.join();
     EXPECT_EQ(result, kMediaFailed);

@@ -22,6 +22,7 @@
 #include "tests/support/PipeDrive.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -297,16 +298,6 @@ TEST(LibburnRecorder, ABurnWithoutALaidOutImageFails) {
     EXPECT_EQ(drive.recorder.DiscTakeLastError(), static_cast<int>(BurnKitError::ImageFailed));
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 TEST(LibburnRecorder, AnAbortMidBurnEndsTheBurnWithOneFailedCompletion) {
     testsupport::TempDir dir;
     // Far more than the pipe and the kit's buffers hold, so the burn waits for the reader.
@@ -317,7 +308,8 @@ TEST(LibburnRecorder, AnAbortMidBurnEndsTheBurnWithOneFailedCompletion) {
     ASSERT_TRUE(BuildImage(recorder, {{part, "Backup.zip"}})) << recorder.LastErrorDetail();
     Completions done;
     ASSERT_TRUE(recorder.DiscStartBurn(done.Callback()));
-    ASSERT_TRUE(WaitFor([&] { return recorder.DiscGetWrittenSectors() > 0; })) << "the burn never began";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return recorder.DiscGetWrittenSectors() > 0; }, kPatience))
+        << "the burn never began";
     EXPECT_LT(recorder.DiscGetWrittenSectors(), recorder.DiscGetTotalSectors());
     EXPECT_GT(recorder.DiscGetImageTotal(), 0u);
     EXPECT_LE(recorder.DiscGetImageDone(), recorder.DiscGetImageTotal());
