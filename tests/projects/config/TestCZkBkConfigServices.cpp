@@ -142,7 +142,7 @@ TEST_F(ServicesTest, DetectionKeepsTheUsersEntriesAndDriveOrder) {
     std::vector<std::string> names;
     for (const CDiskDrive& d : config.DiskDrives)
         names.push_back(d.Drive);
-    EXPECT_EQ(names, (std::vector<std::string>{"/home/ana/remote", "/media/ana/DVD_2024", "/media/ana/MY STICK",
+    ASSERT_EQ(names, (std::vector<std::string>{"/home/ana/remote", "/media/ana/DVD_2024", "/media/ana/MY STICK",
                                                "/mnt/card", "/mnt/m", "/mnt/nas", "/mnt/usbdisk"}));
     EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/DVD_2024", 5, 42, 0, 1, 1}));
     EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"/media/ana/MY STICK", 2, 0, 1, 0, 0}));
