@@ -56,17 +56,16 @@ CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
 }
 
 bool CIniFile::Load() {
-    std::string content;
-    const bool opened = platform::ReadWholeFile(m_path, content, &m_errorText, m_sizeLimit);
+    const platform::Result<std::string> content = platform::ReadWholeFile(m_path, m_sizeLimit);
     Clear();
     m_badFormatLine = 0;
-    if (!opened) {
+    m_error = content.GetError();
+    if (!content) {
         m_loadStatus = LoadStatus::CannotOpen;
         return false;
     }
-    m_errorText.clear();
     m_loadStatus = LoadStatus::Loaded;
-    Parse(content);
+    Parse(*content);
     return true;
 }
 
@@ -110,7 +109,7 @@ int64_t CIniFile::GetSourceLine(std::string_view section, int index) const {
 bool CIniFile::WriteAll() {
     platform::AtomicFile file;
     if (!file.Open(m_path, m_fileMode)) {
-        m_errorText = file.Error();
+        m_error = file.GetError();
         return false;
     }
     BlockWriter writer(file);
@@ -122,7 +121,7 @@ bool CIniFile::WriteAll() {
         ok = ok && writer.Line("");
     }
     ok = ok && writer.Flush() && file.Commit();
-    m_errorText = ok ? std::string() : file.Error();
+    m_error = ok ? platform::Error() : file.GetError();
     return ok;
 }
 

@@ -10,11 +10,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
 #include "common/CZkStringList.h"
+#include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 
 class CIniFile {
@@ -25,7 +26,7 @@ public:
     enum class LoadStatus {
         NotLoaded,   // Load has not run
         Loaded,      // the file was read completely
-        CannotOpen,  // the file could not be read; the object is empty (GetErrorText says why)
+        CannotOpen,  // the file could not be read; the object is empty (GetError says why)
         BadFormat,   // a line stood before the first section: parsing stopped there (GetBadFormatLine)
     };
 
@@ -51,15 +52,15 @@ public:
 
     // Writes "[name]", the section's lines and an empty line for every section, each line ended by
     // CR LF, to a temporary file that replaces the old one only when everything was written: a failed
-    // save leaves the old file as it was. False on failure (GetErrorText says why).
+    // save leaves the old file as it was. False on failure (GetError says why).
     bool Save();
     // The catalogue's save. It writes the same bytes the same safe way as Save.
     bool SaveDirect();
     // The permission bits every later save gives the file (files that hold a password: 0600). By
     // default a new file gets 0666 less the umask and an existing file keeps its mode.
-    void SetFileMode(mode_t mode) { m_fileMode = mode; }
-    // "path: reason" of the last failed Load or Save; empty after a success.
-    const std::string& GetErrorText() const { return m_errorText; }
+    void SetFileMode(platform::FileMode mode) { m_fileMode = mode; }
+    // The last failed Load or Save; none after a success.
+    const platform::Error& GetError() const { return m_error; }
 
     void Clear();
 
@@ -114,7 +115,7 @@ private:
     mutable CZkStringList* m_cachedLines = nullptr;
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
     int64_t m_badFormatLine = 0;
-    std::string m_errorText;
-    mode_t m_fileMode = static_cast<mode_t>(-1);
+    platform::Error m_error;
+    platform::FileMode m_fileMode = static_cast<platform::FileMode>(-1);
     uint64_t m_sizeLimit = platform::kSettingsFileLimit;
 };

@@ -184,7 +184,7 @@ int ShellDeleteFile(const std::string& path, bool toRecycleBin) {
         return -1;
     const std::string target = RemoveBackslash(path);
     if (toRecycleBin)
-        return platform::MoveToTrash(target) ? 0 : EIO;
+        return platform::MoveToTrash(target).Ok() ? 0 : EIO;
     struct stat st {};
     if (lstat(target.c_str(), &st) != 0)
         return errno;

@@ -4,14 +4,14 @@
 #include <cerrno>
 #include <charconv>
 #include <mutex>
-#include <sys/stat.h>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 
 namespace {
 
 constexpr size_t kMaxTableLength = 4096;
-constexpr mode_t kKeyFileMode = 0600;
+constexpr platform::FileMode kKeyFileMode = 0600;
 
 // The program's default table; any values serve, as long as writer and reader share them.
 constexpr uint8_t kDefaultTable[128] = {
@@ -28,11 +28,6 @@ constexpr uint8_t kDefaultTable[128] = {
 std::mutex g_mutex;
 std::vector<uint8_t> g_table;
 
-void SetError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
-
 bool IsHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -43,34 +38,30 @@ std::span<const uint8_t> ScrambleKey::DefaultTable() {
     return kDefaultTable;
 }
 
-bool ScrambleKey::ReadKeyFile(const std::string& path, std::vector<uint8_t>& table, std::string* error) {
-    table.clear();
-    std::string content;
-    if (!platform::ReadWholeFile(path, content, error))
-        return false;
+platform::Result<std::vector<uint8_t>> ScrambleKey::ReadKeyFile(const std::string& path) {
+    const platform::Result<std::string> content = platform::ReadWholeFile(path);
+    if (!content)
+        return content.GetError();
     std::string digits;
-    for (char c : content) {
+    for (char c : *content) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
-        if (!IsHexDigit(c)) {
-            SetError(error, path + ": not a key file (only hexadecimal digits are allowed)");
-            return false;
-        }
+        if (!IsHexDigit(c))
+            return platform::Error("", path, "not a key file (only hexadecimal digits are allowed)");
         digits += c;
     }
-    if (digits.empty() || digits.size() % 2 != 0 || digits.size() / 2 > kMaxTableLength) {
-        SetError(error, path + ": not a key file (it needs 1 to 4096 bytes, two digits each)");
-        return false;
-    }
+    if (digits.empty() || digits.size() % 2 != 0 || digits.size() / 2 > kMaxTableLength)
+        return platform::Error("", path, "not a key file (it needs 1 to 4096 bytes, two digits each)");
+    std::vector<uint8_t> table;
     for (size_t i = 0; i < digits.size(); i += 2) {
         uint8_t value = 0;
         std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
         table.push_back(value);
     }
-    return true;
+    return table;
 }
 
-bool ScrambleKey::WriteKeyFile(const std::string& path, std::span<const uint8_t> table, std::string* error) {
+platform::Status ScrambleKey::WriteKeyFile(const std::string& path, std::span<const uint8_t> table) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -79,22 +70,21 @@ bool ScrambleKey::WriteKeyFile(const std::string& path, std::span<const uint8_t>
         if (i % 32 == 31 || i + 1 == table.size())
             text += '\n';
     }
-    return platform::WriteFileAtomic(path, text, error, kKeyFileMode);
+    return platform::WriteFileAtomic(path, text, kKeyFileMode);
 }
 
-bool ScrambleKey::Load(const std::string& programHome, std::string* error) {
+platform::Status ScrambleKey::Load(const std::string& programHome) {
     const std::string path = programHome + "/" + kFileName;
-    std::vector<uint8_t> table;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        table.assign(kDefaultTable, kDefaultTable + sizeof kDefaultTable);
-        const bool written = WriteKeyFile(path, table, error);
+    const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
+    if (!info && info.GetError().SystemCode() == ENOENT) {
+        std::vector<uint8_t> table(kDefaultTable, kDefaultTable + sizeof kDefaultTable);
+        platform::Status written = WriteKeyFile(path, table);
         SetCurrent(std::move(table));
         return written;
     }
-    const bool read = ReadKeyFile(path, table, error);
-    SetCurrent(std::move(table));
-    return read;
+    platform::Result<std::vector<uint8_t>> table = ReadKeyFile(path);
+    SetCurrent(table ? std::move(table).Value() : std::vector<uint8_t>());
+    return table ? platform::Status() : platform::Status(table.GetError());
 }
 
 std::vector<uint8_t> ScrambleKey::Current() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
+
 class ScrambleKey {
 public:
     static constexpr const char* kFileName = "QuentoBackup.key";
@@ -22,12 +24,12 @@ public:
 
     // Loads the key file of the program home into the current table, creating the file with the
     // default table when it is missing. When it cannot be created the default table is still used
-    // and false returned with the reason; a key file that cannot be read or is not a table leaves
-    // no table at all (false): guessing would scramble passwords no other process could read.
-    static bool Load(const std::string& programHome, std::string* error = nullptr);
+    // and the failure returned; a key file that cannot be read or is not a table leaves no table at
+    // all (a failure): guessing would scramble passwords no other process could read.
+    static platform::Status Load(const std::string& programHome);
 
-    static bool ReadKeyFile(const std::string& path, std::vector<uint8_t>& table, std::string* error = nullptr);
-    static bool WriteKeyFile(const std::string& path, std::span<const uint8_t> table, std::string* error = nullptr);
+    static platform::Result<std::vector<uint8_t>> ReadKeyFile(const std::string& path);
+    static platform::Status WriteKeyFile(const std::string& path, std::span<const uint8_t> table);
 
     // A copy of the current table; empty when none is loaded.
     static std::vector<uint8_t> Current();

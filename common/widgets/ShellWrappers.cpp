@@ -101,7 +101,7 @@ bool CreateShortcut(const std::string& target, const std::string& shortcutPath, 
         entry += "Icon=" + EntryValue(iconPath) + "\n";
     entry += "Terminal=false\n";
     // Desktops start a launcher from the desktop folder only when it may be executed.
-    return platform::WriteFileAtomic(shortcutPath, entry, nullptr, 0755);
+    return platform::WriteFileAtomic(shortcutPath, entry, 0755).Ok();
 }
 
 bool ShowFileProperties(const std::string& path, QWidget* owner) {

@@ -17,8 +17,8 @@ std::string Trimmed(std::string text) {
 }
 
 std::string ReadAttribute(const std::string& path) {
-    std::string content;
-    return ReadWholeFile(path, content) ? Trimmed(content) : std::string();
+    const Result<std::string> content = ReadWholeFile(path);
+    return content ? Trimmed(*content) : std::string();
 }
 
 int DriveNumber(const std::string& name) {

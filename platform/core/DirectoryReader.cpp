@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/core/FileUtil.h"
 
 namespace platform {
 
@@ -34,12 +33,31 @@ bool DirectoryReader::Open(const std::string& dir, Detail detail) {
     Close();
     m_detail = detail;
     m_path = dir;
-    m_error.clear();
+    m_error = {};
     DIR* handle = ::opendir(dir.c_str());
     if (!handle) {
-        m_error = ErrnoText(dir);
+        m_error = Error::FromErrno("listing", dir);
         return false;
     }
+    m_dir = handle;
+    return true;
+}
+
+bool DirectoryReader::Open(UniqueFd folder, const std::string& dir, Detail detail) {
+    Close();
+    m_detail = detail;
+    m_path = dir;
+    m_error = {};
+    if (!folder) {
+        m_error = Error("listing", dir, EBADF);
+        return false;
+    }
+    DIR* handle = ::fdopendir(folder.Get());
+    if (!handle) {
+        m_error = Error::FromErrno("listing", dir);
+        return false;
+    }
+    folder.Release();  // the DIR owns it now
     m_dir = handle;
     return true;
 }
@@ -58,7 +76,7 @@ bool DirectoryReader::Next(DirectoryItem& item) {
         const dirent* entry = ::readdir(AsDir(m_dir));
         if (!entry) {
             if (errno != 0)
-                m_error = ErrnoText(m_path);
+                m_error = Error::FromErrno("listing", m_path);
             return false;
         }
         const char* name = entry->d_name;

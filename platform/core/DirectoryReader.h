@@ -8,6 +8,9 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/core/Error.h"
+#include "platform/core/UniqueFd.h"
+
 namespace platform {
 
 struct DirectoryItem {
@@ -40,12 +43,15 @@ public:
         KindOnly,  // only the kind (and isLink): a regular file is not queried when the folder says what it is
     };
 
-    // False (Error() says why) when the folder cannot be listed.
+    // False (GetError() says why) when the folder cannot be listed.
     bool Open(const std::string& dir, Detail detail = Detail::Full);
-    // The next item; false at the end of the folder or when reading it failed (Error() is set then).
+    // Lists a folder already open (a walk that opens each folder relative to its parent); `dir`
+    // names it in errors. The reader takes the descriptor.
+    bool Open(UniqueFd folder, const std::string& dir, Detail detail = Detail::Full);
+    // The next item; false at the end of the folder or when reading it failed (GetError() is set then).
     bool Next(DirectoryItem& item);
     void Close();
-    const std::string& Error() const { return m_error; }
+    const Error& GetError() const { return m_error; }
 
 private:
     void Query(int dirFd, unsigned char type, DirectoryItem& item) const;
@@ -53,7 +59,7 @@ private:
     void* m_dir = nullptr;  // DIR*
     Detail m_detail = Detail::Full;
     std::string m_path;
-    std::string m_error;
+    Error m_error;
 };
 
 }  // namespace platform

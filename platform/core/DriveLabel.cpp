@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/Drives.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -18,12 +19,8 @@ bool SetDriveLabel(const std::string& path, const std::string& label) {
     if (label.size() >= sizeof text)
         return false;
     std::memcpy(text, label.data(), label.size());
-    const int fd = open(drive->mount.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool done = ioctl(fd, FS_IOC_SETFSLABEL, text) == 0;
-    close(fd);
-    return done;
+    const UniqueFd fd(open(drive->mount.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ioctl(fd.Get(), FS_IOC_SETFSLABEL, text) == 0;
 }
 
 std::string GetDriveLabel(const std::string& path) {

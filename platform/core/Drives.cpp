@@ -1,5 +1,7 @@
 #include "platform/core/Drives.h"
 
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 
 #include <algorithm>
@@ -74,8 +76,8 @@ std::string SysfsDeviceOf(const MountInfo& mount, const SystemTree& tree) {
 }
 
 bool ReadFlag(const std::string& file) {
-    std::string content;
-    return ReadWholeFile(file, content) && !content.empty() && content[0] == '1';
+    const Result<std::string> content = ReadWholeFile(file);
+    return content && !content->empty() && content->front() == '1';
 }
 
 DriveType TypeOfBlockDevice(const Drive& drive, const SystemTree& tree) {
@@ -105,12 +107,13 @@ std::string DecodeUdevName(const std::string& name) {
 }
 
 // The decoded name of the link in a /dev/disk/by-* folder that leads to the device.
-std::string UdevLinkNameFor(const std::string& folder, const fs::path& device) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ecLink;
-        if (fs::equivalent(it->path(), device, ecLink) && !ecLink)
-            return DecodeUdevName(it->path().filename().string());
+std::string UdevLinkNameFor(const std::string& folder, const std::string& device) {
+    DirectoryReader reader;
+    if (!reader.Open(folder, DirectoryReader::Detail::KindOnly))
+        return {};
+    for (DirectoryItem item; reader.Next(item);) {
+        if (SameFile(folder + "/" + item.name, device))
+            return DecodeUdevName(item.name);
     }
     return {};
 }

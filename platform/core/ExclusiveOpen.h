@@ -5,15 +5,16 @@
 
 #include <string>
 
+#include "platform/core/Error.h"
+
 namespace platform {
 
-enum class ExclusiveOpenResult {
-    Free,        // opened, and nobody holds a write lock on it
-    Held,        // another open file holds a write lock on it
-    CannotOpen,  // the file could not be opened for reading
-};
+// The error code of a file that another open file holds a write lock on.
+inline constexpr int kHeldByAnother = EBUSY;
 
-// Opens the file only for the test and closes it again. `error` receives "path: reason" unless Free.
-ExclusiveOpenResult TestExclusiveOpen(const std::string& path, std::string* error = nullptr);
+// Opens the file only for the test and closes it again. Success: it opened, and nobody holds a write
+// lock on it. Otherwise the error says why: SystemCode() kHeldByAnother when another open file holds
+// a write lock, else the reason it could not be opened for reading.
+Status TestExclusiveOpen(const std::string& path);
 
 }  // namespace platform

@@ -5,23 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/FileUtil.h"
-
 namespace platform {
 
 bool FileReader::Open(const std::string& path) {
     Close();
     m_path = path;
-    m_error.clear();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) {
-        m_error = ErrnoText(path);
+    m_error = {};
+    m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!m_fd) {
+        m_error = Error::FromErrno("reading", path);
         return false;
     }
     struct stat info {};
-    const bool queried = ::fstat(m_fd, &info) == 0;
+    const bool queried = ::fstat(m_fd.Get(), &info) == 0;
     if (!queried || !S_ISREG(info.st_mode)) {
-        m_error = queried ? path + ": not a regular file" : ErrnoText(path);
+        m_error = queried ? Error("reading", path, "not a regular file") : Error::FromErrno("reading", path);
         Close();
         return false;
     }
@@ -29,25 +27,19 @@ bool FileReader::Open(const std::string& path) {
 }
 
 long FileReader::Read(void* buffer, size_t size) {
-    if (m_fd < 0) {
-        m_error = m_path + ": not open";
+    if (!m_fd) {
+        m_error = Error("reading", m_path, "not open");
         return -1;
     }
     for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, size);
+        const ssize_t n = ::read(m_fd.Get(), buffer, size);
         if (n >= 0)
             return static_cast<long>(n);
         if (errno != EINTR) {
-            m_error = ErrnoText(m_path);
+            m_error = Error::FromErrno("reading", m_path);
             return -1;
         }
     }
-}
-
-void FileReader::Close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
 }
 
 }  // namespace platform

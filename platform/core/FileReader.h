@@ -5,26 +5,28 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/core/Error.h"
+#include "platform/core/UniqueFd.h"
+
 namespace platform {
 
 class FileReader {
 public:
     FileReader() = default;
-    ~FileReader() { Close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    // False (Error() says why) when the path is not a regular file that can be opened for reading.
+    // False (GetError() says why) when the path is not a regular file that can be opened for reading.
     bool Open(const std::string& path);
-    // The number of bytes read (0 at the end of the file); -1 on a read error (Error() says why).
+    // The number of bytes read (0 at the end of the file); -1 on a read error (GetError() says why).
     long Read(void* buffer, size_t size);
-    void Close();
-    const std::string& Error() const { return m_error; }
+    void Close() { m_fd.Reset(); }
+    const Error& GetError() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::string m_path;
-    std::string m_error;
+    Error m_error;
 };
 
 }  // namespace platform

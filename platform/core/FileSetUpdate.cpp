@@ -48,10 +48,9 @@ Status FileSetUpdate::Commit() {
     for (const Change& change : m_changes)
         journal += (change.remove ? "remove " : "replace ") + change.file + "\n";
     Reached(Step::Staged);
-    std::string error;
-    if (!WriteFileAtomic(JournalPath(), journal, &error)) {
+    if (Status written = WriteFileAtomic(JournalPath(), journal); !written) {
         Discard();
-        return Error("writing", JournalPath(), error);
+        return written;
     }
     Reached(Step::Journaled);
     const std::vector<Change> changes = std::move(m_changes);
@@ -80,10 +79,9 @@ Status FileSetUpdate::Apply(const std::vector<Change>& changes) const {
 }
 
 Status FileSetUpdate::Recover() const {
-    std::string journal;
-    if (ReadWholeFile(JournalPath(), journal)) {
+    if (const Result<std::string> journal = ReadWholeFile(JournalPath())) {
         std::vector<Change> changes;
-        std::istringstream lines(journal);
+        std::istringstream lines(*journal);
         for (std::string line; std::getline(lines, line);) {
             const size_t space = line.find(' ');
             if (space == std::string::npos)

@@ -11,19 +11,9 @@
 
 namespace platform {
 
-std::string ErrnoText(const std::string& path, int error) {
-    if (error < 0)
-        error = errno;
-    return path + ": " + std::strerror(error);
-}
-
 bool SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
-    close(fd);
-    return ok;
+    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && (fsync(fd.Get()) == 0 || errno == EINVAL);  // some file systems cannot sync folders
 }
 
 Status RenameFile(const std::string& from, const std::string& to) {
@@ -33,11 +23,6 @@ Status RenameFile(const std::string& from, const std::string& to) {
 }
 
 namespace {
-
-void SetError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -58,7 +43,7 @@ std::string TempPattern(const std::string& path) {
 
 }  // namespace
 
-mode_t CurrentUmask() {
+FileMode CurrentUmask() {
     FILE* status = std::fopen("/proc/self/status", "re");
     unsigned mask = 022;
     if (status) {
@@ -84,75 +69,56 @@ bool IsOwnFolder(const std::string& path, bool privateOnly) {
            (!privateOnly || (st.st_mode & 077) == 0);
 }
 
-Status RemoveFile(const std::string& path) {
-    if (unlink(path.c_str()) != 0)
-        return Error::FromErrno("removing", path);
-    return {};
-}
-
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error, uint64_t sizeLimit) {
-    content.clear();
+Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, ErrnoText(path));
-        return false;
-    }
-    const auto refuse = [&](const std::string& text) {
-        SetError(error, text);
-        close(fd);
-        content.clear();
-        return false;
-    };
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        return Error::FromErrno("reading", path);
     struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return refuse(ErrnoText(path));
+    if (fstat(fd.Get(), &st) != 0)
+        return Error::FromErrno("reading", path);
     if (!S_ISREG(st.st_mode))
-        return refuse(path + ": not a regular file");
-    const auto tooLarge = [&] { return refuse(path + ": larger than " + std::to_string(sizeLimit) + " bytes"); };
+        return Error("reading", path, "not a regular file");
+    const Error tooLarge("reading", path, "larger than " + std::to_string(sizeLimit) + " bytes");
     if (static_cast<uint64_t>(st.st_size) > sizeLimit)
-        return tooLarge();
+        return tooLarge;
+    std::string content;
     if (st.st_size > 0)
         content.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
         if (n == 0)
-            break;
+            return content;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return refuse(ErrnoText(path));
+            return Error::FromErrno("reading", path);
         }
         // The size told at the start does not bind a file that grows (or one of /proc, told as 0).
         if (content.size() + static_cast<size_t>(n) > sizeLimit)
-            return tooLarge();
+            return tooLarge;
         content.append(buffer, static_cast<size_t>(n));
     }
-    close(fd);
-    return true;
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Fail(const char* action, const std::string& path) {
-    const int error = errno;
-    m_error = ErrnoText(path, error);
-    m_failure = platform::Error(action, path, error);
+    m_error = Error::FromErrno(action, path);
     Discard();
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path, mode_t mode, Durability durability) {
+bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durability) {
     Discard();
-    m_error.clear();
-    m_failure = {};
+    m_error = {};
     m_path = path;
     m_durability = durability;
     m_modificationTime.reset();
     m_tempPath = TempPattern(path);
-    m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
-    if (m_fd < 0) {
+    m_fd.Reset(mkostemp(m_tempPath.data(), O_CLOEXEC));
+    if (!m_fd) {
         m_tempPath.clear();
         return Fail("creating", path);
     }
@@ -164,21 +130,19 @@ bool AtomicFile::Open(const std::string& path, mode_t mode, Durability durabilit
             mode = 0666 & ~CurrentUmask();
         }
     }
-    if (fchmod(m_fd, mode) != 0)
+    if (fchmod(m_fd.Get(), mode) != 0)
         return Fail("creating", m_tempPath);
     return true;
 }
 
 bool AtomicFile::Write(std::string_view data) {
-    if (m_fd < 0) {
-        if (m_error.empty()) {
-            m_error = m_path + ": not open for writing";
-            m_failure = platform::Error("writing", m_path, "not open for writing");
-        }
+    if (!m_fd) {
+        if (!m_error.IsSet())
+            m_error = Error("writing", m_path, "not open for writing");
         return false;
     }
     while (!data.empty()) {
-        const ssize_t n = write(m_fd, data.data(), data.size());
+        const ssize_t n = write(m_fd.Get(), data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -190,26 +154,20 @@ bool AtomicFile::Write(std::string_view data) {
 }
 
 bool AtomicFile::Commit() {
-    if (m_fd < 0) {
-        if (m_error.empty()) {
-            m_error = m_path + ": not open for writing";
-            m_failure = platform::Error("writing", m_path, "not open for writing");
-        }
+    if (!m_fd) {
+        if (!m_error.IsSet())
+            m_error = Error("writing", m_path, "not open for writing");
         return false;
     }
     const bool crashSafe = m_durability == Durability::crashSafe;
-    if (crashSafe && fsync(m_fd) != 0)
+    if (crashSafe && fsync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     if (m_modificationTime) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
-        futimens(m_fd, times);  // a time the file system cannot hold is not worth failing for
+        futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0) {
-        m_fd = -1;
+    if (!m_fd.Close())
         return Fail("writing", m_tempPath);
-    }
     if (rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         return Fail("renaming", m_path);
     m_tempPath.clear();
@@ -219,22 +177,18 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.Reset();
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view content, std::string* error, mode_t mode) {
+Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode) {
     AtomicFile file;
     if (file.Open(path, mode) && file.Write(content) && file.Commit())
-        return true;
-    SetError(error, file.Error());
-    return false;
+        return {};
+    return file.GetError();
 }
 
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -248,11 +202,8 @@ std::string MakeTempFile(const std::string& folder, const std::string& prefix, c
         char digits[16];
         std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(random() & 0xFFFFF));
         const std::string path = base + prefix + digits + suffix;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
+        if (UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)))
             return path;
-        }
         if (errno != EEXIST)
             return {};
     }

@@ -1,20 +1,18 @@
 #pragma once
 // Whole-file reads, atomic file writes and unique temporary files.
-// Failures are results with a text that names the file and the system's reason.
+// Failures name the action, the file and the system's reason.
 
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
-
-// "path: reason" for the current errno (or the given one).
-std::string ErrnoText(const std::string& path, int error = -1);
 
 // True when the path is a folder (not a link to one) owned by this user; with `privateOnly`, also
 // one that nobody else may read or write.
@@ -26,11 +24,8 @@ bool SyncFolder(const std::string& folder);
 // Renames a file within one file system, replacing the target.
 Status RenameFile(const std::string& from, const std::string& to);
 
-// Removes a file or a link (never what the link points to); a folder is refused.
-Status RemoveFile(const std::string& path);
-
 // The process umask, read without changing it (umask() itself would race with other threads).
-mode_t CurrentUmask();
+FileMode CurrentUmask();
 
 // The largest file ReadWholeFile reads unless told otherwise: settings and small system files.
 inline constexpr uint64_t kSettingsFileLimit = uint64_t{16} << 20;
@@ -39,9 +34,8 @@ inline constexpr uint64_t kCatalogueFileLimit = uint64_t{4} << 30;
 
 // Reads a regular file whole. Anything else is refused without waiting (a FIFO, a device such as
 // /dev/zero, a folder), and so is a file larger than `sizeLimit`, which a damaged or hostile file
-// could otherwise use to fill the memory. False with "path: reason" in `error` on failure.
-bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
-                   uint64_t sizeLimit = kSettingsFileLimit);
+// could otherwise use to fill the memory.
+Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit = kSettingsFileLimit);
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:
 // the data goes to a temporary file in the same folder, is flushed to the disk and renamed
@@ -49,7 +43,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string* e
 // existing file keeps its mode.
 class AtomicFile {
 public:
-    static constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
+    static constexpr FileMode kKeepMode = static_cast<FileMode>(-1);
     // How far Commit takes the data before the rename. crashSafe flushes it to the disk, so a
     // crash leaves the old or the new file. failureSafe only makes sure that a failure leaves
     // the old file and no half-written one: for bulk copies that can be made again (files
@@ -61,7 +55,7 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool Open(const std::string& path, mode_t mode = kKeepMode, Durability durability = Durability::crashSafe);
+    bool Open(const std::string& path, FileMode mode = kKeepMode, Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
@@ -69,24 +63,20 @@ public:
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
     bool Commit();
     void Discard();
-    // The last failure as "path: reason", and as action, path and reason.
-    const std::string& Error() const { return m_error; }
-    const platform::Error& GetError() const { return m_failure; }
+    const Error& GetError() const { return m_error; }
 
 private:
     bool Fail(const char* action, const std::string& path);
 
     std::string m_path;
     std::string m_tempPath;
-    int m_fd = -1;
+    UniqueFd m_fd;
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
-    std::string m_error;
-    platform::Error m_failure;
+    Error m_error;
 };
 
-bool WriteFileAtomic(const std::string& path, std::string_view content, std::string* error = nullptr,
-                     mode_t mode = AtomicFile::kKeepMode);
+Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
 
 // Gives a file or folder a new name in one step: afterwards it is found under one of the two names,
 // never under both or neither. Refused when `to` exists, or lies on another file system.

@@ -78,10 +78,10 @@ std::optional<MountInfo> ParseMountInfoLine(const std::string& line) {
 
 std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
     std::vector<MountInfo> mounts;
-    std::string content;
-    if (!ReadWholeFile(tree.Path("/proc/self/mountinfo"), content))
+    const Result<std::string> content = ReadWholeFile(tree.Path("/proc/self/mountinfo"));
+    if (!content)
         return mounts;
-    std::istringstream in(content);
+    std::istringstream in(*content);
     std::string line;
     while (std::getline(in, line)) {
         if (auto m = ParseMountInfoLine(line))

@@ -1,5 +1,6 @@
 #include "platform/core/NamedLock.h"
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
 
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <thread>
@@ -33,8 +33,7 @@ std::string LockFolder() {
     // or into the program home when someone else took that name first.
     std::string folder = PrivateFolderIn(TempFolder());
     if (folder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(ProgramHome(), ec);
+        (void)MakeFolders(ProgramHome());  // the lock file's open tells
         folder = PrivateFolderIn(ProgramHome());
     }
     return folder.empty() ? ProgramHome() : folder;
@@ -73,16 +72,12 @@ std::string NamedLock::LockFilePathFor(const std::string& name) {
 
 NamedLock::NamedLock(const std::string& name) : m_name(name), m_path(LockFilePathFor(name)) {}
 
-NamedLock::~NamedLock() {
-    Unlock();
-    if (m_fd >= 0)
-        close(m_fd);
-}
+NamedLock::~NamedLock() { Unlock(); }
 
 bool NamedLock::Open() {
-    if (m_fd < 0)
-        m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    return m_fd >= 0;
+    if (!m_fd)
+        m_fd.Reset(open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    return m_fd.IsOpen();
 }
 
 WaitResult NamedLock::Lock(uint32_t timeoutMs) {
@@ -94,7 +89,7 @@ WaitResult NamedLock::Lock(uint32_t timeoutMs) {
     const Deadline deadline(timeoutMs);
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        if (flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) {
             m_locked = true;
             return WaitResult::Signalled;
         }
@@ -110,7 +105,7 @@ WaitResult NamedLock::Lock(uint32_t timeoutMs) {
 
 void NamedLock::Unlock() {
     if (m_locked) {
-        flock(m_fd, LOCK_UN);
+        flock(m_fd.Get(), LOCK_UN);
         m_locked = false;
     }
 }

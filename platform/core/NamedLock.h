@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/Sync.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ private:
 
     std::string m_name;
     std::string m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_locked = false;
 };
 

@@ -75,9 +75,8 @@ std::string ProgramHome() {
 }
 
 std::string XdgUserDir(const std::string& key, const std::string& fallbackName) {
-    std::string content;
-    if (ReadWholeFile(ConfigHome() + "/user-dirs.dirs", content)) {
-        std::string value = UserDirsValue(content, key);
+    if (const Result<std::string> content = ReadWholeFile(ConfigHome() + "/user-dirs.dirs")) {
+        std::string value = UserDirsValue(*content, key);
         if (!value.empty())
             return value;
     }

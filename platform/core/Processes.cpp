@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/DirectoryReader.h"
+
 namespace platform {
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     const std::string link = tree.Path("/proc/" + std::to_string(pid) + "/exe");
@@ -25,18 +28,17 @@ std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
 }
 
 bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree) {
-    DIR* dir = opendir(tree.Path("/proc").c_str());
-    if (!dir)
+    DirectoryReader reader;
+    if (!reader.Open(tree.Path("/proc"), DirectoryReader::Detail::KindOnly))
         return false;
     std::vector<uint32_t> pids;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
+    for (DirectoryItem item; reader.Next(item);) {
+        const std::string& name = item.name;
         uint32_t pid = 0;
         auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
         if (error == std::errc() && end == name.data() + name.size())
             pids.push_back(pid);
     }
-    closedir(dir);
     std::sort(pids.begin(), pids.end());
     for (uint32_t pid : pids) {
         if (!visit(pid, ProcessExePath(pid, tree)))

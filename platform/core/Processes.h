@@ -17,6 +17,9 @@ using ProcessVisitor = std::function<bool(uint32_t pid, const std::string& exePa
 // true otherwise, also when the visitor stopped early.
 bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree = SystemTree::Current());
 
+// The id of this process.
+uint32_t CurrentProcessId();
+
 // The executable of one process; empty when it cannot be read.
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree = SystemTree::Current());
 

@@ -1,15 +1,15 @@
 #include "platform/core/Trash.h"
 
-#include "platform/core/FileUtil.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/Places.h"
 #include "platform/core/Time.h"
+#include "platform/core/UniqueFd.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +30,8 @@ std::string EscapePath(const std::string& path) {
     return out;
 }
 
-bool MakeFolders(const std::string& trash) {
-    std::error_code ec;
-    std::filesystem::create_directories(trash.substr(0, trash.rfind('/')), ec);
+bool MakeTrashFolders(const std::string& trash) {
+    (void)MakeFolders(trash.substr(0, trash.rfind('/')));  // the mkdir below tells
     for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) {
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
@@ -60,22 +59,22 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 // Reserves a name in the trash by creating its info file (O_EXCL), then renames the path into it.
 int MoveInto(const std::string& trash, const std::string& path) {
-    if (!MakeFolders(trash))
+    if (!MakeTrashFolders(trash))
         return errno;
     const std::string base = BaseName(path);
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);
         const std::string info = trash + "/info/" + name + ".trashinfo";
-        const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        UniqueFd fd(open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd) {
             if (errno == EEXIST)
                 continue;
             return errno;
         }
         const std::string text = "[Trash Info]\nPath=" + EscapePath(path) +
                                  "\nDeletionDate=" + Time::Now().Format("%Y-%m-%dT%H:%M:%S") + "\n";
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
+        const bool written = write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                             fd.Close();
         // A name can be taken in files/ without an info file (a crash between the two steps, a
         // cleaner that went half-way): that entry stays, and the next name is tried.
         const int error = written ? RenameNoReplace(path, trash + "/files/" + name) : EIO;
@@ -90,25 +89,24 @@ int MoveInto(const std::string& trash, const std::string& path) {
 
 }  // namespace
 
-bool MoveToTrash(const std::string& given, std::string* error) {
+Status MoveToTrash(const std::string& given) {
     std::string path = given;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    if (path.empty() || path[0] != '/')
+        return Error("moving to the trash", given, EINVAL);
     struct stat st {};
-    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &st) != 0) {
-        if (error)
-            *error = ErrnoText(given, path.empty() || path[0] != '/' ? EINVAL : errno);
-        return false;
-    }
+    if (lstat(path.c_str(), &st) != 0)
+        return Error::FromErrno("moving to the trash", given);
     int result = MoveInto(DataHome() + "/Trash", path);
     if (result == EXDEV) {
         auto mount = FindMount(path);
         if (mount)
             result = MoveInto((mount->mountPoint == "/" ? "" : mount->mountPoint) + "/.Trash-" + std::to_string(getuid()), path);
     }
-    if (result != 0 && error)
-        *error = ErrnoText(given, result);
-    return result == 0;
+    if (result != 0)
+        return Error("moving to the trash", given, result);
+    return {};
 }
 
 }  // namespace platform

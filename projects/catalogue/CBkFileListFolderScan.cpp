@@ -59,7 +59,7 @@ bool IsHidden(const CBkFileEntry& entry) {
 bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode) {
     platform::DirectoryReader reader;
     if (!reader.Open(dir)) {
-        Warn(reader.Error());
+        Warn(reader.GetError().Text());
         return false;
     }
     const std::string folder = common::GetRelativeDir(dir, Path);
@@ -80,7 +80,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode)
         if (item.kind == platform::DirectoryItem::Kind::Unknown) {
             // It is there but cannot be queried now: the change test keeps its catalogued version.
             entry.Attributes = platform::kInvalidAttributes;
-            Warn(platform::ErrnoText(dir + item.name, item.error));
+            Warn(platform::Error("reading", dir + item.name, item.error).Text());
         } else {
             entry.Size = static_cast<int64_t>(item.size);
             entry.Time = LastWriteTime(item, timeMode);
@@ -89,8 +89,8 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode)
         entry.FileName = std::move(item.name);
         AppendEntry(std::move(entry));
     }
-    if (!reader.Error().empty()) {
-        Warn(reader.Error());
+    if (reader.GetError().IsSet()) {
+        Warn(reader.GetError().Text());
         return false;
     }
     return true;  // an empty folder was listed too: its files are gone, not unknown
@@ -157,9 +157,8 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     }
 
     if (entry.State > EntryState::Unchanged && (options & DetectChanges::kOpenFiles) == 0) {
-        std::string error;
-        if (platform::TestExclusiveOpen(path, &error) != platform::ExclusiveOpenResult::Free) {
-            Warn(error);
+        if (const platform::Status free = platform::TestExclusiveOpen(path); !free) {
+            Warn(free.GetError().Text());
             return unreadable();
         }
     }
@@ -211,7 +210,7 @@ bool CBkFileListFolder::ComputeCrc(CBkFileEntry& entry, const std::string& path)
     entry.Crc = 0;
     platform::FileReader file;
     if (!file.Open(path)) {
-        Warn(file.Error());
+        Warn(file.GetError().Text());
         return false;
     }
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -220,7 +219,7 @@ bool CBkFileListFolder::ComputeCrc(CBkFileEntry& entry, const std::string& path)
         const long n = file.Read(block, sizeof block);
         if (n < 0) {
             // A read error ends the test: the file counts as not readable.
-            Warn(file.Error());
+            Warn(file.GetError().Text());
             return false;
         }
         if (Cancelled())

@@ -79,7 +79,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
         result = false;
     };
     if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
-        damaged(ini.GetErrorText());
+        damaged(ini.GetError().Text());
     else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
         damaged(path + ": line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
 
@@ -196,7 +196,7 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
         return false;
     }
     if (!ini.SaveDirect()) {
-        m_errorText = ini.GetErrorText();
+        m_errorText = ini.GetError().Text();
         return false;
     }
     return true;

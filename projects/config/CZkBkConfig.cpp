@@ -121,7 +121,7 @@ bool CZkBkConfig::Load(CLogFile* log) {
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat) {
         // Whatever part of a damaged file was read stays unused: the program runs on defaults and
         // the file stays for the user to mend.
-        m_errorText = m_loadState == LoadState::Unreadable ? m_ini->GetErrorText()
+        m_errorText = m_loadState == LoadState::Unreadable ? m_ini->GetError().Text()
                       : !damage.empty()                       ? damage
                                                               : m_iniPath + ": " + CIniFile::kBadFormatMessage + " (line " +
                                                         std::to_string(m_ini->GetBadFormatLine()) + ")";
@@ -132,9 +132,9 @@ bool CZkBkConfig::Load(CLogFile* log) {
     }
     // Without the scrambling table the mail password would read, and then save, as empty.
     if (ScrambleKey::Current().empty()) {
-        std::string keyError;
-        if (!ScrambleKey::Load(platform::ProgramHome(), &keyError) && log)
-            log->AddLine("Password key not loaded: " + keyError);
+        const platform::Status key = ScrambleKey::Load(platform::ProgramHome());
+        if (!key && log)
+            log->AddLine("Password key not loaded: " + key.GetError().Text());
     }
     ReadSettings();
     LoadRegisteredFileTypes();
@@ -213,7 +213,7 @@ bool CZkBkConfig::Save() {
     WriteSettings();
     m_ini->SetFileMode(kFileMode);
     if (!m_ini->Save()) {
-        m_errorText = m_ini->GetErrorText();
+        m_errorText = m_ini->GetError().Text();
         return false;
     }
     m_errorText.clear();

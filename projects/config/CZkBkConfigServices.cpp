@@ -155,9 +155,8 @@ bool CZkBkConfig::InstallShippedTemplates() {
         return false;
     const std::string shipped = GetShippedTemplatesFolder();
     for (const std::string& name : TemplateFiles(shipped)) {
-        std::string content;
-        if (platform::ReadWholeFile(shipped + name, content))
-            platform::WriteFileAtomic(plugin + name, content);
+        if (const platform::Result<std::string> content = platform::ReadWholeFile(shipped + name))
+            (void)platform::WriteFileAtomic(plugin + name, *content);
     }
     return true;
 }

@@ -26,7 +26,7 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
     m_badFormat = false;
     bool loaded = ini.Load();
     if (!loaded) {
-        m_error = platform::Error("reading", path, ini.GetErrorText());
+        m_error = ini.GetError();
     } else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat) {
         // What follows the damage is unknown: a save would drop it, so the file is kept as it is.
         m_badFormat = true;
@@ -61,7 +61,7 @@ bool CBkProjectTemplate::Save() {
     IncludeTypes.Write(ini, kIncludeSection, kSizeKey, kItemPrefix);
     ExcludeTypes.Write(ini, kExcludeSection, kSizeKey, kItemPrefix);
     if (!ini.Save()) {
-        m_error = platform::Error("writing", path, ini.GetErrorText());
+        m_error = ini.GetError();
         return false;
     }
     m_error = {};

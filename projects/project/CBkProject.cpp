@@ -128,7 +128,7 @@ bool CBkProject::Load() {
         m_errorText = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
                           ? ConfigPath() + ": " + CIniFile::kBadFormatMessage + " (line " +
                                 std::to_string(ini.GetBadFormatLine()) + ")"
-                          : ini.GetErrorText();
+                          : ini.GetError().Text();
     }
     ReadMain(ini);
     if (std::string damage; !ReadSchedule(ini, &damage) && readable) {
@@ -245,7 +245,7 @@ bool CBkProject::Save() {
     if (!CheckStoredTexts(&textError))
         return Fail(textError);
     if (!common::FileExists(m_folderPath) && !common::CreateDirTree(m_folderPath))
-        return Fail("Cannot create the project folder " + platform::ErrnoText(m_folderPath));
+        return Fail("Cannot create the project folder " + platform::Error::FromErrno("", m_folderPath).Text());
 
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
     // the new settings with the old password (or "no password" with the old Pwd.dat still there).
@@ -255,7 +255,7 @@ bool CBkProject::Save() {
     WriteAll(ini);
     if (!ini.Save()) {
         update.Discard();
-        return Fail(ini.GetErrorText());
+        return Fail(ini.GetError().Text());
     }
     if (!StagePasswordFile(update)) {
         update.Discard();
@@ -327,9 +327,10 @@ bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
         update.StageRemoval(kPasswordFile);
         return true;
     }
-    std::string error;
-    if (!platform::WriteFileAtomic(update.Stage(kPasswordFile), m_password, &error, CZkBkPassword::kPasswordFileMode))
-        return Fail(error);
+    if (const platform::Status written =
+            platform::WriteFileAtomic(update.Stage(kPasswordFile), m_password, CZkBkPassword::kPasswordFileMode);
+        !written)
+        return Fail(written.GetError().Text());
     return true;
 }
 

@@ -20,8 +20,7 @@ constexpr size_t kStatusFileMaxRead = 100;
 // Nothing when the file cannot be read.
 std::optional<std::string> ReadStatusFile(const std::string& path) {
     if (!common::FileExists(path)) {
-        std::string ignored;
-        platform::WriteFileAtomic(path, "", &ignored);
+        (void)platform::WriteFileAtomic(path, "");
         return std::string();
     }
     platform::FileReader reader;
@@ -152,8 +151,7 @@ void CBkRunControl::WritePrjStat() {
         ScopedLock lock(m_stateMutex, platform::kInfinite);
         text = m_lastRun.ToStoredText();
     }
-    std::string ignored;
-    platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text, &ignored);
+    (void)platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text);
 }
 
 void CBkRunControl::ReadPrjErrState() {
@@ -190,8 +188,7 @@ void CBkRunControl::WritePrjErrState() {
 void CBkRunControl::WriteErrStateLocked() {
     const std::string text = m_errorStateTime.ToStoredText() + ";" + ((m_state & kFailed) ? "1" : "0") + ";" +
                              ((m_state & kRunning) ? "1" : "0");
-    std::string ignored;
-    platform::WriteFileAtomic(StatusFilePath(kPrjErrStateName), text, &ignored);
+    (void)platform::WriteFileAtomic(StatusFilePath(kPrjErrStateName), text);
 }
 
 void CBkRunControl::LogProject(char type, const std::string& text, bool count) const {

@@ -18,8 +18,8 @@ namespace {
 std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/common/ini/" + name; }
 
 std::string ReadBytes(const std::string& path) {
-    std::string content;
-    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+    const platform::Result<std::string> content = platform::ReadWholeFile(path);
+    return content ? *content : "<unreadable>";
 }
 
 }  // namespace
@@ -40,9 +40,9 @@ TEST(CIniFile, MessyFileLoadsAndSavesToTheGoldenBytes) {
         EXPECT_EQ(ini.GetSection("Gone", false), nullptr);
         EXPECT_EQ(ini.GetSection("main", false), nullptr);
 
-        ASSERT_TRUE(direct ? ini.SaveDirect() : ini.Save()) << ini.GetErrorText();
+        ASSERT_TRUE(direct ? ini.SaveDirect() : ini.Save()) << ini.GetError().Text();
         EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("messy.saved.ini")));
-        EXPECT_EQ(ini.GetErrorText(), "");
+        EXPECT_FALSE(ini.GetError().IsSet());
     }
 }
 
@@ -177,7 +177,7 @@ TEST(CIniFile, MissingFileGivesAnEmptyObject) {
     TempDir dir;
     CIniFile ini(dir / "absent.ini", true);
     EXPECT_EQ(ini.GetLoadStatus(), CIniFile::LoadStatus::CannotOpen);
-    EXPECT_NE(ini.GetErrorText().find("absent.ini"), std::string::npos);
+    EXPECT_NE(ini.GetError().Text().find("absent.ini"), std::string::npos);
     EXPECT_EQ(ini.GetInt("A", "x", 9), 9);
     EXPECT_FALSE(ini.Load());
 }
@@ -188,7 +188,7 @@ TEST(CIniFile, SaveIntoAFolderThatCannotExistFails) {
     CIniFile ini(path);
     ini.SetInt("A", "x", 1);
     EXPECT_FALSE(ini.Save());
-    EXPECT_NE(ini.GetErrorText().find(dir.Path()), std::string::npos);
+    EXPECT_NE(ini.GetError().Text().find(dir.Path()), std::string::npos);
     EXPECT_FALSE(ini.SaveDirect());
     EXPECT_FALSE(ini.Load());
 }
@@ -209,7 +209,7 @@ TEST(CIniFile, FailedSaveKeepsTheOldFile) {
             for (int i = 0; i < 2000; ++i)
                 ini.SetString("A", "k" + std::to_string(i), "some value to make the file large");
             const bool saved = direct ? ini.SaveDirect() : ini.Save();
-            _exit(!saved && !ini.GetErrorText().empty() ? 0 : 1);
+            _exit(!saved && ini.GetError().IsSet() ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

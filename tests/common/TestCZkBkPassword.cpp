@@ -90,27 +90,27 @@ TEST_F(CZkBkPasswordTest, WithoutATableNothingIsStoredOrRead) {
 TEST_F(CZkBkPasswordTest, MissingKeyFileIsCreatedWithTheDefaultTableForTheOwnerOnly) {
     testsupport::TempDir home;
     ScrambleKey::SetCurrent({});
-    std::string error;
-    ASSERT_TRUE(ScrambleKey::Load(home.Path(), &error)) << error;
+    const platform::Status loaded = ScrambleKey::Load(home.Path());
+    ASSERT_TRUE(loaded) << loaded.GetError().Text();
     struct stat st {};
     ASSERT_EQ(stat((home / ScrambleKey::kFileName).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const auto defaults = ScrambleKey::DefaultTable();
     EXPECT_EQ(ScrambleKey::Current(), std::vector<uint8_t>(defaults.begin(), defaults.end()));
 
-    std::vector<uint8_t> reread;
-    ASSERT_TRUE(ScrambleKey::ReadKeyFile(home / ScrambleKey::kFileName, reread, &error)) << error;
-    EXPECT_EQ(reread, ScrambleKey::Current());
+    const platform::Result<std::vector<uint8_t>> reread = ScrambleKey::ReadKeyFile(home / ScrambleKey::kFileName);
+    ASSERT_TRUE(reread) << reread.GetError().Text();
+    EXPECT_EQ(*reread, ScrambleKey::Current());
     ScrambleKey::SetCurrent({});
-    ASSERT_TRUE(ScrambleKey::Load(home.Path(), &error)) << error;  // an existing file is read, not rewritten
-    EXPECT_EQ(ScrambleKey::Current(), reread);
+    ASSERT_TRUE(ScrambleKey::Load(home.Path()));  // an existing file is read, not rewritten
+    EXPECT_EQ(ScrambleKey::Current(), *reread);
 }
 
 TEST_F(CZkBkPasswordTest, KeyFileOfTheInstallationScramblesItsPasswords) {
     testsupport::TempDir home;
     home.WriteFile(ScrambleKey::kFileName, "21 00 fe\n7C13\n");
-    std::string error;
-    ASSERT_TRUE(ScrambleKey::Load(home.Path(), &error)) << error;
+    const platform::Status loaded = ScrambleKey::Load(home.Path());
+    ASSERT_TRUE(loaded) << loaded.GetError().Text();
     EXPECT_EQ(ScrambleKey::Current(), kSmallTable);
     EXPECT_EQ(CZkBkPassword::Scramble("clave"), CZkBkPassword::Scramble("clave", kSmallTable));
 }
@@ -119,9 +119,9 @@ TEST_F(CZkBkPasswordTest, BrokenKeyFileLeavesNoTableAndStaysAsItIs) {
     for (const char* content : {"", "ABC", "XY12", "00 11 2"}) {
         testsupport::TempDir home;
         home.WriteFile(ScrambleKey::kFileName, content);
-        std::string error;
-        EXPECT_FALSE(ScrambleKey::Load(home.Path(), &error)) << content;
-        EXPECT_NE(error.find(ScrambleKey::kFileName), std::string::npos) << error;
+        const platform::Status loaded = ScrambleKey::Load(home.Path());
+        EXPECT_FALSE(loaded) << content;
+        EXPECT_NE(loaded.GetError().Text().find(ScrambleKey::kFileName), std::string::npos) << loaded.GetError().Text();
         EXPECT_TRUE(ScrambleKey::Current().empty());
         EXPECT_EQ(home.ReadFile(ScrambleKey::kFileName), content);
         EXPECT_EQ(CZkBkPassword::Scramble("clave"), "");

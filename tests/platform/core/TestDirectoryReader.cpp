@@ -15,11 +15,11 @@ namespace {
 std::map<std::string, DirectoryItem> ReadAll(const std::string& dir) {
     DirectoryReader reader;
     std::map<std::string, DirectoryItem> items;
-    EXPECT_TRUE(reader.Open(dir)) << reader.Error();
+    EXPECT_TRUE(reader.Open(dir)) << reader.GetError().Text();
     DirectoryItem item;
     while (reader.Next(item))
         items[item.name] = item;
-    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+    EXPECT_FALSE(reader.GetError().IsSet()) << reader.GetError().Text();
     return items;
 }
 
@@ -61,7 +61,7 @@ TEST(DirectoryReader, AFolderThatCannotBeListedIsReported) {
     testsupport::TempDir dir;
     DirectoryReader reader;
     EXPECT_FALSE(reader.Open(dir / "missing"));
-    EXPECT_NE(reader.Error().find("missing"), std::string::npos);
+    EXPECT_EQ(reader.GetError().Text(), "listing " + dir / "missing" + ": No such file or directory");
     DirectoryItem item;
     EXPECT_FALSE(reader.Next(item));
     EXPECT_FALSE(reader.Open(dir.WriteFile("plain", "x")));

@@ -13,28 +13,28 @@ using testsupport::FileHolder;
 TEST(ExclusiveOpen, AWriteLockOfAnotherProgramHoldsTheFile) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("doc.txt", "content");
-    EXPECT_EQ(TestExclusiveOpen(file), ExclusiveOpenResult::Free);
+    EXPECT_TRUE(TestExclusiveOpen(file).Ok());
     {
         FileHolder plainOpen(file, false);
         ASSERT_TRUE(plainOpen.Ready());
-        EXPECT_EQ(TestExclusiveOpen(file), ExclusiveOpenResult::Free);
+        EXPECT_TRUE(TestExclusiveOpen(file).Ok());
     }
     {
         FileHolder locked(file, true);
         ASSERT_TRUE(locked.Ready());
-        std::string error;
-        EXPECT_EQ(TestExclusiveOpen(file, &error), ExclusiveOpenResult::Held);
-        EXPECT_NE(error.find(file), std::string::npos);
+        const Status held = TestExclusiveOpen(file);
+        EXPECT_EQ(held.GetError().SystemCode(), kHeldByAnother);
+        EXPECT_EQ(held.GetError().Text(), "opening " + file + ": held open by another program");
     }
-    EXPECT_EQ(TestExclusiveOpen(file), ExclusiveOpenResult::Free);
+    EXPECT_TRUE(TestExclusiveOpen(file).Ok());
 }
 
 TEST(ExclusiveOpen, AFileThatCannotBeOpenedIsReported) {
     testsupport::TempDir dir;
-    std::string error;
-    EXPECT_EQ(TestExclusiveOpen(dir / "missing", &error), ExclusiveOpenResult::CannotOpen);
-    EXPECT_NE(error.find("missing"), std::string::npos);
+    const Status missing = TestExclusiveOpen(dir / "missing");
+    EXPECT_EQ(missing.GetError().SystemCode(), ENOENT);
+    EXPECT_NE(missing.GetError().Text().find("missing"), std::string::npos);
     // A FIFO without a writer must not stall the test.
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    EXPECT_EQ(TestExclusiveOpen(dir / "fifo"), ExclusiveOpenResult::Free);
+    EXPECT_TRUE(TestExclusiveOpen(dir / "fifo").Ok());
 }

@@ -29,12 +29,12 @@ TEST(FileUtil, ReadWholeFileReadsBinaryContentAndReportsMissingFiles) {
     std::string data("a\0b\r\nc", 6);
     data += std::string(200000, 'z');
     dir.WriteFile("f.bin", data);
-    std::string read;
-    std::string error;
-    ASSERT_TRUE(ReadWholeFile(dir / "f.bin", read, &error)) << error;
-    EXPECT_EQ(read, data);
-    EXPECT_FALSE(ReadWholeFile(dir / "missing", read, &error));
-    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    const Result<std::string> read = ReadWholeFile(dir / "f.bin");
+    ASSERT_TRUE(read) << read.GetError().Text();
+    EXPECT_EQ(*read, data);
+    const Result<std::string> missing = ReadWholeFile(dir / "missing");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.GetError().Text(), "reading " + dir / "missing" + ": No such file or directory");
 }
 
 // Anything but a regular file is refused at once: a FIFO would block the reader for ever and a
@@ -72,22 +72,23 @@ TEST(FileUtil, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string path = dir.WriteFile("Pwd.dat", "old");
     chmod(path.c_str(), 0600);
-    ASSERT_TRUE(WriteFileAtomic(path, "new content"));
+    ASSERT_TRUE(WriteFileAtomic(path, "new content").Ok());
     EXPECT_EQ(dir.ReadFile("Pwd.dat"), "new content");
     EXPECT_EQ(ModeOf(path), 0600u) << "an existing file keeps its mode";
     EXPECT_EQ(FilesIn(dir), 1u);
 
-    ASSERT_TRUE(WriteFileAtomic(dir / "secret", "x", nullptr, 0600));
+    ASSERT_TRUE(WriteFileAtomic(dir / "secret", "x", 0600).Ok());
     EXPECT_EQ(ModeOf(dir / "secret"), 0600u);
 }
 
 TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileAndSaysWhy) {
     TempDir dir;
     dir.WriteFile("plain", "I am a file");
-    std::string error;
     // The parent is a regular file: nothing can be created there, whoever we are.
-    EXPECT_FALSE(WriteFileAtomic(dir / "plain/child.ini", "data", &error));
-    EXPECT_NE(error.find("plain/child.ini"), std::string::npos) << error;
+    const Status written = WriteFileAtomic(dir / "plain/child.ini", "data");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.GetError().Path(), dir / "plain/child.ini");
+    EXPECT_EQ(written.GetError().SystemCode(), ENOTDIR);
     EXPECT_EQ(dir.ReadFile("plain"), "I am a file");
 }
 
@@ -123,10 +124,10 @@ TEST(FileUtil, AtomicFileWithLongestNameTimeAndModeWithoutFlush) {
     TempDir dir;
     const std::string name(255, 'n');  // the longest name a file may have
     AtomicFile file;
-    ASSERT_TRUE(file.Open(dir / name, 0444, AtomicFile::Durability::failureSafe)) << file.Error();
+    ASSERT_TRUE(file.Open(dir / name, 0444, AtomicFile::Durability::failureSafe)) << file.GetError().Text();
     ASSERT_TRUE(file.Write("content"));
     file.SetModificationTime(1600000000);
-    ASSERT_TRUE(file.Commit()) << file.Error();
+    ASSERT_TRUE(file.Commit()) << file.GetError().Text();
     EXPECT_EQ(dir.ReadFile(name), "content");
     struct stat st {};
     ASSERT_EQ(stat((dir / name).c_str(), &st), 0);

@@ -19,9 +19,8 @@ using testsupport::TempDir;
 std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/catalogue/" + name; }
 
 std::string ReadAll(const std::string& path) {
-    std::string content;
-    platform::ReadWholeFile(path, content);
-    return content;
+    const platform::Result<std::string> content = platform::ReadWholeFile(path);
+    return content ? *content : std::string();
 }
 
 // A catalogue file made of the given lines, ended by CR LF as the program writes them.

@@ -20,8 +20,8 @@ using testsupport::TempDir;
 namespace {
 
 std::string ReadBytes(const std::string& path) {
-    std::string content;
-    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+    const platform::Result<std::string> content = platform::ReadWholeFile(path);
+    return content ? *content : "<unreadable>";
 }
 
 // A golden file with the program home written as @HOME@.
@@ -66,7 +66,7 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndSavesTheGoldenFile) {
 // Fixed values come back on load, unknown sections go, empty values count as missing, drive items
 // keep every field (a mount point with ";" included) and a short item reads with zeros.
 TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
-    platform::WriteFileAtomic(IniPath(), ReadBytes(testsupport::FixturesDir() + "/projects/config-edge.ini"));
+    ASSERT_TRUE(platform::WriteFileAtomic(IniPath(), ReadBytes(testsupport::FixturesDir() + "/projects/config-edge.ini")));
     CZkBkConfig config;
     ASSERT_TRUE(config.Load());
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Loaded);
@@ -99,7 +99,7 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
         {"folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); },
          CZkBkConfig::LoadState::Unreadable, false},
         {"text before the first section",
-         [](const std::string& p) { platform::WriteFileAtomic(p, "BackupFolder=/x/\r\n[Main]\r\nnLimitBKLog=7\r\n"); },
+         [](const std::string& p) { ASSERT_TRUE(platform::WriteFileAtomic(p, "BackupFolder=/x/\r\n[Main]\r\nnLimitBKLog=7\r\n")); },
          CZkBkConfig::LoadState::BadFormat, true},
         // Each item takes a line: a larger count is damage, not that many empty items.
         {"project type count beyond the lines",
@@ -136,7 +136,7 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
     }
     // A configuration that was never loaded does not replace an existing file either.
     std::filesystem::remove_all(IniPath());
-    platform::WriteFileAtomic(IniPath(), "[Main]\r\nnLimitBKLog=7\r\n");
+    ASSERT_TRUE(platform::WriteFileAtomic(IniPath(), "[Main]\r\nnLimitBKLog=7\r\n"));
     EXPECT_FALSE(CZkBkConfig().Save());
     EXPECT_EQ(ReadBytes(IniPath()), "[Main]\r\nnLimitBKLog=7\r\n");
 }

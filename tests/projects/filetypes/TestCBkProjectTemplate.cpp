@@ -14,8 +14,8 @@ namespace {
 std::string Fixture(const std::string& name) { return testsupport::FixturesDir() + "/projects/" + name; }
 
 std::string ReadBytes(const std::string& path) {
-    std::string content;
-    return platform::ReadWholeFile(path, content) ? content : "<unreadable>";
+    const platform::Result<std::string> content = platform::ReadWholeFile(path);
+    return content ? *content : "<unreadable>";
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ namespace {
 std::string GoldenPath() { return testsupport::FixturesDir() + "/projects/project/project.cfg"; }
 
 std::string ReadGolden() {
-    std::string content;
-    EXPECT_TRUE(platform::ReadWholeFile(GoldenPath(), content)) << GoldenPath();
-    return content;
+    const platform::Result<std::string> content = platform::ReadWholeFile(GoldenPath());
+    EXPECT_TRUE(content) << content.GetError().Text();
+    return content ? *content : std::string();
 }
 
 mode_t FileMode(const std::string& path) {

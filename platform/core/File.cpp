@@ -1,0 +1,120 @@
+#include "platform/core/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool File::Fail(const char* action) const {
+    m_error = Error::FromErrno(action, m_path);
+    return false;
+}
+
+bool File::Open(const std::string& path, Access access, Create create, FileMode createMode) {
+    Close();
+    m_path = path;
+    m_error = {};
+    int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (create == Create::IfMissing)
+        flags |= O_CREAT;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, createMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Fail("opening");
+    m_fd.Reset(fd);
+    return true;
+}
+
+int64_t File::Length() const {
+    struct stat st {};
+    if (!IsOpen()) {
+        m_error = Error("reading the length of", m_path, EBADF);
+        return -1;
+    }
+    if (::fstat(m_fd.Get(), &st) != 0) {
+        Fail("reading the length of");
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool File::WriteAt(int64_t offset, std::string_view data) {
+    if (!IsOpen()) {
+        m_error = Error("writing", m_path, EBADF);
+        return false;
+    }
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(m_fd.Get(), data.data(), data.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail("writing");
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+int64_t File::ReadAt(int64_t offset, char* buffer, size_t size) const {
+    if (!IsOpen()) {
+        m_error = Error("reading", m_path, EBADF);
+        return -1;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd.Get(), buffer + done, size - done, offset + static_cast<int64_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("reading");
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::ReadAll(std::string& content) const {
+    content.clear();
+    char buffer[65536];
+    for (int64_t offset = 0;;) {
+        const int64_t n = ReadAt(offset, buffer, sizeof buffer);
+        if (n < 0) {
+            content.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        content.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+bool File::SetLength(int64_t length) {
+    if (!IsOpen()) {
+        m_error = Error("changing the length of", m_path, EBADF);
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::ftruncate(m_fd.Get(), length);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 || Fail("changing the length of");
+}
+
+bool File::Sync() {
+    if (!IsOpen()) {
+        m_error = Error("writing", m_path, EBADF);
+        return false;
+    }
+    return ::fsync(m_fd.Get()) == 0 || Fail("writing");
+}
+
+}  // namespace platform

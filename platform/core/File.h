@@ -1,0 +1,55 @@
+#pragma once
+// An open file read and written in place at given offsets (the logs, the error counter, Pwd.dat).
+// Every operation retries interrupted calls and returns false (or -1) on failure, with the reason in
+// GetError(); the descriptor is closed with the object.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/UniqueFd.h"
+
+namespace platform {
+
+class File {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+    enum class Create {
+        No,           // a missing file is a failure (ENOENT)
+        IfMissing,    // a missing file is made empty with the given mode; an existing one is kept whole
+    };
+
+    File() = default;
+    File(File&&) = default;
+    File& operator=(File&&) = default;
+
+    bool Open(const std::string& path, Access access, Create create = Create::No, FileMode createMode = 0666);
+    // Read and write, created (0666 less the umask) when missing, never truncated.
+    bool OpenReadWrite(const std::string& path) { return Open(path, Access::ReadWrite, Create::IfMissing); }
+    bool OpenReadOnly(const std::string& path) { return Open(path, Access::ReadOnly); }
+    void Close() { m_fd.Reset(); }
+    bool IsOpen() const { return m_fd.IsOpen(); }
+
+    // -1 when the length cannot be read.
+    int64_t Length() const;
+    bool WriteAt(int64_t offset, std::string_view data);
+    // Bytes read (fewer at the end of the file), -1 on failure.
+    int64_t ReadAt(int64_t offset, char* buffer, size_t size) const;
+    // The whole content; false (and `content` empty) when it could not be read to its end.
+    bool ReadAll(std::string& content) const;
+    bool SetLength(int64_t length);
+    bool Sync();
+
+    const Error& GetError() const { return m_error; }
+
+private:
+    bool Fail(const char* action) const;
+
+    UniqueFd m_fd;
+    std::string m_path;
+    mutable Error m_error;  // the reason of the last failure, also of a read
+};
+
+}  // namespace platform

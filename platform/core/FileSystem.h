@@ -1,0 +1,81 @@
+#pragma once
+// Questions about paths and changes to the tree of files and folders: what is at a path, making,
+// re-moding and removing files and folders, and the safe tree delete. Code outside platform/ asks
+// here instead of calling the system.
+//
+// Failures come back as Status or Result with the action, the path and the system's reason; the
+// error's SystemCode() is the errno value (ENOENT: nothing at that path).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/core/Error.h"
+
+namespace platform {
+
+// Permission bits (and, in a queried mode, the file type) as the system gives them.
+using FileMode = mode_t;
+
+struct PathInfo {
+    enum class Kind {
+        File,    // a regular file
+        Folder,
+        Link,    // only when links are not followed
+        Other,   // a FIFO, socket or device
+    };
+    Kind kind = Kind::Other;
+    uint64_t size = 0;
+    FileMode mode = 0;  // type and permission bits
+    uint32_t owner = 0;
+    uint64_t device = 0;     // the file system that holds it
+    int64_t mtimeSeconds = 0;  // UTC seconds since 1970
+};
+
+enum class Links {
+    Follow,    // a link answers for what it points to
+    NoFollow,  // a link answers for itself
+};
+
+Result<PathInfo> QueryPath(const std::string& path, Links links = Links::Follow);
+
+// True when something is at the path; a link counts only when it leads somewhere.
+bool PathExists(const std::string& path);
+// True when the path is a folder or a link to one.
+bool IsFolder(const std::string& path);
+// True when the path is a folder that can be opened for listing now.
+bool CanListFolder(const std::string& path);
+
+// Makes one folder (its parent must exist); fails with EEXIST when anything is at the path.
+Status MakeFolder(const std::string& path, FileMode mode = 0777);
+// Makes the folder and every missing folder above it; an existing folder is success.
+Status MakeFolders(const std::string& path, FileMode mode = 0777);
+Status SetMode(const std::string& path, FileMode mode);
+// Removes a file or a link (never what the link points to); a folder is refused (EISDIR).
+Status RemoveFile(const std::string& path);
+// Removes an empty folder.
+Status RemoveFolder(const std::string& path);
+
+// Told the path of every item just before the tree delete removes it; false stops the delete
+// there (the result is then a failure with ECANCELED). Progress displays and stop buttons use it.
+using RemoveTreeHook = std::function<bool(const std::string& path)>;
+
+// Deletes everything below the folder and keeps the folder itself (it may be named through a
+// link). The walk never follows a link (a link inside is removed as a link) and never enters a
+// file system mounted inside, whose mount point stays; sub-folders are opened relative to their
+// parent, so a link swapped in during the walk cannot lead outside either. What can be deleted is
+// deleted; the first failure is the result.
+Status RemoveTreeContents(const std::string& folder, const RemoveTreeHook& hook = {});
+// As RemoveTreeContents, then the folder itself; a file or a link at the path is simply removed.
+Status RemoveTree(const std::string& path, const RemoveTreeHook& hook = {});
+
+// True when both paths lead to the same file or folder (links followed); false when either is missing.
+bool SameFile(const std::string& a, const std::string& b);
+// The path made absolute against the working folder, with "." and ".." and repeated "/" resolved
+// by their text alone (links are not looked at).
+std::string AbsolutePath(const std::string& path);
+// The path with "." and ".." and repeated "/" resolved by their text alone; a trailing "/" stays.
+std::string NormalPath(const std::string& path);
+
+}  // namespace platform

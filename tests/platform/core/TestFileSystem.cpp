@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/FileSystem.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST(FileSystem, QueryPathTellsKindSizeAndWhetherLinksAreFollowed) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", "12345");
+    fs::create_symlink(file, dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        Links links;
+        PathInfo::Kind kind;
+    } cases[] = {
+        {file, Links::Follow, PathInfo::Kind::File},
+        {dir.Path(), Links::Follow, PathInfo::Kind::Folder},
+        {dir / "link", Links::Follow, PathInfo::Kind::File},
+        {dir / "link", Links::NoFollow, PathInfo::Kind::Link},
+        {dir / "fifo", Links::NoFollow, PathInfo::Kind::Other},
+    };
+    for (const Case& c : cases) {
+        const Result<PathInfo> info = QueryPath(c.path, c.links);
+        ASSERT_TRUE(info) << c.path << ": " << info.GetError().Text();
+        EXPECT_EQ(info->kind, c.kind) << c.path;
+    }
+    EXPECT_EQ(QueryPath(file)->size, 5u);
+    EXPECT_EQ(QueryPath(file)->owner, geteuid());
+
+    const Result<PathInfo> missing = QueryPath(dir / "missing");
+    EXPECT_EQ(missing.GetError().SystemCode(), ENOENT);
+    EXPECT_EQ(missing.GetError().Path(), dir / "missing");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_FALSE(PathExists(dir / "dangling"));
+    EXPECT_TRUE(QueryPath(dir / "dangling", Links::NoFollow));
+}
+
+TEST(FileSystem, MakeFoldersMakesEveryMissingLevelAndStopsAtAFile) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(MakeFolders(dir / "a/b/c").Ok());
+    EXPECT_TRUE(IsFolder(dir / "a/b/c"));
+    EXPECT_TRUE(MakeFolders(dir / "a/b/c/").Ok()) << "an existing folder is success";
+    dir.WriteFile("x/file", "data");
+    const Status blocked = MakeFolders(dir / "x/file/sub");
+    EXPECT_EQ(blocked.GetError().Path(), dir / "x/file");
+    EXPECT_EQ(blocked.GetError().SystemCode(), ENOTDIR);
+    EXPECT_EQ(MakeFolder(dir / "a").GetError().SystemCode(), EEXIST);
+}
+
+TEST(FileSystem, RemoveFileTakesFilesAndLinksButNeverFolders) {
+    testsupport::TempDir dir;
+    const std::string target = dir.WriteFile("keep/target.txt", "kept");
+    fs::create_symlink(dir / "keep", dir / "link");
+    EXPECT_TRUE(RemoveFile(dir / "link").Ok());
+    EXPECT_EQ(dir.ReadFile("keep/target.txt"), "kept");
+    EXPECT_EQ(RemoveFile(dir / "keep").GetError().SystemCode(), EISDIR);
+    EXPECT_EQ(RemoveFolder(dir / "keep").GetError().SystemCode(), ENOTEMPTY);
+    EXPECT_TRUE(RemoveFile(target).Ok());
+    EXPECT_TRUE(RemoveFolder(dir / "keep").Ok());
+    EXPECT_EQ(RemoveFile(target).GetError().Text(), "deleting " + target + ": No such file or directory");
+}
+
+TEST(RemoveTreeContents, EmptiesTheFolderAndKeepsIt) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/a.txt", "a");
+    dir.WriteFile("t/.hidden", "h");
+    dir.WriteFile("t/sub/deeper/c.txt", "c");
+    ASSERT_EQ(chmod((dir / "t/a.txt").c_str(), 0444), 0);
+    fs::create_directories(dir / "t/empty");
+    fs::create_directory_symlink(dir / "t", dir / "named-through-a-link");
+
+    EXPECT_TRUE(RemoveTreeContents(dir / "named-through-a-link").Ok());
+    EXPECT_TRUE(fs::is_directory(dir / "t"));
+    EXPECT_TRUE(fs::is_empty(dir / "t"));
+    EXPECT_EQ(RemoveTreeContents(dir / "missing").GetError().SystemCode(), ENOENT);
+}
+
+TEST(RemoveTreeContents, NeverFollowsALinkOutOfTheFolder) {
+    testsupport::TempDir dir;
+    const std::string outsideFile = dir.WriteFile("outside/keep.txt", "precious");
+    dir.WriteFile("outside/sub/keep2.txt", "precious");
+    dir.WriteFile("t/own.txt", "x");
+    fs::create_directories(dir / "t/sub");
+    fs::create_directory_symlink(dir / "outside", dir / "t/link-to-folder");
+    fs::create_directory_symlink(dir / "outside", dir / "t/sub/deep-link");
+    fs::create_symlink(outsideFile, dir / "t/link-to-file");
+    fs::create_symlink(dir / "nowhere", dir / "t/dangling");
+
+    EXPECT_TRUE(RemoveTreeContents(dir / "t/").Ok());
+    EXPECT_TRUE(fs::is_empty(dir / "t"));
+    EXPECT_EQ(dir.ReadFile("outside/keep.txt"), "precious");
+    EXPECT_EQ(dir.ReadFile("outside/sub/keep2.txt"), "precious");
+}
+
+TEST(RemoveTreeContents, DoesNotEnterAMountInsideTheFolder) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/own.txt", "x");
+    dir.WriteFile("elsewhere/precious.txt", "precious");
+    fs::create_directories(dir / "t/bound");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: a bind mount needs root";
+    if (mount((dir / "elsewhere").c_str(), (dir / "t/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are refused on this machine";
+
+    const Status removed = RemoveTreeContents(dir / "t/");
+    const bool survived = fs::exists(dir / "t/bound/precious.txt");
+    umount2((dir / "t/bound").c_str(), MNT_DETACH);
+    EXPECT_FALSE(removed);  // the mount point itself could not be removed
+    EXPECT_EQ(removed.GetError().Path(), dir / "t/bound");
+    EXPECT_TRUE(survived);
+    EXPECT_EQ(dir.ReadFile("elsewhere/precious.txt"), "precious");
+    EXPECT_FALSE(fs::exists(dir / "t/own.txt"));
+}
+
+TEST(RemoveTree, RemovesTheFolderItselfOrJustTheLinkOrFileNamed) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/sub/a.txt", "a");
+    const std::string outside = dir.WriteFile("outside/keep.txt", "precious");
+    fs::create_directory_symlink(dir / "outside", dir / "link");
+
+    EXPECT_TRUE(RemoveTree(dir / "t/").Ok());
+    EXPECT_FALSE(fs::exists(dir / "t"));
+    EXPECT_TRUE(RemoveTree(dir / "link").Ok());
+    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(dir.ReadFile("outside/keep.txt"), "precious");
+    EXPECT_TRUE(RemoveTree(outside).Ok());
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(RemoveTree(dir / "missing").GetError().SystemCode(), ENOENT);
+}
+
+TEST(RemoveTree, TheHookSeesEveryItemAndCanStopTheDelete) {
+    testsupport::TempDir dir;
+    dir.WriteFile("t/a.txt", "a");
+    dir.WriteFile("t/sub/b.txt", "b");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(RemoveTree(dir / "t", [&](const std::string& path) {
+                    seen.push_back(path);
+                    return true;
+                }).Ok());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{dir / "t", dir / "t/a.txt", dir / "t/sub", dir / "t/sub/b.txt"}));
+
+    dir.WriteFile("u/a.txt", "a");
+    dir.WriteFile("u/b.txt", "b");
+    int calls = 0;
+    const Status stopped = RemoveTree(dir / "u", [&](const std::string&) { return ++calls < 2; });
+    EXPECT_EQ(stopped.GetError().SystemCode(), ECANCELED);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(fs::is_directory(dir / "u"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "u"), fs::directory_iterator()), 1);
+}
+
+TEST(FileSystem, PathTextsAndSameFile) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", "x");
+    fs::create_symlink(file, dir / "link");
+    EXPECT_TRUE(SameFile(file, dir / "link"));
+    EXPECT_TRUE(SameFile(dir.Path(), dir.Path() + "/./"));
+    EXPECT_FALSE(SameFile(file, dir.Path()));
+    EXPECT_FALSE(SameFile(dir / "missing", dir / "missing"));
+
+    EXPECT_EQ(NormalPath("/usr/bin/../share//quentobackup/./templates"), "/usr/share/quentobackup/templates");
+    EXPECT_EQ(NormalPath("/a/b/"), "/a/b/");
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(AbsolutePath("x/../y.log"), cwd + "/y.log");
+    EXPECT_EQ(AbsolutePath("/var//log/./a"), "/var/log/a");
+}
