@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/SharedFile.h"
+#include "platform/core/File.h"
 #include "platform/core/Time.h"
 
 class CLogFile {
@@ -61,7 +62,7 @@ private:
     const uint32_t m_lockTimeoutMs;
     std::string m_path;
     int m_sizeLimitKb = -1;
-    SharedFile m_file;
+    platform::File m_file;
     bool m_open = false;
     std::unique_ptr<SharedFileLock> m_lock;
 

@@ -1,8 +1,7 @@
 #include "common/CVersionInfo.h"
 
 #include "common/SystemFolders.h"
-
-#include <filesystem>
+#include "platform/core/FileSystem.h"
 
 #define QB_STRINGIFY_(x) #x
 #define QB_STRINGIFY(x) QB_STRINGIFY_(x)
@@ -16,8 +15,7 @@ constexpr const char* kBuildVersion =
 bool IsOwnProgram(const std::string& fileName) {
     if (fileName.empty())
         return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(fileName, common::GetProgramPath(), ec) && !ec;
+    return platform::SameFile(fileName, common::GetProgramPath());
 }
 
 // Commas become points and blanks go.

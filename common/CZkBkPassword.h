@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/types.h>
+
+#include "platform/core/FileSystem.h"
 
 class CZkBkPassword {
 public:
-    static constexpr mode_t kPasswordFileMode = 0600;
+    static constexpr platform::FileMode kPasswordFileMode = 0600;
 
     void SetPassword(const std::string& plain) { m_scrambled = Scramble(plain); }
     std::string GetPassword() const { return Unscramble(m_scrambled); }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/SharedFile.h"
+#include "platform/core/File.h"
 #include "platform/core/Time.h"
 
 class CZkErrorCounter {
@@ -42,7 +43,7 @@ private:
     std::string m_path;
     platform::Time m_since = platform::Time::Now();
     int m_count = 0;
-    SharedFile m_file;
+    platform::File m_file;
     bool m_open = false;
     std::unique_ptr<SharedFileLock> m_lock;
 };

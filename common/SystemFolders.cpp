@@ -4,8 +4,6 @@
 #include "platform/core/Places.h"
 #include "platform/core/Processes.h"
 
-#include <unistd.h>
-
 namespace common {
 
 namespace {
@@ -24,7 +22,7 @@ std::string ParentWithSlash(const std::string& folder) {
 }  // namespace
 
 std::string GetProgramPath() {
-    return platform::ProcessExePath(static_cast<uint32_t>(getpid()), platform::SystemTree());
+    return platform::ProcessExePath(platform::CurrentProcessId(), platform::SystemTree());
 }
 
 std::string GetExePath() {

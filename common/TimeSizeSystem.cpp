@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
-#include <unistd.h>
 
 #include "common/SizeDateText.h"
+#include "platform/core/Host.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 
 namespace common {
@@ -97,10 +97,10 @@ bool IsDaylightSavingTime() {
 std::string GetSplitArchiveExt(int volume) { return platform::ArchiveSplitExt(static_cast<uint32_t>(std::max(volume, 0))); }
 
 bool GetComputerNameDyn(std::string& name) {
-    char buffer[HOST_NAME_MAX + 1] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
+    platform::Result<std::string> host = platform::HostName();
+    if (!host)
         return false;
-    name = buffer;
+    name = std::move(host).Value();
     return true;
 }
 

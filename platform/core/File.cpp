@@ -12,13 +12,15 @@ bool File::Fail(const char* action) const {
     return false;
 }
 
-bool File::Open(const std::string& path, Access access, Create create, FileMode createMode) {
+bool File::Open(const std::string& path, Access access, Create create, FileMode createMode, Target target) {
     Close();
     m_path = path;
     m_error = {};
     int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (create == Create::IfMissing)
         flags |= O_CREAT;
+    if (target == Target::RegularFileOnly)
+        flags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
         fd = ::open(path.c_str(), flags, createMode);
@@ -26,7 +28,22 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
     if (fd < 0)
         return Fail("opening");
     m_fd.Reset(fd);
+    struct stat st {};
+    if (target == Target::RegularFileOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        m_error = Error("opening", path, "not a regular file");
+        Close();
+        return false;
+    }
     return true;
+}
+
+bool File::ReopenIfReplaced(const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (IsOpen() && ::fstat(m_fd.Get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        return true;
+    return OpenReadWrite(path);
 }
 
 int64_t File::Length() const {

@@ -20,17 +20,27 @@ public:
         No,           // a missing file is a failure (ENOENT)
         IfMissing,    // a missing file is made empty with the given mode; an existing one is kept whole
     };
+    enum class Target {
+        Any,
+        // Never through a link (a dangling one would have its target made), never waiting on a
+        // FIFO, and anything but a regular file refused: for files an attacker could swap.
+        RegularFileOnly,
+    };
 
     File() = default;
     File(File&&) = default;
     File& operator=(File&&) = default;
 
-    bool Open(const std::string& path, Access access, Create create = Create::No, FileMode createMode = 0666);
+    bool Open(const std::string& path, Access access, Create create = Create::No, FileMode createMode = 0666,
+              Target target = Target::Any);
     // Read and write, created (0666 less the umask) when missing, never truncated.
     bool OpenReadWrite(const std::string& path) { return Open(path, Access::ReadWrite, Create::IfMissing); }
     bool OpenReadOnly(const std::string& path) { return Open(path, Access::ReadOnly); }
     void Close() { m_fd.Reset(); }
     bool IsOpen() const { return m_fd.IsOpen(); }
+    // Files are replaced by rename (a log's size cut): a descriptor of the old file would write into
+    // nothing. Reopens read and write when the path now names another file; false when it cannot.
+    bool ReopenIfReplaced(const std::string& path);
 
     // -1 when the length cannot be read.
     int64_t Length() const;

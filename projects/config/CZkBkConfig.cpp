@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "common/CIniFile.h"
 #include "common/CLogFile.h"
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/stored/StoredFields.h"
 
@@ -115,8 +115,8 @@ bool CZkBkConfig::Load(CLogFile* log) {
                 m_loadState = LoadState::BadFormat;
         }
     } else {
-        struct stat st {};
-        m_loadState = lstat(m_iniPath.c_str(), &st) != 0 && errno == ENOENT ? LoadState::Missing : LoadState::Unreadable;
+        const platform::Result<platform::PathInfo> found = platform::QueryPath(m_iniPath, platform::Links::NoFollow);
+        m_loadState = !found && found.GetError().SystemCode() == ENOENT ? LoadState::Missing : LoadState::Unreadable;
     }
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat) {
         // Whatever part of a damaged file was read stays unused: the program runs on defaults and
@@ -199,8 +199,7 @@ void CZkBkConfig::ReadSettings() {
 }
 
 bool CZkBkConfig::Save() {
-    struct stat st {};
-    const bool fileExists = lstat(m_iniPath.c_str(), &st) == 0;
+    const bool fileExists = platform::QueryPath(m_iniPath, platform::Links::NoFollow).Ok();
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat ||
         (m_loadState == LoadState::NotLoaded && fileExists)) {
         m_errorText = m_iniPath + ": not saved, to keep the file that " +

@@ -160,7 +160,7 @@ public:
     std::string sTempFolder;
 
     // Mode of the configuration file.
-    static constexpr mode_t kFileMode = CZkBkPassword::kPasswordFileMode;
+    static constexpr platform::FileMode kFileMode = CZkBkPassword::kPasswordFileMode;
 
 private:
     void ReadSettings();

@@ -2,13 +2,13 @@
 // types, drive detection and the choice of a target drive.
 
 #include <algorithm>
-#include <filesystem>
-#include <sys/stat.h>
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SystemFolders.h"
+#include "platform/core/DirectoryReader.h"
 #include "platform/core/Drives.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
@@ -17,17 +17,10 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "projects/stored/StoredFields.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr const char* kTempName = "$QuentoBackup/";
 constexpr int64_t kMiB = 1024 * 1024;
-
-bool SameFolder(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
 
 // An existing usable folder, or one made now. The program's own folder in the shared system
 // temporary folder is made private to this user.
@@ -38,7 +31,7 @@ bool PrepareTempFolder(const std::string& folder, bool makePrivate) {
         if (!common::CreateDirTree(folder))
             return false;
         if (makePrivate)
-            chmod(common::RemoveBackslash(folder).c_str(), 0700);
+            (void)platform::SetMode(common::RemoveBackslash(folder), 0700);  // IsUsableTempFolder judges the result
     }
     return CZkBkConfig::IsUsableTempFolder(folder);
 }
@@ -46,11 +39,12 @@ bool PrepareTempFolder(const std::string& folder, bool makePrivate) {
 // The *.fsh files of a folder (any case of the extension), by name.
 std::vector<std::string> TemplateFiles(const std::string& folder) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (projects::PathMatchSpec(name, "*.fsh") && it->is_regular_file(error))
-            names.push_back(name);
+    platform::DirectoryReader reader;
+    if (!reader.Open(folder, platform::DirectoryReader::Detail::KindOnly))
+        return names;
+    for (platform::DirectoryItem item; reader.Next(item);) {
+        if (item.kind == platform::DirectoryItem::Kind::File && projects::PathMatchSpec(item.name, "*.fsh"))
+            names.push_back(std::move(item.name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int order = projects::CompareNoCase(a, b);
@@ -131,8 +125,8 @@ bool CZkBkConfig::IsUsableTempFolder(const std::string& folder) {
     uint8_t isRoot = 0;
     if (common::GetVolumeRootPath(folder, root, &isRoot) && isRoot)
         return false;
-    return !SameFolder(path, "/") && !SameFolder(path, platform::HomeFolder()) &&
-           !SameFolder(path, platform::TempFolder());
+    return !platform::SameFile(path, "/") && !platform::SameFile(path, platform::HomeFolder()) &&
+           !platform::SameFile(path, platform::TempFolder());
 }
 
 // ---- Templates and project types -------------------------------------------------------------
@@ -143,8 +137,8 @@ std::string CZkBkConfig::GetShippedTemplatesFolder() {
     const std::string program = common::GetProgramPath();
     if (program.empty())
         return std::string();
-    const fs::path folder = (fs::path(program).parent_path() / "../share/quentobackup/templates").lexically_normal();
-    return common::AddBackslash(folder.string());
+    return common::AddBackslash(
+        platform::NormalPath(program.substr(0, program.rfind('/')) + "/../share/quentobackup/templates"));
 }
 
 bool CZkBkConfig::InstallShippedTemplates() {

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "common/CIniFile.h"
 #include "common/CZkBkPassword.h"
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "platform/core/File.h"
 #include "platform/core/FileSetUpdate.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/StoredFields.h"
@@ -204,36 +203,17 @@ void CBkProject::ReadPasswordFile() {
     m_password.clear();
     m_passwordUnread = false;
     // A missing Pwd.dat is made here, empty and private, as the project's other readers expect. Never
-    // through a link (a dangling one would have its target made), and never waiting on a FIFO.
-    const int fd = ::open(PasswordPath().c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          CZkBkPassword::kPasswordFileMode);
-    if (fd < 0) {
+    // through a link (a dangling one would have its target made), and never waiting on a FIFO; what
+    // is not a regular file is kept as it is, and no password is taken from it.
+    platform::File file;
+    if (!file.Open(PasswordPath(), platform::File::Access::ReadOnly, platform::File::Create::IfMissing,
+                   CZkBkPassword::kPasswordFileMode, platform::File::Target::RegularFileOnly)) {
         // Without the folder there is no file to keep; otherwise the file is there but unreadable.
-        m_passwordUnread = errno != ENOENT;
+        m_passwordUnread = file.GetError().SystemCode() != ENOENT;
         return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // Not a password file: kept as it is, and no password is taken from it.
-        m_passwordUnread = true;
-        ::close(fd);
-        return;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            // Half a password is no password: it would be saved over the whole one.
-            m_password.clear();
-            m_passwordUnread = true;
-        }
-        if (got <= 0)
-            break;
-        m_password.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
+    // Half a password is no password: it would be saved over the whole one (ReadAll leaves none).
+    m_passwordUnread = !file.ReadAll(m_password);
 }
 
 bool CBkProject::Save() {
@@ -244,8 +224,12 @@ bool CBkProject::Save() {
     std::string textError;
     if (!CheckStoredTexts(&textError))
         return Fail(textError);
-    if (!common::FileExists(m_folderPath) && !common::CreateDirTree(m_folderPath))
-        return Fail("Cannot create the project folder " + platform::Error::FromErrno("", m_folderPath).Text());
+    if (!common::FileExists(m_folderPath)) {
+        const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)
+                                                                    : platform::Error("", m_folderPath, EINVAL);
+        if (!made)
+            return Fail("Cannot create the project folder " + m_folderPath + ": " + made.GetError().Reason());
+    }
 
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
     // the new settings with the old password (or "no password" with the old Pwd.dat still there).

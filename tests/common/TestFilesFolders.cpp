@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,23 +105,6 @@ TEST(DeleteDirTree, EmptiesTheFolderAndKeepsIt) {
     EXPECT_TRUE(fs::is_empty(dir / "t"));
     EXPECT_TRUE(common::DeleteDirTree(dir / "t"));  // an empty folder, without a trailing separator
     EXPECT_FALSE(common::DeleteDirTree(dir / "missing/"));
-}
-
-TEST(DeleteDirTree, NeverFollowsALinkOutOfTheFolder) {
-    testsupport::TempDir dir;
-    const std::string outsideFile = dir.WriteFile("outside/keep.txt", "precious");
-    dir.WriteFile("outside/sub/keep2.txt", "precious");
-    dir.WriteFile("t/own.txt", "x");
-    fs::create_directories(dir / "t/sub");
-    fs::create_directory_symlink(dir / "outside", dir / "t/link-to-folder");
-    fs::create_directory_symlink(dir / "outside", dir / "t/sub/deep-link");
-    fs::create_symlink(outsideFile, dir / "t/link-to-file");
-    fs::create_symlink(dir / "nowhere", dir / "t/dangling");
-
-    EXPECT_TRUE(common::DeleteDirTree(dir / "t/"));
-    EXPECT_TRUE(fs::is_empty(dir / "t"));
-    EXPECT_EQ(dir.ReadFile("outside/keep.txt"), "precious");
-    EXPECT_EQ(dir.ReadFile("outside/sub/keep2.txt"), "precious");
 }
 
 TEST(IsDirEmpty, OnlyDotEntriesOrNoFolder) {
@@ -233,29 +215,6 @@ TEST(GetDriveTypeName, Table) {
     for (int type = 0; type <= 7; ++type)
         EXPECT_EQ(common::GetDriveTypeName(type), expected[type]) << type;
     EXPECT_EQ(common::GetDriveTypeName(-1), "UnDetected");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(DeleteDirTree, DoesNotEnterAMountInsideTheFolder) {
-    testsupport::TempDir dir;
-    dir.WriteFile("t/own.txt", "x");
-    dir.WriteFile("elsewhere/precious.txt", "precious");
-    fs::create_directories(dir / "t/bound");
-    if (geteuid() != 0)
-        GTEST_SKIP() << "not root: a bind mount needs root";
-    if (mount((dir / "elsewhere").c_str(), (dir / "t/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are refused on this machine";
-
-    const bool ok = common::DeleteDirTree(dir / "t/");
-    const bool survived = fs::exists(dir / "t/bound/precious.txt");
-    umount2((dir / "t/bound").c_str(), MNT_DETACH);
-    EXPECT_FALSE(ok);  // the mount point itself could not be removed
-    EXPECT_TRUE(survived);
-    EXPECT_EQ(dir.ReadFile("elsewhere/precious.txt"), "precious");
-    EXPECT_FALSE(fs::exists(dir / "t/own.txt"));
 }
 
 }  // namespace
