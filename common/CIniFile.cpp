@@ -4,14 +4,9 @@
 
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 
 namespace {
-
-std::string_view SkipLeadingSpace(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    return text;
-}
 
 // A line break inside a section name, key or value would end the line early, and what follows it
 // would be read back as lines of their own (a section, a key the caller never wrote). The text is
@@ -83,7 +78,7 @@ void CIniFile::Parse(std::string_view content) {
         std::string_view line = raw;
         ++lineNumber;
 
-        line = SkipLeadingSpace(line);
+        line = platform::SkipLeadingSpace(line);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {

@@ -1,5 +1,7 @@
 #include "common/CZkStringList.h"
 
+#include "platform/core/TextParts.h"
+
 #include <cctype>
 #include <istream>
 #include <ostream>
@@ -7,12 +9,6 @@
 namespace {
 
 constexpr const char* kIndexOutOfRange = "Index is out of range";
-
-std::string_view SkipLeadingSpace(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ const CZkStringList::Item& CZkStringList::At(int i) const {
 }
 
 bool CZkStringList::KeyOf(int i, std::string_view& key) const {
-    const std::string_view text = SkipLeadingSpace(m_items[static_cast<size_t>(i)].text);
+    const std::string_view text = platform::SkipLeadingSpace(m_items[static_cast<size_t>(i)].text);
     const size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return false;
@@ -136,7 +132,7 @@ int CZkStringList::FindKeyByScan(std::string_view key, int from) const {
         // The cheap substring test first: most items of a section do not hold the key at all.
         if (text.find(pattern) == std::string::npos)
             continue;
-        if (SkipLeadingSpace(text).starts_with(pattern))
+        if (platform::SkipLeadingSpace(text).starts_with(pattern))
             return static_cast<int>(i);
     }
     return -1;

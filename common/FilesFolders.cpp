@@ -4,6 +4,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/Drives.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/TextParts.h"
 #include "platform/core/Trash.h"
 
 #include <cerrno>
@@ -12,14 +13,6 @@
 namespace common {
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 void SetFlag(uint8_t* flag, bool value) {
     if (flag)
@@ -34,7 +27,7 @@ bool GetVolumeRootPath(const std::string& path, std::string& root, uint8_t* isRo
     SetFlag(isUnc, false);
     SetFlag(isRoot, false);
     root.clear();
-    const std::string trimmed = Trimmed(path);
+    const std::string trimmed = platform::Trimmed(path);
     if (trimmed.empty())
         return false;
     if (trimmed[0] != '/')
@@ -52,7 +45,7 @@ bool GetVolumeRootPath(const std::string& path, std::string& root, uint8_t* isRo
 bool IsValidPath(const std::string& path, bool listContents, uint8_t* isRoot, uint8_t* isUnc) {
     SetFlag(isRoot, false);
     SetFlag(isUnc, false);
-    const std::string trimmed = Trimmed(path);
+    const std::string trimmed = platform::Trimmed(path);
     if (trimmed.empty() || trimmed[0] != '/')
         return false;
     std::string root;

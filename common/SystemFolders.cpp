@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "platform/core/Places.h"
 #include "platform/core/Processes.h"
+#include "platform/core/TextParts.h"
 
 namespace common {
 
@@ -11,12 +12,6 @@ namespace {
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
     for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
         text.replace(pos, what.size(), with);
-}
-
-// The folder cut after its last '/' (kept): "/home/ana/Documents" -> "/home/ana/".
-std::string ParentWithSlash(const std::string& folder) {
-    const size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ std::string ExpandPathMacros(const std::string& text) {
             const std::string special = GetSpecialFolder(macro.csidl);
             if (special.empty())
                 return text;
-            folder = macro.parent ? ParentWithSlash(special) : AddBackslash(special);
+            folder = macro.parent ? AddBackslash(platform::FolderOf(special)) : AddBackslash(special);
         }
         std::string result = text;
         ReplaceAll(result, placeholder, folder);

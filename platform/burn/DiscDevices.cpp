@@ -1,6 +1,7 @@
 #include "platform/burn/DiscDevices.h"
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,13 +9,6 @@
 namespace platform {
 
 namespace {
-
-std::string Trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string ReadAttribute(const std::string& path) {
     const Result<std::string> content = ReadWholeFile(path);

@@ -3,6 +3,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 
 #include <algorithm>
 #include <array>
@@ -37,11 +38,6 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The canonical sysfs folder (without the tree's root) that a link in the tree leads to.
 std::string ResolveSysfsLink(const std::string& link, const SystemTree& tree) {
     std::error_code ec;
@@ -72,7 +68,7 @@ std::string SysfsDeviceOf(const MountInfo& mount, const SystemTree& tree) {
         if (!ec)
             source = resolved.string();
     }
-    return ResolveSysfsLink("/sys/class/block/" + BaseName(source), tree);
+    return ResolveSysfsLink("/sys/class/block/" + LastPart(source), tree);
 }
 
 bool ReadFlag(const std::string& file) {
@@ -81,7 +77,7 @@ bool ReadFlag(const std::string& file) {
 }
 
 DriveType TypeOfBlockDevice(const Drive& drive, const SystemTree& tree) {
-    if (StartsWith(BaseName(drive.sysfsDevice), "sr"))
+    if (StartsWith(LastPart(drive.sysfsDevice), "sr"))
         return DriveType::CdRom;
     std::string disk = drive.sysfsDevice;
     if (fs::exists(tree.Path(disk + "/partition")))
@@ -154,7 +150,7 @@ Drive DescribeMount(const MountInfo& mount, const SystemTree& tree) {
     }
     drive.sysfsDevice = SysfsDeviceOf(mount, tree);
     if (!drive.sysfsDevice.empty()) {
-        drive.device = "/dev/" + BaseName(drive.sysfsDevice);
+        drive.device = "/dev/" + LastPart(drive.sysfsDevice);
         drive.usb = drive.sysfsDevice.find("/usb") != std::string::npos;
         drive.type = TypeOfBlockDevice(drive, tree);
     } else if (StartsWith(mount.source, "/dev/")) {

@@ -222,8 +222,4 @@ std::string AbsolutePath(const std::string& path) {
     return ec ? path : full.lexically_normal().string();
 }
 
-std::string NormalPath(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
-}
-
 }  // namespace platform

@@ -75,7 +75,5 @@ bool SameFile(const std::string& a, const std::string& b);
 // The path made absolute against the working folder, with "." and ".." and repeated "/" resolved
 // by their text alone (links are not looked at).
 std::string AbsolutePath(const std::string& path);
-// The path with "." and ".." and repeated "/" resolved by their text alone; a trailing "/" stays.
-std::string NormalPath(const std::string& path);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/core/FileUtil.h"
 
+#include "platform/core/TextParts.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,13 +25,6 @@ Status RenameFile(const std::string& from, const std::string& to) {
 }
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The temporary file beside path, as a mkstemp pattern: the name cut short where the suffix
 // would make it longer than a name may be.
@@ -172,7 +167,7 @@ bool AtomicFile::Commit() {
         return Fail("renaming", m_path);
     m_tempPath.clear();
     if (crashSafe)
-        SyncFolder(FolderOf(m_path));
+        SyncFolder(m_path.find('/') == std::string::npos ? "." : FolderOf(m_path));
     return true;
 }
 

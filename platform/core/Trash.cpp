@@ -3,6 +3,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/Places.h"
+#include "platform/core/TextParts.h"
 #include "platform/core/Time.h"
 #include "platform/core/UniqueFd.h"
 
@@ -39,11 +40,6 @@ bool MakeTrashFolders(const std::string& trash) {
     return true;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Renames without replacing what the target name holds already (EEXIST then). File systems that
 // cannot promise that get the check just before the rename.
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -61,7 +57,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 int MoveInto(const std::string& trash, const std::string& path) {
     if (!MakeTrashFolders(trash))
         return errno;
-    const std::string base = BaseName(path);
+    const std::string base = LastPart(path);
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);
         const std::string info = trash + "/info/" + name + ".trashinfo";

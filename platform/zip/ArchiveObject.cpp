@@ -6,6 +6,7 @@
 
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
@@ -21,11 +22,6 @@ namespace platform {
 using namespace zip;
 
 namespace {
-
-std::string LastPart(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string EntryName(const std::string& requested, bool directory) {
     std::string name = requested;

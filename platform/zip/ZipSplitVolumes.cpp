@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/core/DriveLabel.h"
+#include "platform/core/TextParts.h"
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 #include "platform/zip/CZipException.h"
@@ -36,8 +37,7 @@ std::string Signature(uint32_t sig) {
 }
 
 std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return path.find('/') == std::string::npos ? "." : FolderOf(path);
 }
 
 bool Identity(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); }

@@ -1,10 +1,10 @@
 #include "projects/archives/ArchiveNames.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
+#include "platform/core/TextParts.h"
 
 namespace projects {
 
@@ -47,18 +47,19 @@ int32_t GetUniqueTime(const std::vector<CBkFolderLocation>& locations) {
 }
 
 std::string DiskSetProjectName(const std::string& path) {
-    return std::filesystem::path(path).parent_path().parent_path().filename().string();
+    return platform::LastPart(platform::FolderOf(platform::FolderOf(path)));
 }
 
 std::string SetLocationFolder(const std::string& path) {
-    const std::filesystem::path set = std::filesystem::path(path).parent_path();
-    if (!set.has_parent_path() || !set.parent_path().has_parent_path())
+    const std::string set = platform::FolderOf(path);
+    const std::string location = platform::FolderOf(platform::FolderOf(set));
+    if (platform::FolderOf(set).empty() || location.empty())
         return std::string();
-    return common::AddBackslash(set.parent_path().parent_path().string());
+    return common::AddBackslash(location);
 }
 
 platform::Time SetFolderTime(const std::string& path) {
-    const std::string name = std::filesystem::path(path).parent_path().filename().string();
+    const std::string name = platform::LastPart(platform::FolderOf(path));
     return platform::Time(common::StrToIntDef(name, 0));
 }
 

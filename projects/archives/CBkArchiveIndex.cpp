@@ -1,7 +1,6 @@
 #include "projects/archives/CBkArchiveIndex.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "common/CIniFile.h"
 #include "common/CLogFile.h"
@@ -9,17 +8,17 @@
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/Places.h"
+#include "platform/core/TextParts.h"
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveEntry.h"
 #include "projects/archives/CBkDiskSet.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/archives/CBkSplitArchive.h"
 #include "projects/config/CZkBkConfig.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,19 +35,22 @@ void Erase(std::vector<std::shared_ptr<T>>& list, const T* item) {
 
 // A folder text in one spelling: "." and doubled separators gone, one trailing '/'.
 std::string NormalFolder(const std::string& text) {
-    return common::AddBackslash(fs::path(text).lexically_normal().string());
+    return common::AddBackslash(platform::NormalPath(text));
 }
 
 // An absolute path without "." or ".." components, as BkFiles.lst must name files.
 bool IsPlainAbsolutePath(const std::string& path) {
     if (path.empty() || path.front() != '/')
         return false;
-    for (const auto& part : fs::path(path).relative_path()) {
-        const std::string name = part.string();
-        if (name.empty() || name == "." || name == "..")
+    // Repeated '/' part nothing; a trailing '/' leaves an empty last part, which names no file.
+    for (size_t start = 1; start < path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view name(path.data() + start, end - start);
+        if (name == "." || name == "..")
             return false;
+        start = end + 1;
     }
-    return true;
+    return path.size() == 1 || path.back() != '/';
 }
 
 // The real sub-folders of a folder (links to folders are never followed).
@@ -103,7 +105,7 @@ bool CBkArchiveIndex::Load() {
     bool result = common::FileExists(path);
     CIniFile file(path, result);
     if (result && file.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
-        m_error = platform::Error("reading", path, file.GetErrorText().empty() ? CIniFile::kBadFormatMessage : file.GetErrorText());
+        m_error = file.GetError().IsSet() ? file.GetError() : platform::Error("reading", path, CIniFile::kBadFormatMessage);
         result = false;
     }
 
@@ -140,7 +142,7 @@ bool CBkArchiveIndex::IsListedPath(const std::string& path, int32_t locationId, 
         return false;
     if (fileName && common::GetFileNameExt(path) != fileName)
         return false;
-    if (setParent && fs::path(path).parent_path().parent_path().filename() != setParent)
+    if (setParent && platform::LastPart(platform::FolderOf(platform::FolderOf(path))) != setParent)
         return false;
     return true;
 }
@@ -226,10 +228,7 @@ bool CBkArchiveIndex::SaveLocked() {
     write(kSplitSection, "Sp_", paths);
     if (file.Save())
         return true;
-    std::string reason = file.GetErrorText();
-    if (reason.rfind(path + ": ", 0) == 0)
-        reason.erase(0, path.size() + 2);
-    m_error = platform::Error("writing", path, reason);
+    m_error = file.GetError();
     return false;
 }
 
@@ -398,13 +397,12 @@ bool CBkArchiveIndex::ChangeLocation(const std::string& folder) {
         return false;
     }
     const std::string newFolder = NormalFolder(folder);
-    std::error_code error;
-    if (newFolder == m_folder || fs::equivalent(newFolder, m_folder, error))
+    if (newFolder == m_folder || platform::SameFile(newFolder, m_folder))
         return true;
     bool created = false;
     if (!common::IsValidPath(newFolder)) {
-        if (!fs::create_directory(common::RemoveBackslash(newFolder), error)) {
-            m_error = platform::Error("creating", newFolder, error ? error.value() : EEXIST);
+        if (const platform::Status made = platform::MakeFolder(common::RemoveBackslash(newFolder)); !made) {
+            m_error = platform::Error("creating", newFolder, made.GetError().SystemCode());
             return false;
         }
         created = true;
@@ -425,13 +423,13 @@ bool CBkArchiveIndex::ChangeLocation(const std::string& folder) {
         m_currentLocationId = oldCurrentId;
         m_locations = oldLocations;
         if (created)
-            fs::remove(common::RemoveBackslash(newFolder), error);
+            (void)platform::RemoveFolder(common::RemoveBackslash(newFolder));  // empty: it was made just now
         return false;
     }
     if (const platform::Status removed = platform::RemoveFile(oldFolder + kFileName);
         !removed && removed.GetError().SystemCode() != ENOENT)
         Warn(removed.GetError().Text());
-    if (common::IsDirEmpty(oldFolder) && fs::remove(common::RemoveBackslash(oldFolder), error)) {
+    if (common::IsDirEmpty(oldFolder) && platform::RemoveFolder(common::RemoveBackslash(oldFolder))) {
         const auto old = std::find_if(m_locations.begin(), m_locations.end(),
                                       [&](const CBkFolderLocation& l) { return l.Folder == oldFolder; });
         if (old != m_locations.end())
@@ -474,11 +472,10 @@ bool CBkArchiveIndex::ClearTemp() {
         candidates.push_back({common::AddBackslash(chosenFolder) + kTempName + "/", tempType != 2});
     for (const CBkFolderLocation& location : locations) {
         const std::string temp = location.Folder + "Temp";
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(temp, error);
-        if (error || !fs::exists(status))
+        const platform::Result<platform::PathInfo> info = platform::QueryPath(temp, platform::Links::NoFollow);
+        if (!info)
             continue;
-        if (fs::is_symlink(status) || IsMountPoint(temp)) {
+        if (info->kind == platform::PathInfo::Kind::Link || IsMountPoint(temp)) {
             std::lock_guard<std::recursive_mutex> hold(*m_lock);
             Warn("temporary folder not emptied, a link or another file system: " + temp);
             continue;
@@ -500,9 +497,7 @@ bool CBkArchiveIndex::ClearTemp() {
 
 bool CBkArchiveIndex::ClearTempFolder(const std::string& folder, bool removeFolder) {
     const std::string path = common::RemoveBackslash(folder);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || !fs::exists(status))
+    if (!platform::QueryPath(path, platform::Links::NoFollow))
         return true;
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (!platform::IsOwnFolder(path) || IsMountPoint(path)) {
@@ -514,8 +509,8 @@ bool CBkArchiveIndex::ClearTempFolder(const std::string& folder, bool removeFold
         Warn("temporary folder not emptied completely: " + path);
         result = false;
     }
-    if (removeFolder && !fs::remove(path, error) && error) {
-        Warn("temporary folder not removed: " + path + ": " + error.message());
+    if (const platform::Status removed = removeFolder ? platform::RemoveFolder(path) : platform::Status(); !removed) {
+        Warn("temporary folder not removed: " + path + ": " + removed.GetError().Reason());
         result = false;
     }
     return result;

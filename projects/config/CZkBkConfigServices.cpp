@@ -11,6 +11,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
+#include "platform/core/TextParts.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/filetypes/FileMask.h"
@@ -138,7 +139,7 @@ std::string CZkBkConfig::GetShippedTemplatesFolder() {
     if (program.empty())
         return std::string();
     return common::AddBackslash(
-        platform::NormalPath(program.substr(0, program.rfind('/')) + "/../share/quentobackup/templates"));
+        platform::NormalPath(platform::FolderOf(program) + "/../share/quentobackup/templates"));
 }
 
 bool CZkBkConfig::InstallShippedTemplates() {

@@ -168,8 +168,6 @@ TEST(FileSystem, PathTextsAndSameFile) {
     EXPECT_FALSE(SameFile(file, dir.Path()));
     EXPECT_FALSE(SameFile(dir / "missing", dir / "missing"));
 
-    EXPECT_EQ(NormalPath("/usr/bin/../share//quentobackup/./templates"), "/usr/share/quentobackup/templates");
-    EXPECT_EQ(NormalPath("/a/b/"), "/a/b/");
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(AbsolutePath("x/../y.log"), cwd + "/y.log");
     EXPECT_EQ(AbsolutePath("/var//log/./a"), "/var/log/a");

@@ -57,13 +57,12 @@ TEST(FileUtil, ReadWholeFileReadsOnlyRegularFilesWithinTheLimit) {
         {"ten", 10, ""},
     };
     for (const auto& c : cases) {
-        std::string read = "stale";
-        std::string error;
-        const bool ok = ReadWholeFile(dir / c.name, read, &error, c.limit);
-        EXPECT_EQ(ok, *c.reason == 0) << c.name << ": " << error;
-        EXPECT_EQ(read, ok ? "0123456789" : "") << c.name;
-        if (!ok) {
-            EXPECT_EQ(error, dir / c.name + ": " + c.reason);
+        const Result<std::string> read = ReadWholeFile(dir / c.name, c.limit);
+        EXPECT_EQ(read.Ok(), *c.reason == 0) << c.name << ": " << read.GetError().Text();
+        if (read) {
+            EXPECT_EQ(*read, "0123456789") << c.name;
+        } else {
+            EXPECT_EQ(read.GetError().Text(), "reading " + dir / c.name + ": " + c.reason);
         }
     }
 }

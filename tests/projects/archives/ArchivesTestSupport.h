@@ -15,9 +15,16 @@
 
 namespace archivestest {
 
+// The whole file into `content`; false (content empty) when it cannot be read.
+inline bool ReadText(const std::string& path, std::string& content) {
+    const platform::Result<std::string> read = platform::ReadWholeFile(path);
+    content = read ? *read : std::string();
+    return read.Ok();
+}
+
 inline std::string Fixture(const std::string& name, const std::string& root) {
     std::string content;
-    EXPECT_TRUE(platform::ReadWholeFile(testsupport::FixturesDir() + "/archives/" + name, content)) << name;
+    EXPECT_TRUE(ReadText(testsupport::FixturesDir() + "/archives/" + name, content)) << name;
     for (size_t pos = 0, at; (at = content.find("@ROOT@", pos)) != std::string::npos; pos = at + root.size())
         content.replace(at, 6, root);
     return content;

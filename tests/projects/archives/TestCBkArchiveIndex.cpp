@@ -14,6 +14,7 @@
 namespace {
 
 using archivestest::ArchiveIndexTest;
+using archivestest::ReadText;
 
 std::vector<std::string> Names(const std::vector<std::shared_ptr<CBkArchiveEntry>>& entries) {
     std::vector<std::string> names;
@@ -65,7 +66,7 @@ TEST_F(BkFilesTest, GoldenFileIsReadAndWrittenByteForByte) {
 
     ASSERT_TRUE(index->Save()) << index->GetError().Text();
     std::string written;
-    ASSERT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", written));
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst", written));
     EXPECT_EQ(written, golden);
 }
 
@@ -80,7 +81,7 @@ TEST_F(BkFilesTest, FilesThatAreGoneAreDroppedAndMissingFromTheNextSave) {
     EXPECT_TRUE(index->GetSplitArchives().empty());
     ASSERT_TRUE(index->Save());
     std::string written;
-    ASSERT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", written));
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst", written));
     EXPECT_EQ(written.find("Mail_m01"), std::string::npos);
     EXPECT_NE(written.find("[SplitArhives]\r\nCount=0\r\n"), std::string::npos);
 }
@@ -132,7 +133,7 @@ TEST_F(BkFilesTest, LocationsReadAsStoredWithFreshIdsAndWholeFolders) {
 
     ASSERT_TRUE(index->Save());
     std::string written;
-    ASSERT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", written));
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst", written));
     EXPECT_NE(written.find("Folder_0=" + std::to_string(locations[0].Id) + ";/mnt/zero/\r\n"), std::string::npos);
     EXPECT_NE(written.find("Folder_1=77;/mnt/a;b;c/\r\n"), std::string::npos);
 }

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using archivestest::ArchiveIndexTest;
+using archivestest::ReadText;
 
 class ChangeLocationTest : public ArchiveIndexTest {
 protected:
@@ -23,7 +24,7 @@ protected:
         index = LoadedIndex();
         ASSERT_TRUE(index->AddArchive("Docs", Bk() + "Docs/Docs_m07-01-2009_14#05#59.zip"));
         ASSERT_TRUE(index->Save());
-        ASSERT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", oldFile));
+        ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst", oldFile));
         index->GetLocations(oldLocations);
     }
     std::vector<CBkFolderLocation> Locations() const {
@@ -35,7 +36,7 @@ protected:
         EXPECT_EQ(index->GetFolder(), Bk()) << what;
         EXPECT_EQ(Locations(), oldLocations) << what;
         std::string now;
-        EXPECT_TRUE(platform::ReadWholeFile(Bk() + "BkFiles.lst", now)) << what;
+        EXPECT_TRUE(ReadText(Bk() + "BkFiles.lst", now)) << what;
         EXPECT_EQ(now, oldFile) << what;
     }
 
@@ -83,7 +84,7 @@ TEST_F(ChangeLocationTest, ANewFolderTakesTheFileAndAnEmptiedOldLocationGoes) {
     EXPECT_EQ(locations[1].Folder, kept);
     EXPECT_EQ(locations[1].Id, index->GetCurrentLocationId());
     std::string written;
-    ASSERT_TRUE(platform::ReadWholeFile(kept + "BkFiles.lst", written));
+    ASSERT_TRUE(ReadText(kept + "BkFiles.lst", written));
     EXPECT_NE(written.find("Ar_0=" + Bk() + "Docs/Docs_m07-01-2009_14#05#59.zip"), std::string::npos);
 
     // Leaving a folder that holds nothing but BkFiles.lst drops it and its location.
@@ -94,7 +95,7 @@ TEST_F(ChangeLocationTest, ANewFolderTakesTheFileAndAnEmptiedOldLocationGoes) {
     ASSERT_EQ(locations.size(), 2u);
     EXPECT_EQ(locations[0].Folder, Bk());
     EXPECT_EQ(locations[1].Folder, next + "/");
-    ASSERT_TRUE(platform::ReadWholeFile(next + "/BkFiles.lst", written));
+    ASSERT_TRUE(ReadText(next + "/BkFiles.lst", written));
     EXPECT_EQ(written.find(kept), std::string::npos);
 
     // Back to a folder that is a location already: its id is reused.

@@ -81,8 +81,9 @@ TEST(ArchiveIndexThreads, RunsAddAndSaveWhileOthersReadAndScan) {
     EXPECT_EQ(index.GetUnsavedArchives().size(), paths.size());
     for (int run = 0; run < kRuns; ++run)
         EXPECT_EQ(index.GetProject("P" + std::to_string(run), false)->GetArchives().size(), size_t{kArchivesPerRun});
-    std::string written;
-    ASSERT_TRUE(platform::ReadWholeFile(dir / "bk/BkFiles.lst", written));
+    const platform::Result<std::string> read = platform::ReadWholeFile(dir / "bk/BkFiles.lst");
+    ASSERT_TRUE(read) << read.GetError().Text();
+    const std::string& written = *read;
     EXPECT_NE(written.find("Count=" + std::to_string(paths.size()) + "\r\n"), std::string::npos);
     for (const std::string& path : paths)
         EXPECT_NE(written.find(path), std::string::npos) << path;
