@@ -80,11 +80,10 @@ void CZkClearDriveThread::Shared::ClearDrive(const std::string& root) {
     idle.ResetEvent();
     stop.ResetEvent();
     auto stopped = [this] { idle.Set(); };
-    auto keepGoing = [this] { return KeepGoing(); };
+    auto keepGoing = [this](const std::string&) { return KeepGoing(); };
 
     Progress(0);
     Status("Scanning directory tree");
-    bool failed = false;
     platform::FolderEraser eraser;
     const auto drive = check(root);
     platform::Status opened = drive ? eraser.Open(root, drive->mount.major, drive->mount.minor)
@@ -97,7 +96,7 @@ void CZkClearDriveThread::Shared::ClearDrive(const std::string& root) {
         return;
     }
     std::vector<std::string> folders;
-    if (!eraser.ListFolders(folders, keepGoing, failed))
+    if (!eraser.ListFolders(folders, keepGoing))
         return stopped();
     Progress(5);
     const size_t n = folders.size();
@@ -108,10 +107,10 @@ void CZkClearDriveThread::Shared::ClearDrive(const std::string& root) {
         Progress(static_cast<int>(5 + (95 * i) / n));
         const std::string path = root + (root.empty() || root.back() == '/' ? "" : "/") + folder;
         Status("Erasing directory [" + path + "]");
-        if (!eraser.DeleteFiles(folder, keepGoing, failed))
+        if (!eraser.DeleteFiles(folder, keepGoing))
             return stopped();
-        if (!folder.empty() && !eraser.RemoveFolder(folder))
-            failed = true;
+        if (!folder.empty())
+            eraser.RemoveFolder(folder);
     }
     Progress(100);
     Status("All files and directories is erased");
@@ -120,7 +119,7 @@ void CZkClearDriveThread::Shared::ClearDrive(const std::string& root) {
     Status({});
     stop.ResetEvent();
     idle.Set();
-    Done(failed, {});
+    Done(eraser.GetError().IsSet(), {});
 }
 
 CZkClearDriveThread::CZkClearDriveThread(Listener& listener, DriveCheck check) : m_shared(std::make_shared<Shared>()) {

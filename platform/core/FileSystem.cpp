@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FolderEraser.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -30,87 +31,28 @@ PathInfo InfoOf(const struct stat& st) {
     return info;
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+// Runs the eraser's steps over everything below its root, deepest folders first; `hook` is told
+// the full path of each entry. False when the hook stopped it (`stoppedAt` names where).
+bool EmptyFolder(FolderEraser& eraser, const RemoveTreeHook& hook, std::string& stoppedAt) {
+    const FolderEraser::KeepGoing keepGoing = [&](const std::string& entry) {
+        if (!hook || hook(eraser.PathOf(entry)))
+            return true;
+        stoppedAt = eraser.PathOf(entry);
+        return false;
+    };
+    std::vector<std::string> folders;
+    if (!eraser.ListFolders(folders, keepGoing))
+        return false;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (!eraser.DeleteFiles(*folder, keepGoing))
+            return false;
+        if (!folder->empty() && !keepGoing(*folder))
+            return false;
+        if (!folder->empty())
+            eraser.RemoveFolder(*folder);
+    }
+    return true;
 }
-
-// True when the entry is the root of another mount (a bind mount, a mounted medium): what lies
-// there belongs to another file system and is not part of the folder's contents.
-bool IsMountRoot(int folderFd, const std::string& name, dev_t folderDevice) {
-    struct statx stx {};
-    if (statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stx) == 0 &&
-        (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
-        return (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    struct stat st {};
-    return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev != folderDevice;
-}
-
-// Deletes everything in an open folder, going on past failures; the first failure is kept.
-class TreeRemover {
-public:
-    explicit TreeRemover(const RemoveTreeHook& hook) : m_hook(hook) {}
-
-    void EmptyFolder(const UniqueFd& folder, const std::string& path) {
-        struct stat self {};
-        if (fstat(folder.Get(), &self) != 0)
-            return Fail("deleting the contents of", path, errno);
-        // Every name first: a folder changed while it is read may skip or repeat names.
-        std::vector<DirectoryItem> items;
-        DirectoryReader reader;
-        if (!reader.Open(UniqueFd(fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)), path, DirectoryReader::Detail::KindOnly))
-            return Fail(reader.GetError());
-        for (DirectoryItem item; reader.Next(item);)
-            items.push_back(std::move(item));
-        if (reader.GetError().IsSet())
-            Fail(reader.GetError());
-
-        for (const DirectoryItem& item : items) {
-            if (m_stopped)
-                return;
-            const std::string itemPath = Joined(path, item.name);
-            if (m_hook && !m_hook(itemPath)) {
-                m_stopped = true;
-                return Fail("deleting", itemPath, ECANCELED);
-            }
-            if (item.kind != DirectoryItem::Kind::Directory || item.isLink) {
-                if (unlinkat(folder.Get(), item.name.c_str(), 0) != 0)
-                    Fail("deleting", itemPath, errno);
-                continue;
-            }
-            if (IsMountRoot(folder.Get(), item.name, self.st_dev)) {
-                Fail("deleting", itemPath, EBUSY, "another file system is mounted there");
-                continue;
-            }
-            UniqueFd sub(openat(folder.Get(), item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!sub) {
-                Fail("opening", itemPath, errno);
-                continue;
-            }
-            EmptyFolder(sub, itemPath);
-            if (m_stopped)
-                return;
-            if (unlinkat(folder.Get(), item.name.c_str(), AT_REMOVEDIR) != 0)
-                Fail("deleting", itemPath, errno);
-        }
-    }
-
-    void Fail(const std::string& action, const std::string& path, int code, const std::string& reason = {}) {
-        if (!m_first.IsSet())
-            m_first = Error(action, path, code, reason);
-    }
-    void Fail(const Error& error) {
-        if (!m_first.IsSet())
-            m_first = error;
-    }
-
-    Status Result() const { return m_first; }
-    bool Stopped() const { return m_stopped; }
-
-private:
-    const RemoveTreeHook& m_hook;
-    Error m_first;
-    bool m_stopped = false;
-};
 
 }  // namespace
 
@@ -175,12 +117,13 @@ Status RemoveFolder(const std::string& path) {
 }
 
 Status RemoveTreeContents(const std::string& folder, const RemoveTreeHook& hook) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd)
-        return Error::FromErrno("opening", folder);
-    TreeRemover remover(hook);
-    remover.EmptyFolder(fd, folder);
-    return remover.Result();
+    FolderEraser eraser;
+    if (Status opened = eraser.Open(folder, FolderEraser::RootLink::Follow); !opened)
+        return opened;
+    std::string stoppedAt;
+    if (!EmptyFolder(eraser, hook, stoppedAt))
+        return Error("deleting", stoppedAt, ECANCELED);
+    return eraser.GetError();
 }
 
 Status RemoveTree(const std::string& given, const RemoveTreeHook& hook) {
@@ -195,18 +138,16 @@ Status RemoveTree(const std::string& given, const RemoveTreeHook& hook) {
             return Error("deleting", path, ECANCELED);
         return RemoveFile(path);
     }
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd)
-        return Error::FromErrno("opening", path);
-    TreeRemover remover(hook);
-    remover.EmptyFolder(fd, path);
-    if (remover.Stopped())
-        return remover.Result();
+    FolderEraser eraser;
+    if (Status opened = eraser.Open(path); !opened)
+        return opened;
+    std::string stoppedAt;
+    if (!EmptyFolder(eraser, hook, stoppedAt))
+        return Error("deleting", stoppedAt, ECANCELED);
     if (hook && !hook(path))
         return Error("deleting", path, ECANCELED);
     const Status removed = RemoveFolder(path);
-    const Status contents = remover.Result();
-    return contents.Ok() ? removed : contents;
+    return eraser.GetError().IsSet() ? Status(eraser.GetError()) : removed;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

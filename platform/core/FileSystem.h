@@ -57,8 +57,9 @@ Status RemoveFile(const std::string& path);
 // Removes an empty folder.
 Status RemoveFolder(const std::string& path);
 
-// Told the path of every item just before the tree delete removes it; false stops the delete
-// there (the result is then a failure with ECANCELED). Progress displays and stop buttons use it.
+// Told the full path of each item as the tree delete lists it, and again just before it deletes
+// it; false stops the delete there (the result is then a failure with ECANCELED). Progress
+// displays and stop buttons use it. (FolderEraser.h offers the same walk step by step.)
 using RemoveTreeHook = std::function<bool(const std::string& path)>;
 
 // Deletes everything below the folder and keeps the folder itself (it may be named through a

@@ -1,36 +1,16 @@
 #include "platform/core/FolderEraser.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/core/DirectoryReader.h"
+
 namespace platform {
 
 namespace {
-
-// A descriptor closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Fd(Fd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // True when the entry is the root of another mount (a mounted medium, or a bind mount of the same
 // file system, which only the mount-root attribute tells apart).
@@ -43,97 +23,60 @@ bool IsMountRoot(int parentFd, const char* name, dev_t parentDevice, dev_t entry
 }
 
 // Opens a sub-folder of an open folder without following a link and without leaving the parent's
-// file system; an invalid Fd (errno set) otherwise.
-Fd OpenSubFolder(int parentFd, const std::string& name, dev_t device) {
+// file system; no descriptor (errno set) otherwise.
+UniqueFd OpenSubFolder(int parentFd, const std::string& name, dev_t device) {
     struct stat st {};
     if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fd();
+        return UniqueFd();
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
-        return Fd();
+        return UniqueFd();
     }
     if (IsMountRoot(parentFd, name.c_str(), device, st.st_dev)) {
         errno = EXDEV;
-        return Fd();
+        return UniqueFd();
     }
-    Fd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (fd.Valid() && (fstat(fd.Get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != device)) {
+    if (fd && (fstat(fd.Get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != device)) {
         errno = EXDEV;  // swapped for something else between the test and the open
-        return Fd();
+        return UniqueFd();
     }
     return fd;
 }
 
-struct Entry {
-    std::string name;
-    bool isFolder;
-};
-
-// The entries of an open folder, without "." and "..". The descriptor stays open.
-bool ListEntries(int folderFd, std::vector<Entry>& entries) {
-    const int fd = dup(folderFd);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({std::string(name), isFolder});
-    }
-    closedir(dir);
-    return true;
+// Splits "a/b/c/" into its parent "a/b/" and its name "c".
+void Split(const std::string& folder, std::string& parent, std::string& name) {
+    std::string trimmed = folder;
+    while (!trimmed.empty() && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    parent = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 }  // namespace
 
-class FolderEraser::Impl {
-public:
-    // Opens a listed folder by walking from the root, one component at a time.
-    Fd OpenFolder(const std::string& folder) const {
-        // Opened anew rather than duplicated: a duplicate would share the root's reading position.
-        Fd current(openat(m_root.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        size_t start = 0;
-        while (current.Valid() && start < folder.size()) {
-            const size_t end = folder.find('/', start);
-            const std::string name = folder.substr(start, end - start);
-            start = end == std::string::npos ? folder.size() : end + 1;
-            if (name.empty())
-                continue;
-            current = OpenSubFolder(current.Get(), name, m_device);
-        }
-        return current;
-    }
+void FolderEraser::Fail(Error error) {
+    if (!m_error.IsSet())
+        m_error = std::move(error);
+}
 
-    // Splits "a/b/c/" into its parent "a/b/" and its name "c".
-    static void Split(const std::string& folder, std::string& parent, std::string& name) {
-        std::string trimmed = folder;
-        while (!trimmed.empty() && trimmed.back() == '/')
-            trimmed.pop_back();
-        const size_t slash = trimmed.rfind('/');
-        parent = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
-        name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-    }
+std::string FolderEraser::PathOf(const std::string& relative) const {
+    std::string path = m_rootPath;
+    if (!relative.empty())
+        path += (!path.empty() && path.back() == '/' ? "" : "/") + relative;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
 
-    Fd m_root;
-    dev_t m_device = 0;
-};
-
-FolderEraser::FolderEraser() : m_impl(std::make_unique<Impl>()) {}
-FolderEraser::~FolderEraser() = default;
-
-Status FolderEraser::Open(const std::string& root) {
-    m_impl->m_root = Fd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!m_impl->m_root.Valid()) {
+Status FolderEraser::Open(const std::string& root, RootLink link) {
+    m_error = {};
+    m_rootPath = root;
+    const int noFollow = link == RootLink::Refuse ? O_NOFOLLOW : 0;
+    m_root.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC));
+    if (!m_root) {
         if (errno == ELOOP || errno == ENOTDIR) {
             struct stat st {};
             if (lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -142,9 +85,9 @@ Status FolderEraser::Open(const std::string& root) {
         return Error::FromErrno("opening", root);
     }
     struct stat st {};
-    if (fstat(m_impl->m_root.Get(), &st) != 0)
+    if (fstat(m_root.Get(), &st) != 0)
         return Error::FromErrno("opening", root);
-    m_impl->m_device = st.st_dev;
+    m_device = st.st_dev;
     return {};
 }
 
@@ -152,53 +95,86 @@ Status FolderEraser::Open(const std::string& root, unsigned deviceMajor, unsigne
     Status opened = Open(root);
     if (!opened)
         return opened;
-    if (major(m_impl->m_device) != deviceMajor || minor(m_impl->m_device) != deviceMinor) {
-        m_impl->m_root = Fd();
+    if (major(m_device) != deviceMajor || minor(m_device) != deviceMinor) {
+        m_root.Reset();
         return Error("opening", root, "it lies on another file system than the drive mounted there");
     }
     return {};
 }
 
-bool FolderEraser::ListFolders(std::vector<std::string>& folders, const KeepGoing& keepGoing, bool& failed) {
+// Opens a listed folder by walking from the root, one component at a time.
+UniqueFd FolderEraser::OpenFolder(const std::string& folder) {
+    // Opened anew rather than duplicated: a duplicate would share the root's reading position.
+    UniqueFd current(openat(m_root.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    size_t start = 0;
+    while (current && start < folder.size()) {
+        const size_t end = folder.find('/', start);
+        const std::string name = folder.substr(start, end - start);
+        start = end == std::string::npos ? folder.size() : end + 1;
+        if (name.empty())
+            continue;
+        current = OpenSubFolder(current.Get(), name, m_device);
+    }
+    if (!current)
+        Fail(Error::FromErrno("opening", PathOf(folder)));
+    return current;
+}
+
+// The entries of an open folder; a folder is one only when it is no link.
+bool FolderEraser::ListEntries(const UniqueFd& folder, const std::string& relative, std::vector<Entry>& entries) {
+    DirectoryReader reader;
+    if (!reader.Open(UniqueFd(fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)), PathOf(relative),
+                     DirectoryReader::Detail::KindOnly)) {
+        Fail(reader.GetError());
+        return false;
+    }
+    for (DirectoryItem item; reader.Next(item);)
+        entries.push_back({std::move(item.name), item.kind == DirectoryItem::Kind::Directory && !item.isLink});
+    if (reader.GetError().IsSet())
+        Fail(reader.GetError());
+    return true;
+}
+
+bool FolderEraser::ListFolders(std::vector<std::string>& folders, const KeepGoing& keepGoing) {
     folders.assign(1, std::string());
     // The list grows while it is walked: breadth first.
     for (size_t i = 0; i < folders.size(); ++i) {
-        const Fd folder = m_impl->OpenFolder(folders[i]);
+        const UniqueFd folder = OpenFolder(folders[i]);
         std::vector<Entry> entries;
-        if (!folder.Valid() || !ListEntries(folder.Get(), entries)) {
-            failed = true;
+        if (!folder || !ListEntries(folder, folders[i], entries))
             continue;
-        }
         for (const Entry& entry : entries) {
-            if (!keepGoing())
+            const std::string relative = folders[i] + entry.name + (entry.isFolder ? "/" : "");
+            if (!keepGoing(relative))
                 return false;
             if (!entry.isFolder)
                 continue;
             // A mount inside is not part of the contents; it stays, and so does its mount point.
             struct stat st {};
             if (fstatat(folder.Get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                IsMountRoot(folder.Get(), entry.name.c_str(), m_impl->m_device, st.st_dev)) {
-                failed = true;
+                IsMountRoot(folder.Get(), entry.name.c_str(), m_device, st.st_dev)) {
+                Fail(Error("deleting", PathOf(relative), EBUSY, "another file system is mounted there"));
                 continue;
             }
-            folders.push_back(folders[i] + entry.name + "/");
+            folders.push_back(relative);
         }
     }
     return true;
 }
 
-bool FolderEraser::DeleteFiles(const std::string& folder, const KeepGoing& keepGoing, bool& failed) {
-    const Fd fd = m_impl->OpenFolder(folder);
+bool FolderEraser::DeleteFiles(const std::string& folder, const KeepGoing& keepGoing) {
+    const UniqueFd fd = OpenFolder(folder);
     std::vector<Entry> entries;
-    if (!fd.Valid() || !ListEntries(fd.Get(), entries)) {
-        failed = true;
-        return keepGoing();
-    }
+    if (!fd || !ListEntries(fd, folder, entries))
+        return keepGoing(folder);
     for (const Entry& entry : entries) {
-        if (!keepGoing())
+        if (entry.isFolder)
+            continue;
+        const std::string relative = folder + entry.name;
+        if (!keepGoing(relative))
             return false;
-        if (!entry.isFolder && unlinkat(fd.Get(), entry.name.c_str(), 0) != 0)
-            failed = true;
+        if (unlinkat(fd.Get(), entry.name.c_str(), 0) != 0)
+            Fail(Error::FromErrno("deleting", PathOf(relative)));
     }
     return true;
 }
@@ -206,11 +182,17 @@ bool FolderEraser::DeleteFiles(const std::string& folder, const KeepGoing& keepG
 bool FolderEraser::RemoveFolder(const std::string& folder) {
     std::string parent;
     std::string name;
-    Impl::Split(folder, parent, name);
+    Split(folder, parent, name);
     if (name.empty())
         return false;  // the root stays
-    const Fd parentFd = m_impl->OpenFolder(parent);
-    return parentFd.Valid() && unlinkat(parentFd.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+    const UniqueFd parentFd = OpenFolder(parent);
+    if (!parentFd)
+        return false;
+    if (unlinkat(parentFd.Get(), name.c_str(), AT_REMOVEDIR) != 0) {
+        Fail(Error::FromErrno("deleting", PathOf(folder)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -146,15 +146,18 @@ TEST(RemoveTree, TheHookSeesEveryItemAndCanStopTheDelete) {
                     seen.push_back(path);
                     return true;
                 }).Ok());
+    // Each item as it is listed and again before it goes.
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{dir / "t", dir / "t/a.txt", dir / "t/sub", dir / "t/sub/b.txt"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{dir / "t", dir / "t/a.txt", dir / "t/a.txt", dir / "t/sub", dir / "t/sub",
+                                              dir / "t/sub/b.txt", dir / "t/sub/b.txt"}));
 
     dir.WriteFile("u/a.txt", "a");
     dir.WriteFile("u/b.txt", "b");
+    // Two entries listed, one deleted, and a stop before the second goes.
     int calls = 0;
-    const Status stopped = RemoveTree(dir / "u", [&](const std::string&) { return ++calls < 2; });
+    const Status stopped = RemoveTree(dir / "u", [&](const std::string&) { return ++calls < 4; });
     EXPECT_EQ(stopped.GetError().SystemCode(), ECANCELED);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 4);
     EXPECT_TRUE(fs::is_directory(dir / "u"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "u"), fs::directory_iterator()), 1);
 }
