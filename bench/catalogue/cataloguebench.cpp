@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     std::printf("catalogue: %d entries in %d folders\n", options.entries, options.folders);
     auto start = Clock::now();
     if (!catalogue.Save(catalogueFile, "Backup_001.zip")) {
-        std::fprintf(stderr, "save: %s\n", catalogue.GetErrorText().c_str());
+        std::fprintf(stderr, "save: %s\n", catalogue.GetError().Text().c_str());
         return 1;
     }
     Row("save", Seconds(start), options.entries);
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     CBkProjectFileList loaded;
     start = Clock::now();
     if (!loaded.Load(catalogueFile) || loaded.Folders.size() != 1) {
-        std::fprintf(stderr, "load: %s\n", loaded.GetErrorText().c_str());
+        std::fprintf(stderr, "load: %s\n", loaded.GetError().Text().c_str());
         return 1;
     }
     Row("load", Seconds(start), options.entries);

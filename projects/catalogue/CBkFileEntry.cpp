@@ -78,17 +78,15 @@ std::string CBkFileEntry::ToLine() const {
     return line;
 }
 
-bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& error) {
+platform::Status CBkFileEntry::FromLine(std::string_view value, int version) {
     const std::vector<std::string_view> fields = SplitFields(value);
     const bool quoted = version >= 102;
     const bool withHashes = version >= 103;
     const bool withAttributes = version >= 101;
     // Size, time, [attributes,] crc, [folder hash, name hash,] archive number.
     const size_t numberCount = 4 + (withAttributes ? 1 : 0) + (withHashes ? 2 : 0);
-    if (fields.size() < numberCount + 2) {
-        error = "too few fields";
-        return false;
-    }
+    if (fields.size() < numberCount + 2)
+        return platform::Error("", "", "too few fields");
     size_t n = fields.size() - numberCount;
 
     if (quoted) {
@@ -98,10 +96,8 @@ bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& er
         const size_t separator = names.find("\";\"", 1);
         // The separator's last quote opens the folder: another one must close it.
         if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
-            separator + 4 > names.size()) {
-            error = "name and folder are not quoted";
-            return false;
-        }
+            separator + 4 > names.size())
+            return platform::Error("", "", "name and folder are not quoted");
         FileName.assign(names.substr(1, separator - 1));
         Folder.assign(names.substr(separator + 3, names.size() - separator - 4));
     } else {
@@ -121,8 +117,8 @@ bool CBkFileEntry::FromLine(std::string_view value, int version, std::string& er
     }
     ok = ParseNumber(fields[n], ArchiveNumber, 10) && ok;
     if (!ok)
-        error = "a number field is not a number";
-    return ok;
+        return platform::Error("", "", "a number field is not a number");
+    return {};
 }
 
 bool CBkFileEntry::StaysInsideRoot(std::string_view rootPath) const {

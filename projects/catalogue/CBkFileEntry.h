@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Error.h"
 #include "platform/core/Time.h"
 
 namespace projects {
@@ -54,9 +55,10 @@ struct CBkFileEntry {
     // "name";"folder";size;dd/mm/yyyy hh:mm:ss;ATTR;CRC;FOLDERHASH;NAMEHASH;archive
     std::string ToLine() const;
     // Fills the stored fields from a File line value of a section written in layout `version`; the
-    // other fields keep their values. False, with the reason in `error`, when the line is not a File
-    // line of that layout (missing fields or quotes, a number that is not one).
-    bool FromLine(std::string_view value, int version, std::string& error);
+    // other fields keep their values. A failure names the reason when the line is not a File line of
+    // that layout (missing fields or quotes, a number that is not one). Entries come by the million,
+    // so the reason is returned rather than kept in each one.
+    platform::Status FromLine(std::string_view value, int version);
 
     // True when Folder and FileName name a file below the root folder at `rootPath`: no "." or ".."
     // component, a plain name, and no folder that starts at the file system's root.

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "projects/catalogue/CBkFileEntry.h"
 #include "projects/catalogue/CBkFolderName.h"
 #include "projects/catalogue/EntryNameIndex.h"
@@ -106,9 +107,10 @@ public:
     std::string GetBaseName() const;
 
     // Reads one root-folder section. False when the work was cancelled or the section is damaged
-    // (GetErrorText says where); unsafe file names are left out with a warning.
+    // (GetError says where); unsafe file names are left out with a warning.
     bool LoadSection(CIniFile& ini, const std::string& section);
-    bool SaveSection(CIniFile& ini, const std::string& section) const;
+    // Adds the folder's section to the file being made; a failure says why it could not be made.
+    platform::Status SaveSection(CIniFile& ini, const std::string& section) const;
 
     // Appends an entry for every file directly in `dir` (which ends with "/"), its times read as
     // `timeMode` says.
@@ -124,8 +126,8 @@ public:
     // (a warning says why) or the work was cancelled.
     bool ComputeCrc(CBkFileEntry& entry, const std::string& path);
 
-    // Why the last LoadSection failed; empty after a success or a cancellation.
-    const std::string& GetErrorText() const { return m_errorText; }
+    // Why the last LoadSection failed; none after a success or a cancellation.
+    const platform::Error& GetError() const { return m_error; }
     // Problems met with single files ("path: reason"), for the caller's log. The list only grows
     // until it is taken.
     const std::vector<std::string>& GetWarnings() const { return m_warnings; }
@@ -178,6 +180,6 @@ private:
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
     bool m_indexValid = false;
     uint64_t m_indexedRevision = 0;
-    std::string m_errorText;
+    platform::Error m_error;
     std::vector<std::string> m_warnings;
 };

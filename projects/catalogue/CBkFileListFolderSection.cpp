@@ -17,16 +17,14 @@ std::string FileKey(int i) { return "File_" + std::to_string(i); }
 bool CBkFileListFolder::FailSection(const CIniFile& ini, const std::string& section, int lineIndex,
                                     const std::string& reason) {
     const int64_t lineNumber = ini.GetSourceLine(section, lineIndex);
-    m_errorText = ini.GetPath() + ": ";
-    if (lineNumber > 0)
-        m_errorText += "line " + std::to_string(lineNumber) + ": ";
-    m_errorText += "[" + section + "] " + reason;
+    const std::string where = lineNumber > 0 ? "line " + std::to_string(lineNumber) + ": " : std::string();
+    m_error = platform::Error("", ini.GetPath(), where + "[" + section + "] " + reason);
     return false;
 }
 
 bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
     Clear();
-    m_errorText.clear();
+    m_error = {};
     try {
         CZkStringList* lines = ini.GetSection(section, false);
         if (!lines)
@@ -90,9 +88,8 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             if (value.empty())
                 return FailSection(ini, section, index, FileKey(i) + " is empty");
             CBkFileEntry entry;
-            std::string reason;
-            if (!entry.FromLine(value, version, reason))
-                return FailSection(ini, section, index, FileKey(i) + ": " + reason);
+            if (const platform::Status parsed = entry.FromLine(value, version); !parsed)
+                return FailSection(ini, section, index, FileKey(i) + ": " + parsed.GetError().Text());
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
                 return FailSection(ini, section, index,
@@ -125,7 +122,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
     }
 }
 
-bool CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) const {
+platform::Status CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) const {
     try {
         ini.SetInt(section, "Ver", CBkFileEntry::kCurrentVersion);
         ini.SetInt(section, "NamesCount", static_cast<int>(Names.size()));
@@ -134,16 +131,17 @@ bool CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) c
                           std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
         ini.SetInt(section, "Count", static_cast<int>(m_entries.size()));
         if (m_entries.empty())
-            return true;
+            return {};
         CZkStringList* lines = ini.FindSection(section, false);
         if (!lines)
-            return false;
+            return platform::Error("", "", "the section went missing while it was written");
         // Appended without the key search of the INI class: they follow Count in list order.
         int i = 0;
         for (const CBkFileEntry& entry : m_entries)
             lines->Add(FileKey(i++) + "=" + entry.ToLine());
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& error) {
+        // Out of memory, most likely: the catalogue is not written, and the caller says why.
+        return platform::Error("", "", error.what());
     }
 }

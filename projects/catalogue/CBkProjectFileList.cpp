@@ -65,23 +65,25 @@ bool CBkProjectFileList::PurgeDeleted() {
 
 bool CBkProjectFileList::Load(const std::string& path) {
     Clear();
-    m_errorText.clear();
+    m_error = {};
     m_warnings.clear();
     CIniFile ini(path);
     ini.SetSizeLimit(platform::kCatalogueFileLimit);
     ini.Load();
     bool result = true;
     int damagedFolders = 0;
-    const auto damaged = [&](const std::string& text) {
-        if (m_errorText.empty())
-            m_errorText = text;
+    const auto damaged = [&](const platform::Error& error) {
+        if (!m_error.IsSet())
+            m_error = error;
         ++damagedFolders;
         result = false;
     };
+    // Damage found in the file's text, named by the file.
+    const auto damagedText = [&](const std::string& reason) { damaged(platform::Error("", path, reason)); };
     if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
-        damaged(ini.GetError().Text());
+        damaged(ini.GetError());
     else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
-        damaged(path + ": line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
+        damagedText("line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
 
     Name = ini.GetString(kGeneral, "Name", "");
     // A count promises one line of its section per item, so a larger one is damage; following it
@@ -92,8 +94,8 @@ bool CBkProjectFileList::Load(const std::string& path) {
         if (count >= 0 && count <= lineCount)
             return count;
         // A negative count read as none would let the next save empty the catalogue.
-        damaged(path + ": [" + section + "] " + key + " is " + std::to_string(count) +
-                (count < 0 ? ", below zero" : " but the section has only " + std::to_string(lineCount) + " lines"));
+        damagedText(std::string("[") + section + "] " + key + " is " + std::to_string(count) +
+                    (count < 0 ? ", below zero" : " but the section has only " + std::to_string(lineCount) + " lines"));
         return count < 0 ? 0 : lineCount;
     };
     const int archiveCount = countWithin(kGeneral, "ArchivesCount");
@@ -102,7 +104,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
             return false;
         Archives.push_back(ini.GetString(kGeneral, Numbered("Archive_", static_cast<size_t>(i)), ""));
         if (Archives.back().empty())
-            damaged(path + ": [General] Archive_" + std::to_string(i) + " is missing");
+            damagedText("[General] Archive_" + std::to_string(i) + " is missing");
     }
     PwdExists = ini.GetBool(kGeneral, "PwdExists", false) ? 1 : 0;
     const int folderCount = countWithin(kFolders, "Count");
@@ -123,7 +125,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
         const std::string key = Numbered("Folder_", static_cast<size_t>(i));
         const std::string value = ini.GetString(kFolders, key, "");
         if (value.empty()) {
-            damaged(path + ": [Folders] " + key + " is missing");
+            damagedText("[Folders] " + key + " is missing");
             continue;
         }
         const size_t semicolon = value.find(';');
@@ -136,22 +138,23 @@ bool CBkProjectFileList::Load(const std::string& path) {
         m_warnings.insert(m_warnings.end(), warnings.begin(), warnings.end());
         if (loaded) {
             Folders.push_back(std::move(folder));
-        } else if (folder->GetErrorText().empty()) {
+        } else if (!folder->GetError().IsSet()) {
             result = false;  // cancelled
             break;
         } else {
-            damaged(folder->GetErrorText());
+            damaged(folder->GetError());
         }
     }
     if (damagedFolders > 1)
-        m_errorText += " (and " + std::to_string(damagedFolders - 1) + " more faults)";
+        m_error = platform::Error(m_error.Action(), m_error.Path(), m_error.SystemCode(),
+                                  m_error.Reason() + " (and " + std::to_string(damagedFolders - 1) + " more faults)");
     if (m_sink)
         m_sink->Notify(CZkProgressSink::kStageEnd, std::string(), 0);
     return result;
 }
 
 bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath) {
-    m_errorText.clear();
+    m_error = {};
     const std::string archiveName = common::GetFileNameExt(archivePath);
     const bool newArchive = archiveName != Name;
     if (newArchive) {
@@ -186,17 +189,18 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
                           std::to_string(static_cast<int32_t>(folder.Id)) + ";" + folder.Path);
         }
         for (size_t i = 1; i <= Folders.size(); ++i) {
-            if (!Folders[i - 1]->SaveSection(ini, Numbered("Folder_", i))) {
-                m_errorText = path + ": the section of root folder " + Folders[i - 1]->Path + " could not be made";
+            if (const platform::Status made = Folders[i - 1]->SaveSection(ini, Numbered("Folder_", i)); !made) {
+                m_error = platform::Error("", path, "the section of root folder " + Folders[i - 1]->Path +
+                                                        " could not be made: " + made.GetError().Text());
                 return false;
             }
         }
     } catch (const std::exception& error) {
-        m_errorText = path + ": " + error.what();
+        m_error = platform::Error("", path, error.what());
         return false;
     }
     if (!ini.SaveDirect()) {
-        m_errorText = ini.GetError().Text();
+        m_error = ini.GetError();
         return false;
     }
     return true;

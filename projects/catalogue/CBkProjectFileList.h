@@ -25,12 +25,12 @@ public:
     void* GetOwnerReference() const { return m_ownerReference; }
 
     // Reads the catalogue file. A missing file gives an empty catalogue and true. False when the work
-    // was cancelled, or when the file exists but cannot be read or is damaged: GetErrorText then says
+    // was cancelled, or when the file exists but cannot be read or is damaged: GetError then says
     // where (the damaged root folders are left out, the others are loaded).
     bool Load(const std::string& path);
     // Registers the archive (its file name) when it is not the last one named, stamps the entries not
     // yet stored with its number, and writes the catalogue to `path`, replacing the file only when the
-    // whole of it was written. False (GetErrorText says why) when it could not be written.
+    // whole of it was written. False (GetError says why) when it could not be written.
     bool Save(const std::string& path, const std::string& archivePath);
     void Clear();
 
@@ -41,7 +41,7 @@ public:
     bool HasState(int archiveNumber) const { return IsArchiveUsed(archiveNumber); }
     bool PurgeDeleted();
 
-    const std::string& GetErrorText() const { return m_errorText; }
+    const platform::Error& GetError() const { return m_error; }
     // Problems with single entries met by Load (unsafe names left out), for the caller's log.
     const std::vector<std::string>& GetWarnings() const { return m_warnings; }
 
@@ -53,6 +53,6 @@ public:
 private:
     void* m_ownerReference;
     CZkProgressSink* m_sink = nullptr;
-    std::string m_errorText;
+    platform::Error m_error;
     std::vector<std::string> m_warnings;
 };

@@ -21,8 +21,8 @@ TEST_F(FileEntryLine, WritesTheStoredLayout) {
     EXPECT_EQ(entry.ToLine(), "\"a;b.txt\";\"Docs/\";-5;01/07/2010 12:00:00;21;ABCDEF01;1;FFFFFFFF;12");
 
     CBkFileEntry back;
-    std::string error;
-    ASSERT_TRUE(back.FromLine(entry.ToLine(), 104, error)) << error;
+    const platform::Status parsed = back.FromLine(entry.ToLine(), 104);
+    ASSERT_TRUE(parsed) << parsed.GetError().Text();
     EXPECT_EQ(back, entry);
 }
 
@@ -33,8 +33,8 @@ TEST_F(FileEntryLine, QuotesAndSemicolonsInsideNamesSurviveTheCurrentLayout) {
         entry.Folder = "we;ird \"dir\"/";
         entry.Time = platform::Time(1142414430);
         CBkFileEntry back;
-        std::string error;
-        ASSERT_TRUE(back.FromLine(entry.ToLine(), 104, error)) << name << ": " << error;
+        const platform::Status parsed = back.FromLine(entry.ToLine(), 104);
+        ASSERT_TRUE(parsed) << name << ": " << parsed.GetError().Text();
         EXPECT_EQ(back.FileName, name);
         EXPECT_EQ(back.Folder, entry.Folder);
     }
@@ -57,10 +57,9 @@ TEST_F(FileEntryLine, RefusesLinesThatAreNotFileLines) {
     };
     for (const Case& c : cases) {
         CBkFileEntry entry;
-        std::string error;
-        const bool ok = entry.FromLine(c.line, c.version, error);
-        EXPECT_EQ(ok, std::string(c.line) == "\"a\";\"\";1;01/01/2005 00:00:00;20;0;1") << c.line;
-        EXPECT_EQ(error.empty(), ok) << c.line;
+        const platform::Status parsed = entry.FromLine(c.line, c.version);
+        EXPECT_EQ(parsed.Ok(), std::string(c.line) == "\"a\";\"\";1;01/01/2005 00:00:00;20;0;1") << c.line;
+        EXPECT_EQ(parsed.GetError().Reason().empty(), parsed.Ok()) << c.line;
     }
 }
 

@@ -198,8 +198,8 @@ TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
     for (const CBkFileEntry& entry : folder.GetEntries()) {
         names.push_back(entry.FileName);
         CBkFileEntry back;
-        std::string error;
-        ASSERT_TRUE(back.FromLine(entry.ToLine(), CBkFileEntry::kCurrentVersion, error)) << error;
+        const platform::Status parsed = back.FromLine(entry.ToLine(), CBkFileEntry::kCurrentVersion);
+        ASSERT_TRUE(parsed) << parsed.GetError().Text();
         EXPECT_EQ(back.FileName, entry.FileName);
         EXPECT_EQ(back.Folder, entry.Folder);
     }

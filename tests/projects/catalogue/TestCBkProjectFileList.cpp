@@ -61,7 +61,7 @@ TEST_F(CatalogueFile, ReadsEveryStoredVersion) {
     for (const int version : {100, 101, 102, 103, 104}) {
         SCOPED_TRACE(version);
         CBkProjectFileList catalogue;
-        ASSERT_TRUE(catalogue.Load(Fixture("v" + std::to_string(version) + ".lst"))) << catalogue.GetErrorText();
+        ASSERT_TRUE(catalogue.Load(Fixture("v" + std::to_string(version) + ".lst"))) << catalogue.GetError().Text();
         EXPECT_EQ(catalogue.Name, "Backup_003.zip");
         EXPECT_EQ(catalogue.Archives, (std::vector<std::string>{"Backup_001.zip", "Backup_002.zip", "Backup_003.zip"}));
         EXPECT_EQ(catalogue.PwdExists, 1);
@@ -101,7 +101,7 @@ TEST_F(CatalogueFile, WritesTheCurrentVersionByteForByte) {
                 entry.Attributes = attributes++;
         }
         // The archive the catalogue was saved for: registered once, nothing restamped.
-        ASSERT_TRUE(catalogue.Save(dir / "out.lst", "/media/backup/Backup_003.zip")) << catalogue.GetErrorText();
+        ASSERT_TRUE(catalogue.Save(dir / "out.lst", "/media/backup/Backup_003.zip")) << catalogue.GetError().Text();
         EXPECT_EQ(dir.ReadFile("out.lst"), ReadAll(Fixture("v104.lst"))) << version;
         EXPECT_EQ(catalogue.Archives.size(), 3u);
     }
@@ -127,7 +127,7 @@ TEST_F(CatalogueFile, SaveForANewArchiveRegistersItAndStampsUnstoredEntries) {
     EXPECT_EQ(catalogue.Folders[0]->GetEntries().back().ArchiveNumber, 2);
 
     CBkProjectFileList back;
-    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
+    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetError().Text();
     ASSERT_EQ(back.Folders.size(), 1u);
     EXPECT_EQ(back.Folders[0]->GetEntryCount(), 3u);
     EXPECT_EQ(back.Folders[0]->GetEntries().back().FileName, "newer");
@@ -148,7 +148,7 @@ TEST_F(CatalogueFile, AStopDuringSaveStillStampsEveryStoredEntry) {
         EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
 
     CBkProjectFileList back;
-    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetErrorText();
+    ASSERT_TRUE(back.Load(dir / "a.lst")) << back.GetError().Text();
     ASSERT_EQ(back.Folders.size(), 1u);
     for (const CBkFileEntry& entry : back.Folders[0]->GetEntries())
         EXPECT_EQ(entry.ArchiveNumber, 1) << entry.FileName;
@@ -160,7 +160,7 @@ TEST_F(CatalogueFile, AFailedSaveIsReported) {
     for (const std::string& path : {notAFolder + "/LastFilesList.lst", dir.Path()}) {
         CBkProjectFileList catalogue;
         EXPECT_FALSE(catalogue.Save(path, "x.zip")) << path;
-        EXPECT_NE(catalogue.GetErrorText().find(path), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_NE(catalogue.GetError().Text().find(path), std::string::npos) << catalogue.GetError().Text();
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(CatalogueFile, DamageIsAFailureThatNamesTheLine) {
     for (const Case& c : cases) {
         CBkProjectFileList catalogue;
         EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", c.section))));
-        EXPECT_NE(catalogue.GetErrorText().find(c.where), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_NE(catalogue.GetError().Text().find(c.where), std::string::npos) << catalogue.GetError().Text();
         EXPECT_TRUE(catalogue.Folders.empty());
     }
 }
@@ -260,7 +260,7 @@ TEST_F(CatalogueFile, CountsBeyondTheLinesOfTheirSectionAreDamageNotWork) {
         CBkProjectFileList catalogue;
         catalogue.SetProgress(&sink);
         EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, c.lines))) << c.where;
-        EXPECT_NE(catalogue.GetErrorText().find(c.where), std::string::npos) << catalogue.GetErrorText();
+        EXPECT_NE(catalogue.GetError().Text().find(c.where), std::string::npos) << catalogue.GetError().Text();
         EXPECT_EQ(catalogue.Folders.size(), c.folders) << c.where;
         EXPECT_LT(catalogue.Archives.size(), c.lines.size()) << c.where;
         for (const auto& notice : sink.notices)
@@ -277,18 +277,18 @@ TEST_F(CatalogueFile, OneDamagedRootFolderLeavesTheOthersLoaded) {
     EXPECT_FALSE(catalogue.Load(path));
     ASSERT_EQ(catalogue.Folders.size(), 1u);
     EXPECT_EQ(catalogue.Folders[0]->Id, 3u);
-    EXPECT_NE(catalogue.GetErrorText().find("line 11"), std::string::npos) << catalogue.GetErrorText();
-    EXPECT_NE(catalogue.GetErrorText().find("1 more"), std::string::npos) << catalogue.GetErrorText();
+    EXPECT_NE(catalogue.GetError().Text().find("line 11"), std::string::npos) << catalogue.GetError().Text();
+    EXPECT_NE(catalogue.GetError().Text().find("1 more"), std::string::npos) << catalogue.GetError().Text();
 }
 
 TEST_F(CatalogueFile, UnreadableOrMalformedFilesFail) {
     TempDir dir;
     CBkProjectFileList catalogue;
     EXPECT_FALSE(catalogue.Load(dir.WriteFile("bad.lst", "Name=x\r\n[General]\r\n")));
-    EXPECT_NE(catalogue.GetErrorText().find("line 1"), std::string::npos);
+    EXPECT_NE(catalogue.GetError().Text().find("line 1"), std::string::npos);
     mkdir((dir / "folder.lst").c_str(), 0755);  // there, but not a file that can be read
     EXPECT_FALSE(catalogue.Load(dir / "folder.lst"));
-    EXPECT_FALSE(catalogue.GetErrorText().empty());
+    EXPECT_FALSE(catalogue.GetError().Text().empty());
 }
 
 TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
@@ -298,7 +298,7 @@ TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
                                "File_1=\"ok\";\"d/\";1;01/01/2005 00:00:00;20;0;0;0;1",
                                "File_2=\"x\";\"/etc/\";1;01/01/2005 00:00:00;20;0;0;0;1"}));
     CBkProjectFileList catalogue;
-    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetErrorText();
+    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetError().Text();
     ASSERT_EQ(catalogue.Folders[0]->GetEntryCount(), 1u);
     EXPECT_EQ(catalogue.Folders[0]->GetEntries().front().FileName, "ok");
     ASSERT_EQ(catalogue.GetWarnings().size(), 2u);
@@ -346,7 +346,7 @@ TEST_F(CatalogueFile, ReportsProgressAndStopsWhenCancelled) {
         catalogue.SetProgress(&stopping);
         EXPECT_FALSE(catalogue.Load(path)) << stopAt;
         EXPECT_EQ(catalogue.Folders.size(), stopAt == 5 ? 1u : 0u) << stopAt;
-        EXPECT_TRUE(catalogue.GetErrorText().empty());
+        EXPECT_TRUE(catalogue.GetError().Text().empty());
     }
 }
 
@@ -374,7 +374,7 @@ TEST(CatalogueArchiveUse, HasStateLooksAtEveryRootFolder) {
               "Count=1", "File_0=\"a\";\"\";1;15/03/2006 10:20:30;20;0;0;0;1", "[Folder_2]", "Ver=104", "Count=1",
               "File_0=\"b\";\"\";1;15/03/2006 10:20:30;20;0;0;0;3"});
     CBkProjectFileList catalogue(nullptr);
-    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetErrorText();
+    ASSERT_TRUE(catalogue.Load(path)) << catalogue.GetError().Text();
     EXPECT_TRUE(catalogue.HasState(1));
     EXPECT_FALSE(catalogue.HasState(2));
     EXPECT_TRUE(catalogue.HasState(3));
