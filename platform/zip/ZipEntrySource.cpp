@@ -22,25 +22,20 @@ namespace {
 
 ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     // non-blocking, so that a FIFO in place of a file is refused instead of waited for
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0)
+    m_fd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!m_fd)
         Fail("opening", path);
     struct stat st {};
-    if (fstat(m_fd, &st) != 0) {
-        const int error = errno;
-        close(m_fd);  // the destructor does not run for a constructor that throws
-        Fail("opening", path, error);
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        close(m_fd);
+    if (fstat(m_fd.Get(), &st) != 0)
+        Fail("opening", path);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
-    }
     m_mode = st.st_mode;
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
 }
 
-ZipFileSource::~ZipFileSource() { close(m_fd); }
+ZipFileSource::~ZipFileSource() = default;
 
 bool ZipFileSource::IsFolder() const { return S_ISDIR(m_mode); }
 
@@ -48,7 +43,7 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
     if (IsFolder())
         return 0;
     for (;;) {
-        const ssize_t n = read(m_fd, data, size);
+        const ssize_t n = read(m_fd.Get(), data, size);
         if (n >= 0)
             return static_cast<size_t>(n);
         if (errno != EINTR)
@@ -57,7 +52,7 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
 }
 
 void ZipFileSource::Rewind() {
-    if (!IsFolder() && lseek(m_fd, 0, SEEK_SET) != 0)
+    if (!IsFolder() && lseek(m_fd.Get(), 0, SEEK_SET) != 0)
         Fail("reading", m_path);
 }
 

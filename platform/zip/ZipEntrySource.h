@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
@@ -39,7 +40,7 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     mode_t m_mode = 0;
     uint64_t m_size = 0;
     time_t m_modificationTime = 0;

@@ -37,8 +37,8 @@ void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const s
 }  // namespace
 
 ZipSingleFileSink::ZipSingleFileSink(const std::string& path) : m_path(path) {
-    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
+    m_fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!m_fd)
         Fail("creating", path);
     m_buffer.reserve(kWriteBuffer);
 }
@@ -50,7 +50,7 @@ void ZipSingleFileSink::Write(const uint8_t* data, size_t size) {
         Flush();
         if (size >= kWriteBuffer) {
             Thread::CheckpointCurrent();
-            WriteAll(m_fd, data, size, m_flushed, m_path);
+            WriteAll(m_fd.Get(), data, size, m_flushed, m_path);
             m_flushed += size;
             return;
         }
@@ -62,7 +62,7 @@ void ZipSingleFileSink::Flush() {
     if (m_buffer.empty())
         return;
     Thread::CheckpointCurrent();
-    WriteAll(m_fd, m_buffer.data(), m_buffer.size(), m_flushed, m_path);
+    WriteAll(m_fd.Get(), m_buffer.data(), m_buffer.size(), m_flushed, m_path);
     m_flushed += m_buffer.size();
     m_buffer.clear();
 }
@@ -75,69 +75,55 @@ void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t s
         return;
     }
     Flush();
-    WriteAll(m_fd, data, size, position, m_path);
+    WriteAll(m_fd.Get(), data, size, position, m_path);
 }
 
 void ZipSingleFileSink::TruncateTo(uint64_t position) {
     Flush();
     if (position > m_flushed)
         throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
-    if (ftruncate(m_fd, static_cast<off_t>(position)) != 0)
+    if (ftruncate(m_fd.Get(), static_cast<off_t>(position)) != 0)
         Fail("writing", m_path);
     m_flushed = position;
 }
 
 void ZipSingleFileSink::Close() {
     Flush();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0)
+    if (!m_fd.Close())
         Fail("writing", m_path);
 }
 
 Error ZipSingleFileSink::Abandon() noexcept {
     Error failure;
-    if (m_fd >= 0) {
+    if (m_fd) {
         try {
             Flush();
         } catch (const CZipException& e) {
             failure = ArchiveError(e, "writing", m_path);
         }
-        close(m_fd);
-        m_fd = -1;
+        m_fd.Reset();
     }
     m_buffer.clear();
     return failure;
 }
 
 ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO is refused, not waited for
+    m_fd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO is refused, not waited for
     struct stat st {};
-    // the destructor does not run for a constructor that throws
-    if (m_fd >= 0 && fstat(m_fd, &st) != 0) {
-        const int error = errno;
-        close(m_fd);
-        Fail("opening", path, error);
-    }
-    if (m_fd < 0)
+    if (!m_fd || fstat(m_fd.Get(), &st) != 0)
         Fail("opening", path);
-    if (!S_ISREG(st.st_mode)) {
-        close(m_fd);
+    if (!S_ISREG(st.st_mode))
         throw CZipException(CZipException::badZipFile, path + ": not a regular file");
-    }
     m_size = static_cast<uint64_t>(st.st_size);
 }
 
-ZipSingleFileSource::~ZipSingleFileSource() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
+ZipSingleFileSource::~ZipSingleFileSource() = default;
 
 void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
     if (offset > m_size || size > m_size - offset)
         throw CZipException(CZipException::badZipFile, m_path + ": a record lies past the end of the file");
     while (size > 0) {
-        const ssize_t n = pread(m_fd, data, size, static_cast<off_t>(offset));
+        const ssize_t n = pread(m_fd.Get(), data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

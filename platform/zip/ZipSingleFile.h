@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipVolume.h"
 
 namespace platform::zip {
@@ -28,7 +29,7 @@ private:
     void Flush();
 
     std::string m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     uint64_t m_flushed = 0;  // bytes already in the file
     std::vector<uint8_t> m_buffer;
 };
@@ -44,7 +45,7 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     uint64_t m_size = 0;
 };
 
