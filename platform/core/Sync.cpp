@@ -22,15 +22,6 @@ bool WaitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock
     return cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
-template <class TimedMutex>
-WaitResult LockTimed(TimedMutex& mutex, uint32_t timeoutMs) {
-    if (timeoutMs == kInfinite) {
-        mutex.lock();
-        return WaitResult::Signalled;
-    }
-    return mutex.try_lock_for(std::chrono::milliseconds(timeoutMs)) ? WaitResult::Signalled : WaitResult::TimedOut;
-}
-
 }  // namespace
 
 Event::Event(Reset mode, bool initiallySet) : m_mode(mode), m_set(initiallySet) {}
@@ -89,11 +80,45 @@ WaitResult Event::Wait(uint32_t timeoutMs) {
     return WaitResult::Signalled;
 }
 
-WaitResult Mutex::Lock(uint32_t timeoutMs) { return LockTimed(m_mutex, timeoutMs); }
-void Mutex::Unlock() { m_mutex.unlock(); }
+WaitResult Mutex::Lock(uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return !m_locked; }))
+        return WaitResult::TimedOut;
+    m_locked = true;
+    return WaitResult::Signalled;
+}
 
-WaitResult RecursiveLock::Lock(uint32_t timeoutMs) { return LockTimed(m_mutex, timeoutMs); }
-void RecursiveLock::Unlock() { m_mutex.unlock(); }
+void Mutex::Unlock() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_locked = false;
+    }
+    m_cond.notify_one();
+}
+
+WaitResult RecursiveLock::Lock(uint32_t timeoutMs) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(m_mutex);
+    if (m_depth > 0 && m_owner == self) {
+        ++m_depth;
+        return WaitResult::Signalled;
+    }
+    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return m_depth == 0; }))
+        return WaitResult::TimedOut;
+    m_owner = self;
+    m_depth = 1;
+    return WaitResult::Signalled;
+}
+
+void RecursiveLock::Unlock() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_depth == 0 || m_owner != std::this_thread::get_id() || --m_depth > 0)
+            return;
+        m_owner = std::thread::id();
+    }
+    m_cond.notify_one();
+}
 
 Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
     : m_maximum(maximumCount < 1 ? 1 : maximumCount),

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,10 @@ private:
     std::vector<std::pair<std::mutex*, std::condition_variable*>> m_watchers;
 };
 
+// The timed locks below are built on std::mutex and std::condition_variable rather than
+// std::timed_mutex: ThreadSanitizer does not follow the timed locking of the latter, so it would
+// report races on data that these locks do protect (and miss the ones they do not).
+
 // A non-recursive mutex whose lock can time out.
 class Mutex {
 public:
@@ -67,7 +72,9 @@ public:
     void Unlock();
 
 private:
-    std::timed_mutex m_mutex;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_locked = false;
 };
 
 // A lock the owning thread may take again (a critical section).
@@ -78,10 +85,14 @@ public:
     RecursiveLock& operator=(const RecursiveLock&) = delete;
 
     WaitResult Lock(uint32_t timeoutMs = kInfinite);
+    // Only the owning thread's unlock counts; another thread's does nothing.
     void Unlock();
 
 private:
-    std::recursive_timed_mutex m_mutex;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::thread::id m_owner;
+    uint32_t m_depth = 0;
 };
 
 // A counting semaphore with a maximum count.

@@ -127,3 +127,67 @@ TEST(Sync, ScopedLockReleasesOnlyWhatItTook) {
     EXPECT_EQ(mutex.Lock(0), WaitResult::Signalled);
     mutex.Unlock();
 }
+
+// A waiter blocked on a held lock gets it once the holder lets go, and what the holder wrote
+// before letting go is what the waiter reads (the ThreadSanitizer build checks the ordering too).
+TEST(Sync, LocksHandOverToWaitersAndProtectTheirData) {
+    Mutex mutex;
+    RecursiveLock recursive;
+    long underMutex = 0;
+    long underRecursive = 0;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            for (int n = 0; n < 500; ++n) {
+                ASSERT_EQ(mutex.Lock(), WaitResult::Signalled);
+                ++underMutex;
+                mutex.Unlock();
+                ASSERT_EQ(recursive.Lock(), WaitResult::Signalled);
+                ASSERT_EQ(recursive.Lock(0), WaitResult::Signalled);
+                ++underRecursive;
+                recursive.Unlock();
+                ++underRecursive;
+                recursive.Unlock();
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+    EXPECT_EQ(underMutex, 4 * 500);
+    EXPECT_EQ(underRecursive, 4 * 500 * 2);
+
+    ASSERT_EQ(mutex.Lock(0), WaitResult::Signalled);
+    ASSERT_EQ(recursive.Lock(0), WaitResult::Signalled);
+    std::atomic<bool> started{false};
+    std::thread waiter([&] {
+        started = true;
+        EXPECT_EQ(recursive.Lock(30000), WaitResult::Signalled);
+        EXPECT_EQ(underRecursive, -1);
+        recursive.Unlock();
+        EXPECT_EQ(mutex.Lock(30000), WaitResult::Signalled);
+        EXPECT_EQ(underMutex, -1);
+        mutex.Unlock();
+    });
+    while (!started)
+        std::this_thread::yield();
+    underRecursive = -1;
+    recursive.Unlock();
+    underMutex = -1;
+    mutex.Unlock();
+    waiter.join();
+}
+
+TEST(Sync, RecursiveLockIgnoresAnUnlockByAnotherThread) {
+    RecursiveLock lock;
+    ASSERT_EQ(lock.Lock(0), WaitResult::Signalled);
+    std::thread intruder([&] {
+        lock.Unlock();
+        EXPECT_EQ(lock.Lock(0), WaitResult::TimedOut) << "still held by its owner";
+    });
+    intruder.join();
+    lock.Unlock();
+    std::thread after([&] {
+        EXPECT_EQ(lock.Lock(0), WaitResult::Signalled);
+        lock.Unlock();
+    });
+    after.join();
+}
