@@ -1,18 +1,50 @@
 # Project-wide compile settings and the helpers every folder uses.
 
+# Warnings of our own code; QB_WERROR (on in CI) makes them errors. Our build tools link this too.
+add_library(qb_warnings INTERFACE)
+target_compile_options(qb_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QB_WERROR}>:-Werror>)
+
 add_library(qb_options INTERFACE)
-target_compile_options(qb_options INTERFACE -Wall -Wextra)
+target_link_libraries(qb_options INTERFACE qb_warnings)
 target_include_directories(qb_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_compile_definitions(qb_options INTERFACE
     QB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     QB_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     QB_VERSION_PATCH=${PROJECT_VERSION_PATCH}
     QB_VERSION_TEXT="${PROJECT_VERSION}")
+if(QB_SANITIZE AND QB_SANITIZE_THREAD)
+    message(FATAL_ERROR "QB_SANITIZE and QB_SANITIZE_THREAD cannot be combined: use two build trees")
+endif()
 if(QB_SANITIZE)
     target_compile_options(qb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                            -fno-sanitize-recover=undefined)
     target_link_options(qb_options INTERFACE -fsanitize=address,undefined)
+elseif(QB_SANITIZE_THREAD)
+    target_compile_options(qb_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(qb_options INTERFACE -fsanitize=thread)
 endif()
+if(QB_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QB_FUZZ needs clang (CXX=clang++): libFuzzer is part of clang")
+    endif()
+    # coverage for libFuzzer's guidance in every library a fuzz target links
+    target_compile_options(qb_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_link_options(qb_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# Every threaded test program; the ThreadSanitizer tree builds only this.
+add_custom_target(qb_threaded_tests)
+
+# What every test runs with: the fixtures, no display, and a runtime folder of the build's own
+# (Qt makes one in the temporary folder when there is none, and the named locks of the tests
+# land there rather than in the user's).
+set(QB_TEST_RUNTIME_DIR "${PROJECT_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${QB_TEST_RUNTIME_DIR}")
+file(CHMOD "${QB_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(QB_TEST_ENVIRONMENT
+    "QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+    "QT_QPA_PLATFORM=offscreen"
+    "XDG_RUNTIME_DIR=${QB_TEST_RUNTIME_DIR}")
 
 # qb_add_library(NAME DIR [DEPS ...])
 # One library target per source folder: every .cpp directly in DIR belongs to it.
@@ -29,31 +61,116 @@ function(qb_add_library name dir)
     endif()
 endfunction()
 
-# qb_add_gtest(NAME DIR DEPS ...)
+# qb_add_gtest(NAME DIR DEPS ... [THREADED] [THREADED_FILES file ...])
 # One GoogleTest executable per test folder: every .cpp directly in DIR.
+# THREADED: the program's tests start threads; they also run in the ThreadSanitizer build.
+# THREADED_FILES: only these files (names in DIR) start threads; they become the program
+# NAME_threads, which runs in both builds, and the rest stays in NAME.
 function(qb_add_gtest name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "DEPS;THREADED_FILES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-    if(NOT sources)
+    set(threaded_sources)
+    foreach(f ${ARG_THREADED_FILES})
+        if(NOT EXISTS "${dir}/${f}")
+            message(FATAL_ERROR "qb_add_gtest(${name}): no ${dir}/${f}")
+        endif()
+        list(REMOVE_ITEM sources "${dir}/${f}")
+        list(APPEND threaded_sources "${dir}/${f}")
+    endforeach()
+    if(ARG_THREADED)
+        _qb_gtest_program(${name} THREADED SOURCES ${sources} DEPS ${ARG_DEPS})
+    else()
+        _qb_gtest_program(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    endif()
+    if(threaded_sources)
+        _qb_gtest_program(${name}_threads THREADED SOURCES ${threaded_sources} DEPS ${ARG_DEPS})
+    endif()
+endfunction()
+
+function(_qb_gtest_program name)
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+    # the ThreadSanitizer tree holds the threaded programs alone
+    if(NOT ARG_SOURCES OR (QB_SANITIZE_THREAD AND NOT ARG_THREADED))
         return()
     endif()
-    add_executable(${name} ${sources})
+    add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    # One value per property: gtest_discover_tests splits a list value into separate arguments.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-                   ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen"
-                   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    # NO_PRETTY_VALUES: a parameterised test is named by its name generator (or its index), never
+    # by gtest's print of the parameter, which shows raw bytes that change with every build.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+    _qb_for_each_test(${name} environment "." "
+        set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${QB_TEST_ENVIRONMENT}]==])")
+    if(ARG_THREADED)
+        add_dependencies(qb_threaded_tests ${name})
+        qb_label_tests(${name} threaded ".")
+    endif()
+endfunction()
+
+# Adds to ctest's list a file that runs CODE for each test t of a GoogleTest program whose full
+# name matches PATTERN. The names are only known once ctest has listed the program, so the file
+# is included after the program's test list.
+function(_qb_for_each_test program what pattern code)
+    set_property(DIRECTORY APPEND PROPERTY QB_TEST_SCRIPTS x)
+    get_property(count DIRECTORY PROPERTY QB_TEST_SCRIPTS)
+    list(LENGTH count n)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${program}_${what}${n}.cmake")
+    file(WRITE "${file}" "# ${program}: ${what}
+foreach(t IN LISTS ${program}_TESTS)
+    if(t MATCHES [==[${pattern}]==])${code}
+    endif()
+endforeach()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# qb_label_tests(PROGRAM LABEL REGEX ...)
+# Gives LABEL to the tests of a GoogleTest program whose full name (Suite.Test, with the
+# instantiation prefix of parameterised tests) matches one of the regular expressions.
+# Labels add up over several calls.
+function(qb_label_tests program label)
+    if(NOT TARGET ${program} OR NOT ARGN)
+        return()
+    endif()
+    string(JOIN "|" pattern ${ARGN})
+    _qb_for_each_test(${program} label_${label} "${pattern}" "
+        string(MAKE_C_IDENTIFIER \"qb_labels_\${t}\" v)
+        list(APPEND \${v} ${label})
+        set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${\${v}}\")")
 endfunction()
 
 # qb_add_qtest(NAME SOURCE DEPS ...)
 # One Qt Test executable per widget test file, run without a display.
 function(qb_add_qtest name source)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    if(QB_SANITIZE_THREAD)
+        return()
+    endif()
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_options Qt6::Test Qt6::Widgets)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;QB_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QB_TEST_ENVIRONMENT}")
+endfunction()
+
+# qb_add_fuzz_target(NAME SOURCE SEEDS_DIR DEPS ...)
+# SOURCE defines LLVMFuzzerTestOneInput. Every build gets NAME_seeds, a program that feeds it each
+# file of SEEDS_DIR once, registered as the test NAME_seeds (label "fuzz"): the seeds keep
+# passing with any compiler. A clang build configured with QB_FUZZ=ON also gets NAME, the libFuzzer
+# program build/fuzz/NAME that scripts/fuzz.sh NAME runs (its seeds' folder is named in NAME.seeds).
+function(qb_add_fuzz_target name source seeds)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    if(QB_SANITIZE_THREAD)
+        return()
+    endif()
+    add_executable(${name}_seeds ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzSeedReplay.cpp)
+    target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} qb_options)
+    add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${seeds})
+    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz)
+    if(QB_FUZZ)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_options)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+        file(WRITE "${PROJECT_BINARY_DIR}/fuzz/${name}.seeds" "${seeds}")
+    endif()
 endfunction()

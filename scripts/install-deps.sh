@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need.
-# Package names live in scripts/packages.d/*.txt, one per line ('#' starts a comment).
+# Package names live in scripts/packages.d/*.txt, one per line ('#' starts a comment); the lists in
+# scripts/packages.d/optional/ are installed only when named: scripts/install-deps.sh fuzz.
 # Only missing packages are installed; the package lists are refreshed first when needed.
+# Runs as root, or through sudo for a user who may use it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-wanted=$(sed -e 's/#.*//' "$here"/packages.d/*.txt | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$here"/packages.d/*.txt)
+for topic in "$@"; do
+    if [ ! -f "$here/packages.d/optional/$topic.txt" ]; then
+        echo "install-deps: no package list scripts/packages.d/optional/$topic.txt" >&2
+        exit 2
+    fi
+    lists+=("$here/packages.d/optional/$topic.txt")
+done
+wanted=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
@@ -13,12 +23,19 @@ for pkg in $wanted; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null || ! sudo -v; then
+        echo "install-deps: these packages are missing: ${missing[*]}" >&2
+        echo "install-deps: installing them needs root: run scripts/install-deps.sh as root (or install them yourself)" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine has no package lists yet; a stale one may lack newer versions.
-if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
-# Usage: scripts/test.sh [extra ctest arguments]
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
+# builds the threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
+# Warnings are errors in both builds.
+# Usage: [JOBS=N] scripts/test.sh [extra ctest arguments, given to both runs]
+#   JOBS               parallel compile and test jobs (default: every core)
+#   QB_TEST_BUILD_DIR  the sanitizer build tree (default build/asan)
+#   QB_TSAN=0          leaves the ThreadSanitizer run out
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+source "$root/scripts/build-common.sh"
 
 build="${QB_TEST_BUILD_DIR:-$root/build/asan}"
-jobs="$(nproc)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON
-cmake --build "$build" -j "$jobs"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON -DQB_WERROR=ON \
+    "${qb_launcher[@]}"
+cmake --build "$build" -j "$qb_jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+status=0
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$qb_jobs" "$@") || status=$?
+
+if [ "${QB_TSAN:-1}" != 0 ]; then
+    "$root/scripts/test-threads.sh" "$@" || status=$?
+fi
+exit $status

@@ -188,9 +188,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view content, FileMo
 
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
     static thread_local std::mt19937 random{std::random_device{}()};
-    std::string base = folder;
-    if (base.empty())
-        base = ".";
+    // built in one go: GCC 12 warns falsely (-Wrestrict) about assigning "." to a copied string
+    std::string base = folder.empty() ? std::string(".") : folder;
     if (base.back() != '/')
         base += '/';
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -1,14 +1,65 @@
 #include "tests/support/TempDir.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/core/NamedLock.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
+
+namespace {
+
+// Undoes the %XX escapes of a lock file's name.
+std::string Unescape(const std::string& encoded) {
+    std::string name;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(encoded[i + 2]))) {
+            name += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            name += encoded[i];
+        }
+    }
+    return name;
+}
+
+// Named locks leave their lock files behind by design (removing one races with its next user).
+// Those named after files in a test's folder go with the folder: the escaped names are read back,
+// and the shortened names of very long paths are found from the paths still in the folder.
+void RemoveLockFilesOf(const std::string& folder) {
+    const fs::path lockFolder = fs::path(platform::NamedLock::LockFilePathFor("x")).parent_path();
+    const std::string prefix = "QuentoBackup-";
+    const std::string suffix = ".lock";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(lockFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string file = it->path().filename();
+        if (file.size() <= prefix.size() + suffix.size() || file.rfind(prefix, 0) != 0 ||
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string name = Unescape(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+        if (name.rfind(folder + "/", 0) == 0) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // escaping at most triples a name, and names are shortened only past 180 bytes
+        if (it->path().native().size() * 3 <= 180)
+            continue;
+        std::error_code removeError;
+        fs::remove(platform::NamedLock::LockFilePathFor(it->path().string()), removeError);
+    }
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "qbtest-XXXXXX").string();
@@ -26,6 +77,7 @@ TempDir::~TempDir() {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    RemoveLockFilesOf(m_path);
     fs::remove_all(m_path, ec);
 }
 

@@ -28,9 +28,10 @@ struct Certificates {
     std::string cert, key, otherCert, otherKey;
 };
 
+// Made once, and removed with their folder when the program ends.
 Certificates& Certs() {
-    static Certificates* certs = [] {
-        auto* c = new Certificates;
+    static const std::unique_ptr<Certificates> certs = [] {
+        auto c = std::make_unique<Certificates>();
         c->cert = c->dir / "server.pem";
         c->key = c->dir / "server.key";
         c->otherCert = c->dir / "other.pem";

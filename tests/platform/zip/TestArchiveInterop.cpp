@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(AllMethods, OurArchiveInPeers,
                          ::testing::Combine(::testing::Values(ArchiveCompression::store, ArchiveCompression::deflate,
                                                               ArchiveCompression::bzip2),
                                             ::testing::Values(ArchiveEncryption::none, ArchiveEncryption::traditional,
-                                                              ArchiveEncryption::aes256)));
+                                                              ArchiveEncryption::aes256)),
+                         MethodAndCipherName());
 
 struct PeerCase {
     const char* label;

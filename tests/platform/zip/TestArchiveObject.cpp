@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(AllMethods, ArchiveRoundTrip,
                          ::testing::Combine(::testing::Values(ArchiveCompression::store, ArchiveCompression::deflate,
                                                               ArchiveCompression::bzip2),
                                             ::testing::Values(ArchiveEncryption::none, ArchiveEncryption::traditional,
-                                                              ArchiveEncryption::aes256)));
+                                                              ArchiveEncryption::aes256)),
+                         MethodAndCipherName());
 
 TEST(ArchiveObject, RecordsTimeModeAttributesAndUtf8Names) {
     testsupport::TempDir dir;

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(MethodsAndCiphers, SplitInPeers,
                          ::testing::Values(std::tuple(ArchiveCompression::deflate, ArchiveEncryption::none),
                                            std::tuple(ArchiveCompression::store, ArchiveEncryption::none),
                                            std::tuple(ArchiveCompression::deflate, ArchiveEncryption::aes256),
-                                           std::tuple(ArchiveCompression::bzip2, ArchiveEncryption::traditional)));
+                                           std::tuple(ArchiveCompression::bzip2, ArchiveEncryption::traditional)),
+                         MethodAndCipherName());
 
 TEST(SplitFromPeers, ZipSplitArchiveIsReadByOurs) {
     testsupport::TempDir dir;

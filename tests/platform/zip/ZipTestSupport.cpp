@@ -87,4 +87,24 @@ int Python(const std::string& script, const std::vector<std::string>& args, std:
     return RunProgram(argv, output);
 }
 
+std::string ModeName(platform::ArchiveCompression method) {
+    switch (method) {
+    case platform::ArchiveCompression::store: return "store";
+    case platform::ArchiveCompression::deflate: return "deflate";
+    case platform::ArchiveCompression::bzip2: return "bzip2";
+    }
+    return "method" + std::to_string(static_cast<int>(method));
+}
+
+std::string ModeName(platform::ArchiveEncryption encryption) {
+    switch (encryption) {
+    case platform::ArchiveEncryption::traditional: return "traditional";
+    case platform::ArchiveEncryption::aes128: return "aes128";
+    case platform::ArchiveEncryption::aes192: return "aes192";
+    case platform::ArchiveEncryption::aes256: return "aes256";
+    case platform::ArchiveEncryption::none: return "none";
+    }
+    return "encryption" + std::to_string(static_cast<int>(encryption));
+}
+
 }  // namespace ziptest

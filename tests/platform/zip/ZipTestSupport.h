@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/zip/ArchiveCallback.h"
@@ -35,6 +37,18 @@ void WriteArchive(const std::string& path, const std::string& root, const Tree& 
 // Python's zipfile, the Debian interpreter (which sees Debian's modules).
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
 
+// The modes' names ("deflate", "aes256"), for test names and failure messages.
+std::string ModeName(platform::ArchiveCompression method);
+std::string ModeName(platform::ArchiveEncryption encryption);
+
+// Names a test case of a (method, encryption) pair "deflate_aes256", so a test keeps its name.
+struct MethodAndCipherName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return ModeName(std::get<0>(info.param)) + "_" + ModeName(std::get<1>(info.param));
+    }
+};
+
 // A volume callback that answers through a function (yes when none) and remembers the requests.
 class ScriptedVolumes : public platform::ArchiveVolumeCallback {
 public:
@@ -55,3 +69,8 @@ private:
 };
 
 }  // namespace ziptest
+
+namespace platform {
+inline void PrintTo(ArchiveCompression method, std::ostream* out) { *out << ziptest::ModeName(method); }
+inline void PrintTo(ArchiveEncryption encryption, std::ostream* out) { *out << ziptest::ModeName(encryption); }
+}  // namespace platform

@@ -19,12 +19,28 @@ constexpr uint64_t kMaxEntries = 64;
 constexpr uint64_t kMaxTested = 16u << 20;
 constexpr uint64_t kMaxExtracted = 1u << 20;
 
-const std::string& OutputFolder() {
-    static const std::string folder = [] {
+// The extraction folder of this process, removed when it exits.
+class OutputFolderHolder {
+public:
+    OutputFolderHolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qbzipfuzz-XXXXXX").string();
-        return std::string(mkdtemp(pattern.data()));
-    }();
-    return folder;
+        if (!mkdtemp(pattern.data()))
+            __builtin_trap();
+        m_path = pattern;
+    }
+    ~OutputFolderHolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string& OutputFolder() {
+    static const OutputFolderHolder folder;
+    return folder.Path();
 }
 
 void Exercise(ArchiveObject& archive) {

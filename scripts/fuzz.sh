@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fuzzes one fuzz target (qb_add_fuzz_target in a tests CMakeLists) with clang's libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer for a bounded time, starting from its seeds.
+# Usage: [JOBS=N] scripts/fuzz.sh TARGET [seconds (default 60)] [corpus folder] [libFuzzer options...]
+#   e.g. scripts/fuzz.sh fuzz_platform_zip_reader 600
+# New inputs go into the corpus folder (default build/fuzz/corpus/TARGET); the seeds stay as they are.
+# A crash leaves its input as crash-* in the current folder: add it to the seeds once mended.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ $# -lt 1 ]; then
+    sed -n '3,7s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
+    exit 2
+fi
+target="$1"
+seconds="${2:-60}"
+build="${QB_FUZZ_BUILD_DIR:-$root/build/fuzz}"
+corpus="${3:-$build/corpus/$target}"
+shift $(($# < 3 ? $# : 3))
+
+"$root/scripts/install-deps.sh" fuzz
+source "$root/scripts/build-common.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON \
+    -DQB_FUZZ=ON -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
+cmake --build "$build" -j "$qb_jobs" --target "$target"
+
+seeds="$(cat "$build/fuzz/$target.seeds")"
+mkdir -p "$corpus"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+"$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=1024 \
+    -timeout=10 -print_final_stats=1 "$@" "$corpus" "$seeds"
