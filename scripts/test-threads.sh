@@ -13,7 +13,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SAN
     -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs" --target qb_threaded_tests
 
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# die_after_fork=0: tests start helper programs (fork and exec) from threaded processes.
+# tests/tsan.supp: reports from inside system libraries, whose own locks TSan cannot see.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/tsan.supp}"
 cd "$build"
 # a filter meant for the main run may leave nothing here
 ctest --output-on-failure --no-tests=ignore -j "$qb_jobs" "$@"
