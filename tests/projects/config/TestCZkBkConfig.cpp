@@ -103,13 +103,13 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
          CZkBkConfig::LoadState::BadFormat, true},
         // Each item takes a line: a larger count is damage, not that many empty items.
         {"project type count beyond the lines",
-         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nlstProjectType_Size=65536\r\nnLimitBKLog=7\r\n"); },
+         [](const std::string& p) { ASSERT_TRUE(platform::WriteFileAtomic(p, "[Main]\r\nlstProjectType_Size=65536\r\nnLimitBKLog=7\r\n")); },
          CZkBkConfig::LoadState::BadFormat, true},
         {"drive count beyond the lines",
-         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=65536\r\n"); },
+         [](const std::string& p) { ASSERT_TRUE(platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=65536\r\n")); },
          CZkBkConfig::LoadState::BadFormat, true},
         {"negative drive count",
-         [](const std::string& p) { platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=-1\r\n"); },
+         [](const std::string& p) { ASSERT_TRUE(platform::WriteFileAtomic(p, "[Main]\r\nnLimitBKLog=7\r\n[DiskDrivesList]\r\nSize=-1\r\n")); },
          CZkBkConfig::LoadState::BadFormat, true},
     };
     for (const Case& c : cases) {
