@@ -16,9 +16,8 @@ void CZkBackupThread::LockCriticalResources() {
     }
     // A disc that the run burns through the recording engine, rather than writes like a removable disk.
     const CDiskDrive& drive = m_project->Target.drive;
-    if (m_project->Target.iTargetType == CBkProjectTarget::kRemovableDrive &&
-        drive.DriveType == static_cast<int32_t>(platform::DriveType::CdRom) &&
-        (drive.DirectWrite == 0 || drive.AutoDetectOff == 0)) {
+    if (m_project->Target.iTargetType == projects::TargetType::RemovableDrive &&
+        drive.DriveType == platform::DriveType::CdRom && (drive.DirectWrite == 0 || drive.AutoDetectOff == 0)) {
         Log(kLogGeneral, "Critical resource[" + std::to_string(index++) + "] - DVD engine");
         FlushLog();
         wanted |= CZkCriticalResources::kDiscEngine;

@@ -10,7 +10,7 @@ namespace {
 const char* BackupTypeText(const CBkProject& project, bool fullBackup) {
     if (fullBackup)
         return "FULL";
-    return project.PrjType == CBkProject::kIncremental ? "INC" : "DIFF";
+    return project.PrjType == projects::BackupType::Incremental ? "INC" : "DIFF";
 }
 
 const char* ExecutionTypeText(ExecutionType type) {

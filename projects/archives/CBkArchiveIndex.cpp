@@ -450,7 +450,7 @@ bool CBkArchiveIndex::ClearTemp() {
         locations = m_locations;
         currentId = m_currentLocationId;
     }
-    int tempType = 0;
+    auto tempType = projects::TempFolderType::System;
     std::string chosenFolder;
     std::string backupFolder;
     {
@@ -467,9 +467,11 @@ bool CBkArchiveIndex::ClearTemp() {
         std::string folder;
         bool remove;
     };
-    std::vector<Candidate> candidates{{CZkBkConfig::GetSystemTempFolder(), tempType != 0}};
+    std::vector<Candidate> candidates{
+        {CZkBkConfig::GetSystemTempFolder(), tempType != projects::TempFolderType::System}};
     if (!chosenFolder.empty())
-        candidates.push_back({common::AddBackslash(chosenFolder) + kTempName + "/", tempType != 2});
+        candidates.push_back({common::AddBackslash(chosenFolder) + kTempName + "/",
+                              tempType != projects::TempFolderType::InChosenFolder});
     for (const CBkFolderLocation& location : locations) {
         const std::string temp = location.Folder + "Temp";
         const platform::Result<platform::PathInfo> info = platform::QueryPath(temp, platform::Links::NoFollow);
@@ -480,7 +482,8 @@ bool CBkArchiveIndex::ClearTemp() {
             Warn("temporary folder not emptied, a link or another file system: " + temp);
             continue;
         }
-        candidates.push_back({temp + "/" + kTempName + "/", !(tempType == 1 && location.Id == currentId)});
+        candidates.push_back({temp + "/" + kTempName + "/",
+                              !(tempType == projects::TempFolderType::InBackupFolder && location.Id == currentId)});
     }
 
     bool result = true;

@@ -187,7 +187,7 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, UpdateMode mode, CBkFi
         if (Cancelled())
             return false;
         if (entry.State < EntryState::NotSelected ||
-            (entry.State == EntryState::NotSelected && item->iIncludeMethod != CBkFolderItem::kIncludeAll))
+            (entry.State == EntryState::NotSelected && item->iIncludeMethod != projects::IncludeMethod::All))
             continue;
         if (!CompareEntry(entry, *item, *previous)) {
             if (Cancelled())

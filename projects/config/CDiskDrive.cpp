@@ -6,8 +6,8 @@
 #include "common/SizeDateText.h"
 
 std::string CDiskDrive::ToText() const {
-    return Drive + ";" + std::to_string(DriveType) + ";" + std::to_string(Size) + ";" + std::to_string(DirectWrite) +
-           ";" + std::to_string(AutoDetectOff) + ";" + std::to_string(Disabled);
+    return Drive + ";" + std::to_string(static_cast<int>(DriveType)) + ";" + std::to_string(Size) + ";" +
+           std::to_string(DirectWrite) + ";" + std::to_string(AutoDetectOff) + ";" + std::to_string(Disabled);
 }
 
 CDiskDrive CDiskDrive::FromText(std::string_view text) {
@@ -38,7 +38,7 @@ CDiskDrive CDiskDrive::FromText(std::string_view text) {
     numbers.resize(kNumbers);
     CDiskDrive record;
     record.Drive = drive.empty() ? "?" : std::string(drive);
-    record.DriveType = common::StrToIntDef(numbers[0], 0);
+    record.DriveType = static_cast<platform::DriveType>(common::StrToIntDef(numbers[0], 0));
     record.Size = common::StrToInt64Def(numbers[1], 0);
     record.DirectWrite = common::StrToIntDef(numbers[2], 0);
     record.AutoDetectOff = common::StrToIntDef(numbers[3], 0);

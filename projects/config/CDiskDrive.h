@@ -12,7 +12,7 @@
 
 struct CDiskDrive {
     std::string Drive;      // mount point or device; "?" when a stored item named none
-    int32_t DriveType = 0;  // platform::DriveType: 2 removable, 3 fixed, 4 remote, 5 CD/DVD
+    platform::DriveType DriveType = platform::DriveType::Unknown;  // removable, fixed, remote or CD/DVD
     int64_t Size = 0;       // capacity in bytes
     int32_t DirectWrite = 0;    // nonzero: archives are written directly to the medium
     int32_t AutoDetectOff = 0;  // 0: found by detection and rebuilt at every detection; else the user's entry

@@ -155,7 +155,7 @@ void CZkBkConfig::ReadSettings() {
     bEnableSaveOnOtherPartition = 0;
     bLimitMaxTaskAmount = ini.GetInt(kMain, "bLimitMaxTaskAmount", 0);
     nLimitTaskAmount = ini.GetInt(kMain, "nLimitTaskAmount", 2);
-    iProgramPriority = ini.GetInt(kMain, "iProgramPriority", 2);
+    iProgramPriority = static_cast<projects::ProgramPriority>(ini.GetInt(kMain, "iProgramPriority", 2));
     lstProjectType.assign(static_cast<size_t>(projects::StoredLineCount(ini, kMain, "lstProjectType_Size", nullptr)), std::string());
     for (size_t i = 0; i < lstProjectType.size(); ++i)
         lstProjectType[i] = ini.GetString(kMain, "lstProjectType_Item" + std::to_string(i), "");
@@ -165,7 +165,7 @@ void CZkBkConfig::ReadSettings() {
     nLimitBKLog = ini.GetInt(kMain, "nLimitBKLog", 2000);
     bLimitCfgLog = ini.GetInt(kMain, "bLimitCfgLog", 1);
     nLimitCfgLog = ini.GetInt(kMain, "nLimitCfgLog", 500);
-    iTempType = ini.GetInt(kMain, "iTempType", 0);
+    iTempType = static_cast<projects::TempFolderType>(ini.GetInt(kMain, "iTempType", 0));
     sTempFolder = ini.GetString(kMain, "sTempFolder", "");
 
     // The safety options are fixed on every load as well.
@@ -258,7 +258,7 @@ void CZkBkConfig::WriteSettings() {
     ini.SetInt(kMain, "bEnableSaveOnOtherPartition", bEnableSaveOnOtherPartition);
     ini.SetInt(kMain, "bLimitMaxTaskAmount", bLimitMaxTaskAmount);
     ini.SetInt(kMain, "nLimitTaskAmount", nLimitTaskAmount);
-    ini.SetInt(kMain, "iProgramPriority", iProgramPriority);
+    ini.SetInt(kMain, "iProgramPriority", static_cast<int>(iProgramPriority));
     ini.SetInt(kMain, "lstProjectType_Size", static_cast<int>(lstProjectType.size()));
     for (size_t i = 0; i < lstProjectType.size(); ++i)
         ini.SetString(kMain, "lstProjectType_Item" + std::to_string(i), lstProjectType[i]);
@@ -267,7 +267,7 @@ void CZkBkConfig::WriteSettings() {
     ini.SetInt(kMain, "nLimitBKLog", nLimitBKLog);
     ini.SetInt(kMain, "bLimitCfgLog", bLimitCfgLog);
     ini.SetInt(kMain, "nLimitCfgLog", nLimitCfgLog);
-    ini.SetInt(kMain, "iTempType", iTempType);
+    ini.SetInt(kMain, "iTempType", static_cast<int>(iTempType));
     ini.SetString(kMain, "sTempFolder", sTempFolder);
 
     ini.SetInt(kSafety, "iErrorMsg", iErrorMsg);

@@ -20,6 +20,25 @@
 class CIniFile;
 class CLogFile;
 
+namespace projects {
+
+// How much of the processor running backups get.
+enum class ProgramPriority : int32_t {
+    Normal = 0,
+    Low = 1,
+    Lowest = 2,
+    Idle = 3,
+};
+
+// Where the program's temporary folder lies (GetTempFolderOf).
+enum class TempFolderType : int32_t {
+    System = 0,          // in the system temporary folder
+    InBackupFolder = 1,  // in the backup folder
+    InChosenFolder = 2,  // in sTempFolder
+};
+
+}  // namespace projects
+
 // The notification mail account. The password is held and stored only scrambled.
 struct CZkBkNotifyAccount {
     std::string sSmtpServer;
@@ -87,11 +106,13 @@ public:
     // (returned whether or not it could be made). Under the configuration lock.
     std::string GetTempFolder();
     std::string BuildTempFolder() const;
-    // The program's temporary folder for a temporary-folder type: 1 backupFolder + "Temp/$QuentoBackup/",
-    // 2 chosenFolder + "$QuentoBackup/", else GetSystemTempFolder(); empty when the folder it
-    // needs is empty. Always a "$QuentoBackup" folder: the only kind of folder the program empties.
-    static std::string GetTempFolderOf(int tempType, const std::string& backupFolder, const std::string& chosenFolder);
-    // The system temporary folder + "$QuentoBackup/" (type 0), made private to this user.
+    // The program's temporary folder for a temporary-folder type: backupFolder + "Temp/$QuentoBackup/",
+    // chosenFolder + "$QuentoBackup/", else (System, or a number no type has) GetSystemTempFolder();
+    // empty when the folder it needs is empty. Always a "$QuentoBackup" folder: the only kind of
+    // folder the program empties.
+    static std::string GetTempFolderOf(projects::TempFolderType tempType, const std::string& backupFolder,
+                                       const std::string& chosenFolder);
+    // The system temporary folder + "$QuentoBackup/" (TempFolderType::System), made private to this user.
     static std::string GetSystemTempFolder();
     // True for a folder the program may work in and empty: an absolute, existing folder (not a
     // link) owned by this user that is neither the root of a file system, nor "/", nor the home
@@ -135,7 +156,7 @@ public:
     int32_t bEnableSaveOnOtherPartition = 0;  // stored only
     int32_t bLimitMaxTaskAmount = 0;
     int32_t nLimitTaskAmount = 2;
-    int32_t iProgramPriority = 2;  // 0 normal, 1 low, 2 lowest, 3 idle
+    projects::ProgramPriority iProgramPriority = projects::ProgramPriority::Lowest;
     std::string sDefaultProjectType;
     std::vector<std::string> lstProjectType;
     int32_t bLimitBKLog = 1;
@@ -156,7 +177,7 @@ public:
     std::string sCDWriterPath;
     int32_t bCheckFreeSpaceOnCD = 0;
     std::string sCDStoreDir;
-    int32_t iTempType = 0;  // 0 system temporary folder, 1 inside the backup folder, 2 inside sTempFolder (GetTempFolderOf)
+    projects::TempFolderType iTempType = projects::TempFolderType::System;
     std::string sTempFolder;
 
     // Mode of the configuration file.

@@ -68,7 +68,7 @@ bool IsDetectedType(const platform::Drive& drive) {
 }
 
 void FillDriveInfo(CDiskDrive& record, const platform::Drive& drive) {
-    record.DriveType = static_cast<int32_t>(drive.type);
+    record.DriveType = drive.type;
     uint64_t freeBytes = 0, totalBytes = 0;
     const bool known = platform::GetSpace(drive.mount.mountPoint, freeBytes, totalBytes);
     record.Size = known && totalBytes <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(totalBytes) : 0;
@@ -91,12 +91,12 @@ std::string CZkBkConfig::GetTempFolder() {
     return BuildTempFolder();
 }
 
-std::string CZkBkConfig::GetTempFolderOf(int tempType, const std::string& backupFolder,
+std::string CZkBkConfig::GetTempFolderOf(projects::TempFolderType tempType, const std::string& backupFolder,
                                          const std::string& chosenFolder) {
     switch (tempType) {
-    case 1:
+    case projects::TempFolderType::InBackupFolder:
         return backupFolder.empty() ? std::string() : common::AddBackslash(backupFolder) + "Temp/" + kTempName;
-    case 2:
+    case projects::TempFolderType::InChosenFolder:
         return chosenFolder.empty() ? std::string() : common::AddBackslash(chosenFolder) + kTempName;
     default:
         return GetSystemTempFolder();
@@ -183,7 +183,7 @@ void CZkBkConfig::LoadRegisteredFileTypes() { RegisteredFileTypes::Load(); }
 // ---- Drives ------------------------------------------------------------------------------------
 
 bool CZkBkConfig::ReadDriveInfo(CDiskDrive& record) {
-    record.DriveType = 0;
+    record.DriveType = platform::DriveType::Unknown;
     record.Size = 0;
     const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(record.Drive);
     if (!drive)
@@ -217,7 +217,7 @@ void CZkBkConfig::DetectDrives() {
 
 int CZkBkConfig::CheckDiskDrives(CDiskDrive& drive, bool preferOwnDrive) const {
     if (DiskDrives.empty()) {
-        drive = CDiskDrive{std::string(), static_cast<int32_t>(platform::DriveType::Removable), 1457500, 1, 1, 0};
+        drive = CDiskDrive{std::string(), platform::DriveType::Removable, 1457500, 1, 1, 0};
         return -1;
     }
     auto choose = [&](auto test) -> int {
@@ -242,9 +242,7 @@ int CZkBkConfig::CheckDiskDrives(CDiskDrive& drive, bool preferOwnDrive) const {
             index = preferred;
     }
     if (index < 0) {
-        index = choose([](const CDiskDrive& d) {
-            return !d.Disabled && d.DriveType == static_cast<int32_t>(platform::DriveType::CdRom);
-        });
+        index = choose([](const CDiskDrive& d) { return !d.Disabled && d.DriveType == platform::DriveType::CdRom; });
     }
     if (index < 0)
         index = choose([](const CDiskDrive& d) { return !d.Disabled; });

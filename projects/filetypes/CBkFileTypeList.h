@@ -9,6 +9,17 @@
 
 class CIniFile;
 
+namespace projects {
+
+// Which files of a folder a backup takes (stored as iIncludeMethod).
+enum class IncludeMethod : int32_t {
+    Matching = 0,  // only files that match the include list
+    All = 1,
+    FolderExcluded = 2,  // the backup run skips the folder
+};
+
+}  // namespace projects
+
 // One file type.
 struct CBkFileType {
     // Flag bits of the word, as in a folder's flags word.

@@ -38,7 +38,7 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
     Description = ini.GetString(kMain, "Description", "");
     BkPath = ini.GetString(kMain, "BkPath", "");
     bRecursive = ini.GetBool(kMain, "bRecursive", false) ? 1 : 0;
-    iIncludeMethod = ini.GetInt(kMain, "iIncludeMethod", 0);
+    iIncludeMethod = static_cast<projects::IncludeMethod>(ini.GetInt(kMain, "iIncludeMethod", 0));
     IncludeTypes.Read(ini, kIncludeSection, kSizeKey, kItemPrefix);
     ExcludeTypes.Read(ini, kExcludeSection, kSizeKey, kItemPrefix);
     return loaded;
@@ -57,7 +57,7 @@ bool CBkProjectTemplate::Save() {
     ini.SetString(kMain, "Description", Description);
     ini.SetString(kMain, "BkPath", BkPath);
     ini.SetBool(kMain, "bRecursive", bRecursive != 0);
-    ini.SetInt(kMain, "iIncludeMethod", iIncludeMethod);
+    ini.SetInt(kMain, "iIncludeMethod", static_cast<int>(iIncludeMethod));
     IncludeTypes.Write(ini, kIncludeSection, kSizeKey, kItemPrefix);
     ExcludeTypes.Write(ini, kExcludeSection, kSizeKey, kItemPrefix);
     if (!ini.Save()) {

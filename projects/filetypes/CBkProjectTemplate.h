@@ -36,7 +36,7 @@ public:
     std::string Description;
     std::string BkPath;  // may hold path placeholders such as <MYDOCS>; the user of the template expands them
     uint8_t bRecursive = 0;
-    int32_t iIncludeMethod = 0;  // 0 listed types, 1 all files, 2 not included
+    projects::IncludeMethod iIncludeMethod = projects::IncludeMethod::Matching;
     CBkFileTypeList IncludeTypes;
     CBkFileTypeList ExcludeTypes;
 

@@ -31,7 +31,7 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section) {
     RelativePath = ini.GetString(section, "RelativePath", "");
     uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
     bRecursive = ini.GetBool(section, "bRecursive", true);
-    iIncludeMethod = ini.GetInt(section, "iIncludeMethod", kIncludeMatching);
+    iIncludeMethod = static_cast<projects::IncludeMethod>(ini.GetInt(section, "iIncludeMethod", 0));
     Level = ini.GetInt(section, "Level", 0);
     if (Level == 0)
         Level = projects::GetPathDepth(RelativePath);
@@ -44,7 +44,7 @@ bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
     ini.SetString(section, "RelativePath", RelativePath);
     ini.SetInt(section, "uDetectChanges", static_cast<int>(uDetectChanges));
     ini.SetBool(section, "bRecursive", bRecursive);
-    ini.SetInt(section, "iIncludeMethod", iIncludeMethod);
+    ini.SetInt(section, "iIncludeMethod", static_cast<int>(iIncludeMethod));
     ini.SetInt(section, "Level", Level);
     IncludeList.Write(ini, section, "FileTypesList_Size", "FType_");
     ExcludeList.Write(ini, section, "ExcFileTypesList_Size", "ExcFType_");

@@ -29,11 +29,6 @@ inline constexpr uint32_t kCompressionHigh = 0x400;
 
 class CBkFolderItem {
 public:
-    // iIncludeMethod
-    static constexpr int32_t kIncludeMatching = 0;  // only files that match the include list
-    static constexpr int32_t kIncludeAll = 1;
-    static constexpr int32_t kFolderExcluded = 2;  // the backup run skips the folder
-
     explicit CBkFolderItem(CBkRootItem* owner);
     ~CBkFolderItem();
     CBkFolderItem(const CBkFolderItem&) = delete;
@@ -58,7 +53,7 @@ public:
     CBkFileTypeList ExcludeList;
     uint32_t uDetectChanges = DetectChanges::kUseProjectSettings | DetectChanges::kByDate | DetectChanges::kOpenFiles;
     bool bRecursive = true;
-    int32_t iIncludeMethod = kIncludeMatching;
+    projects::IncludeMethod iIncludeMethod = projects::IncludeMethod::Matching;
     int32_t Level = 1;  // GetPathDepth(RelativePath), kept by CBkRootItem::AddFolder
 
 private:

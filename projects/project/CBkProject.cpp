@@ -148,9 +148,9 @@ void CBkProject::ReadMain(const CIniFile& ini) {
     bRemoveUnexisting = ini.GetBool(kMain, "bRemoveUnexisting", true);
     bEnableLocked = ini.GetBool(kMain, "bEnableLocked", true);
     bStrongEncryption = ini.GetBool(kMain, "bStrongEncryption", false);
-    PrjType = ini.GetInt(kMain, "PrjType", kIncremental);
-    if (PrjType != kIncremental && PrjType != kDifferential)
-        PrjType = kIncremental;
+    const int type = ini.GetInt(kMain, "PrjType", 0);
+    PrjType = type == static_cast<int>(projects::BackupType::Differential) ? projects::BackupType::Differential
+                                                                           : projects::BackupType::Incremental;
 }
 
 bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
@@ -173,7 +173,7 @@ void CBkProject::ReadDrive(const CIniFile& ini) {
     CDiskDrive& drive = Target.drive;
     drive.Drive = ini.GetString(kDrive, "DrvLetter", "");
     if (!drive.Drive.empty()) {
-        drive.DriveType = ini.GetInt(kDrive, "iDrvType", 0);
+        drive.DriveType = static_cast<platform::DriveType>(ini.GetInt(kDrive, "iDrvType", 0));
         drive.Size = ini.GetInt64(kDrive, "nSize", 0);
         drive.AutoDetectOff = ini.GetInt(kDrive, "bPermanent", 0);
         drive.DirectWrite = ini.GetInt(kDrive, "bDirectWrite", 1);
@@ -183,7 +183,7 @@ void CBkProject::ReadDrive(const CIniFile& ini) {
     } else {
         m_config->CheckDiskDrives(drive, false);
     }
-    Target.iTargetType = ini.GetInt(kDrive, "iTargetType", CBkProjectTarget::kRemovableDrive);
+    Target.iTargetType = static_cast<projects::TargetType>(ini.GetInt(kDrive, "iTargetType", 0));
     Target.bSaveLocalCopy = ini.GetBool(kDrive, "bSaveLocalCopy", true);
     Target.sFolder = ini.GetString(kDrive, "sFolder", "");
     bDrvDefaultProp = ini.GetBool(kDrive, "bDrvDefaultProp", false);
@@ -280,16 +280,16 @@ void CBkProject::WriteAll(CIniFile& ini) const {
     ini.SetBool(kMain, "bRemoveUnexisting", bRemoveUnexisting);
     ini.SetBool(kMain, "bEnableLocked", bEnableLocked);
     ini.SetBool(kMain, "bStrongEncryption", bStrongEncryption);
-    ini.SetInt(kMain, "PrjType", PrjType);
+    ini.SetInt(kMain, "PrjType", static_cast<int>(PrjType));
 
     ini.SetInt(kSchedule, "Count", static_cast<int>(m_schedule.size()));
     for (size_t i = 0; i < m_schedule.size(); ++i)
         ini.SetString(kSchedule, ScheduleKey(i), m_schedule[i].ToLine());
 
-    ini.SetInt(kDrive, "iTargetType", Target.iTargetType);
+    ini.SetInt(kDrive, "iTargetType", static_cast<int>(Target.iTargetType));
     ini.SetBool(kDrive, "bSaveLocalCopy", Target.bSaveLocalCopy);
     ini.SetString(kDrive, "DrvLetter", Target.drive.Drive);
-    ini.SetInt(kDrive, "iDrvType", Target.drive.DriveType);
+    ini.SetInt(kDrive, "iDrvType", static_cast<int>(Target.drive.DriveType));
     ini.SetInt64(kDrive, "nSize", Target.drive.Size);
     ini.SetInt(kDrive, "bPermanent", Target.drive.AutoDetectOff);
     ini.SetInt(kDrive, "bDirectWrite", Target.drive.DirectWrite);
@@ -320,9 +320,9 @@ bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
 
 std::string CBkProject::GetTargetPath() const {
     switch (Target.iTargetType) {
-    case CBkProjectTarget::kRemovableDrive:
+    case projects::TargetType::RemovableDrive:
         return common::AddBackslash(Target.drive.GetCurrentRoot());
-    case CBkProjectTarget::kOtherFolder:
+    case projects::TargetType::OtherFolder:
         return Target.sFolder;
     default:
         return common::AddBackslash(m_config->BackupFolder) + m_name + "/";

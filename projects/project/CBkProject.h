@@ -20,6 +20,16 @@
 
 class CIniFile;
 class CLogFile;
+
+namespace projects {
+
+// What a run of the project stores (PrjType).
+enum class BackupType : int32_t {
+    Incremental = 0,   // what changed since the last backup of the chain
+    Differential = 1,  // what changed since the full backup
+};
+
+}  // namespace projects
 class CZkBkConfig;
 class CZkErrorCounter;
 namespace platform {
@@ -28,8 +38,6 @@ class FileSetUpdate;
 
 class CBkProject {
 public:
-    static constexpr int32_t kIncremental = 0;  // PrjType
-    static constexpr int32_t kDifferential = 1;
     // The name of a project whose folder path has no "/".
     static constexpr const char* kNoName = "<NONE>";
 
@@ -95,7 +103,7 @@ public:
     bool HasPassword() const { return !m_password.empty(); }
 
     std::string Description;
-    int32_t PrjType = kIncremental;
+    projects::BackupType PrjType = projects::BackupType::Incremental;
     bool bScheduleEnable = true;
     CBkProjectTarget Target;
     bool bDrvDefaultProp = false;

@@ -6,13 +6,19 @@
 
 #include "projects/config/CDiskDrive.h"
 
+namespace projects {
+
+enum class TargetType : int32_t {
+    RemovableDrive = 0,  // also CD/DVD drives
+    BackupFolder = 1,    // the program's own backup folder
+    OtherFolder = 2,     // sFolder, on a local or network disk
+};
+
+}  // namespace projects
+
 class CBkProjectTarget {
 public:
-    static constexpr int32_t kRemovableDrive = 0;  // also CD/DVD drives
-    static constexpr int32_t kBackupFolder = 1;    // the program's own backup folder
-    static constexpr int32_t kOtherFolder = 2;     // sFolder, on a local or network disk
-
-    int32_t iTargetType = kRemovableDrive;
+    projects::TargetType iTargetType = projects::TargetType::RemovableDrive;
     bool bSaveLocalCopy = false;
     CDiskDrive drive;  // target type 0; stored under DrvLetter (its mount point or device) and the drive keys
     std::string sFolder;

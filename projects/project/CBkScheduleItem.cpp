@@ -12,6 +12,16 @@ int FieldInt(const std::vector<std::string>& fields, size_t n) {
     return common::StrToIntDef(projects::Field(fields, n), 0);
 }
 
+template <class Enum>
+Enum FieldEnum(const std::vector<std::string>& fields, size_t n) {
+    return static_cast<Enum>(FieldInt(fields, n));
+}
+
+template <class Enum>
+int Number(Enum value) {
+    return static_cast<int>(value);
+}
+
 int Clamped(int value, int low, int high) {
     projects::ClampInt(value, low, high);
     return value;
@@ -36,10 +46,10 @@ bool CBkScheduleItem::SetRunAfterCommand(const std::string& command, std::string
 std::string CBkScheduleItem::ToLine() const {
     const std::string sep(1, projects::kFieldSeparator);
     std::string line = Time.Format("%H:%M");
-    for (int number : {Kind, Day, Month, Year, WaitKind})
+    for (int number : {Number(Kind), Day, Month, Year, Number(WaitKind)})
         line += sep + std::to_string(number);
     line += sep + m_waitProject;
-    for (int number : {BackupType, Enabled ? 1 : 0, static_cast<int>(Id), RunAfterKind})
+    for (int number : {Number(BackupType), Enabled ? 1 : 0, static_cast<int>(Id), Number(RunAfterKind)})
         line += sep + std::to_string(number);
     return line + sep + m_runAfterCommand;
 }
@@ -49,43 +59,43 @@ void CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
     const platform::LocalFields today = now.Breakdown();
 
     Time = common::ParseDateTime(projects::Field(fields, 0));
-    Kind = FieldInt(fields, 1);
+    Kind = FieldEnum<projects::ScheduleKind>(fields, 1);
     Month = today.month;
     Year = today.year;
     switch (Kind) {
-    case kWeekly:
+    case projects::ScheduleKind::Weekly:
         Day = FieldInt(fields, 2);
         break;
-    case kMonthly:
+    case projects::ScheduleKind::Monthly:
         Day = Clamped(FieldInt(fields, 2), 0, 31);
         break;
-    case kYearly:
+    case projects::ScheduleKind::Yearly:
         Day = Clamped(FieldInt(fields, 2), 0, 31);
         Month = Clamped(FieldInt(fields, 3), 1, 12);
         break;
-    case kOnDate:
+    case projects::ScheduleKind::OnDate:
         Day = Clamped(FieldInt(fields, 2), 1, 31);
         Month = Clamped(FieldInt(fields, 3), 1, 12);
         Year = Clamped(FieldInt(fields, 4), 2000, 2037);
         break;
-    default:
-        Kind = kWeekly;
+    default:  // manual starts are never stored
+        Kind = projects::ScheduleKind::Weekly;
         Day = 1;
         break;
     }
 
-    WaitKind = FieldInt(fields, 5);
+    WaitKind = FieldEnum<projects::ScheduleWait>(fields, 5);
     m_waitProject = projects::Field(fields, 6);
-    BackupType = FieldInt(fields, 7);
-    if (BackupType > 1)
-        BackupType = 0;
+    BackupType = FieldEnum<projects::ScheduleBackup>(fields, 7);
+    if (BackupType > projects::ScheduleBackup::Full)
+        BackupType = projects::ScheduleBackup::ProjectType;
     Enabled = projects::Field(fields, 8) != "0";
     Id = FieldInt(fields, 9);
     if (projects::Field(fields, 10).empty()) {
-        RunAfterKind = 0;
+        RunAfterKind = projects::ScheduleRunAfter::None;
         m_runAfterCommand.clear();
     } else {
-        RunAfterKind = FieldInt(fields, 10);
+        RunAfterKind = FieldEnum<projects::ScheduleRunAfter>(fields, 10);
         m_runAfterCommand = projects::Field(fields, 11);
     }
 }

@@ -8,15 +8,36 @@
 
 #include "platform/core/Time.h"
 
+namespace projects {
+
+enum class ScheduleKind {
+    Weekly = 0,
+    Monthly = 1,
+    Yearly = 2,
+    OnDate = 3,
+    ManualStart = 4,  // made at run time only; never read back from a file
+};
+
+enum class ScheduleWait {
+    None = 0,
+    ForProject = 1,  // wait for the end of the wait project's task
+};
+
+enum class ScheduleRunAfter {
+    None = 0,
+    Command = 1,  // run the command
+};
+
+// What a scheduled run stores.
+enum class ScheduleBackup {
+    ProjectType = 0,  // the project's own type
+    Full = 1,
+};
+
+}  // namespace projects
+
 class CBkScheduleItem {
 public:
-    // Kind
-    static constexpr int kWeekly = 0;
-    static constexpr int kMonthly = 1;
-    static constexpr int kYearly = 2;
-    static constexpr int kOnDate = 3;
-    static constexpr int kManualStart = 4;  // made at run time only; never read back from a file
-
     int32_t GetId() const { return Id; }
 
     // Refused (false, with a message for the user in `error`) when the text would break the stored
@@ -33,13 +54,13 @@ public:
     void FromLine(const std::string& line, platform::Time now);
 
     platform::Time Time = platform::Time::FromLocal(2001, 1, 1);  // only hours and minutes count
-    int Kind = kWeekly;
+    projects::ScheduleKind Kind = projects::ScheduleKind::Weekly;
     int Day = 0;     // weekly: weekday mask, 1 Monday ... 64 Sunday; monthly, yearly: day, 0 = last
     int Month = 1;   // yearly and on a date: 1..12
     int Year = 2000; // on a date: 2000..2037
-    int WaitKind = 0;      // 0 none, 1 wait for the end of WaitProject's task
-    int RunAfterKind = 0;  // 0 none, 1 run the command
-    int BackupType = 0;    // 0 the project's type, 1 full
+    projects::ScheduleWait WaitKind = projects::ScheduleWait::None;
+    projects::ScheduleRunAfter RunAfterKind = projects::ScheduleRunAfter::None;
+    projects::ScheduleBackup BackupType = projects::ScheduleBackup::ProjectType;
     bool Enabled = true;
     int32_t Id = 0;        // unique within the project's schedule; 0 = none yet
 

@@ -26,13 +26,13 @@ std::string WithoutTrailingSlash(std::string folder) {
 }
 
 // The run percent of a program priority: normal 75, low 50, idle 15, lowest and anything else 25.
-int RunPercentOf(int priority) {
+int RunPercentOf(projects::ProgramPriority priority) {
     switch (priority) {
-    case 0:
+    case projects::ProgramPriority::Normal:
         return 75;
-    case 1:
+    case projects::ProgramPriority::Low:
         return 50;
-    case 3:
+    case projects::ProgramPriority::Idle:
         return 15;
     default:
         return 25;
@@ -243,7 +243,8 @@ void CBkProjectManager::ApplyConfiguration(bool firstLoad) {
         }
     }
     try {
-        int taskLimit, priority, backupLogLimit, configLogLimit;
+        int taskLimit, backupLogLimit, configLogLimit;
+        projects::ProgramPriority priority;
         {
             std::lock_guard configLock(m_config.GetLock());
             taskLimit = m_config.nLimitTaskAmount;

@@ -100,7 +100,7 @@ bool CBkRunControl::CheckSchedule(Time now) {
 
     const char* const picture = "%d/%m/%y %H:%M:%S";
     LogProject('N', "Scheduled execution: CurTime=" + now.Format(picture) + ";NextTime=" + nextRun.Format(picture) +
-                        ";BackupType=" + (due.BackupType == 1 ? "FULL" : "INC/DIFF"));
+                        ";BackupType=" + (due.BackupType == projects::ScheduleBackup::Full ? "FULL" : "INC/DIFF"));
     Start(&due, ExecutionType::Scheduled);
     return true;
 }

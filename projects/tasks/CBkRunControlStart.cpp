@@ -38,8 +38,8 @@ void CBkRunControl::Start(const CBkScheduleItem* entry, ExecutionType executionT
 
     if (m_startSemaphore.Wait(0) != platform::WaitResult::Signalled) {
         // The previous run has cleared its running bit but not yet given the project back.
-        LogProject('W', entry->Kind == CBkScheduleItem::kManualStart ? "Project not started (Manual)"
-                                                                     : "Project not started");
+        LogProject('W', entry->Kind == projects::ScheduleKind::ManualStart ? "Project not started (Manual)"
+                                                                           : "Project not started");
         SetState(0, kRunning | kStarting);
         return;
     }
@@ -51,7 +51,7 @@ void CBkRunControl::Start(const CBkScheduleItem* entry, ExecutionType executionT
     CBkRunRequest request;
     request.project = std::make_unique<CBkProject>(*m_project);
     request.runControl = shared_from_this();
-    request.fullBackup = entry->BackupType == 1;
+    request.fullBackup = entry->BackupType == projects::ScheduleBackup::Full;
     request.scheduleId = entry->Id;
     request.executionType = executionType;
     {

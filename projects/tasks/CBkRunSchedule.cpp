@@ -63,7 +63,7 @@ bool IsLaterDay(Time later, Time earlier) { return DateOf(later.Breakdown()) > D
 void CBkRunSchedule::Evaluate(Time t) {
     const Time itemTime = item.Time;
     switch (item.Kind) {
-    case CBkScheduleItem::kWeekly: {
+    case projects::ScheduleKind::Weekly: {
         const LocalFields f = t.Breakdown();
         const int w = f.dayOfWeek == 0 ? 7 : f.dayOfWeek;  // Monday 1 ... Sunday 7
         const int s = projects::CompareTimeOfDay(t, itemTime) <= 0 ? w : w + 1;
@@ -80,7 +80,7 @@ void CBkRunSchedule::Evaluate(Time t) {
         item.Enabled = false;
         return;
     }
-    case CBkScheduleItem::kMonthly: {
+    case projects::ScheduleKind::Monthly: {
         const Date first = FirstDate(t, itemTime);
         for (int n = 0; n <= 12; ++n) {
             const int year = first.year + (first.month - 1 + n) / 12;
@@ -94,7 +94,7 @@ void CBkRunSchedule::Evaluate(Time t) {
         item.Enabled = false;
         return;
     }
-    case CBkScheduleItem::kYearly: {
+    case projects::ScheduleKind::Yearly: {
         const Date first = FirstDate(t, itemTime);
         // Eight years reach the next 29 February from any date, even across 2100.
         for (int year = first.year; year <= first.year + 8; ++year) {
@@ -107,7 +107,7 @@ void CBkRunSchedule::Evaluate(Time t) {
         item.Enabled = false;
         return;
     }
-    case CBkScheduleItem::kOnDate: {
+    case projects::ScheduleKind::OnDate: {
         const bool exists = item.Month >= 1 && item.Month <= 12 && item.Day >= 1 &&
                             item.Day <= DaysInMonth(item.Year, item.Month);
         const Time candidate = exists ? AtItemTime(item.Year, item.Month, item.Day, itemTime) : Time(0);

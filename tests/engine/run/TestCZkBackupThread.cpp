@@ -49,9 +49,9 @@ protected:
     // A start as the task monitor makes it (schedule id 0), or as the scheduler makes it.
     platform::ThreadHandle Start(CBkRunControl& control, int32_t scheduleId = 0, bool full = false) {
         CBkScheduleItem entry;
-        entry.Kind = scheduleId ? CBkScheduleItem::kWeekly : CBkScheduleItem::kManualStart;
+        entry.Kind = scheduleId ? projects::ScheduleKind::Weekly : projects::ScheduleKind::ManualStart;
         entry.Id = scheduleId;
-        entry.BackupType = full ? 1 : 0;
+        entry.BackupType = full ? projects::ScheduleBackup::Full : projects::ScheduleBackup::ProjectType;
         control.Start(&entry, scheduleId ? ExecutionType::Scheduled : ExecutionType::Manual);
         return control.GetRunHandle();
     }

@@ -86,7 +86,7 @@ protected:
     }
     platform::ThreadHandle Start(CBkRunControl& control) {
         CBkScheduleItem entry;
-        entry.Kind = CBkScheduleItem::kManualStart;
+        entry.Kind = projects::ScheduleKind::ManualStart;
         control.Start(&entry, ExecutionType::Manual);
         return control.GetRunHandle();
     }

@@ -170,7 +170,8 @@ TEST_F(ArchiveIndexTest, DiskSetFileAndMissingFile) {
     EXPECT_EQ(diskSet.GetParentName(), "Docs_m07-01-2009_14#05#59.zip");
     EXPECT_EQ(diskSet.GetDiskFlags(), (std::vector<bool>{true, false, true}));
     // A DVD's size in DiskSettings needs 64 bits, as the set's own size does.
-    EXPECT_EQ(diskSet.GetDiskSettings(), (CDiskDrive{"/media/ana/DVD", 5, 4700000000, 1, 0, 0}));
+    EXPECT_EQ(diskSet.GetDiskSettings(),
+              (CDiskDrive{"/media/ana/DVD", platform::DriveType::CdRom, 4700000000, 1, 0, 0}));
 
     CBkDiskSet missing(group, Bk() + "Docs/1234/DiskSet.dat");
     EXPECT_FALSE(missing.Read());
@@ -181,10 +182,10 @@ TEST_F(ArchiveIndexTest, DiskSetFileAndMissingFile) {
 TEST(ReadDiskSettings, FieldsOfTheStoredValue) {
     testsupport::TempDir dir;
     const std::pair<const char*, CDiskDrive> cases[] = {
-        {"/media/E;2;1000;1;0;0", {"/media/E", 2, 1000, 1, 0, 0}},
-        {";5", {"?", 5, 0, 0, 0, 0}},
-        {"/mnt/a;b;3;8589934592;0;1;1", {"/mnt/a;b", 3, 8589934592, 0, 1, 1}},
-        {"/mnt/x;4;4700000000", {"/mnt/x", 4, 4700000000, 0, 0, 0}},
+        {"/media/E;2;1000;1;0;0", {"/media/E", platform::DriveType::Removable, 1000, 1, 0, 0}},
+        {";5", {"?", platform::DriveType::CdRom, 0, 0, 0, 0}},
+        {"/mnt/a;b;3;8589934592;0;1;1", {"/mnt/a;b", platform::DriveType::Fixed, 8589934592, 0, 1, 1}},
+        {"/mnt/x;4;4700000000", {"/mnt/x", platform::DriveType::Remote, 4700000000, 0, 0, 0}},
     };
     for (const auto& [value, expected] : cases) {
         CIniFile file(dir / "DiskSet.dat");
@@ -194,9 +195,9 @@ TEST(ReadDiskSettings, FieldsOfTheStoredValue) {
         EXPECT_EQ(drive, expected) << value;
     }
     CIniFile empty(dir / "none.dat");
-    CDiskDrive untouched{"/keep", 1, 2, 3, 4, 5};
+    CDiskDrive untouched{"/keep", platform::DriveType::NoRootDir, 2, 3, 4, 5};
     EXPECT_FALSE(projects::ReadDiskSettings(empty, "General", "DiskSettings", untouched));
-    EXPECT_EQ(untouched, (CDiskDrive{"/keep", 1, 2, 3, 4, 5}));
+    EXPECT_EQ(untouched, (CDiskDrive{"/keep", platform::DriveType::NoRootDir, 2, 3, 4, 5}));
 }
 
 TEST_F(ArchiveIndexTest, SplitArchiveFileCreatesTheGroupsItNames) {
@@ -207,7 +208,7 @@ TEST_F(ArchiveIndexTest, SplitArchiveFileCreatesTheGroupsItNames) {
     EXPECT_EQ(split->GetSize(), 1000);
     EXPECT_TRUE(split->IsSaved());
     EXPECT_EQ(split->GetDiskFlags(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(split->GetDiskSettings(), (CDiskDrive{"?", 5, 0, 0, 0, 0}));
+    EXPECT_EQ(split->GetDiskSettings(), (CDiskDrive{"?", platform::DriveType::CdRom, 0, 0, 0, 0}));
     const auto parts = split->GetParts();
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].GetProjectName(), "Photos");

@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(ClearTempTest, EmptiesOnlyTheProgramsOwnFoldersAndKeepsTheSelectedOne) {
-    config.iTempType = 1;
+    config.iTempType = projects::TempFolderType::InBackupFolder;
     config.sTempFolder = dir / "chosen";
     for (const char* file : {"bk/Temp/$QuentoBackup/a.tmp", "bk/Temp/$QuentoBackup/sub/b.tmp",
                              "old/Temp/$QuentoBackup/c.tmp", "chosen/$QuentoBackup/d.tmp",
@@ -151,7 +151,7 @@ TEST_F(ClearTempTest, EmptiesOnlyTheProgramsOwnFoldersAndKeepsTheSelectedOne) {
 }
 
 TEST_F(ClearTempTest, ALinkInPlaceOfATemporaryFolderIsLeftAndReported) {
-    config.iTempType = 2;
+    config.iTempType = projects::TempFolderType::InChosenFolder;
     config.sTempFolder = dir / "chosen";
     Touch("outside/sentinel");
     fs::create_directories(dir / "chosen");
@@ -168,7 +168,7 @@ TEST_F(ClearTempTest, ALinkInPlaceOfATemporaryFolderIsLeftAndReported) {
 TEST_F(ClearTempTest, NeverEntersAnotherFileSystemMountedInside) {
     if (geteuid() != 0)
         GTEST_SKIP() << "bind mounts need root";
-    config.iTempType = 0;
+    config.iTempType = projects::TempFolderType::System;
     Touch("outside/sentinel");
     Touch("old/Temp/$QuentoBackup/x.tmp");
     fs::create_directories(dir / "old/Temp/$QuentoBackup/mnt");

@@ -305,12 +305,12 @@ TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
     Write("a.doc", "x");
     Write("b.txt", "x");
     Write(".c.txt", "x");
-    Item().iIncludeMethod = CBkFolderItem::kIncludeMatching;
+    Item().iIncludeMethod = projects::IncludeMethod::Matching;
     EXPECT_TRUE(Run("", false));
     EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"a.doc", EntryState::New}}));
     EXPECT_EQ(catalogue.FindEntry("", "a.doc")->Compression, 0x100);
 
-    Item().iIncludeMethod = CBkFolderItem::kIncludeAll;
+    Item().iIncludeMethod = projects::IncludeMethod::All;
     EXPECT_FALSE(Run("", false));  // the hidden file is not allowed by the folder
     EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"b.txt", EntryState::New}}));
     EXPECT_EQ(catalogue.FindEntry("", "b.txt")->Compression, 0x400);

@@ -78,9 +78,10 @@ TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
     EXPECT_EQ(config.lstProjectType, (std::vector<std::string>{"Docs", ""}));
     EXPECT_EQ(config.sDefaultProjectType, "Docs");
     ASSERT_EQ(config.DiskDrives.size(), 3u);
-    EXPECT_EQ(config.DiskDrives[0], (CDiskDrive{"E", 2, 1457500, 1, 1, 0}));
-    EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/My;Odd;Name", 2, 123456789012, 0, 1, 1}));
-    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"?", 5, 0, 0, 0, 0}));
+    EXPECT_EQ(config.DiskDrives[0], (CDiskDrive{"E", platform::DriveType::Removable, 1457500, 1, 1, 0}));
+    EXPECT_EQ(config.DiskDrives[1],
+              (CDiskDrive{"/media/ana/My;Odd;Name", platform::DriveType::Removable, 123456789012, 0, 1, 1}));
+    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"?", platform::DriveType::CdRom, 0, 0, 0, 0}));
     EXPECT_EQ(config.DefDrvLetter, "");
     EXPECT_EQ(config.NotifyAccount.sSmtpPwd.GetScrambled(), "0A1B");
     EXPECT_EQ(config.NotifyAccount.sSmtpCAFile, "/etc/ssl/private/mail-ca.pem");
@@ -154,8 +155,12 @@ TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
     const std::function<void(CZkBkConfig&)> spoilers[] = {
         [](CZkBkConfig& c) { c.BackupFolder = "/srv/bk/\r\n[ExtCDProgram]\r\nsCDWriterPath=/tmp/x"; },
         [](CZkBkConfig& c) { c.NotifyAccount.sAdminEMail = "ana@example.org\nbSSL=0"; },
-        [](CZkBkConfig& c) { c.lstProjectType = {"Docs", "Mail\r"}; },
-        [](CZkBkConfig& c) { c.DiskDrives.push_back({"/media/a\nb", 2, 0, 1, 1, 0}); },
+        [](CZkBkConfig& c) {
+            c.lstProjectType = {"Docs", "Mail\r"};
+        },
+        [](CZkBkConfig& c) {
+            c.DiskDrives.push_back({"/media/a\nb", platform::DriveType::Removable, 0, 1, 1, 0});
+        },
     };
     for (size_t i = 0; i < std::size(spoilers); ++i) {
         CZkBkConfig config;

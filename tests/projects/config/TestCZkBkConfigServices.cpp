@@ -11,6 +11,8 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
+using platform::DriveType;
+using projects::TempFolderType;
 using testsupport::EnvGuard;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -29,7 +31,9 @@ protected:
     EnvGuard m_env;
 };
 
-CDiskDrive Drive(const std::string& name, int type, int disabled = 0) { return CDiskDrive{name, type, 1000, 1, 1, disabled}; }
+CDiskDrive Drive(const std::string& name, DriveType type, int disabled = 0) {
+    return CDiskDrive{name, type, 1000, 1, 1, disabled};
+}
 
 }  // namespace
 
@@ -37,21 +41,21 @@ TEST_F(ServicesTest, TempFolderByTypeAndItsFallbacks) {
     CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
     const std::string systemTemp = m_dir / "tmp/$QuentoBackup/";
 
-    config.iTempType = 0;
+    config.iTempType = TempFolderType::System;
     EXPECT_EQ(config.GetTempFolder(), systemTemp);
     struct stat st {};
     ASSERT_EQ(stat(systemTemp.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);  // private inside the shared temporary folder
 
-    config.iTempType = 1;
+    config.iTempType = TempFolderType::InBackupFolder;
     config.BackupFolder = m_dir / "Bk/";
     EXPECT_EQ(config.GetTempFolder(), m_dir / "Bk/Temp/$QuentoBackup/");
     EXPECT_TRUE(fs::is_directory(m_dir / "Bk/Temp/$QuentoBackup"));
-    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(1, "", ""), "");
-    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(2, "/b/", "/c"), "/c/$QuentoBackup/");
-    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(7, "/b/", "/c"), systemTemp);
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(TempFolderType::InBackupFolder, "", ""), "");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(TempFolderType::InChosenFolder, "/b/", "/c"), "/c/$QuentoBackup/");
+    EXPECT_EQ(CZkBkConfig::GetTempFolderOf(static_cast<TempFolderType>(7), "/b/", "/c"), systemTemp);
 
-    config.iTempType = 2;
+    config.iTempType = TempFolderType::InChosenFolder;
     config.sTempFolder = m_dir / "chosen";
     EXPECT_EQ(config.GetTempFolder(), m_dir / "chosen/$QuentoBackup/");
 
@@ -134,9 +138,9 @@ TEST_F(ServicesTest, DetectionKeepsTheUsersEntriesAndDriveOrder) {
     platform::ScopedSystemTree tree(platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation"));
     CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
     config.DiskDrives = {
-        CDiskDrive{"/media/ana/DVD_2024", 5, 42, 0, 1, 1},  // the user's: left as it is
-        CDiskDrive{"/media/zz", 2, 7, 1, 0, 0},             // detected before, gone now: dropped
-        CDiskDrive{"/mnt/m", 2, 9, 1, 1, 0},                // the user's, not mounted: stays
+        CDiskDrive{"/media/ana/DVD_2024", DriveType::CdRom, 42, 0, 1, 1},  // the user's: left as it is
+        CDiskDrive{"/media/zz", DriveType::Removable, 7, 1, 0, 0},         // detected before, gone now: dropped
+        CDiskDrive{"/mnt/m", DriveType::Removable, 9, 1, 1, 0},            // the user's, not mounted: stays
     };
     config.DetectDrives();
     std::vector<std::string> names;
@@ -144,23 +148,23 @@ TEST_F(ServicesTest, DetectionKeepsTheUsersEntriesAndDriveOrder) {
         names.push_back(d.Drive);
     ASSERT_EQ(names, (std::vector<std::string>{"/home/ana/remote", "/media/ana/DVD_2024", "/media/ana/MY STICK",
                                                "/mnt/card", "/mnt/m", "/mnt/nas", "/mnt/usbdisk"}));
-    EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/DVD_2024", 5, 42, 0, 1, 1}));
-    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"/media/ana/MY STICK", 2, 0, 1, 0, 0}));
-    EXPECT_EQ(config.DiskDrives[0].DriveType, 4);
-    EXPECT_EQ(config.DiskDrives[6].DriveType, 2);  // a USB disk without the removable flag
+    EXPECT_EQ(config.DiskDrives[1], (CDiskDrive{"/media/ana/DVD_2024", DriveType::CdRom, 42, 0, 1, 1}));
+    EXPECT_EQ(config.DiskDrives[2], (CDiskDrive{"/media/ana/MY STICK", DriveType::Removable, 0, 1, 0, 0}));
+    EXPECT_EQ(config.DiskDrives[0].DriveType, DriveType::Remote);
+    EXPECT_EQ(config.DiskDrives[6].DriveType, DriveType::Removable);  // a USB disk without the removable flag
 
     // Drive information: by mount point or by device; an optical drive of unknown size by its write mode.
-    CDiskDrive dvd{"/dev/sr0", 0, 0, 0, 1, 0};
+    CDiskDrive dvd{"/dev/sr0", DriveType::Unknown, 0, 0, 1, 0};
     EXPECT_TRUE(CZkBkConfig::ReadDriveInfo(dvd));
-    EXPECT_EQ(dvd.DriveType, 5);
+    EXPECT_EQ(dvd.DriveType, DriveType::CdRom);
     EXPECT_EQ(dvd.Size, 650LL * 1024 * 1024);
     dvd.DirectWrite = 1;
     CZkBkConfig::ReadDriveInfo(dvd);
     EXPECT_EQ(dvd.Size, 550LL * 1024 * 1024);
     EXPECT_EQ(dvd.GetCurrentRoot(), "/media/ana/DVD_2024");
-    CDiskDrive unplugged{"/media/ana/OTHER", 2, 99, 1, 1, 0};
+    CDiskDrive unplugged{"/media/ana/OTHER", DriveType::Removable, 99, 1, 1, 0};
     EXPECT_FALSE(CZkBkConfig::ReadDriveInfo(unplugged));  // not the file system below it
-    EXPECT_EQ(unplugged.DriveType, 0);
+    EXPECT_EQ(unplugged.DriveType, DriveType::Unknown);
     EXPECT_EQ(unplugged.Size, 0);
     EXPECT_EQ(CDiskDrive{"/dev/sdz9"}.GetCurrentRoot(), "");
 }
@@ -183,9 +187,9 @@ TEST_F(ServicesTest, DetectionLeavesOutMountPointsTheFileCannotHold) {
 
 TEST_F(ServicesTest, CheckDiskDrivesChoosesTheTarget) {
     CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
-    CDiskDrive target{"/mnt/x", 3, 5, 0, 0, 0};
+    CDiskDrive target{"/mnt/x", DriveType::Fixed, 5, 0, 0, 0};
     EXPECT_EQ(config.CheckDiskDrives(target, true), -1);
-    EXPECT_EQ(target, (CDiskDrive{"", 2, 1457500, 1, 1, 0}));
+    EXPECT_EQ(target, (CDiskDrive{"", DriveType::Removable, 1457500, 1, 1, 0}));
 
     struct Case {
         std::vector<CDiskDrive> drives;
@@ -196,17 +200,25 @@ TEST_F(ServicesTest, CheckDiskDrivesChoosesTheTarget) {
     };
     const Case cases[] = {
         // Own drive disabled, no default drive of that name: the first CD/DVD drive.
-        {{Drive("/c", 3, 1), Drive("/e", 5)}, "/d", "/c", true, 1},
-        {{Drive("/a", 2), Drive("/c", 3)}, "", "/c", true, 1},
-        {{Drive("/a", 2), Drive("/c", 3)}, "/a", "/c", false, 0},
-        {{Drive("/a", 2), Drive("/c", 3), Drive("/d", 5)}, "/c", "/x", true, 1},
-        {{Drive("/a", 2, 1), Drive("/c", 3)}, "/a", "", false, 1},
-        {{Drive("/a", 2, 1), Drive("/c", 3, 1)}, "", "/c", true, 0},  // all disabled: entry 0
+        {{Drive("/c", DriveType::Fixed, 1), Drive("/e", DriveType::CdRom)}, "/d", "/c", true, 1},
+        {{Drive("/a", DriveType::Removable), Drive("/c", DriveType::Fixed)}, "", "/c", true, 1},
+        {{Drive("/a", DriveType::Removable), Drive("/c", DriveType::Fixed)}, "/a", "/c", false, 0},
+        {{Drive("/a", DriveType::Removable), Drive("/c", DriveType::Fixed), Drive("/d", DriveType::CdRom)},
+         "/c",
+         "/x",
+         true,
+         1},
+        {{Drive("/a", DriveType::Removable, 1), Drive("/c", DriveType::Fixed)}, "/a", "", false, 1},
+        {{Drive("/a", DriveType::Removable, 1), Drive("/c", DriveType::Fixed, 1)},
+         "",
+         "/c",
+         true,
+         0},  // all disabled: entry 0
     };
     for (const Case& c : cases) {
         config.DiskDrives = c.drives;
         config.DefDrvLetter = c.defaultDrive;
-        CDiskDrive record{c.own, 0, 0, 0, 0, 0};
+        CDiskDrive record{c.own, DriveType::Unknown, 0, 0, 0, 0};
         EXPECT_EQ(config.CheckDiskDrives(record, c.preferOwn), c.expected) << c.own;
         EXPECT_EQ(record, c.drives[c.expected]) << c.own;
     }

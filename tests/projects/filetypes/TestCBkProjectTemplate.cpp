@@ -27,7 +27,7 @@ TEST(CBkProjectTemplate, LoadsAndSavesTheGoldenFileByteForByte) {
     EXPECT_EQ(tpl.Description, "Holiday photos");
     EXPECT_EQ(tpl.BkPath, "<MYDOCS>Photos");
     EXPECT_EQ(tpl.bRecursive, 1);
-    EXPECT_EQ(tpl.iIncludeMethod, 0);
+    EXPECT_EQ(tpl.iIncludeMethod, projects::IncludeMethod::Matching);
     ASSERT_EQ(tpl.IncludeTypes.GetSize(), 3);
     // The file's order stays: no sorting on load.
     EXPECT_EQ(tpl.IncludeTypes[1], (CBkFileType{"", "*.PNG", "extra", 6}));

@@ -37,14 +37,14 @@ TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {
     EXPECT_EQ(item.Level, 2);
     EXPECT_EQ(item.uDetectChanges, 38u);  // the reader's default differs from the constructor's 0x23
     EXPECT_TRUE(item.bRecursive);
-    EXPECT_EQ(item.iIncludeMethod, CBkFolderItem::kIncludeMatching);
+    EXPECT_EQ(item.iIncludeMethod, projects::IncludeMethod::Matching);
     EXPECT_EQ(item.IncludeList.GetSize(), 0);
 
     item.Read(ini, "ZeroLevel");
     EXPECT_EQ(item.Level, 3);
     EXPECT_EQ(item.uDetectChanges, 10u);
     EXPECT_FALSE(item.bRecursive);
-    EXPECT_EQ(item.iIncludeMethod, CBkFolderItem::kFolderExcluded);
+    EXPECT_EQ(item.iIncludeMethod, projects::IncludeMethod::FolderExcluded);
     ASSERT_EQ(item.IncludeList.GetSize(), 3);
     EXPECT_EQ(item.IncludeList[0], (CBkFileType{"Word", "*.doc", "x", 38}));
     EXPECT_EQ(item.IncludeList[1], (CBkFileType{"Only", "", "", 0}));
@@ -63,7 +63,7 @@ TEST(CBkFolderItem, AssignmentCopiesEverySettingButTheOwner) {
     source.RelativePath = "Docs/";
     source.uDetectChanges = 0x30A;
     source.bRecursive = false;
-    source.iIncludeMethod = CBkFolderItem::kIncludeAll;
+    source.iIncludeMethod = projects::IncludeMethod::All;
     source.Level = 4;
     ASSERT_EQ(source.AddFileType(false, {"Word", "*.doc", "", 38}), 0);
     ASSERT_EQ(source.AddFileType(true, {"Tmp", "*.tmp", "", 38}), 0);
@@ -75,7 +75,7 @@ TEST(CBkFolderItem, AssignmentCopiesEverySettingButTheOwner) {
     EXPECT_EQ(copy.RelativePath, "Docs/");
     EXPECT_EQ(copy.uDetectChanges, 0x30Au);
     EXPECT_FALSE(copy.bRecursive);
-    EXPECT_EQ(copy.iIncludeMethod, CBkFolderItem::kIncludeAll);
+    EXPECT_EQ(copy.iIncludeMethod, projects::IncludeMethod::All);
     EXPECT_EQ(copy.Level, 4);
     EXPECT_EQ(copy.IncludeList, source.IncludeList);
     EXPECT_EQ(copy.ExcludeList, source.ExcludeList);

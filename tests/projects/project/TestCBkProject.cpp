@@ -34,7 +34,8 @@ mode_t FileMode(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-CBkFolderItem* AddFolder(CBkRootItem& root, const std::string& path, uint32_t flags, int method, bool recursive) {
+CBkFolderItem* AddFolder(CBkRootItem& root, const std::string& path, uint32_t flags, projects::IncludeMethod method,
+                         bool recursive) {
     auto folder = std::make_unique<CBkFolderItem>(&root);
     folder->RelativePath = path;
     folder->uDetectChanges = flags;
@@ -59,20 +60,20 @@ void FillGoldenProject(CBkProject& project) {
     project.bScheduleEnable = false;
     project.bRemoveUnexisting = false;
     project.bStrongEncryption = true;
-    project.PrjType = CBkProject::kDifferential;
+    project.PrjType = projects::BackupType::Differential;
 
     CBkScheduleItem onDate;
     onDate.Time = platform::Time::FromLocal(2001, 1, 1, 22, 15);
-    onDate.Kind = CBkScheduleItem::kOnDate;
+    onDate.Kind = projects::ScheduleKind::OnDate;
     onDate.Day = 24;
     onDate.Month = 12;
     onDate.Year = 2031;
-    onDate.WaitKind = 1;
+    onDate.WaitKind = projects::ScheduleWait::ForProject;
     EXPECT_TRUE(onDate.SetWaitProject("Weekly docs"));
-    onDate.BackupType = 1;
+    onDate.BackupType = projects::ScheduleBackup::Full;
     onDate.Enabled = false;
     onDate.Id = 1765500001;
-    onDate.RunAfterKind = 1;
+    onDate.RunAfterKind = projects::ScheduleRunAfter::Command;
     EXPECT_TRUE(onDate.SetRunAfterCommand("/usr/bin/true"));
     EXPECT_EQ(project.AddScheduleItem(onDate), 0);
     CBkScheduleItem weekly;
@@ -83,9 +84,9 @@ void FillGoldenProject(CBkProject& project) {
     weekly.Id = 1765500000;
     EXPECT_EQ(project.AddScheduleItem(weekly), 1);
 
-    project.Target.iTargetType = CBkProjectTarget::kOtherFolder;
+    project.Target.iTargetType = projects::TargetType::OtherFolder;
     project.Target.sFolder = "/mnt/backup/ana/";
-    project.Target.drive = {"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0};
+    project.Target.drive = {"/media/ana/BACKUP", platform::DriveType::Removable, 16008609792, 1, 1, 0};
     project.bDrvDefaultProp = true;
 
     project.Actions.bOnErrorEMail = false;
@@ -97,15 +98,15 @@ void FillGoldenProject(CBkProject& project) {
     project.Actions.bWaitAfter = false;
 
     CBkRootItem* docs = AddRoot(project, "/home/ana/Documents/", 1765400000);
-    docs->GetDefaultFolder().iIncludeMethod = CBkFolderItem::kIncludeAll;
+    docs->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
     EXPECT_EQ(docs->GetDefaultFolder().AddFileType(true, {"Temporary", "*.tmp", "", 38}), 0);
-    AddFolder(*docs, "Photos/Raw/", 0x23, CBkFolderItem::kFolderExcluded, true);
-    CBkFolderItem* letters = AddFolder(*docs, "Letters/", 0x40A, CBkFolderItem::kIncludeMatching, false);
+    AddFolder(*docs, "Photos/Raw/", 0x23, projects::IncludeMethod::FolderExcluded, true);
+    CBkFolderItem* letters = AddFolder(*docs, "Letters/", 0x40A, projects::IncludeMethod::Matching, false);
     letters->AddFileType(false, {"Text", "*.txt", "", 38});
     letters->AddFileType(false, {"Word", "*.doc", "", 38});
     CBkRootItem* share = AddRoot(project, "/srv/share/", 1765400001);
     share->GetDefaultFolder().uDetectChanges = 0x223;
-    share->GetDefaultFolder().iIncludeMethod = CBkFolderItem::kIncludeAll;
+    share->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
 }
 
 // Stands where the project manager stands: the live configuration, the log and the error counter.
@@ -121,8 +122,8 @@ public:
     CZkErrorCounter errors;
 };
 
-constexpr int32_t kRemovable = 2;
-constexpr int32_t kCdRom = 5;
+constexpr platform::DriveType kRemovable = platform::DriveType::Removable;
+constexpr platform::DriveType kCdRom = platform::DriveType::CdRom;
 
 class CBkProjectTest : public ::testing::Test {
 protected:
@@ -199,10 +200,11 @@ TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
     EXPECT_EQ(project.Description, "Documentos de Ana");
     EXPECT_EQ(project.uDetectChanges, 0x422u);
     EXPECT_FALSE(project.bScheduleEnable);
-    EXPECT_EQ(project.PrjType, CBkProject::kDifferential);
-    EXPECT_EQ(project.Target.iTargetType, CBkProjectTarget::kOtherFolder);
+    EXPECT_EQ(project.PrjType, projects::BackupType::Differential);
+    EXPECT_EQ(project.Target.iTargetType, projects::TargetType::OtherFolder);
     EXPECT_EQ(project.Target.sFolder, "/mnt/backup/ana/");
-    EXPECT_EQ(project.Target.drive, (CDiskDrive{"/media/ana/BACKUP", 2, 16008609792, 1, 1, 0}));
+    EXPECT_EQ(project.Target.drive,
+              (CDiskDrive{"/media/ana/BACKUP", platform::DriveType::Removable, 16008609792, 1, 1, 0}));
     EXPECT_TRUE(project.bDrvDefaultProp);
     EXPECT_EQ(project.Actions.sCmdBefore, "/usr/local/bin/mount-backup");
     EXPECT_TRUE(project.Actions.bWaitBefore);
@@ -211,7 +213,7 @@ TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
     ASSERT_EQ(project.GetSchedule().size(), 2u);
     EXPECT_EQ(project.GetSchedule()[0].GetWaitProject(), "Weekly docs");
     EXPECT_EQ(project.GetSchedule()[1].Id, 1765500000);
-    EXPECT_EQ(project.GetSchedule()[1].Kind, CBkScheduleItem::kWeekly);
+    EXPECT_EQ(project.GetSchedule()[1].Kind, projects::ScheduleKind::Weekly);
 
     ASSERT_EQ(project.GetRootCount(), 2);
     CBkRootItem* docs = project.FindRootById(1765400000);
@@ -226,7 +228,7 @@ TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
     // Effective settings of an unlisted folder under Photos/Raw/ (flags from the project).
     CBkFolderItem effective(nullptr);
     EXPECT_FALSE(docs->InheritFromParents("Photos/Raw/2024/", effective));
-    EXPECT_EQ(effective.iIncludeMethod, CBkFolderItem::kFolderExcluded);
+    EXPECT_EQ(effective.iIncludeMethod, projects::IncludeMethod::FolderExcluded);
     EXPECT_EQ(effective.uDetectChanges, 0x422u);
 
     // A weekly entry takes this month and year on reading; everything else comes back unchanged.
@@ -303,7 +305,7 @@ TEST_F(CBkProjectTest, ReadingClampsTypesDedupesScheduleIdsAndSkipsBadRoots) {
                     "[Folder_0]\r\nID=5\r\n[Folder_1]\r\nRootPath=/data/\r\n[Folder_2]\r\nRootPath=/srv/\r\nID=12\r\n");
     CBkProject project(m_dir / "P");
     ASSERT_TRUE(project.Load());
-    EXPECT_EQ(project.PrjType, CBkProject::kIncremental);
+    EXPECT_EQ(project.PrjType, projects::BackupType::Incremental);
 
     std::vector<int32_t> ids;
     for (const auto& item : project.GetSchedule())
@@ -328,7 +330,9 @@ TEST_F(CBkProjectTest, ReadingClampsTypesDedupesScheduleIdsAndSkipsBadRoots) {
         m_dir.WriteFile("Q/project.cfg", std::string("[Main]\r\nPrjType=") + type + "\r\n");
         CBkProject other(m_dir / "Q");
         other.Load();
-        EXPECT_EQ(other.PrjType, std::string(type) == "1" ? 1 : 0) << type;
+        EXPECT_EQ(other.PrjType,
+                  std::string(type) == "1" ? projects::BackupType::Differential : projects::BackupType::Incremental)
+            << type;
     }
 }
 
@@ -537,7 +541,7 @@ TEST_F(CBkProjectTest, TheOwnersConfigurationIsCopiedAndChoosesTheTargetDrive) {
     // The copy is private: a later change of the live configuration does not reach the project.
     owner.config.BackupFolder = "/elsewhere/";
     EXPECT_EQ(project.GetConfig().BackupFolder, m_dir / "Backup/");
-    project.Target.iTargetType = CBkProjectTarget::kBackupFolder;
+    project.Target.iTargetType = projects::TargetType::BackupFolder;
     EXPECT_EQ(project.GetTargetPath(), m_dir / "Backup/Daily/");
 
     CBkProject copy(project);
@@ -567,7 +571,7 @@ TEST_F(CBkProjectTest, AStoredDriveIsRefreshedUnlessItsDetectionIsOff) {
         EXPECT_EQ(drive.DirectWrite, 0);
         EXPECT_EQ(drive.Disabled, 0);
         if (std::string(permanent) == "0") {  // not mounted now: type and size unknown
-            EXPECT_EQ(drive.DriveType, 0);
+            EXPECT_EQ(drive.DriveType, platform::DriveType::Unknown);
             EXPECT_EQ(drive.Size, 0);
         } else {
             EXPECT_EQ(drive.DriveType, kRemovable);
@@ -583,22 +587,22 @@ TEST_F(CBkProjectTest, TargetPathByTargetType) {
     project.Target.drive.Drive = "/media/ana/BACKUP";
     project.Target.sFolder = "/mnt/nas/ana";
     const struct {
-        int32_t type;
+        projects::TargetType type;
         const char* path;
     } cases[] = {
-        {CBkProjectTarget::kRemovableDrive, "/media/ana/BACKUP/"},
-        {CBkProjectTarget::kBackupFolder, "/srv/qb/Backup/Daily/"},
-        {CBkProjectTarget::kOtherFolder, "/mnt/nas/ana"},  // as stored
-        {7, "/srv/qb/Backup/Daily/"},
+        {projects::TargetType::RemovableDrive, "/media/ana/BACKUP/"},
+        {projects::TargetType::BackupFolder, "/srv/qb/Backup/Daily/"},
+        {projects::TargetType::OtherFolder, "/mnt/nas/ana"},  // as stored
+        {static_cast<projects::TargetType>(7), "/srv/qb/Backup/Daily/"},
     };
     for (const auto& c : cases) {
         project.Target.iTargetType = c.type;
-        EXPECT_EQ(project.GetTargetPath(), c.path) << c.type;
+        EXPECT_EQ(project.GetTargetPath(), c.path) << static_cast<int>(c.type);
     }
 
     // A drive that names no place (a damaged item reads as "?") gives no target, never a folder
     // relative to wherever the program happens to run.
-    project.Target.iTargetType = CBkProjectTarget::kRemovableDrive;
+    project.Target.iTargetType = projects::TargetType::RemovableDrive;
     for (const char* drive : {"?", "backup", ""}) {
         project.Target.drive.Drive = drive;
         EXPECT_EQ(project.GetTargetPath(), "") << drive;

@@ -150,7 +150,7 @@ TEST(CBkRootItem, InheritFromParentsCopiesTheGoverningEntry) {
     CBkProject project("/nowhere/P");
     CBkRootItem root(&project);
     CBkFolderItem* a = AddEntry(root, "A/", 0x20A);
-    a->iIncludeMethod = CBkFolderItem::kFolderExcluded;
+    a->iIncludeMethod = projects::IncludeMethod::FolderExcluded;
     a->bRecursive = false;
     a->AddFileType(false, {"Word", "*.doc", "", 38});
 
@@ -159,7 +159,7 @@ TEST(CBkRootItem, InheritFromParentsCopiesTheGoverningEntry) {
     EXPECT_FALSE(root.InheritFromParents("A/B/", out));
     EXPECT_EQ(out.GetOwner(), &other);
     EXPECT_EQ(out.RelativePath, "A/");  // the caller sets the folder's own path
-    EXPECT_EQ(out.iIncludeMethod, CBkFolderItem::kFolderExcluded);
+    EXPECT_EQ(out.iIncludeMethod, projects::IncludeMethod::FolderExcluded);
     EXPECT_FALSE(out.bRecursive);
     EXPECT_EQ(out.IncludeList, a->IncludeList);
 }

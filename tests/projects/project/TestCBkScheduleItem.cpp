@@ -29,20 +29,21 @@ TEST(CBkScheduleItem, StoredLineTable) {
         // A ";" inside a text shifts every later field: the reason such texts are refused.
         {"09:00;0;1;1;2000;1;a;b;0;1;9;1;cmd", "09:00", 0, 1, 7, 2026, 1, "a", 0, false, 1, 9, "1"},
     };
+    // The stored numbers each field reads as.
     for (const auto& c : cases) {
         CBkScheduleItem item;
         item.FromLine(c.line, now);
         EXPECT_EQ(item.Time.Format("%H:%M"), c.time) << c.line;
-        EXPECT_EQ(item.Kind, c.kind) << c.line;
+        EXPECT_EQ(static_cast<int>(item.Kind), c.kind) << c.line;
         EXPECT_EQ(item.Day, c.day) << c.line;
         EXPECT_EQ(item.Month, c.month) << c.line;
         EXPECT_EQ(item.Year, c.year) << c.line;
-        EXPECT_EQ(item.WaitKind, c.waitKind) << c.line;
+        EXPECT_EQ(static_cast<int>(item.WaitKind), c.waitKind) << c.line;
         EXPECT_EQ(item.GetWaitProject(), c.waitProject) << c.line;
-        EXPECT_EQ(item.BackupType, c.backupType) << c.line;
+        EXPECT_EQ(static_cast<int>(item.BackupType), c.backupType) << c.line;
         EXPECT_EQ(item.Enabled, c.enabled) << c.line;
         EXPECT_EQ(item.Id, c.id) << c.line;
-        EXPECT_EQ(item.RunAfterKind, c.runAfterKind) << c.line;
+        EXPECT_EQ(static_cast<int>(item.RunAfterKind), c.runAfterKind) << c.line;
         EXPECT_EQ(item.GetRunAfterCommand(), c.command) << c.line;
     }
 }
@@ -50,16 +51,16 @@ TEST(CBkScheduleItem, StoredLineTable) {
 TEST(CBkScheduleItem, LineRoundTrip) {
     CBkScheduleItem item;
     item.Time = platform::Time::FromLocal(2001, 1, 1, 21, 7);
-    item.Kind = CBkScheduleItem::kOnDate;
+    item.Kind = projects::ScheduleKind::OnDate;
     item.Day = 9;
     item.Month = 11;
     item.Year = 2031;
-    item.WaitKind = 1;
+    item.WaitKind = projects::ScheduleWait::ForProject;
     ASSERT_TRUE(item.SetWaitProject("Weekly docs"));
-    item.BackupType = 1;
+    item.BackupType = projects::ScheduleBackup::Full;
     item.Enabled = false;
     item.Id = 1765500000;
-    item.RunAfterKind = 1;
+    item.RunAfterKind = projects::ScheduleRunAfter::Command;
     ASSERT_TRUE(item.SetRunAfterCommand("/usr/local/bin/after-backup --quiet"));
     const std::string line = item.ToLine();
     EXPECT_EQ(line, "21:07;3;9;11;2031;1;Weekly docs;1;0;1765500000;1;/usr/local/bin/after-backup --quiet");

@@ -43,9 +43,9 @@ protected:
         m_owner.log.Flush();
         return m_dir.ReadFile("backup.log");
     }
-    static CBkScheduleItem Manual(int backupType = 0) {
+    static CBkScheduleItem Manual(projects::ScheduleBackup backupType = projects::ScheduleBackup::ProjectType) {
         CBkScheduleItem item;
-        item.Kind = CBkScheduleItem::kManualStart;
+        item.Kind = projects::ScheduleKind::ManualStart;
         item.BackupType = backupType;
         return item;
     }
@@ -214,7 +214,7 @@ TEST_F(RunControlTest, AManualStartRunsTheProjectOnACopyAndGivesItBackAtTheEnd) 
     m_control->SetState(CBkRunControl::kFailed, 0);
     m_owner.config.nLimitTaskAmount = 9;
     const Time before = Time::Now();
-    platform::ThreadHandle run = StartAndLetRun(Manual(1));
+    platform::ThreadHandle run = StartAndLetRun(Manual(projects::ScheduleBackup::Full));
     ASSERT_TRUE(run.IsValid());
     EXPECT_EQ(m_control->GetState() & ~CBkRunControl::kInitialising, CBkRunControl::kCreated | CBkRunControl::kRunning)
         << "started: failed and starting bits cleared";
@@ -318,15 +318,16 @@ TEST_F(RunControlTest, AStopThatDoesNotEndTheRunInTimeIsLoggedOnceAndTheRunKeeps
 }
 
 TEST_F(RunControlTest, AStartWhileThePreviousRunStillHoldsTheProjectLeavesItIdleWithAWarning) {
-    for (const int kind : {CBkScheduleItem::kManualStart, CBkScheduleItem::kWeekly}) {
+    for (const projects::ScheduleKind kind : {projects::ScheduleKind::ManualStart, projects::ScheduleKind::Weekly}) {
         m_starter.giveBack.ResetEvent();
         m_starter.finish.Set();
         platform::ThreadHandle run = StartAndLetRun();
         ASSERT_TRUE(WaitFor([&] { return !m_control->IsRunning(); }));
         CBkScheduleItem entry;
         entry.Kind = kind;
-        entry.Id = kind == CBkScheduleItem::kWeekly ? 5 : 0;
-        m_control->Start(&entry, kind == CBkScheduleItem::kWeekly ? ExecutionType::Scheduled : ExecutionType::Manual);
+        entry.Id = kind == projects::ScheduleKind::Weekly ? 5 : 0;
+        m_control->Start(&entry,
+                         kind == projects::ScheduleKind::Weekly ? ExecutionType::Scheduled : ExecutionType::Manual);
         EXPECT_EQ(m_control->GetState() & (CBkRunControl::kRunning | CBkRunControl::kStarting), 0u);
         m_starter.giveBack.Set();
         ASSERT_EQ(run.Wait(20000), platform::WaitResult::Signalled);

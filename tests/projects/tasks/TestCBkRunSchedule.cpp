@@ -17,7 +17,7 @@ struct Moment {
     Time Get() const { return Time::FromLocal(year, month, day, hour, minute, second); }
 };
 
-CBkScheduleItem Item(int kind, int hour, int minute, int day, int month = 1, int year = 2000) {
+CBkScheduleItem Item(projects::ScheduleKind kind, int hour, int minute, int day, int month = 1, int year = 2000) {
     CBkScheduleItem item;
     item.Kind = kind;
     item.Time = Time::FromLocal(2001, 1, 1, hour, minute);
@@ -34,8 +34,8 @@ class RunScheduleTest : public testsupport::MadridTimeTest {};
 // Madrid changes to summer time on the last Sunday of March (29 March 2009, 02:00 -> 03:00) and back
 // on the last Sunday of October (25 October 2009, 03:00 -> 02:00). 2 March 2009 is a Monday.
 TEST_F(RunScheduleTest, EachKindIsPlannedOnItsNextDayAtItsTimeOfDay) {
-    constexpr int W = CBkScheduleItem::kWeekly, M = CBkScheduleItem::kMonthly, Y = CBkScheduleItem::kYearly,
-                  D = CBkScheduleItem::kOnDate;
+    using enum projects::ScheduleKind;
+    constexpr projects::ScheduleKind W = Weekly, M = Monthly, Y = Yearly, D = OnDate;
     const struct {
         const char* what;
         CBkScheduleItem item;
@@ -89,12 +89,12 @@ TEST_F(RunScheduleTest, EachKindIsPlannedOnItsNextDayAtItsTimeOfDay) {
 }
 
 TEST_F(RunScheduleTest, AnEmptyWeeklyMaskDisablesTheEntryAndAManualStartIsNeverPlanned) {
-    CBkRunSchedule weekly{Item(CBkScheduleItem::kWeekly, 10, 0, 0), Time(5)};
+    CBkRunSchedule weekly{Item(projects::ScheduleKind::Weekly, 10, 0, 0), Time(5)};
     weekly.Evaluate(Moment{2009, 3, 2, 9, 0}.Get());
     EXPECT_FALSE(weekly.item.Enabled);
     EXPECT_EQ(weekly.next, Time::Empty());
 
-    CBkRunSchedule manual{Item(CBkScheduleItem::kManualStart, 10, 0, 0), Time(5)};
+    CBkRunSchedule manual{Item(projects::ScheduleKind::ManualStart, 10, 0, 0), Time(5)};
     manual.Evaluate(Moment{2009, 3, 2, 9, 0}.Get());
     EXPECT_TRUE(manual.item.Enabled);
     EXPECT_EQ(manual.next, Time(5));
@@ -102,7 +102,7 @@ TEST_F(RunScheduleTest, AnEmptyWeeklyMaskDisablesTheEntryAndAManualStartIsNeverP
 
 // In the hour that summer time skips there is no 02:30: the entry runs when the clock shows 03:30.
 TEST_F(RunScheduleTest, ATimeOfDayThatTheChangeToSummerTimeSkipsRunsAnHourLater) {
-    CBkRunSchedule entry{Item(CBkScheduleItem::kMonthly, 2, 30, 29), Time(0)};
+    CBkRunSchedule entry{Item(projects::ScheduleKind::Monthly, 2, 30, 29), Time(0)};
     entry.Evaluate(Moment{2009, 3, 20, 10, 0}.Get());
     const platform::LocalFields f = entry.next.Breakdown();
     EXPECT_EQ(f.day, 29);
@@ -153,10 +153,10 @@ protected:
 };
 
 TEST_F(RunControlScheduleTest, TheRebuildTakesTheEnabledItemsAndTheEarliestEntryIsNext) {
-    Add(Item(CBkScheduleItem::kWeekly, 9, 0, 2), 100);                // Tuesday 3 March 09:00
-    Add(Item(CBkScheduleItem::kMonthly, 8, 0, 3), 200).Enabled = false;  // would be earlier
-    Add(Item(CBkScheduleItem::kOnDate, 9, 0, 3, 3, 2009), 300);       // the same time: the first wins
-    Add(Item(CBkScheduleItem::kWeekly, 9, 0, 0), 400);                // no weekday: disabled
+    Add(Item(projects::ScheduleKind::Weekly, 9, 0, 2), 100);                   // Tuesday 3 March 09:00
+    Add(Item(projects::ScheduleKind::Monthly, 8, 0, 3), 200).Enabled = false;  // would be earlier
+    Add(Item(projects::ScheduleKind::OnDate, 9, 0, 3, 3, 2009), 300);          // the same time: the first wins
+    Add(Item(projects::ScheduleKind::Weekly, 9, 0, 0), 400);                   // no weekday: disabled
 
     m_control->EvaluateSchedule(Moment{2009, 3, 2, 12, 0}.Get(), -1);
     const std::vector<CBkRunSchedule> schedule = m_control->GetRunSchedule();
@@ -184,8 +184,8 @@ TEST_F(RunControlScheduleTest, TheRebuildTakesTheEnabledItemsAndTheEarliestEntry
 // Two entries due in the same minute run once: the first is started, both are planned again from
 // the tick's time plus one minute.
 TEST_F(RunControlScheduleTest, ADueRunIsPlannedAgainLoggedAndStartedOnce) {
-    Add(Item(CBkScheduleItem::kWeekly, 10, 0, 1), 111).BackupType = 1;
-    Add(Item(CBkScheduleItem::kMonthly, 10, 0, 2), 222);
+    Add(Item(projects::ScheduleKind::Weekly, 10, 0, 1), 111).BackupType = projects::ScheduleBackup::Full;
+    Add(Item(projects::ScheduleKind::Monthly, 10, 0, 2), 222);
     m_control->EvaluateSchedule(Moment{2009, 3, 2, 9, 0}.Get(), -1);
     EXPECT_EQ(m_control->GetStatus().nextRun, Moment({2009, 3, 2, 10, 0}).Get());
     m_control->GetStateEvent().ResetEvent();
@@ -219,7 +219,7 @@ TEST_F(RunControlScheduleTest, ADueRunIsPlannedAgainLoggedAndStartedOnce) {
 }
 
 TEST_F(RunControlScheduleTest, AnIncrementalDueRunSaysSo) {
-    Add(Item(CBkScheduleItem::kMonthly, 10, 0, 2), 222);
+    Add(Item(projects::ScheduleKind::Monthly, 10, 0, 2), 222);
     m_control->EvaluateSchedule(Moment{2009, 3, 2, 9, 0}.Get(), -1);
     ASSERT_TRUE(m_control->CheckSchedule(Moment{2009, 3, 2, 10, 5}.Get()));
     EXPECT_NE(m_dir.ReadFile("backup.log").find("CurTime=02/03/09 10:05:00;NextTime=02/04/09 10:00:00;BackupType=INC/DIFF"),
