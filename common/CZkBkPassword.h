@@ -32,6 +32,8 @@ public:
     // that gives the byte 0.
     static std::string Unscramble(const std::string& scrambled, std::span<const uint8_t> table);
 
+    bool operator==(const CZkBkPassword&) const = default;
+
 private:
     std::string m_scrambled;
 };

@@ -31,6 +31,8 @@ struct CDiskDrive {
     // Where the drive is mounted now: the mount point of a device entry, or the entry itself;
     // empty when a device entry is not mounted, or when the entry is not an absolute path.
     std::string GetCurrentRoot() const;
+    // What the drive is named by in messages: its mount point or device.
+    const std::string& Name() const { return Drive; }
 
     bool operator==(const CDiskDrive&) const = default;
 };

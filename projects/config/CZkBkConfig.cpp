@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/CIniFile.h"
 #include "common/CLogFile.h"
@@ -10,6 +11,7 @@
 #include "common/ScrambleKey.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
+#include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 
 namespace {
@@ -26,6 +28,62 @@ std::string DefaultIniPath() { return ProgramFolder() + "QuentoBackup.ini"; }
 
 // The outside disc-writing program proposed until the user names one.
 constexpr const char* kDefaultCDWriterPath = "/usr/bin/brasero";
+
+// Every stored setting, in the file's order: section, key, member and the value the reader gives a
+// missing key (texts also say what they are, for the refusal of a line break). A new setting is a
+// member of CZkBkConfigSettings and one line here.
+template <class Job, class Settings>
+void ExchangeSettings(Job& job, Settings& s) {
+    using projects::Fixed;
+    using projects::StoredList;
+    job(kMain, "BackupFolder", s.BackupFolder, ProgramFolder() + "Backup/", "The backup folder");
+    // Stored only: read back as these values.
+    job(kMain, "bSaveOnlyLastYear", s.bSaveOnlyLastYear, Fixed{0});
+    job(kMain, "bLimitArchiveSize", s.bLimitArchiveSize, Fixed{0});
+    job(kMain, "iLimitArchiveBy", s.iLimitArchiveBy, Fixed{0});
+    job(kMain, "nLimitArhiveSize", s.nLimitArhiveSize, Fixed{50});
+    job(kMain, "bEnableSaveOnOtherPartition", s.bEnableSaveOnOtherPartition, Fixed{0});
+    job(kMain, "bLimitMaxTaskAmount", s.bLimitMaxTaskAmount, 0);
+    job(kMain, "nLimitTaskAmount", s.nLimitTaskAmount, 2);
+    job(kMain, "iProgramPriority", s.iProgramPriority, projects::ProgramPriority::Lowest);
+    job(kMain, StoredList{s.lstProjectType, "lstProjectType_Size", "lstProjectType_Item", "The project type"});
+    // Unlike the constructor's empty default, the reader's is the first project type of the list.
+    job(kMain, "sDefaultProjectType", s.sDefaultProjectType,
+        s.lstProjectType.empty() ? std::string() : s.lstProjectType[0], "The default project type");
+    job(kMain, "bLimitBKLog", s.bLimitBKLog, 1);
+    job(kMain, "nLimitBKLog", s.nLimitBKLog, 2000);
+    job(kMain, "bLimitCfgLog", s.bLimitCfgLog, 1);
+    job(kMain, "nLimitCfgLog", s.nLimitCfgLog, 500);
+    job(kMain, "iTempType", s.iTempType, projects::TempFolderType::System);
+    job(kMain, "sTempFolder", s.sTempFolder, "", "The temporary folder");
+
+    // The safety options are fixed on every load as well.
+    job(kSafety, "iErrorMsg", s.iErrorMsg, Fixed{3});
+    job(kSafety, "nErrMsgDelay", s.nErrMsgDelay, Fixed{30});
+    job(kSafety, "iBrokenSave", s.iBrokenSave, Fixed{0});
+    job(kSafety, "iTestCopy", s.iTestCopy, Fixed{0});
+    job(kSafety, "iEraseDisk", s.iEraseDisk, Fixed{0});
+
+    auto& account = s.NotifyAccount;
+    job(kNotify, "sSmtpServer", account.sSmtpServer, "", "The mail server");
+    job(kNotify, "sSmtpPwd", account.sSmtpPwd, "");
+    job(kNotify, "iSmtpPort", account.iSmtpPort, 25);
+    job(kNotify, "bSSL", account.bSSL, 0);
+    job(kNotify, "sSmtpLogin", account.sSmtpLogin, "", "The mail login");
+    job(kNotify, "sFromName", account.sFromName, "", "The sender's name");
+    job(kNotify, "sEMailAddr", account.sEMailAddr, "", "The sender's e-mail address");
+    job(kNotify, "sAdminEMail", account.sAdminEMail, "", "The administrator's e-mail address");
+    job(kNotify, "sSmtpCAFile", account.sSmtpCAFile, "", "The mail server's CA file");
+
+    job(kDrives, StoredList{s.DiskDrives, "Size", "Item_", "The drive"});
+    job(kDrives, "bEnableAutoDetectDrives", s.bEnableAutoDetectDrives, 1);
+    job(kDrives, "DefDrvLetter", s.DefDrvLetter, "", "The default drive");
+
+    job(kCdProgram, "iCDWriterPrg", s.iCDWriterPrg, 0);
+    job(kCdProgram, "sCDWriterPath", s.sCDWriterPath, kDefaultCDWriterPath, "The disc-writing program");
+    job(kCdProgram, "bCheckFreeSpaceOnCD", s.bCheckFreeSpaceOnCD, 0);
+    job(kCdProgram, "sCDStoreDir", s.sCDStoreDir, ProgramFolder() + "DiskImage/", "The disc image folder");
+}
 
 }  // namespace
 
@@ -60,37 +118,7 @@ void CZkBkConfig::Assign(const CZkBkConfig& other) {
     m_ini = std::make_unique<CIniFile>(m_iniPath);
     m_loadState = other.m_loadState;
     m_errorText = other.m_errorText;
-    BackupFolder = other.BackupFolder;
-    bSaveOnlyLastYear = other.bSaveOnlyLastYear;
-    bLimitArchiveSize = other.bLimitArchiveSize;
-    iLimitArchiveBy = other.iLimitArchiveBy;
-    nLimitArhiveSize = other.nLimitArhiveSize;
-    bEnableSaveOnOtherPartition = other.bEnableSaveOnOtherPartition;
-    bLimitMaxTaskAmount = other.bLimitMaxTaskAmount;
-    nLimitTaskAmount = other.nLimitTaskAmount;
-    iProgramPriority = other.iProgramPriority;
-    sDefaultProjectType = other.sDefaultProjectType;
-    lstProjectType = other.lstProjectType;
-    bLimitBKLog = other.bLimitBKLog;
-    nLimitBKLog = other.nLimitBKLog;
-    bLimitCfgLog = other.bLimitCfgLog;
-    nLimitCfgLog = other.nLimitCfgLog;
-    iErrorMsg = other.iErrorMsg;
-    nErrMsgDelay = other.nErrMsgDelay;
-    iBrokenSave = other.iBrokenSave;
-    iTestCopy = other.iTestCopy;
-    iEraseDisk = other.iEraseDisk;
-    NotifyAccount = other.NotifyAccount;
-    ProjectTypes = other.ProjectTypes;
-    DiskDrives = other.DiskDrives;
-    bEnableAutoDetectDrives = other.bEnableAutoDetectDrives;
-    DefDrvLetter = other.DefDrvLetter;
-    iCDWriterPrg = other.iCDWriterPrg;
-    sCDWriterPath = other.sCDWriterPath;
-    bCheckFreeSpaceOnCD = other.bCheckFreeSpaceOnCD;
-    sCDStoreDir = other.sCDStoreDir;
-    iTempType = other.iTempType;
-    sTempFolder = other.sTempFolder;
+    static_cast<CZkBkConfigSettings&>(*this) = other;
 }
 
 void CZkBkConfig::SetDefaults() {
@@ -145,57 +173,8 @@ bool CZkBkConfig::Load(CLogFile* log) {
 }
 
 void CZkBkConfig::ReadSettings() {
-    CIniFile& ini = *m_ini;
-    BackupFolder = ini.GetString(kMain, "BackupFolder", ProgramFolder() + "Backup/");
-    // Stored only: their values are fixed on every load.
-    bSaveOnlyLastYear = 0;
-    bLimitArchiveSize = 0;
-    iLimitArchiveBy = 0;
-    nLimitArhiveSize = 50;
-    bEnableSaveOnOtherPartition = 0;
-    bLimitMaxTaskAmount = ini.GetInt(kMain, "bLimitMaxTaskAmount", 0);
-    nLimitTaskAmount = ini.GetInt(kMain, "nLimitTaskAmount", 2);
-    iProgramPriority = static_cast<projects::ProgramPriority>(ini.GetInt(kMain, "iProgramPriority", 2));
-    lstProjectType.assign(static_cast<size_t>(projects::StoredLineCount(ini, kMain, "lstProjectType_Size", nullptr)), std::string());
-    for (size_t i = 0; i < lstProjectType.size(); ++i)
-        lstProjectType[i] = ini.GetString(kMain, "lstProjectType_Item" + std::to_string(i), "");
-    sDefaultProjectType =
-        ini.GetString(kMain, "sDefaultProjectType", lstProjectType.empty() ? std::string() : lstProjectType[0]);
-    bLimitBKLog = ini.GetInt(kMain, "bLimitBKLog", 1);
-    nLimitBKLog = ini.GetInt(kMain, "nLimitBKLog", 2000);
-    bLimitCfgLog = ini.GetInt(kMain, "bLimitCfgLog", 1);
-    nLimitCfgLog = ini.GetInt(kMain, "nLimitCfgLog", 500);
-    iTempType = static_cast<projects::TempFolderType>(ini.GetInt(kMain, "iTempType", 0));
-    sTempFolder = ini.GetString(kMain, "sTempFolder", "");
-
-    // The safety options are fixed on every load as well.
-    iErrorMsg = 3;
-    nErrMsgDelay = 30;
-    iBrokenSave = 0;
-    iTestCopy = 0;
-    iEraseDisk = 0;
-
-    CZkBkNotifyAccount& account = NotifyAccount;
-    account.sSmtpServer = ini.GetString(kNotify, "sSmtpServer", "");
-    account.sSmtpPwd.SetScrambled(ini.GetString(kNotify, "sSmtpPwd", ""));
-    account.iSmtpPort = ini.GetInt(kNotify, "iSmtpPort", 25);
-    account.bSSL = ini.GetInt(kNotify, "bSSL", 0);
-    account.sSmtpLogin = ini.GetString(kNotify, "sSmtpLogin", "");
-    account.sFromName = ini.GetString(kNotify, "sFromName", "");
-    account.sEMailAddr = ini.GetString(kNotify, "sEMailAddr", "");
-    account.sAdminEMail = ini.GetString(kNotify, "sAdminEMail", "");
-    account.sSmtpCAFile = ini.GetString(kNotify, "sSmtpCAFile", "");
-
-    DiskDrives.assign(static_cast<size_t>(projects::StoredLineCount(ini, kDrives, "Size", nullptr)), CDiskDrive());
-    for (size_t i = 0; i < DiskDrives.size(); ++i)
-        DiskDrives[i] = CDiskDrive::FromText(ini.GetString(kDrives, "Item_" + std::to_string(i), ""));
-    bEnableAutoDetectDrives = ini.GetInt(kDrives, "bEnableAutoDetectDrives", 1);
-    DefDrvLetter = ini.GetString(kDrives, "DefDrvLetter", "");
-
-    iCDWriterPrg = ini.GetInt(kCdProgram, "iCDWriterPrg", 0);
-    sCDWriterPath = ini.GetString(kCdProgram, "sCDWriterPath", kDefaultCDWriterPath);
-    bCheckFreeSpaceOnCD = ini.GetInt(kCdProgram, "bCheckFreeSpaceOnCD", 0);
-    sCDStoreDir = ini.GetString(kCdProgram, "sCDStoreDir", ProgramFolder() + "DiskImage/");
+    projects::SettingsReader reader(*m_ini);
+    ExchangeSettings(reader, *this);
 }
 
 bool CZkBkConfig::Save() {
@@ -221,80 +200,12 @@ bool CZkBkConfig::Save() {
 }
 
 bool CZkBkConfig::CheckStoredTexts(std::string* error) const {
-    const CZkBkNotifyAccount& account = NotifyAccount;
-    const std::pair<const std::string*, const char*> texts[] = {
-        {&BackupFolder, "The backup folder"},
-        {&sDefaultProjectType, "The default project type"},
-        {&sTempFolder, "The temporary folder"},
-        {&account.sSmtpServer, "The mail server"},
-        {&account.sSmtpLogin, "The mail login"},
-        {&account.sFromName, "The sender's name"},
-        {&account.sEMailAddr, "The sender's e-mail address"},
-        {&account.sAdminEMail, "The administrator's e-mail address"},
-        {&account.sSmtpCAFile, "The mail server's CA file"},
-        {&DefDrvLetter, "The default drive"},
-        {&sCDWriterPath, "The disc-writing program"},
-        {&sCDStoreDir, "The disc image folder"},
-    };
-    for (const auto& [text, what] : texts)
-        if (!projects::CheckLineText(*text, what, error))
-            return false;
-    for (const std::string& type : lstProjectType)
-        if (!projects::CheckLineText(type, "The project type \"" + type + "\"", error))
-            return false;
-    for (const CDiskDrive& drive : DiskDrives)
-        if (!projects::CheckLineText(drive.Drive, "The drive \"" + drive.Drive + "\"", error))
-            return false;
-    return true;
+    projects::SettingsTextCheck check(error);
+    ExchangeSettings(check, *this);
+    return check.Passed();
 }
 
 void CZkBkConfig::WriteSettings() {
-    CIniFile& ini = *m_ini;
-    ini.SetString(kMain, "BackupFolder", BackupFolder);
-    ini.SetInt(kMain, "bSaveOnlyLastYear", bSaveOnlyLastYear);
-    ini.SetInt(kMain, "bLimitArchiveSize", bLimitArchiveSize);
-    ini.SetInt(kMain, "iLimitArchiveBy", iLimitArchiveBy);
-    ini.SetInt(kMain, "nLimitArhiveSize", nLimitArhiveSize);
-    ini.SetInt(kMain, "bEnableSaveOnOtherPartition", bEnableSaveOnOtherPartition);
-    ini.SetInt(kMain, "bLimitMaxTaskAmount", bLimitMaxTaskAmount);
-    ini.SetInt(kMain, "nLimitTaskAmount", nLimitTaskAmount);
-    ini.SetInt(kMain, "iProgramPriority", static_cast<int>(iProgramPriority));
-    ini.SetInt(kMain, "lstProjectType_Size", static_cast<int>(lstProjectType.size()));
-    for (size_t i = 0; i < lstProjectType.size(); ++i)
-        ini.SetString(kMain, "lstProjectType_Item" + std::to_string(i), lstProjectType[i]);
-    ini.SetString(kMain, "sDefaultProjectType", sDefaultProjectType);
-    ini.SetInt(kMain, "bLimitBKLog", bLimitBKLog);
-    ini.SetInt(kMain, "nLimitBKLog", nLimitBKLog);
-    ini.SetInt(kMain, "bLimitCfgLog", bLimitCfgLog);
-    ini.SetInt(kMain, "nLimitCfgLog", nLimitCfgLog);
-    ini.SetInt(kMain, "iTempType", static_cast<int>(iTempType));
-    ini.SetString(kMain, "sTempFolder", sTempFolder);
-
-    ini.SetInt(kSafety, "iErrorMsg", iErrorMsg);
-    ini.SetInt(kSafety, "nErrMsgDelay", nErrMsgDelay);
-    ini.SetInt(kSafety, "iBrokenSave", iBrokenSave);
-    ini.SetInt(kSafety, "iTestCopy", iTestCopy);
-    ini.SetInt(kSafety, "iEraseDisk", iEraseDisk);
-
-    const CZkBkNotifyAccount& account = NotifyAccount;
-    ini.SetString(kNotify, "sSmtpServer", account.sSmtpServer);
-    ini.SetString(kNotify, "sSmtpPwd", account.sSmtpPwd.GetScrambled());
-    ini.SetInt(kNotify, "iSmtpPort", account.iSmtpPort);
-    ini.SetInt(kNotify, "bSSL", account.bSSL);
-    ini.SetString(kNotify, "sSmtpLogin", account.sSmtpLogin);
-    ini.SetString(kNotify, "sFromName", account.sFromName);
-    ini.SetString(kNotify, "sEMailAddr", account.sEMailAddr);
-    ini.SetString(kNotify, "sAdminEMail", account.sAdminEMail);
-    ini.SetString(kNotify, "sSmtpCAFile", account.sSmtpCAFile);
-
-    ini.SetInt(kDrives, "Size", static_cast<int>(DiskDrives.size()));
-    for (size_t i = 0; i < DiskDrives.size(); ++i)
-        ini.SetString(kDrives, "Item_" + std::to_string(i), DiskDrives[i].ToText());
-    ini.SetInt(kDrives, "bEnableAutoDetectDrives", bEnableAutoDetectDrives);
-    ini.SetString(kDrives, "DefDrvLetter", DefDrvLetter);
-
-    ini.SetInt(kCdProgram, "iCDWriterPrg", iCDWriterPrg);
-    ini.SetString(kCdProgram, "sCDWriterPath", sCDWriterPath);
-    ini.SetInt(kCdProgram, "bCheckFreeSpaceOnCD", bCheckFreeSpaceOnCD);
-    ini.SetString(kCdProgram, "sCDStoreDir", sCDStoreDir);
+    projects::SettingsWriter writer(*m_ini);
+    ExchangeSettings(writer, std::as_const(*this));
 }

@@ -52,9 +52,51 @@ struct CZkBkNotifyAccount {
     // A PEM file of certificate authorities that the mail server's certificate may also chain to
     // (a private server's), besides the system's; empty: the system's only.
     std::string sSmtpCAFile;
+
+    bool operator==(const CZkBkNotifyAccount&) const = default;
 };
 
-class CZkBkConfig {
+// Every setting of the configuration: plain values, copied by the compiler. Each stored one is read
+// and written by one line of the settings list in CZkBkConfig.cpp; the defaults here are the
+// constructor's (the folders below the program home are set by the constructor).
+struct CZkBkConfigSettings {
+    std::string BackupFolder;
+    int32_t bSaveOnlyLastYear = 0;            // stored only
+    int32_t bLimitArchiveSize = 0;            // stored only
+    int32_t iLimitArchiveBy = 0;              // stored only
+    int32_t nLimitArhiveSize = 50;            // stored only
+    int32_t bEnableSaveOnOtherPartition = 0;  // stored only
+    int32_t bLimitMaxTaskAmount = 0;
+    int32_t nLimitTaskAmount = 2;
+    projects::ProgramPriority iProgramPriority = projects::ProgramPriority::Lowest;
+    std::string sDefaultProjectType;
+    std::vector<std::string> lstProjectType;
+    int32_t bLimitBKLog = 1;
+    int32_t nLimitBKLog = 2000;  // KB
+    int32_t bLimitCfgLog = 1;
+    int32_t nLimitCfgLog = 500;  // KB
+    int32_t iErrorMsg = 3;       // fixed on load
+    int32_t nErrMsgDelay = 30;   // fixed on load
+    int32_t iBrokenSave = 0;     // fixed on load
+    int32_t iTestCopy = 0;       // fixed on load
+    int32_t iEraseDisk = 0;      // fixed on load
+    CZkBkNotifyAccount NotifyAccount;
+    std::vector<CBkTemplateInfo> ProjectTypes;  // not stored: rebuilt at every load
+    std::vector<CDiskDrive> DiskDrives;
+    int32_t bEnableAutoDetectDrives = 1;
+    std::string DefDrvLetter;  // the default target drive (mount point); empty: none
+    int32_t iCDWriterPrg = 0;
+    std::string sCDWriterPath;
+    int32_t bCheckFreeSpaceOnCD = 0;
+    std::string sCDStoreDir;
+    projects::TempFolderType iTempType = projects::TempFolderType::System;
+    std::string sTempFolder;
+
+
+    bool operator==(const CZkBkConfigSettings&) const = default;
+};
+
+class CZkBkConfig : public CZkBkConfigSettings {
 public:
     // What the last Load found.
     enum class LoadState {
@@ -76,7 +118,7 @@ public:
     CZkBkConfig& operator=(const CZkBkConfig& other);
     virtual ~CZkBkConfig();
 
-    // Copies every setting and list of the other configuration, its file path included, under
+    // Copies the settings of the other configuration and its file path, under
     // the source's lock. A caller that changes this object while other threads may read it holds
     // this object's lock around the call.
     void Assign(const CZkBkConfig& other);
@@ -146,39 +188,6 @@ public:
     // drive, the first drive at all - each only when not disabled - and at last entry 0. Returns
     // its index; -1 with the record {"", removable, 1457500, 1, 1, 0} when the list is empty.
     int CheckDiskDrives(CDiskDrive& drive, bool preferOwnDrive) const;
-
-    // --- Settings, in the file's order --------------------------------------------------------
-    std::string BackupFolder;
-    int32_t bSaveOnlyLastYear = 0;            // stored only
-    int32_t bLimitArchiveSize = 0;            // stored only
-    int32_t iLimitArchiveBy = 0;              // stored only
-    int32_t nLimitArhiveSize = 50;            // stored only
-    int32_t bEnableSaveOnOtherPartition = 0;  // stored only
-    int32_t bLimitMaxTaskAmount = 0;
-    int32_t nLimitTaskAmount = 2;
-    projects::ProgramPriority iProgramPriority = projects::ProgramPriority::Lowest;
-    std::string sDefaultProjectType;
-    std::vector<std::string> lstProjectType;
-    int32_t bLimitBKLog = 1;
-    int32_t nLimitBKLog = 2000;  // KB
-    int32_t bLimitCfgLog = 1;
-    int32_t nLimitCfgLog = 500;  // KB
-    int32_t iErrorMsg = 3;       // fixed on load
-    int32_t nErrMsgDelay = 30;   // fixed on load
-    int32_t iBrokenSave = 0;     // fixed on load
-    int32_t iTestCopy = 0;       // fixed on load
-    int32_t iEraseDisk = 0;      // fixed on load
-    CZkBkNotifyAccount NotifyAccount;
-    std::vector<CBkTemplateInfo> ProjectTypes;  // not stored: rebuilt at every load
-    std::vector<CDiskDrive> DiskDrives;
-    int32_t bEnableAutoDetectDrives = 1;
-    std::string DefDrvLetter;  // the default target drive (mount point); empty: none
-    int32_t iCDWriterPrg = 0;
-    std::string sCDWriterPath;
-    int32_t bCheckFreeSpaceOnCD = 0;
-    std::string sCDStoreDir;
-    projects::TempFolderType iTempType = projects::TempFolderType::System;
-    std::string sTempFolder;
 
     // Mode of the configuration file.
     static constexpr platform::FileMode kFileMode = CZkBkPassword::kPasswordFileMode;

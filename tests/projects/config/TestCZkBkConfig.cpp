@@ -258,3 +258,80 @@ TEST_F(ConfigTest, CopyingWhileAnotherThreadAssignsGivesOneWholeConfiguration) {
     window.join();
     EXPECT_EQ(mixtures, 0) << "in " << copies << " copies";
 }
+
+// Every setting, each away from its default, survives a save and a load; the ones the reader fixes
+// come back with their fixed values.
+TEST_F(ConfigTest, EverySettingSurvivesASaveAndALoad) {
+    CZkBkConfig config;
+    config.Load();  // loads the password table too
+    CZkBkConfigSettings& s = config;
+    s.BackupFolder = "/srv/backup/";
+    s.bSaveOnlyLastYear = 1;
+    s.bLimitArchiveSize = 1;
+    s.iLimitArchiveBy = 2;
+    s.nLimitArhiveSize = 700;
+    s.bEnableSaveOnOtherPartition = 1;
+    s.bLimitMaxTaskAmount = 1;
+    s.nLimitTaskAmount = 5;
+    s.iProgramPriority = projects::ProgramPriority::Idle;
+    s.lstProjectType = {"Docs", "Mail"};
+    s.sDefaultProjectType = "Mail";
+    s.bLimitBKLog = 0;
+    s.nLimitBKLog = 123;
+    s.bLimitCfgLog = 0;
+    s.nLimitCfgLog = 77;
+    s.iErrorMsg = 1;
+    s.nErrMsgDelay = 5;
+    s.iBrokenSave = 1;
+    s.iTestCopy = 1;
+    s.iEraseDisk = 1;
+    s.NotifyAccount.sSmtpServer = "smtp.example.org";
+    s.NotifyAccount.sSmtpPwd.SetPassword("s3cret");
+    s.NotifyAccount.iSmtpPort = 465;
+    s.NotifyAccount.bSSL = 1;
+    s.NotifyAccount.sSmtpLogin = "ana";
+    s.NotifyAccount.sFromName = "Ana";
+    s.NotifyAccount.sEMailAddr = "ana@example.org";
+    s.NotifyAccount.sAdminEMail = "admin@example.org";
+    s.NotifyAccount.sSmtpCAFile = "/etc/ssl/private/ca.pem";
+    s.DiskDrives = {{"/media/ana/STICK", platform::DriveType::Removable, 1000, 1, 1, 0},
+                    {"/media/ana/DVD", platform::DriveType::CdRom, 4700000000, 0, 1, 1}};
+    s.bEnableAutoDetectDrives = 0;  // no detection: the list stays as saved
+    s.DefDrvLetter = "/media/ana/STICK";
+    s.iCDWriterPrg = 2;
+    s.sCDWriterPath = "/usr/bin/xfburn";
+    s.bCheckFreeSpaceOnCD = 1;
+    s.sCDStoreDir = "/srv/images/";
+    s.iTempType = projects::TempFolderType::InChosenFolder;
+    s.sTempFolder = "/var/tmp/qb";
+    ASSERT_FALSE(s.NotifyAccount.sSmtpPwd.GetScrambled().empty());
+    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    const std::string saved = ReadBytes(IniPath());
+
+    CZkBkConfig back;
+    ASSERT_TRUE(back.Load());
+    CZkBkConfigSettings expected = config;
+    expected.bSaveOnlyLastYear = 0;
+    expected.bLimitArchiveSize = 0;
+    expected.iLimitArchiveBy = 0;
+    expected.nLimitArhiveSize = 50;
+    expected.bEnableSaveOnOtherPartition = 0;
+    expected.iErrorMsg = 3;
+    expected.nErrMsgDelay = 30;
+    expected.iBrokenSave = 0;
+    expected.iTestCopy = 0;
+    expected.iEraseDisk = 0;
+    expected.ProjectTypes = back.ProjectTypes;  // not stored: rebuilt from the templates
+    EXPECT_TRUE(static_cast<const CZkBkConfigSettings&>(back) == expected);
+    EXPECT_EQ(back.NotifyAccount.sSmtpPwd.GetPassword(), "s3cret");
+    EXPECT_EQ(back.DiskDrives, expected.DiskDrives);
+    EXPECT_EQ(back.lstProjectType, expected.lstProjectType);
+
+    // What is held is written, the fixed values included; a second round changes nothing more.
+    EXPECT_NE(saved.find("\r\nbSaveOnlyLastYear=1\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\nnErrMsgDelay=5\r\n"), std::string::npos);
+    ASSERT_TRUE(back.Save()) << back.GetErrorText();
+    CZkBkConfig again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(static_cast<const CZkBkConfigSettings&>(again) == expected);
+}
