@@ -13,6 +13,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TimeBasedId.h"
 
@@ -29,6 +30,35 @@ constexpr const char* kSaveName = "project-save";
 std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
 
 std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
+
+// The stored settings of [Main] and [Drive], in the file's order: section, key, member and the value
+// the reader gives a missing key (texts also say what they are, for the refusal of a line break).
+// A new setting is a member of CBkProjectSettings and one line here (an action: CBkProjectActions).
+template <class Job, class Settings>
+void ExchangeMain(Job& job, Settings& s) {
+    job(kMain, "Description", s.Description, "", "The description");
+    // The reader's word 23 (0x17) is not the constructor's (by date, open files, normal compression).
+    job(kMain, "uDetectChanges", s.uDetectChanges, 23u);
+    job(kMain, "bScheduleEnable", s.bScheduleEnable, true);
+    job(kMain, "bRemoveUnexisting", s.bRemoveUnexisting, true);
+    job(kMain, "bEnableLocked", s.bEnableLocked, true);
+    job(kMain, "bStrongEncryption", s.bStrongEncryption, false);
+    job(kMain, "PrjType", s.PrjType, projects::BackupType::Incremental);
+}
+
+template <class Job, class Settings>
+void ExchangeDrive(Job& job, Settings& s) {
+    auto& drive = s.Target.drive;
+    job(kDrive, "iTargetType", s.Target.iTargetType, projects::TargetType::RemovableDrive);
+    job(kDrive, "bSaveLocalCopy", s.Target.bSaveLocalCopy, true);  // the constructor's is false
+    job(kDrive, "DrvLetter", drive.Drive, "", "The target drive");
+    job(kDrive, "iDrvType", drive.DriveType, platform::DriveType::Unknown);
+    job(kDrive, "nSize", drive.Size, 0);
+    job(kDrive, "bPermanent", drive.AutoDetectOff, 0);
+    job(kDrive, "bDirectWrite", drive.DirectWrite, 1);
+    job(kDrive, "sFolder", s.Target.sFolder, "", "The target folder");
+    job(kDrive, "bDrvDefaultProp", s.bDrvDefaultProp, false);
+}
 
 bool CheckFolderTexts(const CBkFolderItem& folder, std::string* error) {
     return projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
@@ -54,25 +84,16 @@ CBkProject::CBkProject(const CBkProject& other) { *this = other; }
 CBkProject& CBkProject::operator=(const CBkProject& other) {
     if (this == &other)
         return *this;
+    CBkProjectSettings::operator=(other);
     m_owner = other.m_owner;
     m_folderPath = other.m_folderPath;
     m_name = other.m_name;
-    Description = other.Description;
-    PrjType = other.PrjType;
     m_password = other.m_password;
     m_passwordUnread = other.m_passwordUnread;
-    bStrongEncryption = other.bStrongEncryption;
-    bScheduleEnable = other.bScheduleEnable;
     m_config = std::make_unique<CZkBkConfig>(*other.m_config);
     m_logFile = other.m_logFile;
     m_errorCounter = other.m_errorCounter;
     m_schedule = other.m_schedule;
-    Target = other.Target;
-    bDrvDefaultProp = other.bDrvDefaultProp;
-    Actions = other.Actions;
-    uDetectChanges = other.uDetectChanges;
-    bRemoveUnexisting = other.bRemoveUnexisting;
-    bEnableLocked = other.bEnableLocked;
     RemoveAllRoots();
     for (const auto& root : other.m_roots) {
         auto copy = std::make_unique<CBkRootItem>(this);
@@ -142,15 +163,10 @@ bool CBkProject::Load() {
 }
 
 void CBkProject::ReadMain(const CIniFile& ini) {
-    Description = ini.GetString(kMain, "Description", "");
-    uDetectChanges = static_cast<uint32_t>(ini.GetInt(kMain, "uDetectChanges", 23));
-    bScheduleEnable = ini.GetBool(kMain, "bScheduleEnable", true);
-    bRemoveUnexisting = ini.GetBool(kMain, "bRemoveUnexisting", true);
-    bEnableLocked = ini.GetBool(kMain, "bEnableLocked", true);
-    bStrongEncryption = ini.GetBool(kMain, "bStrongEncryption", false);
-    const int type = ini.GetInt(kMain, "PrjType", 0);
-    PrjType = type == static_cast<int>(projects::BackupType::Differential) ? projects::BackupType::Differential
-                                                                           : projects::BackupType::Incremental;
+    projects::SettingsReader reader(ini);
+    ExchangeMain(reader, *this);
+    if (PrjType != projects::BackupType::Differential)
+        PrjType = projects::BackupType::Incremental;
 }
 
 bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
@@ -170,23 +186,17 @@ bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
 }
 
 void CBkProject::ReadDrive(const CIniFile& ini) {
+    projects::SettingsReader reader(ini);
+    ExchangeDrive(reader, *this);
     CDiskDrive& drive = Target.drive;
-    drive.Drive = ini.GetString(kDrive, "DrvLetter", "");
-    if (!drive.Drive.empty()) {
-        drive.DriveType = static_cast<platform::DriveType>(ini.GetInt(kDrive, "iDrvType", 0));
-        drive.Size = ini.GetInt64(kDrive, "nSize", 0);
-        drive.AutoDetectOff = ini.GetInt(kDrive, "bPermanent", 0);
-        drive.DirectWrite = ini.GetInt(kDrive, "bDirectWrite", 1);
-        drive.Disabled = 0;
-        if (drive.AutoDetectOff == 0)
-            CZkBkConfig::ReadDriveInfo(drive);
-    } else {
+    if (drive.Drive.empty()) {
+        // No drive of its own: the configuration chooses one, whole.
         m_config->CheckDiskDrives(drive, false);
+        return;
     }
-    Target.iTargetType = static_cast<projects::TargetType>(ini.GetInt(kDrive, "iTargetType", 0));
-    Target.bSaveLocalCopy = ini.GetBool(kDrive, "bSaveLocalCopy", true);
-    Target.sFolder = ini.GetString(kDrive, "sFolder", "");
-    bDrvDefaultProp = ini.GetBool(kDrive, "bDrvDefaultProp", false);
+    drive.Disabled = 0;
+    if (drive.AutoDetectOff == 0)
+        CZkBkConfig::ReadDriveInfo(drive);
 }
 
 void CBkProject::ReadRoots(const CIniFile& ini) {
@@ -251,17 +261,11 @@ bool CBkProject::Save() {
 }
 
 bool CBkProject::CheckStoredTexts(std::string* error) const {
-    const std::pair<const std::string*, const char*> texts[] = {
-        {&Description, "The description"},
-        {&Target.drive.Drive, "The target drive"},
-        {&Target.sFolder, "The target folder"},
-        {&Actions.sNotifyEMail, "The e-mail address"},
-        {&Actions.sCmdBefore, "The command before a run"},
-        {&Actions.sCmdAfter, "The command after a run"},
-    };
-    for (const auto& [text, what] : texts)
-        if (!projects::CheckLineText(*text, what, error))
-            return false;
+    projects::SettingsTextCheck check(error);
+    ExchangeMain(check, *this);
+    ExchangeDrive(check, *this);
+    if (!check.Passed() || !Actions.CheckStoredTexts(error))
+        return false;
     for (const auto& root : m_roots) {
         if (!projects::CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
             !CheckFolderTexts(root->GetDefaultFolder(), error))
@@ -274,27 +278,14 @@ bool CBkProject::CheckStoredTexts(std::string* error) const {
 }
 
 void CBkProject::WriteAll(CIniFile& ini) const {
-    ini.SetString(kMain, "Description", Description);
-    ini.SetInt(kMain, "uDetectChanges", static_cast<int>(uDetectChanges));
-    ini.SetBool(kMain, "bScheduleEnable", bScheduleEnable);
-    ini.SetBool(kMain, "bRemoveUnexisting", bRemoveUnexisting);
-    ini.SetBool(kMain, "bEnableLocked", bEnableLocked);
-    ini.SetBool(kMain, "bStrongEncryption", bStrongEncryption);
-    ini.SetInt(kMain, "PrjType", static_cast<int>(PrjType));
+    projects::SettingsWriter writer(ini);
+    ExchangeMain(writer, *this);
 
     ini.SetInt(kSchedule, "Count", static_cast<int>(m_schedule.size()));
     for (size_t i = 0; i < m_schedule.size(); ++i)
         ini.SetString(kSchedule, ScheduleKey(i), m_schedule[i].ToLine());
 
-    ini.SetInt(kDrive, "iTargetType", static_cast<int>(Target.iTargetType));
-    ini.SetBool(kDrive, "bSaveLocalCopy", Target.bSaveLocalCopy);
-    ini.SetString(kDrive, "DrvLetter", Target.drive.Drive);
-    ini.SetInt(kDrive, "iDrvType", static_cast<int>(Target.drive.DriveType));
-    ini.SetInt64(kDrive, "nSize", Target.drive.Size);
-    ini.SetInt(kDrive, "bPermanent", Target.drive.AutoDetectOff);
-    ini.SetInt(kDrive, "bDirectWrite", Target.drive.DirectWrite);
-    ini.SetString(kDrive, "sFolder", Target.sFolder);
-    ini.SetBool(kDrive, "bDrvDefaultProp", bDrvDefaultProp);
+    ExchangeDrive(writer, *this);
 
     Actions.Write(ini);
 

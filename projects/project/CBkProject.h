@@ -36,7 +36,26 @@ namespace platform {
 class FileSetUpdate;
 }
 
-class CBkProject {
+// The project's own settings: plain values, copied by the compiler. Each stored one is read and
+// written by one line of the settings lists in CBkProject.cpp (the actions' in CBkProjectActions.cpp);
+// the defaults here are the constructor's.
+struct CBkProjectSettings {
+    std::string Description;
+    projects::BackupType PrjType = projects::BackupType::Incremental;
+    bool bScheduleEnable = true;
+    CBkProjectTarget Target;
+    bool bDrvDefaultProp = false;
+    // The project's flags word (bits of DetectChanges): by date, open files, normal compression.
+    uint32_t uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | DetectChanges::kCompressionNormal;
+    bool bRemoveUnexisting = true;
+    bool bEnableLocked = true;
+    bool bStrongEncryption = false;
+    CBkProjectActions Actions;
+
+    bool operator==(const CBkProjectSettings&) const = default;
+};
+
+class CBkProject : public CBkProjectSettings {
 public:
     // The name of a project whose folder path has no "/".
     static constexpr const char* kNoName = "<NONE>";
@@ -101,18 +120,6 @@ public:
     // because no scramble key is loaded. The empty text removes the password.
     bool SetPassword(const std::string& plain);
     bool HasPassword() const { return !m_password.empty(); }
-
-    std::string Description;
-    projects::BackupType PrjType = projects::BackupType::Incremental;
-    bool bScheduleEnable = true;
-    CBkProjectTarget Target;
-    bool bDrvDefaultProp = false;
-    // The project's flags word (bits of DetectChanges): by date, open files, normal compression.
-    uint32_t uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | DetectChanges::kCompressionNormal;
-    bool bRemoveUnexisting = true;
-    bool bEnableLocked = true;
-    bool bStrongEncryption = false;
-    CBkProjectActions Actions;
 
 private:
     void ReadMain(const CIniFile& ini);

@@ -1,41 +1,48 @@
 #include "projects/project/CBkProjectActions.h"
 
+#include <utility>
+
 #include "common/CIniFile.h"
+#include "projects/stored/SettingsExchange.h"
 
 namespace {
+
 constexpr const char* kSection = "Actions";
+
+// Every stored action, in the file's order: key, member and the value the reader gives a missing
+// key. A new action is a member of CBkProjectActions and one line here.
+template <class Job, class Actions>
+void ExchangeActions(Job& job, Actions& a) {
+    job(kSection, "bOnErrorMsg", a.bOnErrorMsg, true);
+    job(kSection, "bOnErrorEMail", a.bOnErrorEMail, true);
+    job(kSection, "bOnWarningMsg", a.bOnWarningMsg, false);
+    job(kSection, "bOnWarningEMail", a.bOnWarningEMail, false);
+    job(kSection, "bOnCompleteMsg", a.bOnCompleteMsg, true);  // the constructor's is false
+    job(kSection, "bOnCompleteEMail", a.bOnCompleteEMail, false);
+    job(kSection, "sNotifyEMail", a.sNotifyEMail, "", "The e-mail address");
+    job(kSection, "bRunBefore", a.bRunBefore, false);
+    job(kSection, "sCmdBefore", a.sCmdBefore, "", "The command before a run");
+    job(kSection, "bWaitBefore", a.bWaitBefore, false);  // the constructor's is true
+    job(kSection, "bRunAfter", a.bRunAfter, false);
+    job(kSection, "sCmdAfter", a.sCmdAfter, "", "The command after a run");
+    job(kSection, "bWaitAfter", a.bWaitAfter, false);  // the constructor's is true
+    job(kSection, "bShutDown", a.bShutDown, false);
 }
 
+}  // namespace
+
 void CBkProjectActions::Read(const CIniFile& ini) {
-    bOnErrorMsg = ini.GetBool(kSection, "bOnErrorMsg", true);
-    bOnErrorEMail = ini.GetBool(kSection, "bOnErrorEMail", true);
-    bOnWarningMsg = ini.GetBool(kSection, "bOnWarningMsg", false);
-    bOnWarningEMail = ini.GetBool(kSection, "bOnWarningEMail", false);
-    bOnCompleteMsg = ini.GetBool(kSection, "bOnCompleteMsg", true);
-    bOnCompleteEMail = ini.GetBool(kSection, "bOnCompleteEMail", false);
-    sNotifyEMail = ini.GetString(kSection, "sNotifyEMail", "");
-    bRunBefore = ini.GetBool(kSection, "bRunBefore", false);
-    sCmdBefore = ini.GetString(kSection, "sCmdBefore", "");
-    bWaitBefore = ini.GetBool(kSection, "bWaitBefore", false);
-    bRunAfter = ini.GetBool(kSection, "bRunAfter", false);
-    sCmdAfter = ini.GetString(kSection, "sCmdAfter", "");
-    bWaitAfter = ini.GetBool(kSection, "bWaitAfter", false);
-    bShutDown = ini.GetBool(kSection, "bShutDown", false);
+    projects::SettingsReader reader(ini);
+    ExchangeActions(reader, *this);
 }
 
 void CBkProjectActions::Write(CIniFile& ini) const {
-    ini.SetBool(kSection, "bOnErrorMsg", bOnErrorMsg);
-    ini.SetBool(kSection, "bOnErrorEMail", bOnErrorEMail);
-    ini.SetBool(kSection, "bOnWarningMsg", bOnWarningMsg);
-    ini.SetBool(kSection, "bOnWarningEMail", bOnWarningEMail);
-    ini.SetBool(kSection, "bOnCompleteMsg", bOnCompleteMsg);
-    ini.SetBool(kSection, "bOnCompleteEMail", bOnCompleteEMail);
-    ini.SetString(kSection, "sNotifyEMail", sNotifyEMail);
-    ini.SetBool(kSection, "bRunBefore", bRunBefore);
-    ini.SetString(kSection, "sCmdBefore", sCmdBefore);
-    ini.SetBool(kSection, "bWaitBefore", bWaitBefore);
-    ini.SetBool(kSection, "bRunAfter", bRunAfter);
-    ini.SetString(kSection, "sCmdAfter", sCmdAfter);
-    ini.SetBool(kSection, "bWaitAfter", bWaitAfter);
-    ini.SetBool(kSection, "bShutDown", bShutDown);
+    projects::SettingsWriter writer(ini);
+    ExchangeActions(writer, *this);
+}
+
+bool CBkProjectActions::CheckStoredTexts(std::string* error) const {
+    projects::SettingsTextCheck check(error);
+    ExchangeActions(check, *this);
+    return check.Passed();
 }

@@ -12,6 +12,10 @@ public:
     // differs from the constructor's for bOnCompleteMsg, bWaitBefore and bWaitAfter.
     void Read(const CIniFile& ini);
     void Write(CIniFile& ini) const;
+    // False, with a message for the user, when a text would break its line of the file.
+    bool CheckStoredTexts(std::string* error) const;
+
+    bool operator==(const CBkProjectActions&) const = default;
 
     bool bOnErrorMsg = true;
     bool bOnErrorEMail = true;

@@ -22,4 +22,6 @@ public:
     bool bSaveLocalCopy = false;
     CDiskDrive drive;  // target type 0; stored under DrvLetter (its mount point or device) and the drive keys
     std::string sFolder;
+
+    bool operator==(const CBkProjectTarget&) const = default;
 };

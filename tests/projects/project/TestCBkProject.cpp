@@ -268,6 +268,48 @@ TEST_F(CBkProjectTest, MissingFileGivesTheReaderDefaultsAndAnEmptyPasswordFile) 
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
 }
 
+// Every setting of the project and its actions, each away from the reader's default (so that only
+// what was written can bring it back), survives a save and a load, and a copy.
+TEST_F(CBkProjectTest, EverySettingSurvivesASaveALoadAndACopy) {
+    CBkProject project(m_dir / "Every");
+    CBkProjectSettings& s = project;
+    s.Description = "Every setting";
+    s.PrjType = projects::BackupType::Differential;
+    s.bScheduleEnable = false;
+    s.Target.iTargetType = projects::TargetType::BackupFolder;
+    s.Target.bSaveLocalCopy = false;
+    s.Target.drive = {"/media/ana/STICK", platform::DriveType::Remote, 123456789012, 0, 1, 0};  // kept as stored
+    s.Target.sFolder = "/mnt/nas/every/";
+    s.bDrvDefaultProp = true;
+    s.uDetectChanges = 0x46A;
+    s.bRemoveUnexisting = false;
+    s.bEnableLocked = false;
+    s.bStrongEncryption = true;
+    s.Actions = {.bOnErrorMsg = false,
+                 .bOnErrorEMail = false,
+                 .bOnWarningMsg = true,
+                 .bOnWarningEMail = true,
+                 .bOnCompleteMsg = false,
+                 .bOnCompleteEMail = true,
+                 .sNotifyEMail = "ana@example.org",
+                 .bRunBefore = true,
+                 .sCmdBefore = "/usr/bin/before",
+                 .bWaitBefore = true,
+                 .bRunAfter = true,
+                 .sCmdAfter = "/usr/bin/after",
+                 .bWaitAfter = true,
+                 .bShutDown = true};
+    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+
+    CBkProject back(m_dir / "Every");
+    ASSERT_TRUE(back.Load()) << back.GetErrorText();
+    EXPECT_TRUE(static_cast<const CBkProjectSettings&>(back) == s);
+    EXPECT_EQ(back.Target.drive, s.Target.drive);
+    EXPECT_EQ(back.Actions.sCmdAfter, "/usr/bin/after");
+    const CBkProject copy(back);
+    EXPECT_TRUE(static_cast<const CBkProjectSettings&>(copy) == s);
+}
+
 TEST_F(CBkProjectTest, AProjectFileThatCannotBeReadIsNotTakenForAnEmptyProject) {
     // Loading it as defaults would show a project without roots, and its next save would replace
     // the user's file by that.
