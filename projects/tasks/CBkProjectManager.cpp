@@ -39,10 +39,7 @@ int RunPercentOf(projects::ProgramPriority priority) {
     }
 }
 
-bool RemoveFolder(const std::string& folder) {
-    const bool emptied = common::DeleteDirTree(folder);
-    return common::DeleteFileIfExists(folder) && emptied;
-}
+bool RemoveFolder(const std::string& folder) { return common::ShellDeleteFile(folder, false) == 0; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // end) but does nothing else, and tells the test what it was started with.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,8 @@ public:
     std::atomic<bool> useTaskSemaphore{false};
     std::atomic<bool> failNext{false};
     std::atomic<int> passes{0};
+    // Time the runs spent held at their checkpoints.
+    std::atomic<long long> heldNs{0};
     std::atomic<int> ended{0};
 
 private:
@@ -96,7 +99,9 @@ private:
                 slot.reset(), stopped = true;
         }
         while (!stopped && !finish.IsSet()) {
+            const auto before = std::chrono::steady_clock::now();
             platform::Thread::CheckpointCurrent();
+            heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
             ++passes;
             if (control.GetStopEvent().IsSet())
                 break;

@@ -1,0 +1,114 @@
+// throttlebench: how closely the run-control thread gives running backups their share of time.
+//
+//   throttlebench [--seconds S] [--runs N]
+//
+// For each program priority (normal 75 %, low 50 %, lowest 25 %, idle 15 %) starts N runs that
+// work in small steps with a checkpoint between them, lets them run for S seconds and prints the
+// share of time they were not held at their checkpoints, against the share asked for.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Thread.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunStarter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs that spin in 50 µs steps with a checkpoint after each and add up how long they were held.
+class SpinningRuns : public CBkRunStarter {
+public:
+    platform::ThreadHandle StartRun(CBkRunRequest request) override {
+        auto shared = std::make_shared<CBkRunRequest>(std::move(request));
+        auto* thread = new platform::FunctionThread([this, shared] {
+            CBkRunControl& control = *shared->runControl;
+            control.SetState(CBkRunControl::kRunning, 0);
+            while (!control.GetStopEvent().IsSet()) {
+                const auto before = Clock::now();
+                platform::Thread::CheckpointCurrent();
+                const auto after = Clock::now();
+                held += std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count();
+                while (Clock::now() - after < std::chrono::microseconds(50)) {
+                }
+            }
+            control.GetStopEvent().ResetEvent();
+            control.SetState(0, CBkRunControl::kRunning);
+            control.ReleaseStartSemaphore();
+            control.RunEnded(shared->serial);
+            return 0;
+        });
+        thread->SetAutoDelete(true);
+        if (!thread->Create()) {
+            delete thread;
+            return {};
+        }
+        return thread->Handle();
+    }
+    std::atomic<long long> held{0};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 3;
+    int runs = 2;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::atoi(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "usage: throttlebench [--seconds S] [--runs N]\n");
+            return 2;
+        }
+    }
+    const std::string work = (std::filesystem::temp_directory_path() / "throttlebench").string();
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work + "/Projects");
+
+    std::printf("%-8s %8s %10s %10s\n", "priority", "asked %", "measured %", "deviation");
+    const struct {
+        int priority;
+        const char* name;
+        int percent;
+    } priorities[] = {{0, "normal", 75}, {1, "low", 50}, {2, "lowest", 25}, {3, "idle", 15}};
+    for (const auto& p : priorities) {
+        CZkBkConfig config(work + "/QuentoBackup.ini");
+        config.iProgramPriority = p.priority;
+        SpinningRuns starter;
+        CBkProjectManager manager(work + "/Projects", config, nullptr, nullptr, nullptr, nullptr, &starter);
+        std::vector<std::shared_ptr<CBkRunControl>> controls;
+        for (int r = 0; r < runs; ++r) {
+            const std::string folder = work + "/Projects/Run" + std::to_string(r);
+            std::filesystem::create_directories(folder);
+            controls.push_back(manager.AddProject(std::make_unique<CBkProject>(folder, &manager)));
+            CBkScheduleItem entry;
+            entry.Kind = CBkScheduleItem::kManualStart;
+            controls.back()->Start(&entry, ExecutionType::Manual);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past every first resume
+        const long long heldBefore = starter.held;
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double total = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * runs;
+        const double share = 100.0 * (total - double(starter.held - heldBefore)) / total;
+        std::printf("%-8s %8d %10.1f %+10.1f\n", p.name, p.percent, share, share - p.percent);
+        std::fflush(stdout);
+        for (auto& control : controls)
+            control->Stop();
+    }
+    std::filesystem::remove_all(work);
+    return 0;
+}
