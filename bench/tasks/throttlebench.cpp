@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } priorities[] = {{0, "normal", 75}, {1, "low", 50}, {2, "lowest", 25}, {3, "idle", 15}};
     for (const auto& p : priorities) {
         CZkBkConfig config(work + "/QuentoBackup.ini");
-        config.iProgramPriority = p.priority;
+        config.iProgramPriority = static_cast<projects::ProgramPriority>(p.priority);
         SpinningRuns starter;
         CBkProjectManager manager(work + "/Projects", config, nullptr, nullptr, nullptr, nullptr, &starter);
         std::vector<std::shared_ptr<CBkRunControl>> controls;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(folder);
             controls.push_back(manager.AddProject(std::make_unique<CBkProject>(folder, &manager)));
             CBkScheduleItem entry;
-            entry.Kind = CBkScheduleItem::kManualStart;
+            entry.Kind = projects::ScheduleKind::ManualStart;
             controls.back()->Start(&entry, ExecutionType::Manual);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past every first resume

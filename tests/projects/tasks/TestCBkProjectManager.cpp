@@ -84,7 +84,7 @@ protected:
     }
     platform::ThreadHandle StartManual(CBkRunControl& control) {
         CBkScheduleItem entry;
-        entry.Kind = CBkScheduleItem::kManualStart;
+        entry.Kind = projects::ScheduleKind::ManualStart;
         control.Start(&entry, ExecutionType::Manual);
         return control.GetRunHandle();
     }
@@ -143,7 +143,7 @@ TEST_F(ProjectManagerTest, StartUpPassAndTickPlanStartAndReportTheProjects) {
         CBkProject project(m_projects + "/Docs");
         project.Load();
         CBkScheduleItem daily;
-        daily.Kind = CBkScheduleItem::kWeekly;
+        daily.Kind = projects::ScheduleKind::Weekly;
         daily.Day = 127;
         daily.Time = Time::FromLocal(2001, 1, 1, 10, 0);
         project.AddScheduleItem(daily);
@@ -243,7 +243,7 @@ TEST_F(ProjectManagerTest, ApplyingTheConfigurationSetsTheTaskLimitThePriorityAn
     } cases[] = {{0, 0, 3, 75}, {1, 1, 1, 50}, {5, 2, 5, 25}, {-4, 3, 3, 15}, {3, 7, 3, 25}};
     for (const auto& c : cases) {
         m_config.nLimitTaskAmount = c.taskLimit;
-        m_config.iProgramPriority = c.priority;
+        m_config.iProgramPriority = static_cast<projects::ProgramPriority>(c.priority);
         m_manager->ApplyConfiguration(false);
         EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), c.semaphore) << c.taskLimit;
         EXPECT_EQ(m_manager->GetRunPercent(), c.percent) << c.priority;
@@ -291,7 +291,7 @@ TEST_F(ProjectManagerTest, AConfigurationChangeHoldsTheRunningBackupsAndResumesO
 // At exit the runs stop while the run-control thread still alternates, so no run stays held in the
 // pause half of its period; the thread stops afterwards and lets go of whatever it holds.
 TEST_F(ProjectManagerTest, ShutdownStopsTheRunsFirstAndThenTheThread) {
-    m_config.iProgramPriority = 3;  // held 85 % of every period
+    m_config.iProgramPriority = projects::ProgramPriority::Idle;  // held 85 % of every period
     Manager().ApplyConfiguration(false);
     std::vector<platform::ThreadHandle> runs;
     for (const char* name : {"A", "B", "C"})

@@ -35,12 +35,12 @@ protected:
     }
     platform::ThreadHandle StartManual(CBkRunControl& control) {
         CBkScheduleItem entry;
-        entry.Kind = CBkScheduleItem::kManualStart;
+        entry.Kind = projects::ScheduleKind::ManualStart;
         control.Start(&entry, ExecutionType::Manual);
         return control.GetRunHandle();
     }
     void SetPriority(int priority) {
-        m_config.iProgramPriority = priority;
+        m_config.iProgramPriority = static_cast<projects::ProgramPriority>(priority);
         m_manager->ApplyConfiguration(false);
     }
     // The share of a stretch of time in which the running runs were not held.
