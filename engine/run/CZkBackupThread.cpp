@@ -4,6 +4,8 @@
 
 #include "engine/result/RunResult.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "platform/zip/ArchiveObject.h"
+#include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -149,10 +151,6 @@ std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
 }
 
 // Stages whose work is still to come.
-void CZkBackupThread::Initialise() {}
-void CZkBackupThread::LoadCatalogue() {}
-void CZkBackupThread::NameArchives() {}
-void CZkBackupThread::SizeVolumes() {}
 void CZkBackupThread::TakeShadowCopies() {}
 void CZkBackupThread::Collect() {}
 void CZkBackupThread::OpenArchive() {}

@@ -18,7 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/CZkBkExtraEntry.h"
+#include "engine/run/CZkBkProgressSink.h"
 #include "engine/run/CZkCriticalResources.h"
+#include "engine/run/EraseDecision.h"
+#include "engine/run/RunArchiveNames.h"
+#include "platform/burn/DiscRecorder.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
@@ -26,8 +31,16 @@
 #include "projects/project/CZkBkRootPathMap.h"
 #include "projects/tasks/CBkRunStarter.h"
 
+class CBkFileListFolder;
 class CBkProject;
+class CBkProjectFileList;
 class CBkRunControl;
+struct CBkFileEntry;
+namespace platform {
+class ArchiveActionCallback;
+class ArchiveObject;
+class ArchiveVolumeCallback;
+}  // namespace platform
 
 class CZkBackupThread {
 public:
@@ -47,6 +60,9 @@ public:
     static constexpr int kLogFailure = 4;  // as an error; the message that ends the run
 
     static constexpr const char* kCancelText = "Backup thread cancelled by user";
+
+    static constexpr const char* kCatalogueName = "LastFilesList.lst";
+    static constexpr const char* kProjectFileName = "project.cfg";
 
     CZkBackupThread();
     virtual ~CZkBackupThread();
@@ -112,11 +128,21 @@ protected:
     // The shadow-copy service and the disc engine, when the run needs them
     // (CZkBackupThreadCriticalResources.cpp).
     virtual void LockCriticalResources();
+    // The project's catalogue into m_catalogue; a catalogue that cannot be read ends the run
+    // (CZkBackupThreadCatalogue.cpp).
     virtual void LoadCatalogue();
+    // The run's time, the target kind, the archive names, the target checked, erased when
+    // wanted, and measured (CZkBackupThreadTarget.cpp).
     virtual void NameArchives();
+    // The volume size and the first volume's shortfall for the medium (CZkBackupThreadVolumes.cpp).
     virtual void SizeVolumes();
     virtual void TakeShadowCopies();
+    // The new and changed files of every root merged into m_catalogue with archive number 0
+    // (CZkBackupThreadCollect.cpp).
     virtual void Collect();
+    // Whether anything is to be stored; then the archive opened under the temporary name, with
+    // password and encryption, and the extra entries listed (CZkBackupThreadOpenArchive.cpp).
+    // When nothing is to be stored it sets m_nothingNew and WriteArchive must make no archive.
     virtual void OpenArchive();
     // Compression, extra entries, closing, placement, catalogue update, archive index.
     virtual void WriteArchive();
@@ -138,6 +164,44 @@ protected:
     [[noreturn]] void Fail(const std::string& message, bool setFailedBit = true);
     // On a stop request: result -2 and the cancel exception.
     void ThrowIfUserBreak();
+
+    // The start of the names of the run's temporary catalogue files in the temporary folder.
+    std::string NewCatalogueFilePrefix() const;
+
+    // --- Target media (CZkBackupThreadMedia.cpp) -----------------------------------------------
+    // The drive's mount point with a trailing "/"; empty when it is not mounted.
+    std::string GetTargetDriveRoot() const;
+    // Finds the recorder of a burned disc target by its device and makes m_discRecorder; the run
+    // fails when there is none.
+    void OpenDiscRecorder();
+    // Presence, serial and size of a drive target's medium; false when it is absent.
+    bool ReadTargetVolumeInfo();
+    // True when the recorder holds a disc that can be written or erased (target size and free
+    // space then from the disc).
+    bool HasWritableDisc();
+    static constexpr int kFreeSpace = 1;
+    static constexpr int kTotalSize = 2;
+    bool GetTargetDiskSpace(int flags);
+    bool GetDiscSpace(int flags);
+    // Asks "Borrar USB [<drive>]?": true for Yes, false for No; Cancel ends the run (result -2).
+    bool AskToErase(const std::string& drive);
+    // The end of a run that a Cancel or a stopped erase ended: result -2 and the cancel exception.
+    [[noreturn]] void ThrowCancelled();
+    // Logs how an erase ended and measures the medium again; false when it did not erase.
+    bool EndErase(int result, const std::string& text, bool disc);
+    // The erase offers; false when an erase was tried and did not succeed. A Cancel or a stopped
+    // erase ends the run (result -2); an unattended run that would have to erase without being
+    // allowed to ends it with a failure.
+    bool EraseRemovableTarget();
+    bool EraseDiscTarget();
+    // The recorder of a burned disc target, made on the device at `address` (libburn's drive
+    // address) with the machine's list of recorders. Tests put a stand-in in its place.
+    virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
+    // The recorders of this machine, by their address.
+    virtual std::vector<std::string> ListRecorderAddresses();
+    // The target writer and the callbacks the archive layer reports to, made for the archive that
+    // OpenArchive opens; the default makes none.
+    virtual void CreateTargetWriter() {}
 
     // Set by the starter.
     std::unique_ptr<CBkProject> m_project;
@@ -183,10 +247,41 @@ protected:
     uint32_t m_firstVolumeShortfall = 0;
     uint32_t m_volumeSize = 0;
     std::vector<std::string> m_partFiles;
+    // The disc recorder of a burned disc target; null for every other kind.
+    std::shared_ptr<platform::DiscRecorder> m_discRecorder;
+    engine::TargetKind m_targetKind = engine::TargetKind::LocalDisk;
     CZkBkRootPathMap m_rootPathMap;
     bool m_shadowCopy = false;
     bool m_mappedOut = false;
     bool m_comInitialised = false;
+    // --- What the first stages leave for the writing stages --------------------------------------
+    // The run's catalogue: loaded from the project's LastFilesList.lst (empty for a full backup),
+    // then every selected file merged in by Collect with ArchiveNumber 0 and State New or Changed.
+    std::unique_ptr<CBkProjectFileList> m_catalogue;
+    // The scratch folder Collect scans one directory at a time into; its sink is m_nullSink.
+    std::unique_ptr<CBkFileListFolder> m_scratchFolder;
+    CZkBkProgressSink m_stageSink;
+    CZkBkNullProgressSink m_nullSink;
+    // Set by Collect when files that no longer exist were removed from the catalogue.
+    bool m_catalogueChanged = false;
+    // Roots whose catalogue folder holds at least one entry to store.
+    int64_t m_newFileRootCount = 0;
+    // Nothing new and no catalogue change: no archive is made (the no-new-files ending).
+    bool m_nothingNew = false;
+    // The files chosen for the archive, in catalogue order: every entry with ArchiveNumber 0, with
+    // the catalogue folder (root) it belongs to. Filled by OpenArchive; the pointers stay valid
+    // while m_catalogue is not changed.
+    std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>> m_selectedFiles;
+    // The archive, open for writing under m_temporaryArchiveName in volumes of m_volumeSize (the
+    // first m_firstVolumeShortfall smaller), with the password and encryption set. Null when no
+    // archive is made.
+    std::unique_ptr<platform::ArchiveObject> m_archive;
+    // The callbacks handed to the archive as it opens (not owned; set by CreateTargetWriter).
+    platform::ArchiveActionCallback* m_zipProgressCallback = nullptr;
+    platform::ArchiveVolumeCallback* m_zipVolumeCallback = nullptr;
+    // project.cfg, then LastFilesList.lst (m_newCatalogueFile: an empty file the writing stages
+    // fill with the new catalogue before they add it).
+    std::vector<CZkBkExtraEntry> m_extraEntries;
     // When the run named its archive; the notices' time. Empty until then.
     platform::Time m_namingTime = platform::Time::Empty();
     // How long the power-off waits for other backups and restores to end.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -42,4 +44,28 @@ void CZkBackupThread::LogStart() {
     Log(kLogGeneral, schedule);
     Log(kLogGeneral, std::string("Execution type: ") + ExecutionTypeText(m_executionType));
     FlushLog();
+}
+
+void CZkBackupThread::Initialise() {
+    m_stageSink.SetRunControl(m_runControl.get());
+    m_nullSink.SetRunControl(m_runControl.get());
+    m_catalogue = std::make_unique<CBkProjectFileList>(this);
+    m_scratchFolder = std::make_unique<CBkFileListFolder>();
+    m_scratchFolder->SetProgress(&m_nullSink);
+    m_diskNumber = 1;
+    m_discTarget = false;
+    m_discRecorder.reset();
+    Log(kLogGeneral, "Thread init - OK");
+    FlushLog();
+
+    // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
+    DeleteFilesByMask(m_project->GetConfig().GetTempFolder() + NewCatalogueFilePrefix() + "*.tmp");
+
+    if (m_project->GetRootCount() == 0)
+        Fail("Bad configuration - select folder for backup");
+}
+
+std::string CZkBackupThread::NewCatalogueFilePrefix() const {
+    // "#" never occurs in a project name, so no project's prefix is the start of another's.
+    return "List" + m_project->GetName() + "#";
 }

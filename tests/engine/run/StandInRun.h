@@ -106,6 +106,19 @@ public:
     void SetResult(int32_t result) { m_resultCode = result; }
 
 protected:
+    // The stand-in run writes nowhere but its temporary folder: every project gets that folder as
+    // its root when it has none, and the target and archive stages are left out.
+    void Initialise() override {
+        if (m_project->GetRootCount() == 0) {
+            auto root = std::make_unique<CBkRootItem>(m_project.get());
+            root->SetRootPath(m_starter.tempFolder + "/");
+            m_project->AddRoot(std::move(root));
+        }
+        CZkBackupThread::Initialise();
+    }
+    void NameArchives() override {}
+    void SizeVolumes() override {}
+    void OpenArchive() override {}
     void Collect() override {
         if (m_starter.collect)
             m_starter.collect(*this);

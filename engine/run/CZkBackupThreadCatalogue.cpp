@@ -1,0 +1,41 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include "common/FilesFolders.h"
+#include "common/SizeDateText.h"
+#include "common/TimeSizeSystem.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkRunControl.h"
+
+void CZkBackupThread::LoadCatalogue() {
+    m_daylight = common::IsDaylightSavingTime() ? 1 : 0;
+    // A full backup starts from an empty catalogue: every file counts as new.
+    if (m_fullBackup)
+        return;
+
+    m_runControl->SetState(CBkRunControl::kLoadingFileList, CBkRunControl::kInitialising);
+    m_stageSink.SetRange(0, 10);
+    m_catalogue->SetProgress(&m_stageSink);
+
+    const std::string path = m_project->GetFolderPath() + "/" + kCatalogueName;
+    uint64_t size = 0;
+    const std::string sizeText = common::GetFileSize64(path, &size) ? common::FormatSize(size, "%M (%B %b)") : "NA";
+    Log(kLogGeneral, "Load file list - " + path + " [" + sizeText + "]");
+    FlushLog();
+
+    const bool loaded = m_catalogue->Load(path);
+    for (const std::string& warning : m_catalogue->GetWarnings())
+        Log(kLogWarning, warning);
+    FlushLog();
+    if (!loaded) {
+        ThrowIfUserBreak();
+        // Going on would treat the files of the damaged part as new and, once saved, cut the
+        // backup chain short; the file is left as it is for the user to look at.
+        Fail("Failed loading of file list - " + m_catalogue->GetError().Text());
+    }
+
+    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
+    Log(kLogGeneral, "Load file list - OK");
+    FlushLog();
+    ThrowIfUserBreak();
+}

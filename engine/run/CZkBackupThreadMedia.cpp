@@ -1,0 +1,277 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "engine/discs/DiscWindows.h"
+#include "engine/run/CZkBackupThreadException.h"
+#include "platform/burn/DiscDevices.h"
+#include "platform/burn/LibburnRecorder.h"
+#include "platform/core/DirectoryReader.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkRunControl.h"
+
+namespace {
+
+constexpr int64_t kDiscBlock = 2048;
+
+// The volume serial as a number: the hexadecimal digits of the file system's id ("1234-ABCD" on
+// FAT, the first eight of a UUID elsewhere).
+uint32_t SerialOf(const std::string& uuid) {
+    std::string digits;
+    for (char c : uuid) {
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+        if (digits.size() == 8)
+            break;
+    }
+    return digits.empty() ? 0 : static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
+
+// Nothing on the medium but what a fresh file system brings along. A Linux file system never shows
+// all its bytes free, so the free space alone cannot tell.
+bool HoldsNoFiles(const std::string& root) {
+    platform::DirectoryReader reader;
+    if (!reader.Open(root, platform::DirectoryReader::Detail::KindOnly))
+        return false;
+    platform::DirectoryItem item;
+    while (reader.Next(item)) {
+        if (item.name != "lost+found")
+            return false;
+    }
+    return !reader.GetError().IsSet();
+}
+
+}  // namespace
+
+std::string CZkBackupThread::GetTargetDriveRoot() const {
+    const std::string root = m_project->Target.drive.GetCurrentRoot();
+    return root.empty() ? root : common::AddBackslash(root);
+}
+
+std::vector<std::string> CZkBackupThread::ListRecorderAddresses() {
+    std::vector<std::string> addresses;
+    for (const platform::DiscDevice& device : platform::ListDiscDevices())
+        addresses.push_back(device.address);
+    return addresses;
+}
+
+std::shared_ptr<platform::DiscRecorder> CZkBackupThread::MakeDiscRecorder(const std::string& address) {
+    return std::make_shared<platform::LibburnRecorder>(platform::ListDiscDevices(), address);
+}
+
+void CZkBackupThread::OpenDiscRecorder() {
+    const CDiskDrive& drive = m_project->Target.drive;
+    // The drive is named by its device, or by the mount point of the disc in it.
+    std::string address = drive.Drive;
+    if (const std::optional<platform::Drive> mounted = CDiskDrive::FindMounted(drive.Drive); mounted && !mounted->device.empty())
+        address = mounted->device;
+    const std::vector<std::string> addresses = ListRecorderAddresses();
+    const auto found = std::find(addresses.begin(), addresses.end(), address);
+    if (found == addresses.end()) {
+        m_recorderIndex = -1;
+        Fail("Target drive [" + drive.Drive + "] is absent!");
+    }
+    m_recorderIndex = static_cast<int32_t>(found - addresses.begin());
+    m_discRecorder = MakeDiscRecorder(address);
+    m_discTarget = true;
+    Log(kLogGeneral, "CD/DVD drive detected [" + address + "]");
+    FlushLog();
+}
+
+bool CZkBackupThread::ReadTargetVolumeInfo() {
+    m_targetSize = 0;
+    m_targetFreeSpace = 0;
+    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+        return true;
+    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(m_project->Target.drive.Drive);
+    if (!drive)
+        return false;
+    platform::VolumeId id;
+    m_volumeSerial = !drive->device.empty() && platform::ReadVolumeId(drive->device, id) ? SerialOf(id.uuid) : 0;
+    uint64_t free = 0, total = 0;
+    common::GetDiskSpace(drive->mount.mountPoint, &free, &total);
+    m_targetFreeSpace = static_cast<int64_t>(free);
+    m_targetSize = static_cast<int64_t>(total);
+    return true;
+}
+
+bool CZkBackupThread::HasWritableDisc() {
+    m_targetSize = 0;
+    m_targetFreeSpace = 0;
+    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+        return true;
+    if (!m_discRecorder || m_discRecorder->DiscGetMediaType() == platform::DiscMediaType::Unknown)
+        return false;
+    // Room left to write, or data an erase can remove.
+    if (m_discRecorder->DiscGetFreeSpace() == 0 && !m_discRecorder->DiscIsErasable())
+        return false;
+    return GetDiscSpace(kFreeSpace | kTotalSize);
+}
+
+bool CZkBackupThread::GetTargetDiskSpace(int flags) {
+    std::string path;
+    switch (m_project->Target.iTargetType) {
+    case projects::TargetType::RemovableDrive:
+        path = GetTargetDriveRoot();
+        break;
+    case projects::TargetType::BackupFolder:
+        path = m_project->GetConfig().BackupFolder;
+        break;
+    case projects::TargetType::OtherFolder:
+        path = m_project->Target.sFolder;
+        break;
+    }
+    uint64_t free = 0, total = 0;
+    if (path.empty() || !common::GetDiskSpace(path, &free, &total))
+        return false;
+    if (flags & kFreeSpace)
+        m_targetFreeSpace = static_cast<int64_t>(free);
+    if (flags & kTotalSize)
+        m_targetSize = static_cast<int64_t>(total);
+    return true;
+}
+
+bool CZkBackupThread::GetDiscSpace(int flags) {
+    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+        return true;
+    if (!m_discRecorder || m_discRecorder->DiscGetMediaType() == platform::DiscMediaType::Unknown)
+        return false;
+    if (flags & kFreeSpace)
+        m_targetFreeSpace = static_cast<int64_t>(m_discRecorder->DiscGetFreeSpace()) * kDiscBlock;
+    if (flags & kTotalSize)
+        m_targetSize = static_cast<int64_t>(m_discRecorder->DiscGetCapacity()) * kDiscBlock;
+    return true;
+}
+
+void CZkBackupThread::ThrowCancelled() {
+    // A stop request that ended the wait is answered here: it must not cancel the next run.
+    m_runControl->GetStopEvent().ResetEvent();
+    m_resultCode = kResultCancelled;
+    throw CZkBackupThreadException(kCancelText);
+}
+
+bool CZkBackupThread::AskToErase(const std::string& drive) {
+    const std::string question = "Borrar USB [" + drive + "]?";
+    Log(kLogGeneral, "Message Box - " + question);
+    FlushLog();
+    platform::ui::Prompt prompt;
+    prompt.text = question;
+    prompt.buttons = platform::ui::Buttons::YesNoCancel;
+    prompt.icon = platform::ui::Icon::Question;
+    prompt.defaultAnswer = platform::ui::Answer::No;
+    switch (GetMainWindow()->Ask(prompt)) {
+    case platform::ui::Answer::Yes:
+        Log(kLogGeneral, "User Answer - Yes [" + question + "]");
+        FlushLog();
+        return true;
+    case platform::ui::Answer::No:
+        Log(kLogGeneral, "User Answer - No [" + question + "]");
+        FlushLog();
+        return false;
+    default:
+        Log(kLogWarning, "User Answer - Cancel [" + question + "]");
+        FlushLog();
+        ThrowCancelled();
+    }
+}
+
+bool CZkBackupThread::EndErase(int result, const std::string& text, bool disc) {
+    if (result == engine::kMediaDone) {
+        if (disc)
+            GetDiscSpace(kFreeSpace | kTotalSize);
+        else
+            GetTargetDiskSpace(kFreeSpace | kTotalSize);
+        Log(kLogGeneral, "Success - " + text);
+        FlushLog();
+        return true;
+    }
+    if (result == engine::kMediaNotStarted) {
+        GetTargetDiskSpace(kFreeSpace | kTotalSize);
+        Log(kLogWarning, "Not Erased - " + text);
+        FlushLog();
+        return false;
+    }
+    if (result == engine::kMediaCancelled) {
+        Log(kLogWarning, "Cancel - " + text);
+        FlushLog();
+        ThrowCancelled();
+    }
+    Log(kLogError, "Error - " + text);
+    FlushLog();
+    return false;
+}
+
+bool CZkBackupThread::EraseRemovableTarget() {
+    const CBkProjectTarget& target = m_project->Target;
+    if (target.iTargetType != projects::TargetType::RemovableDrive)
+        return true;
+    GetTargetDiskSpace(kFreeSpace | kTotalSize);
+    const std::string root = GetTargetDriveRoot();
+    engine::RemovableEraseFacts facts;
+    facts.eraseSetting = m_project->GetConfig().iEraseDisk;
+    facts.unattended = IsUnattended();
+    facts.directWrite = target.drive.DirectWrite != 0;
+    facts.driveType = target.drive.DriveType;
+    facts.empty = m_targetFreeSpace == m_targetSize || HoldsNoFiles(root);
+    const std::string drive = target.drive.Drive;
+    switch (engine::DecideRemovableErase(facts)) {
+    case engine::EraseChoice::Keep:
+        return true;
+    case engine::EraseChoice::Refuse:
+        Fail("Target disk [" + drive + "] must be erased, but the run is unattended and the erase setting asks first");
+    case engine::EraseChoice::Ask:
+        if (!AskToErase(drive))
+            return true;
+        break;
+    case engine::EraseChoice::Erase:
+        break;
+    }
+
+    const std::string text = "Erasing disk [" + drive + "]";
+    Log(kLogGeneral, "Start - " + text);
+    FlushLog();
+    CBkRunControl* control = m_runControl.get();
+    const int result = engine::ClearDrive(root, true, IsUnattended(), [control] { return control->GetStopEvent().IsSet(); });
+    return EndErase(result, text, false);
+}
+
+bool CZkBackupThread::EraseDiscTarget() {
+    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive || !m_discRecorder)
+        return true;
+    GetDiscSpace(kFreeSpace | kTotalSize);
+    engine::DiscEraseFacts facts;
+    facts.eraseSetting = m_project->GetConfig().iEraseDisk;
+    facts.unattended = IsUnattended();
+    facts.mediaType = m_discRecorder->DiscGetMediaType();
+    facts.capacity = m_targetSize;
+    facts.freeSpace = m_targetFreeSpace;
+    facts.mediumFlag = m_discRecorder->DiscGetMediumFlag();
+    const std::string drive = m_project->Target.drive.Drive;
+    switch (engine::DecideDiscErase(facts)) {
+    case engine::EraseChoice::Keep:
+        return true;
+    case engine::EraseChoice::Refuse:
+        Fail("Disc in target drive [" + drive +
+             "] must be erased or formatted, but the run is unattended and the erase setting asks first");
+    case engine::EraseChoice::Ask:
+        if (!AskToErase(drive))
+            return true;
+        break;
+    case engine::EraseChoice::Erase:
+        break;
+    }
+
+    const std::string text = "Erasing disk [" + drive + "]";
+    Log(kLogGeneral, "Start - " + text);
+    FlushLog();
+    CBkRunControl* control = m_runControl.get();
+    const bool format = engine::NeedsFormat(facts.mediaType, facts.capacity);
+    const int result = engine::EraseDisc(drive, m_discRecorder, true, format, IsUnattended(),
+                                         [control] { return control->GetStopEvent().IsSet(); });
+    return EndErase(result, text, true);
+}

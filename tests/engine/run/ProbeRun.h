@@ -1,0 +1,222 @@
+#pragma once
+// A backup run with its real stages up to the opened archive, started the way the task monitor and
+// the scheduler start runs. The writing stages are stood in for: by default they add the two extra
+// entries and close the archive, so that the archive the set-up opened can be checked with 7z.
+// What the run built is recorded when it finishes. A disc target's recorder is a stand-in.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "engine/run/CZkBackupThread.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/zip/ArchiveObject.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+struct ProbeOutcome {
+    int32_t result = 1;
+    int errors = 0;
+    int warnings = 0;
+    std::string worstMessage;
+    std::string temporaryName;
+    std::string finalName;
+    std::string targetFolder;
+    int32_t inPlace = -1;
+    int64_t targetSize = 0;
+    int64_t targetFree = 0;
+    int32_t volumesPerDisk = 0;
+    int32_t firstDiskVolumes = 0;
+    uint32_t volumeSize = 0;
+    uint32_t shortfall = 0;
+    bool nothingNew = false;
+    bool catalogueChanged = false;
+    int64_t newFileRootCount = 0;
+    bool archiveOpened = false;
+    bool passwordSet = false;
+    bool strongEncryption = false;
+    uint8_t pwdExists = 0;
+    std::vector<std::string> selected;  // root path + folder + name of each selected file
+    // Every catalogue entry: root path + folder + name -> archive number.
+    std::map<std::string, int32_t> catalogue;
+    std::vector<CZkBkExtraEntry> extraEntries;
+    std::string newCatalogueFile;
+};
+
+class ProbeRunStarter : public CZkBackupThreadStarter {
+public:
+    std::shared_ptr<platform::DiscRecorder> recorder;
+    std::vector<std::string> recorderAddresses;
+    // Runs in place of the writing stages; the default adds the extra entries and closes.
+    std::function<void(platform::ArchiveObject&, const std::vector<CZkBkExtraEntry>&)> write;
+
+    std::optional<ProbeOutcome> Outcome(const std::string& project) {
+        std::lock_guard lock(mutex);
+        const auto it = outcomes.find(project);
+        return it == outcomes.end() ? std::nullopt : std::optional<ProbeOutcome>(it->second);
+    }
+    void Forget(const std::string& project) {
+        std::lock_guard lock(mutex);
+        outcomes.erase(project);
+    }
+
+    std::mutex mutex;
+    std::map<std::string, ProbeOutcome> outcomes;
+
+protected:
+    std::unique_ptr<CZkBackupThread> MakeRun() override;
+};
+
+class ProbeRun : public CZkBackupThread {
+public:
+    explicit ProbeRun(ProbeRunStarter& starter) : m_starter(starter) {}
+
+protected:
+    std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string&) override { return m_starter.recorder; }
+    std::vector<std::string> ListRecorderAddresses() override { return m_starter.recorderAddresses; }
+
+    void WriteArchive() override {
+        if (m_nothingNew || !m_archive)
+            return;
+        m_outcome.archiveOpened = true;
+        if (m_starter.write) {
+            m_starter.write(*m_archive, m_extraEntries);
+            return;
+        }
+        for (const CZkBkExtraEntry& entry : m_extraEntries)
+            m_archive->ArchiveAddFile(entry.path, entry.name);
+        m_archive->ArchiveClose();
+        // The writing stages would place it; here it stays under its temporary name for the test.
+        m_finalArchiveName = m_temporaryArchiveName;
+    }
+
+    void Finish() override {
+        ProbeOutcome& o = m_outcome;
+        o.result = GetResultCode();
+        o.errors = GetErrorCount();
+        o.warnings = GetWarningCount();
+        o.worstMessage = GetWorstMessage();
+        o.temporaryName = m_temporaryArchiveName;
+        o.finalName = m_finalArchiveName;
+        o.targetFolder = m_targetFolder;
+        o.inPlace = m_inPlace;
+        o.targetSize = m_targetSize;
+        o.targetFree = m_targetFreeSpace;
+        o.volumesPerDisk = m_volumesPerDisk;
+        o.firstDiskVolumes = m_firstDiskVolumes;
+        o.volumeSize = m_volumeSize;
+        o.shortfall = m_firstVolumeShortfall;
+        o.nothingNew = m_nothingNew;
+        o.catalogueChanged = m_catalogueChanged;
+        o.newFileRootCount = m_newFileRootCount;
+        o.passwordSet = m_passwordSet;
+        o.strongEncryption = m_strongEncryption;
+        o.extraEntries = m_extraEntries;
+        o.newCatalogueFile = m_newCatalogueFile;
+        if (m_catalogue) {
+            o.pwdExists = m_catalogue->PwdExists;
+            for (const auto& folder : m_catalogue->Folders)
+                for (const CBkFileEntry& entry : folder->GetEntries())
+                    o.catalogue[folder->Path + entry.Folder + entry.FileName] = entry.ArchiveNumber;
+        }
+        for (const auto& [entry, folder] : m_selectedFiles)
+            o.selected.push_back(folder->Path + entry->Folder + entry->FileName);
+        if (m_archive)
+            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+        {
+            std::lock_guard lock(m_starter.mutex);
+            m_starter.outcomes[GetProject().GetName()] = o;
+        }
+        CZkBackupThread::Finish();
+    }
+
+private:
+    ProbeRunStarter& m_starter;
+    ProbeOutcome m_outcome;
+};
+
+inline std::unique_ptr<CZkBackupThread> ProbeRunStarter::MakeRun() { return std::make_unique<ProbeRun>(*this); }
+
+// A program home with its logs, configuration and project manager, whose runs are probe runs.
+class ProbeRunHome {
+public:
+    ProbeRunHome() {
+        platform::MakeFolders(m_dir / "Projects").Ok();
+        m_config.BackupFolder = m_dir / "Backup/";
+        m_config.iTempType = projects::TempFolderType::InChosenFolder;
+        m_config.sTempFolder = m_dir / "Temp/";
+        platform::MakeFolders(m_config.sTempFolder).Ok();
+        m_backupLog.Open(m_dir / "backup.log");
+        m_errors.Open(m_dir / "error.log");
+        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
+                                                        &m_errors, nullptr, &starter);
+    }
+    ~ProbeRunHome() { m_manager.reset(); }
+
+    // A project saved in the projects folder; `edit` sets it up before it is saved and added.
+    std::shared_ptr<CBkRunControl> AddProject(const std::string& name, const std::function<void(CBkProject&)>& edit) {
+        auto project = std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get());
+        project->Actions.bOnErrorEMail = false;
+        project->Actions.bOnErrorMsg = false;
+        project->bEnableLocked = false;
+        project->Target.iTargetType = projects::TargetType::BackupFolder;
+        edit(*project);
+        EXPECT_TRUE(project->Save()) << project->GetErrorText();
+        return m_manager->AddProject(std::move(project));
+    }
+    // A root folder of the project, with its default entry taking every file.
+    static CBkRootItem* AddRoot(CBkProject& project, const std::string& path, bool recursive = true) {
+        auto root = std::make_unique<CBkRootItem>(&project);
+        root->SetRootPath(path.ends_with('/') ? path : path + "/");
+        root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
+        root->GetDefaultFolder().bRecursive = recursive;
+        return project.AddRoot(std::move(root));
+    }
+
+    // Starts a run as the task monitor (manual) or the scheduler (scheduled) does and waits for its end.
+    ProbeOutcome Run(CBkRunControl& control, bool scheduled = false, bool full = false) {
+        starter.Forget(control.GetProject()->GetName());
+        CBkScheduleItem entry;
+        entry.Kind = scheduled ? projects::ScheduleKind::Weekly : projects::ScheduleKind::ManualStart;
+        entry.Id = scheduled ? 0x51 : 0;
+        entry.BackupType = full ? projects::ScheduleBackup::Full : projects::ScheduleBackup::ProjectType;
+        control.Start(&entry, scheduled ? ExecutionType::Scheduled : ExecutionType::Manual);
+        platform::ThreadHandle run = control.GetRunHandle();
+        EXPECT_EQ(run.Wait(60000), platform::WaitResult::Signalled);
+        return starter.Outcome(control.GetProject()->GetName()).value_or(ProbeOutcome{});
+    }
+
+    std::string Log() {
+        m_backupLog.Flush();
+        return m_dir.ReadFile("backup.log");
+    }
+    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
+
+    const TempDir& Dir() const { return m_dir; }
+    CZkBkConfig& Config() { return m_config; }
+    CBkProjectManager& Manager() { return *m_manager; }
+
+    ProbeRunStarter starter;
+
+private:
+    TempDir m_dir;
+    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
+    CLogFile m_backupLog;
+    CLogFile m_configLog;
+    CZkErrorCounter m_errors;
+    std::unique_ptr<CBkProjectManager> m_manager;
+};
+
+}  // namespace testsupport
