@@ -13,4 +13,5 @@ cmake --build "$build" -j "$qb_jobs"
 if [ -x "$build/shell/QuentoBackup" ]; then
     exec "$build/shell/QuentoBackup" "$@"
 fi
-echo "QuentoBackup itself is not built yet: the libraries and tests were built in $build."
+echo "QuentoBackup was not built in $build." >&2
+exit 1

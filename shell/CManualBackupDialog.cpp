@@ -1,0 +1,70 @@
+#include "shell/CManualBackupDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "common/FilesFolders.h"
+#include "common/widgets/ControlId.h"
+#include "projects/project/CBkProject.h"
+
+CManualBackupDialog::CManualBackupDialog(CBkProject* project, QWidget* parent) : QDialog(parent), m_pProject(project) {
+    setWindowTitle(QStringLiteral("Backup Manual"));
+    auto* group = new QGroupBox(QStringLiteral(" Elegir tipo de Backup "), this);
+    m_radFull = new QRadioButton(QStringLiteral("Backup Full"), group);
+    common::SetControlId(m_radFull, 1160);
+    m_radOwnKind = new QRadioButton(QStringLiteral("Backup Incremental"), group);
+    common::SetControlId(m_radOwnKind, 1161);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_radFull);
+    groupLayout->addWidget(m_radOwnKind);
+    m_chkCopy = new QCheckBox(QStringLiteral("Copiar a Destino"), this);
+    common::SetControlId(m_chkCopy, 1307);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    common::SetControlId(ok, 1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    common::SetControlId(cancel, 2);
+    connect(ok, &QPushButton::clicked, this, &CManualBackupDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(group);
+    left->addWidget(m_chkCopy);
+    auto* right = new QVBoxLayout;
+    right->addWidget(ok);
+    right->addWidget(cancel);
+    right->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addLayout(right);
+}
+
+void CManualBackupDialog::OnInitDialog() {
+    const std::string name = m_pProject ? m_pProject->GetName() : std::string();
+    setWindowTitle(QString::fromStdString("Manual backup project [" + name + "]"));
+    const bool differential = m_pProject && m_pProject->PrjType == 1;
+    m_radOwnKind->setText(QString::fromStdString(std::string(differential ? "Diferencial " : "Incremental") + " Backup"));
+    if (!m_pProject || !common::FileExists(m_pProject->GetFolderPath() + "/LastFilesList.lst")) {
+        m_radOwnKind->setEnabled(false);
+        m_nType = 0;
+    }
+    (m_nType == 0 ? m_radFull : m_radOwnKind)->setChecked(true);
+    m_chkCopy->setChecked(m_bCopyToTarget != 0);
+    if (!m_bShowCopy) {
+        m_chkCopy->hide();
+        m_chkCopy->setEnabled(false);
+    }
+    adjustSize();
+}
+
+void CManualBackupDialog::accept() {
+    m_nType = m_radFull->isChecked() ? 0 : 1;
+    m_bCopyToTarget = m_chkCopy->isChecked() ? 1 : 0;
+    QDialog::accept();
+}

@@ -1,0 +1,73 @@
+#include "shell/CQuentoBackupApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <cstdio>
+
+#include "shell/CQuentoMainDlg.h"
+#include "shell/CommandWord.h"
+#include "shell/InstanceChannel.h"
+
+int CQuentoBackupApp::InitInstance(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    if (commandLine.empty())
+        return RunInstance(argc, argv);
+    return RunLauncher(argc, argv, commandLine);
+}
+
+int CQuentoBackupApp::RunInstance(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
+    CQuentoMainDlg mainWindow;
+    shell::InstanceServer server([&mainWindow](const std::string& word) { return mainWindow.OnCommandWord(word); });
+    // A second instance ends silently.
+    if (!server.TakeInstanceLock())
+        return 0;
+    mainWindow.Start([&server] {
+        if (!server.Listen())
+            std::fprintf(stderr, "QuentoBackup: cannot listen on %s\n", shell::ReadySocketPath().c_str());
+    });
+    const int status = app.exec();
+    server.Close();
+    mainWindow.Shutdown();
+    return status;
+}
+
+int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine) {
+    QCoreApplication app(argc, argv);
+    const std::string word = shell::TrimmedCommandWord(commandLine);
+    auto report = [&word](shell::SendResult result) {
+        if (result == shell::SendResult::Unknown) {
+            std::fprintf(stderr, "Comando Descono [%s]\n", word.c_str());
+            return 2;
+        }
+        return result == shell::SendResult::Sent ? 0 : 1;
+    };
+    if (shell::InstanceRunning()) {
+        const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
+        if (result == shell::SendResult::Sent && word == shell::kQuitWord)
+            shell::WaitForInstanceEnd(kQuitWaitMs);
+        if (result != shell::SendResult::NoInstance)
+            return report(result);
+    }
+    // A quit request with no running instance does nothing (the untrimmed word is tested).
+    if (shell::CommandWord(commandLine) == shell::kQuitWord)
+        return 0;
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
+        std::fprintf(stderr, "QuentoBackup: the program could not be started\n");
+        return 1;
+    }
+    if (!shell::WaitForReadyInstance(kReadyTimeoutMs)) {
+        std::fprintf(stderr, "QuentoBackup: the program did not get ready in time\n");
+        return 1;
+    }
+    const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
+    if (result == shell::SendResult::Sent && word == shell::kQuitWord)
+        shell::WaitForInstanceEnd(kQuitWaitMs);
+    return report(result);
+}

@@ -1,0 +1,537 @@
+#include "shell/CQuentoMainDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "common/CIniFile.h"
+#include "common/CVersionInfo.h"
+#include "common/FilesFolders.h"
+#include "common/ProgramTextTable.h"
+#include "common/ScrambleKey.h"
+#include "common/widgets/WindowLayout.h"
+#include "engine/discwindows/QtDiscWindows.h"
+#include "engine/notices/ResultMessageSink.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Places.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "shell/CZkBkAboutDlg.h"
+#include "shell/CZkBkErrorWarnDlg.h"
+#include "shell/CZkBkMonitorDlg.h"
+#include "shell/CZkBkResultMsg.h"
+#include "shell/CommandWord.h"
+#include "shell/QtPrompter.h"
+
+namespace {
+
+const std::string kSeparatorStart(30, '=');
+const std::string kSeparatorEnd(30, '-');
+
+// Hands the results of runs to the main window on its own thread.
+class QtResultMessageSink : public engine::ResultMessageSink {
+public:
+    explicit QtResultMessageSink(CQuentoMainDlg* window) : m_window(window) {}
+    void PostResultMessage(std::unique_ptr<CBkResultMsgItem> item) override {
+        CBkResultMsgItem* record = item.release();
+        QPointer<CQuentoMainDlg> window = m_window;
+        const bool queued = QMetaObject::invokeMethod(window.data(), [window, record] {
+            std::unique_ptr<CBkResultMsgItem> owned(record);
+            if (window)
+                window->OnShowResultMessage(std::move(owned));
+        }, Qt::QueuedConnection);
+        if (!queued)
+            delete record;
+    }
+
+private:
+    QPointer<CQuentoMainDlg> m_window;
+};
+
+// Runs work that may wait long on a thread of its own while the window thread goes on handling its
+// events, and returns when the work is done.
+void RunOffWindowThread(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec();
+    worker.join();
+}
+
+std::string OsVersionLine() {
+    int major = 0;
+    int minor = 0;
+    std::sscanf(QSysInfo::kernelVersion().toStdString().c_str(), "%d.%d", &major, &minor);
+    char line[256];
+    std::snprintf(line, sizeof line, common::GetProgramText(80).c_str(), major, minor);
+    return line;
+}
+
+QPoint CentredOnScreen(const QSize& size) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    return {screenSize.width() / 2 - size.width() / 2, screenSize.height() / 2 - size.height() / 2};
+}
+
+}  // namespace
+
+CQuentoMainDlg::CQuentoMainDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8("Corvane Diálogo"));
+    auto* hide = new QPushButton(QStringLiteral("Ocultar"), this);
+    hide->setDefault(true);
+    auto* open = new QPushButton(QStringLiteral("Abrir Monitor"), this);
+    m_stcClock = new QLabel(this);
+    m_stcClock->setAlignment(Qt::AlignCenter);
+    m_stcClock->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 0);"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Hora actual:"), this));
+    layout->addWidget(m_stcClock);
+    layout->addWidget(new QLabel(QString::fromUtf8(
+        "Esta es la ventana principal de Corvane, ¡No la cierres mientras se ejecuta el programa!"), this));
+    layout->addWidget(open);
+    layout->addWidget(hide);
+    connect(hide, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(open, &QPushButton::clicked, this, &CQuentoMainDlg::OnShowMonitor);
+}
+
+CQuentoMainDlg::~CQuentoMainDlg() { Shutdown(); }
+
+void CQuentoMainDlg::Start(std::function<void()> ready) {
+    if (m_started)
+        return;
+    m_started = true;
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    m_programFolder = platform::ProgramHome() + "/";
+    if (const platform::Status made = platform::MakeFolders(platform::ProgramHome()); !made)
+        std::fprintf(stderr, "QuentoBackup: %s\n", made.GetError().Text().c_str());
+
+    // Passwords read from here on need the scramble table.
+    if (const platform::Status key = ScrambleKey::Load(platform::ProgramHome()); !key)
+        std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
+    m_prompter = std::make_shared<shell::QtPrompter>();
+    platform::ui::InstallPrompter(m_prompter);
+
+    m_pConfig = std::make_unique<CZkBkConfig>(ProgramPath("QuentoBackup.ini"));
+    if (!m_pConfig->Load() && m_pConfig->GetLoadState() == CZkBkConfig::LoadState::Missing)
+        m_pConfig->Save();
+    const bool firstRun = !common::FileExists(ProgramPath("backup.log"));
+    m_pSettings = common::CreateAppSettings();
+    common::SetAppSettings(m_pSettings.get());
+    UpdateErrorMsgSchedule(true);
+    m_errorCounter.Open(ProgramPath("error.log"));
+    m_logBackup.Open(ProgramPath("backup.log"));
+    m_logConfig.Open(ProgramPath("config.log"));
+    for (const std::string& line : {kSeparatorStart, common::GetProgramText(78), kSeparatorStart})
+        m_logBackup.AddLine(line);
+    m_logBackup.Flush();
+    for (const std::string& line : {kSeparatorStart, common::GetProgramText(79), kSeparatorStart})
+        m_logConfig.AddLine(line);
+    m_logConfig.Flush();
+    LogStartLines(OsVersionLine());
+    if (m_pConfig->GetLoadState() == CZkBkConfig::LoadState::Unreadable ||
+        m_pConfig->GetLoadState() == CZkBkConfig::LoadState::BadFormat) {
+        m_logConfig.AddLine("#E#" + m_pConfig->GetErrorText());
+        m_logConfig.Flush();
+    }
+
+    m_pArchiveIndex = std::make_unique<CBkArchiveIndex>(m_pConfig.get(), &m_logBackup);
+    m_pArchiveIndex->Load();
+    m_pArchiveIndex->ClearTemp();
+
+    engine::InstallResultMessageSink(std::make_shared<QtResultMessageSink>(this));
+    engine::InstallDiscWindows(std::make_shared<QtDiscWindows>());
+    m_starter = std::make_unique<CZkBackupThreadStarter>();
+    m_pProjectManager = std::make_unique<CBkProjectManager>(ProgramPath("Projects"), *m_pConfig, &m_logBackup,
+                                                            &m_logConfig, &m_errorCounter, m_pArchiveIndex.get(),
+                                                            m_starter.get());
+    m_pProjectManager->LoadAllProjects();
+    CreateWorkFolders();
+    m_pProjectManager->InitRunStates();
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &CQuentoMainDlg::OnTimer);
+    m_timer->start();
+    UpdateClock();
+    AddTrayIcon();
+    if (firstRun) {
+        QMetaObject::invokeMethod(this, [this] { OnCommand(kShowMonitor); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { OnCommand(kQuickStart); }, Qt::QueuedConnection);
+    }
+    if (ready)
+        QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
+}
+
+void CQuentoMainDlg::LogStartLines(const std::string& osVersion) {
+    const CVersionInfo version;
+    m_logBackup.AddLine(common::GetProgramText(27) + version.GetProductVersion(true) + ", " + common::GetProgramText(16) +
+                        version.GetFileVersion());
+    m_logBackup.AddLine(QCoreApplication::applicationFilePath().toStdString());
+    m_logBackup.AddLine(osVersion);
+    m_logBackup.AddLine("");
+    m_logBackup.Flush();
+}
+
+void CQuentoMainDlg::CreateWorkFolders() {
+    auto ensure = [this](const std::string& folder) {
+        if (common::IsValidPath(folder) || common::CreateDirTree(folder))
+            return true;
+        m_logBackup.AddLine("#E#Failed creating folder [" + folder + "]");
+        m_logBackup.Flush();
+        m_errorCounter.Add(1);
+        return false;
+    };
+    ensure(m_pProjectManager->GetProjectsFolder() + "/");
+    std::string backupFolder;
+    {
+        std::lock_guard lock(m_pConfig->GetLock());
+        backupFolder = m_pConfig->BackupFolder;
+    }
+    if (!backupFolder.empty() && backupFolder.back() != '/')
+        backupFolder += '/';
+    if (!ensure(backupFolder))
+        ensure(ProgramPath("Backup/"));
+    ensure(ProgramPath("Plugin/"));
+    ensure(ProgramPath("DiskImage/"));
+}
+
+void CQuentoMainDlg::Shutdown() {
+    if (!m_started || m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_timer)
+        m_timer->stop();
+    if (m_prompter)
+        m_prompter->Shutdown();
+    if (m_monitor)
+        m_monitor->close();
+    delete m_errorWarning;
+    m_errorWarning = nullptr;
+    // Runs end while the window thread still answers: a run that waits for a window is let go.
+    if (m_pProjectManager) {
+        RunOffWindowThread([this] {
+            m_pProjectManager->StopAllRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
+            m_pProjectManager.reset();
+        });
+    }
+    engine::InstallResultMessageSink(nullptr);
+    engine::InstallDiscWindows(nullptr);
+    platform::ui::InstallPrompter(std::make_shared<platform::ui::UnattendedPrompter>());
+    m_starter.reset();
+    if (m_pArchiveIndex) {
+        m_pArchiveIndex->ClearTemp();
+        m_pArchiveIndex.reset();
+    }
+    if (m_pSettings) {
+        m_pSettings->Save();
+        common::SetAppSettings(nullptr);
+        m_pSettings.reset();
+    }
+    m_pConfig.reset();
+    if (m_tray) {
+        m_tray->hide();
+        delete m_tray;
+        m_tray = nullptr;
+    }
+    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(81), kSeparatorEnd})
+        m_logBackup.AddLine(line);
+    m_logBackup.Close();
+    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(82), kSeparatorEnd})
+        m_logConfig.AddLine(line);
+    m_logConfig.Close();
+    m_errorCounter.Close();
+}
+
+bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
+    if (word.empty())
+        return true;
+    if (word == shell::kShowMonitorWord) {
+        OnCommand(kShowMonitor);
+    } else if (word == shell::kQuitWord) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    } else if (word == shell::kDemoWord) {
+        OnCommand(kShowMonitor);
+        OnCommand(kQuickStart);
+    } else if (word == shell::kManualStartWord) {
+        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confirmar"),
+                                    QString::fromUtf8("\"Corvane Inicio \" is already started.\rDesea abrir el "
+                                                      "\"Monitor de Tareas\" ?"),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [this](int answer) {
+            if (answer == QMessageBox::Yes)
+                OnCommand(kShowMonitor);
+        });
+        box->open();
+    } else {
+        const std::string text = "Comando Descono [" + word + "]";
+        m_logBackup.AddLine("#W#" + text);
+        m_logBackup.Flush();
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
+                                    QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return false;
+    }
+    return true;
+}
+
+void CQuentoMainDlg::OnCommand(int command) {
+    switch (command) {
+    case kHide: OnHideMainWindow(); break;
+    case kMonitorClosed: m_monitor = nullptr; break;
+    case kAbout: {
+        CZkBkAboutDlg about(m_monitor ? static_cast<QWidget*>(m_monitor.data()) : this);
+        about.m_openWebPage = [this] {
+            QMetaObject::invokeMethod(this, [this] { OnCommand(kWebPage); }, Qt::QueuedConnection);
+        };
+        about.exec();
+        break;
+    }
+    case kShowMonitor: OnShowMonitor(); break;
+    case kAppExit: OnAppExit(); break;
+    case kWebPage: QDesktopServices::openUrl(QUrl(QString::fromStdString(common::GetProgramText(29)))); break;
+    case kBackupLog: OnViewBackupLog(); break;
+    case kConfigLog:
+        if (m_showLogView)
+            m_showLogView(ProgramPath("config.log"), nullptr);
+        break;
+    case kQuickStart: WinHelp(kQuickStartHelpContext); break;
+    case kHelpIndex: WinHelp(0); break;
+    default: break;
+    }
+}
+
+void CQuentoMainDlg::OnHideMainWindow() { hide(); }
+
+void CQuentoMainDlg::closeEvent(QCloseEvent* event) {
+    // Closing the hidden window ends the program, as the exit command does without its question.
+    event->ignore();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CQuentoMainDlg::OnTimer() {
+    UpdateClock();
+    CheckErrorWarning();
+    if (m_pProjectManager)
+        m_pProjectManager->OnTimer();
+}
+
+void CQuentoMainDlg::UpdateClock() { m_stcClock->setText(QString::fromStdString(platform::Time::Now().Format("%H:%M:%S"))); }
+
+void CQuentoMainDlg::AddTrayIcon() {
+    if (m_tray)
+        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray the monitor is the program's visible face.
+        QMetaObject::invokeMethod(this, [this] { OnCommand(kShowMonitor); }, Qt::QueuedConnection);
+        return;
+    }
+    m_trayMenu = new QMenu(this);
+    QAction* monitor = m_trayMenu->addAction(QStringLiteral("Administrador de Tareas"));
+    QFont bold = monitor->font();
+    bold.setBold(true);
+    monitor->setFont(bold);
+    m_trayMenu->setDefaultAction(monitor);
+    QAction* log = m_trayMenu->addAction(QStringLiteral("Backup Log"));
+    log->setEnabled(static_cast<bool>(m_showLogView));
+    QAction* about = m_trayMenu->addAction(QStringLiteral("Acerca de..."));
+    m_trayMenu->addSeparator();
+    QAction* exit = m_trayMenu->addAction(QStringLiteral("Salir"));
+    connect(monitor, &QAction::triggered, this, [this] { OnCommand(kShowMonitor); });
+    connect(log, &QAction::triggered, this, [this] { OnCommand(kBackupLog); });
+    connect(about, &QAction::triggered, this, [this] { OnCommand(kAbout); });
+    connect(exit, &QAction::triggered, this, [this] { OnCommand(kAppExit); });
+
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setToolTip(QString::fromStdString(common::GetProgramText(52).substr(0, 63)));
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            OnCommand(kShowMonitor);
+    });
+    m_tray->show();
+}
+
+void CQuentoMainDlg::OnShowMonitor() {
+    if (!m_monitor) {
+        CZkBkMonitorDlg::Context context;
+        context.manager = m_pProjectManager.get();
+        context.errorCounter = &m_errorCounter;
+        context.routeToMain = [this](int command) {
+            QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+        };
+        context.closed = [this] {
+            shell::QtPrompter::SetOwnerWindow(nullptr);
+            OnCommand(kMonitorClosed);
+        };
+        auto* monitor = new CZkBkMonitorDlg(std::move(context));
+        monitor->setAttribute(Qt::WA_DeleteOnClose);
+        m_monitor = monitor;
+        shell::QtPrompter::SetOwnerWindow(monitor);
+        QRect rect;
+        bool maximized = false;
+        if (common::LoadWindowPlacement(rect, m_pSettings.get(), "BkMonitor", &maximized))
+            common::RestoreWindowPlacement(monitor, m_pSettings.get(), "BkMonitor");
+        else
+            monitor->move(CentredOnScreen(monitor->size()));
+        if (maximized)
+            monitor->showMaximized();
+        else
+            monitor->show();
+    }
+    if (m_monitor->isMinimized())
+        m_monitor->showNormal();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+    m_monitor->update();
+}
+
+void CQuentoMainDlg::OnAppExit() {
+    const int running = m_pProjectManager ? m_pProjectManager->GetRunningCount() : 0;
+    if (running > 0) {
+        QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
+                             QString::asprintf("%d task(s) is executed now. Stop it and exit?", running),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                             m_monitor ? static_cast<QWidget*>(m_monitor.data()) : this);
+        if (question.exec() != QMessageBox::Yes)
+            return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window != m_monitor.data() && window->isVisible() && window->isWindow() &&
+            !qobject_cast<QMenu*>(window))
+            window->close();
+    }
+    QCoreApplication::processEvents();
+    if (m_prompter)
+        m_prompter->Shutdown();
+    // Every run is asked at once and the wait is for all of them together, bounded; the window
+    // thread keeps handling its events meanwhile, so the monitor shows the runs ending.
+    if (running > 0 && m_pProjectManager) {
+        CBkProjectManager* manager = m_pProjectManager.get();
+        RunOffWindowThread([manager] {
+            manager->StopAllRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
+        });
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CQuentoMainDlg::UpdateErrorMsgSchedule(bool atStart) {
+    int mode = 0;
+    int minutes = 0;
+    {
+        std::lock_guard lock(m_pConfig->GetLock());
+        mode = m_pConfig->iErrorMsg;
+        minutes = m_pConfig->nErrMsgDelay;
+    }
+    std::optional<platform::Time> logTime;
+    if (const auto info = platform::QueryPath(ProgramPath("backup.log")); info && info->kind == platform::PathInfo::Kind::File)
+        logTime = platform::Time(info->mtimeSeconds);
+    m_errorWarningSchedule = shell::PlanErrorWarning(mode, minutes, atStart, platform::Time::Now(), logTime);
+}
+
+void CQuentoMainDlg::CheckErrorWarning() {
+    if (!m_errorWarningSchedule.scheduled || !m_pConfig)
+        return;
+    const platform::Time now = platform::Time::Now();
+    if (now < m_errorWarningSchedule.due)
+        return;
+    int mode = 0;
+    int minutes = 0;
+    {
+        std::lock_guard lock(m_pConfig->GetLock());
+        mode = m_pConfig->iErrorMsg;
+        minutes = m_pConfig->nErrMsgDelay;
+    }
+    const int count = m_errorCounter.Get();
+    const shell::ErrorWarningCheck check = shell::CheckErrorWarning(m_errorWarningSchedule, mode, minutes, now, count);
+    m_errorWarningSchedule = check.next;
+    if (!check.show)
+        return;
+    if (!m_errorWarning) {
+        m_errorWarning = new CZkBkErrorWarnDlg();
+        m_errorWarning->adjustSize();
+        m_errorWarning->move(CentredOnScreen(m_errorWarning->size()));
+    }
+    m_errorWarning->m_nErrorCount = count;
+    m_errorWarning->m_notify = [this] {
+        QMetaObject::invokeMethod(this, [this] { OnCommand(kBackupLog); }, Qt::QueuedConnection);
+    };
+    m_errorWarning->SetErrorCount();
+    if (m_errorWarning->isMinimized())
+        m_errorWarning->showNormal();
+    m_errorWarning->show();
+    m_errorWarning->raise();
+    m_errorWarning->activateWindow();
+}
+
+void CQuentoMainDlg::OnViewBackupLog() {
+    platform::Time since;
+    const int count = m_errorCounter.Get(&since);
+    if (m_showLogView)
+        m_showLogView(ProgramPath("backup.log"), count >= 1 ? &since : nullptr);
+    m_errorCounter.Reset();
+}
+
+void CQuentoMainDlg::OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item) {
+    if (!item)
+        return;
+    const platform::Time time = item->time;
+    const bool noTime = time == platform::Time::Empty();
+    QPointer<CQuentoMainDlg> self(this);
+    ShowResultMessage(item->title, item->text, noTime ? nullptr : &time, this,
+                      [self](std::unique_ptr<CBkResultMsgItem> record) {
+                          CBkResultMsgItem* raw = record.release();
+                          QMetaObject::invokeMethod(self.data(), [self, raw] {
+                              std::unique_ptr<CBkResultMsgItem> owned(raw);
+                              if (self)
+                                  self->OnViewResultLog(std::move(owned));
+                          }, Qt::QueuedConnection);
+                      });
+}
+
+void CQuentoMainDlg::OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item) {
+    if (!item)
+        return;
+    const bool noTime = item->time == platform::Time::Empty();
+    if (m_showLogView)
+        m_showLogView(ProgramPath("backup.log"), noTime ? nullptr : &item->time);
+}
+
+void CQuentoMainDlg::WinHelp(int context) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quentobackup/help/");
+    const QString page = context == 0 ? QStringLiteral("index.html") : QString::number(context) + QStringLiteral(".html");
+    const QString path = QFileInfo(folder + page).absoluteFilePath();
+    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(common::GetProgramText(52)),
+                                QStringLiteral("The help page is not installed: ") + path, QMessageBox::Ok,
+                                m_monitor ? static_cast<QWidget*>(m_monitor.data()) : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

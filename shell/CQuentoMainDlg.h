@@ -1,0 +1,130 @@
+#pragma once
+// The program's main window. The user never sees it: it owns every program-wide object (the main
+// configuration, the window-layout store, the two logs, the error counter, the archive index and the
+// project manager with its run controls), so Start is the program's start-up and Shutdown its end.
+// While the program runs it is the hub of the windows: tray icon, the one-second timer (clock, error
+// warning, the scheduler's tick), the commands of the tray menu, of the task monitor and of
+// launchers, and the results that backup runs hand over. Window thread only.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "engine/notices/CBkResultMsgItem.h"
+#include "platform/core/Time.h"
+#include "shell/CZkBkMonitorDlg.h"
+#include "shell/ErrorWarningSchedule.h"
+
+class CBkArchiveIndex;
+class CBkProjectManager;
+class CIniFile;
+class CZkBackupThreadStarter;
+class CZkBkConfig;
+class CZkBkErrorWarnDlg;
+class CZkBkMonitorDlg;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace shell {
+class QtPrompter;
+}
+
+class CQuentoMainDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Commands the main window takes from the tray, the monitor and launchers.
+    enum Command {
+        kHide = 104,
+        kMonitorClosed = 108,
+        kLogViewerClosed = 112,
+        kAbout = 32771,
+        kShowMonitor = 32772,
+        kAppExit = 32773,
+        kWebPage = 32784,
+        kBackupLog = 32787,
+        kConfigLog = 32788,
+        kConfiguration = 32789,
+        kQuickStart = 32826,
+        kHelpIndex = 57666,
+    };
+    static constexpr int kQuickStartHelpContext = 0x21002;
+    // How long exit waits for the running backups it stopped, all together.
+    static constexpr std::chrono::seconds kExitStopBound{60};
+
+    explicit CQuentoMainDlg(QWidget* parent = nullptr);
+    ~CQuentoMainDlg() override;
+
+    // The start-up sequence; `ready` is called at its end (the launcher's ready signal).
+    void Start(std::function<void()> ready = {});
+    // The shutdown sequence; runs once.
+    void Shutdown();
+
+    // Acts on a launcher's command word; false for a word the program does not know.
+    bool OnCommandWord(const std::string& word);
+    // WM_COMMAND: acts on a command id.
+    void OnCommand(int command);
+
+    void CreateWorkFolders();
+    void UpdateErrorMsgSchedule(bool atStart);
+    void CheckErrorWarning();
+    void OnShowMonitor();
+    // Asks when backups run, stops them all at once off the window thread, then ends the program.
+    void OnAppExit();
+    void OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item);
+    void OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item);
+    void OnViewBackupLog();
+    // Opens a help page in the desktop's browser (context 0: the index); a page that is not installed
+    // gives a message.
+    void WinHelp(int context);
+
+    // The log viewer is another window's work; until it is installed a request shows nothing.
+    std::function<void(const std::string& path, const platform::Time* start)> m_showLogView;
+
+    CBkProjectManager* ProjectManager() const { return m_pProjectManager.get(); }
+    CZkBkConfig* Config() const { return m_pConfig.get(); }
+    CZkErrorCounter& ErrorCounter() { return m_errorCounter; }
+    CZkBkMonitorDlg* Monitor() const { return m_monitor.data(); }
+    CZkBkErrorWarnDlg* ErrorWarning() const { return m_errorWarning; }
+    QSystemTrayIcon* TrayIcon() const { return m_tray; }
+    const shell::ErrorWarningSchedule& ErrorWarningPlan() const { return m_errorWarningSchedule; }
+    const std::string& ProgramFolder() const { return m_programFolder; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnTimer();
+    void UpdateClock();
+    void AddTrayIcon();
+    void OnHideMainWindow();
+    std::string ProgramPath(const char* name) const { return m_programFolder + name; }
+    void LogStartLines(const std::string& osVersion);
+
+    QLabel* m_stcClock;
+    std::unique_ptr<CZkBkConfig> m_pConfig;
+    std::unique_ptr<CIniFile> m_pSettings;
+    CLogFile m_logBackup;
+    CLogFile m_logConfig;
+    CZkErrorCounter m_errorCounter;
+    std::unique_ptr<CZkBackupThreadStarter> m_starter;
+    std::unique_ptr<CBkProjectManager> m_pProjectManager;
+    std::unique_ptr<CBkArchiveIndex> m_pArchiveIndex;
+    shell::ErrorWarningSchedule m_errorWarningSchedule;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QTimer* m_timer = nullptr;
+    std::shared_ptr<shell::QtPrompter> m_prompter;
+    QPointer<CZkBkMonitorDlg> m_monitor;
+    CZkBkErrorWarnDlg* m_errorWarning = nullptr;
+    std::string m_programFolder;
+    bool m_started = false;
+    bool m_shutDown = false;
+};

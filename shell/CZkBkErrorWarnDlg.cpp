@@ -1,0 +1,57 @@
+#include "shell/CZkBkErrorWarnDlg.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "common/widgets/ControlId.h"
+
+CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Corvane - Advertencia de Error"));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    common::SetControlId(icon, 1162);
+    m_stcText = new QLabel(this);
+    common::SetControlId(m_stcText, 1163);
+    auto* question = new QLabel(QStringLiteral("Abrir log file?"), this);
+    m_btnYes = new QPushButton(QStringLiteral("Si"), this);
+    m_btnYes->setDefault(true);
+    common::SetControlId(m_btnYes, 6);
+    m_btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    common::SetControlId(m_btnCancel, 2);
+    m_btnNo = new QPushButton(QStringLiteral("No"), this);
+    common::SetControlId(m_btnNo, 7);
+    connect(m_btnYes, &QPushButton::clicked, this, &CZkBkErrorWarnDlg::OnYes);
+    connect(m_btnNo, &QPushButton::clicked, this, &CZkBkErrorWarnDlg::OnNo);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(m_stcText, 0, 1);
+    grid->addWidget(question, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnYes);
+    buttons->addWidget(m_btnNo);
+    buttons->addWidget(m_btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    SetErrorCount();
+}
+
+QString CZkBkErrorWarnDlg::CountText() const {
+    return QString::asprintf("Warning! %d error(s) occured!", m_nErrorCount);
+}
+
+void CZkBkErrorWarnDlg::SetErrorCount() { m_stcText->setText(CountText()); }
+
+void CZkBkErrorWarnDlg::OnYes() {
+    if (m_notify)
+        m_notify();
+    reject();
+}
+
+void CZkBkErrorWarnDlg::OnNo() { reject(); }

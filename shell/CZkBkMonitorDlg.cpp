@@ -1,0 +1,498 @@
+#include "shell/CZkBkMonitorDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "common/ProgramTextTable.h"
+#include "common/widgets/COwnerDrawMenu.h"
+#include "common/widgets/ControlId.h"
+#include "common/widgets/WindowLayout.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkScheduleItem.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "shell/CManualBackupDialog.h"
+#include "shell/CZkMonitorThread.h"
+#include "shell/MonitorStatusText.h"
+
+namespace {
+
+constexpr uint32_t kMonitorStopWaitMs = 2000;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace
+
+CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
+    : CToolTipDialog(parent, Qt::Window), m_context(std::move(context)) {
+    setWindowTitle(QStringLiteral("Corvane Monitor"));
+    setSizeGripEnabled(true);
+    setMinimumSize(400, 300);
+    resize(730, 465);
+
+    m_menuBar = new QMenuBar(this);
+    m_ownerDrawMenu = new COwnerDrawMenu(this);
+    BuildMenus();
+    m_toolBar = new QToolBar(this);
+    BuildToolBar();
+
+    m_list = new QTreeWidget(this);
+    common::SetControlId(m_list, 1023);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSortingEnabled(false);
+    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Prev Time"), QStringLiteral("Next Time"),
+                             QStringLiteral("Status"), QStringLiteral("Description")});
+    const int widths[] = {140, 120, 120, 120, 160};
+    for (int i = 0; i < 5; ++i)
+        m_list->setColumnWidth(i, widths[i]);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CZkBkMonitorDlg::OnProjectListRClick);
+    common::LoadListColumns(m_list, common::GetAppSettings(), "BkMonitor_PrjList");
+
+    m_statusBar = new QStatusBar(this);
+    m_paneErrors = new QLabel(QStringLiteral("OK"), this);
+    m_paneErrors->setMinimumWidth(50);
+    m_paneErrors->installEventFilter(this);
+    common::SetControlId(m_paneErrors, 106);
+    m_paneTasks = new QLabel(QStringLiteral("Tasks - 0"), this);
+    m_paneTasks->setMinimumWidth(50);
+    common::SetControlId(m_paneTasks, 105);
+    m_statusBar->addPermanentWidget(m_paneErrors);
+    m_statusBar->addPermanentWidget(m_paneTasks);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_statusBar);
+
+    OnTaskCount();
+    OnErrorCount();
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    FillProjectList();
+    setWindowTitle(Q(common::GetProgramText(52) + " - " + common::GetProgramText(53)));
+    StartMonitorThread();
+}
+
+CZkBkMonitorDlg::~CZkBkMonitorDlg() { StopMonitorThread(); }
+
+QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& text, const QKeySequence& key) {
+    // One action per command: the menu, the toolbar, the context menu and the keys share it.
+    QAction* action = FindCommand(command);
+    if (!action) {
+        action = new QAction(text, this);
+        common::SetControlId(action, command);
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, command] {
+            switch (command) {
+            case kStart: OnStartBackup(); break;
+            case kPause: OnPauseBackup(); break;
+            case kStop: OnStopBackup(); break;
+            case kDelete: OnDeleteProject(); break;
+            case kExitAndStop: OnExitAndStopService(); break;
+            case kFileClose: close(); break;
+            default: RouteToMain(command); break;
+            }
+        });
+    }
+    if (menu)
+        menu->addAction(action);
+    return action;
+}
+
+QAction* CZkBkMonitorDlg::FindCommand(int command) const {
+    for (QAction* action : actions()) {
+        if (common::GetControlId(action) == command)
+            return action;
+    }
+    return nullptr;
+}
+
+void CZkBkMonitorDlg::BuildMenus() {
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&Archivo"));
+    AddCommand(file, kConfiguration, QStringLiteral("&Configuración"), QKeySequence(Qt::ALT | Qt::Key_F7));
+    AddCommand(file, kBackupLog, QStringLiteral("&Backup Log"), QKeySequence(Qt::ALT | Qt::Key_L));
+    AddCommand(file, kConfigLog, QStringLiteral("Configuración &Log"));
+    file->addSeparator();
+    AddCommand(file, kExitAndStop, QStringLiteral("Salir y Detener Servicio"));
+    file->addSeparator();
+    AddCommand(file, kFileClose, QStringLiteral("Cerrar"), QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    QMenu* project = m_menuBar->addMenu(QStringLiteral("&Proyecto"));
+    AddCommand(project, kStart, QStringLiteral("&Iniciar Backup"), QKeySequence(Qt::Key_F5));
+    AddCommand(project, kPause, QStringLiteral("Pausar"), QKeySequence(Qt::Key_F2));
+    AddCommand(project, kStop, QStringLiteral("Detener"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    project->addSeparator();
+    AddCommand(project, kRestore, QStringLiteral("Restaurar desde Disco"), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    AddCommand(project, kExtract, QStringLiteral("Extraer Archivos"));
+    project->addSeparator();
+    AddCommand(project, kManageArchives, QStringLiteral("Administrar Archivos"), QKeySequence(Qt::CTRL | Qt::Key_F6));
+    project->addSeparator();
+    AddCommand(project, kEdit, QStringLiteral("&Editar Propiedades"), QKeySequence(Qt::ALT | Qt::Key_Return));
+    project->addSeparator();
+    AddCommand(project, kDelete, QStringLiteral("&Eliminar"), QKeySequence(Qt::Key_Delete));
+    AddCommand(project, kCopy, QStringLiteral("Copiar Perfil a"), QKeySequence(Qt::ALT | Qt::Key_C));
+    AddCommand(project, kNew, QStringLiteral("&Crear Nuevo"), QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Ayuda"));
+    AddCommand(help, kHelpIndex, QStringLiteral("&Indice"), QKeySequence(Qt::Key_F1));
+    AddCommand(help, kQuickStart, QStringLiteral("Inicio Rápido"));
+    help->addSeparator();
+    AddCommand(help, kAbout, QStringLiteral("&Acerca de..."));
+
+    // Alt+X ends the program directly, as the main window's exit command.
+    AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
+
+    // These commands open windows the program does not have yet.
+    for (int command : {kConfiguration, kBackupLog, kConfigLog, kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
+        FindCommand(command)->setEnabled(false);
+
+    m_ownerDrawMenu->Attach(m_menuBar);
+    m_ownerDrawMenu->AddIcon(style()->standardIcon(QStyle::SP_DialogCloseButton), kFileClose);
+    m_ownerDrawMenu->AddIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation), kAbout);
+}
+
+void CZkBkMonitorDlg::BuildToolBar() {
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(48, 43));
+    const struct {
+        int command;
+        const char* caption;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {
+        {kNew, "Nuevo", QStyle::SP_FileIcon},           {0, nullptr, {}},
+        {kStart, "Iniciar", QStyle::SP_MediaPlay},      {kPause, "Pausar", QStyle::SP_MediaPause},
+        {kStop, "Detener", QStyle::SP_MediaStop},       {0, nullptr, {}},
+        {kEdit, "Editar", QStyle::SP_FileDialogDetailedView}, {0, nullptr, {}},
+        {kRestore, "Restaurar", QStyle::SP_DialogOpenButton}, {kExtract, "Extraer", QStyle::SP_DirOpenIcon},
+        {0, nullptr, {}},
+        {kConfiguration, "Configuración", QStyle::SP_FileDialogListView}, {0, nullptr, {}},
+        {kBackupLog, "Ver log", QStyle::SP_FileDialogContentsView}, {0, nullptr, {}},
+        {kAbout, "Acerca de", QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto& button : buttons) {
+        if (!button.command) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* command = FindCommand(button.command);
+        auto* action = m_toolBar->addAction(style()->standardIcon(button.icon), QString::fromUtf8(button.caption));
+        action->setEnabled(command->isEnabled());
+        common::SetControlId(action, button.command);
+        connect(action, &QAction::triggered, command, &QAction::trigger);
+    }
+}
+
+void CZkBkMonitorDlg::StartMonitorThread() {
+    QPointer<CZkBkMonitorDlg> self(this);
+    CZkMonitorThread::Calls calls;
+    calls.taskProgress = [self](int index) {
+        QMetaObject::invokeMethod(self.data(), [self, index] { if (self) self->OnTaskProgress(index); },
+                                  Qt::QueuedConnection);
+    };
+    calls.taskCount = [self] {
+        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->OnTaskCount(); }, Qt::QueuedConnection);
+    };
+    calls.errorCount = [self] {
+        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->OnErrorCount(); }, Qt::QueuedConnection);
+    };
+    m_monitorThread = std::make_unique<platform::FinalThread<CZkMonitorThread>>(m_context.manager, std::move(calls));
+    if (m_monitorThread->Create())
+        m_monitorThread->Resume();
+}
+
+void CZkBkMonitorDlg::StopMonitorThread() {
+    if (!m_monitorThread)
+        return;
+    m_monitorThread->RequestStop();
+    m_monitorThread->Wait(kMonitorStopWaitMs);
+    // A thread that has not ended yet is cancelled and waited for by its wrapper.
+    m_monitorThread.reset();
+}
+
+void CZkBkMonitorDlg::RouteToMain(int command) {
+    if (m_context.routeToMain)
+        m_context.routeToMain(command);
+}
+
+void CZkBkMonitorDlg::FillProjectList() {
+    m_list->clear();
+    if (m_context.manager) {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        m_context.manager->ForEachRunControl([this](const std::shared_ptr<CBkRunControl>& control) {
+            const CBkRunControl::Status status = control->GetStatus();
+            auto* row = new QTreeWidgetItem(m_list);
+            row->setText(0, Q(control->GetName()));
+            row->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+            row->setText(4, Q(control->GetProject()->Description));
+            row->setText(3, Q(shell::ShortStatusText(status.state, status.percent)));
+            row->setText(1, Q(shell::MonitorTimeText(status.lastRun)));
+            row->setText(2, Q(shell::MonitorTimeText(status.nextRun)));
+        });
+    }
+    if (QTreeWidgetItem* first = m_list->topLevelItem(0)) {
+        m_list->setCurrentItem(first);
+        first->setSelected(true);
+        m_list->scrollToItem(first);
+    }
+}
+
+void CZkBkMonitorDlg::OnTaskProgress(int taskIndex) {
+    if (!m_context.manager)
+        return;
+    CBkRunControl::Status status;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        const auto controls = m_context.manager->GetRunControls();
+        if (taskIndex < 0 || taskIndex >= static_cast<int>(controls.size()))
+            return;
+        status = controls[taskIndex]->GetStatus();
+    }
+    QTreeWidgetItem* row = m_list->topLevelItem(taskIndex);
+    if (!row)
+        return;
+    row->setText(3, Q(shell::ProgressStatusText(status.state, status.percent, status.files, status.bytes)));
+    if (status.timesChanged) {
+        row->setText(1, Q(shell::MonitorTimeText(status.lastRun)));
+        row->setText(2, Q(shell::MonitorTimeText(status.nextRun)));
+    }
+}
+
+void CZkBkMonitorDlg::OnTaskCount() {
+    const int n = m_context.manager ? m_context.manager->GetRunningCount() : 0;
+    m_paneTasks->setText(n == 0 ? QStringLiteral("No tasks") : QString::asprintf("%d task(s)", n));
+    m_paneTasks->repaint();
+}
+
+void CZkBkMonitorDlg::OnErrorCount() {
+    const int n = m_context.errorCounter ? m_context.errorCounter->Get() : -1;
+    if (n == -1 || n == m_nLastErrorCount)
+        return;
+    m_nLastErrorCount = n;
+    m_paneErrors->setText(n == 0 ? QStringLiteral("OK") : QString::asprintf("%d error(s)", n));
+}
+
+std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::SelectedProject(bool* noSelection) {
+    *noSelection = true;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    *noSelection = false;
+    const int index = m_list->indexOfTopLevelItem(selected.front());
+    const auto controls = m_context.manager ? m_context.manager->GetRunControls()
+                                            : std::vector<std::shared_ptr<CBkRunControl>>{};
+    if (index < 0 || index >= static_cast<int>(controls.size())) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't find project in list"));
+        return nullptr;
+    }
+    return controls[index];
+}
+
+void CZkBkMonitorDlg::OnStartBackup() {
+    if (!m_context.manager)
+        return;
+    CBkScheduleItem item;
+    item.Kind = CBkScheduleItem::kManualStart;
+    item.WaitKind = 0;
+    item.BackupType = 0;
+    item.Id = 0;
+    std::shared_ptr<CBkRunControl> control;
+    {
+        std::unique_lock lock(m_context.manager->GetListLock());
+        bool noSelection = false;
+        control = SelectedProject(&noSelection);
+        if (!control)
+            return;
+        if (!control->IsRunning()) {
+            CBkProject* project = control->GetProject();
+            CLogFile* log = project->GetLogFile();
+            const std::string prefix = "#N#PRJ#" + project->GetName() + "#";
+            const std::string kind = project->PrjType == 1 ? "DIFF" : "INC";
+            const std::string question = "Select backup type (FULL / " + kind + ")";
+            if (log) {
+                log->AddLine(prefix + "Manual start");
+                log->AddLine(prefix + "Message Box - " + question);
+                log->Flush();
+            }
+            CManualBackupDialog dialog(project, this);
+            dialog.OnInitDialog();
+            if (dialog.exec() != QDialog::Accepted) {
+                if (log) {
+                    log->AddLine("#W#PRJ#" + project->GetName() + "#User Answer - Cancel [" + question + "]");
+                    log->Flush();
+                }
+                return;
+            }
+            const bool full = dialog.m_nType == 0;
+            if (full)
+                item.BackupType = 1;
+            if (log) {
+                log->AddLine(prefix + "User Answer - " + (full ? std::string("FULL") : kind) + " [" + question + "]");
+                log->Flush();
+            }
+        }
+    }
+    control->Start(&item, ExecutionType::Manual);
+}
+
+void CZkBkMonitorDlg::OnPauseBackup() {
+    if (!m_context.manager)
+        return;
+    std::shared_ptr<CBkRunControl> control;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        bool noSelection = false;
+        control = SelectedProject(&noSelection);
+    }
+    if (control)
+        control->Pause();
+}
+
+void CZkBkMonitorDlg::OnStopBackup() {
+    if (!m_context.manager)
+        return;
+    std::shared_ptr<CBkRunControl> control;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        bool noSelection = false;
+        control = SelectedProject(&noSelection);
+    }
+    // Stop asks the run to end and returns; the monitor thread reports the state once it has.
+    if (control)
+        control->Stop();
+}
+
+void CZkBkMonitorDlg::OnDeleteProject() {
+    if (!m_context.manager)
+        return;
+    std::lock_guard lock(m_context.manager->GetListLock());
+    bool noSelection = false;
+    const std::shared_ptr<CBkRunControl> control = SelectedProject(&noSelection);
+    if (!control)
+        return;
+    CBkProject* project = control->GetProject();
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
+                         Q("Delete project '" + project->GetName() + "' [" + project->Description + "]"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    if (control->IsRunning()) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't delete running project"));
+        return;
+    }
+    const int index = m_list->indexOfTopLevelItem(m_list->selectedItems().front());
+    if (!m_context.manager->DeleteProject(project)) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Delete project failed"));
+        return;
+    }
+    delete m_list->takeTopLevelItem(index);
+    const int count = m_list->topLevelItemCount();
+    if (count > 0) {
+        QTreeWidgetItem* next = m_list->topLevelItem(std::min(index, count - 1));
+        m_list->setCurrentItem(next);
+        next->setSelected(true);
+        m_list->scrollToItem(next);
+    }
+}
+
+void CZkBkMonitorDlg::OnExitAndStopService() { RouteToMain(kAppExit); }
+
+QMenu* CZkBkMonitorDlg::BuildContextMenu() {
+    bool selected = false;
+    if (m_context.manager) {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+        const int index = rows.isEmpty() ? -1 : m_list->indexOfTopLevelItem(rows.front());
+        selected = index >= 0 && index < static_cast<int>(m_context.manager->GetRunControls().size());
+    }
+    auto* menu = new QMenu(QStringLiteral("LISTA del Proyecto"), this);
+    const struct {
+        int command;
+        const char* text;
+    } items[] = {
+        {kStart, "Iniciar Backup\tF5"}, {kPause, "P&ausar\tF2"}, {kStop, "Detener\tCtrl+F2"}, {0, nullptr},
+        {kRestore, "Restaurar desde el Disco\tCtrl+F7"}, {kExtract, "Extraer archivos"}, {0, nullptr},
+        {kEdit, "&Editar Propiedades\tAlt+Enter"}, {0, nullptr},
+        {kCopy, "Copiar perfil a...\tAlt+C"}, {kDelete, "Eliminar\tDel"},
+    };
+    for (const auto& item : items) {
+        if (!item.command) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* command = FindCommand(item.command);
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        common::SetControlId(action, item.command);
+        const bool needsProject = item.command != kRestore && item.command != kExtract;
+        action->setEnabled(command->isEnabled() && (selected || !needsProject));
+        connect(action, &QAction::triggered, command, &QAction::trigger);
+    }
+    return menu;
+}
+
+void CZkBkMonitorDlg::OnProjectListRClick(const QPoint& pos) {
+    QMenu* menu = BuildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+bool CZkBkMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_paneErrors && event->type() == QEvent::MouseButtonDblClick &&
+        m_paneErrors->text() != QStringLiteral("OK"))
+        RouteToMain(kBackupLog);
+    return CToolTipDialog::eventFilter(watched, event);
+}
+
+void CZkBkMonitorDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape does not close the monitor, and Enter presses no default button here.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    CToolTipDialog::keyPressEvent(event);
+}
+
+void CZkBkMonitorDlg::closeEvent(QCloseEvent* event) {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_closed = true;
+    StopMonitorThread();
+    if (!isMinimized()) {
+        common::SaveWindowPlacement(this, common::GetAppSettings(), "BkMonitor");
+        common::SaveListColumns(m_list, common::GetAppSettings(), "BkMonitor_PrjList");
+    }
+    event->accept();
+    if (m_context.closed)
+        m_context.closed();
+    deleteLater();
+}

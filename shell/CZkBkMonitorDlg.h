@@ -1,0 +1,117 @@
+#pragma once
+// The task monitor: every project with the time of its last and next run, its live status and its
+// description, and the project commands in its menu, toolbar, context menu and keys. At most one
+// exists; the main window creates it and is told when it closes. Its own thread (CZkMonitorThread)
+// reports state changes, which arrive here as queued calls. Window thread only.
+//
+// Commands the monitor does not handle itself (about, exit, the logs, the settings, help) go to the
+// main window through `routeToMain`.
+
+#include <functional>
+#include <memory>
+
+#include "common/widgets/CToolTipDialog.h"
+#include "platform/core/Thread.h"
+
+class CBkProjectManager;
+class CBkRunControl;
+class COwnerDrawMenu;
+class CZkErrorCounter;
+class CZkMonitorThread;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QTreeWidget;
+
+class CZkBkMonitorDlg : public CToolTipDialog {
+    Q_OBJECT
+public:
+    // Command ids of the monitor's menus and keys.
+    enum Command {
+        kAbout = 32771,
+        kShowMonitor = 32772,
+        kAppExit = 32773,
+        kStart = 32778,
+        kPause = 32779,
+        kStop = 32780,
+        kEdit = 32781,
+        kNew = 32782,
+        kDelete = 32783,
+        kBackupLog = 32787,
+        kConfigLog = 32788,
+        kConfiguration = 32789,
+        kRestore = 32812,
+        kManageArchives = 32813,
+        kQuickStart = 32826,
+        kExitAndStop = 32856,
+        kCopy = 32857,
+        kExtract = 32862,
+        kFileClose = 57602,
+        kHelpIndex = 57666,
+    };
+
+    struct Context {
+        CBkProjectManager* manager = nullptr;
+        CZkErrorCounter* errorCounter = nullptr;
+        std::function<void(int command)> routeToMain;
+        // The monitor has closed: the main window forgets it (and hides itself).
+        std::function<void()> closed;
+    };
+
+    explicit CZkBkMonitorDlg(Context context, QWidget* parent = nullptr);
+    ~CZkBkMonitorDlg() override;
+
+    // Rebuilds every row from the project manager's list.
+    void FillProjectList();
+
+    // Project commands.
+    void OnStartBackup();
+    void OnPauseBackup();
+    void OnStopBackup();
+    void OnDeleteProject();
+    void OnExitAndStopService();
+    void OnProjectListRClick(const QPoint& pos);
+
+    // Reports of the monitor thread.
+    void OnTaskProgress(int taskIndex);
+    void OnTaskCount();
+    void OnErrorCount();
+
+    QTreeWidget* ProjectList() const { return m_list; }
+    QLabel* TaskPane() const { return m_paneTasks; }
+    QLabel* ErrorPane() const { return m_paneErrors; }
+    QAction* FindCommand(int command) const;
+    // The context menu as it would open now (commands greyed without a selected project); caller owns it.
+    QMenu* BuildContextMenu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddCommand(QMenu* menu, int command, const QString& text, const QKeySequence& key = {});
+    void BuildMenus();
+    void BuildToolBar();
+    void StartMonitorThread();
+    void StopMonitorThread();
+    // The run control of the selected row; null (after the message) when the row has none; null
+    // without a message when no row is selected. Caller holds the list lock.
+    std::shared_ptr<CBkRunControl> SelectedProject(bool* noSelection);
+    void RouteToMain(int command);
+
+    Context m_context;
+    QMenuBar* m_menuBar;
+    QToolBar* m_toolBar;
+    QTreeWidget* m_list;
+    QStatusBar* m_statusBar;
+    QLabel* m_paneErrors;
+    QLabel* m_paneTasks;
+    COwnerDrawMenu* m_ownerDrawMenu;
+    int m_nLastErrorCount = -1;
+    std::unique_ptr<platform::FinalThread<CZkMonitorThread>> m_monitorThread;
+    bool m_closed = false;
+};

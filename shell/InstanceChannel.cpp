@@ -1,0 +1,129 @@
+#include "shell/InstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace shell {
+namespace {
+
+constexpr int kLineLimit = 4096;
+constexpr int kRetryMs = 50;
+
+}  // namespace
+
+std::string ReadySocketPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return (folder + QLatin1Char('/') + QLatin1String(kReadySocketName)).toStdString();
+}
+
+InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {}
+
+InstanceServer::~InstanceServer() { Close(); }
+
+bool InstanceServer::TakeInstanceLock() { return m_lock.Lock(0) == platform::WaitResult::Signalled; }
+
+bool InstanceServer::Listen() {
+    if (m_server)
+        return true;
+    const QString path = QString::fromStdString(ReadySocketPath());
+    // A socket left by an instance that was killed; this process holds the lock, so it is stale.
+    QLocalServer::removeServer(path);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
+    return true;
+}
+
+void InstanceServer::Close() {
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    if (m_lock.IsLocked())
+        m_lock.Unlock();
+}
+
+void InstanceServer::OnNewConnection() {
+    while (QLocalSocket* socket = m_server ? m_server->nextPendingConnection() : nullptr) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+            if (socket->bytesAvailable() > kLineLimit) {
+                socket->abort();
+                return;
+            }
+            if (!socket->canReadLine())
+                return;
+            QByteArray line = socket->readLine(kLineLimit);
+            if (line.endsWith('\n'))
+                line.chop(1);
+            const std::string word = QString::fromUtf8(line).toStdString();
+            // The handler only queues its work ("/Quit" ends this process), so the answer still goes out.
+            const bool known = !m_handler || m_handler(word);
+            socket->write(known ? "OK\n" : "UNKNOWN\n");
+            socket->flush();
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int replyTimeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(ReadySocketPath()));
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return SendResult::NoInstance;
+    socket.write(QString::fromStdString(word).toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(replyTimeoutMs))
+        return SendResult::NoInstance;
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    while (!socket.canReadLine() && !deadline.hasExpired()) {
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    if (!socket.canReadLine())
+        return SendResult::NoInstance;
+    return socket.readLine().trimmed() == "OK" ? SendResult::Sent : SendResult::Unknown;
+}
+
+bool WaitForReadyInstance(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(ReadySocketPath()));
+        if (socket.waitForConnected(kRetryMs * 4)) {
+            socket.abort();
+            return true;
+        }
+        QThread::msleep(kRetryMs);
+    }
+    return false;
+}
+
+bool InstanceRunning() {
+    platform::NamedLock lock(kInstanceLockName);
+    if (lock.Lock(0) != platform::WaitResult::Signalled)
+        return true;
+    lock.Unlock();
+    return false;
+}
+
+bool WaitForInstanceEnd(int timeoutMs) {
+    platform::NamedLock lock(kInstanceLockName);
+    if (lock.Lock(static_cast<uint32_t>(timeoutMs)) != platform::WaitResult::Signalled)
+        return false;
+    lock.Unlock();
+    return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,62 @@
+#pragma once
+// How processes of the program find the running one. The running instance holds the named lock
+// "QuentoBackupInstanceFr" for its whole run and, once its start-up is complete, listens on a local
+// socket "QuentoBackupInstEventFr" in the user's runtime folder (owner-only); being able to connect
+// is the sign that it is ready. A launcher sends one command word as a line and reads one line back:
+// "OK" when the word was taken, "UNKNOWN" for a word the program does not know. Every wait is bounded.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "platform/core/NamedLock.h"
+
+class QLocalServer;
+
+namespace shell {
+
+inline constexpr const char* kInstanceLockName = "QuentoBackupInstanceFr";
+inline constexpr const char* kReadySocketName = "QuentoBackupInstEventFr";
+
+// Where the socket lives: $XDG_RUNTIME_DIR (or Qt's private runtime folder) + the socket name.
+std::string ReadySocketPath();
+
+// The running instance's side. Window thread only.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    // Acts on a word and tells whether it knew it.
+    using Handler = std::function<bool(const std::string& word)>;
+
+    explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Takes the instance lock without waiting; false when another instance holds it.
+    bool TakeInstanceLock();
+    // Starts listening (the ready signal); false when the socket cannot be made.
+    bool Listen();
+    void Close();
+
+private:
+    void OnNewConnection();
+
+    Handler m_handler;
+    platform::NamedLock m_lock{kInstanceLockName};
+    QLocalServer* m_server = nullptr;
+};
+
+// The launcher's side.
+enum class SendResult { Sent, Unknown, NoInstance };
+
+// Sends the word to a ready instance; NoInstance when none answers within `connectTimeoutMs`.
+SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int replyTimeoutMs = 5000);
+// Waits, at most `timeoutMs`, until a started instance is ready (its socket accepts a connection).
+bool WaitForReadyInstance(int timeoutMs);
+// True while some process holds the instance lock.
+bool InstanceRunning();
+// Waits, at most `timeoutMs`, until no process holds the instance lock.
+bool WaitForInstanceEnd(int timeoutMs);
+
+}  // namespace shell

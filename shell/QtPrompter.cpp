@@ -1,0 +1,181 @@
+#include "shell/QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include <chrono>
+
+#include "platform/core/Thread.h"
+
+namespace shell {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+
+QPointer<QWidget>& OwnerWindow() {
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+QMessageBox::StandardButtons ToButtons(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ToButton(Answer answer) {
+    switch (answer) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer FromButton(int button, const platform::ui::Prompt& prompt) {
+    switch (button) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    default:
+        // Closed by the window manager: the box's escape answer, else its default.
+        if (platform::ui::IsOffered(prompt.buttons, Answer::Cancel))
+            return Answer::Cancel;
+        return prompt.defaultAnswer;
+    }
+}
+
+QMessageBox::Icon ToIcon(Icon icon) {
+    switch (icon) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox* MakeBox(const platform::ui::Prompt& prompt) {
+    auto* box = new QMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
+                                QString::fromStdString(prompt.text), ToButtons(prompt.buttons), OwnerWindow().data());
+    if (platform::ui::IsOffered(prompt.buttons, prompt.defaultAnswer))
+        box->setDefaultButton(ToButton(prompt.defaultAnswer));
+    return box;
+}
+
+}  // namespace
+
+struct QtPrompter::Pending {
+    bool answered = false;
+    Answer answer = Answer::Ok;
+    QPointer<QMessageBox> box;  // window thread only
+};
+
+void QtPrompter::SetOwnerWindow(QWidget* owner) { OwnerWindow() = owner; }
+
+Answer QtPrompter::AskOnWindowThread(const platform::ui::Prompt& prompt) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_shutdown)
+            return prompt.defaultAnswer;
+    }
+    std::unique_ptr<QMessageBox> box(MakeBox(prompt));
+    return FromButton(box->exec(), prompt);
+}
+
+Answer QtPrompter::Ask(const platform::ui::Prompt& prompt) {
+    if (!qApp)
+        return prompt.defaultAnswer;
+    if (QThread::currentThread() == qApp->thread())
+        return AskOnWindowThread(prompt);
+
+    auto pending = std::make_shared<Pending>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_shutdown)
+            return prompt.defaultAnswer;
+        m_pending.push_back(pending);
+    }
+    std::weak_ptr<QtPrompter> weakSelf = shared_from_this();
+    QMetaObject::invokeMethod(qApp, [weakSelf, pending, prompt] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        {
+            std::lock_guard lock(self->m_mutex);
+            if (pending->answered)
+                return;
+        }
+        QMessageBox* box = MakeBox(prompt);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        pending->box = box;
+        QObject::connect(box, &QMessageBox::finished, box, [weakSelf, pending, prompt](int result) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            std::lock_guard lock(self->m_mutex);
+            if (!pending->answered) {
+                pending->answered = true;
+                pending->answer = FromButton(result, prompt);
+            }
+            self->m_changed.notify_all();
+        });
+        box->open();
+    }, Qt::QueuedConnection);
+
+    // The asking thread waits in slices so that a stop request ends the wait.
+    const platform::Thread* asker = platform::Thread::Current();
+    std::unique_lock lock(m_mutex);
+    while (!pending->answered) {
+        if (m_shutdown || (asker && asker->IsCancelRequested())) {
+            pending->answered = true;
+            pending->answer = prompt.defaultAnswer;
+            break;
+        }
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    std::erase(m_pending, pending);
+    const Answer answer = pending->answer;
+    lock.unlock();
+    // A box still open for an ended wait goes away on the window thread.
+    QMetaObject::invokeMethod(qApp, [pending] {
+        if (pending->box)
+            pending->box->close();
+    }, Qt::QueuedConnection);
+    return answer;
+}
+
+void QtPrompter::Shutdown() {
+    std::vector<std::shared_ptr<Pending>> open;
+    {
+        std::lock_guard lock(m_mutex);
+        m_shutdown = true;
+        open = m_pending;
+        m_changed.notify_all();
+    }
+    for (const auto& pending : open) {
+        if (pending->box)
+            pending->box->close();
+    }
+}
+
+}  // namespace shell

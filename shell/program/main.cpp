@@ -1,0 +1,6 @@
+#include "shell/CQuentoBackupApp.h"
+
+int main(int argc, char** argv) {
+    CQuentoBackupApp app;
+    return app.InitInstance(argc, argv);
+}

@@ -1,0 +1,176 @@
+// Starts the program as a user would, each test in a home of its own: one running instance, launchers
+// that forward their words to it, and what start-up and shutdown write into the logs.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/ProgramTextTable.h"
+#include "projects/config/CZkBkConfig.h"
+#include "shell/InstanceChannel.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kStartMs = 60000;
+
+class ProgramInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = m_dir / "home";
+        m_runtime = m_dir / "runtime";
+        m_programHome = m_dir / "program";
+        ::mkdir(m_home.c_str(), 0700);
+        ::mkdir(m_runtime.c_str(), 0700);
+        ::mkdir(m_programHome.c_str(), 0700);
+        for (const auto& [name, value] : Environment())
+            m_env.Set(name, value);
+    }
+
+    std::vector<std::pair<std::string, std::string>> Environment() const {
+        return {{"HOME", m_home},
+                {"XDG_RUNTIME_DIR", m_runtime},
+                {"XDG_DATA_HOME", m_home + "/.local/share"},
+                {"XDG_CONFIG_HOME", m_home + "/.config"},
+                {"QUENTOBACKUP_HOME", m_programHome},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    void Prepare(QProcess& process, const QStringList& arguments) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : Environment())
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(QB_PROGRAM));
+        process.setArguments(arguments);
+    }
+
+    // Starts the running instance and waits until it is ready.
+    void StartInstance() {
+        Prepare(m_instance, {});
+        m_instance.start();
+        ASSERT_TRUE(m_instance.waitForStarted(kStartMs));
+        ASSERT_TRUE(shell::WaitForReadyInstance(kStartMs)) << m_instance.readAllStandardError().toStdString();
+    }
+
+    struct Outcome {
+        int status = -1;
+        std::string errors;
+    };
+    Outcome Launch(const QStringList& arguments) const {
+        QProcess launcher;
+        Prepare(launcher, arguments);
+        launcher.start();
+        Outcome outcome;
+        if (launcher.waitForStarted(kStartMs) && launcher.waitForFinished(kStartMs) &&
+            launcher.exitStatus() == QProcess::NormalExit)
+            outcome.status = launcher.exitCode();
+        outcome.errors = launcher.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    void QuitInstance() {
+        EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
+        ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
+        EXPECT_EQ(m_instance.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_instance.exitCode(), 0);
+    }
+
+    std::string Log(const char* name) const { return m_dir.ReadFile("program/" + std::string(name)); }
+
+    void TearDown() override {
+        if (m_instance.state() != QProcess::NotRunning) {
+            m_instance.kill();
+            m_instance.waitForFinished(kStartMs);
+        }
+    }
+
+    testsupport::TempDir m_dir;
+    std::string m_home, m_runtime, m_programHome;
+    testsupport::EnvGuard m_env;
+    QProcess m_instance;
+};
+
+TEST_F(ProgramInstanceTest, SecondStartEndsAndWordsReachTheRunningInstance) {
+    StartInstance();
+
+    // A second start without a word ends silently and leaves the first running.
+    EXPECT_EQ(Launch({}).status, 0);
+    EXPECT_EQ(m_instance.state(), QProcess::Running);
+
+    EXPECT_EQ(Launch({QStringLiteral("/ShowMonitor")}).status, 0);
+    EXPECT_EQ(Launch({QStringLiteral("/ManualStart=Proj")}).status, 0);
+
+    // An unknown word is told by the launcher and logged by the running instance.
+    const Outcome unknown = Launch({QStringLiteral("ShowMonitor")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.errors.find("Comando Descono [ShowMonitor]"), std::string::npos) << unknown.errors;
+    EXPECT_NE(Log("backup.log").find("  #W#Comando Descono [ShowMonitor]\r\n"), std::string::npos);
+    EXPECT_EQ(m_instance.state(), QProcess::Running);
+
+    QuitInstance();
+    EXPECT_FALSE(shell::InstanceRunning());
+}
+
+TEST_F(ProgramInstanceTest, StartAndShutdownLinesInBothLogs) {
+    StartInstance();
+    QuitInstance();
+    const std::string backup = Log("backup.log");
+    const std::string config = Log("config.log");
+    const std::string opening = std::string(30, '=') + "\r\n";
+    const std::string closing = std::string(30, '-') + "\r\n";
+    for (const auto& [log, open, close] : {std::tuple{&backup, 78, 81}, std::tuple{&config, 79, 82}}) {
+        const size_t start = log->find("  " + common::GetProgramText(open) + "\r\n");
+        ASSERT_NE(start, std::string::npos) << *log;
+        EXPECT_NE(log->rfind(opening, start), std::string::npos);
+        const size_t end = log->find("  " + common::GetProgramText(close) + "\r\n");
+        ASSERT_NE(end, std::string::npos) << *log;
+        EXPECT_GT(end, start);
+        EXPECT_NE(log->find(closing, end), std::string::npos);
+    }
+    EXPECT_NE(backup.find("  " + common::GetProgramText(27)), std::string::npos);
+    EXPECT_NE(backup.find(QB_PROGRAM), std::string::npos);
+    // The work folders are there.
+    for (const char* folder : {"Projects", "Backup", "Plugin", "DiskImage"}) {
+        struct stat info {};
+        EXPECT_EQ(::stat((m_programHome + "/" + folder).c_str(), &info), 0) << folder;
+    }
+}
+
+TEST_F(ProgramInstanceTest, QuitWithoutInstanceStartsNothing) {
+    EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
+    EXPECT_FALSE(shell::InstanceRunning());
+    struct stat info {};
+    EXPECT_NE(::stat((m_programHome + "/backup.log").c_str(), &info), 0);
+}
+
+TEST_F(ProgramInstanceTest, LauncherStartsTheProgramAndForwardsItsWord) {
+    EXPECT_EQ(Launch({QStringLiteral("/ShowMonitor")}).status, 0);
+    EXPECT_TRUE(shell::InstanceRunning());
+    EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
+    EXPECT_FALSE(shell::InstanceRunning());
+}
+
+TEST_F(ProgramInstanceTest, BackupFolderThatCannotBeMadeIsLoggedAndTheProgramFolderServes) {
+    const std::string blocker = m_dir.WriteFile("program/not-a-folder", "x");
+    CZkBkConfig config(m_programHome + "/QuentoBackup.ini");
+    config.Load();
+    config.BackupFolder = blocker + "/Backup/";
+    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+
+    StartInstance();
+    QuitInstance();
+    const std::string backup = Log("backup.log");
+    EXPECT_NE(backup.find("  #E#Failed creating folder [" + blocker + "/Backup/]\r\n"), std::string::npos) << backup;
+    struct stat info {};
+    EXPECT_EQ(::stat((m_programHome + "/Backup").c_str(), &info), 0);
+    EXPECT_EQ(config.BackupFolder, blocker + "/Backup/");
+}
+
+}  // namespace
