@@ -48,7 +48,7 @@ CManualBackupDialog::CManualBackupDialog(CBkProject* project, QWidget* parent) :
 void CManualBackupDialog::OnInitDialog() {
     const std::string name = m_pProject ? m_pProject->GetName() : std::string();
     setWindowTitle(QString::fromStdString("Manual backup project [" + name + "]"));
-    const bool differential = m_pProject && m_pProject->PrjType == 1;
+    const bool differential = m_pProject && m_pProject->PrjType == projects::BackupType::Differential;
     m_radOwnKind->setText(QString::fromStdString(std::string(differential ? "Diferencial " : "Incremental") + " Backup"));
     if (!m_pProject || !common::FileExists(m_pProject->GetFolderPath() + "/LastFilesList.lst")) {
         m_radOwnKind->setEnabled(false);

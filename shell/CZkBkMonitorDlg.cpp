@@ -320,9 +320,9 @@ void CZkBkMonitorDlg::OnStartBackup() {
     if (!m_context.manager)
         return;
     CBkScheduleItem item;
-    item.Kind = CBkScheduleItem::kManualStart;
-    item.WaitKind = 0;
-    item.BackupType = 0;
+    item.Kind = projects::ScheduleKind::ManualStart;
+    item.WaitKind = projects::ScheduleWait::None;
+    item.BackupType = projects::ScheduleBackup::ProjectType;
     item.Id = 0;
     std::shared_ptr<CBkRunControl> control;
     {
@@ -335,7 +335,7 @@ void CZkBkMonitorDlg::OnStartBackup() {
             CBkProject* project = control->GetProject();
             CLogFile* log = project->GetLogFile();
             const std::string prefix = "#N#PRJ#" + project->GetName() + "#";
-            const std::string kind = project->PrjType == 1 ? "DIFF" : "INC";
+            const std::string kind = project->PrjType == projects::BackupType::Differential ? "DIFF" : "INC";
             const std::string question = "Select backup type (FULL / " + kind + ")";
             if (log) {
                 log->AddLine(prefix + "Manual start");
@@ -353,7 +353,7 @@ void CZkBkMonitorDlg::OnStartBackup() {
             }
             const bool full = dialog.m_nType == 0;
             if (full)
-                item.BackupType = 1;
+                item.BackupType = projects::ScheduleBackup::Full;
             if (log) {
                 log->AddLine(prefix + "User Answer - " + (full ? std::string("FULL") : kind) + " [" + question + "]");
                 log->Flush();

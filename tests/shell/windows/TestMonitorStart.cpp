@@ -134,7 +134,7 @@ private:
         config.Load();
         CBkProject project(m_dir->Path() + "/Projects/" + name);
         project.Description = "Project " + name;
-        project.PrjType = differential ? 1 : 0;
+        project.PrjType = differential ? projects::BackupType::Differential : projects::BackupType::Incremental;
         project.Actions.bOnErrorEMail = false;
         project.Actions.bOnWarningMsg = true;
         project.Actions.bOnCompleteMsg = true;
