@@ -152,6 +152,5 @@ std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
 
 // Stages whose work is still to come.
 void CZkBackupThread::TakeShadowCopies() {}
-void CZkBackupThread::Collect() {}
 void CZkBackupThread::OpenArchive() {}
 void CZkBackupThread::WriteArchive() {}

@@ -14,6 +14,7 @@
 // stopped run ends at its next cancel test. Its own fields are touched by its thread only.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@
 #include "projects/tasks/CBkRunStarter.h"
 
 class CBkFileListFolder;
+class CBkFolderItem;
 class CBkProject;
 class CBkProjectFileList;
+class CBkRootItem;
 class CBkRunControl;
 struct CBkFileEntry;
 namespace platform {
@@ -288,6 +291,17 @@ protected:
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
+    // The parts of the collect stage (CZkBackupThreadCollect.cpp).
+    struct CollectProgress;
+    struct CollectRoot;
+    void CollectFromRoot(CBkRootItem& root, CollectProgress& progress);
+    // Scans the folder `relative` below the root and merges what it selects into the catalogue.
+    void ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,
+                           CollectProgress& progress);
+    // Walks the folders below `relative` breadth first, each with the settings that apply to it.
+    void WalkBelow(CollectRoot& work, const std::string& relative, std::list<CBkFolderItem*>& pending,
+                   CollectProgress& progress);
+
     void LogUnexpected(const std::string& reason);
     std::shared_ptr<platform::ui::Prompter> m_unattendedPrompter;
 };

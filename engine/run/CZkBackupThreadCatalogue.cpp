@@ -24,6 +24,7 @@ void CZkBackupThread::LoadCatalogue() {
     FlushLog();
 
     const bool loaded = m_catalogue->Load(path);
+    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
     for (const std::string& warning : m_catalogue->GetWarnings())
         Log(kLogWarning, warning);
     FlushLog();
@@ -34,7 +35,6 @@ void CZkBackupThread::LoadCatalogue() {
         Fail("Failed loading of file list - " + m_catalogue->GetError().Text());
     }
 
-    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
     Log(kLogGeneral, "Load file list - OK");
     FlushLog();
     ThrowIfUserBreak();

@@ -11,6 +11,7 @@
 #include "platform/burn/DiscDevices.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -126,6 +127,9 @@ bool CZkBackupThread::GetTargetDiskSpace(int flags) {
         path = m_project->Target.sFolder;
         break;
     }
+    // A folder still to be made is measured on the file system that will hold it.
+    while (!path.empty() && path != "/" && !platform::IsFolder(path))
+        path = common::GetFileDir(common::RemoveBackslash(path));
     uint64_t free = 0, total = 0;
     if (path.empty() || !common::GetDiskSpace(path, &free, &total))
         return false;

@@ -1,0 +1,214 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <algorithm>
+#include <deque>
+#include <list>
+
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "common/SystemInfo.h"
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkRunControl.h"
+
+using projects::EntryState;
+
+// The progress of the collect stage: files selected so far and the share of the run they stand for.
+struct CZkBackupThread::CollectProgress {
+    int64_t estimate = 1000;
+    int rootCount = 1;
+    int rootBase = 0;
+    int64_t cappedSelected = 0;
+    int64_t selectedFiles = 0;
+    int64_t selectedBytes = 0;
+};
+
+// The folder of one root in work: its catalogue folder, where it is read from, and how.
+struct CZkBackupThread::CollectRoot {
+    CBkRootItem* root = nullptr;
+    CBkFileListFolder* folder = nullptr;
+    std::string scanBase;
+    projects::TimeMode timeMode = projects::TimeMode::Local;
+};
+
+void CZkBackupThread::Collect() {
+    m_catalogueChanged = false;
+    CollectProgress progress;
+    int64_t entries = 0;
+    for (const auto& folder : m_catalogue->Folders)
+        entries += static_cast<int64_t>(folder->GetEntryCount());
+    progress.estimate = entries + entries / 10;
+    if (progress.estimate == 0)
+        progress.estimate = 1000;
+    progress.rootCount = std::max(m_project->GetRootCount(), 1);
+
+    const bool removeUnexisting = m_project->bRemoveUnexisting;
+    m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
+    m_runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
+
+    for (int index = 0; index < m_project->GetRootCount(); ++index) {
+        progress.rootBase = index * 10 / progress.rootCount;
+        m_runControl->SetState(0, 0, progress.rootBase + 10);
+        ThrowIfUserBreak();
+        CollectFromRoot(*m_project->GetRoot(index), progress);
+    }
+
+    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
+    ThrowIfUserBreak();
+}
+
+void CZkBackupThread::CollectFromRoot(CBkRootItem& root, CollectProgress& progress) {
+    const std::string& rootPath = root.GetRootPath();
+    CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
+    if (!folder) {
+        m_catalogue->Folders.push_back(
+            std::make_unique<CBkFileListFolder>(m_catalogue.get(), rootPath, static_cast<uint32_t>(root.ID)));
+        folder = m_catalogue->Folders.back().get();
+    } else {
+        folder->Path = rootPath;
+    }
+    // An unreachable root keeps its catalogued files as they are.
+    if (!common::IsValidPath(common::AddBackslash(rootPath), true)) {
+        Log(kLogError, "Cannot open root folder [" + rootPath + "]");
+        FlushLog();
+        return;
+    }
+    Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
+    std::string fsName;
+    m_utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
+    m_fileSystemName = fsName;
+    Log(kLogGeneral, "FileSystemName [" + fsName + "], IsUTCVolume=" + std::to_string(m_utcVolume));
+    FlushLog();
+    const bool removeUnexisting = m_project->bRemoveUnexisting;
+    if (removeUnexisting)
+        folder->MarkAll(projects::KeepUnchanged::Yes);
+
+    CollectRoot work;
+    work.root = &root;
+    work.folder = folder;
+    work.timeMode = m_utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
+    std::string mappedPath;
+    uint8_t mapped = 0;
+    if (m_rootPathMap.FindByRoot(&root, mappedPath, mapped)) {
+        m_mappedOut = mapped != 0;
+        mappedPath = common::AddBackslash(mappedPath);
+        m_rootPathMap.SetFolderId(&root, folder);
+    } else {
+        mappedPath.clear();
+        m_mappedOut = false;
+    }
+    work.scanBase = m_mappedOut ? mappedPath : common::AddBackslash(rootPath);
+
+    // The root's own entry first, then the listed folders from the shallowest; equal levels keep
+    // the root's order.
+    std::list<CBkFolderItem*> pending;
+    for (int i = 0; i < root.GetFolderCount(); ++i)
+        pending.push_back(root.GetFolder(i));
+    std::list<CBkFolderItem*> byLevel;
+    for (CBkFolderItem* item : pending) {
+        const auto after = std::find_if(byLevel.begin(), byLevel.end(), [&](const CBkFolderItem* other) { return other->Level > item->Level; });
+        byLevel.insert(after, item);
+    }
+    byLevel.push_front(&root.GetDefaultFolder());
+
+    CBkFolderItem effective(&root);
+    while (!byLevel.empty()) {
+        const CBkFolderItem* item = byLevel.front();
+        byLevel.pop_front();
+        ThrowIfUserBreak();
+        const std::string relative = item->RelativePath;
+        root.InheritFromParents(relative, effective);
+        effective.RelativePath = relative;
+        if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded)
+            continue;
+        ScanCollectFolder(work, relative, effective, progress);
+        ThrowIfUserBreak();
+        if (effective.bRecursive)
+            WalkBelow(work, relative, byLevel, progress);
+    }
+
+    if (removeUnexisting && folder->PurgeNotFound())
+        m_catalogueChanged = true;
+}
+
+void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, std::list<CBkFolderItem*>& pending,
+                                CollectProgress& progress) {
+    CBkFolderItem effective(work.root);
+    std::deque<std::string> queue{work.scanBase + relative};
+    ThrowIfUserBreak();
+    while (!queue.empty()) {
+        const std::string dir = queue.front();
+        queue.pop_front();
+        ThrowIfUserBreak();
+        std::vector<std::string> subfolders;
+        {
+            platform::DirectoryReader reader;
+            if (!reader.Open(dir, platform::DirectoryReader::Detail::KindOnly))
+                continue;  // already said when the folder's own files were scanned
+            platform::DirectoryItem item;
+            while (reader.Next(item)) {
+                // A link to a folder is never followed: it could lead out of the root or round in a loop.
+                if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
+                    subfolders.push_back(dir + item.name + "/");
+            }
+        }
+        for (const std::string& sub : subfolders) {
+            ThrowIfUserBreak();
+            const std::string subRelative = common::GetRelativeDir(sub, work.scanBase);
+            const bool listed = work.root->InheritFromParents(subRelative, effective);
+            effective.RelativePath = subRelative;
+            if (listed) {
+                // Scanned here with its own settings, so not again as a pending folder.
+                pending.remove(work.root->FindFolder(subRelative));
+            }
+            if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded)
+                continue;
+            if (effective.bRecursive)
+                queue.push_back(sub);
+            ScanCollectFolder(work, subRelative, effective, progress);
+        }
+    }
+}
+
+void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,
+                                        CollectProgress& progress) {
+    ThrowIfUserBreak();
+    m_scratchFolder->Clear();
+    m_scratchFolder->Path = work.scanBase;
+    const std::string dir = work.scanBase + relative;
+    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode);
+    ThrowIfUserBreak();
+    if (!listed && platform::IsFolder(dir)) {
+        // A folder that is there but cannot be listed has not lost its files: what the catalogue
+        // holds of it and below it stays.
+        for (CBkFileEntry& entry : work.folder->EditEntries()) {
+            if (entry.State == EntryState::NotSeen && entry.Folder.starts_with(relative))
+                entry.State = EntryState::Unchanged;
+        }
+    }
+    m_scratchFolder->Update(&effective, projects::UpdateMode::All, work.folder);
+    for (const std::string& warning : m_scratchFolder->TakeWarnings())
+        Log(kLogWarning, warning);
+    FlushLog();
+    ThrowIfUserBreak();
+    work.folder->AddEntries(*m_scratchFolder);
+    ThrowIfUserBreak();
+
+    // Only what goes into the archive counts as selected, not the unchanged files kept alongside.
+    int64_t files = 0;
+    int64_t bytes = 0;
+    for (const CBkFileEntry& entry : m_scratchFolder->GetEntries()) {
+        if (entry.State >= EntryState::New) {
+            ++files;
+            bytes += std::max<int64_t>(entry.Size, 0);
+        }
+    }
+    progress.cappedSelected = std::min(progress.cappedSelected + files, progress.estimate);
+    progress.selectedFiles += files;
+    progress.selectedBytes += bytes;
+    const int64_t percent =
+        progress.rootBase + 10 + progress.cappedSelected * 10 / (progress.estimate * progress.rootCount);
+    m_runControl->SetState(0, 0, static_cast<int>(percent), progress.selectedFiles, progress.selectedBytes);
+}

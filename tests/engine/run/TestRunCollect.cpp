@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include "platform/core/FileSystem.h"
+#include "tests/engine/run/ProbeRun.h"
+#include "common/PathText.h"
+#include "tests/support/LoopMount.h"
+
+namespace fs = std::filesystem;
+using testsupport::ProbeOutcome;
+using testsupport::ProbeRunHome;
+
+namespace {
+
+class RunCollectTest : public ::testing::Test {
+protected:
+    std::string Root() const { return home.Dir() / "root/"; }
+    void Write(const std::string& relative, const std::string& content = "data") {
+        home.Dir().WriteFile("root/" + relative, content);
+    }
+    static CBkFolderItem* List(CBkRootItem& root, const std::string& relative, projects::IncludeMethod method,
+                               bool recursive) {
+        auto item = std::make_unique<CBkFolderItem>(&root);
+        item->RelativePath = relative;
+        item->iIncludeMethod = method;
+        item->bRecursive = recursive;
+        CBkFolderItem* raw = item.get();
+        root.AddFolder(std::move(item));
+        return raw;
+    }
+    // The files the run chose for the archive, relative to the root.
+    std::set<std::string> Selected(const ProbeOutcome& outcome) const {
+        std::set<std::string> names;
+        for (const auto& [path, archive] : outcome.catalogue)
+            if (archive == 0)
+                names.insert(path.substr(Root().size()));
+        return names;
+    }
+    // A catalogue of the files under the root as they are now, stored in archive 1.
+    void CatalogueAsNow(uint32_t rootId, const std::vector<std::string>& folders) {
+        CBkProjectFileList catalogue;
+        auto folder = std::make_unique<CBkFileListFolder>(&catalogue, Root(), rootId);
+        for (const std::string& relative : folders) {
+            CBkFileListFolder scratch;
+            scratch.Path = Root();
+            ASSERT_TRUE(scratch.ScanDirectory(Root() + relative, projects::TimeMode::Utc));
+            folder->AddEntries(scratch);
+        }
+        catalogue.Folders.push_back(std::move(folder));
+        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2020_00#00#00.zip"));
+    }
+
+    ProbeRunHome home;
+};
+
+TEST_F(RunCollectTest, ListedFoldersExclusionsAndLinksDecideWhatIsWalked) {
+    for (const char* file : {"r.txt", "A/a.txt", "A/B/b.txt", "A/B/C/c.txt", "A/B/C/D/d.txt", "E/e.txt", "E/F/f.txt",
+                             "G/g.txt", "G/H/h.txt"})
+        Write(file);
+    home.Dir().WriteFile("outside/o.txt", "data");
+    fs::create_directory_symlink(Root() + "G", Root() + "linkG");
+    fs::create_directory_symlink(home.Dir() / "outside", Root() + "linkOut");
+    fs::create_symlink(Root() + "r.txt", Root() + "r-link.txt");
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        CBkRootItem* root = ProbeRunHome::AddRoot(p, Root());
+        // A recursive root with a non-recursive A right below it and a recursive C three levels down.
+        List(*root, "A/", projects::IncludeMethod::All, false);
+        List(*root, "A/B/C/", projects::IncludeMethod::All, true);
+        // E is left out, and with it everything the walk would reach through it; F below it is listed.
+        List(*root, "E/", projects::IncludeMethod::FolderExcluded, true);
+        List(*root, "E/F/", projects::IncludeMethod::All, false);
+    });
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    const std::set<std::string> expected = {"r.txt",         "r-link.txt",  "A/a.txt", "A/B/C/c.txt",
+                                            "A/B/C/D/d.txt", "E/F/f.txt",   "G/g.txt", "G/H/h.txt"};
+    EXPECT_EQ(Selected(outcome), expected);
+    EXPECT_TRUE(home.Logged("#N#PRJ#Docs#Scanning root folder [" + Root() + "]"));
+    int percent = 0;
+    int64_t files = 0;
+    const uint32_t state = control->GetState(&percent, &files);
+    EXPECT_EQ(files, 8) << "the files selected";
+    EXPECT_EQ(state & CBkRunControl::kSelectingFiles, 0u);
+
+    // Without recursion at the root only its own files and the listed folders are scanned.
+    auto flat = home.AddProject("Flat", [&](CBkProject& p) {
+        CBkRootItem* root = ProbeRunHome::AddRoot(p, Root(), false);
+        List(*root, "G/", projects::IncludeMethod::All, false);
+    });
+    const ProbeOutcome flatOutcome = home.Run(*flat, false, true);
+    EXPECT_EQ(Selected(flatOutcome), (std::set<std::string>{"r.txt", "r-link.txt", "G/g.txt"}));
+}
+
+TEST_F(RunCollectTest, DeletedFilesLeaveTheCatalogueOnlyWhenTheProjectSaysSo) {
+    Write("keep.txt");
+    Write("Sub/gone.txt");
+    int32_t rootId = 0;
+    bool removeUnexisting = true;
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        rootId = ProbeRunHome::AddRoot(p, Root())->GetId();
+        p.bRemoveUnexisting = removeUnexisting;
+    });
+    CatalogueAsNow(static_cast<uint32_t>(rootId), {"", "Sub/"});
+    fs::remove(Root() + "Sub/gone.txt");
+
+    ProbeOutcome outcome = home.Run(*control);
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_TRUE(outcome.catalogueChanged);
+    EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{Root() + "keep.txt", 1}}));
+
+    control->GetProject()->bRemoveUnexisting = false;
+    outcome = home.Run(*control);
+    EXPECT_FALSE(outcome.catalogueChanged);
+    EXPECT_EQ(outcome.catalogue,
+              (std::map<std::string, int32_t>{{Root() + "keep.txt", 1}, {Root() + "Sub/gone.txt", 1}}));
+}
+
+TEST_F(RunCollectTest, AnUnreachableRootKeepsItsEntriesAndCountsAsAnError) {
+    Write("a.txt");
+    int32_t rootId = 0;
+    auto control = home.AddProject("Docs", [&](CBkProject& p) { rootId = ProbeRunHome::AddRoot(p, Root())->GetId(); });
+    CatalogueAsNow(static_cast<uint32_t>(rootId), {""});
+    fs::rename(Root(), home.Dir() / "moved");
+    const ProbeOutcome outcome = home.Run(*control);
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_TRUE(home.Logged("#E#PRJ#Docs#Cannot open root folder [" + Root() + "]"));
+    EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{Root() + "a.txt", 1}}));
+    EXPECT_FALSE(outcome.catalogueChanged);
+}
+
+// Runs the project with file access as a user who may not read what only root may read; as root,
+// the run's thread takes that user's file-system identity from the thread that starts it.
+class NobodyFileAccess {
+public:
+    NobodyFileAccess() {
+        if (geteuid() == 0)
+            setfsuid(65534);
+    }
+    ~NobodyFileAccess() {
+        if (geteuid() == 0)
+            setfsuid(0);
+    }
+};
+
+TEST_F(RunCollectTest, AFolderOrFileThatCannotBeReadKeepsItsCatalogueEntries) {
+    Write("open.txt");
+    Write("Locked/l.txt");
+    Write("Locked/Deeper/d.txt");
+    Write("secret.txt", "old");
+    int32_t rootId = 0;
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        rootId = ProbeRunHome::AddRoot(p, Root())->GetId();
+        p.uDetectChanges = DetectChanges::kByDate;  // a changed file is opened to see whether it is held
+        p.bRemoveUnexisting = true;
+    });
+    CatalogueAsNow(static_cast<uint32_t>(rootId), {"", "Locked/", "Locked/Deeper/"});
+    Write("secret.txt", "new and longer");
+    fs::last_write_time(Root() + "secret.txt", fs::last_write_time(Root() + "secret.txt") + std::chrono::hours(1));
+    // Everything the run needs is open to all but the locked folder and the changed secret file.
+    for (const auto& entry : fs::recursive_directory_iterator(home.Dir().Path()))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(home.Dir().Path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(Root() + "Locked", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(Root() + "secret.txt", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+    ProbeOutcome outcome;
+    {
+        NobodyFileAccess nobody;
+        CBkScheduleItem entry;
+        entry.Kind = projects::ScheduleKind::ManualStart;
+        control->Start(&entry, ExecutionType::Manual);
+    }
+    ASSERT_EQ(control->GetRunHandle().Wait(60000), platform::WaitResult::Signalled);
+    outcome = home.starter.Outcome("Docs").value();
+    fs::permissions(Root() + "Locked", fs::perms::owner_all);
+
+    EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{Root() + "open.txt", 1},
+                                                                 {Root() + "Locked/l.txt", 1},
+                                                                 {Root() + "Locked/Deeper/d.txt", 1},
+                                                                 {Root() + "secret.txt", 1}}))
+        << "nothing unreadable is dropped, and the changed secret keeps its stored version";
+    EXPECT_FALSE(outcome.catalogueChanged);
+    const std::string log = home.Log();
+    EXPECT_NE(log.find("#W#PRJ#Docs#listing " + Root() + "Locked/: Permission denied"), std::string::npos) << log;
+    EXPECT_NE(log.find("#W#PRJ#Docs#opening " + Root() + "secret.txt: Permission denied"), std::string::npos) << log;
+}
+
+TEST_F(RunCollectTest, AWholeMountedFileSystemIsARoot) {
+    testsupport::LoopMount mount(home.Dir(), home.Dir() / "mnt");
+    if (!mount.Skip().empty())
+        GTEST_SKIP() << mount.Skip();
+    fs::remove_all(mount.MountPoint() + "/lost+found");
+    home.Dir().WriteFile("mnt/one.txt", "1");
+    home.Dir().WriteFile("mnt/two.txt", "2");
+    auto control = home.AddProject("Disk", [&](CBkProject& p) { ProbeRunHome::AddRoot(p, mount.MountPoint()); });
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    EXPECT_EQ(outcome.errors, 0) << outcome.worstMessage;
+    const std::string root = common::AddBackslash(mount.MountPoint());
+    EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{root + "one.txt", 0}, {root + "two.txt", 0}}));
+}
+
+}  // namespace
