@@ -15,6 +15,7 @@ namespace {
 constexpr int kStopTests = 500;
 constexpr auto kStopTestPause = std::chrono::milliseconds(1);
 constexpr uint32_t kEndWaitMs = 200;
+constexpr uint32_t kReadyWaitMs = 10000;
 
 }  // namespace
 
@@ -155,7 +156,8 @@ bool CZkClearDriveThread::Start() {
     thread->SetAutoDelete(true);
     m_thread = thread->Handle();
     thread->Resume();
-    return true;
+    // Ready once it waits for jobs; a machine that slow is not made worse by waiting here.
+    return m_shared->idle.Wait(kReadyWaitMs) == platform::WaitResult::Signalled;
 }
 
 bool CZkClearDriveThread::IsIdle() const {

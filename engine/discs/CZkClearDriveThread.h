@@ -39,7 +39,7 @@ public:
     CZkClearDriveThread(const CZkClearDriveThread&) = delete;
     CZkClearDriveThread& operator=(const CZkClearDriveThread&) = delete;
 
-    // Starts the worker's thread; it then waits for jobs.
+    // Starts the worker's thread and waits until it waits for jobs; false when it could not start.
     bool Start();
     // True while the worker waits for a job (a zero-wait test of its idle event).
     bool IsIdle() const;
@@ -47,8 +47,7 @@ public:
     void PostClearDrive(const std::string& root);
     // Asks a busy worker to stop, without waiting.
     void RequestStop();
-    // True when the worker is idle, or has taken a stop request within 500 ms (1 ms apart); a new
-    // worker that has not started yet counts as taking it once it starts.
+    // True when the worker is idle, or has taken a stop request within 500 ms (1 ms apart).
     bool StopWorker();
     struct Shared;
 

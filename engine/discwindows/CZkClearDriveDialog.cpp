@@ -31,10 +31,8 @@ CZkClearDriveDialog::CZkClearDriveDialog(const engine::ClearDriveRequest& reques
     m_worker->Start();
     ShowDriveInfo();
     m_fields.start->setFocus();
-    if (request.autoStart) {
-        StopWorker();  // waits for the new worker to be ready
+    if (request.autoStart)
         OnStart();
-    }
 }
 
 CZkClearDriveDialog::~CZkClearDriveDialog() {

@@ -35,6 +35,10 @@ constexpr int kStatusTries = 100;
 constexpr int kStillGoingOn = 0x00020102;
 constexpr int kLingerTries = 500;
 constexpr auto kLingerPause = std::chrono::milliseconds(10);
+// libburn marks the drive idle before its job thread has quite ended: the thread still frees its
+// options, posts a last message and leaves libburn's list of jobs. The drive is not touched again
+// (nor let go) until that has had ample time.
+constexpr auto kJobThreadTail = std::chrono::milliseconds(100);
 
 void InitKit() {
     static std::once_flag once;
@@ -388,6 +392,7 @@ void LibburnRecorder::State::WatchJob(lb::burn_source* fifo, bool cancellable) {
             lb::burn_drive_cancel(m_drive);
         std::this_thread::sleep_for(kPollInterval);
     }
+    std::this_thread::sleep_for(kJobThreadTail);
 }
 
 void LibburnRecorder::State::ForgetMessages() {

@@ -213,12 +213,14 @@ TEST(ClearDriveThread, AStopEndsTheClearWhereItIsWithoutAReport) {
     }
 }
 
-TEST(ClearDriveThread, AStopRequestIsTakenByAWorkerThatHasNotStartedYet) {
+TEST(ClearDriveThread, AStartedWorkerWaitsForJobs) {
     Reports reports;
     CZkClearDriveThread worker(reports, AnyFolder);
+    EXPECT_FALSE(worker.IsIdle());
     ASSERT_TRUE(worker.Start());
-    EXPECT_TRUE(worker.StopWorker());
     EXPECT_TRUE(worker.IsIdle());
+    EXPECT_TRUE(worker.StopWorker());
+    EXPECT_FALSE(worker.Start()) << "one thread per worker";
 }
 
 TEST(ClearDriveThread, AWorkerThatDoesNotTakeTheStopIsNotWaitedForForEver) {
@@ -237,7 +239,6 @@ TEST(ClearDriveThread, AWorkerThatDoesNotTakeTheStopIsNotWaitedForForEver) {
     {
         CZkClearDriveThread worker(reports, hangingCheck);
         ASSERT_TRUE(worker.Start());
-        ASSERT_TRUE(worker.StopWorker());
         worker.PostClearDrive(dir / "drive");
         ASSERT_TRUE(testsupport::WaitFor([&] { return !worker.IsIdle(); }, kPatience));
         EXPECT_FALSE(worker.StopWorker()) << "the stop cannot be taken inside the hanging call";
