@@ -223,3 +223,18 @@ TEST_F(ArchiveIndexTest, SplitArchiveFileCreatesTheGroupsItNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArchiveIndexTest, AnArchiveFoundByAScanBeforeItsRunAddsItIsListedOnceAndUnsaved) {
+    const std::string path = Touch("bk/Docs/Docs_m07-01-2009_14#05#59.zip");
+    auto index = LoadedIndex();
+    index->Refresh(0, false);
+    ASSERT_TRUE(index->AddArchive("Docs", path));
+    const auto archives = index->GetProject("Docs", false)->GetArchives();
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_FALSE(archives[0]->IsSaved());
+    EXPECT_EQ(index->GetUnsavedArchives().size(), 1u);
+}
+
+}  // namespace
