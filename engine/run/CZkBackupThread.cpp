@@ -152,5 +152,4 @@ std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
 
 // Stages whose work is still to come.
 void CZkBackupThread::TakeShadowCopies() {}
-void CZkBackupThread::OpenArchive() {}
 void CZkBackupThread::WriteArchive() {}

@@ -145,8 +145,12 @@ protected:
     virtual void Collect();
     // Whether anything is to be stored; then the archive opened under the temporary name, with
     // password and encryption, and the extra entries listed (CZkBackupThreadOpenArchive.cpp).
-    // When nothing is to be stored it sets m_nothingNew and WriteArchive must make no archive.
+    // When nothing is to be stored it logs the no-new-files warning and sets m_nothingNew: the
+    // writing stages then make no archive and save no catalogue, and the run's result stays 0.
     virtual void OpenArchive();
+    // The presence check: counts the roots with files to store and lists those files in
+    // m_selectedFiles; true when there is something to store or the catalogue changed.
+    bool HasSomethingToStore();
     // Compression, extra entries, closing, placement, catalogue update, archive index.
     virtual void WriteArchive();
     // After the protected region, on every way out.

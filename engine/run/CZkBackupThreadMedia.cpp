@@ -8,6 +8,7 @@
 #include "common/PathText.h"
 #include "engine/discs/DiscWindows.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "engine/run/RunMessageBox.h"
 #include "platform/burn/DiscDevices.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "platform/core/DirectoryReader.h"
@@ -160,28 +161,24 @@ void CZkBackupThread::ThrowCancelled() {
 }
 
 bool CZkBackupThread::AskToErase(const std::string& drive) {
-    const std::string question = "Borrar USB [" + drive + "]?";
-    Log(kLogGeneral, "Message Box - " + question);
-    FlushLog();
     platform::ui::Prompt prompt;
-    prompt.text = question;
+    prompt.text = "Borrar USB [" + drive + "]?";
     prompt.buttons = platform::ui::Buttons::YesNoCancel;
     prompt.icon = platform::ui::Icon::Question;
     prompt.defaultAnswer = platform::ui::Answer::No;
-    switch (GetMainWindow()->Ask(prompt)) {
-    case platform::ui::Answer::Yes:
-        Log(kLogGeneral, "User Answer - Yes [" + question + "]");
-        FlushLog();
+    // Only attended runs ask, so the question goes to the user's prompter.
+    const platform::ui::Answer answer = engine::AskAndLog(
+        prompt,
+        [this](int level, const std::string& text) {
+            Log(level, text);
+            FlushLog();
+        },
+        kLogGeneral, kLogGeneral, kLogWarning);
+    if (answer == platform::ui::Answer::Yes)
         return true;
-    case platform::ui::Answer::No:
-        Log(kLogGeneral, "User Answer - No [" + question + "]");
-        FlushLog();
+    if (answer == platform::ui::Answer::No)
         return false;
-    default:
-        Log(kLogWarning, "User Answer - Cancel [" + question + "]");
-        FlushLog();
-        ThrowCancelled();
-    }
+    ThrowCancelled();
 }
 
 bool CZkBackupThread::EndErase(int result, const std::string& text, bool disc) {

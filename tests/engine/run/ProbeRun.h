@@ -97,9 +97,8 @@ protected:
         }
         for (const CZkBkExtraEntry& entry : m_extraEntries)
             m_archive->ArchiveAddFile(entry.path, entry.name);
-        m_archive->ArchiveClose();
         // The writing stages would place it; here it stays under its temporary name for the test.
-        m_finalArchiveName = m_temporaryArchiveName;
+        m_archive->ArchiveClose();
     }
 
     void Finish() override {

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/ScrambleKey.h"
+#include "tests/engine/run/ProbeRun.h"
+#include "tests/support/FakeDiscRecorder.h"
+#include "tests/support/RunProgram.h"
+
+namespace fs = std::filesystem;
+using testsupport::ProbeOutcome;
+using testsupport::ProbeRunHome;
+
+namespace {
+
+class RunOpenArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+        home.Dir().WriteFile("data/a.txt", "abc");
+    }
+    void TearDown() override { ScrambleKey::SetCurrent({}); }
+
+    std::shared_ptr<CBkRunControl> Project(const std::string& name, const std::string& password, bool strong) {
+        return home.AddProject(name, [&](CBkProject& p) {
+            ProbeRunHome::AddRoot(p, home.Dir() / "data");
+            p.SetPassword(password);
+            p.bStrongEncryption = strong;
+        });
+    }
+    // 7z's technical listing of the archive, read with the password.
+    static std::string SevenZipList(const std::string& archive, const std::string& password) {
+        std::string output;
+        const int status = testsupport::RunProgram({"7z", "l", "-slt", "-p" + password, archive}, &output);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+    static bool SevenZipTests(const std::string& archive, const std::string& password) {
+        std::string output;
+        return testsupport::RunProgram({"7z", "t", "-p" + password, archive}, &output) == 0;
+    }
+
+    ProbeRunHome home;
+};
+
+TEST_F(RunOpenArchiveTest, TheArchiveCarriesTheProjectSettingsAndTheCatalogueWithThePasswordsEncryption) {
+    struct Case {
+        const char* project;
+        const char* password;
+        bool strong;
+        const char* method;  // as 7z names it; empty: no encryption
+    };
+    for (const Case& c : {Case{"Plain", "", false, ""}, Case{"Traditional", "s3cret", false, "ZipCrypto"},
+                          Case{"Strong", "s3cret", true, "AES-256"}}) {
+        SCOPED_TRACE(c.project);
+        auto control = Project(c.project, c.password, c.strong);
+        const ProbeOutcome outcome = home.Run(*control, false, true);
+        ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+        ASSERT_TRUE(outcome.archiveOpened);
+        EXPECT_EQ(outcome.passwordSet, *c.password != 0);
+        EXPECT_EQ(outcome.pwdExists, *c.password != 0 ? 1 : 0);
+        ASSERT_EQ(outcome.extraEntries.size(), 2u);
+        EXPECT_EQ(outcome.extraEntries[0].name, "project.cfg");
+        EXPECT_EQ(outcome.extraEntries[0].path, home.Dir() / ("Projects/" + std::string(c.project) + "/project.cfg"));
+        EXPECT_EQ(outcome.extraEntries[1].name, "LastFilesList.lst");
+        EXPECT_EQ(outcome.extraEntries[1].path, outcome.newCatalogueFile);
+        // The new catalogue waits, empty and private, in the program's temporary folder.
+        EXPECT_TRUE(outcome.newCatalogueFile.starts_with(home.Dir() / ("Temp/$QuentoBackup/List" +
+                                                                      std::string(c.project) + "#")))
+            << outcome.newCatalogueFile;
+        EXPECT_EQ(fs::file_size(outcome.newCatalogueFile), 0u);
+        EXPECT_EQ(fs::status(outcome.newCatalogueFile).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(outcome.selected, std::vector<std::string>{home.Dir() / "data/a.txt"});
+        EXPECT_EQ(outcome.newFileRootCount, 1);
+
+        const std::string archive = outcome.temporaryName;
+        EXPECT_TRUE(archive.starts_with(home.Dir() / ("Backup/" + std::string(c.project) + "/"))) << archive;
+        const std::string listing = SevenZipList(archive, c.password);
+        EXPECT_NE(listing.find("Path = project.cfg"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("Path = LastFilesList.lst"), std::string::npos) << listing;
+        if (*c.method) {
+            EXPECT_NE(listing.find(std::string("Method = ") + c.method), std::string::npos) << listing;
+            EXPECT_FALSE(SevenZipTests(archive, "wrong"));
+        } else {
+            EXPECT_EQ(listing.find("Encrypted = +"), std::string::npos) << listing;
+        }
+        EXPECT_TRUE(SevenZipTests(archive, c.password));
+    }
+}
+
+TEST_F(RunOpenArchiveTest, APasswordThatCannotBeReadFailsTheRunInsteadOfWritingWithoutOne) {
+    auto control = Project("Docs", "s3cret", true);
+    ScrambleKey::SetCurrent({});
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+    EXPECT_EQ(outcome.worstMessage, "Cannot read the project's password: no scramble key is loaded");
+    EXPECT_FALSE(outcome.archiveOpened);
+    EXPECT_FALSE(fs::exists(outcome.temporaryName));
+}
+
+TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
+    auto control = Project("Docs", "", false);
+    const uint32_t rootId = static_cast<uint32_t>(control->GetProject()->GetRoot(0)->GetId());
+    // A catalogue holding the files as they are now, stored in archive 1.
+    const auto catalogueAsNow = [&] {
+        CBkProjectFileList catalogue;
+        auto folder = std::make_unique<CBkFileListFolder>(&catalogue, home.Dir() / "data/", rootId);
+        ASSERT_TRUE(folder->ScanDirectory(home.Dir() / "data/", projects::TimeMode::Utc));
+        catalogue.Folders.push_back(std::move(folder));
+        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2020_00#00#00.zip"));
+    };
+    catalogueAsNow();
+
+    ProbeOutcome outcome = home.Run(*control);
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_TRUE(outcome.nothingNew);
+    EXPECT_FALSE(outcome.archiveOpened);
+    EXPECT_EQ(outcome.newFileRootCount, 0);
+    EXPECT_TRUE(outcome.newCatalogueFile.empty());
+    EXPECT_TRUE(home.Logged("#W#PRJ#Docs#Sin archivos nuevos[" + outcome.finalName + "] no creado"));
+    EXPECT_FALSE(fs::exists(home.Dir() / "Backup/Docs")) << "no folder is made for nothing";
+
+    // A file only deleted still changes the catalogue: the archive is made to carry it.
+    home.Dir().WriteFile("data/b.txt", "b");
+    catalogueAsNow();
+    fs::remove(home.Dir() / "data/b.txt");
+    outcome = home.Run(*control);
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_FALSE(outcome.nothingNew);
+    EXPECT_TRUE(outcome.catalogueChanged);
+    EXPECT_TRUE(outcome.archiveOpened);
+    EXPECT_EQ(outcome.newFileRootCount, 0);
+}
+
+TEST_F(RunOpenArchiveTest, TheFirstVolumeFillsWhatIsFreeOnTheFirstDisc) {
+    auto recorder = std::make_shared<testsupport::FakeDiscRecorder>();
+    recorder->mediaType = platform::DiscMediaType::DvdRam;
+    // 300 KiB usable, 100 KiB of it free.
+    recorder->capacity = 2048 + 150;
+    recorder->freeSpace = 50;
+    home.starter.recorder = recorder;
+    home.starter.recorderAddresses = {"/dev/sr0"};
+    CDiskDrive writer;
+    writer.Drive = "/dev/sr0";
+    writer.DriveType = platform::DriveType::CdRom;
+    writer.AutoDetectOff = 1;
+    home.Config().bEnableAutoDetectDrives = 0;
+    home.Config().iEraseDisk = 2;
+    home.Config().DiskDrives = {writer};
+    std::string noise(250 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::string big = home.Dir().WriteFile("big.bin", noise);
+    auto control = home.AddProject("Disc", [&](CBkProject& p) {
+        ProbeRunHome::AddRoot(p, home.Dir() / "data");
+        p.Target.iTargetType = projects::TargetType::RemovableDrive;
+        p.Target.drive = writer;
+    });
+    home.starter.write = [&](platform::ArchiveObject& archive, const std::vector<CZkBkExtraEntry>&) {
+        archive.ArchiveAddFile(big, "big.bin", 0);
+        archive.ArchiveClose();
+    };
+    const ProbeOutcome outcome = home.Run(*control, true, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_EQ(outcome.volumeSize, 307200u);
+    EXPECT_EQ(outcome.shortfall, 204800u);
+    const std::string firstVolume = outcome.temporaryName.substr(0, outcome.temporaryName.size() - 3) + "z01";
+    ASSERT_TRUE(fs::exists(firstVolume)) << firstVolume;
+    EXPECT_EQ(fs::file_size(firstVolume), 102400u);
+    EXPECT_TRUE(fs::exists(outcome.temporaryName));
+}
+
+}  // namespace
