@@ -1,9 +1,9 @@
 #include "platform/core/FileUtil.h"
 
+#include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -23,20 +23,6 @@ Status RenameFile(const std::string& from, const std::string& to) {
         return Error::FromErrno("renaming " + from + " to", to);
     return {};
 }
-
-namespace {
-
-// The temporary file beside path, as a mkstemp pattern: the name cut short where the suffix
-// would make it longer than a name may be.
-std::string TempPattern(const std::string& path) {
-    constexpr std::string_view kSuffix = ".XXXXXX";
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t room = NAME_MAX - kSuffix.size();
-    return (path.size() - nameStart > room ? path.substr(0, nameStart + room) : path) + std::string(kSuffix);
-}
-
-}  // namespace
 
 FileMode CurrentUmask() {
     FILE* status = std::fopen("/proc/self/status", "re");
@@ -97,6 +83,8 @@ Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
     }
 }
 
+std::function<void(const std::string& tempPath)> AtomicFile::WrittenHook;
+
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Fail(const char* action, const std::string& path) {
@@ -111,7 +99,8 @@ bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durabil
     m_path = path;
     m_durability = durability;
     m_modificationTime.reset();
-    m_tempPath = TempPattern(path);
+    RemoveStaleTempFilesOnce(path.find('/') == std::string::npos ? "." : FolderOf(path));
+    m_tempPath = TempFilePattern(path);
     m_fd.Reset(mkostemp(m_tempPath.data(), O_CLOEXEC));
     if (!m_fd) {
         m_tempPath.clear();
@@ -163,6 +152,8 @@ bool AtomicFile::Commit() {
     }
     if (!m_fd.Close())
         return Fail("writing", m_tempPath);
+    if (WrittenHook)
+        WrittenHook(m_tempPath);
     if (rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         return Fail("renaming", m_path);
     m_tempPath.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ inline constexpr uint64_t kCatalogueFileLimit = uint64_t{4} << 30;
 Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit = kSettingsFileLimit);
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:
-// the data goes to a temporary file in the same folder, is flushed to the disk and renamed
-// over the target. Without an explicit mode a new file gets 0666 less the umask and an
-// existing file keeps its mode.
+// the data goes to a temporary file in the same folder (named as TempFiles.h says), is flushed to
+// the disk and renamed over the target. Without an explicit mode a new file gets 0666 less the
+// umask and an existing file keeps its mode. The first save of a process into a folder first
+// removes the temporary files that killed processes left there.
 class AtomicFile {
 public:
     static constexpr FileMode kKeepMode = static_cast<FileMode>(-1);
@@ -64,6 +66,10 @@ public:
     bool Commit();
     void Discard();
     const Error& GetError() const { return m_error; }
+
+    // For tests: called by Commit with the temporary file's path once the data is written, before
+    // it is renamed over the target, so that a test can end the process there.
+    static std::function<void(const std::string& tempPath)> WrittenHook;
 
 private:
     bool Fail(const char* action, const std::string& path);

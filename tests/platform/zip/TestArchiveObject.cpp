@@ -12,7 +12,9 @@
 #include <tuple>
 
 #include "ZipTestSupport.h"
+#include "platform/core/TempFiles.h"
 #include "platform/zip/ArchiveObject.h"
+#include "tests/support/KilledSave.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -140,6 +142,43 @@ TEST(ArchiveObject, ExtractDropsPathRenamesAndOverwrites) {
     EXPECT_FALSE(archive.ArchiveTestEntry(1));
     // only the four files: no temporary file left behind
     EXPECT_EQ(ReadTree(dir / "out").size(), 4u);
+}
+
+// An extraction killed before its file was complete leaves only a temporary file, which the next
+// extraction into that folder (in the next run of the program) removes.
+TEST(ArchiveObject, TheTemporaryFileOfAKilledExtractionGoesAtTheNextOne) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("src/big.bin", std::string(1 << 20, 'b'));
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
+    archive.ArchiveAddFile(file, "big.bin");
+    archive.ArchiveClose();
+    fs::create_directories(dir / "out");
+    const auto leftovers = [&] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            count += IsTempFileName(entry.path().filename());
+        return count;
+    };
+
+    ASSERT_TRUE(testsupport::KillSaveBeforeRename([&] {
+        ArchiveObject reader;
+        if (reader.ArchiveOpen(dir / "a.zip"))
+            reader.ArchiveExtractEntry(0, dir / "out");
+    }));
+    EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
+    ASSERT_EQ(leftovers(), 1u);
+
+    const pid_t next = fork();
+    if (next == 0) {
+        ArchiveObject reader;
+        _exit(reader.ArchiveOpen(dir / "a.zip") && reader.ArchiveExtractEntry(0, dir / "out") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(dir / "out/big.bin").size(), size_t{1} << 20);
+    EXPECT_EQ(leftovers(), 0u);
 }
 
 TEST(ArchiveObject, SmartLevelStoresWhatDoesNotShrinkAndLevelZeroStores) {

@@ -1,0 +1,208 @@
+#include "platform/core/TempFiles.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/FileUtil.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kMark = ".qbtmp-";
+constexpr size_t kBootTagSize = 8;
+constexpr size_t kRandomSize = 6;  // mkstemp's XXXXXX
+
+// The start of a process in clock ticks since boot (field 22 of /proc/<pid>/stat); 0 when the
+// process cannot be read, with errno saying why (ENOENT: there is no such process).
+uint64_t StartTicks(const std::string& pid) {
+    const Result<std::string> stat = ReadWholeFile("/proc/" + pid + "/stat");
+    if (!stat) {
+        errno = stat.GetError().SystemCode() ? stat.GetError().SystemCode() : EIO;
+        return 0;
+    }
+    // The command name in parentheses may hold spaces and ')': the fields follow the last ')'.
+    const size_t close = stat->rfind(')');
+    if (close == std::string::npos) {
+        errno = EIO;
+        return 0;
+    }
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    for (int field = 3; field < 22; ++field) {
+        const size_t space = rest.find(' ', 1);
+        if (space == std::string_view::npos) {
+            errno = EIO;
+            return 0;
+        }
+        rest.remove_prefix(space);
+    }
+    rest.remove_prefix(1);
+    uint64_t ticks = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), ticks);
+    if (ticks == 0)
+        errno = EIO;
+    return ticks;
+}
+
+// The first characters of the boot id: the same for every process of this boot of this machine.
+const std::string& BootTag() {
+    static const std::string tag = [] {
+        const Result<std::string> id = ReadWholeFile("/proc/sys/kernel/random/boot_id");
+        std::string text;
+        for (const char c : id ? *id : std::string())
+            if (std::isxdigit(static_cast<unsigned char>(c)) && text.size() < kBootTagSize)
+                text += c;
+        return text.size() == kBootTagSize ? text : std::string(kBootTagSize, '0');
+    }();
+    return tag;
+}
+
+// "<boot>-<pid>-<start>" of this process; read again after a fork, where the process changed.
+std::string OwnerTag() {
+    static std::mutex mutex;
+    static pid_t pid = 0;
+    static std::string tag;
+    std::lock_guard lock(mutex);
+    if (pid != getpid()) {
+        pid = getpid();
+        tag = BootTag() + "-" + std::to_string(pid) + "-" + std::to_string(StartTicks(std::to_string(pid)));
+    }
+    return tag;
+}
+
+// When this boot of the system began, in seconds since 1970.
+int64_t BootEpoch() {
+    timespec now {}, sinceBoot {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    return static_cast<int64_t>(now.tv_sec - sinceBoot.tv_sec);
+}
+
+bool AllDigits(std::string_view text, size_t maxSize) {
+    if (text.empty() || text.size() > maxSize)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+struct Owner {
+    std::string boot;
+    std::string pid;
+    std::string start;
+};
+
+// The writer named in a temporary file's name; false when the name is not one of ours.
+bool ParseOwner(std::string_view name, Owner& owner) {
+    const size_t mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return false;
+    std::string_view rest = name.substr(mark + kMark.size());
+    std::string_view parts[4];
+    for (int i = 0; i < 3; ++i) {
+        const size_t dash = rest.find('-');
+        if (dash == std::string_view::npos)
+            return false;
+        parts[i] = rest.substr(0, dash);
+        rest.remove_prefix(dash + 1);
+    }
+    parts[3] = rest;
+    if (parts[0].size() != kBootTagSize || parts[3].size() != kRandomSize || !AllDigits(parts[1], 10) ||
+        !AllDigits(parts[2], 20))
+        return false;
+    for (const char c : parts[0])
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    for (const char c : parts[3])
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    owner = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+    return true;
+}
+
+// True when no live process can be writing a file of this owner last written at `mtime`.
+bool OwnerGone(const Owner& owner, int64_t mtime) {
+    if (owner.boot != BootTag())
+        return mtime < BootEpoch();  // a file of another machine is written to now and then
+    const uint64_t start = StartTicks(owner.pid);
+    if (start != 0)
+        return std::to_string(start) != owner.start;  // the id went to a process started later
+    // No process of that id, or /proc hides it (or is not there): the process table tells.
+    pid_t pid = 0;
+    std::from_chars(owner.pid.data(), owner.pid.data() + owner.pid.size(), pid);
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::string TempFilePattern(const std::string& path) {
+    const std::string tail = std::string(kMark) + OwnerTag() + "-" + std::string(kRandomSize, 'X');
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t room = NAME_MAX - tail.size();
+    return (path.size() - nameStart > room ? path.substr(0, nameStart + room) : path) + tail;
+}
+
+bool IsTempFileName(const std::string& name) {
+    Owner owner;
+    return ParseOwner(name, owner);
+}
+
+Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
+    DirectoryReader reader;
+    if (!reader.Open(folder, DirectoryReader::Detail::KindOnly)) {
+        if (reader.GetError().SystemCode() == ENOENT)
+            return size_t{0};
+        return reader.GetError();
+    }
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    const uid_t user = geteuid();
+    size_t removed = 0;
+    Error first;
+    for (DirectoryItem item; reader.Next(item);) {
+        Owner owner;
+        if (!ParseOwner(item.name, owner))
+            continue;
+        const std::string path = prefix + item.name;
+        const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
+        if (!info || info->kind != PathInfo::Kind::File || info->owner != user || !OwnerGone(owner, info->mtimeSeconds))
+            continue;
+        if (const Status gone = RemoveFile(path); gone)
+            ++removed;
+        else if (gone.GetError().SystemCode() != ENOENT && !first.IsSet())
+            first = gone.GetError();
+    }
+    if (!first.IsSet() && reader.GetError().IsSet())
+        first = reader.GetError();
+    if (first.IsSet())
+        return first;
+    return removed;
+}
+
+void RemoveStaleTempFilesOnce(const std::string& folder) {
+    // Bounded: a long extraction saves into thousands of folders; a folder swept twice costs a listing.
+    constexpr size_t kRemembered = 4096;
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (swept.size() >= kRemembered)
+            swept.clear();
+        if (!swept.insert(folder).second)
+            return;
+    }
+    (void)RemoveStaleTempFiles(folder);
+}
+
+}  // namespace platform

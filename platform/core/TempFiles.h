@@ -1,0 +1,39 @@
+#pragma once
+// The temporary files of atomic saves and extractions, and the sweep that removes those a killed
+// process left behind.
+//
+// A save writes "<name>.qbtmp-<boot>-<pid>-<start>-XXXXXX" beside its target and renames it over
+// the target when complete. A process killed in between (SIGKILL, a crash) leaves that file for
+// ever unless someone removes it, and a save of a large file or a long extraction can leave
+// hundreds of megabytes. The name says who wrote it: <boot> tags the running system (from its
+// boot id), <pid> and <start> (the process start time in clock ticks since boot) name the process,
+// so that a later process can tell a file of a live save from one of a dead process even when the
+// process id has been given to another process since.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/core/Error.h"
+
+namespace platform {
+
+// The mkstemp pattern of a temporary file beside `path` for this process: the name is cut short
+// where the rest would make it longer than a name may be.
+std::string TempFilePattern(const std::string& path);
+
+// True when `name` (a file name, no folder) has the form of our temporary files.
+bool IsTempFileName(const std::string& name);
+
+// Removes the temporary files of our form directly in `folder` that no live process can own: of a
+// process of this system that has ended (or whose id now belongs to a process started later), or of
+// another boot (or another machine sharing the folder) when the file was last written before this
+// system started. Only regular files of this user; never a link, never another file. Returns how
+// many were removed; a folder that does not exist holds none. The first failure (the folder cannot
+// be listed, a stale file cannot be removed) is the result after every other file was tried.
+Result<size_t> RemoveStaleTempFiles(const std::string& folder);
+
+// RemoveStaleTempFiles once per process for each folder, before the first save into it. Failures
+// are left for the save itself to meet.
+void RemoveStaleTempFilesOnce(const std::string& folder);
+
+}  // namespace platform

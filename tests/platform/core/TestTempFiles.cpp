@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/TempFiles.h"
+#include "tests/support/KilledSave.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary files of our form in the folder.
+std::vector<std::string> TempFilesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        if (IsTempFileName(entry.path().filename()))
+            names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `work` in a child process and returns how it ended (waitpid's status).
+template <class Work>
+int InChild(Work work) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// A child that writes part of a save of `path` and waits, its save unfinished, until killed.
+class HangingSave {
+public:
+    explicit HangingSave(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            AtomicFile file;
+            const bool ok = file.Open(path) && file.Write("half");
+            (void)!write(ready[1], ok ? "1" : "0", 1);
+            for (;;)
+                pause();
+        }
+        char answer = '0';
+        (void)!read(ready[0], &answer, 1);
+        close(ready[0]);
+        close(ready[1]);
+        if (answer != '1')
+            Kill();
+    }
+    ~HangingSave() { Kill(); }
+    bool Running() const { return m_pid > 0; }
+    void Kill() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The parts "<boot>", "<pid>", "<start>" of this process's temporary file names.
+struct OwnParts {
+    std::string boot, pid, start;
+};
+OwnParts OwnTag(const TempDir& dir) {
+    const std::string name = fs::path(TempFilePattern(dir / "x")).filename();
+    std::string rest = name.substr(std::string("x.qbtmp-").size());
+    OwnParts parts;
+    parts.boot = rest.substr(0, rest.find('-'));
+    rest.erase(0, parts.boot.size() + 1);
+    parts.pid = rest.substr(0, rest.find('-'));
+    rest.erase(0, parts.pid.size() + 1);
+    parts.start = rest.substr(0, rest.find('-'));
+    return parts;
+}
+
+}  // namespace
+
+// A save killed with SIGKILL between writing and renaming leaves its temporary file and the old
+// target; the next process that saves into the folder removes it. The temporary file of a save
+// still running in another process stays until that process is gone.
+TEST(TempFiles, ASaveKilledMidWayLeavesAFileTheNextProcessRemoves) {
+    TempDir dir;
+    HangingSave running(dir / "project.cfg");
+    ASSERT_TRUE(running.Running());
+    dir.WriteFile("QuentoBackup.ini", "old");
+    ASSERT_TRUE(testsupport::KillWriteBeforeRename(dir / "QuentoBackup.ini", std::string(1 << 20, 'n')));
+    EXPECT_EQ(dir.ReadFile("QuentoBackup.ini"), "old");
+    const std::vector<std::string> left = TempFilesIn(dir);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(left[0].starts_with("QuentoBackup.ini.qbtmp-"));
+    EXPECT_TRUE(left[1].starts_with("project.cfg.qbtmp-"));
+
+    // The next start of the program: its first save into the folder.
+    const int next = InChild([&] { return WriteFileAtomic(dir / "QuentoBackup.ini", "new").Ok(); });
+    EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0);
+    EXPECT_EQ(dir.ReadFile("QuentoBackup.ini"), "new");
+    std::vector<std::string> after = TempFilesIn(dir);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after[0].starts_with("project.cfg.qbtmp-"));
+
+    running.Kill();
+    const Result<size_t> swept = RemoveStaleTempFiles(dir.Path());
+    ASSERT_TRUE(swept) << swept.GetError().Text();
+    EXPECT_EQ(*swept, 1u);
+    EXPECT_TRUE(TempFilesIn(dir).empty());
+}
+
+// Only a regular file of our form whose writer cannot be alive goes; anything else that looks
+// alike stays.
+TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
+    TempDir dir;
+    const OwnParts own = OwnTag(dir);
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead);
+    const std::string otherBoot = own.boot == "00000000" ? "11111111" : "00000000";
+    enum class Make { File, OldFile, Link, Folder };
+    struct Case {
+        std::string name;
+        Make make;
+        bool removed;
+    } cases[] = {
+        {"a.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::File, true},            // writer ended
+        {"b.qbtmp-" + own.boot + "-" + own.pid + "-1-Ab12Cd", Make::File, true},               // id given to us since
+        {"c.qbtmp-" + otherBoot + "-" + deadPid + "-123-Ab12Cd", Make::OldFile, true},        // before this boot
+        {"d.qbtmp-" + own.boot + "-" + own.pid + "-" + own.start + "-Ab12Cd", Make::File, false},  // this process
+        {"e.qbtmp-" + otherBoot + "-" + deadPid + "-123-Ab12Cd", Make::File, false},  // another machine, lately
+        {"f.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::Link, false},
+        {"g.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::Folder, false},
+        {"h.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12", Make::File, false},
+        {"i.qbtmp-" + own.boot + "-" + deadPid + "-12x-Ab12Cd", Make::File, false},
+        {"j.qbtmp-" + deadPid + "-Ab12Cd", Make::File, false},
+        {".qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::File, false},
+        {"k.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd.bak", Make::File, false},
+        {"l.qbzip-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::File, false},
+    };
+    const std::string target = dir.WriteFile("target", "t");
+    for (const Case& c : cases) {
+        switch (c.make) {
+        case Make::File:
+        case Make::OldFile:
+            dir.WriteFile(c.name, "x");
+            if (c.make == Make::OldFile)
+                fs::last_write_time(dir / c.name, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+            break;
+        case Make::Link:
+            fs::create_symlink(target, dir / c.name);
+            break;
+        case Make::Folder:
+            fs::create_directory(dir / c.name);
+            break;
+        }
+    }
+    const Result<size_t> swept = RemoveStaleTempFiles(dir.Path());
+    ASSERT_TRUE(swept) << swept.GetError().Text();
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        expected += c.removed;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(dir / c.name)), c.removed) << c.name;
+    }
+    EXPECT_EQ(*swept, expected);
+    EXPECT_EQ(dir.ReadFile("target"), "t");
+}
+
+TEST(TempFiles, NamesStayWithinTheLimitAndAFolderThatIsNotThereHoldsNone) {
+    TempDir dir;
+    const std::string longName(NAME_MAX, 'n');
+    for (const std::string& name : {std::string("a"), longName}) {
+        std::string pattern = TempFilePattern(dir / name);
+        const std::string file = fs::path(pattern).filename();
+        EXPECT_LE(file.size(), size_t{NAME_MAX});
+        EXPECT_TRUE(file.ends_with("-XXXXXX"));
+        EXPECT_TRUE(IsTempFileName(file.substr(0, file.size() - 6) + "Ab12Cd")) << file;
+    }
+    const Status saved = WriteFileAtomic(dir / longName, "long");
+    ASSERT_TRUE(saved) << saved.GetError().Text();
+    EXPECT_EQ(dir.ReadFile(longName), "long");
+
+    const Result<size_t> none = RemoveStaleTempFiles(dir / "missing");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, 0u);
+}
