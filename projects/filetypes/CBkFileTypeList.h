@@ -87,9 +87,14 @@ public:
     int FindByExtension(const std::string& fileName, std::string& description) const;
 
     // The stored form of a list in one section of a settings file: the count under `sizeKey` and
-    // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order; a count below 0
-    // reads as 0 and one above 65536 as 65536, and an item that is missing reads as an empty type.
-    void Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix);
+    // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order. A count below 0 or
+    // above the section's lines comes from a damaged file: the result is false, with `damage` (when
+    // given) saying where, and the list holds no more items than the section has lines (none for a
+    // count below 0). With `damage` (a project's lists, which the program always writes whole) an
+    // item the count promises that is not there is damage too and ends the list; without it
+    // (templates, which people also write by hand) such an item reads as an empty type.
+    bool Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix,
+              std::string* damage = nullptr);
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
     // False, with a message for the user in `error`, when a text of an item holds a line break,
     // which the stored item line cannot carry.

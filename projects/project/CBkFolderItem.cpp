@@ -27,7 +27,7 @@ int CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type, std::strin
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
 
-bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section) {
+bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, std::string* damage) {
     RelativePath = ini.GetString(section, "RelativePath", "");
     uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
     bRecursive = ini.GetBool(section, "bRecursive", true);
@@ -35,9 +35,13 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section) {
     Level = ini.GetInt(section, "Level", 0);
     if (Level == 0)
         Level = projects::GetPathDepth(RelativePath);
-    IncludeList.Read(ini, section, "FileTypesList_Size", "FType_");
-    ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_");
-    return true;
+    const bool includeWhole = IncludeList.Read(ini, section, "FileTypesList_Size", "FType_", damage);
+    // the first damage found is the one reported
+    std::string excludeDamage;
+    const bool excludeWhole = ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_", &excludeDamage);
+    if (!excludeWhole && includeWhole && damage)
+        *damage = excludeDamage;
+    return includeWhole && excludeWhole;
 }
 
 bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {

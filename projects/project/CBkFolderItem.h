@@ -38,8 +38,10 @@ public:
     CBkRootItem* GetOwner() const { return m_owner; }
 
     // The keys of the entry in a project.cfg section. Missing keys read as their defaults; a Level
-    // of 0 is replaced by the depth of RelativePath. Both always succeed.
-    bool Read(const CIniFile& ini, const std::string& section);
+    // of 0 is replaced by the depth of RelativePath. Read is false, with `damage` (when given)
+    // saying where, when a file-type list's count promises more items than are stored
+    // (CBkFileTypeList::Read); the rest is read all the same. Write always succeeds.
+    bool Read(const CIniFile& ini, const std::string& section, std::string* damage = nullptr);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     // Puts the type into the include or exclude list at its place in mask order and returns its

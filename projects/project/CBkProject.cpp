@@ -157,7 +157,10 @@ bool CBkProject::Load() {
     }
     ReadDrive(ini);
     Actions.Read(ini);
-    ReadRoots(ini);
+    if (std::string damage; !ReadRoots(ini, &damage) && readable) {
+        readable = false;
+        m_errorText = damage;
+    }
     ReadPasswordFile();
     return exists && readable;
 }
@@ -199,14 +202,19 @@ void CBkProject::ReadDrive(const CIniFile& ini) {
         CZkBkConfig::ReadDriveInfo(drive);
 }
 
-void CBkProject::ReadRoots(const CIniFile& ini) {
+bool CBkProject::ReadRoots(const CIniFile& ini, std::string* damage) {
     RemoveAllRoots();
+    damage->clear();
     const int count = projects::StoredCount(ini, kMain, "FoldersCount");
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
-        if (root->Read(ini, RootSection(static_cast<size_t>(r))))
+        std::string problem;
+        if (root->Read(ini, RootSection(static_cast<size_t>(r)), &problem))
             AddRoot(std::move(root));
+        if (damage->empty())
+            *damage = problem;
     }
+    return damage->empty();
 }
 
 void CBkProject::ReadPasswordFile() {

@@ -126,7 +126,8 @@ private:
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.
     bool ReadSchedule(const CIniFile& ini, std::string* damage);
     void ReadDrive(const CIniFile& ini);
-    void ReadRoots(const CIniFile& ini);
+    // False, with the reason in `damage`, when a file-type list of a folder entry is damaged.
+    bool ReadRoots(const CIniFile& ini, std::string* damage);
     // False, with a message for the user, when a text would break its line of project.cfg.
     bool CheckStoredTexts(std::string* error) const;
     void WriteAll(CIniFile& ini) const;

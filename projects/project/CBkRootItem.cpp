@@ -61,12 +61,18 @@ bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
     return true;
 }
 
-bool CBkRootItem::Read(const CIniFile& ini, const std::string& section) {
+bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, std::string* damage) {
     if (!ini.KeyExists(section, "RootPath"))
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
     ID = ini.GetInt(section, "ID", 0);
-    m_defaultFolder->Read(ini, section);
+    std::string found;
+    const auto keepFirst = [&](const std::string& problem) {
+        if (found.empty())
+            found = problem;
+    };
+    if (std::string problem; !m_defaultFolder->Read(ini, section, &problem))
+        keepFirst(problem);
     RemoveAllFolders();
     const int count = projects::StoredCount(ini, section, "FoldersCount");
     for (int i = 0; i < count; ++i) {
@@ -76,9 +82,12 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section) {
         if (!ini.GetSection(folderSection))
             break;
         auto folder = std::make_unique<CBkFolderItem>(this);
-        folder->Read(ini, folderSection);
+        if (std::string problem; !folder->Read(ini, folderSection, &problem))
+            keepFirst(problem);
         m_folders.push_back(std::move(folder));
     }
+    if (damage && !found.empty())
+        *damage = found;
     return true;
 }
 

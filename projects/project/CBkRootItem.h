@@ -34,8 +34,10 @@ public:
     bool SetRootPath(const std::string& path, std::string* error = nullptr);
 
     // False, and nothing changed, when the section has no RootPath key. The listed entries end at
-    // the first entry section the file lacks, whatever FoldersCount says.
-    bool Read(const CIniFile& ini, const std::string& section);
+    // the first entry section the file lacks, whatever FoldersCount says. A damaged file-type list
+    // of an entry (CBkFolderItem::Read) is told in `damage` (when given; the first one found), and
+    // the root is read all the same.
+    bool Read(const CIniFile& ini, const std::string& section, std::string* damage = nullptr);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     CBkFolderItem& GetDefaultFolder() { return *m_defaultFolder; }

@@ -677,6 +677,36 @@ TEST_F(CBkProjectTest, ACountBeyondItsLinesIsReportedAndCreatesNoEmptyItems) {
     }
 }
 
+// A file-type list stores one line per item, so a count beyond its items is damage too: the load
+// reports it and the list keeps only the items that are there.
+TEST_F(CBkProjectTest, AFileTypeCountBeyondItsItemsIsReported) {
+    const std::string root = "[Main]\r\nFoldersCount=1\r\n[Folder_0]\r\nRootPath=/data/\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* reason;
+        int includeTypes;
+    } cases[] = {
+        {"Above", root + "FileTypesList_Size=3\r\nFType_0=Word;*.doc;;38\r\n",
+         "[Folder_0] FileTypesList_Size is 3 but FType_1 is missing", 1},
+        {"Huge", root + "FileTypesList_Size=2147483647\r\nFType_0=Word;*.doc;;38\r\n",
+         "[Folder_0] FileTypesList_Size is 2147483647 but the section has only 3 lines", 1},
+        {"Negative", root + "FileTypesList_Size=-2\r\nFType_0=Word;*.doc;;38\r\n", "[Folder_0] FileTypesList_Size is -2", 0},
+        {"InAnEntry",
+         root + "FoldersCount=1\r\n[Folder_0_0]\r\nRelativePath=A/\r\nExcFileTypesList_Size=2\r\n",
+         "[Folder_0_0] ExcFileTypesList_Size is 2 but ExcFType_0 is missing", 0},
+    };
+    for (const auto& c : cases) {
+        m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
+        CBkProject project(m_dir / c.name);
+        EXPECT_FALSE(project.Load()) << c.name;
+        EXPECT_NE(project.GetErrorText().find(c.reason), std::string::npos) << c.name << ": " << project.GetErrorText();
+        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name;
+        ASSERT_EQ(project.GetRootCount(), 1) << c.name;
+        EXPECT_EQ(project.GetRoot(0)->GetDefaultFolder().IncludeList.GetSize(), c.includeTypes) << c.name;
+    }
+}
+
 // A save killed at any point leaves the settings and the password of one save together: the old
 // pair until the change is recorded, the new pair from then on, and no staged file once loaded.
 TEST_F(CBkProjectTest, ASaveKilledAtAnyPointLeavesTheOldPairOrTheNewPair) {
