@@ -100,7 +100,8 @@ QPoint CentredOnScreen(const QSize& size) {
 
 }  // namespace
 
-CQuentoMainDlg::CQuentoMainDlg(QWidget* parent) : QDialog(parent) {
+CQuentoMainDlg::CQuentoMainDlg(QWidget* parent, std::unique_ptr<CBkRunStarter> starter)
+    : QDialog(parent), m_starter(std::move(starter)) {
     setWindowTitle(QString::fromUtf8("Corvane Diálogo"));
     auto* hide = new QPushButton(QStringLiteral("Ocultar"), this);
     hide->setDefault(true);
@@ -165,7 +166,8 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
 
     engine::InstallResultMessageSink(std::make_shared<QtResultMessageSink>(this));
     engine::InstallDiscWindows(std::make_shared<QtDiscWindows>());
-    m_starter = std::make_unique<CZkBackupThreadStarter>();
+    if (!m_starter)
+        m_starter = std::make_unique<CZkBackupThreadStarter>();
     m_pProjectManager = std::make_unique<CBkProjectManager>(ProgramPath("Projects"), *m_pConfig, &m_logBackup,
                                                             &m_logConfig, &m_errorCounter, m_pArchiveIndex.get(),
                                                             m_starter.get());
@@ -533,5 +535,6 @@ void CQuentoMainDlg::WinHelp(int context) {
                                 QStringLiteral("The help page is not installed: ") + path, QMessageBox::Ok,
                                 m_monitor ? static_cast<QWidget*>(m_monitor.data()) : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    box->setModal(false);
+    box->show();
 }

@@ -18,13 +18,14 @@
 #include "common/CZkErrorCounter.h"
 #include "engine/notices/CBkResultMsgItem.h"
 #include "platform/core/Time.h"
+#include "projects/tasks/CBkRunStarter.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/ErrorWarningSchedule.h"
 
 class CBkArchiveIndex;
 class CBkProjectManager;
 class CIniFile;
-class CZkBackupThreadStarter;
+
 class CZkBkConfig;
 class CZkBkErrorWarnDlg;
 class CZkBkMonitorDlg;
@@ -59,7 +60,8 @@ public:
     // How long exit waits for the running backups it stopped, all together.
     static constexpr std::chrono::seconds kExitStopBound{60};
 
-    explicit CQuentoMainDlg(QWidget* parent = nullptr);
+    // The runs are the engine's backup runs unless another starter is given.
+    explicit CQuentoMainDlg(QWidget* parent = nullptr, std::unique_ptr<CBkRunStarter> starter = nullptr);
     ~CQuentoMainDlg() override;
 
     // The start-up sequence; `ready` is called at its end (the launcher's ready signal).
@@ -114,7 +116,7 @@ private:
     CLogFile m_logBackup;
     CLogFile m_logConfig;
     CZkErrorCounter m_errorCounter;
-    std::unique_ptr<CZkBackupThreadStarter> m_starter;
+    std::unique_ptr<CBkRunStarter> m_starter;
     std::unique_ptr<CBkProjectManager> m_pProjectManager;
     std::unique_ptr<CBkArchiveIndex> m_pArchiveIndex;
     shell::ErrorWarningSchedule m_errorWarningSchedule;

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "shell/CZkMonitorThread.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// What the thread reported, in order: "P<index>" a row, "T" the task count, "E" the error count.
+class Reports {
+public:
+    CZkMonitorThread::Calls Calls() {
+        return {[this](int index) { Add("P" + std::to_string(index)); }, [this] { Add("T"); }, [this] { Add("E"); }};
+    }
+    bool WaitForErrorCounts(int n) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            int count = 0;
+            for (const std::string& r : m_reports)
+                count += r == "E";
+            return count >= n;
+        });
+    }
+    std::vector<std::string> Get() {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    void Add(std::string report) {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(std::move(report));
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_reports;
+};
+
+class MonitorThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_backupLog.Open(m_dir / "backup.log");
+        m_configLog.Open(m_dir / "config.log");
+        m_errors.Open(m_dir / "error.log");
+        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
+                                                        &m_errors, nullptr, nullptr);
+    }
+    void AddProject(const std::string& name) {
+        m_manager->AddProject(std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get()));
+    }
+    // The events a new run control starts with are taken, so that a test sets only the ones it wants.
+    void ConsumeEvents() {
+        for (const auto& control : m_manager->GetRunControls())
+            control->GetStateEvent().Wait(0);
+    }
+
+    testsupport::TempDir m_dir;
+    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
+    CLogFile m_backupLog;
+    CLogFile m_configLog;
+    CZkErrorCounter m_errors;
+    std::unique_ptr<CBkProjectManager> m_manager;
+};
+
+TEST_F(MonitorThreadTest, ChangesOfOneCycleComeAsRowsInListOrderThenOneCountThenTheErrors) {
+    AddProject("Alpha");
+    AddProject("Beta");
+    AddProject("Gamma");
+    ConsumeEvents();
+    Reports reports;
+    platform::FinalThread<CZkMonitorThread> thread(m_manager.get(), reports.Calls());
+    ASSERT_TRUE(thread.Create());
+    // Both changes are there before the first cycle looks.
+    m_manager->GetRunControls()[2]->SetTimesChanged();
+    m_manager->GetRunControls()[0]->SetTimesChanged();
+    thread.Resume();
+    ASSERT_TRUE(reports.WaitForErrorCounts(2));
+    thread.RequestStop();
+    ASSERT_EQ(thread.Wait(10000), platform::WaitResult::Signalled);
+    const std::vector<std::string> got = reports.Get();
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5),
+              (std::vector<std::string>{"P0", "P2", "T", "E", "E"}));
+    for (size_t i = 5; i < got.size(); ++i)
+        EXPECT_EQ(got[i], "E") << "nothing changed after the first cycle";
+}
+
+TEST_F(MonitorThreadTest, NoProjectsGivesErrorCountsOnly) {
+    Reports reports;
+    platform::FinalThread<CZkMonitorThread> thread(nullptr, reports.Calls());
+    ASSERT_TRUE(thread.Create());
+    thread.Resume();
+    ASSERT_TRUE(reports.WaitForErrorCounts(3));
+    thread.RequestStop();
+    ASSERT_EQ(thread.Wait(10000), platform::WaitResult::Signalled);
+    for (const std::string& r : reports.Get())
+        EXPECT_EQ(r, "E");
+}
+
+TEST_F(MonitorThreadTest, StopDuringTheGraceLeavesWithoutLookingAtTheList) {
+    AddProject("Alpha");
+    ConsumeEvents();
+    m_manager->GetRunControls()[0]->SetTimesChanged();
+    Reports reports;
+    platform::FinalThread<CZkMonitorThread> thread(m_manager.get(), reports.Calls());
+    ASSERT_TRUE(thread.Create());
+    thread.RequestStop();
+    thread.Resume();
+    ASSERT_EQ(thread.Wait(10000), platform::WaitResult::Signalled);
+    EXPECT_TRUE(reports.Get().empty());
+    // The run control's event is still there: nothing took it.
+    EXPECT_EQ(m_manager->GetRunControls()[0]->GetStateEvent().Wait(0), platform::WaitResult::Signalled);
+}
+
+}  // namespace

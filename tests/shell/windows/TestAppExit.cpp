@@ -1,0 +1,104 @@
+// Leaving the program while backups run: one question with the count, every run asked to stop at
+// once, and the window thread still handling its events while the runs end.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkScheduleItem.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "shell/CQuentoMainDlg.h"
+#include "tests/projects/tasks/StandInRuns.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+void AnswerNextBox(QString* text, QMessageBox::StandardButton button) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, text, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->button(button)) {
+            timer->stop();
+            timer->deleteLater();
+            *text = box->text();
+            box->button(button)->click();
+        }
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+class TestAppExit : public QObject {
+    Q_OBJECT
+private slots:
+    void exitStopsEveryRunAtOnceWhileTheWindowsGoOn() {
+        testsupport::TempDir dir;
+        testsupport::EnvGuard env("QUENTOBACKUP_HOME", dir.Path());
+        for (const char* name : {"Alpha", "Beta"}) {
+            CBkProject project(dir / (std::string("Projects/") + name));
+            QVERIFY(project.Save());
+        }
+        auto starter = std::make_unique<testsupport::StandInStarter>();
+        testsupport::StandInStarter* runs = starter.get();
+        // The runs hold on to their projects until the test lets them go.
+        runs->giveBack.ResetEvent();
+        CQuentoMainDlg main(nullptr, std::move(starter));
+        main.Start();
+        CBkProjectManager* manager = main.ProjectManager();
+        QCOMPARE(manager->GetRunControls().size(), size_t(2));
+        for (const auto& control : manager->GetRunControls()) {
+            CBkScheduleItem item;
+            item.Kind = projects::ScheduleKind::ManualStart;
+            control->Start(&item, ExecutionType::Manual);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(manager->GetRunningCount(), 2, kWaitMs);
+
+        // Cancel keeps everything running.
+        QString question;
+        AnswerNextBox(&question, QMessageBox::Cancel);
+        main.OnAppExit();
+        QCOMPARE(question, QStringLiteral("2 task(s) is executed now. Stop it and exit?"));
+        QCOMPARE(manager->GetRunningCount(), 2);
+
+        std::atomic<bool> exiting{false};
+        bool bothAskedTogether = false;
+        bool handledWhileStopping = false;
+        // While exit waits, both runs must have been told to stop (both leave their running state)
+        // before either gives its project back; the check runs on the window thread.
+        QElapsedTimer waited;
+        waited.start();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (!exiting)
+                return;
+            if (manager->GetRunningCount() != 0 && waited.elapsed() < kWaitMs)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            bothAskedTogether = manager->GetRunningCount() == 0 && runs->ended == 0;
+            handledWhileStopping = true;
+            runs->giveBack.Set();
+        });
+        poll->start(10);
+        AnswerNextBox(&question, QMessageBox::Yes);
+        exiting = true;
+        main.OnAppExit();
+        exiting = false;
+        QVERIFY2(handledWhileStopping, "the window thread was blocked while the runs stopped");
+        QVERIFY2(bothAskedTogether, "every run stopped before either gave its project back");
+        QCOMPARE(runs->ended.load(), 2);
+        main.Shutdown();
+    }
+};
+
+QTEST_MAIN(TestAppExit)
+#include "TestAppExit.moc"
