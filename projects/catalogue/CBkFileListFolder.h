@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <list>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -49,7 +48,15 @@ public:
     using EntryList = std::list<CBkFileEntry>;
     using EntryPos = EntryList::iterator;
     // Every entry, to change its fields in place; the list itself cannot be changed through it.
-    using EntryRange = std::ranges::subrange<EntryPos>;
+    // Two positions rather than std::ranges::subrange, which clang 14 (the fuzzing compiler)
+    // cannot compile with libstdc++ 12.
+    struct EntryRange {
+        EntryPos first;
+        EntryPos last;
+        EntryPos begin() const { return first; }
+        EntryPos end() const { return last; }
+        CBkFileEntry& front() const { return *first; }
+    };
 
     CBkFileListFolder();
     CBkFileListFolder(CBkProjectFileList* owner, std::string path, uint32_t id);
