@@ -156,7 +156,7 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     LogStartLines(OsVersionLine());
     if (m_pConfig->GetLoadState() == CZkBkConfig::LoadState::Unreadable ||
         m_pConfig->GetLoadState() == CZkBkConfig::LoadState::BadFormat) {
-        m_logConfig.AddLine("#E#" + m_pConfig->GetErrorText());
+        m_logConfig.AddLine("#E#" + m_pConfig->GetError().Text());
         m_logConfig.Flush();
     }
 

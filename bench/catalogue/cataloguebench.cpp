@@ -193,7 +193,10 @@ int BenchScan(const Options& options) {
     if (!MakeTree(options.work + "/tree", options))
         return 1;
     CBkRootItem root(nullptr);
-    root.SetRootPath(tree);
+    if (const platform::Status set = root.SetRootPath(tree); !set) {
+        std::fprintf(stderr, "%s\n", set.GetError().Text().c_str());
+        return 1;
+    }
     CBkFolderItem& item = root.GetDefaultFolder();
     CBkFileType all;
     all.mask = "*.*";

@@ -38,6 +38,7 @@ RunEnd ClassifyRunEnd(std::exception_ptr error) {
     } catch (const std::bad_alloc&) {
         return RunEnd::OutOfMemory;
     } catch (...) {
+        // Only the kind is told here: the caller still holds the exception to log its reason.
         return RunEnd::OtherException;
     }
 }

@@ -117,7 +117,7 @@ void CZkBkConfig::Assign(const CZkBkConfig& other) {
     m_iniPath = other.m_iniPath;
     m_ini = std::make_unique<CIniFile>(m_iniPath);
     m_loadState = other.m_loadState;
-    m_errorText = other.m_errorText;
+    m_error = other.m_error;
     static_cast<CZkBkConfigSettings&>(*this) = other;
 }
 
@@ -129,7 +129,7 @@ void CZkBkConfig::SetDefaults() {
 
 bool CZkBkConfig::Load(CLogFile* log) {
     const bool read = m_ini->Load();
-    m_errorText.clear();
+    m_error = {};
     std::string damage;
     if (read) {
         m_loadState = m_ini->GetLoadStatus() == CIniFile::LoadStatus::BadFormat ? LoadState::BadFormat : LoadState::Loaded;
@@ -149,13 +149,14 @@ bool CZkBkConfig::Load(CLogFile* log) {
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat) {
         // Whatever part of a damaged file was read stays unused: the program runs on defaults and
         // the file stays for the user to mend.
-        m_errorText = m_loadState == LoadState::Unreadable ? m_ini->GetError().Text()
-                      : !damage.empty()                       ? damage
-                                                              : m_iniPath + ": " + CIniFile::kBadFormatMessage + " (line " +
-                                                        std::to_string(m_ini->GetBadFormatLine()) + ")";
+        m_error = m_loadState == LoadState::Unreadable ? m_ini->GetError()
+                  : !damage.empty()                       ? platform::Error("", "", damage)
+                                                          : platform::Error("", m_iniPath,
+                                                                            std::string(CIniFile::kBadFormatMessage) + " (line " +
+                                                                                std::to_string(m_ini->GetBadFormatLine()) + ")");
         m_ini->Clear();
         if (log)
-            log->AddLine("Configuration not read: " + m_errorText +
+            log->AddLine("Configuration not read: " + m_error.Text() +
                          ". The program runs on default settings and does not save over the file.");
     }
     // Without the scrambling table the mail password would read, and then save, as empty.
@@ -181,28 +182,31 @@ bool CZkBkConfig::Save() {
     const bool fileExists = platform::QueryPath(m_iniPath, platform::Links::NoFollow).Ok();
     if (m_loadState == LoadState::Unreadable || m_loadState == LoadState::BadFormat ||
         (m_loadState == LoadState::NotLoaded && fileExists)) {
-        m_errorText = m_iniPath + ": not saved, to keep the file that " +
-                      (m_loadState == LoadState::NotLoaded ? "was never loaded" : "could not be read");
+        m_error = platform::Error("", m_iniPath,
+                                  std::string("not saved, to keep the file that ") +
+                                      (m_loadState == LoadState::NotLoaded ? "was never loaded" : "could not be read"));
         return false;
     }
-    if (!CheckStoredTexts(&m_errorText))
+    if (const platform::Status checked = CheckStoredTexts(); !checked) {
+        m_error = checked.GetError();
         return false;
+    }
     m_ini->Clear();
     WriteSettings();
     m_ini->SetFileMode(kFileMode);
     if (!m_ini->Save()) {
-        m_errorText = m_ini->GetError().Text();
+        m_error = m_ini->GetError();
         return false;
     }
-    m_errorText.clear();
+    m_error = {};
     m_loadState = LoadState::Loaded;
     return true;
 }
 
-bool CZkBkConfig::CheckStoredTexts(std::string* error) const {
-    projects::SettingsTextCheck check(error);
+platform::Status CZkBkConfig::CheckStoredTexts() const {
+    projects::SettingsTextCheck check;
     ExchangeSettings(check, *this);
-    return check.Passed();
+    return check.GetError();
 }
 
 void CZkBkConfig::WriteSettings() {

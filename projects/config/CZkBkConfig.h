@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/CZkBkPassword.h"
+#include "platform/core/Error.h"
 #include "projects/filetypes/CBkTemplateInfo.h"
 #include "projects/config/CDiskDrive.h"
 
@@ -132,10 +133,11 @@ public:
     // Replaces the file (mode 0600: it holds the mail password) with every setting; sections the
     // program does not know are dropped. False when it could not be written, when the file found
     // at Load could not be read (it is never overwritten), or when a text holds a line break that
-    // would break its line of the file (nothing is written then); GetErrorText says why.
+    // would break its line of the file (nothing is written then); GetError says why.
     bool Save();
     LoadState GetLoadState() const { return m_loadState; }
-    const std::string& GetErrorText() const { return m_errorText; }
+    // Why the last Load or Save failed; its Text() is the message for the user.
+    const platform::Error& GetError() const { return m_error; }
     const std::string& GetIniPath() const { return m_iniPath; }
 
     // The configuration lock; re-entrant. The configuration sheet holds it around Assign and Save.
@@ -195,7 +197,7 @@ public:
 private:
     void ReadSettings();
     // False, with a message for the user, when a text would break its line of the file.
-    bool CheckStoredTexts(std::string* error) const;
+    platform::Status CheckStoredTexts() const;
     void WriteSettings();
     void SetDefaults();
 
@@ -203,5 +205,5 @@ private:
     std::unique_ptr<CIniFile> m_ini;
     mutable std::recursive_mutex m_lock;
     LoadState m_loadState = LoadState::NotLoaded;
-    std::string m_errorText;
+    platform::Error m_error;
 };

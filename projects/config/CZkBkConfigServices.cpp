@@ -198,7 +198,7 @@ void CZkBkConfig::DetectDrives() {
                      DiskDrives.end());
     for (const platform::Drive& drive : platform::ListDrives()) {
         // A mount point with a line break cannot be stored, and would make every save fail.
-        if (!IsDetectedType(drive) || !projects::CheckLineText(drive.mount.mountPoint, "", nullptr))
+        if (!IsDetectedType(drive) || !projects::CheckLineText(drive.mount.mountPoint, ""))
             continue;
         CDiskDrive record;
         record.Drive = drive.mount.mountPoint;

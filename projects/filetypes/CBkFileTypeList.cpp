@@ -163,11 +163,12 @@ void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string
         ini.SetString(section, std::string(itemPrefix) + std::to_string(i), m_items[i].ToText());
 }
 
-bool CBkFileTypeList::CheckStoredTexts(std::string* error) const {
+platform::Status CBkFileTypeList::CheckStoredTexts() const {
     for (const CBkFileType& item : m_items) {
         for (const std::string* text : {&item.description, &item.mask, &item.extraText})
-            if (!projects::CheckLineText(*text, "The file type text \"" + item.mask + "\"", error))
-                return false;
+            if (platform::Status checked = projects::CheckLineText(*text, "The file type text \"" + item.mask + "\"");
+                !checked)
+                return checked;
     }
-    return true;
+    return {};
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+
 class CIniFile;
 
 namespace projects {
@@ -98,7 +100,7 @@ public:
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
     // False, with a message for the user in `error`, when a text of an item holds a line break,
     // which the stored item line cannot carry.
-    bool CheckStoredTexts(std::string* error) const;
+    platform::Status CheckStoredTexts() const;
 
     bool operator==(const CBkFileTypeList& other) const { return m_items == other.m_items; }
 

@@ -50,9 +50,13 @@ bool CBkProjectTemplate::Save() {
         return false;
     }
     // A line break would let the rest of a text read back as keys and sections of their own.
-    if (!projects::CheckLineText(Description, "", nullptr) || !projects::CheckLineText(BkPath, "", nullptr) ||
-        !IncludeTypes.CheckStoredTexts(nullptr) || !ExcludeTypes.CheckStoredTexts(nullptr))
-        return false;
+    for (const platform::Status& checked : {projects::CheckLineText(Description, "The description"),
+                                            projects::CheckLineText(BkPath, "The backup path"),
+                                            IncludeTypes.CheckStoredTexts(), ExcludeTypes.CheckStoredTexts()})
+        if (!checked) {
+            m_error = platform::Error("writing", path, checked.GetError().Reason());
+            return false;
+        }
     CIniFile ini(path);
     ini.SetString(kMain, "Description", Description);
     ini.SetString(kMain, "BkPath", BkPath);

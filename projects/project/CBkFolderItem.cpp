@@ -20,10 +20,11 @@ CBkFolderItem& CBkFolderItem::operator=(const CBkFolderItem& other) {
     return *this;
 }
 
-int CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type, std::string* error) {
+platform::Result<int> CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type) {
     for (const std::string* text : {&type.description, &type.mask, &type.extraText})
-        if (!projects::CheckFieldText(*text, "The file type text \"" + *text + "\"", error))
-            return -1;
+        if (const platform::Status checked = projects::CheckFieldText(*text, "The file type text \"" + *text + "\"");
+            !checked)
+            return checked.GetError();
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
 

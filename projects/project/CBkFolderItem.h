@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "projects/filetypes/CBkFileTypeList.h"
 
 class CBkRootItem;
@@ -47,7 +48,7 @@ public:
     // Puts the type into the include or exclude list at its place in mask order and returns its
     // index; -1, with a message for the user in `error`, when one of its texts holds a ";" or a line
     // break, which the stored item line cannot carry.
-    int AddFileType(bool exclude, const CBkFileType& type, std::string* error = nullptr);
+    platform::Result<int> AddFileType(bool exclude, const CBkFileType& type);
 
     // Relative to the root path, ending with "/" ("Docs/Letters/"); empty for the default entry.
     std::string RelativePath;

@@ -60,9 +60,14 @@ void ExchangeDrive(Job& job, Settings& s) {
     job(kDrive, "bDrvDefaultProp", s.bDrvDefaultProp, false);
 }
 
-bool CheckFolderTexts(const CBkFolderItem& folder, std::string* error) {
-    return projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"", error) &&
-           folder.IncludeList.CheckStoredTexts(error) && folder.ExcludeList.CheckStoredTexts(error);
+platform::Status CheckFolderTexts(const CBkFolderItem& folder) {
+    if (platform::Status checked =
+            projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"");
+        !checked)
+        return checked;
+    if (platform::Status checked = folder.IncludeList.CheckStoredTexts(); !checked)
+        return checked;
+    return folder.ExcludeList.CheckStoredTexts();
 }
 
 }  // namespace
@@ -100,13 +105,13 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
         *copy = *root;
         m_roots.push_back(std::move(copy));
     }
-    m_errorText.clear();
+    m_error = {};
     return *this;
 }
 
 CBkProject::~CBkProject() = default;
 
-bool CBkProject::CheckName(const std::string& name, std::string* error) {
+platform::Status CBkProject::CheckName(const std::string& name) {
     const char* problem = nullptr;
     if (name.empty())
         problem = "A project needs a name";
@@ -119,23 +124,21 @@ bool CBkProject::CheckName(const std::string& name, std::string* error) {
     else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         problem = "must not contain control characters";
     if (!problem)
-        return true;
-    if (error)
-        *error = name.empty() ? problem : "The project name \"" + name + "\" " + problem;
-    return false;
+        return {};
+    return platform::Error("", "", name.empty() ? problem : "The project name \"" + name + "\" " + problem);
 }
 
 std::string CBkProject::ConfigPath() const { return m_folderPath + "/" + kConfigFile; }
 
 std::string CBkProject::PasswordPath() const { return m_folderPath + "/" + kPasswordFile; }
 
-bool CBkProject::Fail(std::string text) {
-    m_errorText = std::move(text);
+bool CBkProject::Fail(platform::Error error) {
+    m_error = std::move(error);
     return false;
 }
 
 bool CBkProject::Load() {
-    m_errorText.clear();
+    m_error = {};
     // A save that a crash interrupted is finished (or undone) before anything is read.
     (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
     const bool exists = common::FileExists(ConfigPath());
@@ -145,21 +148,22 @@ bool CBkProject::Load() {
     bool readable = true;
     if (exists && ini.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
         readable = false;
-        m_errorText = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
-                          ? ConfigPath() + ": " + CIniFile::kBadFormatMessage + " (line " +
-                                std::to_string(ini.GetBadFormatLine()) + ")"
-                          : ini.GetError().Text();
+        m_error = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
+                      ? platform::Error("", ConfigPath(),
+                                        std::string(CIniFile::kBadFormatMessage) + " (line " +
+                                            std::to_string(ini.GetBadFormatLine()) + ")")
+                      : ini.GetError();
     }
     ReadMain(ini);
     if (std::string damage; !ReadSchedule(ini, &damage) && readable) {
         readable = false;
-        m_errorText = damage;
+        m_error = platform::Error("", "", damage);
     }
     ReadDrive(ini);
     Actions.Read(ini);
     if (std::string damage; !ReadRoots(ini, &damage) && readable) {
         readable = false;
-        m_errorText = damage;
+        m_error = platform::Error("", "", damage);
     }
     ReadPasswordFile();
     return exists && readable;
@@ -235,18 +239,16 @@ void CBkProject::ReadPasswordFile() {
 }
 
 bool CBkProject::Save() {
-    m_errorText.clear();
-    std::string nameError;
-    if (!CheckName(m_name, &nameError))
-        return Fail(nameError);
-    std::string textError;
-    if (!CheckStoredTexts(&textError))
-        return Fail(textError);
+    m_error = {};
+    if (const platform::Status named = CheckName(m_name); !named)
+        return Fail(named.GetError());
+    if (const platform::Status checked = CheckStoredTexts(); !checked)
+        return Fail(checked.GetError());
     if (!common::FileExists(m_folderPath)) {
         const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)
                                                                     : platform::Error("", m_folderPath, EINVAL);
         if (!made)
-            return Fail("Cannot create the project folder " + m_folderPath + ": " + made.GetError().Reason());
+            return Fail(platform::Error("Cannot create the project folder", m_folderPath, made.GetError().Reason()));
     }
 
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
@@ -257,32 +259,37 @@ bool CBkProject::Save() {
     WriteAll(ini);
     if (!ini.Save()) {
         update.Discard();
-        return Fail(ini.GetError().Text());
+        return Fail(ini.GetError());
     }
     if (!StagePasswordFile(update)) {
         update.Discard();
         return false;
     }
     if (platform::Status committed = update.Commit(); !committed)
-        return Fail(committed.GetError().Text());
+        return Fail(committed.GetError());
     return true;
 }
 
-bool CBkProject::CheckStoredTexts(std::string* error) const {
-    projects::SettingsTextCheck check(error);
+platform::Status CBkProject::CheckStoredTexts() const {
+    projects::SettingsTextCheck check;
     ExchangeMain(check, *this);
     ExchangeDrive(check, *this);
-    if (!check.Passed() || !Actions.CheckStoredTexts(error))
-        return false;
+    if (!check.Passed())
+        return check.GetError();
+    if (platform::Status checked = Actions.CheckStoredTexts(); !checked)
+        return checked;
     for (const auto& root : m_roots) {
-        if (!projects::CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"", error) ||
-            !CheckFolderTexts(root->GetDefaultFolder(), error))
-            return false;
+        if (platform::Status checked =
+                projects::CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"");
+            !checked)
+            return checked;
+        if (platform::Status checked = CheckFolderTexts(root->GetDefaultFolder()); !checked)
+            return checked;
         for (int i = 0; i < root->GetFolderCount(); ++i)
-            if (!CheckFolderTexts(*root->GetFolder(i), error))
-                return false;
+            if (platform::Status checked = CheckFolderTexts(*root->GetFolder(i)); !checked)
+                return checked;
     }
-    return true;
+    return {};
 }
 
 void CBkProject::WriteAll(CIniFile& ini) const {
@@ -313,7 +320,7 @@ bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
     if (const platform::Status written =
             platform::WriteFileAtomic(update.Stage(kPasswordFile), m_password, CZkBkPassword::kPasswordFileMode);
         !written)
-        return Fail(written.GetError().Text());
+        return Fail(written.GetError());
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "projects/project/CBkProjectActions.h"
 #include "projects/project/CBkProjectOwner.h"
 #include "projects/project/CBkProjectTarget.h"
@@ -71,7 +72,7 @@ public:
     // A project name is a folder name, part of archive names and a field of log lines: it must not be
     // empty, contain "/", "#" or control characters, or start with ".". False with a message for the
     // user otherwise.
-    static bool CheckName(const std::string& name, std::string* error = nullptr);
+    static platform::Status CheckName(const std::string& name);
 
     const std::string& GetFolderPath() const { return m_folderPath; }
     const std::string& GetName() const { return m_name; }
@@ -89,15 +90,16 @@ public:
     std::string GetTargetPath() const;
 
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
-    // the reader's default. False too, with GetErrorText saying why, when project.cfg exists but
+    // the reader's default. False too, with GetError saying why, when project.cfg exists but
     // could not be read or has a bad format. A missing Pwd.dat is created empty (mode 0600) when
     // the folder exists; one that cannot be read gives an empty password but is kept by Save.
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written, or when a text holds a line break
-    // that would break its line of project.cfg (nothing is written then); GetErrorText says what.
+    // that would break its line of project.cfg (nothing is written then); GetError says what.
     bool Save();
-    const std::string& GetErrorText() const { return m_errorText; }
+    // Why the last Load or Save failed; its Text() is the message for the user.
+    const platform::Error& GetError() const { return m_error; }
 
     // The root takes an id when it has none; ownership passes to the project.
     CBkRootItem* AddRoot(std::unique_ptr<CBkRootItem> root);
@@ -129,11 +131,11 @@ private:
     // False, with the reason in `damage`, when a file-type list of a folder entry is damaged.
     bool ReadRoots(const CIniFile& ini, std::string* damage);
     // False, with a message for the user, when a text would break its line of project.cfg.
-    bool CheckStoredTexts(std::string* error) const;
+    platform::Status CheckStoredTexts() const;
     void WriteAll(CIniFile& ini) const;
     bool StagePasswordFile(platform::FileSetUpdate& update);
     void ReadPasswordFile();
-    bool Fail(std::string text);
+    bool Fail(platform::Error error);
 
     std::string ConfigPath() const;
     std::string PasswordPath() const;
@@ -150,5 +152,5 @@ private:
     // Pwd.dat was there at Load but could not be read, and no password has been set since: Save
     // leaves the file alone instead of deleting it as if there were no password.
     bool m_passwordUnread = false;
-    std::string m_errorText;
+    platform::Error m_error;
 };

@@ -41,8 +41,8 @@ void CBkProjectActions::Write(CIniFile& ini) const {
     ExchangeActions(writer, *this);
 }
 
-bool CBkProjectActions::CheckStoredTexts(std::string* error) const {
-    projects::SettingsTextCheck check(error);
+platform::Status CBkProjectActions::CheckStoredTexts() const {
+    projects::SettingsTextCheck check;
     ExchangeActions(check, *this);
-    return check.Passed();
+    return check.GetError();
 }

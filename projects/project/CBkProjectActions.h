@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/core/Error.h"
+
 class CIniFile;
 
 class CBkProjectActions {
@@ -13,7 +15,7 @@ public:
     void Read(const CIniFile& ini);
     void Write(CIniFile& ini) const;
     // False, with a message for the user, when a text would break its line of the file.
-    bool CheckStoredTexts(std::string* error) const;
+    platform::Status CheckStoredTexts() const;
 
     bool operator==(const CBkProjectActions&) const = default;
 

@@ -54,11 +54,11 @@ CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
     return *this;
 }
 
-bool CBkRootItem::SetRootPath(const std::string& path, std::string* error) {
-    if (!projects::CheckFieldText(path, "The folder path \"" + path + "\"", error))
-        return false;
-    m_rootPath = AsFolderPath(path);
-    return true;
+platform::Status CBkRootItem::SetRootPath(const std::string& path) {
+    platform::Status checked = projects::CheckFieldText(path, "The folder path \"" + path + "\"");
+    if (checked)
+        m_rootPath = AsFolderPath(path);
+    return checked;
 }
 
 bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, std::string* damage) {

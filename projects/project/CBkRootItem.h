@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "projects/project/CBkFolderItem.h"
 
 class CBkProject;
@@ -29,9 +30,9 @@ public:
 
     // The full path of the root folder, ending with "/".
     const std::string& GetRootPath() const { return m_rootPath; }
-    // Refuses (false, with a message for the user in `error`) a path that the stored formats cannot
-    // hold: a ";" or a line break.
-    bool SetRootPath(const std::string& path, std::string* error = nullptr);
+    // Refuses (a failure whose text is a message for the user; nothing changed) a path that the
+    // stored formats cannot hold: a ";" or a line break.
+    platform::Status SetRootPath(const std::string& path);
 
     // False, and nothing changed, when the section has no RootPath key. The listed entries end at
     // the first entry section the file lacks, whatever FoldersCount says. A damaged file-type list

@@ -29,18 +29,18 @@ int Clamped(int value, int low, int high) {
 
 }  // namespace
 
-bool CBkScheduleItem::SetWaitProject(const std::string& name, std::string* error) {
-    if (!projects::CheckFieldText(name, "The project name \"" + name + "\" to wait for", error))
-        return false;
-    m_waitProject = name;
-    return true;
+platform::Status CBkScheduleItem::SetWaitProject(const std::string& name) {
+    platform::Status checked = projects::CheckFieldText(name, "The project name \"" + name + "\" to wait for");
+    if (checked)
+        m_waitProject = name;
+    return checked;
 }
 
-bool CBkScheduleItem::SetRunAfterCommand(const std::string& command, std::string* error) {
-    if (!projects::CheckFieldText(command, "The command \"" + command + "\"", error))
-        return false;
-    m_runAfterCommand = command;
-    return true;
+platform::Status CBkScheduleItem::SetRunAfterCommand(const std::string& command) {
+    platform::Status checked = projects::CheckFieldText(command, "The command \"" + command + "\"");
+    if (checked)
+        m_runAfterCommand = command;
+    return checked;
 }
 
 std::string CBkScheduleItem::ToLine() const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Time.h"
 
 namespace projects {
@@ -40,12 +41,12 @@ class CBkScheduleItem {
 public:
     int32_t GetId() const { return Id; }
 
-    // Refused (false, with a message for the user in `error`) when the text would break the stored
-    // line: a ";" or a line break.
+    // Refused (a failure whose text is a message for the user; nothing changed) when the text would
+    // break the stored line: a ";" or a line break.
     const std::string& GetWaitProject() const { return m_waitProject; }
-    bool SetWaitProject(const std::string& name, std::string* error = nullptr);
+    platform::Status SetWaitProject(const std::string& name);
     const std::string& GetRunAfterCommand() const { return m_runAfterCommand; }
-    bool SetRunAfterCommand(const std::string& command, std::string* error = nullptr);
+    platform::Status SetRunAfterCommand(const std::string& command);
 
     std::string ToLine() const;
     // Fills the entry from a stored line. Month and year that the kind does not store come from

@@ -2,8 +2,9 @@
 
 namespace projects {
 
-bool SettingsTextCheck::CheckText(std::string_view text, std::string_view what) {
-    return CheckLineText(text, what, m_error);
+void SettingsTextCheck::Check(std::string_view text, std::string_view what) {
+    if (const platform::Status checked = CheckLineText(text, what); !checked)
+        m_error = checked.GetError();
 }
 
 }  // namespace projects

@@ -125,30 +125,30 @@ private:
 // checked (a password is stored scrambled, never as typed).
 class SettingsTextCheck {
 public:
-    explicit SettingsTextCheck(std::string* error) : m_error(error) {}
-    bool Passed() const { return m_passed; }
+    bool Passed() const { return !m_error.IsSet(); }
+    // The first text refused; none when every text passed.
+    const platform::Error& GetError() const { return m_error; }
 
     template <class T, class Default>
     void operator()(std::string_view, std::string_view, const T& value, const Default&, const char* what = nullptr) {
         if constexpr (std::is_same_v<T, std::string>) {
-            if (m_passed && what)
-                m_passed = CheckText(value, what);
+            if (Passed() && what)
+                Check(value, what);
         }
     }
     template <class Vector>
     void operator()(std::string_view, StoredList<Vector> list) {
         for (const auto& item : list.items) {
             const std::string name = StoredList<Vector>::NameOf(item);
-            if (m_passed)
-                m_passed = CheckText(name, std::string(list.what) + " \"" + name + "\"");
+            if (Passed())
+                Check(name, std::string(list.what) + " \"" + name + "\"");
         }
     }
 
 private:
-    bool CheckText(std::string_view text, std::string_view what);
+    void Check(std::string_view text, std::string_view what);
 
-    std::string* m_error;
-    bool m_passed = true;
+    platform::Error m_error;
 };
 
 // ---- Lists ----------------------------------------------------------------------------------

@@ -25,20 +25,21 @@ const std::string& Field(const std::vector<std::string>& fields, size_t n) {
     return n < fields.size() ? fields[n] : empty;
 }
 
-bool CheckFieldText(std::string_view text, std::string_view what, std::string* error) {
-    if (text.find(kFieldSeparator) == std::string_view::npos)
-        return CheckLineText(text, what, error);
-    if (error)
-        *error = std::string(what) + " must not contain \";\"";
-    return false;
+// A refused value: the text alone, which the windows show as it is.
+platform::Error Refused(std::string_view what, std::string_view problem) {
+    return platform::Error("", "", std::string(what) + " must not contain " + std::string(problem));
 }
 
-bool CheckLineText(std::string_view text, std::string_view what, std::string* error) {
-    if (text.find_first_of("\r\n") == std::string_view::npos)
-        return true;
-    if (error)
-        *error = std::string(what) + " must not contain a line break";
-    return false;
+platform::Status CheckFieldText(std::string_view text, std::string_view what) {
+    if (text.find(kFieldSeparator) != std::string_view::npos)
+        return Refused(what, "\";\"");
+    return CheckLineText(text, what);
+}
+
+platform::Status CheckLineText(std::string_view text, std::string_view what) {
+    if (text.find_first_of("\r\n") != std::string_view::npos)
+        return Refused(what, "a line break");
+    return {};
 }
 
 int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+
 class CIniFile;
 
 namespace projects {
@@ -18,13 +20,13 @@ inline constexpr char kFieldSeparator = ';';
 std::vector<std::string> SplitFields(std::string_view line);
 const std::string& Field(const std::vector<std::string>& fields, size_t n);
 
-// True when the text can go into one field of a stored line. Otherwise false, and `error`
-// (when given) says "<what> must not contain ..." so that the caller can show it as it is.
-bool CheckFieldText(std::string_view text, std::string_view what, std::string* error);
-// True when the text can be the value of one line of a settings file: a line break in it would
-// end the value and let the rest read as other keys or sections. Otherwise false, and `error` (when
-// given) says "<what> must not contain a line break".
-bool CheckLineText(std::string_view text, std::string_view what, std::string* error);
+// Success when the text can go into one field of a stored line. Otherwise the failure's text says
+// "<what> must not contain ..." so that the caller can show it as it is.
+platform::Status CheckFieldText(std::string_view text, std::string_view what);
+// Success when the text can be the value of one line of a settings file: a line break in it would
+// end the value and let the rest read as other keys or sections. Otherwise the failure's text says
+// "<what> must not contain a line break".
+platform::Status CheckLineText(std::string_view text, std::string_view what);
 
 // A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a
 // damaged file cannot make the reader allocate without bound.

@@ -172,13 +172,13 @@ public:
         project->bEnableLocked = false;
         project->Target.iTargetType = projects::TargetType::BackupFolder;
         edit(*project);
-        EXPECT_TRUE(project->Save()) << project->GetErrorText();
+        EXPECT_TRUE(project->Save()) << project->GetError().Text();
         return m_manager->AddProject(std::move(project));
     }
     // A root folder of the project, with its default entry taking every file.
     static CBkRootItem* AddRoot(CBkProject& project, const std::string& path, bool recursive = true) {
         auto root = std::make_unique<CBkRootItem>(&project);
-        root->SetRootPath(path.ends_with('/') ? path : path + "/");
+        (void)root->SetRootPath(path.ends_with('/') ? path : path + "/");
         root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
         root->GetDefaultFolder().bRecursive = recursive;
         return project.AddRoot(std::move(root));

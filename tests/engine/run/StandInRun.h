@@ -111,7 +111,7 @@ protected:
     void Initialise() override {
         if (m_project->GetRootCount() == 0) {
             auto root = std::make_unique<CBkRootItem>(m_project.get());
-            root->SetRootPath(m_starter.tempFolder + "/");
+            (void)root->SetRootPath(m_starter.tempFolder + "/");
             m_project->AddRoot(std::move(root));
         }
         CZkBackupThread::Initialise();

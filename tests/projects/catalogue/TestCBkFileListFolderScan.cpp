@@ -39,7 +39,7 @@ CBkFileType Type(const char* mask, int32_t flags) {
 class ScanTest : public ::testing::Test {
 protected:
     ScanTest() : root(nullptr) {
-        root.SetRootPath(dir.Path() + "/");
+        (void)root.SetRootPath(dir.Path() + "/");
         catalogue.Path = root.GetRootPath();
     }
 

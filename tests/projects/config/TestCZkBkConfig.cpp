@@ -59,7 +59,7 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndSavesTheGoldenFile) {
     EXPECT_EQ(config.GetIniPath(), IniPath());
     EXPECT_FALSE(config.Load());
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
-    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    ASSERT_TRUE(config.Save()) << config.GetError().Text();
     EXPECT_EQ(ReadBytes(IniPath()), Golden("config-defaults.ini", Home()));
 }
 
@@ -85,7 +85,7 @@ TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
     EXPECT_EQ(config.DefDrvLetter, "");
     EXPECT_EQ(config.NotifyAccount.sSmtpPwd.GetScrambled(), "0A1B");
     EXPECT_EQ(config.NotifyAccount.sSmtpCAFile, "/etc/ssl/private/mail-ca.pem");
-    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    ASSERT_TRUE(config.Save()) << config.GetError().Text();
     EXPECT_EQ(ReadBytes(IniPath()), Golden("config-edge-saved.ini", Home()));
 }
 
@@ -127,7 +127,7 @@ TEST_F(ConfigTest, UnreadableOrDamagedFileIsNeverOverwritten) {
         EXPECT_TRUE(config.lstProjectType.empty()) << c.name;
         EXPECT_LT(config.DiskDrives.size(), 100u) << c.name;
         EXPECT_FALSE(config.Save()) << c.name;
-        EXPECT_NE(config.GetErrorText().find("not saved"), std::string::npos) << c.name;
+        EXPECT_NE(config.GetError().Text().find("not saved"), std::string::npos) << c.name;
         ASSERT_TRUE(log.Close());
         EXPECT_NE(ReadBytes(logDir / "config.log").find(IniPath()), std::string::npos) << c.name;
         if (!before.empty())
@@ -147,7 +147,7 @@ TEST_F(ConfigTest, FailedSaveIsReported) {
     EXPECT_FALSE(config.Load());
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
     EXPECT_FALSE(config.Save());
-    EXPECT_NE(config.GetErrorText().find("no-such-folder"), std::string::npos);
+    EXPECT_NE(config.GetError().Text().find("no-such-folder"), std::string::npos);
 }
 
 TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
@@ -165,12 +165,12 @@ TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
     for (size_t i = 0; i < std::size(spoilers); ++i) {
         CZkBkConfig config;
         config.Load();
-        ASSERT_TRUE(config.Save()) << config.GetErrorText();
+        ASSERT_TRUE(config.Save()) << config.GetError().Text();
         const std::string saved = ReadBytes(IniPath());
         spoilers[i](config);
         EXPECT_FALSE(config.Save()) << i;
-        EXPECT_NE(config.GetErrorText().find("must not contain a line break"), std::string::npos)
-            << i << ": " << config.GetErrorText();
+        EXPECT_NE(config.GetError().Text().find("must not contain a line break"), std::string::npos)
+            << i << ": " << config.GetError().Text();
         EXPECT_EQ(ReadBytes(IniPath()), saved) << i;
     }
 }
@@ -181,7 +181,7 @@ TEST_F(ConfigTest, MailPasswordIsStoredScrambledInAPrivateFile) {
         config.Load();
         config.NotifyAccount.sSmtpPwd.SetPassword("s3cret-Pass");
         config.NotifyAccount.sSmtpLogin = "ana";
-        ASSERT_TRUE(config.Save()) << config.GetErrorText();
+        ASSERT_TRUE(config.Save()) << config.GetError().Text();
     }
     const std::string content = ReadBytes(IniPath());
     EXPECT_EQ(content.find("s3cret"), std::string::npos);
@@ -305,7 +305,7 @@ TEST_F(ConfigTest, EverySettingSurvivesASaveAndALoad) {
     s.iTempType = projects::TempFolderType::InChosenFolder;
     s.sTempFolder = "/var/tmp/qb";
     ASSERT_FALSE(s.NotifyAccount.sSmtpPwd.GetScrambled().empty());
-    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    ASSERT_TRUE(config.Save()) << config.GetError().Text();
     const std::string saved = ReadBytes(IniPath());
 
     CZkBkConfig back;
@@ -330,7 +330,7 @@ TEST_F(ConfigTest, EverySettingSurvivesASaveAndALoad) {
     // What is held is written, the fixed values included; a second round changes nothing more.
     EXPECT_NE(saved.find("\r\nbSaveOnlyLastYear=1\r\n"), std::string::npos);
     EXPECT_NE(saved.find("\r\nnErrMsgDelay=5\r\n"), std::string::npos);
-    ASSERT_TRUE(back.Save()) << back.GetErrorText();
+    ASSERT_TRUE(back.Save()) << back.GetError().Text();
     CZkBkConfig again;
     ASSERT_TRUE(again.Load());
     EXPECT_TRUE(static_cast<const CZkBkConfigSettings&>(again) == expected);

@@ -182,7 +182,7 @@ TEST_F(ServicesTest, DetectionLeavesOutMountPointsTheFileCannotHold) {
     for (const CDiskDrive& d : config.DiskDrives)
         EXPECT_EQ(d.Drive.find('\n'), std::string::npos) << d.Drive;
     EXPECT_EQ(config.DiskDrives.size(), 6u);
-    EXPECT_TRUE(config.Save()) << config.GetErrorText();
+    EXPECT_TRUE(config.Save()) << config.GetError().Text();
 }
 
 TEST_F(ServicesTest, CheckDiskDrivesChoosesTheTarget) {

@@ -135,6 +135,9 @@ TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
             spoilt.ExcludeTypes[0].mask = "thumbs.db\r";
         EXPECT_FALSE(spoilt.Save()) << i;
         EXPECT_EQ(ReadBytes(path), saved) << i;
+        // the refusal says why, as the other failures of Save do
+        EXPECT_EQ(spoilt.GetError().Path(), path) << i;
+        EXPECT_NE(spoilt.GetError().Reason().find("must not contain a line break"), std::string::npos) << i;
     }
 }
 

@@ -65,8 +65,8 @@ TEST(CBkFolderItem, AssignmentCopiesEverySettingButTheOwner) {
     source.bRecursive = false;
     source.iIncludeMethod = projects::IncludeMethod::All;
     source.Level = 4;
-    ASSERT_EQ(source.AddFileType(false, {"Word", "*.doc", "", 38}), 0);
-    ASSERT_EQ(source.AddFileType(true, {"Tmp", "*.tmp", "", 38}), 0);
+    ASSERT_EQ(*source.AddFileType(false, {"Word", "*.doc", "", 38}), 0);
+    ASSERT_EQ(*source.AddFileType(true, {"Tmp", "*.tmp", "", 38}), 0);
 
     CBkRootItem root(nullptr);
     CBkFolderItem copy(&root);
@@ -86,16 +86,24 @@ TEST(CBkFolderItem, AssignmentCopiesEverySettingButTheOwner) {
 
 TEST(CBkFolderItem, FileTypeTextsThatWouldBreakTheStoredLineAreRefused) {
     CBkFolderItem item(nullptr);
-    std::string error;
-    EXPECT_EQ(item.AddFileType(false, {"Notes; old", "*.txt", "", 38}, &error), -1);
-    EXPECT_EQ(error, "The file type text \"Notes; old\" must not contain \";\"");
-    EXPECT_EQ(item.AddFileType(true, {"Notes", "*.t;xt", "", 38}, &error), -1);
-    EXPECT_EQ(item.AddFileType(true, {"Notes", "*.txt", "a\nb", 38}, &error), -1);
-    EXPECT_EQ(error, "The file type text \"a\nb\" must not contain a line break");
+    const struct {
+        bool exclude;
+        CBkFileType type;
+        const char* error;
+    } refused[] = {
+        {false, {"Notes; old", "*.txt", "", 38}, "The file type text \"Notes; old\" must not contain \";\""},
+        {true, {"Notes", "*.t;xt", "", 38}, "The file type text \"*.t;xt\" must not contain \";\""},
+        {true, {"Notes", "*.txt", "a\nb", 38}, "The file type text \"a\nb\" must not contain a line break"},
+    };
+    for (const auto& c : refused) {
+        const platform::Result<int> added = item.AddFileType(c.exclude, c.type);
+        EXPECT_FALSE(added) << c.error;
+        EXPECT_EQ(added.GetError().Text(), c.error);
+    }
     EXPECT_EQ(item.IncludeList.GetSize() + item.ExcludeList.GetSize(), 0);
 
-    EXPECT_EQ(item.AddFileType(false, {"Text", "*.txt", "", 38}, &error), 0);
-    EXPECT_EQ(item.AddFileType(false, {"Word", "*.DOC", "", 38}, &error), 0);  // kept in mask order
+    EXPECT_EQ(*item.AddFileType(false, {"Text", "*.txt", "", 38}), 0);
+    EXPECT_EQ(*item.AddFileType(false, {"Word", "*.DOC", "", 38}), 0);  // kept in mask order
 }
 
 TEST(CBkFolderItem, WritesItsKeysInTheStoredOrder) {
@@ -105,9 +113,9 @@ TEST(CBkFolderItem, WritesItsKeysInTheStoredOrder) {
     item.RelativePath = "Docs/Old/";
     item.Level = 2;
     item.uDetectChanges = 0x222;
-    item.AddFileType(false, {"Word", "*.doc", "", 38});
-    item.AddFileType(true, {"", "*.tmp", "", 6});
-    item.AddFileType(true, {"Backup", "*.bak", "", 6});
+    (void)item.AddFileType(false, {"Word", "*.doc", "", 38});
+    (void)item.AddFileType(true, {"", "*.tmp", "", 6});
+    (void)item.AddFileType(true, {"Backup", "*.bak", "", 6});
     EXPECT_TRUE(item.Write(ini, "Folder_0_0"));
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(dir.ReadFile("out.cfg"),

@@ -99,11 +99,11 @@ void FillGoldenProject(CBkProject& project) {
 
     CBkRootItem* docs = AddRoot(project, "/home/ana/Documents/", 1765400000);
     docs->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
-    EXPECT_EQ(docs->GetDefaultFolder().AddFileType(true, {"Temporary", "*.tmp", "", 38}), 0);
+    EXPECT_EQ(*docs->GetDefaultFolder().AddFileType(true, {"Temporary", "*.tmp", "", 38}), 0);
     AddFolder(*docs, "Photos/Raw/", 0x23, projects::IncludeMethod::FolderExcluded, true);
     CBkFolderItem* letters = AddFolder(*docs, "Letters/", 0x40A, projects::IncludeMethod::Matching, false);
-    letters->AddFileType(false, {"Text", "*.txt", "", 38});
-    letters->AddFileType(false, {"Word", "*.doc", "", 38});
+    (void)letters->AddFileType(false, {"Text", "*.txt", "", 38});
+    (void)letters->AddFileType(false, {"Word", "*.doc", "", 38});
     CBkRootItem* share = AddRoot(project, "/srv/share/", 1765400001);
     share->GetDefaultFolder().uDetectChanges = 0x223;
     share->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
@@ -172,9 +172,9 @@ TEST(CBkProjectName, NamesThatCannotBeFolderOrArchiveNamesAreRefused) {
         {"del\x7f", "The project name \"del\x7f\" must not contain control characters"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_EQ(CBkProject::CheckName(c.name, &error), c.error == nullptr) << c.name;
-        EXPECT_EQ(error, c.error ? c.error : "") << c.name;
+        const platform::Status checked = CBkProject::CheckName(c.name);
+        EXPECT_EQ(checked.Ok(), c.error == nullptr) << c.name;
+        EXPECT_EQ(checked.GetError().Text(), c.error ? c.error : "") << c.name;
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(CBkProjectTest, SaveWritesTheGoldenFileAndAPrivatePasswordFile) {
     CBkProject project(m_dir / "Projects/Ana/");
     FillGoldenProject(project);
     ASSERT_TRUE(project.SetPassword("s3cret"));
-    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    ASSERT_TRUE(project.Save()) << project.GetError().Text();
 
     EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden());
     const std::string pwd = m_dir.ReadFile("Projects/Ana/Pwd.dat");
@@ -237,7 +237,7 @@ TEST_F(CBkProjectTest, LoadReadsTheGoldenFileAndSavesItBack) {
     const std::string weekly = "08:30;0;31;7;2026;";
     expected.replace(expected.find(weekly), weekly.size(),
                      "08:30;0;31;" + std::to_string(today.month) + ";" + std::to_string(today.year) + ";");
-    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    ASSERT_TRUE(project.Save()) << project.GetError().Text();
     EXPECT_EQ(m_dir.ReadFile("Ana/project.cfg"), expected);
 }
 
@@ -299,10 +299,10 @@ TEST_F(CBkProjectTest, EverySettingSurvivesASaveALoadAndACopy) {
                  .sCmdAfter = "/usr/bin/after",
                  .bWaitAfter = true,
                  .bShutDown = true};
-    ASSERT_TRUE(project.Save()) << project.GetErrorText();
+    ASSERT_TRUE(project.Save()) << project.GetError().Text();
 
     CBkProject back(m_dir / "Every");
-    ASSERT_TRUE(back.Load()) << back.GetErrorText();
+    ASSERT_TRUE(back.Load()) << back.GetError().Text();
     EXPECT_TRUE(static_cast<const CBkProjectSettings&>(back) == s);
     EXPECT_EQ(back.Target.drive, s.Target.drive);
     EXPECT_EQ(back.Actions.sCmdAfter, "/usr/bin/after");
@@ -334,7 +334,7 @@ TEST_F(CBkProjectTest, AProjectFileThatCannotBeReadIsNotTakenForAnEmptyProject) 
     for (const std::string name : {"Unreadable", "BadFormat", "Fifo", "Zero"}) {
         CBkProject project(m_dir / name);
         EXPECT_FALSE(project.Load()) << name;
-        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << name << ": " << project.GetErrorText();
+        EXPECT_NE(project.GetError().Text().find("project.cfg"), std::string::npos) << name << ": " << project.GetError().Text();
     }
 }
 
@@ -411,7 +411,7 @@ TEST_F(CBkProjectTest, PasswordFileIsCreatedReadAndDeleted) {
     const std::string longPassword(300, 'k');  // longer than the 127 characters an old reader kept
     for (const std::string& password : {std::string("s3cret"), std::string("contraseña ñ"), longPassword}) {
         ASSERT_TRUE(project.SetPassword(password));
-        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        ASSERT_TRUE(project.Save()) << project.GetError().Text();
         EXPECT_EQ(FileMode(folder + "/Pwd.dat"), 0600u);
         CBkProject reread(folder);
         ASSERT_TRUE(reread.Load());
@@ -451,12 +451,12 @@ TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
         EXPECT_FALSE(project.HasPassword()) << name;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << name;
         project.Description = "changed";
-        ASSERT_TRUE(project.Save()) << name << ": " << project.GetErrorText();
+        ASSERT_TRUE(project.Save()) << name << ": " << project.GetError().Text();
         EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/Pwd.dat"))) << name;
 
         // Removing the password on purpose still deletes the file.
         ASSERT_TRUE(project.SetPassword(""));
-        ASSERT_TRUE(project.Save()) << name << ": " << project.GetErrorText();
+        ASSERT_TRUE(project.Save()) << name << ": " << project.GetError().Text();
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder + "/Pwd.dat"))) << name;
     }
 }
@@ -476,29 +476,29 @@ TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
     m_dir.WriteFile("file", "x");
     CBkProject underFile(m_dir / "file/P");
     EXPECT_FALSE(underFile.Save());
-    EXPECT_NE(underFile.GetErrorText().find("Cannot create the project folder"), std::string::npos)
-        << underFile.GetErrorText();
+    EXPECT_NE(underFile.GetError().Text().find("Cannot create the project folder"), std::string::npos)
+        << underFile.GetError().Text();
 
     CBkProject hidden(m_dir / ".P");
     EXPECT_FALSE(hidden.Save());
-    EXPECT_EQ(hidden.GetErrorText(), "The project name \".P\" must not start with \".\"");
+    EXPECT_EQ(hidden.GetError().Text(), "The project name \".P\" must not start with \".\"");
     EXPECT_FALSE(std::filesystem::exists(m_dir / ".P"));
 
     // A folder where a file belongs cannot be replaced: project.cfg ...
     m_dir.WriteFile("C/project.cfg/keep", "");
     CBkProject blockedConfig(m_dir / "C");
     EXPECT_FALSE(blockedConfig.Save());
-    EXPECT_NE(blockedConfig.GetErrorText(), "");
+    EXPECT_NE(blockedConfig.GetError().Text(), "");
 
     // ... and Pwd.dat, whether it is to be written or deleted.
     m_dir.WriteFile("D/Pwd.dat/keep", "");
     CBkProject blockedPassword(m_dir / "D");
     ASSERT_TRUE(blockedPassword.SetPassword("s3cret"));
     EXPECT_FALSE(blockedPassword.Save());
-    EXPECT_NE(blockedPassword.GetErrorText(), "");
+    EXPECT_NE(blockedPassword.GetError().Text(), "");
     ASSERT_TRUE(blockedPassword.SetPassword(""));
     EXPECT_FALSE(blockedPassword.Save());
-    EXPECT_NE(blockedPassword.GetErrorText().find("Pwd.dat"), std::string::npos) << blockedPassword.GetErrorText();
+    EXPECT_NE(blockedPassword.GetError().Text().find("Pwd.dat"), std::string::npos) << blockedPassword.GetError().Text();
 }
 
 TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
@@ -515,11 +515,11 @@ TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
     for (size_t i = 0; i < std::size(spoilers); ++i) {
         CBkProject project(m_dir / "Projects/Ana");
         FillGoldenProject(project);
-        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        ASSERT_TRUE(project.Save()) << project.GetError().Text();
         spoilers[i](project);
         EXPECT_FALSE(project.Save()) << i;
-        EXPECT_NE(project.GetErrorText().find("must not contain a line break"), std::string::npos)
-            << i << ": " << project.GetErrorText();
+        EXPECT_NE(project.GetError().Text().find("must not contain a line break"), std::string::npos)
+            << i << ": " << project.GetError().Text();
         EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden()) << i;
     }
 }
@@ -670,8 +670,8 @@ TEST_F(CBkProjectTest, ACountBeyondItsLinesIsReportedAndCreatesNoEmptyItems) {
         m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
         CBkProject project(m_dir / c.name);
         EXPECT_FALSE(project.Load()) << c.name;
-        EXPECT_NE(project.GetErrorText().find(c.reason), std::string::npos) << c.name << ": " << project.GetErrorText();
-        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name;
+        EXPECT_NE(project.GetError().Text().find(c.reason), std::string::npos) << c.name << ": " << project.GetError().Text();
+        EXPECT_NE(project.GetError().Text().find("project.cfg"), std::string::npos) << c.name;
         EXPECT_LE(project.GetSchedule().size(), 3u) << c.name;
         EXPECT_EQ(project.GetRootCount(), 0) << c.name;
     }
@@ -700,8 +700,8 @@ TEST_F(CBkProjectTest, AFileTypeCountBeyondItsItemsIsReported) {
         m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
         CBkProject project(m_dir / c.name);
         EXPECT_FALSE(project.Load()) << c.name;
-        EXPECT_NE(project.GetErrorText().find(c.reason), std::string::npos) << c.name << ": " << project.GetErrorText();
-        EXPECT_NE(project.GetErrorText().find("project.cfg"), std::string::npos) << c.name;
+        EXPECT_NE(project.GetError().Text().find(c.reason), std::string::npos) << c.name << ": " << project.GetError().Text();
+        EXPECT_NE(project.GetError().Text().find("project.cfg"), std::string::npos) << c.name;
         ASSERT_EQ(project.GetRootCount(), 1) << c.name;
         EXPECT_EQ(project.GetRoot(0)->GetDefaultFolder().IncludeList.GetSize(), c.includeTypes) << c.name;
     }
@@ -734,7 +734,7 @@ TEST_F(CBkProjectTest, ASaveKilledAtAnyPointLeavesTheOldPairOrTheNewPair) {
         CBkProject before(folder);
         before.Description = c.before.description;
         ASSERT_TRUE(before.SetPassword(c.before.password));
-        ASSERT_TRUE(before.Save()) << before.GetErrorText();
+        ASSERT_TRUE(before.Save()) << before.GetError().Text();
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -755,7 +755,7 @@ TEST_F(CBkProjectTest, ASaveKilledAtAnyPointLeavesTheOldPairOrTheNewPair) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << n;
 
         CBkProject reread(folder);
-        ASSERT_TRUE(reread.Load()) << reread.GetErrorText();
+        ASSERT_TRUE(reread.Load()) << reread.GetError().Text();
         const Pair& expected = c.changed ? c.after : c.before;
         EXPECT_EQ(reread.Description, expected.description) << n;
         EXPECT_EQ(reread.GetPassword(), expected.password) << n;

@@ -152,7 +152,7 @@ TEST(CBkRootItem, InheritFromParentsCopiesTheGoverningEntry) {
     CBkFolderItem* a = AddEntry(root, "A/", 0x20A);
     a->iIncludeMethod = projects::IncludeMethod::FolderExcluded;
     a->bRecursive = false;
-    a->AddFileType(false, {"Word", "*.doc", "", 38});
+    (void)a->AddFileType(false, {"Word", "*.doc", "", 38});
 
     CBkRootItem other(nullptr);
     CBkFolderItem out(&other);
@@ -230,11 +230,11 @@ TEST(CBkRootItem, AFolderCountBeyondTheStoredSectionsEndsTheList) {
 
 TEST(CBkRootItem, RootPathThatWouldBreakAStoredLineIsRefused) {
     CBkRootItem root(nullptr);
-    std::string error;
-    ASSERT_TRUE(root.SetRootPath("/home/ana/Docs/", &error));
-    EXPECT_FALSE(root.SetRootPath("/home/ana/a;b/", &error));
-    EXPECT_EQ(error, "The folder path \"/home/ana/a;b/\" must not contain \";\"");
-    EXPECT_FALSE(root.SetRootPath("/home/ana/a\nb/", &error));
+    ASSERT_TRUE(root.SetRootPath("/home/ana/Docs/"));
+    const platform::Status separator = root.SetRootPath("/home/ana/a;b/");
+    EXPECT_FALSE(separator);
+    EXPECT_EQ(separator.GetError().Text(), "The folder path \"/home/ana/a;b/\" must not contain \";\"");
+    EXPECT_FALSE(root.SetRootPath("/home/ana/a\nb/"));
     EXPECT_EQ(root.GetRootPath(), "/home/ana/Docs/");
 }
 

@@ -72,14 +72,16 @@ TEST(CBkScheduleItem, LineRoundTrip) {
 
 TEST(CBkScheduleItem, TextsThatWouldBreakTheLineAreRefused) {
     CBkScheduleItem item;
-    std::string error;
-    ASSERT_TRUE(item.SetRunAfterCommand("backup-done", &error));
-    EXPECT_FALSE(item.SetRunAfterCommand("sync; poweroff", &error));
-    EXPECT_EQ(error, "The command \"sync; poweroff\" must not contain \";\"");
-    EXPECT_FALSE(item.SetRunAfterCommand("a\r\nb", &error));
+    ASSERT_TRUE(item.SetRunAfterCommand("backup-done"));
+    const platform::Status separator = item.SetRunAfterCommand("sync; poweroff");
+    EXPECT_FALSE(separator);
+    EXPECT_EQ(separator.GetError().Text(), "The command \"sync; poweroff\" must not contain \";\"");
+    const platform::Status lineBreak = item.SetRunAfterCommand("a\r\nb");
+    EXPECT_EQ(lineBreak.GetError().Text(), "The command \"a\r\nb\" must not contain a line break");
     EXPECT_EQ(item.GetRunAfterCommand(), "backup-done");
 
-    EXPECT_FALSE(item.SetWaitProject("A;B", &error));
-    EXPECT_EQ(error, "The project name \"A;B\" to wait for must not contain \";\"");
+    const platform::Status wait = item.SetWaitProject("A;B");
+    EXPECT_FALSE(wait);
+    EXPECT_EQ(wait.GetError().Text(), "The project name \"A;B\" to wait for must not contain \";\"");
     EXPECT_EQ(item.GetWaitProject(), "");
 }

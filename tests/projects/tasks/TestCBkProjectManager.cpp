@@ -76,7 +76,7 @@ protected:
     }
     void SaveProject(const std::string& name) {
         CBkProject project(m_projects + "/" + name);
-        ASSERT_TRUE(project.Save()) << project.GetErrorText();
+        ASSERT_TRUE(project.Save()) << project.GetError().Text();
     }
     std::shared_ptr<CBkRunControl> Add(const std::string& name) {
         fs::create_directories(m_projects + "/" + name);

@@ -162,7 +162,7 @@ TEST_F(ProgramInstanceTest, BackupFolderThatCannotBeMadeIsLoggedAndTheProgramFol
     CZkBkConfig config(m_programHome + "/QuentoBackup.ini");
     config.Load();
     config.BackupFolder = blocker + "/Backup/";
-    ASSERT_TRUE(config.Save()) << config.GetErrorText();
+    ASSERT_TRUE(config.Save()) << config.GetError().Text();
 
     StartInstance();
     QuitInstance();

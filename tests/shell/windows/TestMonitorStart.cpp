@@ -138,7 +138,7 @@ private:
         project.Actions.bOnErrorEMail = false;
         project.Actions.bOnWarningMsg = true;
         project.Actions.bOnCompleteMsg = true;
-        QVERIFY2(project.Save(), project.GetErrorText().c_str());
+        QVERIFY2(project.Save(), project.GetError().Text().c_str());
     }
 
     std::unique_ptr<testsupport::TempDir> m_dir;

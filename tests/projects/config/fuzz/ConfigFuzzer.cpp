@@ -26,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded.Load() || loaded.GetLoadState() != CZkBkConfig::LoadState::Loaded)
         return 0;  // reported as damaged: the program never saves over it
     if (!loaded.Save())
-        Fail("saving what loaded: " + loaded.GetErrorText());
+        Fail("saving what loaded: " + loaded.GetError().Text());
     const std::string first = ReadBytes(path);
 
     CZkBkConfig again(path);
     if (!again.Load())
-        Fail("loading what was saved: " + again.GetErrorText());
+        Fail("loading what was saved: " + again.GetError().Text());
     if (!again.Save())
-        Fail("saving again: " + again.GetErrorText());
+        Fail("saving again: " + again.GetError().Text());
     ExpectSameSave(first, ReadBytes(path), "QuentoBackup.ini");
     return 0;
 }

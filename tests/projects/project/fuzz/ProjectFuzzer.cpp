@@ -43,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded.Load())
         return 0;  // reported as damaged: the program never saves over it
     if (!loaded.Save())
-        Fail("saving what loaded: " + loaded.GetErrorText());
+        Fail("saving what loaded: " + loaded.GetError().Text());
     const std::string first = SavedPair(folder);
 
     CBkProject again(folder);
     if (!again.Load())
-        Fail("loading what was saved: " + again.GetErrorText());
+        Fail("loading what was saved: " + again.GetError().Text());
     if (!again.Save())
-        Fail("saving again: " + again.GetErrorText());
+        Fail("saving again: " + again.GetError().Text());
     ExpectSameSave(first, SavedPair(folder), "project.cfg and Pwd.dat");
     return 0;
 }
