@@ -130,7 +130,7 @@ void CZkBkConfig::SetDefaults() {
 bool CZkBkConfig::Load(CLogFile* log) {
     const bool read = m_ini->Load();
     m_error = {};
-    std::string damage;
+    platform::Error damage;
     if (read) {
         m_loadState = m_ini->GetLoadStatus() == CIniFile::LoadStatus::BadFormat ? LoadState::BadFormat : LoadState::Loaded;
         // Items are stored a line each: a count beyond the lines means the rest of the file is not
@@ -139,7 +139,7 @@ bool CZkBkConfig::Load(CLogFile* log) {
             if (m_loadState != LoadState::Loaded)
                 break;
             projects::StoredLineCount(*m_ini, section, key, &damage);
-            if (!damage.empty())
+            if (damage.IsSet())
                 m_loadState = LoadState::BadFormat;
         }
     } else {
@@ -150,7 +150,7 @@ bool CZkBkConfig::Load(CLogFile* log) {
         // Whatever part of a damaged file was read stays unused: the program runs on defaults and
         // the file stays for the user to mend.
         m_error = m_loadState == LoadState::Unreadable ? m_ini->GetError()
-                  : !damage.empty()                       ? platform::Error("", "", damage)
+                  : damage.IsSet()                        ? damage
                                                           : platform::Error("", m_iniPath,
                                                                             std::string(CIniFile::kBadFormatMessage) + " (line " +
                                                                                 std::to_string(m_ini->GetBadFormatLine()) + ")");

@@ -133,23 +133,25 @@ int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& d
 }
 
 bool CBkFileTypeList::Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey,
-                           std::string_view itemPrefix, std::string* damage) {
+                           std::string_view itemPrefix, platform::Error* damage) {
     // Every item stands on a line of its own, so a count beyond the section's lines comes from a
     // damaged file: bounding it keeps many such sections from taking gigabytes.
-    std::string problem;
+    platform::Error problem;
     SetSize(projects::StoredLineCount(ini, section, sizeKey, &problem));
     for (int i = 0; i < GetSize(); ++i) {
         const std::string key = std::string(itemPrefix) + std::to_string(i);
         if (damage && !ini.KeyExists(section, key)) {
-            if (problem.empty())
-                problem = ini.GetPath() + ": [" + std::string(section) + "] " + std::string(sizeKey) + " is " +
-                          std::to_string(ini.GetInt(section, sizeKey, 0)) + " but " + key + " is missing";
+            if (!problem.IsSet())
+                problem = platform::Error("", ini.GetPath(),
+                                          "[" + std::string(section) + "] " + std::string(sizeKey) + " is " +
+                                              std::to_string(ini.GetInt(section, sizeKey, 0)) + " but " + key +
+                                              " is missing");
             SetSize(i);
             break;
         }
         m_items[i] = CBkFileType::FromText(ini.GetString(section, key, ""));
     }
-    if (problem.empty())
+    if (!problem.IsSet())
         return true;
     if (damage)
         *damage = problem;

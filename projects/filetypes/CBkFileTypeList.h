@@ -96,7 +96,7 @@ public:
     // item the count promises that is not there is damage too and ends the list; without it
     // (templates, which people also write by hand) such an item reads as an empty type.
     bool Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix,
-              std::string* damage = nullptr);
+              platform::Error* damage = nullptr);
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;
     // False, with a message for the user in `error`, when a text of an item holds a line break,
     // which the stored item line cannot carry.

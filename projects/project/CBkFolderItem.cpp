@@ -28,7 +28,7 @@ platform::Result<int> CBkFolderItem::AddFileType(bool exclude, const CBkFileType
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
 
-bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, std::string* damage) {
+bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage) {
     RelativePath = ini.GetString(section, "RelativePath", "");
     uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
     bRecursive = ini.GetBool(section, "bRecursive", true);
@@ -38,7 +38,7 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, std::s
         Level = projects::GetPathDepth(RelativePath);
     const bool includeWhole = IncludeList.Read(ini, section, "FileTypesList_Size", "FType_", damage);
     // the first damage found is the one reported
-    std::string excludeDamage;
+    platform::Error excludeDamage;
     const bool excludeWhole = ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_", &excludeDamage);
     if (!excludeWhole && includeWhole && damage)
         *damage = excludeDamage;

@@ -155,15 +155,15 @@ bool CBkProject::Load() {
                       : ini.GetError();
     }
     ReadMain(ini);
-    if (std::string damage; !ReadSchedule(ini, &damage) && readable) {
+    if (platform::Error damage; !ReadSchedule(ini, &damage) && readable) {
         readable = false;
-        m_error = platform::Error("", "", damage);
+        m_error = damage;
     }
     ReadDrive(ini);
     Actions.Read(ini);
-    if (std::string damage; !ReadRoots(ini, &damage) && readable) {
+    if (platform::Error damage; !ReadRoots(ini, &damage) && readable) {
         readable = false;
-        m_error = platform::Error("", "", damage);
+        m_error = damage;
     }
     ReadPasswordFile();
     return exists && readable;
@@ -176,10 +176,10 @@ void CBkProject::ReadMain(const CIniFile& ini) {
         PrjType = projects::BackupType::Incremental;
 }
 
-bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
+bool CBkProject::ReadSchedule(const CIniFile& ini, platform::Error* damage) {
     const platform::Time now = platform::Time::Now();
     const auto nowId = static_cast<int32_t>(now.Seconds());
-    damage->clear();
+    *damage = {};
     const int count = projects::StoredLineCount(ini, kSchedule, "Count", damage);
     m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
     UniqueIdTaker ids;
@@ -189,7 +189,7 @@ bool CBkProject::ReadSchedule(const CIniFile& ini, std::string* damage) {
         // A missing id becomes a time-based one; a repeated id moves on to the next free one.
         item.Id = ids.Take(item.Id == 0 ? nowId : item.Id);
     }
-    return damage->empty();
+    return !damage->IsSet();
 }
 
 void CBkProject::ReadDrive(const CIniFile& ini) {
@@ -206,19 +206,19 @@ void CBkProject::ReadDrive(const CIniFile& ini) {
         CZkBkConfig::ReadDriveInfo(drive);
 }
 
-bool CBkProject::ReadRoots(const CIniFile& ini, std::string* damage) {
+bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
     RemoveAllRoots();
-    damage->clear();
+    *damage = {};
     const int count = projects::StoredCount(ini, kMain, "FoldersCount");
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
-        std::string problem;
+        platform::Error problem;
         if (root->Read(ini, RootSection(static_cast<size_t>(r)), &problem))
             AddRoot(std::move(root));
-        if (damage->empty())
+        if (!damage->IsSet())
             *damage = problem;
     }
-    return damage->empty();
+    return !damage->IsSet();
 }
 
 void CBkProject::ReadPasswordFile() {

@@ -126,10 +126,10 @@ public:
 private:
     void ReadMain(const CIniFile& ini);
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.
-    bool ReadSchedule(const CIniFile& ini, std::string* damage);
+    bool ReadSchedule(const CIniFile& ini, platform::Error* damage);
     void ReadDrive(const CIniFile& ini);
     // False, with the reason in `damage`, when a file-type list of a folder entry is damaged.
-    bool ReadRoots(const CIniFile& ini, std::string* damage);
+    bool ReadRoots(const CIniFile& ini, platform::Error* damage);
     // False, with a message for the user, when a text would break its line of project.cfg.
     platform::Status CheckStoredTexts() const;
     void WriteAll(CIniFile& ini) const;

@@ -61,17 +61,17 @@ platform::Status CBkRootItem::SetRootPath(const std::string& path) {
     return checked;
 }
 
-bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, std::string* damage) {
+bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage) {
     if (!ini.KeyExists(section, "RootPath"))
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
     ID = ini.GetInt(section, "ID", 0);
-    std::string found;
-    const auto keepFirst = [&](const std::string& problem) {
-        if (found.empty())
+    platform::Error found;
+    const auto keepFirst = [&](const platform::Error& problem) {
+        if (!found.IsSet())
             found = problem;
     };
-    if (std::string problem; !m_defaultFolder->Read(ini, section, &problem))
+    if (platform::Error problem; !m_defaultFolder->Read(ini, section, &problem))
         keepFirst(problem);
     RemoveAllFolders();
     const int count = projects::StoredCount(ini, section, "FoldersCount");
@@ -82,11 +82,11 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, std::str
         if (!ini.GetSection(folderSection))
             break;
         auto folder = std::make_unique<CBkFolderItem>(this);
-        if (std::string problem; !folder->Read(ini, folderSection, &problem))
+        if (platform::Error problem; !folder->Read(ini, folderSection, &problem))
             keepFirst(problem);
         m_folders.push_back(std::move(folder));
     }
-    if (damage && !found.empty())
+    if (damage && found.IsSet())
         *damage = found;
     return true;
 }

@@ -48,16 +48,17 @@ int StoredCount(const CIniFile& ini, std::string_view section, std::string_view 
     return count;
 }
 
-int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_view key, std::string* damage) {
+int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_view key, platform::Error* damage) {
     const int count = ini.GetInt(section, key, 0);
     const CZkStringList* lines = ini.FindSection(section);
     const int lineCount = lines ? lines->GetCount() : 0;
     if (count >= 0 && count <= lineCount)
         return std::min(count, kMaxStoredCount);
     if (damage)
-        *damage = ini.GetPath() + ": [" + std::string(section) + "] " + std::string(key) + " is " +
-                  std::to_string(count) + (count < 0 ? ", below zero" : " but the section has only " +
-                                                                             std::to_string(lineCount) + " lines");
+        *damage = platform::Error("", ini.GetPath(),
+                                  "[" + std::string(section) + "] " + std::string(key) + " is " + std::to_string(count) +
+                                      (count < 0 ? ", below zero"
+                                                 : " but the section has only " + std::to_string(lineCount) + " lines"));
     return count < 0 ? 0 : std::min(lineCount, kMaxStoredCount);
 }
 

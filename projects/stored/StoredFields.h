@@ -33,9 +33,10 @@ platform::Status CheckLineText(std::string_view text, std::string_view what);
 inline constexpr int kMaxStoredCount = 65536;
 int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key);
 // A count of items stored one line each in the count's own section. A count below zero or above the
-// section's lines comes from a damaged file: `damage` (when given) gets "<path>: [<section>] <key> is
-// <n> but the section has only <m> lines" and the count read is bounded to 0..lines.
-int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_view key, std::string* damage);
+// section's lines comes from a damaged file: `damage` (when given) gets an Error whose text is
+// "<path>: [<section>] <key> is <n> but the section has only <m> lines" and the count read is bounded
+// to 0..lines.
+int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_view key, platform::Error* damage);
 
 // Brings the value into low..high; true when it had to change it.
 bool ClampInt(int& value, int low, int high);
