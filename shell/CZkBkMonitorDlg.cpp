@@ -363,30 +363,22 @@ void CZkBkMonitorDlg::OnStartBackup() {
     control->Start(&item, ExecutionType::Manual);
 }
 
-void CZkBkMonitorDlg::OnPauseBackup() {
+std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::LookUpSelectedProject() {
     if (!m_context.manager)
-        return;
-    std::shared_ptr<CBkRunControl> control;
-    {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        bool noSelection = false;
-        control = SelectedProject(&noSelection);
-    }
-    if (control)
+        return nullptr;
+    std::lock_guard lock(m_context.manager->GetListLock());
+    bool noSelection = false;
+    return SelectedProject(&noSelection);
+}
+
+void CZkBkMonitorDlg::OnPauseBackup() {
+    if (const auto control = LookUpSelectedProject())
         control->Pause();
 }
 
 void CZkBkMonitorDlg::OnStopBackup() {
-    if (!m_context.manager)
-        return;
-    std::shared_ptr<CBkRunControl> control;
-    {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        bool noSelection = false;
-        control = SelectedProject(&noSelection);
-    }
     // Stop asks the run to end and returns; the monitor thread reports the state once it has.
-    if (control)
+    if (const auto control = LookUpSelectedProject())
         control->Stop();
 }
 

@@ -101,6 +101,8 @@ private:
     // The run control of the selected row; null (after the message) when the row has none; null
     // without a message when no row is selected. Caller holds the list lock.
     std::shared_ptr<CBkRunControl> SelectedProject(bool* noSelection);
+    // The same, taking the list lock for the look-up only.
+    std::shared_ptr<CBkRunControl> LookUpSelectedProject();
     void RouteToMain(int command);
 
     Context m_context;

@@ -19,6 +19,7 @@
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
+#include "tests/shell/ProjectsFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,20 +43,12 @@ int main(int argc, char** argv) {
     testsupport::TempDir dir;
     bool ok = true;
 
-    CZkBkConfig config(dir / "QuentoBackup.ini");
-    CLogFile backupLog, configLog;
-    backupLog.Open(dir / "backup.log");
-    configLog.Open(dir / "config.log");
-    CZkErrorCounter errors;
-    errors.Open(dir / "error.log");
-    errors.Add(2);
-    CBkProjectManager manager(dir / "Projects", config, &backupLog, &configLog, &errors, nullptr, nullptr);
-    for (const auto& [name, description] : {std::pair{"Documentos", "Carpeta de documentos"},
-                                            std::pair{"Correo", "Buzones de correo"}}) {
-        auto project = std::make_unique<CBkProject>(dir / (std::string("Projects/") + name), &manager);
-        project->Description = description;
-        manager.AddProject(std::move(project));
-    }
+    testsupport::ProjectsFixture fixture(dir.Path());
+    fixture.errors.Add(2);
+    ok &= fixture.Add("Documentos", "Carpeta de documentos");
+    ok &= fixture.Add("Correo", "Buzones de correo");
+    CBkProjectManager& manager = *fixture.manager;
+    CZkErrorCounter& errors = fixture.errors;
     manager.GetRunControls()[1]->SetState(CBkRunControl::kFailed, 0);
 
     CQuentoMainDlg mainWindow;

@@ -28,6 +28,7 @@
 #include "shell/CZkBkResultMsg.h"
 #include "shell/QtPrompter.h"
 #include "common/widgets/CTitleStatic.h"
+#include "tests/shell/ProjectsFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -115,18 +116,11 @@ private slots:
 
     void monitorPanesListAndContextMenu() {
         testsupport::TempDir dir;
-        CZkBkConfig config(dir / "QuentoBackup.ini");
-        CLogFile backupLog, configLog;
-        backupLog.Open(dir / "backup.log");
-        configLog.Open(dir / "config.log");
-        CZkErrorCounter errors;
-        errors.Open(dir / "error.log");
-        CBkProjectManager manager(dir / "Projects", config, &backupLog, &configLog, &errors, nullptr, nullptr);
-        for (const char* name : {"Alpha", "Beta"}) {
-            auto project = std::make_unique<CBkProject>(dir / (std::string("Projects/") + name), &manager);
-            project->Description = std::string("about ") + name;
-            manager.AddProject(std::move(project));
-        }
+        testsupport::ProjectsFixture fixture(dir.Path());
+        QVERIFY(fixture.Add("Alpha", "about Alpha"));
+        QVERIFY(fixture.Add("Beta", "about Beta"));
+        CBkProjectManager& manager = *fixture.manager;
+        CZkErrorCounter& errors = fixture.errors;
         std::vector<int> routed;
         CZkBkMonitorDlg::Context context;
         context.manager = &manager;
@@ -179,18 +173,11 @@ private slots:
 
     void deleteAsksAndRemovesTheRow() {
         testsupport::TempDir dir;
-        CZkBkConfig config(dir / "QuentoBackup.ini");
-        CLogFile backupLog, configLog;
-        backupLog.Open(dir / "backup.log");
-        configLog.Open(dir / "config.log");
-        CZkErrorCounter errors;
-        errors.Open(dir / "error.log");
-        CBkProjectManager manager(dir / "Projects", config, &backupLog, &configLog, &errors, nullptr, nullptr);
-        for (const char* name : {"Alpha", "Beta"}) {
-            auto project = std::make_unique<CBkProject>(dir / (std::string("Projects/") + name), &manager);
-            QVERIFY(project->Save());
-            manager.AddProject(std::move(project));
-        }
+        testsupport::ProjectsFixture fixture(dir.Path());
+        QVERIFY(fixture.Add("Alpha"));
+        QVERIFY(fixture.Add("Beta"));
+        CBkProjectManager& manager = *fixture.manager;
+        CZkErrorCounter& errors = fixture.errors;
         CZkBkMonitorDlg::Context context;
         context.manager = &manager;
         context.errorCounter = &errors;
