@@ -24,6 +24,7 @@
 #include "engine/run/CZkCriticalResources.h"
 #include "engine/run/EraseDecision.h"
 #include "engine/run/RunArchiveNames.h"
+#include "engine/run/VolumeSizing.h"
 #include "platform/burn/DiscRecorder.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
@@ -194,8 +195,11 @@ protected:
     bool AskToErase(const std::string& drive);
     // The end of a run that a Cancel or a stopped erase ended: result -2 and the cancel exception.
     [[noreturn]] void ThrowCancelled();
+    // Goes by the erase decision: true when the erase is to start (its start logged), false to
+    // keep the medium; a refusal fails the run with `refusal`, a Cancel ends it.
+    bool StartErase(engine::EraseChoice choice, const std::string& drive, const std::string& refusal);
     // Logs how an erase ended and measures the medium again; false when it did not erase.
-    bool EndErase(int result, const std::string& text, bool disc);
+    bool EndErase(int result, const std::string& drive, bool disc);
     // The erase offers; false when an erase was tried and did not succeed. A Cancel or a stopped
     // erase ends the run (result -2); an unattended run that would have to erase without being
     // allowed to ends it with a failure.
@@ -206,6 +210,8 @@ protected:
     virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
     // The recorders of this machine, by their address.
     virtual std::vector<std::string> ListRecorderAddresses();
+    // Volumes per disk, first-disk volumes, volume size and first-volume shortfall from a sizing.
+    void ApplySizing(const engine::VolumeSizing& sizing);
     // The target writer and the callbacks the archive layer reports to, made for the archive that
     // OpenArchive opens; the default makes none.
     virtual void CreateTargetWriter() {}

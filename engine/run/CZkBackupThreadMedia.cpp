@@ -181,7 +181,26 @@ bool CZkBackupThread::AskToErase(const std::string& drive) {
     ThrowCancelled();
 }
 
-bool CZkBackupThread::EndErase(int result, const std::string& text, bool disc) {
+bool CZkBackupThread::StartErase(engine::EraseChoice choice, const std::string& drive, const std::string& refusal) {
+    switch (choice) {
+    case engine::EraseChoice::Keep:
+        return false;
+    case engine::EraseChoice::Refuse:
+        Fail(refusal);
+    case engine::EraseChoice::Ask:
+        if (!AskToErase(drive))
+            return false;
+        break;
+    case engine::EraseChoice::Erase:
+        break;
+    }
+    Log(kLogGeneral, "Start - Erasing disk [" + drive + "]");
+    FlushLog();
+    return true;
+}
+
+bool CZkBackupThread::EndErase(int result, const std::string& drive, bool disc) {
+    const std::string text = "Erasing disk [" + drive + "]";
     if (result == engine::kMediaDone) {
         if (disc)
             GetDiscSpace(kFreeSpace | kTotalSize);
@@ -220,25 +239,12 @@ bool CZkBackupThread::EraseRemovableTarget() {
     facts.driveType = target.drive.DriveType;
     facts.empty = m_targetFreeSpace == m_targetSize || HoldsNoFiles(root);
     const std::string drive = target.drive.Drive;
-    switch (engine::DecideRemovableErase(facts)) {
-    case engine::EraseChoice::Keep:
+    if (!StartErase(engine::DecideRemovableErase(facts), drive,
+                    "Target disk [" + drive + "] must be erased, but the run is unattended and the erase setting asks first"))
         return true;
-    case engine::EraseChoice::Refuse:
-        Fail("Target disk [" + drive + "] must be erased, but the run is unattended and the erase setting asks first");
-    case engine::EraseChoice::Ask:
-        if (!AskToErase(drive))
-            return true;
-        break;
-    case engine::EraseChoice::Erase:
-        break;
-    }
-
-    const std::string text = "Erasing disk [" + drive + "]";
-    Log(kLogGeneral, "Start - " + text);
-    FlushLog();
     CBkRunControl* control = m_runControl.get();
     const int result = engine::ClearDrive(root, true, IsUnattended(), [control] { return control->GetStopEvent().IsSet(); });
-    return EndErase(result, text, false);
+    return EndErase(result, drive, false);
 }
 
 bool CZkBackupThread::EraseDiscTarget() {
@@ -253,26 +259,13 @@ bool CZkBackupThread::EraseDiscTarget() {
     facts.freeSpace = m_targetFreeSpace;
     facts.mediumFlag = m_discRecorder->DiscGetMediumFlag();
     const std::string drive = m_project->Target.drive.Drive;
-    switch (engine::DecideDiscErase(facts)) {
-    case engine::EraseChoice::Keep:
+    if (!StartErase(engine::DecideDiscErase(facts), drive,
+                    "Disc in target drive [" + drive +
+                        "] must be erased or formatted, but the run is unattended and the erase setting asks first"))
         return true;
-    case engine::EraseChoice::Refuse:
-        Fail("Disc in target drive [" + drive +
-             "] must be erased or formatted, but the run is unattended and the erase setting asks first");
-    case engine::EraseChoice::Ask:
-        if (!AskToErase(drive))
-            return true;
-        break;
-    case engine::EraseChoice::Erase:
-        break;
-    }
-
-    const std::string text = "Erasing disk [" + drive + "]";
-    Log(kLogGeneral, "Start - " + text);
-    FlushLog();
     CBkRunControl* control = m_runControl.get();
     const bool format = engine::NeedsFormat(facts.mediaType, facts.capacity);
     const int result = engine::EraseDisc(drive, m_discRecorder, true, format, IsUnattended(),
                                          [control] { return control->GetStopEvent().IsSet(); });
-    return EndErase(result, text, true);
+    return EndErase(result, drive, true);
 }

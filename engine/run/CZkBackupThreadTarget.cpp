@@ -61,13 +61,6 @@ void CZkBackupThread::NameArchives() {
             FlushLog();
         }
     };
-    const auto oneWholeVolume = [this] {
-        const engine::VolumeSizing whole = engine::WholeVolumeSizing();
-        m_volumesPerDisk = whole.volumesPerDisk;
-        m_firstDiskVolumes = whole.firstDiskVolumes;
-        m_volumeSize = whole.volumeSize;
-        m_firstVolumeShortfall = whole.firstVolumeShortfall;
-    };
 
     switch (m_targetKind) {
     case engine::TargetKind::Folder:
@@ -76,13 +69,13 @@ void CZkBackupThread::NameArchives() {
         if (!common::IsValidPath(places.folder) && !common::CreateDirTree(places.folder))
             Fail("Failed create target folder [" + target.sFolder + "]");
         measure(target.sFolder);
-        oneWholeVolume();
+        ApplySizing(engine::WholeVolumeSizing());
         break;
     case engine::TargetKind::LocalDisk:
         m_inPlace = 0;
         logNames("Target Type - Local Disk(" + type + "), [" + m_project->GetConfig().BackupFolder + "]");
         measure(m_project->GetConfig().BackupFolder);
-        oneWholeVolume();
+        ApplySizing(engine::WholeVolumeSizing());
         // The project's folder in the backup folder is made when there is something to store.
         break;
     case engine::TargetKind::BurnedDisc:

@@ -19,10 +19,7 @@ void CZkBackupThread::SizeVolumes() {
             m_targetFreeSpace = sizing.freeSpace;
         }
         m_usableSize = sizing.usableSize;
-        m_volumesPerDisk = sizing.volumesPerDisk;
-        m_firstDiskVolumes = sizing.firstDiskVolumes;
-        m_volumeSize = sizing.volumeSize;
-        m_firstVolumeShortfall = sizing.firstVolumeShortfall;
+        ApplySizing(sizing);
     }
     engine::VolumeSizing sizing;
     sizing.volumesPerDisk = m_volumesPerDisk;
@@ -32,4 +29,11 @@ void CZkBackupThread::SizeVolumes() {
     for (const engine::SizingLogLine& line : engine::VolumeSizingLog(m_targetSize, m_targetFreeSpace, sizing))
         Log(line.level, line.text);
     FlushLog();
+}
+
+void CZkBackupThread::ApplySizing(const engine::VolumeSizing& sizing) {
+    m_volumesPerDisk = sizing.volumesPerDisk;
+    m_firstDiskVolumes = sizing.firstDiskVolumes;
+    m_volumeSize = sizing.volumeSize;
+    m_firstVolumeShortfall = sizing.firstVolumeShortfall;
 }

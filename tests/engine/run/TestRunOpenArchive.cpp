@@ -174,3 +174,19 @@ TEST_F(RunOpenArchiveTest, TheFirstVolumeFillsWhatIsFreeOnTheFirstDisc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunOpenArchiveTest, ARunRemovesOnlyItsOwnProjectsLeftoverCatalogueFiles) {
+    const std::string temp = home.Dir() / "Temp/$QuentoBackup/";
+    for (const char* name : {"ListDocs#1A2B.tmp", "ListDocsOld#9.tmp", "ListDocs#1A2B.txt", "other.tmp"})
+        home.Dir().WriteFile("Temp/$QuentoBackup/" + std::string(name), "x");
+    auto control = Project("Docs", "", false);
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_FALSE(fs::exists(temp + "ListDocs#1A2B.tmp"));
+    for (const char* kept : {"ListDocsOld#9.tmp", "ListDocs#1A2B.txt", "other.tmp"})
+        EXPECT_TRUE(fs::exists(temp + kept)) << kept;
+}
+
+}  // namespace
