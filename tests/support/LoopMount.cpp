@@ -6,17 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testsupport {
 
-LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label)
-    : m_image(dir / "volume.img"), m_mountPoint(mountPoint) {
+LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label,
+                     const std::string& fsType)
+    : m_image(dir / ("volume-" + fsType + ".img")), m_mountPoint(mountPoint) {
     if (geteuid() != 0) {
         m_skip = "not root: loop devices and mounts need root";
         return;
     }
-    if (RunProgram({"truncate", "-s", "8M", m_image}) != 0 ||
-        RunProgram({"mkfs.ext4", "-q", "-F", "-L", label, m_image}) != 0) {
-        m_skip = "mkfs.ext4 cannot make an image here";
+    // btrfs wants a little over 100 MB; the image file is sparse.
+    const bool btrfs = fsType == "btrfs";
+    const std::vector<std::string> mkfs = btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", "-f", "-L", label, m_image}
+                                                : std::vector<std::string>{"mkfs." + fsType, "-q", "-F", "-L", label, m_image};
+    if (RunProgram({"truncate", "-s", btrfs ? "128M" : "8M", m_image}) != 0 || RunProgram(mkfs) != 0) {
+        m_skip = mkfs[0] + " cannot make an image here";
         return;
     }
     std::string device;
@@ -26,7 +32,7 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
     }
     m_device = device.substr(0, device.find('\n'));
     mkdir(m_mountPoint.c_str(), 0755);
-    if (mount(m_device.c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+    if (mount(m_device.c_str(), m_mountPoint.c_str(), fsType.c_str(), 0, nullptr) != 0) {
         m_skip = "mounting a loop device is refused on this machine";
         return;
     }

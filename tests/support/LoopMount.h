@@ -1,6 +1,7 @@
 #pragma once
-// A small ext4 image on a loop device, mounted for one test and always taken down. Needs root;
-// Skip() says why the test cannot have one.
+// A small file-system image (ext4 unless told otherwise, or btrfs) on a loop device, mounted for
+// one test and always taken down, also when the test fails. Needs root; Skip() says why the test
+// cannot have one.
 
 #include <string>
 
@@ -11,7 +12,8 @@ namespace testsupport {
 class LoopMount {
 public:
     // Makes the image and mounts it at `mountPoint` (created when missing).
-    LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label = "QB_LABEL");
+    LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label = "QB_LABEL",
+              const std::string& fsType = "ext4");
     ~LoopMount();
     LoopMount(const LoopMount&) = delete;
     LoopMount& operator=(const LoopMount&) = delete;

@@ -1,0 +1,88 @@
+#include "platform/vss/Snapshots.h"
+
+#include <btrfsutil.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/core/Mounts.h"
+#include "platform/core/TextParts.h"
+
+namespace platform::vss {
+
+namespace {
+
+// libbtrfsutil leaves errno set by the system call that failed; its own codes name the step.
+Error BtrfsError(const std::string& action, const std::string& path, btrfs_util_error error) {
+    const int code = errno != 0 ? errno : EIO;
+    return Error(action, path, code, std::string(btrfs_util_strerror(error)) + ": " + Error("", "", code).Reason());
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+Result<std::string> VolumePathName(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return Error("finding the volume of", path, EINVAL, "not an absolute path");
+    std::string folder = WithoutTrailingSlash(NormalPath(path));
+    struct stat info {};
+    while (stat(folder.c_str(), &info) != 0) {
+        if (folder == "/")
+            return Error::FromErrno("finding the volume of", path);
+        folder = FolderOf(folder);
+    }
+    const std::optional<MountInfo> mount = FindMount(folder);
+    const std::string floor = mount ? mount->mountPoint : std::string("/");
+    // Each mount and each btrfs subvolume has a device number of its own: the volume is the
+    // highest folder above the path that still has the path's.
+    while (folder != "/" && folder != floor) {
+        const std::string parent = FolderOf(folder);
+        struct stat parentInfo {};
+        if (parent.empty() || stat(parent.c_str(), &parentInfo) != 0 || parentInfo.st_dev != info.st_dev)
+            break;
+        folder = parent;
+    }
+    return folder == "/" ? folder : folder + "/";
+}
+
+Status CheckSnapshotSource(const std::string& volume) {
+    const std::string folder = WithoutTrailingSlash(volume);
+    errno = 0;
+    const btrfs_util_error error = btrfs_util_is_subvolume(folder.c_str());
+    if (error == BTRFS_UTIL_OK)
+        return {};
+    if (error == BTRFS_UTIL_ERROR_NOT_BTRFS) {
+        const std::optional<MountInfo> mount = FindMount(folder);
+        return Error("taking a snapshot of", volume, EOPNOTSUPP,
+                     "not supported on " + (mount ? mount->fsType : std::string("this file system")));
+    }
+    if (error == BTRFS_UTIL_ERROR_NOT_SUBVOLUME)
+        return Error("taking a snapshot of", volume, EOPNOTSUPP, "not supported below the top of a btrfs subvolume");
+    return BtrfsError("taking a snapshot of", volume, error);
+}
+
+Status CreateReadOnlySnapshot(const std::string& volume, const std::string& snapshot) {
+    errno = 0;
+    const btrfs_util_error error = btrfs_util_create_snapshot(WithoutTrailingSlash(volume).c_str(), snapshot.c_str(),
+                                                              BTRFS_UTIL_CREATE_SNAPSHOT_READ_ONLY, nullptr, nullptr);
+    if (error != BTRFS_UTIL_OK)
+        return BtrfsError("making the snapshot", snapshot, error);
+    return {};
+}
+
+Status DeleteSnapshot(const std::string& snapshot) {
+    errno = 0;
+    const btrfs_util_error error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+    if (error != BTRFS_UTIL_OK)
+        return BtrfsError("deleting the snapshot", snapshot, error);
+    return {};
+}
+
+bool IsSubvolume(const std::string& path) { return btrfs_util_is_subvolume(path.c_str()) == BTRFS_UTIL_OK; }
+
+}  // namespace platform::vss

@@ -1,0 +1,35 @@
+#pragma once
+// The snapshot service on Linux: frozen, read-only copies of a volume where the file system can
+// make them (a btrfs subvolume's snapshot), and a plain "not supported" everywhere else.
+//
+// A volume here is the folder a snapshot is taken of: the top of the mounted file system or of the
+// btrfs subvolume that holds a path, whichever is nearer to the path. Every call returns at once
+// when the kernel has answered: a btrfs snapshot is made and deleted in one system call.
+
+#include <string>
+
+#include "platform/core/Error.h"
+
+namespace platform::vss {
+
+// The volume that holds a path (which need not exist: its nearest existing folder decides), with
+// a trailing '/'. The answer is always the path itself or a folder above it, so the rest of the
+// path can be read in a snapshot of the volume under the same names.
+Result<std::string> VolumePathName(const std::string& path);
+
+// Success when a snapshot can be taken of the folder: it is the top of a btrfs subvolume.
+// Otherwise the error's system code is EOPNOTSUPP and its reason says why ("not supported on
+// ext4"), or it carries the system's reason when the folder cannot be examined.
+Status CheckSnapshotSource(const std::string& volume);
+
+// Makes a read-only snapshot of the volume at `snapshot` (a path that does not exist yet, on the
+// same btrfs file system).
+Status CreateReadOnlySnapshot(const std::string& volume, const std::string& snapshot);
+
+// Deletes a snapshot made by CreateReadOnlySnapshot, read-only as it is.
+Status DeleteSnapshot(const std::string& snapshot);
+
+// True when the folder is a btrfs subvolume or snapshot (tests and clean-up checks).
+bool IsSubvolume(const std::string& path);
+
+}  // namespace platform::vss
