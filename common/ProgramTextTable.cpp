@@ -68,6 +68,7 @@ std::span<const uint8_t> LoadBinResource(int id) {
     switch (id) {
     case 130: return kProgramKeyStream;
     case 377: return kKitErrorTextTable;
+    case 378: return kShadowCopyErrorTextTable;
     default: return {};
     }
 }

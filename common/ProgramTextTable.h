@@ -35,7 +35,7 @@ int GetTextTableCount(std::span<const uint8_t> table, std::span<const uint8_t> k
 bool ReadTextTableEntry(std::span<const uint8_t> table, std::span<const uint8_t> key, int n, std::string& text);
 
 // The program's enciphered resources by number: 130 the key stream, 377 the recording kit's error
-// texts; an empty span for any other number.
+// texts, 378 the shadow-copy library's step texts; an empty span for any other number.
 std::span<const uint8_t> LoadBinResource(int id);
 
 // Text n of the program's own table.

@@ -155,7 +155,8 @@ void CQuentoShadowCopy::DeteleSnapShot(int abort, int deleteSet) {
 
 extern "C" int CreateQuentoShadowCopy(CQuentoShadowCopy** object) {
     try {
-        *object = new CQuentoShadowCopy();
+        void* memory = ::operator new(sizeof(CQuentoShadowCopy));
+        *object = new (memory) CQuentoShadowCopy();
         return 1;
     } catch (...) {
         return 0;
@@ -166,7 +167,10 @@ extern "C" int ReleaseQuentoShadowCopy(CQuentoShadowCopy** object) {
     try {
         if (*object) {
             (*object)->ReleaseSnapshotSet();
-            delete *object;
+            // The class has no virtual destructor (its slots are the program's contract) and
+            // nothing derives from it: it is ended as the type it was made.
+            (*object)->~CQuentoShadowCopy();
+            ::operator delete(*object);
             *object = nullptr;
         }
         return 1;

@@ -55,7 +55,7 @@ constexpr int32_t kPrepareForBackup = 42;
 }  // namespace shadowstep
 
 // The library frees the object (ReleaseQuentoShadowCopy); the program never deletes it.
-class QUENTO_SHADOWCOPY_API CQuentoShadowCopy final {
+class QUENTO_SHADOWCOPY_API CQuentoShadowCopy {
 public:
     CQuentoShadowCopy();
     // A copy would share the held snapshot set and free it twice.

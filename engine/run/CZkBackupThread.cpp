@@ -4,6 +4,8 @@
 
 #include "engine/result/RunResult.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "engine/shadowcopy/CZkShadowCopyLoader.h"
+#include "engine/shadowcopy/CZkShadowCopySession.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -151,5 +153,4 @@ std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
 }
 
 // Stages whose work is still to come.
-void CZkBackupThread::TakeShadowCopies() {}
 void CZkBackupThread::WriteArchive() {}

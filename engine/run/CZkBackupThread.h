@@ -45,6 +45,8 @@ class ArchiveActionCallback;
 class ArchiveObject;
 class ArchiveVolumeCallback;
 }  // namespace platform
+class CZkShadowCopyLoader;
+class CZkShadowCopySession;
 
 class CZkBackupThread {
 public:
@@ -140,6 +142,8 @@ protected:
     virtual void NameArchives();
     // The volume size and the first volume's shortfall for the medium (CZkBackupThreadVolumes.cpp).
     virtual void SizeVolumes();
+    // When the project reads open files: a snapshot of every root's volume, and each root's path
+    // inside it in the root-path map (CZkBackupThreadShadowCopies.cpp).
     virtual void TakeShadowCopies();
     // The new and changed files of every root merged into m_catalogue with archive number 0
     // (CZkBackupThreadCollect.cpp).
@@ -172,6 +176,9 @@ protected:
     [[noreturn]] void Fail(const std::string& message, bool setFailedBit = true);
     // On a stop request: result -2 and the cancel exception.
     void ThrowIfUserBreak();
+    // Ends the snapshot set and frees the shadow-copy session; the clean-up calls it on every way
+    // out of the run.
+    void ReleaseShadowCopies();
 
     // The start of the names of the run's temporary catalogue files in the temporary folder.
     std::string NewCatalogueFilePrefix() const;
@@ -295,6 +302,9 @@ protected:
     // project.cfg, then LastFilesList.lst (m_newCatalogueFile: an empty file the writing stages
     // fill with the new catalogue before they add it).
     std::vector<CZkBkExtraEntry> m_extraEntries;
+    // The loader stays as long as the session made from its library.
+    std::shared_ptr<CZkShadowCopyLoader> m_shadowCopyLoader;
+    std::unique_ptr<CZkShadowCopySession> m_shadowCopySession;
     // When the run named its archive; the notices' time. Empty until then.
     platform::Time m_namingTime = platform::Time::Empty();
     // How long the power-off waits for other backups and restores to end.
@@ -313,5 +323,11 @@ private:
                    CollectProgress& progress);
 
     void LogUnexpected(const std::string& reason);
+    void AddShadowCopyVolumes();
+    void MapShadowCopyRoots();
+    void DeleteShadowCopySession();
+    // "HResult=<error number in hex>, Error(<step>)=<step text>" of the library's last failure.
+    std::string ShadowCopyErrorText();
+    void LogShadowCopy(int level, const std::string& message);
     std::shared_ptr<platform::ui::Prompter> m_unattendedPrompter;
 };

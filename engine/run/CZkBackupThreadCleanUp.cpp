@@ -1,6 +1,8 @@
 #include "engine/run/CZkBackupThread.h"
 
 void CZkBackupThread::CleanUp() {
+    // The snapshots go whatever the result: the archive is written by now, or will never be.
+    ReleaseShadowCopies();
     if (m_resultCode == kResultOk)
         return;
     // A stopped or failed run leaves no part of its archive behind: the parts waiting for their disk

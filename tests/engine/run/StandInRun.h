@@ -103,6 +103,13 @@ public:
         m_partFiles.clear();
     }
     [[noreturn]] void FailWith(const std::string& message) { Fail(message); }
+    // Where the run reads a root from: its path inside a snapshot, or "" when it reads it live.
+    std::string MappedPath(int rootIndex) {
+        std::string path;
+        uint8_t mapped = 0;
+        m_rootPathMap.FindByRoot(GetProject().GetRoot(rootIndex), path, mapped);
+        return mapped ? path : std::string();
+    }
     void SetResult(int32_t result) { m_resultCode = result; }
 
 protected:

@@ -1,0 +1,134 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <cstdio>
+
+#include "common/FilesFolders.h"
+#include "common/PathText.h"
+#include "common/ProcessList.h"
+#include "common/SystemInfo.h"
+#include "common/TimeSizeSystem.h"
+#include "engine/shadowcopy/CZkShadowCopyLoader.h"
+#include "engine/shadowcopy/CZkShadowCopySession.h"
+#include "platform/core/Drives.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+
+// Every failure here is logged and the run goes on reading live files: without a snapshot set at
+// all, or for one root without its mapping. Later stages read a root through its mapped path when
+// the root-path map has one.
+void CZkBackupThread::TakeShadowCopies() {
+    if (!m_project->bEnableLocked || common::IsWow64ProcessDyn())
+        return;
+    m_shadowCopy = true;
+    LogShadowCopy(kLogDetail, "VSS (Volume Shadow Copy Service) - Enabled");
+
+    m_shadowCopyLoader = engine::GetShadowCopyLoader();
+    m_shadowCopySession = m_shadowCopyLoader->CreateSession();
+    if (!m_shadowCopySession) {
+        LogShadowCopy(kLogError, "VSS: Cannot create Shadow Copy Manager.");
+        return;
+    }
+    if (!m_shadowCopySession->Create()) {
+        LogShadowCopy(kLogError, "VSS: Cannot initialize SnapShot. " + ShadowCopyErrorText());
+        DeleteShadowCopySession();
+        return;
+    }
+    if (!m_shadowCopySession->StartSnapshotSet()) {
+        LogShadowCopy(kLogError, "VSS: Cannot start SnapShot. " + ShadowCopyErrorText());
+        DeleteShadowCopySession();
+        return;
+    }
+    LogShadowCopy(kLogGeneral, "VSS - SnapShot started");
+
+    AddShadowCopyVolumes();
+    if (m_rootPathMap.GetCount() == 0) {
+        LogShadowCopy(kLogWarning, "VSS - SnapShot empty");
+        DeleteShadowCopySession();
+        return;
+    }
+    if (!m_shadowCopySession->DoSnapshotSet()) {
+        LogShadowCopy(kLogError, "VSS - SnapShot failed. " + ShadowCopyErrorText());
+        DeleteShadowCopySession();
+        return;
+    }
+    LogShadowCopy(kLogGeneral, "VSS - SnapShot complete");
+    MapShadowCopyRoots();
+}
+
+void CZkBackupThread::AddShadowCopyVolumes() {
+    for (int i = 0; i < m_project->GetRootCount(); ++i) {
+        const CBkRootItem* root = m_project->GetRoot(i);
+        const std::string path = common::AddBackslash(root->GetRootPath());
+        std::string volumeRoot;
+        uint8_t isUnc = 0;
+        if (!common::GetVolumeRootPath(path, volumeRoot, nullptr, &isUnc) || volumeRoot.empty() || isUnc)
+            continue;
+        if (!common::IsValidPath(path, true)) {
+            LogShadowCopy(kLogError, "Cannot open root folder [" + path + "]");
+            continue;
+        }
+        m_utcVolume = common::IsNtfsLikeVolume(path, &m_fileSystemName) ? 1 : 0;
+        // Network shares, removable and USB disks, and file systems that cannot take snapshots
+        // (ext4, xfs, tmpfs...) are read live.
+        const bool fixed = platform::GetDriveType(volumeRoot) == platform::DriveType::Fixed && !common::IsUsbDrive(volumeRoot);
+        if (!fixed || !m_shadowCopyLoader->CanSnapshot(m_fileSystemName)) {
+            LogShadowCopy(kLogDetail, "VSS - not supported on " + (m_fileSystemName.empty() ? "?" : m_fileSystemName) +
+                                          " [" + path + "]");
+            continue;
+        }
+        if (m_shadowCopySession->AddVolume(path)) {
+            m_rootPathMap.AddRoot(root);
+            LogShadowCopy(kLogGeneral, "VSS - added root folder [" + path + "]");
+        } else {
+            LogShadowCopy(kLogError, "VSS - failed add root folder. " + ShadowCopyErrorText() + ", [" + path + "]");
+        }
+    }
+}
+
+void CZkBackupThread::MapShadowCopyRoots() {
+    for (int i = 0; i < m_project->GetRootCount(); ++i) {
+        const CBkRootItem* root = m_project->GetRoot(i);
+        std::string mappedPath;
+        uint8_t mapped = 0;
+        if (!m_rootPathMap.FindByRoot(root, mappedPath, mapped))
+            continue;
+        m_mappedOut = mapped != 0;
+        const std::string path = common::AddBackslash(root->GetRootPath());
+        if (m_shadowCopySession->TranslatePath(path, mappedPath)) {
+            mappedPath = common::AddBackslash(mappedPath);
+            m_rootPathMap.SetMappedPath(root, mappedPath);
+            LogShadowCopy(kLogGeneral, "VSS - Success mapping. From [" + path + "]");
+            LogShadowCopy(kLogGeneral, "VSS - Success mapping. To [" + mappedPath + "]");
+        } else {
+            LogShadowCopy(kLogError, "VSS - Failed mapping. " + ShadowCopyErrorText() + ", Folder [" + path + "]");
+        }
+    }
+}
+
+void CZkBackupThread::ReleaseShadowCopies() {
+    if (m_shadowCopySession) {
+        m_shadowCopySession->ReleaseSnapshotSet();
+        m_shadowCopySession->Release();
+    }
+    DeleteShadowCopySession();
+}
+
+void CZkBackupThread::DeleteShadowCopySession() {
+    // The session's own release cannot throw: a set it still holds is released on the way.
+    m_shadowCopySession.reset();
+    m_shadowCopyLoader.reset();
+}
+
+std::string CZkBackupThread::ShadowCopyErrorText() {
+    int32_t error = 0;
+    std::string text;
+    const int step = m_shadowCopySession ? m_shadowCopySession->GetLastErrorText(&error, text) : 0;
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "HResult=%x, Error(%d)=", static_cast<unsigned>(error), step);
+    return numbers + text;
+}
+
+void CZkBackupThread::LogShadowCopy(int level, const std::string& message) {
+    Log(level, message);
+    FlushLog();
+}

@@ -1,0 +1,50 @@
+#include "engine/shadowcopy/CZkShadowCopyLoader.h"
+
+#include <mutex>
+
+#include "engine/shadowcopy/CZkShadowCopySession.h"
+#include "platform/core/Processes.h"
+#include "platform/core/TextParts.h"
+
+CZkShadowCopyLoader::CZkShadowCopyLoader(const std::string& libraryFolder, const std::string& libraryFile,
+                                         std::set<std::string> fileSystems)
+    : m_fileSystems(std::move(fileSystems)) {
+    m_module.Open(libraryFolder + "/" + libraryFile);
+}
+
+CZkShadowCopyLoader::~CZkShadowCopyLoader() = default;
+
+std::unique_ptr<CZkShadowCopySession> CZkShadowCopyLoader::CreateSession() {
+    if (!m_module.IsOpen())
+        return nullptr;
+    return std::make_unique<CZkShadowCopySession>(*this);
+}
+
+bool CZkShadowCopyLoader::CanSnapshot(const std::string& fileSystem) const {
+    return m_module.IsOpen() && m_fileSystems.count(fileSystem) > 0;
+}
+
+namespace engine {
+
+namespace {
+
+std::mutex g_loaderLock;
+std::shared_ptr<CZkShadowCopyLoader> g_loader;
+
+}  // namespace
+
+std::shared_ptr<CZkShadowCopyLoader> GetShadowCopyLoader() {
+    std::lock_guard lock(g_loaderLock);
+    if (!g_loader) {
+        const std::string program = platform::ProcessExePath(platform::CurrentProcessId());
+        g_loader = std::make_shared<CZkShadowCopyLoader>(platform::FolderOf(program));
+    }
+    return g_loader;
+}
+
+void InstallShadowCopyLoader(std::shared_ptr<CZkShadowCopyLoader> loader) {
+    std::lock_guard lock(g_loaderLock);
+    g_loader = std::move(loader);
+}
+
+}  // namespace engine
