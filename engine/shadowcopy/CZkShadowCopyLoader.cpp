@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/shadowcopy/CZkShadowCopySession.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/Processes.h"
 #include "platform/core/TextParts.h"
 
@@ -31,13 +32,20 @@ namespace {
 std::mutex g_loaderLock;
 std::shared_ptr<CZkShadowCopyLoader> g_loader;
 
+// Beside the program in a build tree; the program's own library folder once installed.
+std::string DefaultLibraryFolder() {
+    const std::string beside = platform::FolderOf(platform::ProcessExePath(platform::CurrentProcessId()));
+    if (platform::PathExists(beside + "/" + CZkShadowCopyLoader::kBtrfsLibrary))
+        return beside;
+    return QB_SHADOWCOPY_LIBRARY_DIR;
+}
+
 }  // namespace
 
 std::shared_ptr<CZkShadowCopyLoader> GetShadowCopyLoader() {
     std::lock_guard lock(g_loaderLock);
     if (!g_loader) {
-        const std::string program = platform::ProcessExePath(platform::CurrentProcessId());
-        g_loader = std::make_shared<CZkShadowCopyLoader>(platform::FolderOf(program));
+        g_loader = std::make_shared<CZkShadowCopyLoader>(DefaultLibraryFolder());
     }
     return g_loader;
 }

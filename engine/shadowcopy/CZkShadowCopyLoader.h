@@ -42,7 +42,8 @@ private:
 namespace engine {
 
 // The program's loader: the one installed last, else one made on first use that loads the btrfs
-// build from the folder of the program's executable.
+// build from beside the program's executable (a build tree) or from the program's installed
+// library folder (<libdir>/quentobackup).
 std::shared_ptr<CZkShadowCopyLoader> GetShadowCopyLoader();
 // The shell installs the loader at start-up; tests install one for their own library builds.
 // Null goes back to the default.
