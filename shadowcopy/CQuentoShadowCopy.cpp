@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "shadowcopy/CQuentoSnapshotSet.h"
 #include "shadowcopy/CQuentoWscExceptions.h"
@@ -15,6 +16,20 @@ void ThrowIfFailed(const platform::Status& status, int32_t step) {
     if (!status.Ok()) {
         const int code = status.GetError().SystemCode();
         throw CQuentoWscComException(code != 0 ? code : EIO, step);
+    }
+}
+
+// Inside a handler: the step and error number that the failure in flight records. A failure that
+// is not one of the library's own steps is unexpected (step -1, no error number).
+std::pair<int32_t, int32_t> CurrentFailure() {
+    try {
+        throw;
+    } catch (const CQuentoWscComException& e) {
+        return {e.GetStep(), e.GetError()};
+    } catch (const CQuentoWscStdException& e) {
+        return {e.GetError(), 0};
+    } catch (...) {
+        return {shadowstep::kUnexpected, 0};
     }
 }
 
@@ -47,12 +62,9 @@ int CQuentoShadowCopy::StartSnapshotSet(ShadowCopyId* setId) {
         if (setId)
             *setId = m_setId;
         return 1;
-    } catch (const CQuentoWscComException& e) {
-        Record(e.GetStep(), e.GetError());
-    } catch (const CQuentoWscStdException& e) {
-        Record(e.GetError(), 0);
     } catch (...) {
-        Record(shadowstep::kUnexpected, 0);
+        const auto [step, error] = CurrentFailure();
+        Record(step, error);
     }
     return 0;
 }
@@ -66,10 +78,9 @@ int CQuentoShadowCopy::AddToSnapshotSet(const char* volume, ShadowCopyId* snapsh
         if (snapshotId)
             *snapshotId = id;
         return 1;
-    } catch (const CQuentoWscComException& e) {
-        Record(e.GetStep(), e.GetError());
     } catch (...) {
-        Record(shadowstep::kUnexpected, 0);
+        const auto [step, error] = CurrentFailure();
+        Record(step, error);
     }
     return 0;
 }
@@ -88,14 +99,12 @@ int CQuentoShadowCopy::DoSnapshotSet() {
         ThrowIfFailed(m_backupComponents->TakeSnapshots(), shadowstep::kDoSnapshotSet);
         m_setCreated = 1;
         return 1;
-    } catch (const CQuentoWscComException& e) {
-        Record(e.GetStep(), e.GetError());
-        DeteleSnapShot(1, m_setCreated);
-    } catch (const CQuentoWscStdException& e) {
-        Record(e.GetError(), 0);
-        DeteleSnapShot(1, m_setCreated);
     } catch (...) {
-        Record(shadowstep::kUnexpected, 0);
+        const auto [step, error] = CurrentFailure();
+        Record(step, error);
+        // A failed step aborts the set; an unexpected failure leaves it as it is.
+        if (step != shadowstep::kUnexpected)
+            DeteleSnapShot(1, m_setCreated);
     }
     return 0;
 }
@@ -112,10 +121,9 @@ int CQuentoShadowCopy::GetSnapshotDeviceObject(ShadowCopyId snapshotId, char* de
             throw CQuentoWscComException(ENAMETOOLONG, shadowstep::kGetSnapshotProperties);
         std::memcpy(device, folder->c_str(), folder->size() + 1);
         return 1;
-    } catch (const CQuentoWscComException& e) {
-        Record(e.GetStep(), e.GetError());
     } catch (...) {
-        Record(shadowstep::kUnexpected, 0);
+        const auto [step, error] = CurrentFailure();
+        Record(step, error);
     }
     return 0;
 }
@@ -134,7 +142,8 @@ int CQuentoShadowCopy::ReleaseSnapshotSet() {
         m_setCreated = 0;
         return 1;
     } catch (...) {
-        Record(shadowstep::kUnexpected, 0);
+        const auto [step, error] = CurrentFailure();
+        Record(step, error);
     }
     return 0;
 }

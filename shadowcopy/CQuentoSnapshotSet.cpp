@@ -21,6 +21,8 @@ std::string IdText(const ShadowCopyId& id) {
 
 CQuentoSnapshotSet::CQuentoSnapshotSet() : m_id(NewId()) {}
 
+CQuentoSnapshotSet::~CQuentoSnapshotSet() { DeleteSnapshots(); }
+
 ShadowCopyId CQuentoSnapshotSet::NewId() {
     std::random_device random;
     ShadowCopyId id;

@@ -16,6 +16,10 @@ class CQuentoSnapshotSet {
 public:
     // A new set with a fresh id.
     CQuentoSnapshotSet();
+    // No snapshot outlives its set, whatever ended it.
+    ~CQuentoSnapshotSet();
+    CQuentoSnapshotSet(const CQuentoSnapshotSet&) = delete;
+    CQuentoSnapshotSet& operator=(const CQuentoSnapshotSet&) = delete;
     const ShadowCopyId& GetId() const { return m_id; }
 
     // Checks that a snapshot can be taken of the volume and gives its snapshot a fresh id. A

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "platform/vss/Snapshots.h"
 #include "shadowcopy/CQuentoShadowCopy.h"
@@ -13,13 +12,6 @@
 using testsupport::RunProgram;
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One object made and always released by the library's own factories.
 class ShadowCopyObject : public ::testing::Test {
@@ -126,8 +118,8 @@ TEST_F(ShadowCopyOnBtrfs, AFileRewrittenAfterTheSnapshotIsReadAsItWasUntilTheSet
 
     const std::string device = Device(data);
     ASSERT_EQ(device.rfind(Volume("data"), 0), 0u) << device;
-    EXPECT_EQ(Read(device + "/report.txt"), "before");
-    EXPECT_EQ(Read(Volume("data") + "report.txt"), "after");
+    EXPECT_EQ(testsupport::ReadWholeFile(device + "/report.txt"), "before");
+    EXPECT_EQ(testsupport::ReadWholeFile(Volume("data") + "report.txt"), "after");
     EXPECT_TRUE(platform::vss::IsSubvolume(device));
 
     ASSERT_EQ(m_object->ReleaseSnapshotSet(), 1);

@@ -91,8 +91,10 @@ std::string TempDir::WriteFile(const std::string& relative, const std::string& c
     return path.string();
 }
 
-std::string TempDir::ReadFile(const std::string& relative) const {
-    std::ifstream in(fs::path(m_path) / relative, std::ios::binary);
+std::string TempDir::ReadFile(const std::string& relative) const { return ReadWholeFile(fs::path(m_path) / relative); }
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

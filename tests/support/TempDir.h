@@ -25,6 +25,9 @@ private:
     std::string m_path;
 };
 
+// The whole content of a file anywhere; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // The folder of the checked-in test inputs (tests/fixtures).
 std::string FixturesDir();
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
@@ -26,13 +25,6 @@ using testsupport::StandInShadowCopy;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs of one project that reads open files, with stand-in collect stages, and the loader the
 // test installs for them.
@@ -220,7 +212,7 @@ TEST_F(ShadowCopyRunTest, TheRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
         m_starter.collect = [&](StandInRun& run) {
             mapped = run.MappedPath(0);
             std::ofstream(root + "plan.txt") << "rewritten while the backup ran";
-            readInSnapshot = Read(mapped + "plan.txt");
+            readInSnapshot = testsupport::ReadWholeFile(mapped + "plan.txt");
             collected = true;
             if (end == End::Failed)
                 run.FailWith("Cannot write the archive");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "engine/shadowcopy/CZkShadowCopySession.h"
 #include "platform/vss/Snapshots.h"
@@ -12,17 +11,6 @@
 
 using testsupport::RunProgram;
 using testsupport::StandInShadowCopy;
-
-namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 TEST(CZkShadowCopyLoader, PicksTheLibraryByTheFileSystemsItCanSnapshot) {
     CZkShadowCopyLoader missing("/nonexistent/folder");
@@ -170,8 +158,8 @@ TEST(CZkShadowCopySession, ARootIsReadInTheSnapshotAsItWasWhenTaken) {
 
     std::string mapped;
     ASSERT_TRUE(session->TranslatePath(root, mapped));
-    EXPECT_EQ(Read(mapped + "plan.txt"), "first draft") << mapped;
-    EXPECT_EQ(Read(root + "plan.txt"), "rewritten while the backup ran");
+    EXPECT_EQ(testsupport::ReadWholeFile(mapped + "plan.txt"), "first draft") << mapped;
+    EXPECT_EQ(testsupport::ReadWholeFile(root + "plan.txt"), "rewritten while the backup ran");
     const std::string snapshot = session->GetVolumes().at(0).device;
     EXPECT_TRUE(platform::vss::IsSubvolume(snapshot));
 

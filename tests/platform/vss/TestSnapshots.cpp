@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "platform/vss/Snapshots.h"
 #include "tests/support/LoopMount.h"
@@ -12,13 +11,6 @@
 using testsupport::RunProgram;
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A btrfs volume with a subvolume "data" holding a file, and an ext4 volume beside it.
 class SnapshotTest : public ::testing::Test {
@@ -67,8 +59,8 @@ TEST_F(SnapshotTest, ASnapshotKeepsTheFilesAsTheyWereAndIsGoneOnceDeleted) {
     ASSERT_TRUE(made.Ok()) << made.GetError().Text();
     std::ofstream(volume + "report.txt") << "after, and longer";
 
-    EXPECT_EQ(Read(volume + "report.txt"), "after, and longer");
-    EXPECT_EQ(Read(snapshot + "/report.txt"), "before");
+    EXPECT_EQ(testsupport::ReadWholeFile(volume + "report.txt"), "after, and longer");
+    EXPECT_EQ(testsupport::ReadWholeFile(snapshot + "/report.txt"), "before");
     EXPECT_FALSE(std::ofstream(snapshot + "/new.txt").is_open()) << "the snapshot is read-only";
     EXPECT_TRUE(platform::vss::IsSubvolume(snapshot));
 
