@@ -329,5 +329,7 @@ private:
     // "HResult=<error number in hex>, Error(<step>)=<step text>" of the library's last failure.
     std::string ShadowCopyErrorText();
     void LogShadowCopy(int level, const std::string& message);
+    // A root read live because its volume cannot take snapshots.
+    void LogShadowCopyNotSupported(const std::string& fileSystem, const std::string& path);
     std::shared_ptr<platform::ui::Prompter> m_unattendedPrompter;
 };

@@ -63,17 +63,21 @@ void CZkBackupThread::AddShadowCopyVolumes() {
         uint8_t isUnc = 0;
         if (!common::GetVolumeRootPath(path, volumeRoot, nullptr, &isUnc) || volumeRoot.empty() || isUnc)
             continue;
+        // Network shares, removable and USB disks, and file systems that cannot take snapshots
+        // (ext4, xfs, tmpfs...) are read live.
+        if (platform::GetDriveType(volumeRoot) != platform::DriveType::Fixed || common::IsUsbDrive(volumeRoot)) {
+            std::string fileSystem;
+            common::IsNtfsLikeVolume(volumeRoot, &fileSystem);
+            LogShadowCopyNotSupported(fileSystem, path);
+            continue;
+        }
         if (!common::IsValidPath(path, true)) {
             LogShadowCopy(kLogError, "Cannot open root folder [" + path + "]");
             continue;
         }
         m_utcVolume = common::IsNtfsLikeVolume(path, &m_fileSystemName) ? 1 : 0;
-        // Network shares, removable and USB disks, and file systems that cannot take snapshots
-        // (ext4, xfs, tmpfs...) are read live.
-        const bool fixed = platform::GetDriveType(volumeRoot) == platform::DriveType::Fixed && !common::IsUsbDrive(volumeRoot);
-        if (!fixed || !m_shadowCopyLoader->CanSnapshot(m_fileSystemName)) {
-            LogShadowCopy(kLogDetail, "VSS - not supported on " + (m_fileSystemName.empty() ? "?" : m_fileSystemName) +
-                                          " [" + path + "]");
+        if (!m_shadowCopyLoader->CanSnapshot(m_fileSystemName)) {
+            LogShadowCopyNotSupported(m_fileSystemName, path);
             continue;
         }
         if (m_shadowCopySession->AddVolume(path)) {
@@ -126,6 +130,11 @@ std::string CZkBackupThread::ShadowCopyErrorText() {
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "HResult=%x, Error(%d)=", static_cast<unsigned>(error), step);
     return numbers + text;
+}
+
+void CZkBackupThread::LogShadowCopyNotSupported(const std::string& fileSystem, const std::string& path) {
+    LogShadowCopy(kLogDetail, "VSS - not supported on " + (fileSystem.empty() ? std::string("?") : fileSystem) + " [" +
+                                  path + "]");
 }
 
 void CZkBackupThread::LogShadowCopy(int level, const std::string& message) {

@@ -156,7 +156,8 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
     }
 }
 
-// A file system that cannot take snapshots is said so, and its roots are read live.
+// A file system that cannot take snapshots is said so, and its roots are read live; a root that
+// is gone is an error.
 TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
     testsupport::LoopMount ext4(m_dir, m_dir / "ext4", "QB_EXT4");
     if (!ext4.Skip().empty())
@@ -169,7 +170,7 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{ram};
     engine::InstallShadowCopyLoader(testsupport::RealShadowCopyLoader());
-    AddProject({ext4.MountPoint() + "/", ram + "/"});
+    AddProject({ext4.MountPoint() + "/", ram + "/", ext4.MountPoint() + "/gone/"});
 
     std::string mapped = "collect never ran";
     m_starter.collect = [&](StandInRun& run) { mapped = run.MappedPath(0) + run.MappedPath(1); };
@@ -177,9 +178,10 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(mapped, "");
     ExpectLogged({"VSS - SnapShot started", "D#VSS - not supported on ext4 [" + ext4.MountPoint() + "/]",
-                  "D#VSS - not supported on tmpfs [" + ram + "/]", "W#VSS - SnapShot empty"},
+                  "D#VSS - not supported on tmpfs [" + ram + "/]",
+                  "E#Cannot open root folder [" + ext4.MountPoint() + "/gone/]", "W#VSS - SnapShot empty"},
                  "ext4 and tmpfs");
-    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(outcome.errors, 1);
 }
 
 TEST_F(ShadowCopyRunTest, WithoutTheLibraryTheRunGoesOnLive) {
