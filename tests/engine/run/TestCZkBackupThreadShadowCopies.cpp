@@ -62,7 +62,7 @@ protected:
     platform::ThreadHandle Start() {
         m_starter.Forget("P");
         CBkScheduleItem entry;
-        entry.Kind = CBkScheduleItem::kManualStart;
+        entry.Kind = projects::ScheduleKind::ManualStart;
         m_control->Start(&entry, ExecutionType::Manual);
         return m_control->GetRunHandle();
     }
