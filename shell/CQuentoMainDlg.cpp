@@ -35,6 +35,7 @@
 #include "platform/core/Places.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/config/StaleTempFiles.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "shell/CZkBkAboutDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
@@ -163,6 +164,12 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     m_pArchiveIndex = std::make_unique<CBkArchiveIndex>(m_pConfig.get(), &m_logBackup);
     m_pArchiveIndex->Load();
     m_pArchiveIndex->ClearTemp();
+    // Saves and extractions of an earlier start that was killed part-way left their temporary
+    // files; those of processes still alive stay.
+    if (const platform::Result<size_t> swept = projects::RemoveStaleTempFiles(*m_pConfig); !swept) {
+        m_logBackup.AddLine("#W#" + swept.GetError().Text());
+        m_logBackup.Flush();
+    }
 
     engine::InstallResultMessageSink(std::make_shared<QtResultMessageSink>(this));
     engine::InstallDiscWindows(std::make_shared<QtDiscWindows>());
