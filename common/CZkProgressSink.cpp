@@ -17,3 +17,5 @@ bool PollCancel(CZkProgressSink* sink) {
 }
 
 }  // namespace common
+
+bool CZkProgressSinkEx::OnFile(const std::string&) { return true; }

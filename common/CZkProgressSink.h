@@ -33,3 +33,11 @@ namespace common {
 bool PollCancel(CZkProgressSink* sink);
 
 }  // namespace common
+
+// The progress interface of work that goes file by file (a restore, an archive browse): the same
+// notices, and each item's path before it is processed.
+class CZkProgressSinkEx : public CZkProgressSink {
+public:
+    // False: stop the work at this item.
+    virtual bool OnFile(const std::string& path);
+};

@@ -6,6 +6,7 @@
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/shadowcopy/CZkShadowCopyLoader.h"
 #include "engine/shadowcopy/CZkShadowCopySession.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -32,7 +33,13 @@ CZkBackupThread::CZkBackupThread()
     : m_criticalResources(&CZkCriticalResources::Instance()),
       m_unattendedPrompter(std::make_shared<platform::ui::UnattendedPrompter>()) {}
 
-CZkBackupThread::~CZkBackupThread() = default;
+CZkBackupThread::~CZkBackupThread() {
+    // An archive still open here was abandoned: it goes without its directory, before the target
+    // writer that its volume callback would reach.
+    if (m_archive)
+        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+    m_archive.reset();
+}
 
 void CZkBackupThread::SetRequest(CBkRunRequest request) {
     m_project = std::move(request.project);
@@ -41,6 +48,17 @@ void CZkBackupThread::SetRequest(CBkRunRequest request) {
     m_scheduleId = request.scheduleId;
     m_executionType = request.executionType;
     m_serial = request.serial;
+    LinkProgress();
+}
+
+void CZkBackupThread::LinkProgress() {
+    CBkRunControl* control = m_runControl.get();
+    m_stageSink.SetRunControl(control);
+    m_nullSink.SetRunControl(control);
+    m_fileSink.SetRunControl(control);
+    m_byteSink.Link(control, &m_zipProgress, &m_zipVolume);
+    m_zipProgress.SetSink(&m_byteSink);
+    m_zipVolume.SetRun(this);
 }
 
 bool CZkBackupThread::Start() {
@@ -74,6 +92,7 @@ void CZkBackupThread::Run() {
         Collect();
         OpenArchive();
         WriteArchive();
+        CloseAndPlaceArchive();
         m_resultCode = kResultOk;
     } catch (const CZkBackupThreadException&) {
         // The stage that threw has logged why.
@@ -153,4 +172,13 @@ std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
 }
 
 // Stages whose work is still to come.
-void CZkBackupThread::WriteArchive() {}
+void CZkBackupThread::CreateTargetWriter() {
+    m_targetWriter = std::make_unique<CZkBkTargetWriter>(this, m_archive.get());
+    m_zipProgressCallback = &m_zipProgress;
+    m_zipVolumeCallback = &m_zipVolume;
+    if (m_archive) {
+        m_archive->ArchiveSetProgressCallback(&m_zipProgress, platform::cbAll);
+        m_archive->ArchiveSetVolumeCallback(&m_zipVolume, platform::ArchiveObject::volumeSpanned |
+                                                              platform::ArchiveObject::volumeSplit);
+    }
+}

@@ -16,11 +16,15 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkExtraEntry.h"
 #include "engine/run/CZkBkProgressSink.h"
+#include "engine/run/CZkBkZipProgressCallback.h"
+#include "engine/run/CZkBkZipVolumeCallback.h"
 #include "engine/run/CZkCriticalResources.h"
 #include "engine/run/EraseDecision.h"
 #include "engine/run/RunArchiveNames.h"
@@ -39,6 +43,7 @@ class CBkProject;
 class CBkProjectFileList;
 class CBkRootItem;
 class CBkRunControl;
+class CZkBkTargetWriter;
 struct CBkFileEntry;
 namespace platform {
 class ArchiveActionCallback;
@@ -69,6 +74,8 @@ public:
 
     static constexpr const char* kCatalogueName = "LastFilesList.lst";
     static constexpr const char* kProjectFileName = "project.cfg";
+    // The largest selection one archive takes: 8 GiB less 20 MiB.
+    static constexpr uint64_t kArchiveSizeLimit = 8568963072ULL;
 
     CZkBackupThread();
     virtual ~CZkBackupThread();
@@ -122,6 +129,8 @@ public:
     const std::string& GetWorstMessage() const { return m_worstMessage; }
     CBkProject& GetProject() const { return *m_project; }
     CBkRunControl& GetRunControl() const { return *m_runControl; }
+    // Null until the archive is set up.
+    CZkBkTargetWriter* GetTargetWriter() const { return m_targetWriter.get(); }
 
 protected:
     // --- The stages, in the order Run calls them ----------------------------------------------
@@ -156,8 +165,13 @@ protected:
     // The presence check: counts the roots with files to store and lists those files in
     // m_selectedFiles; true when there is something to store or the catalogue changed.
     bool HasSomethingToStore();
-    // Compression, extra entries, closing, placement, catalogue update, archive index.
+    // The selection checked against the size limit, the new catalogue, every selected file, the
+    // catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the archive
+    // (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing stage.
     virtual void WriteArchive();
+    // The archive closed, placed on its target by the target writer, the new catalogue made the
+    // project's, the archive entered into the archive index (CZkBackupThreadPlace.cpp).
+    virtual void CloseAndPlaceArchive();
     // After the protected region, on every way out.
     // A run that did not succeed leaves no part of its archive behind (CZkBackupThreadCleanUp.cpp).
     virtual void CleanUp();
@@ -190,10 +204,10 @@ protected:
     // fails when there is none.
     void OpenDiscRecorder();
     // Presence, serial and size of a drive target's medium; false when it is absent.
-    bool ReadTargetVolumeInfo();
+    virtual bool ReadTargetVolumeInfo();
     // True when the recorder holds a disc that can be written or erased (target size and free
     // space then from the disc).
-    bool HasWritableDisc();
+    virtual bool HasWritableDisc();
     static constexpr int kFreeSpace = 1;
     static constexpr int kTotalSize = 2;
     bool GetTargetDiskSpace(int flags);
@@ -210,8 +224,8 @@ protected:
     // The erase offers; false when an erase was tried and did not succeed. A Cancel or a stopped
     // erase ends the run (result -2); an unattended run that would have to erase without being
     // allowed to ends it with a failure.
-    bool EraseRemovableTarget();
-    bool EraseDiscTarget();
+    virtual bool EraseRemovableTarget();
+    virtual bool EraseDiscTarget();
     // The recorder of a burned disc target, made on the device at `address` (libburn's drive
     // address) with the machine's list of recorders. Tests put a stand-in in its place.
     virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
@@ -220,8 +234,12 @@ protected:
     // Volumes per disk, first-disk volumes, volume size and first-volume shortfall from a sizing.
     void ApplySizing(const engine::VolumeSizing& sizing);
     // The target writer and the callbacks the archive layer reports to, made for the archive that
-    // OpenArchive opens; the default makes none.
-    virtual void CreateTargetWriter() {}
+    // OpenArchive opens (m_zipProgressCallback, m_zipVolumeCallback).
+    virtual void CreateTargetWriter();
+    // One selected file into the archive (CZkBackupThreadStore.cpp): stored (its CRC-32 into the
+    // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
+    // else: failure) by the run exception.
+    virtual void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item);
 
     // Set by the starter.
     std::unique_ptr<CBkProject> m_project;
@@ -282,6 +300,12 @@ protected:
     std::unique_ptr<CBkFileListFolder> m_scratchFolder;
     CZkBkProgressSink m_stageSink;
     CZkBkNullProgressSink m_nullSink;
+    // The byte sink follows the archive being written through the progress callback; the volume
+    // callback hands each new volume to the target writer. Linked when the request arrives.
+    CZkBkByteProgressSink m_byteSink;
+    CZkBkFileProgressSink m_fileSink;
+    CZkBkZipProgressCallback m_zipProgress;
+    CZkBkZipVolumeCallback m_zipVolume;
     // Set by Collect when files that no longer exist were removed from the catalogue.
     bool m_catalogueChanged = false;
     // Roots whose catalogue folder holds at least one entry to store.
@@ -305,12 +329,41 @@ protected:
     // The loader stays as long as the session made from its library.
     std::shared_ptr<CZkShadowCopyLoader> m_shadowCopyLoader;
     std::unique_ptr<CZkShadowCopySession> m_shadowCopySession;
+    // --- The writing and closing stages -------------------------------------------------------------
+    std::unique_ptr<CZkBkTargetWriter> m_targetWriter;
+    // The path StoreFile read the last file's root from when it was mapped into a snapshot.
+    std::string m_mappedPath;
+    // Files entered into the new catalogue for this archive.
+    uint64_t m_newFileCount = 0;
+    // -1 the layer's default, 0 store only, 1 fastest, 9 best (the project's flags word).
+    int m_compressionLevel = -1;
+    // The run exception the writing stage met once it had begun to fill the archive, held until the
+    // archive is closed.
+    std::optional<CZkBackupThreadException> m_pendingException;
+    // The project's catalogue as it stood before this run, read when a changed file could not be
+    // stored, so that the file keeps the record of its older version.
+    std::unique_ptr<CBkProjectFileList> m_previousCatalogue;
     // When the run named its archive; the notices' time. Empty until then.
     platform::Time m_namingTime = platform::Time::Empty();
     // How long the power-off waits for other backups and restores to end.
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
+    friend class CZkBkTargetWriter;
+
+    // The writing stage's parts (CZkBackupThreadWrite.cpp).
+    void SelectFiles(uint64_t& totalToStore);
+    void StoreExtraEntries();
+    // The cancel point of the writing stage: the archive closed and deleted, result -2.
+    void CloseIfUserBreak();
+    // A failure once the archive was begun: the archive closed and the failure protocol.
+    [[noreturn]] void CloseAndFail(const std::string& message, bool setFailedBit);
+    // Gives a changed file that could not be stored the record of its older version; false when
+    // there is none (a new file).
+    bool KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder);
+    // The new catalogue made the project's (CZkBackupThreadPlace.cpp); false when it could not be.
+    bool SwapCatalogue(std::string& failure);
+    void LinkProgress();
     // The parts of the collect stage (CZkBackupThreadCollect.cpp).
     struct CollectProgress;
     struct CollectRoot;

@@ -1,36 +1,121 @@
 #pragma once
-// The progress sinks a backup run hands to the catalogue: the stage sink publishes one stage's
-// progress as a share of the run's percentage, the null sink only answers whether the run was
-// asked to stop. Both are called on the run's thread; neither resets the stop request, so the run's
-// next cancel test still sees it.
+// The progress sinks of a backup run. Each publishes the run's position (a percentage) through the
+// run control and answers "stop?" from the run control's stop event, without resetting it: the
+// run's own cancel test (IsUserBreak) does that when it sees the request.
+//
+// A stage covers the stretch [begin, end] of the run's bar; the run sets the stretch and the caption
+// format before it hands a sink to an operation. Positions are not clamped: a step beyond the
+// stage's size, or a stage beyond the declared count, moves the bar past end. A step before any
+// stage start, or of a stage whose size is 0 or less, publishes nothing.
+//
+// Everything is called on the run's thread.
+
+#include <cstdint>
+#include <string>
 
 #include "common/CZkProgressSink.h"
 
 class CBkRunControl;
+class CZkBkZipProgressCallback;
+class CZkBkZipVolumeCallback;
 
+namespace engine {
+// The format with its first "%s" replaced by the name and extension of path.
+std::string ProgressCaption(const std::string& format, const std::string& path);
+// True while the run control's stop request is set (no run control: false).
+bool IsStopRequested(CBkRunControl* runControl);
+}  // namespace engine
+
+// The stage sink: steps counted from 0 to the count of the stage start.
+class CZkBkProgressSink : public CZkProgressSink {
+public:
+    void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
+    void SetRange(int begin, int end, std::string format = {});
+
+    void Notify(int code, const std::string& text, int value) override;
+    uint8_t IsCancelled() override { return engine::IsStopRequested(m_runControl); }
+
+    int GetBegin() const { return m_begin; }
+    int GetEnd() const { return m_end; }
+    const std::string& GetCaption() const { return m_caption; }
+
+private:
+    CBkRunControl* m_runControl = nullptr;
+    int m_begin = 0;
+    int m_end = 0;
+    std::string m_format;
+    int m_count = 0;
+    std::string m_caption;
+};
+
+// Only the stop test: the cancel query of the catalogue's folder scans.
 class CZkBkNullProgressSink : public CZkProgressSink {
 public:
     void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
-    uint8_t IsCancelled() override;
+    uint8_t IsCancelled() override { return engine::IsStopRequested(m_runControl); }
 
-protected:
+private:
     CBkRunControl* m_runControl = nullptr;
 };
 
-class CZkBkProgressSink : public CZkBkNullProgressSink {
+// As the stage sink, with the step worked out in whole numbers.
+class CZkBkFileProgressSink : public CZkProgressSinkEx {
 public:
-    // The stage's share of the run: from `beginPercent` to `endPercent`.
-    void SetRange(int beginPercent, int endPercent) {
-        m_beginPercent = beginPercent;
-        m_endPercent = endPercent;
-    }
+    void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
+    void SetRange(int begin, int end, std::string format = {});
 
     void Notify(int code, const std::string& text, int value) override;
+    uint8_t IsCancelled() override { return engine::IsStopRequested(m_runControl); }
 
 private:
-    void Publish(int percent);
-
-    int m_beginPercent = 0;
-    int m_endPercent = 0;
+    CBkRunControl* m_runControl = nullptr;
+    int m_begin = 0;
+    int m_end = 0;
+    std::string m_format;
     int m_count = 0;
+    std::string m_caption;
+};
+
+// The byte sink of the archive being written: each stage (a file compressed, an extra entry, the
+// central directory) moves the bar through one declared-count-th of the stretch, in proportion to
+// its bytes, and the task monitor shows the stages begun as the file count and the bytes done as
+// the size.
+class CZkBkByteProgressSink {
+public:
+    static constexpr int kStageStart = CZkProgressSink::kStageStart;
+    static constexpr int kStep = CZkProgressSink::kStep;
+    static constexpr int kStageEnd = CZkProgressSink::kStageEnd;
+    static constexpr int kPartCount = CZkProgressSink::kPartCount;
+    static constexpr int kRestart = CZkProgressSink::kRestart;
+
+    void Link(CBkRunControl* runControl, CZkBkZipProgressCallback* progress, CZkBkZipVolumeCallback* volume);
+    void SetRange(int begin, int end, std::string format = {});
+
+    void Notify(int code, const std::string& text, int64_t value);
+    void SetText(int, const std::string&) {}
+    bool IsCancelled() { return engine::IsStopRequested(m_runControl); }
+    bool OnFile(const std::string&) { return true; }
+
+    CZkBkZipProgressCallback* GetProgressCallback() const { return m_progressCallback; }
+    CZkBkZipVolumeCallback* GetVolumeCallback() const { return m_volumeCallback; }
+    int64_t GetStagesBegun() const { return m_stagesBegun; }
+    int64_t GetBytesDone() const { return m_bytesDone; }
+    const std::string& GetCaption() const { return m_caption; }
+
+private:
+    void Publish(int position);
+
+    CBkRunControl* m_runControl = nullptr;
+    CZkBkZipProgressCallback* m_progressCallback = nullptr;
+    CZkBkZipVolumeCallback* m_volumeCallback = nullptr;
+    int m_begin = 0;
+    int m_end = 0;
+    std::string m_format;
+    int64_t m_stageTotal = 0;
+    int64_t m_stageDone = 0;
+    int64_t m_declaredStages = 0;
+    int64_t m_stagesBegun = 0;
+    int64_t m_resetAmount = 0;
+    int64_t m_bytesDone = 0;
+    std::string m_caption;
 };

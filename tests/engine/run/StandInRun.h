@@ -126,6 +126,10 @@ protected:
     void NameArchives() override {}
     void SizeVolumes() override {}
     void OpenArchive() override {}
+    // No archive is written here: the writing and placing stages have tests of their own
+    // (WritingRun.h).
+    void WriteArchive() override {}
+    void CloseAndPlaceArchive() override {}
     void Collect() override {
         if (m_starter.collect)
             m_starter.collect(*this);

@@ -1,0 +1,166 @@
+#include "engine/run/CZkBackupThread.h"
+
+#include <cstdio>
+
+#include "common/PathText.h"
+#include "common/ProgramTextTable.h"
+#include "engine/run/CZkBkTargetWriter.h"
+#include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileReader.h"
+#include "platform/zip/ArchiveObject.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkRunControl.h"
+
+namespace {
+
+constexpr int kSystemErrorText = 6;  // a format with the system's error code
+
+template <class... Args>
+std::string Format(const std::string& format, Args... args) {
+    char text[2048];
+    std::snprintf(text, sizeof text, format.c_str(), args...);
+    return text;
+}
+
+// The open test: the file opens for reading, nobody holds a write lock on it, and its first bytes
+// can be read. Empty when it passes, else the message that says why not.
+std::string TestReadable(const std::string& path) {
+    const platform::Status open = platform::TestExclusiveOpen(path);
+    if (!open)
+        return Format("No se peude abrir,Error (%d), [%s]", open.GetError().SystemCode(), path.c_str()) + " " +
+               open.GetError().Text();
+    platform::FileReader reader;
+    if (!reader.Open(path))
+        return Format("No se peude abrir,Error (%d), [%s]", reader.GetError().SystemCode(), path.c_str()) + " " +
+               reader.GetError().Text();
+    char buffer[4096];
+    if (reader.Read(buffer, sizeof buffer) < 0)
+        return Format("No se puede leer, Error (%d), [%s]", reader.GetError().SystemCode(), path.c_str()) + " " +
+               reader.GetError().Text();
+    return {};
+}
+
+}  // namespace
+
+void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) {
+    CBkFileEntry& entry = *item.first;
+    CBkFileListFolder& folder = *item.second;
+    bool goOn = false;
+    bool stored = false;
+    bool aborted = false;
+    std::string message;
+    std::string source;
+    const std::string nameInArchive = folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
+    try {
+        uint8_t mapped = 0;
+        if (!m_rootPathMap.FindByFolder(&folder, m_mappedPath, mapped))
+            mapped = 0;
+        m_mappedOut = mapped != 0;
+        source = common::AddBackslash(m_mappedOut ? m_mappedPath : folder.Path) + entry.Folder + entry.FileName;
+        goOn = true;
+        stored = true;
+        message = TestReadable(source);
+        if (!message.empty())
+            stored = false;
+        if (stored) {
+            platform::ArchiveAddInfo add;
+            add.sourcePath = source;
+            add.nameInArchive = nameInArchive;
+            add.level = m_compressionLevel;
+            add.smartLevel = 7;
+            add.bufferSize = 65536;
+            add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
+            add.attributes = entry.Attributes;
+            stored = m_archive->ArchiveAddFileWithInfo(add);
+        }
+    } catch (const platform::CZipException& e) {
+        goOn = false;
+        stored = false;
+        const int cause = e.m_iCause;
+        aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
+                  cause == platform::CZipException::abortedSafely;
+        if (!aborted)
+            goOn = true;
+        message = Format("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(), source.c_str());
+        if (cause != platform::CZipException::abortedSafely)
+            m_archive->ArchiveCloseNewEntry(true);
+        if (!goOn)
+            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+        // The target writer stopped the archive because a part could not be placed, or because an
+        // unattended run cannot wait for the next disk: a failure, not the user's stop.
+        if (aborted && m_targetWriter && m_targetWriter->GetStopReason() == CZkBkTargetWriter::Stop::Failed) {
+            aborted = false;
+            message = m_targetWriter->GetStopText();
+        }
+    } catch (const CZkBackupThreadException&) {
+        // A question of the target writer (erase the new disk?) ended the run; its thrower logged why.
+        m_archive->ArchiveCloseNewEntry(true);
+        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+        DeleteArchiveFiles(m_temporaryArchiveName);
+        throw;
+    } catch (const std::exception& e) {
+        const std::string detail = goOn ? std::string() : Format(common::GetProgramText(kSystemErrorText), 0);
+        message = Format("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what();
+        goOn = false;
+        stored = false;
+        aborted = false;
+        m_archive->ArchiveCloseNewEntry(true);
+        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+    }
+
+    if (!goOn) {
+        Log(aborted ? kLogWarning : kLogFailure, message);
+        FlushLog();
+        if (!aborted)
+            m_runControl->SetState(CBkRunControl::kFailed, 0);
+        DeleteArchiveFiles(m_temporaryArchiveName);
+        m_resultCode = aborted ? kResultCancelled : kResultFailed;
+        throw CZkBackupThreadException(aborted ? kCancelText : message);
+    }
+
+    platform::ArchiveEntryInfo info;
+    const uint64_t count = m_archive->ArchiveGetEntryCount();
+    if (stored) {
+        if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1))
+            entry.Crc = info.m_uCrc32;
+        return;
+    }
+    if (!KeepPreviousRecord(entry, folder))
+        entry.State = projects::EntryState::Delete;
+    if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1) && info.GetName() == nameInArchive) {
+        try {
+            m_archive->ArchiveRemoveEntry(count - 1);
+        } catch (const platform::CZipException& e) {
+            // The entry stays in the archive unlisted by the catalogue; restoring never asks for it.
+            Log(kLogDetail, "Could not remove [" + nameInArchive + "]: " + platform::ArchiveErrorText(e));
+        }
+    }
+    if (!message.empty())
+        Log(kLogError, message);
+    Log(kLogError, "Error al copiar archiv [" + source + "]");
+    FlushLog();
+}
+
+bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder) {
+    if (entry.State != projects::EntryState::Changed)
+        return false;
+    if (!m_previousCatalogue) {
+        m_previousCatalogue = std::make_unique<CBkProjectFileList>();
+        if (!m_previousCatalogue->Load(m_project->GetFolderPath() + "/" + kCatalogueName))
+            Log(kLogWarning, "Previous catalogue not read: " + m_previousCatalogue->GetError().Text());
+    }
+    CBkFileListFolder* previousFolder = m_previousCatalogue->FindFolderById(folder.Id);
+    const CBkFileEntry* previous = previousFolder ? previousFolder->FindEntry(entry.Folder, entry.FileName) : nullptr;
+    if (!previous)
+        return false;
+    entry.Size = previous->Size;
+    entry.Time = previous->Time;
+    entry.Attributes = previous->Attributes;
+    entry.Crc = previous->Crc;
+    entry.ArchiveNumber = previous->ArchiveNumber;
+    entry.PrevArchiveNumber = previous->PrevArchiveNumber;
+    entry.Compression = previous->Compression;
+    entry.State = projects::EntryState::Unchanged;
+    return true;
+}

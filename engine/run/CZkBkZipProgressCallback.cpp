@@ -1,0 +1,22 @@
+#include "engine/run/CZkBkZipProgressCallback.h"
+
+#include "engine/run/CZkBkProgressSink.h"
+
+void CZkBkZipProgressCallback::OnBegin(uint64_t total) {
+    ArchiveActionCallback::OnBegin(total);
+    if (!m_sink)
+        return;
+    m_sink->SetText(CZkBkByteProgressSink::kStageStart, m_szFileInZip);
+    m_sink->Notify(CZkBkByteProgressSink::kStageStart, m_szFileInZip, static_cast<int64_t>(total));
+}
+
+bool CZkBkZipProgressCallback::OnProgress(uint64_t amount) {
+    ArchiveActionCallback::OnProgress(amount);
+    if (!m_sink)
+        return true;
+    // The layer reports at most a few megabytes per step; the sink has always taken the low 32
+    // bits as a signed number.
+    m_sink->Notify(CZkBkByteProgressSink::kStep, std::string(),
+                   static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(amount))));
+    return !m_sink->IsCancelled();
+}

@@ -1,0 +1,17 @@
+#include "engine/run/CZkBkZipVolumeCallback.h"
+
+#include "engine/run/CZkBackupThread.h"
+#include "engine/run/CZkBkTargetWriter.h"
+
+bool CZkBkZipVolumeCallback::OnVolume(uint64_t value) {
+    if (m_code != platform::ArchiveVolumeCode::forReading && m_code != platform::ArchiveVolumeCode::forWriting)
+        return false;
+    if (value == UINT64_MAX)
+        return true;
+    CZkBkTargetWriter* writer = m_run ? m_run->GetTargetWriter() : nullptr;
+    if (!writer)
+        return false;  // nobody would place the volume just finished
+    int32_t answer = 0;
+    writer->OnNextDisk(static_cast<int32_t>(m_uVolumeNeeded), answer);
+    return answer == 1;
+}
