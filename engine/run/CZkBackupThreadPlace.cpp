@@ -16,8 +16,8 @@ constexpr uint64_t kCatalogueSizeLimit = uint64_t(16) << 30;
 }  // namespace
 
 void CZkBackupThread::CloseAndPlaceArchive() {
-    if (m_nothingNew)
-        return;  // the writing stage ended the run early: no archive was made
+    if (m_nothingNew || !m_archive)
+        return;  // the run ended early: no archive was made
     std::optional<CZkBackupThreadException> pending = std::move(m_pendingException);
     m_pendingException.reset();
 

@@ -439,7 +439,7 @@ TEST_F(RemovableDiskTest, CancelAtTheDiskPromptCancelsTheRun) {
 namespace {
 
 // A disc target: the archive waits in the temporary folder and is burned to libburn's file drive.
-class DiscTargetTest : public WriteAndPlaceTest {
+class BurnedArchiveTest : public WriteAndPlaceTest {
 protected:
     void SetUp() override {
         WriteAndPlaceTest::SetUp();
@@ -461,7 +461,7 @@ protected:
     void ExpectStagingEmpty() { EXPECT_TRUE(fs::is_empty(m_dir / "staging")); }
 };
 
-TEST_F(DiscTargetTest, TheArchiveIsBurnedUnderItsFinalName) {
+TEST_F(BurnedArchiveTest, TheArchiveIsBurnedUnderItsFinalName) {
     WritingSetup setup = Disc("stdio:" + m_dir / "disc.iso");
     setup.discFreeSpace = 10485760;  // what stays free is below 10 MB: the disc is closed
     const Outcome outcome = RunOnce(setup, true, ExecutionType::Scheduled);
@@ -474,7 +474,7 @@ TEST_F(DiscTargetTest, TheArchiveIsBurnedUnderItsFinalName) {
     EXPECT_TRUE(fs::exists(Catalogue()));
 }
 
-TEST_F(DiscTargetTest, ABurnThatFailsInAnUnattendedRunFailsTheRun) {
+TEST_F(BurnedArchiveTest, ABurnThatFailsInAnUnattendedRunFailsTheRun) {
     // a drive without a disc; an unattended run does not ask for another
     const Outcome outcome = RunOnce(Disc("stdio:"), true, ExecutionType::Scheduled);
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;

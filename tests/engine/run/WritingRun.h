@@ -62,6 +62,12 @@ public:
     std::function<void(WritingRun&, size_t)> afterStore;
 
 protected:
+    // The stages before the archive are played by OpenArchive below.
+    void Initialise() override {}
+    void LoadCatalogue() override {}
+    void NameArchives() override {}
+    void SizeVolumes() override {}
+    void Collect() override {}
     void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
         CZkBackupThread::StoreFile(item);
         if (afterStore)
