@@ -4,6 +4,7 @@
 // entries and close the archive, so that the archive the set-up opened can be checked with 7z.
 // What the run built is recorded when it finishes. A disc target's recorder is a stand-in.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,9 @@ struct ProbeOutcome {
     std::map<std::string, int32_t> catalogue;
     std::vector<CZkBkExtraEntry> extraEntries;
     std::string newCatalogueFile;
+    // The new catalogue file as the writing stage found it (the run removes it at its end).
+    std::optional<std::filesystem::file_status> newCatalogueStatus;
+    uint64_t newCatalogueSize = 0;
 };
 
 class ProbeRunStarter : public CZkBackupThreadStarter {
@@ -91,6 +95,14 @@ protected:
         if (m_nothingNew || !m_archive)
             return;
         m_outcome.archiveOpened = true;
+        if (std::filesystem::exists(m_newCatalogueFile)) {
+            m_outcome.newCatalogueStatus = std::filesystem::status(m_newCatalogueFile);
+            m_outcome.newCatalogueSize = std::filesystem::file_size(m_newCatalogueFile);
+        }
+        // The stand-in reports no progress (the counts the test reads stay the collect stage's) and
+        // leaves every volume where the archive layer wrote it.
+        m_archive->ArchiveSetProgressCallback(nullptr);
+        m_archive->ArchiveSetVolumeCallback(nullptr);
         if (m_starter.write) {
             m_starter.write(*m_archive, m_extraEntries);
             return;
@@ -100,6 +112,7 @@ protected:
         // The writing stages would place it; here it stays under its temporary name for the test.
         m_archive->ArchiveClose();
     }
+    void CloseAndPlaceArchive() override {}
 
     void Finish() override {
         ProbeOutcome& o = m_outcome;

@@ -69,9 +69,11 @@ TEST_F(RunOpenArchiveTest, TheArchiveCarriesTheProjectSettingsAndTheCatalogueWit
         EXPECT_TRUE(outcome.newCatalogueFile.starts_with(home.Dir() / ("Temp/$QuentoBackup/List" +
                                                                       std::string(c.project) + "#")))
             << outcome.newCatalogueFile;
-        EXPECT_EQ(fs::file_size(outcome.newCatalogueFile), 0u);
-        EXPECT_EQ(fs::status(outcome.newCatalogueFile).permissions() & fs::perms::all,
+        ASSERT_TRUE(outcome.newCatalogueStatus);
+        EXPECT_EQ(outcome.newCatalogueSize, 0u);
+        EXPECT_EQ(outcome.newCatalogueStatus->permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(fs::exists(outcome.newCatalogueFile)) << "the run leaves no temporary catalogue behind";
         EXPECT_EQ(outcome.selected, std::vector<std::string>{home.Dir() / "data/a.txt"});
         EXPECT_EQ(outcome.newFileRootCount, 1);
 

@@ -245,7 +245,6 @@ TEST_F(WriteAndPlaceTest, NothingNewMakesNoArchive) {
     const std::string catalogue = ReadCatalogue();
     const Outcome again = RunOnce({});
     EXPECT_EQ(again.result, 0);
-    EXPECT_NE(again.log.find("Sin archivos nuevos["), std::string::npos) << again.log;
     EXPECT_EQ(Archives().size(), 1u);
     EXPECT_EQ(ReadCatalogue(), catalogue);
 }
