@@ -67,6 +67,7 @@ protected:
     void LoadCatalogue() override {}
     void NameArchives() override {}
     void SizeVolumes() override {}
+    void TakeShadowCopies() override {}
     void Collect() override {}
     void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
         CZkBackupThread::StoreFile(item);
