@@ -1,8 +1,9 @@
 #pragma once
 // A backup run with its real stages up to the opened archive, started the way the task monitor and
-// the scheduler start runs. The writing stages are stood in for: by default they add the two extra
-// entries and close the archive, so that the archive the set-up opened can be checked with 7z.
-// What the run built is recorded when it finishes. A disc target's recorder is a stand-in.
+// the scheduler start runs. The writing stages are stood in for unless the starter asks for the real
+// ones: by default they add the two extra entries and close the archive, so that the archive the
+// set-up opened can be checked with 7z. What the run built is recorded when it finishes. A disc
+// target's recorder is a stand-in.
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/zip/ArchiveObject.h"
+#include "projects/archives/CBkArchiveIndex.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -50,6 +52,8 @@ struct ProbeOutcome {
     bool strongEncryption = false;
     uint8_t pwdExists = 0;
     std::vector<std::string> selected;  // root path + folder + name of each selected file
+    // Each root's path inside a snapshot, "" for a root read live.
+    std::vector<std::string> mappedRoots;
     // Every catalogue entry: root path + folder + name -> archive number.
     std::map<std::string, int32_t> catalogue;
     std::vector<CZkBkExtraEntry> extraEntries;
@@ -59,12 +63,20 @@ struct ProbeOutcome {
     uint64_t newCatalogueSize = 0;
 };
 
+class ProbeRun;
+
 class ProbeRunStarter : public CZkBackupThreadStarter {
 public:
     std::shared_ptr<platform::DiscRecorder> recorder;
     std::vector<std::string> recorderAddresses;
     // Runs in place of the writing stages; the default adds the extra entries and closes.
     std::function<void(platform::ArchiveObject&, const std::vector<CZkBkExtraEntry>&)> write;
+    // Set: the real writing and closing stages run instead.
+    bool realWriting = false;
+    // Called on the run's thread once the snapshots are taken (or not), and before each selected
+    // file is stored.
+    std::function<void(ProbeRun&)> afterShadowCopies;
+    std::function<void(ProbeRun&)> beforeStore;
 
     std::optional<ProbeOutcome> Outcome(const std::string& project) {
         std::lock_guard lock(mutex);
@@ -87,11 +99,28 @@ class ProbeRun : public CZkBackupThread {
 public:
     explicit ProbeRun(ProbeRunStarter& starter) : m_starter(starter) {}
 
+    const std::string& FinalArchiveName() const { return m_finalArchiveName; }
+
 protected:
     std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string&) override { return m_starter.recorder; }
     std::vector<std::string> ListRecorderAddresses() override { return m_starter.recorderAddresses; }
 
+    void TakeShadowCopies() override {
+        CZkBackupThread::TakeShadowCopies();
+        if (m_starter.afterShadowCopies)
+            m_starter.afterShadowCopies(*this);
+    }
+    void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
+        if (m_starter.beforeStore)
+            m_starter.beforeStore(*this);
+        CZkBackupThread::StoreFile(item);
+    }
     void WriteArchive() override {
+        // Taken here: the real writing stage drops from the catalogue what it could not store.
+        for (const auto& [entry, folder] : m_selectedFiles)
+            m_outcome.selected.push_back(folder->Path + entry->Folder + entry->FileName);
+        if (m_starter.realWriting)
+            return CZkBackupThread::WriteArchive();
         if (m_nothingNew || !m_archive)
             return;
         m_outcome.archiveOpened = true;
@@ -112,7 +141,10 @@ protected:
         // The writing stages would place it; here it stays under its temporary name for the test.
         m_archive->ArchiveClose();
     }
-    void CloseAndPlaceArchive() override {}
+    void CloseAndPlaceArchive() override {
+        if (m_starter.realWriting)
+            CZkBackupThread::CloseAndPlaceArchive();
+    }
 
     void Finish() override {
         ProbeOutcome& o = m_outcome;
@@ -143,8 +175,12 @@ protected:
                 for (const CBkFileEntry& entry : folder->GetEntries())
                     o.catalogue[folder->Path + entry.Folder + entry.FileName] = entry.ArchiveNumber;
         }
-        for (const auto& [entry, folder] : m_selectedFiles)
-            o.selected.push_back(folder->Path + entry->Folder + entry->FileName);
+        for (int i = 0; i < m_project->GetRootCount(); ++i) {
+            std::string path;
+            uint8_t mapped = 0;
+            m_rootPathMap.FindByRoot(m_project->GetRoot(i), path, mapped);
+            o.mappedRoots.push_back(mapped ? path : std::string());
+        }
         if (m_archive)
             m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
         {
@@ -172,8 +208,9 @@ public:
         platform::MakeFolders(m_config.sTempFolder).Ok();
         m_backupLog.Open(m_dir / "backup.log");
         m_errors.Open(m_dir / "error.log");
+        m_index.Load();
         m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
-                                                        &m_errors, nullptr, &starter);
+                                                        &m_errors, &m_index, &starter);
     }
     ~ProbeRunHome() { m_manager.reset(); }
 
@@ -228,6 +265,7 @@ private:
     CLogFile m_backupLog;
     CLogFile m_configLog;
     CZkErrorCounter m_errors;
+    CBkArchiveIndex m_index{&m_config};
     std::unique_ptr<CBkProjectManager> m_manager;
 };
 
