@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/zip/ArchiveObject.h"
@@ -25,7 +23,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/run/RunHome.h"
 
 namespace testsupport {
 
@@ -197,76 +195,25 @@ private:
 
 inline std::unique_ptr<CZkBackupThread> ProbeRunStarter::MakeRun() { return std::make_unique<ProbeRun>(*this); }
 
-// A program home with its logs, configuration and project manager, whose runs are probe runs.
-class ProbeRunHome {
+// A program home whose runs are probe runs.
+class ProbeRunHome : public RunHome {
 public:
     ProbeRunHome() {
-        platform::MakeFolders(m_dir / "Projects").Ok();
-        m_config.BackupFolder = m_dir / "Backup/";
-        m_config.iTempType = projects::TempFolderType::InChosenFolder;
-        m_config.sTempFolder = m_dir / "Temp/";
-        platform::MakeFolders(m_config.sTempFolder).Ok();
-        m_backupLog.Open(m_dir / "backup.log");
-        m_errors.Open(m_dir / "error.log");
-        m_index.Load();
-        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
-                                                        &m_errors, &m_index, &starter);
+        index.Load();
+        OpenManager(starter, &index);
     }
-    ~ProbeRunHome() { m_manager.reset(); }
-
-    // A project saved in the projects folder; `edit` sets it up before it is saved and added.
-    std::shared_ptr<CBkRunControl> AddProject(const std::string& name, const std::function<void(CBkProject&)>& edit) {
-        auto project = std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get());
-        project->Actions.bOnErrorEMail = false;
-        project->Actions.bOnErrorMsg = false;
-        project->bEnableLocked = false;
-        project->Target.iTargetType = projects::TargetType::BackupFolder;
-        edit(*project);
-        EXPECT_TRUE(project->Save()) << project->GetError().Text();
-        return m_manager->AddProject(std::move(project));
-    }
-    // A root folder of the project, with its default entry taking every file.
-    static CBkRootItem* AddRoot(CBkProject& project, const std::string& path, bool recursive = true) {
-        auto root = std::make_unique<CBkRootItem>(&project);
-        (void)root->SetRootPath(path.ends_with('/') ? path : path + "/");
-        root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
-        root->GetDefaultFolder().bRecursive = recursive;
-        return project.AddRoot(std::move(root));
-    }
+    ~ProbeRunHome() { CloseManager(); }
 
     // Starts a run as the task monitor (manual) or the scheduler (scheduled) does and waits for its end.
     ProbeOutcome Run(CBkRunControl& control, bool scheduled = false, bool full = false) {
         starter.Forget(control.GetProject()->GetName());
-        CBkScheduleItem entry;
-        entry.Kind = scheduled ? projects::ScheduleKind::Weekly : projects::ScheduleKind::ManualStart;
-        entry.Id = scheduled ? 0x51 : 0;
-        entry.BackupType = full ? projects::ScheduleBackup::Full : projects::ScheduleBackup::ProjectType;
-        control.Start(&entry, scheduled ? ExecutionType::Scheduled : ExecutionType::Manual);
-        platform::ThreadHandle run = control.GetRunHandle();
+        platform::ThreadHandle run = Start(control, scheduled ? 0x51 : 0, full);
         EXPECT_EQ(run.Wait(60000), platform::WaitResult::Signalled);
         return starter.Outcome(control.GetProject()->GetName()).value_or(ProbeOutcome{});
     }
 
-    std::string Log() {
-        m_backupLog.Flush();
-        return m_dir.ReadFile("backup.log");
-    }
-    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
-
-    const TempDir& Dir() const { return m_dir; }
-    CZkBkConfig& Config() { return m_config; }
-    CBkProjectManager& Manager() { return *m_manager; }
-
     ProbeRunStarter starter;
-
-private:
-    TempDir m_dir;
-    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
-    CLogFile m_backupLog;
-    CLogFile m_configLog;
-    CZkErrorCounter m_errors;
-    CBkArchiveIndex m_index{&m_config};
-    std::unique_ptr<CBkProjectManager> m_manager;
+    CBkArchiveIndex index{&config};
 };
 
 }  // namespace testsupport

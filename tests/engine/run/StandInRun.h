@@ -17,6 +17,8 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Sync.h"
 #include "projects/project/CBkProject.h"
+#include "tests/engine/run/RunHome.h"
+#include "tests/support/WaitFor.h"
 
 namespace testsupport {
 
@@ -161,5 +163,41 @@ private:
 };
 
 inline std::unique_ptr<CZkBackupThread> StandInRunStarter::MakeRun() { return std::make_unique<StandInRun>(*this); }
+
+// A program home whose runs are stand-in runs, for the tests of one program; the stand-in runs
+// keep their files in its "temp" folder.
+class StandInRunTest : public ::testing::Test, public RunHome {
+protected:
+    StandInRunTest() {
+        platform::MakeFolders(dir / "temp/final").Ok();
+        OpenManager(starter);
+    }
+    ~StandInRunTest() override { CloseManager(); }
+    // Runs still working finish, then the manager goes.
+    void TearDown() override {
+        if (!manager)
+            return;
+        for (const std::string& name : manager->GetProjectNames())
+            starter.Finish(name);
+        CloseManager();
+    }
+
+    RunOutcome WaitForEnd(platform::ThreadHandle run, const std::string& name) {
+        EXPECT_EQ(run.Wait(60000), platform::WaitResult::Signalled) << name;
+        return starter.Outcome(name).value_or(RunOutcome{});
+    }
+    // Started as the task monitor starts it, and waited for.
+    RunOutcome RunToEnd(CBkRunControl& control) {
+        const std::string name = control.GetProject()->GetName();
+        starter.Forget(name);
+        return WaitForEnd(Start(control), name);
+    }
+    // The run of the project passed its collect stage's checkpoint at least so often.
+    bool Working(const std::string& name, int passes = 1) {
+        return WaitFor([&] { return starter.Passes(name) >= passes; });
+    }
+
+    StandInRunStarter starter{dir / "temp"};
+};
 
 }  // namespace testsupport

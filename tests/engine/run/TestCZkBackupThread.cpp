@@ -4,11 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
 #include "engine/run/CZkBackupThreadException.h"
-#include "projects/config/CZkBkConfig.h"
-#include "projects/tasks/CBkProjectManager.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -20,61 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BackupRunTest : public ::testing::Test {
+class BackupRunTest : public testsupport::StandInRunTest {
 protected:
-    void SetUp() override {
-        fs::create_directories(m_dir / "Projects");
-        fs::create_directories(m_dir / "temp/final");
-        m_backupLog.Open(m_dir / "backup.log");
-        m_configLog.Open(m_dir / "config.log");
-        m_errors.Open(m_dir / "error.log");
-        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
-                                                        &m_errors, nullptr, &m_starter);
-    }
-    void TearDown() override {
-        if (!m_manager)
-            return;
-        for (const std::string& name : m_manager->GetProjectNames())
-            m_starter.Finish(name);
-        m_manager.reset();
-    }
-
     std::shared_ptr<CBkRunControl> AddProject(const std::string& name, bool openFiles = false) {
-        fs::create_directories(m_dir / ("Projects/" + name));
-        auto project = std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get());
-        project->bEnableLocked = openFiles;
-        project->Actions.bOnErrorEMail = false;  // no mail account here: its failure would count as an error
-        return m_manager->AddProject(std::move(project));
+        return RunHome::AddProject(name, [&](CBkProject& project) { project.bEnableLocked = openFiles; });
     }
-    // A start as the task monitor makes it (schedule id 0), or as the scheduler makes it.
-    platform::ThreadHandle Start(CBkRunControl& control, int32_t scheduleId = 0, bool full = false) {
-        CBkScheduleItem entry;
-        entry.Kind = scheduleId ? projects::ScheduleKind::Weekly : projects::ScheduleKind::ManualStart;
-        entry.Id = scheduleId;
-        entry.BackupType = full ? projects::ScheduleBackup::Full : projects::ScheduleBackup::ProjectType;
-        control.Start(&entry, scheduleId ? ExecutionType::Scheduled : ExecutionType::Manual);
-        return control.GetRunHandle();
-    }
-    RunOutcome WaitForEnd(platform::ThreadHandle run, const std::string& name) {
-        EXPECT_EQ(run.Wait(20000), platform::WaitResult::Signalled) << name;
-        return m_starter.Outcome(name).value_or(RunOutcome{});
-    }
-    std::string Log() {
-        m_backupLog.Flush();
-        return m_dir.ReadFile("backup.log");
-    }
-    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
-    bool Working(const std::string& name, int passes = 1) {
-        return WaitFor([&] { return m_starter.Passes(name) >= passes; });
-    }
-
-    testsupport::TempDir m_dir;
-    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
-    CLogFile m_backupLog;
-    CLogFile m_configLog;
-    CZkErrorCounter m_errors;
-    testsupport::StandInRunStarter m_starter{m_dir / "temp"};
-    std::unique_ptr<CBkProjectManager> m_manager;
 };
 
 }  // namespace
@@ -85,7 +31,7 @@ TEST_F(BackupRunTest, ARunGoesThroughItsStagesAndGivesTheProjectBack) {
     ASSERT_TRUE(run.IsValid());
     ASSERT_TRUE(Working("Docs")) << "the run-control thread gave the run its first resume";
     EXPECT_TRUE(control->GetState() & CBkRunControl::kInitialising);
-    m_starter.Finish("Docs");
+    starter.Finish("Docs");
     const RunOutcome outcome = WaitForEnd(run, "Docs");
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(outcome.errors + outcome.warnings, 0);
@@ -103,13 +49,13 @@ TEST_F(BackupRunTest, ARunGoesThroughItsStagesAndGivesTheProjectBack) {
     }
     EXPECT_FALSE(outcome.unattendedPrompter) << "a manual run asks the user";
 
-    m_starter.Forget("Docs");
-    m_starter.Finish("Docs");
+    starter.Forget("Docs");
+    starter.Finish("Docs");
     EXPECT_EQ(WaitForEnd(Start(*control, 0x1A2B), "Docs").result, 0) << "the project could start again";
     EXPECT_TRUE(Logged("#N#PRJ#Docs#Backup type: INC"));
     EXPECT_TRUE(Logged("#N#PRJ#Docs#SchID=1a2b"));
     EXPECT_TRUE(Logged("#N#PRJ#Docs#Execution type: Scheduled"));
-    EXPECT_TRUE(m_starter.Outcome("Docs")->unattendedPrompter) << "a scheduled run never waits for a click";
+    EXPECT_TRUE(starter.Outcome("Docs")->unattendedPrompter) << "a scheduled run never waits for a click";
 }
 
 TEST_F(BackupRunTest, APausedRunIsHeldAtItsCheckpointUntilResumed) {
@@ -118,10 +64,10 @@ TEST_F(BackupRunTest, APausedRunIsHeldAtItsCheckpointUntilResumed) {
     ASSERT_TRUE(Working("Docs"));
     control->Pause();
     ASSERT_TRUE(WaitFor([&] { return run.IsHeld(); }));
-    const int passes = m_starter.Passes("Docs");
+    const int passes = starter.Passes("Docs");
     // Longer than a throttling period: the run-control thread's resumes must not let it go.
     std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    EXPECT_EQ(m_starter.Passes("Docs"), passes);
+    EXPECT_EQ(starter.Passes("Docs"), passes);
     control->Start(nullptr, ExecutionType::None);
     EXPECT_TRUE(Working("Docs", passes + 1));
 }
@@ -129,17 +75,17 @@ TEST_F(BackupRunTest, APausedRunIsHeldAtItsCheckpointUntilResumed) {
 // Whether it works or is paused, a stopped run ends at its next cancel test, deletes its temporary
 // files and gives back the project and its task slot.
 TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) {
-    m_config.bLimitMaxTaskAmount = 1;
-    m_config.nLimitTaskAmount = 1;
-    m_manager->ApplyConfiguration(false);
+    config.bLimitMaxTaskAmount = 1;
+    config.nLimitTaskAmount = 1;
+    manager->ApplyConfiguration(false);
     auto control = AddProject("Docs");
     for (const bool paused : {false, true}) {
-        m_starter.Forget("Docs");
+        starter.Forget("Docs");
         platform::ThreadHandle run = Start(*control, 7);
         ASSERT_TRUE(Working("Docs")) << paused;
-        const std::string temporary = m_dir / "temp/Docs_t$$$.zip";
+        const std::string temporary = dir / "temp/Docs_t$$$.zip";
         EXPECT_TRUE(fs::exists(temporary));
-        EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), 0);
+        EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 0);
         if (paused) {
             control->Pause();
             ASSERT_TRUE(WaitFor([&] { return run.IsHeld(); }));
@@ -150,9 +96,9 @@ TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) 
         EXPECT_EQ(outcome.warnings, 1);
         EXPECT_EQ(outcome.worstMessage, "User break project");
         EXPECT_FALSE(fs::exists(temporary)) << paused;
-        EXPECT_FALSE(fs::exists(m_dir / "temp/Docs_t$$$.z01")) << paused;
-        EXPECT_FALSE(fs::exists(m_dir / "temp/Docs.part")) << paused;
-        EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), 1) << paused;
+        EXPECT_FALSE(fs::exists(dir / "temp/Docs_t$$$.z01")) << paused;
+        EXPECT_FALSE(fs::exists(dir / "temp/Docs.part")) << paused;
+        EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 1) << paused;
         EXPECT_EQ(control->GetState() & (CBkRunControl::kRunning | CBkRunControl::kPaused), 0u);
         EXPECT_FALSE(control->GetStopEvent().IsSet()) << "the run took the request";
     }
@@ -161,9 +107,9 @@ TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) 
 }
 
 TEST_F(BackupRunTest, ScheduledRunsBeyondTheTaskLimitWaitForASlotAndCanBeStoppedWhileTheyWait) {
-    m_config.bLimitMaxTaskAmount = 1;
-    m_config.nLimitTaskAmount = 3;
-    m_manager->ApplyConfiguration(false);
+    config.bLimitMaxTaskAmount = 1;
+    config.nLimitTaskAmount = 3;
+    manager->ApplyConfiguration(false);
     std::vector<std::shared_ptr<CBkRunControl>> controls;
     std::vector<platform::ThreadHandle> runs;
     for (const char* name : {"A", "B", "C", "D"})
@@ -176,7 +122,7 @@ TEST_F(BackupRunTest, ScheduledRunsBeyondTheTaskLimitWaitForASlotAndCanBeStopped
     runs.push_back(Start(*controls[3], 103));
     ASSERT_TRUE(WaitFor([&] { return Logged("#N#PRJ#D#Check task amount limit (3)"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(m_starter.Passes("D"), 0) << "the fourth waits while three run";
+    EXPECT_EQ(starter.Passes("D"), 0) << "the fourth waits while three run";
 
     auto manual = AddProject("Manual");
     platform::ThreadHandle manualRun = Start(*manual);
@@ -185,21 +131,21 @@ TEST_F(BackupRunTest, ScheduledRunsBeyondTheTaskLimitWaitForASlotAndCanBeStopped
 
     controls[3]->Stop();
     EXPECT_EQ(WaitForEnd(runs[3], "D").result, CZkBackupThread::kResultCancelled);
-    EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), 0) << "the stopped waiter took no slot";
+    EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 0) << "the stopped waiter took no slot";
 
     runs[3] = Start(*controls[3], 103);
     ASSERT_TRUE(WaitFor([&] { return Log().rfind("#N#PRJ#D#Check task amount limit (3)") > Log().find("#N#PRJ#D#Check task amount limit (3)"); }));
-    m_starter.Finish("A");
+    starter.Finish("A");
     EXPECT_EQ(WaitForEnd(runs[0], "A").result, 0);
     EXPECT_TRUE(Working("D")) << "the slot A gave back went to D";
     EXPECT_TRUE(Logged("#N#PRJ#D#Check task amount limit - Completo"));
 
     for (const char* name : {"B", "C", "D", "Manual"})
-        m_starter.Finish(name);
+        starter.Finish(name);
     for (auto& run : runs)
         run.Wait(20000);
     manualRun.Wait(20000);
-    EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), 3);
+    EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 3);
 }
 
 TEST_F(BackupRunTest, HowTheStagesEndDecidesTheResult) {
@@ -232,15 +178,15 @@ TEST_F(BackupRunTest, HowTheStagesEndDecidesTheResult) {
     };
     auto control = AddProject("P");
     for (const auto& c : cases) {
-        m_starter.Forget("P");
-        m_starter.collect = c.collect;
+        starter.Forget("P");
+        starter.collect = c.collect;
         control->SetState(0, CBkRunControl::kFailed);
-        const int counted = m_errors.Get();
+        const int counted = errors.Get();
         const RunOutcome outcome = WaitForEnd(Start(*control), "P");
         EXPECT_EQ(outcome.result, c.result) << c.what;
         EXPECT_EQ((control->GetState() & CBkRunControl::kFailed) != 0, c.failedBit) << c.what;
         EXPECT_EQ(outcome.errors, c.errors) << c.what;
-        EXPECT_EQ(m_errors.Get(), counted + c.errors) << c.what;
+        EXPECT_EQ(errors.Get(), counted + c.errors) << c.what;
         if (c.logged) {
             EXPECT_TRUE(Logged(c.logged)) << c.what;
         }
@@ -261,19 +207,19 @@ TEST_F(BackupRunTest, RunsThatNeedTheSameCriticalResourceTakeTurns) {
     second->Stop();
     EXPECT_EQ(WaitForEnd(secondRun, "Second").result, CZkBackupThread::kResultCancelled) << "a stop ends the wait";
 
-    m_starter.Forget("Second");
+    starter.Forget("Second");
     secondRun = Start(*second);
-    ASSERT_TRUE(WaitFor([&] { return CZkCriticalResources::Instance().GetHeld() != 0 && m_starter.Passes("Second") == 0; }));
-    m_starter.Finish("First");
+    ASSERT_TRUE(WaitFor([&] { return CZkCriticalResources::Instance().GetHeld() != 0 && starter.Passes("Second") == 0; }));
+    starter.Finish("First");
     WaitForEnd(firstRun, "First");
     EXPECT_TRUE(Working("Second")) << "the resource went to the waiting run";
     EXPECT_TRUE(Logged("#N#PRJ#Second#Critical resources - Success request"));
-    m_starter.Finish("Second");
+    starter.Finish("Second");
     WaitForEnd(secondRun, "Second");
     EXPECT_EQ(CZkCriticalResources::Instance().GetHeld(), 0u) << "given back when the stages end";
 
     auto plain = AddProject("Plain");
-    m_starter.Finish("Plain");
+    starter.Finish("Plain");
     WaitForEnd(Start(*plain), "Plain");
     EXPECT_FALSE(Logged("#N#PRJ#Plain#Critical resource")) << "a run that needs none never waits";
 }
@@ -295,19 +241,19 @@ TEST_F(BackupRunTest, TheLogCountsWarningsAndErrorsAndKeepsTheWorstMessage) {
     auto control = AddProject("L");
     int caseNo = 0;
     for (const auto& c : cases) {
-        m_starter.Forget("L");
-        m_starter.collect = [&c](StandInRun& run) {
+        starter.Forget("L");
+        starter.collect = [&c](StandInRun& run) {
             for (const auto& [level, text] : c.messages)
                 run.Log(level, text);
             run.FlushLog();
         };
-        const int counted = m_errors.Get();
+        const int counted = errors.Get();
         const RunOutcome outcome = WaitForEnd(Start(*control), "L");
         EXPECT_EQ(outcome.errors, c.errors) << caseNo;
         EXPECT_EQ(outcome.warnings, c.warnings) << caseNo;
         EXPECT_EQ(outcome.worstLevel, c.worstLevel) << caseNo;
         EXPECT_EQ(outcome.worstMessage, c.worst) << caseNo;
-        EXPECT_EQ(m_errors.Get(), counted + c.errors) << caseNo << ": each error once in the program's counter";
+        EXPECT_EQ(errors.Get(), counted + c.errors) << caseNo << ": each error once in the program's counter";
         ++caseNo;
     }
     const std::string log = Log();

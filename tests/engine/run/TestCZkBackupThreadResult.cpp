@@ -11,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
 #include "common/ProgramTextTable.h"
 #include "engine/notices/ResultMessageSink.h"
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/shutdown/RunPowerControl.h"
-#include "projects/config/CZkBkConfig.h"
-#include "projects/tasks/CBkProjectManager.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
@@ -49,55 +45,27 @@ public:
     std::atomic<int> calls{0};
 };
 
-class RunEndTest : public ::testing::Test {
+class RunEndTest : public testsupport::StandInRunTest {
 protected:
-    void SetUp() override {
-        fs::create_directories(m_dir / "Projects");
-        fs::create_directories(m_dir / "temp/final");
-        m_backupLog.Open(m_dir / "backup.log");
-        m_configLog.Open(m_dir / "config.log");
-        m_errors.Open(m_dir / "error.log");
+    RunEndTest() {
         m_previousSink = engine::InstallResultMessageSink(m_sink);
         m_previousPower = engine::InstallPowerControl(m_power);
         // Runs of "Busy" work until told to finish; every other run finishes at once, or as told.
-        m_starter.collect = [this](StandInRun& run) {
+        starter.collect = [this](StandInRun& run) {
             if (run.GetProject().GetName() == "Busy")
                 run.WorkUntilFinished();
             else if (m_collect)
                 m_collect(run);
         };
-        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
-                                                        &m_errors, nullptr, &m_starter);
     }
     void TearDown() override {
-        for (const std::string& name : m_manager->GetProjectNames())
-            m_starter.Finish(name);
-        m_manager.reset();
+        StandInRunTest::TearDown();
         engine::InstallResultMessageSink(m_previousSink);
         engine::InstallPowerControl(m_previousPower);
     }
 
     std::shared_ptr<CBkRunControl> AddProject(const std::string& name, const CBkProjectActions& actions) {
-        fs::create_directories(m_dir / ("Projects/" + name));
-        auto project = std::make_unique<CBkProject>(m_dir / ("Projects/" + name), m_manager.get());
-        project->bEnableLocked = false;
-        project->Actions = actions;
-        return m_manager->AddProject(std::move(project));
-    }
-    platform::ThreadHandle Start(CBkRunControl& control) {
-        CBkScheduleItem entry;
-        entry.Kind = projects::ScheduleKind::ManualStart;
-        control.Start(&entry, ExecutionType::Manual);
-        return control.GetRunHandle();
-    }
-    testsupport::RunOutcome RunToEnd(CBkRunControl& control, const std::string& name) {
-        platform::ThreadHandle run = Start(control);
-        EXPECT_EQ(run.Wait(60000), platform::WaitResult::Signalled) << name;
-        return m_starter.Outcome(name).value_or(testsupport::RunOutcome{});
-    }
-    std::string Log() {
-        m_backupLog.Flush();
-        return m_dir.ReadFile("backup.log");
+        return RunHome::AddProject(name, [&](CBkProject& project) { project.Actions = actions; });
     }
     std::vector<std::string> Titles() {
         std::lock_guard lock(m_sink->mutex);
@@ -107,14 +75,7 @@ protected:
         return titles;
     }
 
-    testsupport::TempDir m_dir;
-    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
-    CLogFile m_backupLog;
-    CLogFile m_configLog;
-    CZkErrorCounter m_errors;
-    testsupport::StandInRunStarter m_starter{m_dir / "temp"};
     std::function<void(StandInRun&)> m_collect;
-    std::unique_ptr<CBkProjectManager> m_manager;
     std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
     std::shared_ptr<StandInPower> m_power = std::make_shared<StandInPower>();
     std::shared_ptr<engine::ResultMessageSink> m_previousSink;
@@ -140,8 +101,8 @@ TEST_F(RunEndTest, WindowNoticeReportsTheRunsResult) {
         if (run.GetProject().GetName() == "Bad")
             run.FailWith("Error al renombrar [/srv/Bad.zip]");
     };
-    EXPECT_EQ(RunToEnd(*good, "Good").result, 0);
-    EXPECT_EQ(RunToEnd(*bad, "Bad").result, -4);
+    EXPECT_EQ(RunToEnd(*good).result, 0);
+    EXPECT_EQ(RunToEnd(*bad).result, -4);
 
     std::lock_guard lock(m_sink->mutex);
     ASSERT_EQ(m_sink->items.size(), 2u);
@@ -158,22 +119,22 @@ TEST_F(RunEndTest, EmailGoesOutAndOneThatCannotIsLoggedWhileTheRunKeepsItsResult
     testsupport::SmtpTestServer server({}, mailDir.Path());
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
-    CZkBkNotifyAccount& account = m_config.NotifyAccount;
+    CZkBkNotifyAccount& account = config.NotifyAccount;
     account.sSmtpServer = "127.0.0.1";
     account.iSmtpPort = server.Port();
     account.sEMailAddr = "copias@corvane.test";
     account.sAdminEMail = "admin@corvane.test";
     auto control = AddProject("Docs", Notify(false, true, true));
 
-    EXPECT_EQ(RunToEnd(*control, "Docs").result, 0);
+    EXPECT_EQ(RunToEnd(*control).result, 0);
     ASSERT_EQ(server.Messages().size(), 1u);
     EXPECT_EQ(server.Messages()[0].Header("Subject"), "QuentoBackup: copia de seguridad del proyecto Docs finalizada");
     EXPECT_NE(Log().find("#N#PRJ#Docs#" + common::GetProgramText(104)), std::string::npos);
 
     // Nothing listens there now: the mail fails, the run does not.
     account.iSmtpPort = 1;
-    m_starter.Forget("Docs");
-    const testsupport::RunOutcome outcome = RunToEnd(*control, "Docs");
+    starter.Forget("Docs");
+    const testsupport::RunOutcome outcome = RunToEnd(*control);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.errors, 1) << "the failed mail counts as an error of the run";
     EXPECT_EQ(control->GetState() & CBkRunControl::kFailed, 0u);
@@ -198,9 +159,9 @@ TEST_F(RunEndTest, PowerOffComesWhateverTheResultOnlyWhenAskedFor) {
             throw CZkBackupThreadException(CZkBackupThread::kCancelText);
         }
     };
-    RunToEnd(*quiet, "Quiet");
+    RunToEnd(*quiet);
     EXPECT_EQ(m_power->calls, 0);
-    EXPECT_EQ(RunToEnd(*off, "Off").result, -2);
+    EXPECT_EQ(RunToEnd(*off).result, -2);
     EXPECT_EQ(m_power->calls, 1);
     EXPECT_NE(Log().find("#N#PRJ#Off#ShutDownPC - Execute PC ShutDown"), std::string::npos);
 }
@@ -209,7 +170,7 @@ TEST_F(RunEndTest, PowerOffWaitsForAnotherBackupAndAStopKeepsTheComputerOn) {
     auto busy = AddProject("Busy", Notify(false, false));
     auto off = AddProject("Off", Notify(false, false, false, true));
     Start(*busy);
-    ASSERT_TRUE(WaitFor([&] { return m_starter.Passes("Busy") > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return starter.Passes("Busy") > 0; }));
 
     // Stopped while it waits: no power-off.
     platform::ThreadHandle run = Start(*off);
@@ -220,10 +181,10 @@ TEST_F(RunEndTest, PowerOffWaitsForAnotherBackupAndAStopKeepsTheComputerOn) {
     EXPECT_NE(Log().find("#W#PRJ#Off#ShutDownPC - PC ShutDown skipped"), std::string::npos) << Log();
 
     // Once the other backup is over, the computer goes off.
-    m_starter.Forget("Off");
+    starter.Forget("Off");
     run = Start(*off);
-    ASSERT_TRUE(WaitFor([&] { return m_starter.Outcome("Off").has_value(); }));
-    m_starter.Finish("Busy");
+    ASSERT_TRUE(WaitFor([&] { return starter.Outcome("Off").has_value(); }));
+    starter.Finish("Busy");
     ASSERT_EQ(run.Wait(60000), platform::WaitResult::Signalled);
     EXPECT_EQ(m_power->calls, 1);
 }

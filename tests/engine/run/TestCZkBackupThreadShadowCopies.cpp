@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
 #include "platform/vss/Snapshots.h"
-#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkRootItem.h"
-#include "projects/tasks/CBkProjectManager.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/engine/shadowcopy/ShadowCopyLibraries.h"
 #include "tests/support/LoopMount.h"
@@ -28,53 +24,28 @@ namespace {
 
 // Runs of one project that reads open files, with stand-in collect stages, and the loader the
 // test installs for them.
-class ShadowCopyRunTest : public ::testing::Test {
+class ShadowCopyRunTest : public testsupport::StandInRunTest {
 protected:
-    void SetUp() override {
-        fs::create_directories(m_dir / "Projects/P");
-        fs::create_directories(m_dir / "temp/final");
-        m_backupLog.Open(m_dir / "backup.log");
-        m_configLog.Open(m_dir / "config.log");
-        m_errors.Open(m_dir / "error.log");
-        m_manager = std::make_unique<CBkProjectManager>(m_dir / "Projects", m_config, &m_backupLog, &m_configLog,
-                                                        &m_errors, nullptr, &m_starter);
-    }
     void TearDown() override {
-        if (m_manager) {
-            for (const std::string& name : m_manager->GetProjectNames())
-                m_starter.Finish(name);
-            m_manager.reset();
-        }
+        StandInRunTest::TearDown();
         engine::InstallShadowCopyLoader(nullptr);
     }
 
     void AddProject(const std::vector<std::string>& roots) {
-        auto project = std::make_unique<CBkProject>(m_dir / "Projects/P", m_manager.get());
-        project->bEnableLocked = true;
-        project->Actions.bOnErrorEMail = false;
-        for (const std::string& path : roots) {
-            auto root = std::make_unique<CBkRootItem>(project.get());
-            ASSERT_TRUE(root->SetRootPath(path));
-            project->AddRoot(std::move(root));
-        }
-        m_control = m_manager->AddProject(std::move(project));
+        m_control = RunHome::AddProject("P", [&](CBkProject& project) {
+            project.bEnableLocked = true;
+            for (const std::string& path : roots) {
+                auto root = std::make_unique<CBkRootItem>(&project);
+                ASSERT_TRUE(root->SetRootPath(path));
+                project.AddRoot(std::move(root));
+            }
+        });
     }
     platform::ThreadHandle Start() {
-        m_starter.Forget("P");
-        CBkScheduleItem entry;
-        entry.Kind = projects::ScheduleKind::ManualStart;
-        m_control->Start(&entry, ExecutionType::Manual);
-        return m_control->GetRunHandle();
+        starter.Forget("P");
+        return RunHome::Start(*m_control);
     }
-    RunOutcome Run() {
-        platform::ThreadHandle run = Start();
-        EXPECT_EQ(run.Wait(20000), platform::WaitResult::Signalled);
-        return m_starter.Outcome("P").value_or(RunOutcome{});
-    }
-    std::string Log() {
-        m_backupLog.Flush();
-        return m_dir.ReadFile("backup.log");
-    }
+    RunOutcome Run() { return RunToEnd(*m_control); }
     // The lines in the order logged since `from`; "W#text" is a line of that level, a plain text
     // one of any level.
     void ExpectLogged(const std::vector<std::string>& lines, const std::string& what, size_t from = 0) {
@@ -90,13 +61,6 @@ protected:
         }
     }
 
-    testsupport::TempDir m_dir;
-    CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
-    CLogFile m_backupLog;
-    CLogFile m_configLog;
-    CZkErrorCounter m_errors;
-    testsupport::StandInRunStarter m_starter{m_dir / "temp"};
-    std::unique_ptr<CBkProjectManager> m_manager;
     std::shared_ptr<CBkRunControl> m_control;
 };
 
@@ -104,7 +68,7 @@ protected:
 
 // Every failure of the library is logged with its step and the run goes on, reading live files.
 TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
-    testsupport::LoopMount ext4(m_dir, m_dir / "ext4", "QB_EXT4");
+    testsupport::LoopMount ext4(dir, dir / "ext4", "QB_EXT4");
     if (!ext4.Skip().empty())
         GTEST_SKIP() << ext4.Skip();
     fs::create_directories(ext4.MountPoint() + "/docs");
@@ -144,7 +108,7 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
         library.Reset();
         library.FailAt(c.step, c.error);
         std::string mappedInCollect = "collect never ran";
-        m_starter.collect = [&](StandInRun& run) { mappedInCollect = run.MappedPath(0); };
+        starter.collect = [&](StandInRun& run) { mappedInCollect = run.MappedPath(0); };
         const size_t from = Log().size();
         const RunOutcome outcome = Run();
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk) << what;
@@ -159,10 +123,10 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
 // A file system that cannot take snapshots is said so, and its roots are read live; a root that
 // is gone is an error.
 TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
-    testsupport::LoopMount ext4(m_dir, m_dir / "ext4", "QB_EXT4");
+    testsupport::LoopMount ext4(dir, dir / "ext4", "QB_EXT4");
     if (!ext4.Skip().empty())
         GTEST_SKIP() << ext4.Skip();
-    const std::string ram = m_dir / "ram";
+    const std::string ram = dir / "ram";
     fs::create_directories(ram);
     ASSERT_EQ(mount("tmpfs", ram.c_str(), "tmpfs", 0, "size=1m"), 0);
     struct Unmount {
@@ -173,7 +137,7 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
     AddProject({ext4.MountPoint() + "/", ram + "/", ext4.MountPoint() + "/gone/"});
 
     std::string mapped = "collect never ran";
-    m_starter.collect = [&](StandInRun& run) { mapped = run.MappedPath(0) + run.MappedPath(1); };
+    starter.collect = [&](StandInRun& run) { mapped = run.MappedPath(0) + run.MappedPath(1); };
     const RunOutcome outcome = Run();
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(mapped, "");
@@ -185,9 +149,9 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
 }
 
 TEST_F(ShadowCopyRunTest, WithoutTheLibraryTheRunGoesOnLive) {
-    engine::InstallShadowCopyLoader(std::make_shared<CZkShadowCopyLoader>(m_dir / "no-library-here"));
-    AddProject({m_dir.Path() + "/"});
-    m_starter.collect = [](StandInRun&) {};
+    engine::InstallShadowCopyLoader(std::make_shared<CZkShadowCopyLoader>(dir / "no-library-here"));
+    AddProject({dir.Path() + "/"});
+    starter.collect = [](StandInRun&) {};
     EXPECT_EQ(Run().result, CZkBackupThread::kResultOk);
     ExpectLogged({"E#VSS: Cannot create Shadow Copy Manager."}, "no library");
 }
@@ -195,7 +159,7 @@ TEST_F(ShadowCopyRunTest, WithoutTheLibraryTheRunGoesOnLive) {
 // A file rewritten while the run collects is read through the root's mapped path as it was when
 // the snapshot was taken; the snapshot is gone when the run ends, however it ends.
 TEST_F(ShadowCopyRunTest, TheRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
-    testsupport::LoopMount btrfs(m_dir, m_dir / "btrfs", "QB_SNAP", "btrfs");
+    testsupport::LoopMount btrfs(dir, dir / "btrfs", "QB_SNAP", "btrfs");
     if (!btrfs.Skip().empty())
         GTEST_SKIP() << btrfs.Skip();
     const std::string subvolume = btrfs.MountPoint() + "/home";
@@ -211,7 +175,7 @@ TEST_F(ShadowCopyRunTest, TheRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
         std::ofstream(root + "plan.txt") << "first draft";
         std::string mapped, readInSnapshot;
         std::atomic<bool> collected = false;
-        m_starter.collect = [&](StandInRun& run) {
+        starter.collect = [&](StandInRun& run) {
             mapped = run.MappedPath(0);
             std::ofstream(root + "plan.txt") << "rewritten while the backup ran";
             readInSnapshot = testsupport::ReadWholeFile(mapped + "plan.txt");
@@ -223,7 +187,7 @@ TEST_F(ShadowCopyRunTest, TheRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
         };
         platform::ThreadHandle run = Start();
         if (end == End::Stopped) {
-            ASSERT_TRUE(testsupport::WaitFor([&] { return m_starter.Passes("P") >= 1; })) << what;
+            ASSERT_TRUE(testsupport::WaitFor([&] { return starter.Passes("P") >= 1; })) << what;
             m_control->Stop();
         }
         ASSERT_EQ(run.Wait(20000), platform::WaitResult::Signalled) << what;
@@ -231,7 +195,7 @@ TEST_F(ShadowCopyRunTest, TheRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
         const int32_t expected = end == End::Finished  ? CZkBackupThread::kResultOk
                                  : end == End::Stopped ? CZkBackupThread::kResultCancelled
                                                        : CZkBackupThread::kResultFailed;
-        EXPECT_EQ(m_starter.Outcome("P")->result, expected) << what;
+        EXPECT_EQ(starter.Outcome("P")->result, expected) << what;
         ASSERT_EQ(mapped.rfind(subvolume + "/.QuentoShadowCopy-", 0), 0u) << what << ": " << mapped;
         EXPECT_EQ(mapped.substr(mapped.size() - std::string("/ana/docs/").size()), "/ana/docs/") << mapped;
         EXPECT_EQ(readInSnapshot, "first draft") << what;
