@@ -112,6 +112,10 @@ void CZkBackupThread::MapShadowCopyRoots() {
 void CZkBackupThread::ReleaseShadowCopies() {
     if (m_shadowCopySession) {
         m_shadowCopySession->ReleaseSnapshotSet();
+        // The library cannot say that a delete failed; a snapshot left behind holds disk space
+        // until the user deletes it.
+        for (const std::string& left : m_shadowCopySession->SnapshotsLeft())
+            LogShadowCopy(kLogWarning, "VSS - snapshot not deleted [" + left + "]");
         m_shadowCopySession->Release();
     }
     DeleteShadowCopySession();

@@ -87,6 +87,14 @@ bool CZkShadowCopySession::TranslatePath(std::string path, std::string& mapped) 
 
 bool CZkShadowCopySession::ReleaseSnapshotSet() { return m_object && m_object->ReleaseSnapshotSet() == 1; }
 
+std::vector<std::string> CZkShadowCopySession::SnapshotsLeft() const {
+    std::vector<std::string> left;
+    for (const CZkShadowVolumeEntry& entry : m_volumes)
+        if (entry.deviceKnown && platform::vss::IsSubvolume(entry.device))
+            left.push_back(entry.device);
+    return left;
+}
+
 int CZkShadowCopySession::GetLastErrorText(int32_t* error, std::string& text) {
     if (!m_object)
         return 0;

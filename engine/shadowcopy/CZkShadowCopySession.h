@@ -38,6 +38,9 @@ public:
     // cannot tell where its snapshot is (it is asked once per volume).
     bool TranslatePath(std::string path, std::string& mapped);
     bool ReleaseSnapshotSet();
+    // The snapshot folders this session learned of (TranslatePath) that are still there: after
+    // ReleaseSnapshotSet, those the library could not delete.
+    std::vector<std::string> SnapshotsLeft() const;
     // The library's last step code (0 without an object: then nothing is written), its error
     // number into `error` and the step's text into `text`.
     int GetLastErrorText(int32_t* error, std::string& text);

@@ -154,3 +154,24 @@ TEST_F(RunSnapshotTest, AWholeRunReadsTheSnapshotAndDeletesItOnEveryWayOut) {
     }
     EXPECT_TRUE(home.Logged("#N#PRJ#Docs#VSS - Success mapping. To [" + m_subvolume + "/.QuentoShadowCopy-"));
 }
+
+// A snapshot that cannot be deleted (here it holds a subvolume of its own) is named in a warning,
+// so that the user can free its space.
+TEST_F(RunSnapshotTest, ASnapshotThatCannotBeDeletedIsAWarning) {
+    Write(m_root + "plan.txt", "first draft");
+    std::vector<std::string> taken;
+    home.starter.afterShadowCopies = [&](ProbeRun&) {
+        taken = Snapshots();
+        ASSERT_EQ(taken.size(), 1u);
+        ASSERT_EQ(testsupport::RunProgram({"btrfs", "property", "set", "-ts", taken[0], "ro", "false"}), 0);
+        ASSERT_EQ(testsupport::RunProgram({"btrfs", "subvolume", "create", taken[0] + "/nested"}), 0);
+    };
+    const ProbeOutcome outcome = home.Run(*m_control, false, true);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk) << outcome.worstMessage;
+    EXPECT_EQ(outcome.warnings, 1);
+    EXPECT_TRUE(home.Logged("#W#PRJ#Docs#VSS - snapshot not deleted [" + taken[0] + "]")) << home.Log();
+    EXPECT_EQ(Snapshots(), taken);
+    EXPECT_EQ(testsupport::RunProgram({"btrfs", "subvolume", "delete", taken[0] + "/nested"}), 0);
+    EXPECT_TRUE(platform::vss::DeleteSnapshot(taken[0]).Ok());
+}
