@@ -37,28 +37,30 @@ std::string ProgressCaption(const std::string& format, const std::string& path) 
 
 bool IsStopRequested(CBkRunControl* runControl) { return runControl && runControl->GetStopEvent().IsSet(); }
 
-}  // namespace engine
-
-void CZkBkProgressSink::SetRange(int begin, int end, std::string format) {
-    m_begin = begin;
-    m_end = end;
-    m_format = std::move(format);
+int StepPositionReal(int begin, int end, int value, int count) {
+    return Truncated(begin + static_cast<double>(end - begin) * value / count);
 }
 
-void CZkBkProgressSink::Notify(int code, const std::string& text, int value) {
+int StepPositionWhole(int begin, int end, int value, int count) {
+    // in 64 bits: a large count times the stretch must not overflow
+    return static_cast<int>(begin + static_cast<int64_t>(end - begin) * value / count);
+}
+
+template <class Base, int (*Position)(int, int, int, int)>
+void StageProgressSink<Base, Position>::Notify(int code, const std::string& text, int value) {
     switch (code) {
-    case kStageStart:
+    case CZkProgressSink::kStageStart:
         m_count = value;
-        m_caption = engine::ProgressCaption(m_format, text);
+        m_caption = ProgressCaption(m_format, text);
         break;
-    case kStep:
+    case CZkProgressSink::kStep:
         if (m_count > 0)
-            PublishPosition(m_runControl, Truncated(m_begin + static_cast<double>(m_end - m_begin) * value / m_count));
+            PublishPosition(m_runControl, Position(m_begin, m_end, value, m_count));
         break;
-    case kStageEnd:
+    case CZkProgressSink::kStageEnd:
         PublishPosition(m_runControl, m_end);
         break;
-    case kRestart:
+    case CZkProgressSink::kRestart:
         PublishPosition(m_runControl, m_begin);
         break;
     default:
@@ -66,35 +68,10 @@ void CZkBkProgressSink::Notify(int code, const std::string& text, int value) {
     }
 }
 
-void CZkBkFileProgressSink::SetRange(int begin, int end, std::string format) {
-    m_begin = begin;
-    m_end = end;
-    m_format = std::move(format);
-}
+template class StageProgressSink<CZkProgressSink, StepPositionReal>;
+template class StageProgressSink<CZkProgressSinkEx, StepPositionWhole>;
 
-void CZkBkFileProgressSink::Notify(int code, const std::string& text, int value) {
-    switch (code) {
-    case kStageStart:
-        m_count = value;
-        m_caption = engine::ProgressCaption(m_format, text);
-        break;
-    case kStep:
-        if (m_count > 0) {
-            // in 64 bits: a large count times the stretch must not overflow
-            const int64_t step = static_cast<int64_t>(m_end - m_begin) * value / m_count;
-            PublishPosition(m_runControl, static_cast<int>(m_begin + step));
-        }
-        break;
-    case kStageEnd:
-        PublishPosition(m_runControl, m_end);
-        break;
-    case kRestart:
-        PublishPosition(m_runControl, m_begin);
-        break;
-    default:
-        break;
-    }
-}
+}  // namespace engine
 
 void CZkBkByteProgressSink::Link(CBkRunControl* runControl, CZkBkZipProgressCallback* progress,
                                  CZkBkZipVolumeCallback* volume) {

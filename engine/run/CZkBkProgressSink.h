@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/CZkProgressSink.h"
 
@@ -24,16 +25,26 @@ namespace engine {
 std::string ProgressCaption(const std::string& format, const std::string& path);
 // True while the run control's stop request is set (no run control: false).
 bool IsStopRequested(CBkRunControl* runControl);
-}  // namespace engine
 
-// The stage sink: steps counted from 0 to the count of the stage start.
-class CZkBkProgressSink : public CZkProgressSink {
+// Where step `value` of a stage of `count` steps (count > 0) puts the bar in [begin, end]: worked
+// out in floating point and truncated toward zero, or in 64-bit whole numbers.
+int StepPositionReal(int begin, int end, int value, int count);
+int StepPositionWhole(int begin, int end, int value, int count);
+
+// What the stage sinks share: the run control, the stretch, the caption format, and the step count
+// and caption of the stage begun last. Steps count from 0 to the count of the stage start.
+template <class Base, int (*Position)(int, int, int, int)>
+class StageProgressSink : public Base {
 public:
     void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
-    void SetRange(int begin, int end, std::string format = {});
+    void SetRange(int begin, int end, std::string format = {}) {
+        m_begin = begin;
+        m_end = end;
+        m_format = std::move(format);
+    }
 
     void Notify(int code, const std::string& text, int value) override;
-    uint8_t IsCancelled() override { return engine::IsStopRequested(m_runControl); }
+    uint8_t IsCancelled() override { return IsStopRequested(m_runControl); }
 
     int GetBegin() const { return m_begin; }
     int GetEnd() const { return m_end; }
@@ -48,6 +59,11 @@ private:
     std::string m_caption;
 };
 
+}  // namespace engine
+
+// The stage sink.
+class CZkBkProgressSink : public engine::StageProgressSink<CZkProgressSink, engine::StepPositionReal> {};
+
 // Only the stop test: the cancel query of the catalogue's folder scans.
 class CZkBkNullProgressSink : public CZkProgressSink {
 public:
@@ -59,22 +75,7 @@ private:
 };
 
 // As the stage sink, with the step worked out in whole numbers.
-class CZkBkFileProgressSink : public CZkProgressSinkEx {
-public:
-    void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
-    void SetRange(int begin, int end, std::string format = {});
-
-    void Notify(int code, const std::string& text, int value) override;
-    uint8_t IsCancelled() override { return engine::IsStopRequested(m_runControl); }
-
-private:
-    CBkRunControl* m_runControl = nullptr;
-    int m_begin = 0;
-    int m_end = 0;
-    std::string m_format;
-    int m_count = 0;
-    std::string m_caption;
-};
+class CZkBkFileProgressSink : public engine::StageProgressSink<CZkProgressSinkEx, engine::StepPositionWhole> {};
 
 // The byte sink of the archive being written: each stage (a file compressed, an extra entry, the
 // central directory) moves the bar through one declared-count-th of the stretch, in proportion to
