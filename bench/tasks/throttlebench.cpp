@@ -4,7 +4,7 @@
 //
 // For each program priority (normal 75 %, low 50 %, lowest 25 %, idle 15 %) starts N runs that
 // work in small steps with a checkpoint between them, lets them run for S seconds and prints the
-// share of time they were not held at their checkpoints, against the share asked for.
+// share of time they worked (were not held at their checkpoints), against the share asked for.
 
 #include <atomic>
 #include <chrono>
@@ -22,41 +22,32 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunStarter.h"
+#include "tests/support/StandInRunThread.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs that spin in 50 µs steps with a checkpoint after each and add up how long they were held.
+// Runs that spin in 50 µs steps with a checkpoint after each and add up how long they worked.
 class SpinningRuns : public CBkRunStarter {
 public:
     platform::ThreadHandle StartRun(CBkRunRequest request) override {
-        auto shared = std::make_shared<CBkRunRequest>(std::move(request));
-        auto* thread = new platform::FunctionThread([this, shared] {
-            CBkRunControl& control = *shared->runControl;
+        return testsupport::StartStandInRun(std::move(request), [this](CBkRunRequest& run) {
+            CBkRunControl& control = *run.runControl;
             control.SetState(CBkRunControl::kRunning, 0);
+            auto since = Clock::now();
             while (!control.GetStopEvent().IsSet()) {
-                const auto before = Clock::now();
-                platform::Thread::CheckpointCurrent();
-                const auto after = Clock::now();
-                held += std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count();
-                while (Clock::now() - after < std::chrono::microseconds(50)) {
+                testsupport::PassCheckpoint(since, worked);
+                while (Clock::now() - since < std::chrono::microseconds(50)) {
                 }
             }
             control.GetStopEvent().ResetEvent();
             control.SetState(0, CBkRunControl::kRunning);
             control.ReleaseStartSemaphore();
-            control.RunEnded(shared->serial);
-            return 0;
+            control.RunEnded(run.serial);
         });
-        thread->SetAutoDelete(true);
-        if (!thread->Create()) {
-            delete thread;
-            return {};
-        }
-        return thread->Handle();
     }
-    std::atomic<long long> held{0};
+    std::atomic<long long> worked{0};
 };
 
 }  // namespace
@@ -99,11 +90,11 @@ int main(int argc, char** argv) {
             controls.back()->Start(&entry, ExecutionType::Manual);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past every first resume
-        const long long heldBefore = starter.held;
+        const long long workedBefore = starter.worked;
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double total = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * runs;
-        const double share = 100.0 * (total - double(starter.held - heldBefore)) / total;
+        const double share = 100.0 * double(starter.worked - workedBefore) / total;
         std::printf("%-8s %8d %10.1f %+10.1f\n", p.name, p.percent, share, share - p.percent);
         std::fflush(stdout);
         for (auto& control : controls)

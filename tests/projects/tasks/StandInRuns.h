@@ -18,6 +18,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "projects/tasks/CBkRunStarter.h"
+#include "tests/support/StandInRunThread.h"
 
 namespace testsupport {
 
@@ -57,17 +58,7 @@ public:
             m_started.push_back({request.project->GetName(), request.scheduleId, request.executionType,
                                  request.fullBackup});
         }
-        auto shared = std::make_shared<CBkRunRequest>(std::move(request));
-        auto* thread = new platform::FunctionThread([this, shared] {
-            Work(*shared);
-            return 0;
-        });
-        thread->SetAutoDelete(true);
-        if (!thread->Create()) {
-            delete thread;
-            return {};
-        }
-        return thread->Handle();
+        return StartStandInRun(std::move(request), [this](CBkRunRequest& run) { Work(run); });
     }
 
     std::vector<Started> StartedRuns() const {
@@ -83,8 +74,8 @@ public:
     std::atomic<bool> useTaskSemaphore{false};
     std::atomic<bool> failNext{false};
     std::atomic<int> passes{0};
-    // Time the runs spent held at their checkpoints.
-    std::atomic<long long> heldNs{0};
+    // Time the runs spent working, between their checkpoints.
+    std::atomic<long long> workedNs{0};
     std::atomic<int> ended{0};
 
 private:
@@ -98,10 +89,9 @@ private:
             if (slot && !slot->WaitUnless(control.GetStopEvent()))
                 slot.reset(), stopped = true;
         }
+        auto since = std::chrono::steady_clock::now();
         while (!stopped && !finish.IsSet()) {
-            const auto before = std::chrono::steady_clock::now();
-            platform::Thread::CheckpointCurrent();
-            heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+            PassCheckpoint(since, workedNs);
             ++passes;
             if (control.GetStopEvent().IsSet())
                 break;

@@ -43,13 +43,13 @@ protected:
         m_config.iProgramPriority = static_cast<projects::ProgramPriority>(priority);
         m_manager->ApplyConfiguration(false);
     }
-    // The share of a stretch of time in which the running runs were not held.
+    // The share of a stretch of time in which the running run worked.
     double RunningShare(std::chrono::milliseconds stretch) {
-        const long long heldBefore = m_starter.heldNs;
+        const long long workedBefore = m_starter.workedNs;
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(stretch);
         const double total = double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-        return (total - double(m_starter.heldNs - heldBefore)) / total;
+        return double(m_starter.workedNs - workedBefore) / total;
     }
 
     testsupport::TempDir m_dir;
