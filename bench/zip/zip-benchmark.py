@@ -7,7 +7,11 @@ Build zipbench optimised first:
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target zipbench
 The corpus (text-like, random, zeros, many small files; about 300 MB) is made once in the work
-folder and reused. Every run is timed by wall clock (the best of --repeat runs) with its peak memory (maximum RSS).
+folder and reused, with a second one of 1,330 files of 5 KB for the cost of each entry. Every run
+is timed by wall clock (the best of --repeat runs) with its peak memory (maximum RSS). Ours writes
+with 1, 2, 4 and all online cores (zipbench --threads), beside zip -r -q, 7z -mmt=1 and 7z with
+all cores (-tzip -mx=5); extraction of our all-cores archive is timed against unzip -q and 7z x.
+The table and the goals are printed at the end. Run it on an idle machine.
 """
 
 import argparse
@@ -79,6 +83,26 @@ def make_corpus(folder, size_mb):
     open(marker, 'w').close()
 
 
+SMALL_FILES = 1330
+SMALL_FILE_SIZE = 5000
+
+
+def make_small_files(folder):
+    marker = os.path.join(folder, '.complete')
+    if os.path.exists(marker):
+        return
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    rng = random.Random(1330)
+    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
+             for _ in range(3000)]
+    for i in range(SMALL_FILES):
+        text = ' '.join(rng.choice(words) for _ in range(SMALL_FILE_SIZE // 4)).encode()[:SMALL_FILE_SIZE]
+        with open(os.path.join(folder, 'f%04d.txt' % i), 'wb') as f:
+            f.write(text)
+    open(marker, 'w').close()
+
+
 def corpus_bytes(folder):
     return sum(os.path.getsize(os.path.join(d, n)) for d, _, files in os.walk(folder) for n in files
                if not n.startswith('.complete'))
@@ -135,10 +159,19 @@ def main():
     out = os.path.join(work, 'out')
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
+    cores = os.cpu_count() or 1
     ours = os.path.join(out, 'ours.zip')
-    writers = [
-        ('ours, deflate level 6', [zipbench, 'create', ours, corpus], ours),
-        ('ours, deflate 6 + AES-256', [zipbench, 'create', os.path.join(out, 'aes.zip'), corpus,
+    thread_counts = sorted(set(n for n in (1, 2, 4, cores) if n <= cores))
+
+    def ours_label(n):
+        return 'ours, %d thread%s%s' % (n, '' if n == 1 else 's', ' (all cores)' if n == cores and n > 1 else '')
+
+    writers = []
+    for n in thread_counts:
+        path = ours if n == cores else os.path.join(out, 'ours%d.zip' % n)
+        writers.append((ours_label(n), [zipbench, 'create', path, corpus, '--threads', str(n)], path))
+    writers += [
+        ('ours, all cores + AES-256', [zipbench, 'create', os.path.join(out, 'aes.zip'), corpus,
                                        '--password', 'benchmark', '--aes'], os.path.join(out, 'aes.zip')),
         ('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'zip.zip'), '.'], os.path.join(out, 'zip.zip')),
         ('7z -tzip -mx=5 -mmt=1', ['7z', 'a', '-tzip', '-mx=5', '-mmt=1', os.path.join(out, '7z1.zip'), '.'],
@@ -164,22 +197,53 @@ def main():
         rows.append((label, seconds, rss, 0))
         shutil.rmtree(dest, ignore_errors=True)
 
-    print('corpus: %.0f MB in %s' % (total / 1e6, corpus))
+    # many small files: the cost of each entry, against zip's
+    small = os.path.join(work, 'small-files')
+    make_small_files(small)
+    small_rows = []
+    small_writers = [(ours_label(n), [zipbench, 'create', os.path.join(out, 'small%d.zip' % n), small,
+                                       '--threads', str(n)], os.path.join(out, 'small%d.zip' % n))
+                     for n in sorted({1, cores})]
+    small_writers.append(('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'small-zip.zip'), '.'],
+                          os.path.join(out, 'small-zip.zip')))
+    for label, argv, archive in small_writers:
+        seconds, rss = best_of(args.repeat, argv, small, lambda a=archive: os.path.exists(a) and os.unlink(a))
+        small_rows.append((label, seconds, rss, os.path.getsize(archive)))
+
+    print('corpus: %.0f MB in %s; %d online cores' % (total / 1e6, corpus, cores))
     print('| run | seconds | MB/s | peak RSS MB | archive MB |')
     print('|---|---:|---:|---:|---:|')
     for label, seconds, rss, size in rows:
         print('| %s | %.2f | %.0f | %.1f | %s |' % (label, seconds, total / 1e6 / seconds, rss,
                                                   '%.1f' % (size / 1e6) if size else ''))
+    print()
+    print('%d small files of %d bytes in %s' % (SMALL_FILES, SMALL_FILE_SIZE, small))
+    print('| run | seconds | microseconds per entry | peak RSS MB | archive MB |')
+    print('|---|---:|---:|---:|---:|')
+    for label, seconds, rss, size in small_rows:
+        print('| %s | %.3f | %.0f | %.1f | %.2f |' % (label, seconds, seconds / SMALL_FILES * 1e6, rss, size / 1e6))
+    print()
+
     t = {label: seconds for label, seconds, _, _ in rows}
     m = {label: rss for label, _, rss, _ in rows}
+    z = {label: size for label, _, _, size in rows}
+    st = {label: seconds for label, seconds, _, _ in small_rows}
+    one, all_cores = ours_label(1), ours_label(cores)
+    seven = '7z -tzip -mx=5 (all cores)'
+    print('ours with all cores / 7z with all cores: %.2f' % (t[all_cores] / t[seven]))
+    print('archive with all cores / archive with one thread: %.4f' % (z[all_cores] / z[one]))
+    print('peak memory while writing: about base + threads * (0.27 MiB + 2 * (2 * block + 32 KiB)), '
+          'block = 256 KiB: base + 1.4 MiB per thread')
     goals = [
-        ('writing at least as fast as zip', t['ours, deflate level 6'] <= t['zip -r -q (level 6)']),
-        ('writing within 15 % of raw zlib',
-         t['ours, deflate level 6'] <= 1.15 * t['raw zlib deflate 6 (Python)']),
-        ('AES-256 adds at most 10 %', t['ours, deflate 6 + AES-256'] <= 1.10 * t['ours, deflate level 6']),
+        ('writing with all cores at least as fast as 7z -mx=5 with all cores', t[all_cores] <= t[seven]),
+        ('archive with all cores at most 1 % larger than with one thread', z[all_cores] <= 1.01 * z[one]),
+        ('writing with one thread at least as fast as zip', t[one] <= t['zip -r -q (level 6)']),
+        ('per small file no slower than zip', st[one] <= st['zip -r -q (level 6)']),
+        ('writing with one thread within 15 % of raw zlib', t[one] <= 1.15 * t['raw zlib deflate 6 (Python)']),
+        ('AES-256 adds at most 10 %', t['ours, all cores + AES-256'] <= 1.10 * t[all_cores]),
         ('extraction at least as fast as unzip', t['ours, extract'] <= t['unzip -q']),
-        ('peak memory below 64 MB', max(m['ours, deflate level 6'], m['ours, deflate 6 + AES-256'],
-                                        m['ours, extract']) < 64),
+        ('peak memory with one thread below 64 MB', max(m[one], m['ours, extract']) < 64),
+        ('peak memory with all cores below 256 MB', max(m[all_cores], m['ours, all cores + AES-256']) < 256),
     ]
     for goal, met in goals:
         print('%s: %s' % (goal, 'met' if met else 'NOT MET'))

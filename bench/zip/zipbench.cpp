@@ -3,7 +3,9 @@
 //
 //   zipbench create ARCHIVE FOLDER [--level 0-9] [--method store|deflate|bzip2]
 //                                  [--password P (--aes|--trad)] [--volume-size BYTES]
-//   (--volume-size: a split archive, ARCHIVE being its last volume)
+//                                  [--threads N]
+//   (--volume-size: a split archive, ARCHIVE being its last volume; --threads: how many
+//   threads deflate a large file, 1 to 1024, every online core by default)
 //   zipbench list ARCHIVE
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P]
@@ -39,6 +41,7 @@ constexpr uint64_t kMinVolumeSize = 64 * 1024;
 const char* const kUsage =
     "usage: zipbench create ARCHIVE FOLDER [--level 0-9] [--method store|deflate|bzip2]\n"
     "                       [--password P (--aes|--trad)] [--volume-size BYTES (65536 or more)]\n"
+    "                       [--threads N (1-1024; default: every online core)]\n"
     "       zipbench list ARCHIVE\n"
     "       zipbench test ARCHIVE [--password P]\n"
     "       zipbench extract ARCHIVE FOLDER [--password P]\n"
@@ -59,6 +62,7 @@ struct Options {
     std::string password;
     ArchiveEncryption encryption = ArchiveEncryption::none;
     uint64_t volumeSize = 0;
+    unsigned threads = 0;  // every online core
 };
 
 // The whole text as a number from min to max, else a usage error.
@@ -114,6 +118,8 @@ Options Parse(int argc, char** argv) {
             o.encryption = ArchiveEncryption::aes256;
         } else if (a == "--trad") {
             o.encryption = ArchiveEncryption::traditional;
+        } else if (a == "--threads") {
+            o.threads = Number(a, value(), 1u, 1024u);
         } else if (a == "--volume-size") {
             o.volumeSize = Number(a, value(), kMinVolumeSize, std::numeric_limits<uint64_t>::max());
         } else {
@@ -205,6 +211,7 @@ int Create(const Options& o) {
     const auto items = Collect(o.args[1]);  // before anything is created
     VolumeCounter volumes;
     ArchiveObject archive;
+    archive.ArchiveSetWorkerThreads(o.threads);
     archive.ArchiveSetVolumeCallback(&volumes, ArchiveObject::volumeSplit);
     if (o.volumeSize != 0)
         archive.ArchiveOpen(path, platform::ArchiveOpenMode::createVolumes, o.volumeSize);

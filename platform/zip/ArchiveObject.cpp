@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
@@ -62,6 +63,11 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
     return e;
 }
 
+unsigned OnlineCores() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<unsigned>(cores) : 1;
+}
+
 mode_t ExtractedMode(const ZipEntryRecord& e) {
     const uint32_t mode = e.UnixMode();
     if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0)) {
@@ -100,6 +106,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
         else
             m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == createSpanned, ask);
         m_directory = std::make_unique<ZipDirectory>();
+        m_writeCache = std::make_unique<ZipWriteCache>(m_workerThreads > 0 ? m_workerThreads : OnlineCores());
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
     } else {
@@ -125,6 +132,7 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
         ArchiveObject& archive;
         ~Closing() {
             archive.m_sink.reset();
+            archive.m_writeCache.reset();
             archive.m_directory.reset();
             archive.m_aesKeys.reset();
         }
@@ -306,6 +314,7 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource& data, b
     if (settings.encryption != ArchiveEncryption::none && settings.encryption != ArchiveEncryption::traditional && !m_aesKeys)
         m_aesKeys = std::make_unique<ZipAesKeyPool>();
     settings.aesKeys = m_aesKeys.get();
+    settings.cache = m_writeCache.get();
 
     ZipEntryWriter writer(*m_sink);
     bool worthStoring = false;

@@ -25,6 +25,7 @@ class ZipAesKeyPool;
 class ZipEntrySource;
 class ZipVolumeSink;
 class ZipVolumeSource;
+class ZipWriteCache;
 enum class ZipVolumeAnswer;
 struct ZipEntryRecord;
 struct ZipDirectory;
@@ -78,6 +79,11 @@ public:
     // Compression of the entries added from now on (deflate by default). False for a value
     // that is no method.
     bool ArchiveSetCompressionMethod(ArchiveCompression method);
+    // How many threads deflate the blocks of a large file being added (1: the calling thread
+    // alone; 0, the default: one per online core). Taken when an archive is created. The
+    // workers deflate only what the calling thread read and handed them, so they rest while
+    // it is paused at a checkpoint or stopped. The benchmark and the tests compare counts.
+    void ArchiveSetWorkerThreads(unsigned threads) { m_workerThreads = threads; }
     void ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds = cbAll);
     // The callback asked for each volume after the first while writing, and for each volume
     // that is not at hand while reading (kinds: volumeSpanned, volumeSplit). Refusing raises
@@ -132,6 +138,8 @@ private:
 
     std::unique_ptr<zip::ZipAesKeyPool> m_aesKeys;  // made at the first AES entry
     std::unique_ptr<zip::ZipVolumeSink> m_sink;
+    std::unique_ptr<zip::ZipWriteCache> m_writeCache;  // while an archive is written
+    unsigned m_workerThreads = 0;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
     std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read, or written so far
     std::string m_path;

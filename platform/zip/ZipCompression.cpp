@@ -21,10 +21,14 @@ bool IsSupportedMethod(ArchiveCompression method) {
     return method == store || method == deflate || method == bzip2;
 }
 
-std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next) {
+std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next,
+                                             ZipDeflater* deflater) {
     switch (method) {
     case ArchiveCompression::store: return std::make_unique<ZipPassOutStream>(next);
-    case ArchiveCompression::deflate: return std::make_unique<ZipDeflateOutStream>(next, level);
+    case ArchiveCompression::deflate:
+        if (deflater)
+            return std::make_unique<ZipDeflateOutStream>(next, level, *deflater);
+        return std::make_unique<ZipDeflateOutStream>(next, level);
     case ArchiveCompression::bzip2: return std::make_unique<ZipBzip2OutStream>(next, level);
     default: throw Unsupported(method);
     }

@@ -11,8 +11,12 @@ namespace platform::zip {
 
 bool IsSupportedMethod(ArchiveCompression method);
 
+class ZipDeflater;
+
 // A layer that compresses what is written to it into next. level: -1 the method's default, 1..9.
-std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next);
+// deflater, when given, is the deflate state to reuse (it must outlive the layer).
+std::unique_ptr<ZipOutStream> MakeCompressor(ArchiveCompression method, int level, ZipOutStream& next,
+                                             ZipDeflater* deflater = nullptr);
 
 // A layer that reads compressed data from source and gives the plain bytes. A stream that ends
 // early or holds invalid data throws CZipException badZipFile.

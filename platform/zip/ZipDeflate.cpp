@@ -6,40 +6,73 @@ namespace platform::zip {
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
-}
 
-ZipDeflateOutStream::ZipDeflateOutStream(ZipOutStream& next, int level) : m_next(next), m_out(kBufferSize) {
-    if (level < 0 || level > 9)
-        level = Z_DEFAULT_COMPRESSION;
+int NormalLevel(int level) { return level < 0 || level > 9 ? Z_DEFAULT_COMPRESSION : level; }
+
+}  // namespace
+
+ZipDeflater::ZipDeflater(int level) : m_out(kBufferSize) { Init(NormalLevel(level)); }
+
+ZipDeflater::~ZipDeflater() { deflateEnd(&m_z); }
+
+void ZipDeflater::Init(int level) {
     if (deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw CZipException(CZipException::generic, "deflate cannot start");
+    m_level = level;
+    m_fresh = true;
 }
 
-ZipDeflateOutStream::~ZipDeflateOutStream() { deflateEnd(&m_z); }
+void ZipDeflater::Start(int level) {
+    level = NormalLevel(level);
+    if (level != m_level) {
+        deflateEnd(&m_z);
+        m_z = z_stream{};
+        Init(level);
+    } else if (!m_fresh && deflateReset(&m_z) != Z_OK) {
+        throw CZipException(CZipException::generic, "deflate cannot start");
+    }
+    m_fresh = false;
+}
+
+ZipDeflateOutStream::ZipDeflateOutStream(ZipOutStream& next, int level)
+    : m_next(next), m_own(std::make_unique<ZipDeflater>(level)), m_deflater(*m_own) {
+    m_deflater.Start(level);
+}
+
+ZipDeflateOutStream::ZipDeflateOutStream(ZipOutStream& next, int level, ZipDeflater& deflater)
+    : m_next(next), m_deflater(deflater) {
+    m_deflater.Start(level);
+}
+
+ZipDeflateOutStream::~ZipDeflateOutStream() = default;
 
 void ZipDeflateOutStream::Write(const uint8_t* data, size_t size) {
-    m_z.next_in = const_cast<Bytef*>(data);
-    m_z.avail_in = static_cast<uInt>(size);
+    z_stream& z = m_deflater.Stream();
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
     Run(Z_NO_FLUSH);
 }
 
 void ZipDeflateOutStream::Finish() {
-    m_z.next_in = nullptr;
-    m_z.avail_in = 0;
+    z_stream& z = m_deflater.Stream();
+    z.next_in = nullptr;
+    z.avail_in = 0;
     Run(Z_FINISH);
 }
 
 void ZipDeflateOutStream::Run(int flush) {
+    z_stream& z = m_deflater.Stream();
+    std::vector<uint8_t>& out = m_deflater.OutBuffer();
     for (;;) {
-        m_z.next_out = m_out.data();
-        m_z.avail_out = static_cast<uInt>(m_out.size());
-        const int rc = deflate(&m_z, flush);
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = deflate(&z, flush);
         if (rc == Z_STREAM_ERROR)
             throw CZipException(CZipException::generic, "deflate failed");
-        const size_t produced = m_out.size() - m_z.avail_out;
+        const size_t produced = out.size() - z.avail_out;
         if (produced > 0)
-            m_next.Write(m_out.data(), produced);
-        if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
+            m_next.Write(out.data(), produced);
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
             return;
     }
 }

@@ -7,6 +7,8 @@
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
+#include "platform/zip/ZipDeflate.h"
+#include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEncryption.h"
 
 namespace platform::zip {
@@ -40,6 +42,29 @@ void WriteDataDescriptor(ZipVolumeSink& sink, const ZipEntryRecord& e, bool zip6
 
 }  // namespace
 
+ZipWriteCache::ZipWriteCache(unsigned threads) : m_threads(threads) {}
+
+ZipWriteCache::~ZipWriteCache() = default;
+
+std::vector<uint8_t>& ZipWriteCache::Buffer(size_t size) {
+    m_buffer.resize(std::max<size_t>(size, 4096));
+    return m_buffer;
+}
+
+ZipDeflater& ZipWriteCache::Deflater(int level) {
+    if (!m_deflater)
+        m_deflater = std::make_unique<ZipDeflater>(level);
+    return *m_deflater;
+}
+
+ZipDeflateWorkers* ZipWriteCache::Workers() {
+    if (m_threads < 2)
+        return nullptr;
+    if (!m_workers)
+        m_workers = std::make_unique<ZipDeflateWorkers>(m_threads);
+    return m_workers->Threads() > 0 ? m_workers.get() : nullptr;
+}
+
 ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHint,
                                      const ZipWriteSettings& settings, size_t bufferSize, ZipProgress& progress,
                                      bool& worthStoring) {
@@ -65,10 +90,24 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64
     // the stack, from the volume up
     ZipCountingOutStream counter(m_sink);
     const std::unique_ptr<ZipOutStream> encryptor = encryption.Encryptor(counter, e, settings.password, settings.aesKeys);
-    const std::unique_ptr<ZipOutStream> compressor = MakeCompressor(e.method, settings.level, *encryptor);
-    ZipCrcOutStream plain(*compressor);
+    ZipWriteCache ownCache;
+    ZipWriteCache& cache = settings.cache ? *settings.cache : ownCache;
+    // a file of one block gains nothing from the workers
+    ZipDeflateWorkers* workers =
+        e.method == ArchiveCompression::deflate && sizeHint > kDeflateBlockSize ? cache.Workers() : nullptr;
+    std::unique_ptr<ZipOutStream> compressor;
+    ZipParallelDeflateOutStream* blocks = nullptr;
+    if (workers) {
+        auto parallel = std::make_unique<ZipParallelDeflateOutStream>(*encryptor, settings.level, *workers);
+        blocks = parallel.get();
+        compressor = std::move(parallel);
+    } else {
+        ZipDeflater* deflater = e.method == ArchiveCompression::deflate ? &cache.Deflater(settings.level) : nullptr;
+        compressor = MakeCompressor(e.method, settings.level, *encryptor, deflater);
+    }
+    ZipCrcOutStream plain(*compressor, blocks == nullptr);
 
-    std::vector<uint8_t> buffer(std::max<size_t>(bufferSize, 4096));
+    std::vector<uint8_t>& buffer = cache.Buffer(bufferSize);
     for (;;) {
         const size_t n = data.Read(buffer.data(), buffer.size());
         if (n == 0)
@@ -83,7 +122,7 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64
 
     e.uncompressedSize = plain.Size();
     e.compressedSize = counter.Count();
-    e.contentCrc = plain.Crc();
+    e.contentCrc = blocks ? blocks->Crc() : plain.Crc();
     e.crc32 = encryption.StoresCrc(e) ? e.contentCrc : 0;
     worthStoring = e.method != ArchiveCompression::store && e.compressedSize - encryption.Overhead() >= e.uncompressedSize;
 

@@ -5,7 +5,9 @@
 // encryption needs one).
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipEntryRecord.h"
@@ -15,6 +17,30 @@
 namespace platform::zip {
 
 class ZipAesKeyPool;
+class ZipDeflater;
+class ZipDeflateWorkers;
+
+// What the entries of one archive reuse: the read buffer, the deflate state, and the workers
+// that deflate a large file in blocks on several cores (made at the first such file).
+class ZipWriteCache {
+public:
+    // threads: how many deflate a large file; 1 keeps everything on the writing thread.
+    explicit ZipWriteCache(unsigned threads = 1);
+    ~ZipWriteCache();
+    ZipWriteCache(const ZipWriteCache&) = delete;
+    ZipWriteCache& operator=(const ZipWriteCache&) = delete;
+
+    std::vector<uint8_t>& Buffer(size_t size);
+    ZipDeflater& Deflater(int level);
+    // Null when one thread was asked for or none could be started.
+    ZipDeflateWorkers* Workers();
+
+private:
+    unsigned m_threads;
+    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<ZipDeflater> m_deflater;
+    std::unique_ptr<ZipDeflateWorkers> m_workers;
+};
 
 struct ZipWriteSettings {
     ArchiveCompression method = ArchiveCompression::deflate;
@@ -22,6 +48,7 @@ struct ZipWriteSettings {
     ArchiveEncryption encryption = ArchiveEncryption::none;
     std::string_view password;          // must outlive the write
     ZipAesKeyPool* aesKeys = nullptr;   // where AES entries take their keys
+    ZipWriteCache* cache = nullptr;     // null: the entry sets up its own, on one thread
 };
 
 class ZipEntryWriter {

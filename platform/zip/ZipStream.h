@@ -51,6 +51,8 @@ private:
 class ZipCrcCount {
 public:
     void Add(const uint8_t* data, size_t size);
+    // Counts the bytes only (a layer below works out their CRC-32).
+    void AddSize(size_t size) { m_size += size; }
     uint32_t Crc() const { return m_crc; }
     uint64_t Size() const { return m_size; }
 
@@ -60,18 +62,23 @@ private:
 };
 
 // The plain bytes that pass through, counted, in either direction: the topmost layer of an
-// entry's stack.
+// entry's stack. Without crc it counts the size alone, for a layer below that works out the
+// CRC-32 on other threads.
 class ZipCrcOutStream : public ZipOutStream, public ZipCrcCount {
 public:
-    explicit ZipCrcOutStream(ZipOutStream& next) : m_next(next) {}
+    explicit ZipCrcOutStream(ZipOutStream& next, bool crc = true) : m_next(next), m_withCrc(crc) {}
     void Write(const uint8_t* data, size_t size) override {
-        Add(data, size);
+        if (m_withCrc)
+            Add(data, size);
+        else
+            AddSize(size);
         m_next.Write(data, size);
     }
     void Finish() override {}
 
 private:
     ZipOutStream& m_next;
+    bool m_withCrc;
 };
 
 class ZipCrcInStream : public ZipInStream, public ZipCrcCount {

@@ -30,6 +30,7 @@ expect 0 "usage:" list --help
 
 for bad in "--level abc" "--level 10" "--level -1" "--level 5x" "--level" "--method lzma" \
            "--volume-size 0" "--volume-size 1000" "--volume-size 64k" "--volume-size 99999999999999999999" \
+           "--threads 0" "--threads 1025" "--threads x" \
            "--bogus" "--password pw" "--aes" "--trad"; do
     # shellcheck disable=SC2086
     expect 2 "usage:" create "$work/bad.zip" "$work/src" $bad
@@ -45,6 +46,8 @@ expect 0 "AES-256" list "$work/aes.zip"
 expect 0 "" create "$work/trad.zip" "$work/src" --password pw --trad --method bzip2
 expect 0 "traditional" list "$work/trad.zip"
 expect 0 "" create "$work/plain.zip" "$work/src" --method store
+expect 0 "" create "$work/threads.zip" "$work/src" --threads 3
+expect 0 "" test "$work/threads.zip"
 expect 0 "store  *none" list "$work/plain.zip"
 expect 1 "no password given" test "$work/aes.zip"
 grep -q "wrong password" "$work/stderr.txt" && fail "a missing password was reported as a wrong one"

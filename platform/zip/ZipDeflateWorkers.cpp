@@ -1,0 +1,231 @@
+#include "platform/zip/ZipDeflateWorkers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+#include "platform/core/Thread.h"
+#include "platform/zip/CZipException.h"
+#include "platform/zip/ZipDeflate.h"
+
+namespace platform::zip {
+
+namespace {
+
+constexpr size_t kDictionarySize = 32 * 1024;
+
+// Room left for zlib to end a flush without ever filling the output (see deflate's Z_SYNC_FLUSH).
+constexpr size_t kFlushRoom = 64;
+
+void DeflateBlock(std::unique_ptr<ZipDeflater>& deflater, ZipDeflateBlock& b) {
+    if (!deflater)
+        deflater = std::make_unique<ZipDeflater>(b.level);
+    deflater->Start(b.level);
+    z_stream& z = deflater->Stream();
+    if (!b.dictionary.empty() &&
+        deflateSetDictionary(&z, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
+        throw CZipException(CZipException::generic, "deflate refused the bytes before a block");
+    b.crc = static_cast<uint32_t>(crc32_z(0, b.input.data(), b.inputSize));
+    z.next_in = b.input.data();
+    z.avail_in = static_cast<uInt>(b.inputSize);
+    const size_t bound = deflateBound(&z, static_cast<uLong>(b.inputSize)) + kFlushRoom;
+    if (b.output.size() < bound)
+        b.output.resize(bound);
+    b.outputSize = 0;
+    const int flush = b.last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        if (b.output.size() - b.outputSize < kFlushRoom)
+            b.output.resize(b.output.size() * 2);
+        z.next_out = b.output.data() + b.outputSize;
+        z.avail_out = static_cast<uInt>(b.output.size() - b.outputSize);
+        const int rc = deflate(&z, flush);
+        if (rc == Z_STREAM_ERROR)
+            throw CZipException(CZipException::generic, "deflate failed");
+        b.outputSize = b.output.size() - z.avail_out;
+        if (b.last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
+            return;
+    }
+}
+
+}  // namespace
+
+ZipDeflateWorkers::ZipDeflateWorkers(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) {
+        auto thread = std::make_unique<FunctionThread>([this] { return Work(); });
+        // a system short of threads gets by with the workers it could start (or none)
+        if (!thread->Create())
+            break;
+        thread->Resume();
+        m_threads.push_back(std::move(thread));
+    }
+}
+
+ZipDeflateWorkers::~ZipDeflateWorkers() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_threads.clear();
+}
+
+int ZipDeflateWorkers::Work() {
+    std::unique_ptr<ZipDeflater> deflater;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping)
+            return 0;
+        std::shared_ptr<ZipDeflateBlock> block = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (!block->cancelled) {
+            ++m_busy;
+            lock.unlock();
+            try {
+                DeflateBlock(deflater, *block);
+            } catch (const CZipException& e) {
+                block->failure = e.m_detail.empty() ? e.what() : e.m_detail;
+            } catch (const std::exception& e) {
+                block->failure = e.what();
+            }
+            lock.lock();
+            --m_busy;
+            ++m_deflated;
+        }
+        block->done = true;
+        m_done.notify_all();
+    }
+}
+
+std::shared_ptr<ZipDeflateBlock> ZipDeflateWorkers::TakeBlock() {
+    std::shared_ptr<ZipDeflateBlock> block;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_free.empty()) {
+            block = std::move(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    if (!block)
+        block = std::make_shared<ZipDeflateBlock>();
+    block->input.resize(kDeflateBlockSize);
+    block->dictionary.clear();
+    block->inputSize = 0;
+    block->last = false;
+    block->outputSize = 0;
+    block->crc = 0;
+    block->failure.clear();
+    block->done = false;
+    block->cancelled = false;
+    return block;
+}
+
+void ZipDeflateWorkers::GiveBack(std::shared_ptr<ZipDeflateBlock> block) {
+    std::lock_guard lock(m_mutex);
+    if (m_free.size() < MaxInFlight() + 2)
+        m_free.push_back(std::move(block));
+}
+
+void ZipDeflateWorkers::Submit(std::shared_ptr<ZipDeflateBlock> block) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(block));
+    }
+    m_wake.notify_one();
+}
+
+void ZipDeflateWorkers::WaitDone(const ZipDeflateBlock& block) {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&block] { return block.done; });
+}
+
+bool ZipDeflateWorkers::IsDone(const ZipDeflateBlock& block) {
+    std::lock_guard lock(m_mutex);
+    return block.done;
+}
+
+void ZipDeflateWorkers::Cancel(const std::deque<std::shared_ptr<ZipDeflateBlock>>& blocks) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& block : blocks)
+        block->cancelled = true;
+}
+
+uint64_t ZipDeflateWorkers::BlocksDeflated() {
+    std::lock_guard lock(m_mutex);
+    return m_deflated;
+}
+
+bool ZipDeflateWorkers::IsIdle() {
+    std::lock_guard lock(m_mutex);
+    return m_busy == 0 && m_queue.empty();
+}
+
+ZipParallelDeflateOutStream::ZipParallelDeflateOutStream(ZipOutStream& next, int level, ZipDeflateWorkers& workers)
+    : m_next(next), m_level(level), m_workers(workers) {}
+
+ZipParallelDeflateOutStream::~ZipParallelDeflateOutStream() {
+    m_workers.Cancel(m_inFlight);
+    for (auto& block : m_inFlight) {
+        m_workers.WaitDone(*block);
+        m_workers.GiveBack(std::move(block));
+    }
+    if (m_current)
+        m_workers.GiveBack(std::move(m_current));
+}
+
+void ZipParallelDeflateOutStream::Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        if (!m_current)
+            m_current = m_workers.TakeBlock();
+        else if (m_current->inputSize == kDeflateBlockSize)
+            Submit(false);  // held until more came, so that a file ending on a block's end needs no empty last block
+        const size_t n = std::min(size, kDeflateBlockSize - m_current->inputSize);
+        std::memcpy(m_current->input.data() + m_current->inputSize, data, n);
+        m_current->inputSize += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipParallelDeflateOutStream::Finish() {
+    if (m_finished)
+        return;
+    if (!m_current)
+        m_current = m_workers.TakeBlock();
+    Submit(true);
+    Drain(0);
+    m_finished = true;
+}
+
+void ZipParallelDeflateOutStream::Submit(bool last) {
+    std::shared_ptr<ZipDeflateBlock> block = std::move(m_current);
+    block->last = last;
+    block->level = m_level;
+    if (!last) {
+        m_current = m_workers.TakeBlock();
+        const size_t keep = std::min(block->inputSize, kDictionarySize);
+        const uint8_t* end = block->input.data() + block->inputSize;
+        m_current->dictionary.assign(end - keep, end);
+    }
+    m_inFlight.push_back(block);
+    m_workers.Submit(std::move(block));
+    Drain(m_workers.MaxInFlight());
+}
+
+void ZipParallelDeflateOutStream::Drain(size_t keep) {
+    while (!m_inFlight.empty()) {
+        ZipDeflateBlock& front = *m_inFlight.front();
+        if (m_inFlight.size() > keep)
+            m_workers.WaitDone(front);
+        else if (!m_workers.IsDone(front))
+            return;
+        if (!front.failure.empty())
+            throw CZipException(CZipException::generic, front.failure);
+        m_crc = static_cast<uint32_t>(crc32_combine(m_crc, front.crc, static_cast<z_off_t>(front.inputSize)));
+        m_next.Write(front.output.data(), front.outputSize);
+        m_workers.GiveBack(std::move(m_inFlight.front()));
+        m_inFlight.pop_front();
+    }
+}
+
+}  // namespace platform::zip
