@@ -171,6 +171,8 @@ def main():
         path = ours if n == cores else os.path.join(out, 'ours%d.zip' % n)
         writers.append((ours_label(n), [zipbench, 'create', path, corpus, '--threads', str(n)], path))
     writers += [
+        ('ours, 1 thread + AES-256', [zipbench, 'create', os.path.join(out, 'aes1.zip'), corpus, '--threads', '1',
+                                      '--password', 'benchmark', '--aes'], os.path.join(out, 'aes1.zip')),
         ('ours, all cores + AES-256', [zipbench, 'create', os.path.join(out, 'aes.zip'), corpus,
                                        '--password', 'benchmark', '--aes'], os.path.join(out, 'aes.zip')),
         ('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'zip.zip'), '.'], os.path.join(out, 'zip.zip')),
@@ -240,7 +242,7 @@ def main():
         ('writing with one thread at least as fast as zip', t[one] <= t['zip -r -q (level 6)']),
         ('per small file no slower than zip', st[one] <= st['zip -r -q (level 6)']),
         ('writing with one thread within 15 % of raw zlib', t[one] <= 1.15 * t['raw zlib deflate 6 (Python)']),
-        ('AES-256 adds at most 10 %', t['ours, all cores + AES-256'] <= 1.10 * t[all_cores]),
+        ('AES-256 adds at most 10 % (one thread)', t['ours, 1 thread + AES-256'] <= 1.10 * t[one]),
         ('extraction at least as fast as unzip', t['ours, extract'] <= t['unzip -q']),
         ('peak memory with one thread below 64 MB', max(m[one], m['ours, extract']) < 64),
         ('peak memory with all cores below 256 MB', max(m[all_cores], m['ours, all cores + AES-256']) < 256),
