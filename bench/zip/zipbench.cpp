@@ -158,7 +158,9 @@ std::vector<std::pair<std::string, std::string>> Collect(const std::string& root
     std::vector<std::pair<std::string, std::string>> items;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path& p = it->path();
-        const std::string relative = fs::relative(p, root).generic_string();
+        // lexical: fs::relative resolves every path through the file system, which costs more than
+        // adding a small file
+        const std::string relative = p.lexically_relative(root).generic_string();
         if (it->is_symlink())
             continue;
         if (it->is_regular_file() || (it->is_directory() && fs::is_empty(p)))
