@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/core/FileAttributes.h"
@@ -68,16 +67,17 @@ unsigned OnlineCores() {
     return cores > 0 ? static_cast<unsigned>(cores) : 1;
 }
 
-mode_t ExtractedMode(const ZipEntryRecord& e) {
+mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     const uint32_t mode = e.UnixMode();
-    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0)) {
-        if ((mode & 0777) != 0)
-            return static_cast<mode_t>(mode & 0777);
-        // Without permission bits the file could not be read back: such a mode says nothing, and its
-        // attribute word (read-only, for want of a write bit) neither.
-        return 0644 & ~CurrentUmask();
-    }
-    return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~CurrentUmask();
+    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0) && (mode & 0777) != 0)
+        return static_cast<mode_t>(mode & 0777);
+    if (!umask)
+        umask = CurrentUmask();
+    // Without permission bits the file could not be read back: such a mode says nothing, and its
+    // attribute word (read-only, for want of a write bit) neither.
+    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
+        return 0644 & ~*umask;
+    return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~*umask;
 }
 
 }  // namespace
@@ -123,6 +123,7 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     if (m_source) {
         m_source.reset();
         m_directory.reset();
+        m_extraction.reset();
         return;
     }
     if (!m_sink)
@@ -423,12 +424,12 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
         return false;
     const ZipEntryRecord& e = m_directory->entries[index];
     const std::string relative = SafeRelativePath(newName.empty() ? e.name : newName, keepPath);
+    if (!m_extraction)
+        m_extraction = std::make_unique<ZipExtraction>();
     if (e.IsDirectory()) {
-        CreateFolders(folder, keepPath ? relative : std::string());
+        m_extraction->folders.Create(folder, keepPath ? relative : std::string());
         return true;
     }
-    const size_t slash = relative.rfind('/');
-    CreateFolders(folder, slash == std::string::npos ? std::string() : relative.substr(0, slash));
     ExtractTo(e, folder, relative, bufferSize);
     return true;
 }
@@ -436,14 +437,21 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
 void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder, const std::string& relative,
                               size_t bufferSize) {
     const std::string target = folder + "/" + relative;
-    struct statvfs fs {};
-    if (statvfs(folder.c_str(), &fs) == 0 && e.uncompressedSize / fs.f_frsize > fs.f_bavail)
-        throw CZipException(CZipException::fileError, target + ": not enough free space for " +
-                                                          std::to_string(e.uncompressedSize) + " bytes");
+    const size_t slash = relative.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    ZipExtraction& state = *m_extraction;
+    state.folders.Create(folder, parent);
+    state.space.Claim(folder, e.uncompressedSize, target);
     // a failed extraction leaves an existing file as it was and no half-written one
     AtomicFile out;
-    if (!out.Open(target, ExtractedMode(e), AtomicFile::Durability::failureSafe))
-        throw CZipException(CZipException::fileError, out.GetError());
+    const mode_t mode = ExtractedMode(e, state.umask);
+    if (!out.Open(target, mode, AtomicFile::Durability::failureSafe)) {
+        // a folder made earlier in this extraction may have gone since: made again and tried once more
+        state.folders.Forget();
+        state.folders.Create(folder, parent);
+        if (!out.Open(target, mode, AtomicFile::Durability::failureSafe))
+            throw CZipException(CZipException::fileError, out.GetError());
+    }
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,

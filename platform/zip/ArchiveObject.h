@@ -23,6 +23,7 @@ namespace platform {
 namespace zip {
 class ZipAesKeyPool;
 class ZipEntrySource;
+struct ZipExtraction;
 class ZipVolumeSink;
 class ZipVolumeSource;
 class ZipWriteCache;
@@ -142,6 +143,7 @@ private:
     unsigned m_workerThreads = 0;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
     std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read, or written so far
+    std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
     std::string m_path;
     uint64_t m_volumeSize = 0;
     uint64_t m_firstVolumeShortfall = 0;

@@ -1,7 +1,9 @@
 #include "platform/zip/ZipExtractTarget.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "platform/core/Error.h"
 #include "platform/zip/CZipException.h"
@@ -14,16 +16,9 @@ namespace {
     throw CZipException(CZipException::fileError, Error(action, path, error));
 }
 
-void MakeFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0777) == 0)
-        return;
-    struct stat st {};
-    if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return;
-    if (errno == EEXIST)
-        throw CZipException(CZipException::fileError, Error("creating", path, "exists and is not a folder"));
-    FileError("creating", path);
-}
+// An entry this large has its space asked for afresh: the figure counted down since the last
+// question may be far off by then (other writers on the same file system).
+constexpr uint64_t kFreshSpaceFor = uint64_t{64} << 20;
 
 }  // namespace
 
@@ -52,9 +47,29 @@ std::string SafeRelativePath(const std::string& name, bool keepPath) {
     return result;
 }
 
-void CreateFolders(const std::string& root, const std::string& relative) {
-    MakeFolder(root);
+void ZipExtractFolders::Make(const std::string& path) {
+    if (m_known.contains(path))
+        return;
+    if (mkdir(path.c_str(), 0777) != 0) {
+        if (errno != EEXIST)
+            FileError("creating", path);
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw CZipException(CZipException::fileError, Error("creating", path, "exists and is not a folder"));
+    }
+    m_known.insert(path);
+}
+
+void ZipExtractFolders::Create(const std::string& root, const std::string& relative) {
     std::string path = root;
+    if (!relative.empty()) {
+        path += '/';
+        path += relative;
+    }
+    if (m_known.contains(path))
+        return;
+    Make(root);
+    path = root;
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = relative.find('/', start);
@@ -62,9 +77,36 @@ void CreateFolders(const std::string& root, const std::string& relative) {
             end = relative.size();
         path += '/';
         path.append(relative, start, end - start);
-        MakeFolder(path);
+        Make(path);
         start = end + 1;
     }
+}
+
+bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) != 0 || fs.f_frsize == 0)
+        return false;
+    free = {fs.f_bavail, fs.f_frsize};
+    return true;
+}
+
+void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std::string& target) {
+    const auto known = m_free.find(folder);
+    Free free;
+    const bool counted =
+        known != m_free.end() && size < kFreshSpaceFor && size / known->second.blockSize < known->second.blocks;
+    if (counted) {
+        free = known->second;
+    } else if (!Ask(folder, free)) {
+        m_free.erase(folder);
+        return;
+    }
+    if (size / free.blockSize > free.blocks)
+        throw CZipException(CZipException::fileError,
+                            target + ": not enough free space for " + std::to_string(size) + " bytes");
+    const uint64_t taken = size / free.blockSize + (size % free.blockSize != 0);
+    free.blocks -= std::min(free.blocks, taken);
+    m_free[folder] = free;
 }
 
 }  // namespace platform::zip
