@@ -88,7 +88,7 @@ SMALL_FILE_SIZE = 5000
 
 
 def make_small_files(folder):
-    marker = os.path.join(folder, '.complete')
+    marker = os.path.join(folder, '.complete-2')
     if os.path.exists(marker):
         return
     shutil.rmtree(folder, ignore_errors=True)
@@ -96,10 +96,14 @@ def make_small_files(folder):
     rng = random.Random(1330)
     words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
              for _ in range(3000)]
+    shutil.rmtree(folder + '-one', ignore_errors=True)
+    os.makedirs(folder + '-one')
     for i in range(SMALL_FILES):
         text = ' '.join(rng.choice(words) for _ in range(SMALL_FILE_SIZE // 4)).encode()[:SMALL_FILE_SIZE]
-        with open(os.path.join(folder, 'f%04d.txt' % i), 'wb') as f:
-            f.write(text)
+        # the first file also alone in a folder of its own, for the cost of starting each tool
+        for path in [os.path.join(folder, 'f%04d.txt' % i)] + ([folder + '-one/f0000.txt'] if i == 0 else []):
+            with open(path, 'wb') as f:
+                f.write(text)
     open(marker, 'w').close()
 
 
@@ -199,18 +203,23 @@ def main():
         rows.append((label, seconds, rss, 0))
         shutil.rmtree(dest, ignore_errors=True)
 
-    # many small files: the cost of each entry, against zip's
+    # many small files: the cost of each entry, against zip's. Each tool also archives the first
+    # of the files alone; the difference, spread over the other files, is the cost of an entry
+    # without the cost of starting the program (loading libcrypto alone takes some 30 ms here).
     small = os.path.join(work, 'small-files')
     make_small_files(small)
     small_rows = []
-    small_writers = [(ours_label(n), [zipbench, 'create', os.path.join(out, 'small%d.zip' % n), small,
-                                       '--threads', str(n)], os.path.join(out, 'small%d.zip' % n))
+    small_writers = [(ours_label(n), lambda a, src, n=n: [zipbench, 'create', a, src, '--threads', str(n)])
                      for n in sorted({1, cores})]
-    small_writers.append(('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'small-zip.zip'), '.'],
-                          os.path.join(out, 'small-zip.zip')))
-    for label, argv, archive in small_writers:
-        seconds, rss = best_of(args.repeat, argv, small, lambda a=archive: os.path.exists(a) and os.unlink(a))
-        small_rows.append((label, seconds, rss, os.path.getsize(archive)))
+    small_writers.append(('zip -r -q (level 6)', lambda a, src: ['zip', '-r', '-q', a, '.']))
+    for i, (label, make) in enumerate(small_writers):
+        measured = []
+        for src in (small, small + '-one'):
+            archive = os.path.join(out, 'small%d-%d.zip' % (i, len(measured)))
+            measured.append(best_of(args.repeat, make(archive, src), src,
+                                    lambda a=archive: os.path.exists(a) and os.unlink(a)) + (os.path.getsize(archive),))
+        (seconds, rss, size), (one_seconds, _, _) = measured
+        small_rows.append((label, seconds, rss, size, (seconds - one_seconds) / (SMALL_FILES - 1)))
 
     print('corpus: %.0f MB in %s; %d online cores' % (total / 1e6, corpus, cores))
     print('| run | seconds | MB/s | peak RSS MB | archive MB |')
@@ -220,16 +229,16 @@ def main():
                                                   '%.1f' % (size / 1e6) if size else ''))
     print()
     print('%d small files of %d bytes in %s' % (SMALL_FILES, SMALL_FILE_SIZE, small))
-    print('| run | seconds | microseconds per entry | peak RSS MB | archive MB |')
+    print('| run | seconds | microseconds per entry (without start-up) | peak RSS MB | archive MB |')
     print('|---|---:|---:|---:|---:|')
-    for label, seconds, rss, size in small_rows:
-        print('| %s | %.3f | %.0f | %.1f | %.2f |' % (label, seconds, seconds / SMALL_FILES * 1e6, rss, size / 1e6))
+    for label, seconds, rss, size, per_entry in small_rows:
+        print('| %s | %.3f | %.0f | %.1f | %.2f |' % (label, seconds, per_entry * 1e6, rss, size / 1e6))
     print()
 
     t = {label: seconds for label, seconds, _, _ in rows}
     m = {label: rss for label, _, rss, _ in rows}
     z = {label: size for label, _, _, size in rows}
-    st = {label: seconds for label, seconds, _, _ in small_rows}
+    st = {row[0]: row[4] for row in small_rows}
     one, all_cores = ours_label(1), ours_label(cores)
     seven = '7z -tzip -mx=5 (all cores)'
     print('ours with all cores / 7z with all cores: %.2f' % (t[all_cores] / t[seven]))
