@@ -91,6 +91,12 @@ void CZkBkByteProgressSink::Publish(int position) {
         m_runControl->SetState(0, 0, position, m_stagesBegun, m_bytesDone);
 }
 
+void CZkBkByteProgressSink::RestartStage(int64_t total) {
+    m_bytesDone -= m_stageDone;
+    m_stageTotal = total;
+    m_stageDone = 0;
+}
+
 void CZkBkByteProgressSink::Notify(int code, const std::string& text, int64_t value) {
     switch (code) {
     case kStageStart:

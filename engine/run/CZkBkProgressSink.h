@@ -93,6 +93,9 @@ public:
     void SetRange(int begin, int end, std::string format = {});
 
     void Notify(int code, const std::string& text, int64_t value);
+    // The current stage begins again with `total` bytes (the layer writes the same entry once more):
+    // its bytes so far are taken back, and it stays one stage.
+    void RestartStage(int64_t total);
     void SetText(int, const std::string&) {}
     bool IsCancelled() { return engine::IsStopRequested(m_runControl); }
     bool OnFile(const std::string&) { return true; }

@@ -6,6 +6,12 @@ void CZkBkZipProgressCallback::OnBegin(uint64_t total) {
     ArchiveActionCallback::OnBegin(total);
     if (!m_sink)
         return;
+    // Compressing did not make the entry smaller and the layer stores it again: still the same file,
+    // so that the stages begun stay a count of files.
+    if (m_iType == platform::cbAddStore) {
+        m_sink->RestartStage(static_cast<int64_t>(total));
+        return;
+    }
     m_sink->SetText(CZkBkByteProgressSink::kStageStart, m_szFileInZip);
     m_sink->Notify(CZkBkByteProgressSink::kStageStart, m_szFileInZip, static_cast<int64_t>(total));
 }

@@ -187,6 +187,26 @@ TEST_F(ZipProgressCallbackTest, EachAddIsAStageOfTheByteSink) {
     m_archive.ArchiveClose();
 }
 
+// Noise does not compress: the layer writes the entry a second time, stored. That is still one file,
+// and its bytes count once.
+TEST_F(ZipProgressCallbackTest, AnEntryWrittenAgainStoredIsOneStage) {
+    m_sink.Notify(CZkBkByteProgressSink::kPartCount, "", 2);
+    m_sink.Notify(CZkBkByteProgressSink::kRestart, "", 0);
+    ASSERT_TRUE(m_archive.ArchiveAddFile(m_big, "src/big.bin", -1, 7));
+    platform::ArchiveEntryInfo info;
+    ASSERT_TRUE(m_archive.ArchiveGetEntryInfo(info, 0));
+    ASSERT_EQ(info.m_uComprSize, info.m_uUncomprSize) << "the layer did not store it again";
+    Published p = Read();
+    EXPECT_EQ(p.files, 1);
+    EXPECT_EQ(p.bytes, 3 * 1024 * 1024);
+    EXPECT_EQ(p.percent, 47) << "one of the two declared stages";
+    ASSERT_TRUE(m_archive.ArchiveAddFile(m_small, "src/small.txt", -1, 7));
+    p = Read();
+    EXPECT_EQ(p.files, 2);
+    EXPECT_EQ(p.bytes, 10 + 3 * 1024 * 1024);
+    m_archive.ArchiveClose();
+}
+
 TEST_F(ZipProgressCallbackTest, AStopRequestStopsTheLayer) {
     m_sink.Notify(CZkBkByteProgressSink::kPartCount, "", 1);
     m_control->GetStopEvent().Set();
