@@ -9,6 +9,7 @@
 #include "engine/discs/DiscTexts.h"
 #include "engine/discs/DiscWindows.h"
 #include "engine/run/CZkBackupThread.h"
+#include "engine/run/RunMessageBox.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveVolumeNames.h"
@@ -23,15 +24,6 @@ template <class... Args>
 std::string Format(const char* format, Args... args) {
     char text[1024];
     std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-// The box texts of the log have their line breaks as blanks.
-std::string OneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n')
-            c = ' ';
-    }
     return text;
 }
 
@@ -57,20 +49,17 @@ void CZkBkTargetWriter::Say(int level, const std::string& text) {
 }
 
 bool CZkBkTargetWriter::Confirm(const std::string& text, const std::string& caption, bool error, int answerLevel) {
-    Say(error ? CZkBackupThread::kLogError : CZkBackupThread::kLogGeneral, "Message Box - " + OneLine(text));
     platform::ui::Prompt prompt;
     prompt.text = text;
     prompt.caption = caption;
     prompt.buttons = platform::ui::Buttons::OkCancel;
     prompt.icon = error ? platform::ui::Icon::Error : platform::ui::Icon::Warning;
-    const bool ok = m_run->GetMainWindow()->Ask(prompt) == platform::ui::Answer::Ok;
-    if (error)
-        Say(answerLevel, "User Answer - Confirmed [" + OneLine(text) + "]");
-    else if (ok)
-        Say(CZkBackupThread::kLogGeneral, "User Answer - OK [" + OneLine(text) + "]");
-    else
-        Say(answerLevel, "User Answer - Cancel [" + OneLine(text) + "]");
-    return ok;
+    // An error box is answered at the error's level whatever the answer; a question's OK is general.
+    const int boxLevel = error ? CZkBackupThread::kLogError : CZkBackupThread::kLogGeneral;
+    const platform::ui::Answer answer = engine::AskAndLog(
+        prompt, [this](int level, const std::string& line) { Say(level, line); }, boxLevel,
+        error ? answerLevel : CZkBackupThread::kLogGeneral, answerLevel, m_run->GetMainWindow().get());
+    return answer == platform::ui::Answer::Ok;
 }
 
 void CZkBkTargetWriter::OnNextDisk(int32_t volume, int32_t& answer) {

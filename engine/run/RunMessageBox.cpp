@@ -28,11 +28,11 @@ const char* AnswerWord(platform::ui::Answer answer) {
 }
 
 platform::ui::Answer AskAndLog(const platform::ui::Prompt& prompt, const RunLogLine& log, int boxLevel,
-                               int answerLevel, int cancelLevel) {
+                               int answerLevel, int cancelLevel, platform::ui::Prompter* prompter) {
     const std::string text = OneLine(prompt.text);
     if (log)
         log(boxLevel, "Message Box - " + text);
-    const platform::ui::Answer answer = platform::ui::Ask(prompt);
+    const platform::ui::Answer answer = prompter ? prompter->Ask(prompt) : platform::ui::Ask(prompt);
     const bool cancelled = answer == platform::ui::Answer::Cancel || answer == platform::ui::Answer::Abort;
     if (log)
         log(cancelled ? cancelLevel : answerLevel,

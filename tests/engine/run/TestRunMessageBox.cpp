@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,24 @@ TEST_F(RunMessageBoxTest, TheLoggedAnswerIsTheButtonThePromptGave) {
         EXPECT_EQ(lines[1], std::make_pair(c.level, std::string("User Answer - ") + c.word +
                                                         " [Error writing disk 2, zip part (1) Retry?]"));
     }
+}
+
+// A run that names its prompter (the one that answers unattended runs) is answered by it, never
+// by the program's.
+TEST_F(RunMessageBoxTest, ThePrompterTheRunNamesIsAsked) {
+    auto program = std::make_shared<platform::ui::UnattendedPrompter>(std::vector<Answer>{Answer::Ok});
+    platform::ui::InstallPrompter(program);
+    platform::ui::UnattendedPrompter named(std::vector<Answer>{Answer::Cancel});
+    platform::ui::Prompt prompt;
+    prompt.text = "Please, insert disk 2";
+    std::vector<std::string> lines;
+    const Answer answer = engine::AskAndLog(
+        prompt, [&](int, const std::string& text) { lines.push_back(text); }, 0, 0, 3, &named);
+    EXPECT_EQ(answer, Answer::Cancel);
+    EXPECT_EQ(named.Asked().size(), 1u);
+    EXPECT_TRUE(program->Asked().empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Message Box - Please, insert disk 2",
+                                               "User Answer - Cancel [Please, insert disk 2]"}));
 }
 
 }  // namespace

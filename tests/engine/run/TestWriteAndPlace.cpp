@@ -422,6 +422,34 @@ TEST_F(RemovableDiskTest, AnUnattendedRunFailsInsteadOfWaitingForADisk) {
     ExpectNoTemporaryFiles();
 }
 
+// A finished part that cannot be put under its final name stops the archive; the user at the
+// computer is told, and the log keeps the answer given.
+TEST_F(RemovableDiskTest, APartThatCannotBePlacedIsToldAndTheAnswerLogged) {
+    for (const platform::ui::Answer given : {platform::ui::Answer::Ok, platform::ui::Answer::Cancel}) {
+        const std::string word = given == platform::ui::Answer::Ok ? "OK" : "Cancel";
+        SCOPED_TRACE(word);
+        auto prompter = std::make_shared<platform::ui::UnattendedPrompter>(std::vector{given});
+        auto previous = platform::ui::InstallPrompter(prompter);
+        WritingSetup setup = Disks();
+        setup.archiveName = "Docs_taken-" + word + ".zip";
+        m_dir.WriteFile("target/Docs_taken-" + word + ".z01", "an older part");
+        const Outcome outcome = RunOnce(setup, true);
+        platform::ui::InstallPrompter(previous);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
+        const std::vector<platform::ui::Prompt> asked = prompter->Asked();
+        ASSERT_EQ(asked.size(), 1u) << outcome.log;
+        EXPECT_EQ(asked[0].text, "Error writing disk 2, zip part (1)");
+        EXPECT_EQ(asked[0].caption, "Error");
+        EXPECT_NE(outcome.log.find("#E#PRJ#Docs#Message Box - Error writing disk 2, zip part (1)\r\n"), std::string::npos)
+            << outcome.log;
+        EXPECT_NE(outcome.log.find("#E#PRJ#Docs#User Answer - " + word + " [Error writing disk 2, zip part (1)]"),
+                  std::string::npos)
+            << outcome.log;
+        EXPECT_EQ(m_dir.ReadFile("target/Docs_taken-" + word + ".z01"), "an older part");
+        EXPECT_FALSE(fs::exists(Catalogue()));
+    }
+}
+
 TEST_F(RemovableDiskTest, CancelAtTheDiskPromptCancelsTheRun) {
     auto prompter = std::make_shared<platform::ui::UnattendedPrompter>(std::vector{platform::ui::Answer::Cancel});
     auto previous = platform::ui::InstallPrompter(prompter);
