@@ -46,9 +46,6 @@
 
 namespace {
 
-const std::string kSeparatorStart(30, '=');
-const std::string kSeparatorEnd(30, '-');
-
 // Hands the results of runs to the main window on its own thread.
 class QtResultMessageSink : public engine::ResultMessageSink {
 public:
@@ -129,58 +126,17 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     m_started = true;
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
     m_programFolder = platform::ProgramHome() + "/";
-    if (const platform::Status made = platform::MakeFolders(platform::ProgramHome()); !made)
-        std::fprintf(stderr, "QuentoBackup: %s\n", made.GetError().Text().c_str());
-
-    // Passwords read from here on need the scramble table.
-    if (const platform::Status key = ScrambleKey::Load(platform::ProgramHome()); !key)
-        std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
     m_prompter = std::make_shared<shell::QtPrompter>();
     platform::ui::InstallPrompter(m_prompter);
-
-    m_pConfig = std::make_unique<CZkBkConfig>(ProgramPath("QuentoBackup.ini"));
-    if (!m_pConfig->Load() && m_pConfig->GetLoadState() == CZkBkConfig::LoadState::Missing)
-        m_pConfig->Save();
-    const bool firstRun = !common::FileExists(ProgramPath("backup.log"));
+    m_core.OpenHome(platform::ProgramHome());
     m_pSettings = common::CreateAppSettings();
     common::SetAppSettings(m_pSettings.get());
+    // Reads the backup log's time before the start lines touch it.
     UpdateErrorMsgSchedule(true);
-    m_errorCounter.Open(ProgramPath("error.log"));
-    m_logBackup.Open(ProgramPath("backup.log"));
-    m_logConfig.Open(ProgramPath("config.log"));
-    for (const std::string& line : {kSeparatorStart, common::GetProgramText(78), kSeparatorStart})
-        m_logBackup.AddLine(line);
-    m_logBackup.Flush();
-    for (const std::string& line : {kSeparatorStart, common::GetProgramText(79), kSeparatorStart})
-        m_logConfig.AddLine(line);
-    m_logConfig.Flush();
-    LogStartLines(OsVersionLine());
-    if (m_pConfig->GetLoadState() == CZkBkConfig::LoadState::Unreadable ||
-        m_pConfig->GetLoadState() == CZkBkConfig::LoadState::BadFormat) {
-        m_logConfig.AddLine("#E#" + m_pConfig->GetError().Text());
-        m_logConfig.Flush();
-    }
-
-    m_pArchiveIndex = std::make_unique<CBkArchiveIndex>(m_pConfig.get(), &m_logBackup);
-    m_pArchiveIndex->Load();
-    m_pArchiveIndex->ClearTemp();
-    // Saves and extractions of an earlier start that was killed part-way left their temporary
-    // files; those of processes still alive stay.
-    if (const platform::Result<size_t> swept = projects::RemoveStaleTempFiles(*m_pConfig); !swept) {
-        m_logBackup.AddLine("#W#" + swept.GetError().Text());
-        m_logBackup.Flush();
-    }
-
+    m_core.OpenLogs(QCoreApplication::applicationFilePath().toStdString(), OsVersionLine());
     engine::InstallResultMessageSink(std::make_shared<QtResultMessageSink>(this));
     engine::InstallDiscWindows(std::make_shared<QtDiscWindows>());
-    if (!m_starter)
-        m_starter = std::make_unique<CZkBackupThreadStarter>();
-    m_pProjectManager = std::make_unique<CBkProjectManager>(ProgramPath("Projects"), *m_pConfig, &m_logBackup,
-                                                            &m_logConfig, &m_errorCounter, m_pArchiveIndex.get(),
-                                                            m_starter.get());
-    m_pProjectManager->LoadAllProjects();
-    CreateWorkFolders();
-    m_pProjectManager->InitRunStates();
+    m_core.StartProjects(std::move(m_starter));
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
@@ -188,45 +144,12 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     m_timer->start();
     UpdateClock();
     AddTrayIcon();
-    if (firstRun) {
+    if (m_core.IsFirstStart()) {
         QMetaObject::invokeMethod(this, [this] { OnCommand(kShowMonitor); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, [this] { OnCommand(kQuickStart); }, Qt::QueuedConnection);
     }
     if (ready)
         QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
-}
-
-void CQuentoMainDlg::LogStartLines(const std::string& osVersion) {
-    const CVersionInfo version;
-    m_logBackup.AddLine(common::GetProgramText(27) + version.GetProductVersion(true) + ", " + common::GetProgramText(16) +
-                        version.GetFileVersion());
-    m_logBackup.AddLine(QCoreApplication::applicationFilePath().toStdString());
-    m_logBackup.AddLine(osVersion);
-    m_logBackup.AddLine("");
-    m_logBackup.Flush();
-}
-
-void CQuentoMainDlg::CreateWorkFolders() {
-    auto ensure = [this](const std::string& folder) {
-        if (common::IsValidPath(folder) || common::CreateDirTree(folder))
-            return true;
-        m_logBackup.AddLine("#E#Failed creating folder [" + folder + "]");
-        m_logBackup.Flush();
-        m_errorCounter.Add(1);
-        return false;
-    };
-    ensure(m_pProjectManager->GetProjectsFolder() + "/");
-    std::string backupFolder;
-    {
-        std::lock_guard lock(m_pConfig->GetLock());
-        backupFolder = m_pConfig->BackupFolder;
-    }
-    if (!backupFolder.empty() && backupFolder.back() != '/')
-        backupFolder += '/';
-    if (!ensure(backupFolder))
-        ensure(ProgramPath("Backup/"));
-    ensure(ProgramPath("Plugin/"));
-    ensure(ProgramPath("DiskImage/"));
 }
 
 void CQuentoMainDlg::Shutdown() {
@@ -242,38 +165,25 @@ void CQuentoMainDlg::Shutdown() {
     delete m_errorWarning;
     m_errorWarning = nullptr;
     // Runs end while the window thread still answers: a run that waits for a window is let go.
-    if (m_pProjectManager) {
+    if (m_core.ProjectManager()) {
         RunOffWindowThread([this] {
-            m_pProjectManager->StopAllRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
-            m_pProjectManager.reset();
+            m_core.StopRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
         });
     }
     engine::InstallResultMessageSink(nullptr);
     engine::InstallDiscWindows(nullptr);
     platform::ui::InstallPrompter(std::make_shared<platform::ui::UnattendedPrompter>());
-    m_starter.reset();
-    if (m_pArchiveIndex) {
-        m_pArchiveIndex->ClearTemp();
-        m_pArchiveIndex.reset();
-    }
     if (m_pSettings) {
         m_pSettings->Save();
         common::SetAppSettings(nullptr);
         m_pSettings.reset();
     }
-    m_pConfig.reset();
     if (m_tray) {
         m_tray->hide();
         delete m_tray;
         m_tray = nullptr;
     }
-    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(81), kSeparatorEnd})
-        m_logBackup.AddLine(line);
-    m_logBackup.Close();
-    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(82), kSeparatorEnd})
-        m_logConfig.AddLine(line);
-    m_logConfig.Close();
-    m_errorCounter.Close();
+    m_core.Close();
 }
 
 bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
@@ -299,8 +209,8 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
         box->open();
     } else {
         const std::string text = "Comando Descono [" + word + "]";
-        m_logBackup.AddLine("#W#" + text);
-        m_logBackup.Flush();
+        m_core.BackupLog().AddLine("#W#" + text);
+        m_core.BackupLog().Flush();
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
                                     QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -328,7 +238,7 @@ void CQuentoMainDlg::OnCommand(int command) {
     case kBackupLog: OnViewBackupLog(); break;
     case kConfigLog:
         if (m_showLogView)
-            m_showLogView(ProgramPath("config.log"), nullptr);
+            m_showLogView(m_core.ProgramPath("config.log"), nullptr);
         break;
     case kQuickStart: WinHelp(kQuickStartHelpContext); break;
     case kHelpIndex: WinHelp(0); break;
@@ -347,8 +257,8 @@ void CQuentoMainDlg::closeEvent(QCloseEvent* event) {
 void CQuentoMainDlg::OnTimer() {
     UpdateClock();
     CheckErrorWarning();
-    if (m_pProjectManager)
-        m_pProjectManager->OnTimer();
+    if (m_core.ProjectManager())
+        m_core.ProjectManager()->OnTimer();
 }
 
 void CQuentoMainDlg::UpdateClock() { m_stcClock->setText(QString::fromStdString(platform::Time::Now().Format("%H:%M:%S"))); }
@@ -390,8 +300,8 @@ void CQuentoMainDlg::AddTrayIcon() {
 void CQuentoMainDlg::OnShowMonitor() {
     if (!m_monitor) {
         CZkBkMonitorDlg::Context context;
-        context.manager = m_pProjectManager.get();
-        context.errorCounter = &m_errorCounter;
+        context.manager = m_core.ProjectManager();
+        context.errorCounter = &m_core.ErrorCounter();
         context.routeToMain = [this](int command) {
             QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         };
@@ -422,7 +332,7 @@ void CQuentoMainDlg::OnShowMonitor() {
 }
 
 void CQuentoMainDlg::OnAppExit() {
-    const int running = m_pProjectManager ? m_pProjectManager->GetRunningCount() : 0;
+    const int running = m_core.ProjectManager() ? m_core.ProjectManager()->GetRunningCount() : 0;
     if (running > 0) {
         QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
                              QString::asprintf("%d task(s) is executed now. Stop it and exit?", running),
@@ -441,8 +351,8 @@ void CQuentoMainDlg::OnAppExit() {
         m_prompter->Shutdown();
     // Every run is asked at once and the wait is for all of them together, bounded; the window
     // thread keeps handling its events meanwhile, so the monitor shows the runs ending.
-    if (running > 0 && m_pProjectManager) {
-        CBkProjectManager* manager = m_pProjectManager.get();
+    if (running > 0 && m_core.ProjectManager()) {
+        CBkProjectManager* manager = m_core.ProjectManager();
         RunOffWindowThread([manager] {
             manager->StopAllRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
         });
@@ -454,18 +364,18 @@ void CQuentoMainDlg::UpdateErrorMsgSchedule(bool atStart) {
     int mode = 0;
     int minutes = 0;
     {
-        std::lock_guard lock(m_pConfig->GetLock());
-        mode = m_pConfig->iErrorMsg;
-        minutes = m_pConfig->nErrMsgDelay;
+        std::lock_guard lock(m_core.Config()->GetLock());
+        mode = m_core.Config()->iErrorMsg;
+        minutes = m_core.Config()->nErrMsgDelay;
     }
     std::optional<platform::Time> logTime;
-    if (const auto info = platform::QueryPath(ProgramPath("backup.log")); info && info->kind == platform::PathInfo::Kind::File)
+    if (const auto info = platform::QueryPath(m_core.ProgramPath("backup.log")); info && info->kind == platform::PathInfo::Kind::File)
         logTime = platform::Time(info->mtimeSeconds);
     m_errorWarningSchedule = shell::PlanErrorWarning(mode, minutes, atStart, platform::Time::Now(), logTime);
 }
 
 void CQuentoMainDlg::CheckErrorWarning() {
-    if (!m_errorWarningSchedule.scheduled || !m_pConfig)
+    if (!m_errorWarningSchedule.scheduled || !m_core.Config())
         return;
     const platform::Time now = platform::Time::Now();
     if (now < m_errorWarningSchedule.due)
@@ -473,11 +383,11 @@ void CQuentoMainDlg::CheckErrorWarning() {
     int mode = 0;
     int minutes = 0;
     {
-        std::lock_guard lock(m_pConfig->GetLock());
-        mode = m_pConfig->iErrorMsg;
-        minutes = m_pConfig->nErrMsgDelay;
+        std::lock_guard lock(m_core.Config()->GetLock());
+        mode = m_core.Config()->iErrorMsg;
+        minutes = m_core.Config()->nErrMsgDelay;
     }
-    const int count = m_errorCounter.Get();
+    const int count = m_core.ErrorCounter().Get();
     const shell::ErrorWarningCheck check = shell::CheckErrorWarning(m_errorWarningSchedule, mode, minutes, now, count);
     m_errorWarningSchedule = check.next;
     if (!check.show)
@@ -501,10 +411,10 @@ void CQuentoMainDlg::CheckErrorWarning() {
 
 void CQuentoMainDlg::OnViewBackupLog() {
     platform::Time since;
-    const int count = m_errorCounter.Get(&since);
+    const int count = m_core.ErrorCounter().Get(&since);
     if (m_showLogView)
-        m_showLogView(ProgramPath("backup.log"), count >= 1 ? &since : nullptr);
-    m_errorCounter.Reset();
+        m_showLogView(m_core.ProgramPath("backup.log"), count >= 1 ? &since : nullptr);
+    m_core.ErrorCounter().Reset();
 }
 
 void CQuentoMainDlg::OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item) {
@@ -529,7 +439,7 @@ void CQuentoMainDlg::OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item) {
         return;
     const bool noTime = item->time == platform::Time::Empty();
     if (m_showLogView)
-        m_showLogView(ProgramPath("backup.log"), noTime ? nullptr : &item->time);
+        m_showLogView(m_core.ProgramPath("backup.log"), noTime ? nullptr : &item->time);
 }
 
 void CQuentoMainDlg::WinHelp(int context) {

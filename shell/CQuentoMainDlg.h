@@ -1,7 +1,8 @@
 #pragma once
-// The program's main window. The user never sees it: it owns every program-wide object (the main
-// configuration, the window-layout store, the two logs, the error counter, the archive index and the
-// project manager with its run controls), so Start is the program's start-up and Shutdown its end.
+// The program's main window. The user never sees it: it owns every program-wide object (the
+// window-layout store, and through the program core the main configuration, the two logs, the error
+// counter, the archive index and the project manager with its run controls), so Start is the
+// program's start-up and Shutdown its end.
 // While the program runs it is the hub of the windows: tray icon, the one-second timer (clock, error
 // warning, the scheduler's tick), the commands of the tray menu, of the task monitor and of
 // launchers, and the results that backup runs hand over. Window thread only.
@@ -14,15 +15,13 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
 #include "engine/notices/CBkResultMsgItem.h"
+#include "engine/program/ProgramCore.h"
 #include "platform/core/Time.h"
 #include "projects/tasks/CBkRunStarter.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/ErrorWarningSchedule.h"
 
-class CBkArchiveIndex;
 class CBkProjectManager;
 class CIniFile;
 
@@ -74,7 +73,6 @@ public:
     // WM_COMMAND: acts on a command id.
     void OnCommand(int command);
 
-    void CreateWorkFolders();
     void UpdateErrorMsgSchedule(bool atStart);
     void CheckErrorWarning();
     void OnShowMonitor();
@@ -90,9 +88,9 @@ public:
     // The log viewer is another window's work; until it is installed a request shows nothing.
     std::function<void(const std::string& path, const platform::Time* start)> m_showLogView;
 
-    CBkProjectManager* ProjectManager() const { return m_pProjectManager.get(); }
-    CZkBkConfig* Config() const { return m_pConfig.get(); }
-    CZkErrorCounter& ErrorCounter() { return m_errorCounter; }
+    CBkProjectManager* ProjectManager() const { return m_core.ProjectManager(); }
+    CZkBkConfig* Config() const { return m_core.Config(); }
+    CZkErrorCounter& ErrorCounter() { return m_core.ErrorCounter(); }
     CZkBkMonitorDlg* Monitor() const { return m_monitor.data(); }
     CZkBkErrorWarnDlg* ErrorWarning() const { return m_errorWarning; }
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
@@ -107,18 +105,12 @@ private:
     void UpdateClock();
     void AddTrayIcon();
     void OnHideMainWindow();
-    std::string ProgramPath(const char* name) const { return m_programFolder + name; }
-    void LogStartLines(const std::string& osVersion);
 
     QLabel* m_stcClock;
-    std::unique_ptr<CZkBkConfig> m_pConfig;
     std::unique_ptr<CIniFile> m_pSettings;
-    CLogFile m_logBackup;
-    CLogFile m_logConfig;
-    CZkErrorCounter m_errorCounter;
+    // Handed to the program core at start-up.
     std::unique_ptr<CBkRunStarter> m_starter;
-    std::unique_ptr<CBkProjectManager> m_pProjectManager;
-    std::unique_ptr<CBkArchiveIndex> m_pArchiveIndex;
+    engine::ProgramCore m_core;
     shell::ErrorWarningSchedule m_errorWarningSchedule;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -1,0 +1,137 @@
+#include "engine/program/ProgramCore.h"
+
+#include <cstdio>
+
+#include "common/FilesFolders.h"
+#include "common/CVersionInfo.h"
+#include "common/ProgramTextTable.h"
+#include "common/ScrambleKey.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/FileSystem.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/config/StaleTempFiles.h"
+#include "projects/tasks/CBkProjectManager.h"
+
+namespace engine {
+
+namespace {
+
+const std::string kSeparatorStart(30, '=');
+const std::string kSeparatorEnd(30, '-');
+
+}  // namespace
+
+ProgramCore::ProgramCore() = default;
+
+ProgramCore::~ProgramCore() { Close(); }
+
+void ProgramCore::OpenHome(const std::string& home) {
+    m_home = home.empty() || home.back() != '/' ? home + "/" : home;
+    if (const platform::Status made = platform::MakeFolders(home); !made)
+        std::fprintf(stderr, "QuentoBackup: %s\n", made.GetError().Text().c_str());
+    // Passwords read from here on need the scramble table.
+    if (const platform::Status key = ScrambleKey::Load(home); !key)
+        std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
+    m_config = std::make_unique<CZkBkConfig>(ProgramPath("QuentoBackup.ini"));
+    if (!m_config->Load() && m_config->GetLoadState() == CZkBkConfig::LoadState::Missing)
+        m_config->Save();
+    m_firstStart = !common::FileExists(ProgramPath("backup.log"));
+}
+
+void ProgramCore::OpenLogs(const std::string& programPath, const std::string& osVersion) {
+    m_errorCounter.Open(ProgramPath("error.log"));
+    m_logBackup.Open(ProgramPath("backup.log"));
+    m_logConfig.Open(ProgramPath("config.log"));
+    m_logsOpen = true;
+    for (const std::string& line : {kSeparatorStart, common::GetProgramText(78), kSeparatorStart})
+        m_logBackup.AddLine(line);
+    m_logBackup.Flush();
+    for (const std::string& line : {kSeparatorStart, common::GetProgramText(79), kSeparatorStart})
+        m_logConfig.AddLine(line);
+    m_logConfig.Flush();
+    const CVersionInfo version;
+    m_logBackup.AddLine(common::GetProgramText(27) + version.GetProductVersion(true) + ", " + common::GetProgramText(16) +
+                        version.GetFileVersion());
+    m_logBackup.AddLine(programPath);
+    m_logBackup.AddLine(osVersion);
+    m_logBackup.AddLine("");
+    m_logBackup.Flush();
+    if (m_config->GetLoadState() == CZkBkConfig::LoadState::Unreadable ||
+        m_config->GetLoadState() == CZkBkConfig::LoadState::BadFormat) {
+        m_logConfig.AddLine("#E#" + m_config->GetError().Text());
+        m_logConfig.Flush();
+    }
+
+    m_archiveIndex = std::make_unique<CBkArchiveIndex>(m_config.get(), &m_logBackup);
+    m_archiveIndex->Load();
+    m_archiveIndex->ClearTemp();
+    // Saves and extractions of an earlier start that was killed part-way left their temporary
+    // files; those of processes still alive stay.
+    if (const platform::Result<size_t> swept = projects::RemoveStaleTempFiles(*m_config); !swept) {
+        m_logBackup.AddLine("#W#" + swept.GetError().Text());
+        m_logBackup.Flush();
+    }
+}
+
+void ProgramCore::StartProjects(std::unique_ptr<CBkRunStarter> starter) {
+    m_starter = starter ? std::move(starter) : std::make_unique<CZkBackupThreadStarter>();
+    m_projectManager = std::make_unique<CBkProjectManager>(ProgramPath("Projects"), *m_config, &m_logBackup,
+                                                           &m_logConfig, &m_errorCounter, m_archiveIndex.get(),
+                                                           m_starter.get());
+    m_projectManager->LoadAllProjects();
+    CreateWorkFolders();
+    m_projectManager->InitRunStates();
+}
+
+void ProgramCore::CreateWorkFolders() {
+    auto ensure = [this](const std::string& folder) {
+        if (common::IsValidPath(folder) || common::CreateDirTree(folder))
+            return true;
+        m_logBackup.AddLine("#E#Failed creating folder [" + folder + "]");
+        m_logBackup.Flush();
+        m_errorCounter.Add(1);
+        return false;
+    };
+    ensure(m_projectManager->GetProjectsFolder() + "/");
+    std::string backupFolder;
+    {
+        std::lock_guard lock(m_config->GetLock());
+        backupFolder = m_config->BackupFolder;
+    }
+    if (!backupFolder.empty() && backupFolder.back() != '/')
+        backupFolder += '/';
+    if (!ensure(backupFolder))
+        ensure(ProgramPath("Backup/"));
+    ensure(ProgramPath("Plugin/"));
+    ensure(ProgramPath("DiskImage/"));
+}
+
+void ProgramCore::StopRuns(std::chrono::milliseconds bound) {
+    if (!m_projectManager)
+        return;
+    m_projectManager->StopAllRuns(bound);
+    m_projectManager.reset();
+}
+
+void ProgramCore::Close() {
+    m_projectManager.reset();
+    m_starter.reset();
+    if (m_archiveIndex) {
+        m_archiveIndex->ClearTemp();
+        m_archiveIndex.reset();
+    }
+    m_config.reset();
+    if (!m_logsOpen)
+        return;
+    m_logsOpen = false;
+    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(81), kSeparatorEnd})
+        m_logBackup.AddLine(line);
+    m_logBackup.Close();
+    for (const std::string& line : {kSeparatorEnd, common::GetProgramText(82), kSeparatorEnd})
+        m_logConfig.AddLine(line);
+    m_logConfig.Close();
+    m_errorCounter.Close();
+}
+
+}  // namespace engine

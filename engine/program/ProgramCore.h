@@ -1,0 +1,77 @@
+#pragma once
+// The program-wide objects below the windows: the main configuration, the two logs, the error
+// counter, the archive index and the project manager with the starter of its runs. The main window
+// owns one and brings it up and down around its own window work; a program without windows (the
+// backup bench, a test driver) does the same steps in the same order, so that its runs see the
+// program's home exactly as the program's runs do.
+//
+// Start-up, in order: OpenHome, OpenLogs, StartProjects. The caller may do its own work between the
+// steps (the main window reads the backup log's time after OpenHome, before the log is written).
+// Shut-down: StopRuns (it may wait long: the main window calls it off its own thread), then Close.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/CLogFile.h"
+#include "common/CZkErrorCounter.h"
+
+class CBkArchiveIndex;
+class CBkProjectManager;
+class CBkRunStarter;
+class CZkBkConfig;
+
+namespace engine {
+
+class ProgramCore {
+public:
+    ProgramCore();
+    ~ProgramCore();
+    ProgramCore(const ProgramCore&) = delete;
+    ProgramCore& operator=(const ProgramCore&) = delete;
+
+    // The program's home folder made, the password scramble table loaded, the configuration read
+    // (saved with its defaults when there was none). A failure of the first two is written to
+    // standard error (the logs are not open yet); the run goes on.
+    void OpenHome(const std::string& home);
+    // The logs and the error counter opened with their start lines (`programPath` and `osVersion`
+    // are the program's own lines), a configuration that could not be read logged, the archive
+    // index loaded, and the temporary files that killed saves left behind removed.
+    void OpenLogs(const std::string& programPath, const std::string& osVersion);
+    // The project manager made on the starter (the engine's when null), the projects loaded, the work
+    // folders made, the run states read.
+    void StartProjects(std::unique_ptr<CBkRunStarter> starter = nullptr);
+    // Asks every run to stop and waits for them together, at most `bound`; then the manager goes.
+    void StopRuns(std::chrono::milliseconds bound);
+    // The starter, the archive index and the configuration go, the logs are closed with their end
+    // lines. Runs once; the destructor calls it.
+    void Close();
+
+    // "<home>/<name>".
+    std::string ProgramPath(const std::string& name) const { return m_home + name; }
+    // True when the backup log did not exist when OpenHome ran: the program's first start.
+    bool IsFirstStart() const { return m_firstStart; }
+
+    CZkBkConfig* Config() const { return m_config.get(); }
+    CLogFile& BackupLog() { return m_logBackup; }
+    CLogFile& ConfigLog() { return m_logConfig; }
+    CZkErrorCounter& ErrorCounter() { return m_errorCounter; }
+    CBkArchiveIndex* ArchiveIndex() const { return m_archiveIndex.get(); }
+    CBkProjectManager* ProjectManager() const { return m_projectManager.get(); }
+
+private:
+    void CreateWorkFolders();
+
+    std::string m_home;  // with a trailing "/"
+    bool m_firstStart = false;
+    bool m_logsOpen = false;
+    std::unique_ptr<CZkBkConfig> m_config;
+    CLogFile m_logBackup;
+    CLogFile m_logConfig;
+    CZkErrorCounter m_errorCounter;
+    std::unique_ptr<CBkArchiveIndex> m_archiveIndex;
+    std::unique_ptr<CBkRunStarter> m_starter;
+    std::unique_ptr<CBkProjectManager> m_projectManager;
+};
+
+}  // namespace engine
