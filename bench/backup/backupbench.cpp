@@ -1,0 +1,308 @@
+// backupbench: one backup run through the real engine, unattended, in a program home of its own:
+// the home brought up as the program brings it up (configuration, logs, archive index, the sweep of
+// stale temporary files, the project manager with the engine's starter and its run-control thread),
+// the project made or brought up to date, one run started as a command-line run and waited for.
+// For the backup benchmark and the tests that kill a run part-way.
+//
+//   backupbench run --home DIR --root PATH [--root PATH...] [--type full|incremental|differential]
+//                   [--password P | --password-file FILE] [--aes] [--target FOLDER] [--unthrottled]
+//
+// The program's runs are held part of every 200 ms by the run-control thread (at most 75 % of the
+// time goes to them, by the program's priority setting); --unthrottled stops that thread before
+// the run and lets the run go at once, to measure what the engine itself costs.
+// The project is "Bench" in DIR/Projects; its roots take every file below them. Without --target
+// the archives go to the program's backup folder. Prints the result code, the files and bytes the
+// run stored and its seconds, one "name: value" a line. Exit status 0 when the run succeeded, 1 when
+// it did not, 2 for a command line it cannot take. The password is never printed.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/program/ProgramCore.h"
+#include "engine/run/CZkBackupThread.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/Places.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkScheduleItem.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunControl.h"
+
+namespace {
+
+constexpr const char* kProjectName = "Bench";
+
+const char* const kUsage =
+    "usage: backupbench run --home DIR --root PATH [--root PATH...]\n"
+    "                       [--type full|incremental|differential]\n"
+    "                       [--password P | --password-file FILE] [--aes] [--target FOLDER]\n"
+    "                       [--unthrottled]\n"
+    "       backupbench --help\n";
+
+[[noreturn]] void Usage(const std::string& problem = {}) {
+    if (!problem.empty())
+        std::fprintf(stderr, "backupbench: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
+    std::exit(2);
+}
+
+struct Options {
+    std::string home;
+    std::vector<std::string> roots;
+    bool full = false;
+    projects::BackupType type = projects::BackupType::Incremental;
+    std::string password;
+    bool aes = false;
+    std::string target;
+    bool unthrottled = false;
+};
+
+std::string Absolute(const std::string& path) {
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    return absolute;
+}
+
+// The first line of the file, without its line break.
+std::string ReadPasswordFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        Usage("cannot read the password file " + path);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+Options Parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+    }
+    if (argc < 2)
+        Usage();
+    if (std::string(argv[1]) != "run")
+        Usage("unknown command \"" + std::string(argv[1]) + "\"");
+    Options options;
+    bool passwordGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                Usage(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--home") {
+            options.home = value();
+        } else if (arg == "--root") {
+            options.roots.push_back(value());
+        } else if (arg == "--type") {
+            const std::string type = value();
+            if (type == "full")
+                options.full = true;
+            else if (type == "incremental")
+                options.type = projects::BackupType::Incremental;
+            else if (type == "differential")
+                options.type = projects::BackupType::Differential;
+            else
+                Usage("--type takes full, incremental or differential, not \"" + type + "\"");
+        } else if (arg == "--password" || arg == "--password-file") {
+            if (passwordGiven)
+                Usage("give one password");
+            passwordGiven = true;
+            options.password = arg == "--password" ? value() : ReadPasswordFile(value());
+            if (options.password.empty())
+                Usage("the password is empty");
+        } else if (arg == "--aes") {
+            options.aes = true;
+        } else if (arg == "--unthrottled") {
+            options.unthrottled = true;
+        } else if (arg == "--target") {
+            options.target = value();
+        } else {
+            Usage("unknown option \"" + arg + "\"");
+        }
+    }
+    if (options.home.empty())
+        Usage("--home is missing");
+    if (options.roots.empty())
+        Usage("give at least one --root");
+    if (options.aes && options.password.empty())
+        Usage("--aes needs a password");
+    for (std::string& root : options.roots) {
+        root = Absolute(root);
+        if (!std::filesystem::is_directory(root))
+            Usage("the root " + root + " is not a folder");
+    }
+    options.home = Absolute(options.home);
+    if (!options.target.empty())
+        options.target = Absolute(options.target) + "/";
+    return options;
+}
+
+// What the run left when it finished; the run's thread writes it, main reads it after the thread ended.
+struct Outcome {
+    std::mutex mutex;
+    bool finished = false;
+    int32_t result = CZkBackupThread::kResultUnexpected;
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+    std::string archive;
+};
+
+// The engine's run, looked at as it finishes.
+class BenchRun : public CZkBackupThread {
+public:
+    explicit BenchRun(Outcome& outcome) : m_outcome(outcome) {}
+
+protected:
+    void Finish() override {
+        uint64_t bytes = 0;
+        for (const auto& [entry, folder] : m_selectedFiles)
+            bytes += static_cast<uint64_t>(entry->Size);
+        {
+            std::lock_guard lock(m_outcome.mutex);
+            m_outcome.finished = true;
+            m_outcome.result = GetResultCode();
+            m_outcome.files = m_nothingNew ? 0 : m_newFileCount;
+            m_outcome.bytes = m_nothingNew ? 0 : bytes;
+            m_outcome.archive = m_resultCode == kResultOk && !m_nothingNew ? m_finalArchiveName : std::string();
+        }
+        CZkBackupThread::Finish();
+    }
+
+private:
+    Outcome& m_outcome;
+};
+
+class BenchStarter : public CZkBackupThreadStarter {
+public:
+    explicit BenchStarter(Outcome& outcome) : m_outcome(outcome) {}
+
+protected:
+    std::unique_ptr<CZkBackupThread> MakeRun() override { return std::make_unique<BenchRun>(m_outcome); }
+
+private:
+    Outcome& m_outcome;
+};
+
+// The project's roots made the given ones; a root kept keeps its id, so that the catalogue's
+// entries of it still count for an incremental run.
+void SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
+    std::vector<CBkRootItem*> unwanted;
+    for (int r = 0; r < project.GetRootCount(); ++r) {
+        CBkRootItem* root = project.GetRoot(r);
+        bool wanted = false;
+        for (const std::string& path : roots)
+            wanted = wanted || root->GetRootPath() == path + "/";
+        if (!wanted)
+            unwanted.push_back(root);
+    }
+    for (CBkRootItem* root : unwanted)
+        project.RemoveRoot(root);
+    for (const std::string& path : roots) {
+        bool known = false;
+        for (int r = 0; r < project.GetRootCount(); ++r)
+            known = known || project.GetRoot(r)->GetRootPath() == path + "/";
+        if (known)
+            continue;
+        auto root = std::make_unique<CBkRootItem>(&project);
+        if (const platform::Status set = root->SetRootPath(path + "/"); !set) {
+            std::fprintf(stderr, "backupbench: %s: %s\n", path.c_str(), set.GetError().Text().c_str());
+            std::exit(2);
+        }
+        root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
+        root->GetDefaultFolder().bRecursive = true;
+        project.AddRoot(std::move(root));
+    }
+}
+
+// The bench project made or brought up to the options and saved, with its run control. A project
+// there already keeps its folder, and with it its catalogue.
+std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const Options& options) {
+    std::shared_ptr<CBkRunControl> control = manager.FindByName(kProjectName);
+    if (!control) {
+        auto made = std::make_unique<CBkProject>(manager.GetProjectsFolder() + "/" + kProjectName, &manager);
+        // A new project: nobody reads its mail, and it reads its roots live.
+        made->Actions.bOnErrorEMail = false;
+        made->Actions.bOnWarningEMail = false;
+        made->Actions.bOnCompleteEMail = false;
+        made->bEnableLocked = false;
+        control = manager.AddProject(std::move(made));
+    }
+    CBkProject& project = *control->GetProject();
+    SetRoots(project, options.roots);
+    project.PrjType = options.type;
+    if (options.target.empty()) {
+        project.Target.iTargetType = projects::TargetType::BackupFolder;
+    } else {
+        project.Target.iTargetType = projects::TargetType::OtherFolder;
+        project.Target.sFolder = options.target;
+    }
+    project.bStrongEncryption = options.aes;
+    if (!project.SetPassword(options.password)) {
+        std::fputs("backupbench: the password cannot be stored: no scramble key\n", stderr);
+        std::exit(1);
+    }
+    if (!project.Save()) {
+        std::fprintf(stderr, "backupbench: %s\n", project.GetError().Text().c_str());
+        std::exit(1);
+    }
+    return control;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = Parse(argc, argv);
+    // Every part of the program finds its home through this.
+    setenv("QUENTOBACKUP_HOME", options.home.c_str(), 1);
+
+    Outcome outcome;
+    engine::ProgramCore core;
+    core.OpenHome(platform::ProgramHome());
+    core.OpenLogs(Absolute(argv[0]), "backupbench");
+    core.StartProjects(std::make_unique<BenchStarter>(outcome));
+    CBkProjectManager& manager = *core.ProjectManager();
+    const std::shared_ptr<CBkRunControl> control = PrepareProject(manager, options);
+
+    CBkScheduleItem entry;
+    entry.Kind = projects::ScheduleKind::ManualStart;
+    entry.WaitKind = projects::ScheduleWait::None;
+    entry.BackupType = options.full ? projects::ScheduleBackup::Full : projects::ScheduleBackup::ProjectType;
+    if (options.unthrottled)
+        manager.StopRunControlThread();
+    const auto start = std::chrono::steady_clock::now();
+    control->Start(&entry, ExecutionType::CommandLine);
+    platform::ThreadHandle run = control->GetRunHandle();
+    if (run.IsValid()) {
+        if (options.unthrottled)
+            run.Resume();  // the first resume, which the run-control thread would give
+        run.Wait();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    core.StopRuns(std::chrono::milliseconds(CBkRunControl::kStopTimeout));
+    core.Close();
+
+    std::lock_guard lock(outcome.mutex);
+    if (!outcome.finished) {
+        std::fputs("backupbench: the run did not start (see backup.log)\n", stderr);
+        return 1;
+    }
+    std::printf("result: %d\nfiles: %llu\nbytes: %llu\nseconds: %.3f\n", outcome.result,
+                static_cast<unsigned long long>(outcome.files), static_cast<unsigned long long>(outcome.bytes), seconds);
+    if (!outcome.archive.empty())
+        std::printf("archive: %s\n", outcome.archive.c_str());
+    return outcome.result == CZkBackupThread::kResultOk ? 0 : 1;
+}
