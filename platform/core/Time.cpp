@@ -2,8 +2,59 @@
 
 #include <chrono>
 #include <climits>
+#include <ctime>
 
 namespace platform {
+
+namespace {
+
+// Days from 1970-01-01 to the date in the proleptic Gregorian calendar (H. Hinnant's algorithm);
+// linear in the day, so a day past the month's end counts on into the next month as mktime does.
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The zone's offset from UTC at t, in seconds east; false when t has no local time.
+bool OffsetAt(int64_t t, long* offset) {
+    const std::time_t at = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&at, &tm))
+        return false;
+    *offset = tm.tm_gmtoff;
+    return true;
+}
+
+// The local time as seconds since the epoch, when it is plainly one instant: the zone's offset is
+// the same a day before and a day after it, so the time is neither skipped nor repeated by a
+// change of offset. mktime would give the same; it is left to mktime otherwise.
+//
+// The catalogue of a large project turns hundreds of thousands of stored local times into instants;
+// mktime looks at the zone's file again on every call (a file system call each), localtime_r keeps
+// the rules it loaded.
+bool PlainLocalTime(int year, int month, int day, int hour, int minute, int second, int64_t* result) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || year < 1900 || year > 9999)
+        return false;
+    const int64_t asUtc = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    long offset = 0;
+    if (!OffsetAt(asUtc, &offset))
+        return false;
+    const int64_t t = asUtc - offset;
+    long around = 0;
+    for (const int64_t probe : {t, t - 86400, t + 86400}) {
+        if (!OffsetAt(probe, &around) || around != offset)
+            return false;
+    }
+    *result = t;
+    return true;
+}
+
+}  // namespace
 
 Time Time::Now() {
     return Time(std::chrono::duration_cast<std::chrono::seconds>(
@@ -13,6 +64,8 @@ Time Time::Now() {
 Time Time::FromLocal(int year, int month, int day, int hour, int minute, int second) {
     if (year < INT_MIN + 1900)
         return Time(kInvalid);  // no tm_year for it
+    if (int64_t plain = 0; PlainLocalTime(year, month, day, hour, minute, second, &plain))
+        return Time(plain);
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;

@@ -42,3 +42,40 @@ TEST_F(TimeTest, OutOfRangeFieldsAreNormalised) {
 TEST_F(TimeTest, OneSecondBeforeTheEpochIsAValidTime) {
     EXPECT_TRUE(Time::FromLocal(1970, 1, 1, 0, 59, 59).IsValid());  // -1 in UTC
 }
+
+// Local times turn into the instants the C library's mktime gives, in zones whose offsets change by
+// an hour, by half an hour and never, every ten minutes over the months of the changes.
+TEST(TimeZones, LocalTimesMatchTheCLibraryAroundEveryChangeOfOffset) {
+    struct Zone { const char* name; int year; };
+    const Zone zones[] = {{"Europe/Madrid", 2024}, {"Australia/Lord_Howe", 2023}, {"America/Santiago", 2022},
+                          {"Asia/Kolkata", 2024}, {"UTC", 2024}};
+    for (const Zone& zone : zones) {
+        if (access(("/usr/share/zoneinfo/" + std::string(zone.name)).c_str(), R_OK) != 0)
+            continue;
+        testsupport::TimeZoneGuard guard(zone.name);
+        int compared = 0;
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {  // the 31st of a shorter month counts on, as in mktime
+                // Every day at a few times; the months in which these zones change in full.
+                const bool dense = month == 3 || month == 4 || month == 9 || month == 10;
+                for (int minutes = 0; minutes < 24 * 60; minutes += dense ? 10 : 7 * 60 + 13) {
+                    std::tm tm{};
+                    tm.tm_year = zone.year - 1900;
+                    tm.tm_mon = month - 1;
+                    tm.tm_mday = day;
+                    tm.tm_hour = minutes / 60;
+                    tm.tm_min = minutes % 60;
+                    tm.tm_sec = 17;
+                    tm.tm_isdst = -1;
+                    const Time ours = Time::FromLocal(zone.year, month, day, minutes / 60, minutes % 60, 17);
+                    const std::time_t theirs = std::mktime(&tm);
+                    ASSERT_EQ(ours.Seconds(), static_cast<int64_t>(theirs))
+                        << zone.name << " " << zone.year << "-" << month << "-" << day << " " << minutes / 60 << ":"
+                        << minutes % 60;
+                    ++compared;
+                }
+            }
+        }
+        EXPECT_GT(compared, 1000) << zone.name;
+    }
+}
