@@ -2,6 +2,7 @@
 
 #include "platform/core/TextParts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <istream>
 #include <ostream>
@@ -69,7 +70,7 @@ bool CZkStringList::KeyEqual::operator()(std::string_view key, int i) const {
 
 bool CZkStringList::KeyEqual::operator()(int i, std::string_view key) const { return (*this)(key, i); }
 
-void CZkStringList::IndexAdded(int i) {
+void CZkStringList::IndexAdded(int i) const {
     std::string_view key;
     if (!KeyOf(i, key))
         return;
@@ -84,10 +85,25 @@ void CZkStringList::IndexAdded(int i) {
 
 void CZkStringList::AddItem(std::string text, intptr_t value) {
     m_items.push_back({std::move(text), value});
-    IndexAdded(GetCount() - 1);
+    if (m_indexed.load(std::memory_order_relaxed))
+        IndexAdded(GetCount() - 1);
+}
+
+void CZkStringList::BuildIndex() const {
+    std::lock_guard lock(m_indexMutex);
+    if (m_indexed.load(std::memory_order_relaxed))
+        return;
+    m_keyIndex.reserve(m_items.size());
+    for (int i = 0; i < GetCount(); ++i)
+        IndexAdded(i);
+    m_indexed.store(true, std::memory_order_release);
 }
 
 void CZkStringList::SetText(int i, std::string text) {
+    if (!m_indexed.load(std::memory_order_relaxed)) {
+        m_items[static_cast<size_t>(i)].text = std::move(text);
+        return;
+    }
     std::string_view oldKey;
     const bool hadKey = KeyOf(i, oldKey);
     // Removed while the item still holds the old key: the index hashes through the text.
@@ -106,6 +122,7 @@ void CZkStringList::SetText(int i, std::string text) {
 
 void CZkStringList::RemoveAll() {
     m_keyIndex.clear();
+    m_indexed.store(false, std::memory_order_relaxed);
     m_items.clear();
 }
 
@@ -142,6 +159,18 @@ int CZkStringList::FindKey(std::string_view key) const {
     // A key holding "=" can match across an item's first "=", which the index does not cover.
     if (key.find('=') != std::string_view::npos)
         return FindKeyByScan(key, 0);
+    if (!m_indexed.load(std::memory_order_acquire)) {
+        // The first items in order: the first of them with the key is the first of the list.
+        const int scanned = std::min(GetCount(), kScanBeforeIndex);
+        std::string_view other;
+        for (int i = 0; i < scanned; ++i) {
+            if (KeyOf(i, other) && other == key)
+                return i;
+        }
+        if (scanned == GetCount())
+            return -1;
+        BuildIndex();
+    }
     const auto found = m_keyIndex.find(key);
     return found == m_keyIndex.end() ? -1 : *found;
 }

@@ -2,12 +2,16 @@
 // The program's ordered list of text items, each with an integer beside its text. INI files keep their
 // sections' lines in it (texts of the form key=value), and the catalogue reader walks one section
 // through the key lookup and the entry accessor below. Lookups by key go through an index of the
-// first item of each key, kept by every change, so a section of many keys loads and saves in time
-// linear in its lines.
+// first item of each key, so a section of many keys loads and saves in time linear in its lines.
+// The index is made by the first lookup that does not find its key among the first items, and kept
+// by every change from then on: a catalogue section of a hundred thousand lines, whose few keys
+// looked up by name stand at its top, is read without one.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -124,9 +128,17 @@ private:
     void SetText(int i, std::string text);
     // The key of item i: its text without leading white space, up to the first "="; false without "=".
     bool KeyOf(int i, std::string_view& key) const;
-    void IndexAdded(int i);
+    void IndexAdded(int i) const;
     int FindKeyByScan(std::string_view key, int from) const;
+    // Makes the index of every item, once; readers may call it together.
+    void BuildIndex() const;
+
+    // How many items a lookup looks through before it makes the index.
+    static constexpr int kScanBeforeIndex = 32;
 
     std::vector<Item> m_items;
-    std::unordered_set<int, KeyHash, KeyEqual> m_keyIndex{0, KeyHash{this}, KeyEqual{this}};
+    // Made by BuildIndex (const: a lookup makes it), then kept by the changes.
+    mutable std::unordered_set<int, KeyHash, KeyEqual> m_keyIndex{0, KeyHash{this}, KeyEqual{this}};
+    mutable std::atomic<bool> m_indexed{false};
+    mutable std::mutex m_indexMutex;
 };

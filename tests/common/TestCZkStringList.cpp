@@ -31,7 +31,8 @@ TEST(CZkStringList, FindKeyNeedsTheKeyAndEqualsAfterLeadingSpace) {
     EXPECT_EQ(list.Find("count"), -1);
 }
 
-// Lookups by key go through an index: after every kind of change it must answer as a scan would.
+// Lookups by key go through an index, made once a lookup looks past the first items: after every
+// kind of change it must answer as a scan would, in short lists and in lists long enough for one.
 TEST(CZkStringList, KeyLookupsFollowEveryChange) {
     const auto scan = [](const CZkStringList& list, const std::string& key) {
         for (int i = 0; i < list.GetCount(); ++i) {
@@ -42,7 +43,7 @@ TEST(CZkStringList, KeyLookupsFollowEveryChange) {
         }
         return -1;
     };
-    const std::vector<std::string> keys = {"a", "b", "", "c", "Count", "a=b", "x"};
+    const std::vector<std::string> keys = {"a", "b", "", "c", "Count", "a=b", "x", "k0", "k39"};
     const std::vector<std::pair<const char*, std::function<void(CZkStringList&)>>> steps = {
         {"add", [](CZkStringList& l) { Fill(l, {"b=1", "  a=1", "a=2", "Count", "=0", "a=b=c"}); }},
         {"set the first of a key", [](CZkStringList& l) { l.GetEntry("a").SetValue("3"); }},
@@ -56,13 +57,17 @@ TEST(CZkStringList, KeyLookupsFollowEveryChange) {
              l.Serialize(in);
          }},
     };
-    CZkStringList list;
-    for (const auto& [name, step] : steps) {
-        step(list);
-        for (const std::string& key : keys)
-            EXPECT_EQ(list.FindKey(key), scan(list, key)) << name << ": key \"" << key << "\"";
+    for (const int filler : {0, 40}) {
+        CZkStringList list;
+        for (int i = 0; i < filler; ++i)
+            list.Add("k" + std::to_string(i) + "=" + std::to_string(i));
+        for (const auto& [name, step] : steps) {
+            step(list);
+            for (const std::string& key : keys)
+                EXPECT_EQ(list.FindKey(key), scan(list, key)) << name << ", " << filler << " before: key \"" << key << "\"";
+        }
+        EXPECT_EQ(list.GetCount(), 3);
     }
-    EXPECT_EQ(list.GetCount(), 3);
 }
 
 TEST(CZkStringList, EntryValuesAndKeys) {
