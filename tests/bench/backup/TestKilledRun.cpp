@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -73,10 +74,19 @@ protected:
         return at == std::string::npos ? std::string() : output.substr(at + 9, output.find('\n', at) - at - 9);
     }
 
+    // Archives are named by the second in which their run named them: a run starts in a second
+    // after the one the previous run ended in.
+    void StartInANewSecond() {
+        ASSERT_TRUE(testsupport::WaitFor([&] { return std::time(nullptr) > m_lastEnd; }));
+    }
+
     int RunWithTemp(const std::vector<std::string>& argv, std::string* output, std::string* errors) {
+        StartInANewSecond();
         std::vector<std::string> withEnv = {"env", "TMPDIR=" + m_dir / "tmp"};
         withEnv.insert(withEnv.end(), argv.begin(), argv.end());
-        return RunProgram(withEnv, output, errors);
+        const int status = RunProgram(withEnv, output, errors);
+        m_lastEnd = std::time(nullptr);
+        return status;
     }
 
     // 7z's command on the archive, with the password when there is one; its exit status.
@@ -111,6 +121,7 @@ protected:
     }
 
     TempDir m_dir;
+    std::time_t m_lastEnd = 0;
 };
 
 TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
@@ -139,6 +150,7 @@ TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
     std::vector<std::string> argv = {"env", "TMPDIR=" + m_dir / "tmp"};
     for (const std::string& arg : Command(GetParam().type))
         argv.push_back(arg);
+    StartInANewSecond();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -169,6 +181,7 @@ TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
+    m_lastEnd = std::time(nullptr);
     ASSERT_TRUE(growing) << "the temporary archive never grew past 1 MB";
     ASSERT_FALSE(exited) << "the run ended before it was killed, status " << status;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
