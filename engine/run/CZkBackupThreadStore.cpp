@@ -6,7 +6,6 @@
 #include "common/ProgramTextTable.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/ExclusiveOpen.h"
-#include "platform/core/FileReader.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -24,21 +23,18 @@ std::string Format(const std::string& format, Args... args) {
 }
 
 // The open test: the file opens for reading, nobody holds a write lock on it, and its first bytes
-// can be read. Empty when it passes, else the message that says why not.
+// can be read. Empty when it passes, else the message that says why not. One open for all three:
+// the test runs for every file a run stores.
 std::string TestReadable(const std::string& path) {
-    const platform::Status open = platform::TestExclusiveOpen(path);
-    if (!open)
-        return Format("No se peude abrir,Error (%d), [%s]", open.GetError().SystemCode(), path.c_str()) + " " +
-               open.GetError().Text();
-    platform::FileReader reader;
-    if (!reader.Open(path))
-        return Format("No se peude abrir,Error (%d), [%s]", reader.GetError().SystemCode(), path.c_str()) + " " +
-               reader.GetError().Text();
-    char buffer[4096];
-    if (reader.Read(buffer, sizeof buffer) < 0)
-        return Format("No se puede leer, Error (%d), [%s]", reader.GetError().SystemCode(), path.c_str()) + " " +
-               reader.GetError().Text();
-    return {};
+    platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
+    const platform::Status readable = platform::TestExclusiveRead(path, 4096, &step);
+    if (readable)
+        return {};
+    const platform::Error& error = readable.GetError();
+    return Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
+                                                            : "No se puede leer, Error (%d), [%s]",
+                  error.SystemCode(), path.c_str()) +
+           " " + error.Text();
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 #include "platform/core/ExclusiveOpen.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
 
-Status TestExclusiveOpen(const std::string& path) {
-    // O_NONBLOCK: a FIFO put in the file's place must not stall the test.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd)
-        return Error::FromErrno("opening", path);
+namespace {
+
+// O_NONBLOCK: a FIFO put in the file's place must not stall the test.
+UniqueFd OpenForTest(const std::string& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
     // A read lock over the whole file conflicts with any write lock held by another open file
     // (open-file-description locks and classic process locks alike).
     struct flock probe {};
@@ -23,6 +30,36 @@ Status TestExclusiveOpen(const std::string& path) {
         return Error::FromErrno("opening", path);
     if (probe.l_type != F_UNLCK)
         return Error("opening", path, kHeldByAnother, "held open by another program");
+    return {};
+}
+
+}  // namespace
+
+Status TestExclusiveOpen(const std::string& path) {
+    const UniqueFd fd = OpenForTest(path);
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    return TestNoWriteLock(fd, path);
+}
+
+Status TestExclusiveRead(const std::string& path, size_t bytes, ExclusiveReadStep* failed) {
+    *failed = ExclusiveReadStep::Open;
+    const UniqueFd fd = OpenForTest(path);
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    if (Status unlocked = TestNoWriteLock(fd, path); !unlocked)
+        return unlocked;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        return Error::FromErrno("reading", path);
+    if (!S_ISREG(info.st_mode))
+        return Error("reading", path, "not a regular file");
+    *failed = ExclusiveReadStep::Read;
+    std::vector<char> buffer(bytes);
+    while (::read(fd.Get(), buffer.data(), buffer.size()) < 0) {
+        if (errno != EINTR)
+            return Error::FromErrno("reading", path);
+    }
     return {};
 }
 

@@ -3,6 +3,7 @@
 // lock on any part of it (a writer that locks its file is still changing it). Plain opens by other
 // programs do not count; Linux has no share modes.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -16,5 +17,17 @@ inline constexpr int kHeldByAnother = EBUSY;
 // lock on it. Otherwise the error says why: SystemCode() kHeldByAnother when another open file holds
 // a write lock, else the reason it could not be opened for reading.
 Status TestExclusiveOpen(const std::string& path);
+
+// Where TestExclusiveRead stopped.
+enum class ExclusiveReadStep {
+    Open,  // it did not open, another open file holds a write lock on it, or it is not a regular file
+    Read,  // its first bytes could not be read
+};
+
+// The open test, the regular-file test and a read of the file's first `bytes` bytes, on one open of
+// the file. Success when all pass; else the error of the first that failed and, in `failed`, its
+// step. The open test fails as TestExclusiveOpen does; a file that is not a regular one fails with
+// the reason "not a regular file" (action "reading").
+Status TestExclusiveRead(const std::string& path, size_t bytes, ExclusiveReadStep* failed);
 
 }  // namespace platform

@@ -38,3 +38,38 @@ TEST(ExclusiveOpen, AFileThatCannotBeOpenedIsReported) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     EXPECT_TRUE(TestExclusiveOpen(dir / "fifo").Ok());
 }
+
+// The open, lock and regular-file tests and the read of the first bytes, on one open: each failure
+// names its step and says what TestExclusiveOpen or a reader would say.
+TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailed) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("doc.txt", "content");
+    const std::string empty = dir.WriteFile("empty.txt", "");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    FileHolder locked(dir.WriteFile("locked.txt", "held"), true);
+    ASSERT_TRUE(locked.Ready());
+    struct Case {
+        std::string path;
+        bool ok;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {file, true, 0, ""},
+        {empty, true, 0, ""},
+        {dir / "missing", false, ENOENT, "opening " + dir / "missing" + ": No such file or directory"},
+        {dir / "locked.txt", false, kHeldByAnother, "opening " + dir / "locked.txt" + ": held open by another program"},
+        {dir / "fifo", false, 0, "reading " + dir / "fifo" + ": not a regular file"},
+        {dir.Path(), false, 0, "reading " + dir.Path() + ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ExclusiveReadStep step = ExclusiveReadStep::Read;
+        const Status result = TestExclusiveRead(c.path, 4096, &step);
+        EXPECT_EQ(result.Ok(), c.ok) << c.path;
+        if (c.ok)
+            continue;
+        EXPECT_EQ(step, ExclusiveReadStep::Open) << c.path;
+        EXPECT_EQ(result.GetError().SystemCode(), c.code) << c.path;
+        EXPECT_EQ(result.GetError().Text(), c.text);
+    }
+}
