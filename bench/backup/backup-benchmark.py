@@ -143,6 +143,10 @@ def main():
     empty_folder(out)
     empty_folder(home)
     empty_folder(targets)
+    # The program's temporary folder is emptied when a program starts: runs of other programs and
+    # tests on this machine must not empty the one the measured runs use.
+    os.environ['TMPDIR'] = os.path.join(work, 'tmp')
+    empty_folder(os.environ['TMPDIR'])
     engine = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled']
     zip_path = os.path.join(out, 'tree.zip')
 
