@@ -81,15 +81,20 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             if (!lines->IsValidIndex(index))
                 return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but the " + FileKey(i) +
                                                          " line is missing");
-            CZkStringListEntry line = lines->GetEntryAt(index);
-            if (line.GetKey() != FileKey(i))
-                return FailSection(ini, section, index, FileKey(i) + " expected, found \"" + line.GetKey() + "\"");
-            const std::string value = line.GetValue();
+            // Each line is let go once read: a large catalogue is not held twice, as text and as entries.
+            const std::string key = FileKey(i);
+            const std::string text = lines->TakeText(index);
+            const size_t equals = text.find('=');
+            const std::string_view foundKey =
+                equals == std::string::npos ? std::string_view() : std::string_view(text).substr(0, equals);
+            if (foundKey != key)
+                return FailSection(ini, section, index, key + " expected, found \"" + std::string(foundKey) + "\"");
+            const std::string_view value = std::string_view(text).substr(equals + 1);
             if (value.empty())
-                return FailSection(ini, section, index, FileKey(i) + " is empty");
+                return FailSection(ini, section, index, key + " is empty");
             CBkFileEntry entry;
             if (const platform::Status parsed = entry.FromLine(value, version); !parsed)
-                return FailSection(ini, section, index, FileKey(i) + ": " + parsed.GetError().Text());
+                return FailSection(ini, section, index, key + ": " + parsed.GetError().Text());
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
                 return FailSection(ini, section, index,
