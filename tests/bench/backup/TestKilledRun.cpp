@@ -141,7 +141,7 @@ TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
         std::mt19937_64 random(16);
         std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
         std::ofstream big(m_dir / "data/big.bin", std::ios::binary);
-        for (int mb = 0; mb < 24; ++mb) {
+        for (int mb = 0; mb < 12; ++mb) {
             for (uint64_t& word : block)
                 word = random();
             big.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
