@@ -48,9 +48,8 @@ platform::Status CQuentoSnapshotSet::AddVolume(const std::string& volume, Shadow
     Volume added;
     added.volume = volume;
     added.id = NewId();
-    // Inside the volume itself: the one place on the same file system that is sure to exist. It is
-    // hidden, and a later snapshot of the volume shows it as an empty folder.
-    added.folder = volume + ".QuentoShadowCopy-" + IdText(added.id);
+    // A later snapshot of the volume shows it as an empty folder.
+    added.folder = platform::vss::SnapshotFolder(volume, IdText(added.id));
     m_volumes.push_back(added);
     snapshotId = added.id;
     return {};

@@ -221,6 +221,10 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
 }
 
 void CQuentoMainDlg::OnCommand(int command) {
+    // A command queued before the shut-down (the monitor shown when there is no tray) may arrive
+    // while it waits for the runs, when the project manager is going on another thread.
+    if (m_shutDown && command != kMonitorClosed)
+        return;
     switch (command) {
     case kHide: OnHideMainWindow(); break;
     case kMonitorClosed: m_monitor = nullptr; break;

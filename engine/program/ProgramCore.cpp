@@ -7,10 +7,13 @@
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/shadowcopy/StaleShadowCopies.h"
 #include "platform/core/FileSystem.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/config/StaleTempFiles.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
 #include "projects/tasks/CBkProjectManager.h"
 
 namespace engine {
@@ -80,8 +83,26 @@ void ProgramCore::StartProjects(std::unique_ptr<CBkRunStarter> starter) {
                                                            &m_logConfig, &m_errorCounter, m_archiveIndex.get(),
                                                            m_starter.get());
     m_projectManager->LoadAllProjects();
+    RemoveStaleSnapshots();
     CreateWorkFolders();
     m_projectManager->InitRunStates();
+}
+
+void ProgramCore::RemoveStaleSnapshots() {
+    // Runs of an earlier start that was killed part-way left the snapshots of the volumes they
+    // read; those of processes still alive stay.
+    std::vector<std::string> roots;
+    m_projectManager->ForEachRunControl([&roots](const std::shared_ptr<CBkRunControl>& control) {
+        const CBkProject* project = control->GetProject();
+        if (!project || !project->bEnableLocked)
+            return;
+        for (int i = 0; i < project->GetRootCount(); ++i)
+            roots.push_back(project->GetRoot(i)->GetRootPath());
+    });
+    if (const platform::Result<size_t> swept = RemoveStaleShadowCopies(roots); !swept) {
+        m_logBackup.AddLine("#W#" + swept.GetError().Text());
+        m_logBackup.Flush();
+    }
 }
 
 void ProgramCore::CreateWorkFolders() {

@@ -38,8 +38,9 @@ public:
     // are the program's own lines), a configuration that could not be read logged, the archive
     // index loaded, and the temporary files that killed saves left behind removed.
     void OpenLogs(const std::string& programPath, const std::string& osVersion);
-    // The project manager made on the starter (the engine's when null), the projects loaded, the work
-    // folders made, the run states read.
+    // The project manager made on the starter (the engine's when null), the projects loaded, the
+    // snapshots that killed runs left in the volumes of the roots that read open files deleted, the
+    // work folders made, the run states read.
     void StartProjects(std::unique_ptr<CBkRunStarter> starter = nullptr);
     // Asks every run to stop and waits for them together, at most `bound`; then the manager goes.
     void StopRuns(std::chrono::milliseconds bound);
@@ -60,6 +61,7 @@ public:
     CBkProjectManager* ProjectManager() const { return m_projectManager.get(); }
 
 private:
+    void RemoveStaleSnapshots();
     void CreateWorkFolders();
 
     std::string m_home;  // with a trailing "/"

@@ -103,38 +103,44 @@ struct Owner {
     std::string start;
 };
 
-// The writer named in a temporary file's name; false when the name is not one of ours.
-bool ParseOwner(std::string_view name, Owner& owner) {
-    const size_t mark = name.rfind(kMark);
-    if (mark == std::string_view::npos || mark == 0)
-        return false;
-    std::string_view rest = name.substr(mark + kMark.size());
-    std::string_view parts[4];
-    for (int i = 0; i < 3; ++i) {
-        const size_t dash = rest.find('-');
+// "<boot>-<pid>-<start>" into its parts; false when the text is not of that form.
+bool ParseOwnerTag(std::string_view tag, Owner& owner) {
+    std::string_view parts[3];
+    for (int i = 0; i < 2; ++i) {
+        const size_t dash = tag.find('-');
         if (dash == std::string_view::npos)
             return false;
-        parts[i] = rest.substr(0, dash);
-        rest.remove_prefix(dash + 1);
+        parts[i] = tag.substr(0, dash);
+        tag.remove_prefix(dash + 1);
     }
-    parts[3] = rest;
-    if (parts[0].size() != kBootTagSize || parts[3].size() != kRandomSize || !AllDigits(parts[1], 10) ||
-        !AllDigits(parts[2], 20))
+    parts[2] = tag;
+    if (parts[0].size() != kBootTagSize || !AllDigits(parts[1], 10) || !AllDigits(parts[2], 20))
         return false;
     for (const char c : parts[0])
         if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    for (const char c : parts[3])
-        if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
     owner = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
     return true;
 }
 
-// True when no live process can be writing a file of this owner last written at `mtime`.
-bool OwnerGone(const Owner& owner, int64_t mtime) {
+// The writer named in a temporary file's name; false when the name is not one of ours.
+bool ParseOwner(std::string_view name, Owner& owner) {
+    const size_t mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return false;
+    const std::string_view rest = name.substr(mark + kMark.size());
+    const size_t dash = rest.rfind('-');
+    if (dash == std::string_view::npos || rest.size() - dash - 1 != kRandomSize)
+        return false;
+    for (const char c : rest.substr(dash + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return ParseOwnerTag(rest.substr(0, dash), owner);
+}
+
+bool OwnerGone(const Owner& owner, bool otherBootGone) {
     if (owner.boot != BootTag())
-        return mtime < BootEpoch();  // a file of another machine is written to now and then
+        return otherBootGone;
     const uint64_t start = StartTicks(owner.pid);
     if (start != 0)
         return std::to_string(start) != owner.start;  // the id went to a process started later
@@ -145,6 +151,13 @@ bool OwnerGone(const Owner& owner, int64_t mtime) {
 }
 
 }  // namespace
+
+std::string ProcessOwnerTag() { return OwnerTag(); }
+
+bool IsProcessOwnerGone(std::string_view tag, bool otherBootGone) {
+    Owner owner;
+    return ParseOwnerTag(tag, owner) && OwnerGone(owner, otherBootGone);
+}
 
 std::string TempFilePattern(const std::string& path) {
     const std::string tail = std::string(kMark) + OwnerTag() + "-" + std::string(kRandomSize, 'X');
@@ -176,7 +189,10 @@ Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
             continue;
         const std::string path = prefix + item.name;
         const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
-        if (!info || info->kind != PathInfo::Kind::File || info->owner != user || !OwnerGone(owner, info->mtimeSeconds))
+        // A file of another boot may be of another machine sharing the folder, which writes to it
+        // now and then.
+        if (!info || info->kind != PathInfo::Kind::File || info->owner != user ||
+            !OwnerGone(owner, info->mtimeSeconds < BootEpoch()))
             continue;
         if (const Status gone = RemoveFile(path); gone)
             ++removed;

@@ -12,10 +12,19 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Error.h"
 
 namespace platform {
+
+// "<boot>-<pid>-<start>" of this process, as its temporary files' names carry it: anything else a
+// process names after itself, to be told by later from what a live process holds, carries it too.
+std::string ProcessOwnerTag();
+// Whether the process a ProcessOwnerTag text names has ended: true when no process of this boot
+// has that id and start; for a tag of another boot, `otherBootGone` is the answer (the caller knows
+// whether the thing may belong to another machine). False for a text that is not such a tag.
+bool IsProcessOwnerGone(std::string_view tag, bool otherBootGone);
 
 // The mkstemp pattern of a temporary file beside `path` for this process: the name is cut short
 // where the rest would make it longer than a name may be.

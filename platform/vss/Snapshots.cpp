@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
+#include "platform/core/DirectoryReader.h"
 #include "platform/core/Mounts.h"
+#include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
 namespace platform::vss {
 
 namespace {
+
+constexpr std::string_view kSnapshotMark = ".QuentoShadowCopy-";
 
 // libbtrfsutil leaves errno set by the system call that failed; its own codes name the step.
 Error BtrfsError(const std::string& action, const std::string& path, btrfs_util_error error) {
@@ -84,5 +89,39 @@ Status DeleteSnapshot(const std::string& snapshot) {
 }
 
 bool IsSubvolume(const std::string& path) { return btrfs_util_is_subvolume(path.c_str()) == BTRFS_UTIL_OK; }
+
+std::string SnapshotFolder(const std::string& volume, const std::string& id) {
+    return (volume.ends_with('/') ? volume : volume + "/") + std::string(kSnapshotMark) + ProcessOwnerTag() + "-" + id;
+}
+
+Result<size_t> RemoveStaleSnapshots(const std::string& volume) {
+    DirectoryReader reader;
+    if (!reader.Open(volume, DirectoryReader::Detail::KindOnly))
+        return reader.GetError();
+    const std::string prefix = volume.ends_with('/') ? volume : volume + "/";
+    size_t removed = 0;
+    Error first;
+    for (DirectoryItem item; reader.Next(item);) {
+        if (!item.name.starts_with(kSnapshotMark) || item.isLink || item.kind != DirectoryItem::Kind::Directory)
+            continue;
+        const std::string_view rest = std::string_view(item.name).substr(kSnapshotMark.size());
+        const size_t dash = rest.rfind('-');
+        // A snapshot of another boot is of this machine: btrfs is mounted by one machine at a time.
+        if (dash == std::string_view::npos || !IsProcessOwnerGone(rest.substr(0, dash), true))
+            continue;
+        const std::string path = prefix + item.name;
+        if (!IsSubvolume(path))
+            continue;
+        if (const Status gone = DeleteSnapshot(path); gone)
+            ++removed;
+        else if (!first.IsSet())
+            first = gone.GetError();
+    }
+    if (!first.IsSet() && reader.GetError().IsSet())
+        first = reader.GetError();
+    if (first.IsSet())
+        return first;
+    return removed;
+}
 
 }  // namespace platform::vss

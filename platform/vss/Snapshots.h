@@ -32,4 +32,14 @@ Status DeleteSnapshot(const std::string& snapshot);
 // True when the folder is a btrfs subvolume or snapshot (tests and clean-up checks).
 bool IsSubvolume(const std::string& path);
 
+// Where this process keeps its snapshot `id` (a name part of letters and digits) of a volume:
+// inside the volume, the one place on its file system sure to exist, as a hidden folder whose
+// name says which process made it (see ProcessOwnerTag in platform/core/TempFiles.h).
+std::string SnapshotFolder(const std::string& volume, const std::string& id);
+
+// Deletes the snapshots directly in the volume that a process now ended made (a program killed
+// before it could delete them), and nothing else: not those of a live process, not a folder that
+// is not a snapshot. Returns how many went; the first failure after every other was tried.
+Result<size_t> RemoveStaleSnapshots(const std::string& volume);
+
 }  // namespace platform::vss

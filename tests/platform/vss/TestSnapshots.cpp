@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/vss/Snapshots.h"
@@ -91,4 +92,46 @@ TEST_F(SnapshotTest, OnlyTheTopOfABtrfsSubvolumeCanBeSnapshot) {
     }
     const platform::Status missing = platform::vss::CheckSnapshotSource(m_btrfs.MountPoint() + "/gone/");
     EXPECT_EQ(missing.GetError().SystemCode(), ENOENT) << missing.GetError().Text();
+}
+
+// Only snapshots whose maker has ended go: of another boot, of a process id no process has, of an
+// id that a later process has now.
+TEST_F(SnapshotTest, StaleSnapshotsAreThoseOfEndedProcessesOnly) {
+    const std::string volume = m_btrfs.MountPoint() + "/data/";
+    const std::string own = platform::vss::SnapshotFolder(volume, "a1");
+    const std::string tag = own.substr(own.find("Copy-") + 5, own.size() - own.find("Copy-") - 5 - 3);
+    const std::string boot = tag.substr(0, tag.find('-'));
+    const std::string pid = tag.substr(boot.size() + 1, tag.rfind('-') - boot.size() - 1);
+    const std::string otherBoot = std::string(1, boot[0] == 'f' ? '0' : 'f') + boot.substr(1);
+    const struct {
+        std::string name;  // in the volume
+        bool snapshot;
+        bool stale;
+    } cases[] = {
+        {own.substr(volume.size()), true, false},
+        {".QuentoShadowCopy-" + tag + "-b2", true, false},
+        {".QuentoShadowCopy-" + otherBoot + tag.substr(boot.size()) + "-c3", true, true},
+        {".QuentoShadowCopy-" + boot + "-4194304-1-d4", true, true},  // beyond every process id
+        {".QuentoShadowCopy-" + boot + "-" + pid + "-1-e5", true, true},  // the id, of a process started later
+        {".QuentoShadowCopy-" + boot + "-4194304-1-f6", false, false},  // a folder, not a snapshot
+        {".snap-of-someone-else", true, false},
+        {".QuentoShadowCopy-not-a-tag", true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.snapshot) {
+            ASSERT_TRUE(platform::vss::CreateReadOnlySnapshot(volume, volume + c.name).Ok()) << c.name;
+        } else {
+            ASSERT_EQ(RunProgram({"mkdir", volume + c.name}), 0);
+        }
+    }
+    const platform::Result<size_t> removed = platform::vss::RemoveStaleSnapshots(volume);
+    ASSERT_TRUE(removed.Ok()) << removed.GetError().Text();
+    EXPECT_EQ(*removed, 3u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(volume + c.name), !c.stale) << c.name;
+        if (c.snapshot && !c.stale) {
+            EXPECT_TRUE(platform::vss::DeleteSnapshot(volume + c.name).Ok()) << c.name;
+        }
+    }
+    EXPECT_FALSE(platform::vss::RemoveStaleSnapshots(m_dir / "no-such-volume").Ok());
 }
