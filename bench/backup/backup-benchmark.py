@@ -166,7 +166,7 @@ def main():
     m = {row[0]: row[3] for row in rows}
     full_ratio = t['backupbench full backup'] / t['zipbench create (archive layer alone)']
     inc_ratio = t['backupbench incremental, nothing changed'] / t["find TREE -printf '%s %T@\\n'"]
-    peak = max(m['backupbench full backup'], m['backupbench incremental, nothing changed'])
+    limit = 64 + catalogue
     print('tree: %d files, %.0f MB in %s; catalogue %.1f MB' % (count, total / 1e6, tree, catalogue))
     print()
     print('| run | seconds | process seconds | peak RSS MB |')
@@ -176,13 +176,17 @@ def main():
     print()
     print('"seconds" of a backupbench row is the run alone (catalogue load and save included); its')
     print('process also reads the configuration (with the MIME database) as the program does at start-up.')
+    print('The archive layer\'s own peak memory (the zipbench row) is part of the full backup\'s.')
     print()
     print('| goal | measured | limit | |')
     print('|---|---:|---:|---|')
     goals = [
         ('full backup / archive layer alone', '%.2fx' % full_ratio, '1.10x', full_ratio <= 1.10),
         ('no-change incremental / find', '%.2fx' % inc_ratio, '2.00x', inc_ratio <= 2.0),
-        ('peak memory of a run', '%.1f MB' % peak, '%.1f MB' % (64 + catalogue), peak < 64 + catalogue),
+        ('peak memory of the full backup', '%.1f MB' % m['backupbench full backup'], '%.1f MB' % limit,
+         m['backupbench full backup'] < limit),
+        ('peak memory of the no-change incremental', '%.1f MB' % m['backupbench incremental, nothing changed'],
+         '%.1f MB' % limit, m['backupbench incremental, nothing changed'] < limit),
     ]
     for goal, measured, limit, met in goals:
         print('| %s | %s | %s | %s |' % (goal, measured, limit, 'met' if met else 'NOT MET'))

@@ -27,7 +27,7 @@ std::string Format(const std::string& format, Args... args) {
 // the test runs for every file a run stores.
 std::string TestReadable(const std::string& path) {
     platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    const platform::Status readable = platform::TestExclusiveRead(path, 4096, &step);
+    const platform::Status readable = platform::TestExclusiveRead(path, &step);
     if (readable)
         return {};
     const platform::Error& error = readable.GetError();

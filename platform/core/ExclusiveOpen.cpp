@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/core/UniqueFd.h"
 
@@ -42,7 +41,7 @@ Status TestExclusiveOpen(const std::string& path) {
     return TestNoWriteLock(fd, path);
 }
 
-Status TestExclusiveRead(const std::string& path, size_t bytes, ExclusiveReadStep* failed) {
+Status TestExclusiveRead(const std::string& path, ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
     const UniqueFd fd = OpenForTest(path);
     if (!fd)
@@ -55,8 +54,8 @@ Status TestExclusiveRead(const std::string& path, size_t bytes, ExclusiveReadSte
     if (!S_ISREG(info.st_mode))
         return Error("reading", path, "not a regular file");
     *failed = ExclusiveReadStep::Read;
-    std::vector<char> buffer(bytes);
-    while (::read(fd.Get(), buffer.data(), buffer.size()) < 0) {
+    char buffer[4096];
+    while (::read(fd.Get(), buffer, sizeof buffer) < 0) {
         if (errno != EINTR)
             return Error::FromErrno("reading", path);
     }

@@ -3,7 +3,6 @@
 // lock on any part of it (a writer that locks its file is still changing it). Plain opens by other
 // programs do not count; Linux has no share modes.
 
-#include <cstddef>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -24,10 +23,10 @@ enum class ExclusiveReadStep {
     Read,  // its first bytes could not be read
 };
 
-// The open test, the regular-file test and a read of the file's first `bytes` bytes, on one open of
-// the file. Success when all pass; else the error of the first that failed and, in `failed`, its
+// The open test, the regular-file test and one read of up to the file's first 4096 bytes, on one
+// open of the file. Success when all pass; else the error of the first that failed and, in `failed`, its
 // step. The open test fails as TestExclusiveOpen does; a file that is not a regular one fails with
 // the reason "not a regular file" (action "reading").
-Status TestExclusiveRead(const std::string& path, size_t bytes, ExclusiveReadStep* failed);
+Status TestExclusiveRead(const std::string& path, ExclusiveReadStep* failed);
 
 }  // namespace platform

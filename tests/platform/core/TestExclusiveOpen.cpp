@@ -64,7 +64,7 @@ TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailed) {
     };
     for (const Case& c : cases) {
         ExclusiveReadStep step = ExclusiveReadStep::Read;
-        const Status result = TestExclusiveRead(c.path, 4096, &step);
+        const Status result = TestExclusiveRead(c.path, &step);
         EXPECT_EQ(result.Ok(), c.ok) << c.path;
         if (c.ok)
             continue;
