@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/core/TempFiles.h"
 #include "platform/vss/Snapshots.h"
 
 namespace engine {
@@ -13,18 +14,7 @@ platform::Result<size_t> RemoveStaleShadowCopies(const std::vector<std::string>&
         if (volume && platform::vss::CheckSnapshotSource(*volume))
             volumes.insert(*volume);
     }
-    size_t removed = 0;
-    platform::Error first;
-    for (const std::string& volume : volumes) {
-        const platform::Result<size_t> swept = platform::vss::RemoveStaleSnapshots(volume);
-        if (swept)
-            removed += *swept;
-        else if (!first.IsSet())
-            first = swept.GetError();
-    }
-    if (first.IsSet())
-        return first;
-    return removed;
+    return platform::SweepFolders({volumes.begin(), volumes.end()}, platform::vss::RemoveStaleSnapshots);
 }
 
 }  // namespace engine

@@ -172,7 +172,9 @@ bool IsTempFileName(const std::string& name) {
     return ParseOwner(name, owner);
 }
 
-Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
+Result<size_t> RemoveStaleItems(const std::string& folder,
+                                const std::function<bool(const DirectoryItem&, const std::string&)>& stale,
+                                const std::function<Status(const std::string&)>& remove) {
     DirectoryReader reader;
     if (!reader.Open(folder, DirectoryReader::Detail::KindOnly)) {
         if (reader.GetError().SystemCode() == ENOENT)
@@ -180,21 +182,13 @@ Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
         return reader.GetError();
     }
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    const uid_t user = geteuid();
     size_t removed = 0;
     Error first;
     for (DirectoryItem item; reader.Next(item);) {
-        Owner owner;
-        if (!ParseOwner(item.name, owner))
-            continue;
         const std::string path = prefix + item.name;
-        const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
-        // A file of another boot may be of another machine sharing the folder, which writes to it
-        // now and then.
-        if (!info || info->kind != PathInfo::Kind::File || info->owner != user ||
-            !OwnerGone(owner, info->mtimeSeconds < BootEpoch()))
+        if (!stale(item, path))
             continue;
-        if (const Status gone = RemoveFile(path); gone)
+        if (const Status gone = remove(path); gone)
             ++removed;
         else if (gone.GetError().SystemCode() != ENOENT && !first.IsSet())
             first = gone.GetError();
@@ -204,6 +198,39 @@ Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
     if (first.IsSet())
         return first;
     return removed;
+}
+
+Result<size_t> SweepFolders(const std::vector<std::string>& folders,
+                            const std::function<Result<size_t>(const std::string&)>& sweep) {
+    size_t removed = 0;
+    Error first;
+    for (const std::string& folder : folders) {
+        const Result<size_t> swept = sweep(folder);
+        if (swept)
+            removed += *swept;
+        else if (!first.IsSet())
+            first = swept.GetError();
+    }
+    if (first.IsSet())
+        return first;
+    return removed;
+}
+
+Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
+    const uid_t user = geteuid();
+    return RemoveStaleItems(
+        folder,
+        [user](const DirectoryItem& item, const std::string& path) {
+            Owner owner;
+            if (!ParseOwner(item.name, owner))
+                return false;
+            const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
+            // A file of another boot may be of another machine sharing the folder, which writes to
+            // it now and then.
+            return info && info->kind == PathInfo::Kind::File && info->owner == user &&
+                   OwnerGone(owner, info->mtimeSeconds < BootEpoch());
+        },
+        [](const std::string& path) { return RemoveFile(path); });
 }
 
 void RemoveStaleTempFilesOnce(const std::string& folder) {

@@ -11,9 +11,12 @@
 // process id has been given to another process since.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/core/DirectoryReader.h"
 #include "platform/core/Error.h"
 
 namespace platform {
@@ -25,6 +28,17 @@ std::string ProcessOwnerTag();
 // has that id and start; for a tag of another boot, `otherBootGone` is the answer (the caller knows
 // whether the thing may belong to another machine). False for a text that is not such a tag.
 bool IsProcessOwnerGone(std::string_view tag, bool otherBootGone);
+
+// The sweep every kind of leftover shares: lists `folder` (kinds only) and removes with `remove`
+// each item that `stale` picks (given the item and its path). A folder that does not exist holds
+// nothing, and an item gone meanwhile is no failure. Returns how many went; the first failure
+// after every other item was tried.
+Result<size_t> RemoveStaleItems(const std::string& folder,
+                                const std::function<bool(const DirectoryItem&, const std::string&)>& stale,
+                                const std::function<Status(const std::string&)>& remove);
+// Runs `sweep` on each folder: how many went in all; the first failure after every folder was swept.
+Result<size_t> SweepFolders(const std::vector<std::string>& folders,
+                            const std::function<Result<size_t>(const std::string&)>& sweep);
 
 // The mkstemp pattern of a temporary file beside `path` for this process: the name is cut short
 // where the rest would make it longer than a name may be.

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/core/DirectoryReader.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
@@ -95,33 +94,18 @@ std::string SnapshotFolder(const std::string& volume, const std::string& id) {
 }
 
 Result<size_t> RemoveStaleSnapshots(const std::string& volume) {
-    DirectoryReader reader;
-    if (!reader.Open(volume, DirectoryReader::Detail::KindOnly))
-        return reader.GetError();
-    const std::string prefix = volume.ends_with('/') ? volume : volume + "/";
-    size_t removed = 0;
-    Error first;
-    for (DirectoryItem item; reader.Next(item);) {
-        if (!item.name.starts_with(kSnapshotMark) || item.isLink || item.kind != DirectoryItem::Kind::Directory)
-            continue;
-        const std::string_view rest = std::string_view(item.name).substr(kSnapshotMark.size());
-        const size_t dash = rest.rfind('-');
-        // A snapshot of another boot is of this machine: btrfs is mounted by one machine at a time.
-        if (dash == std::string_view::npos || !IsProcessOwnerGone(rest.substr(0, dash), true))
-            continue;
-        const std::string path = prefix + item.name;
-        if (!IsSubvolume(path))
-            continue;
-        if (const Status gone = DeleteSnapshot(path); gone)
-            ++removed;
-        else if (!first.IsSet())
-            first = gone.GetError();
-    }
-    if (!first.IsSet() && reader.GetError().IsSet())
-        first = reader.GetError();
-    if (first.IsSet())
-        return first;
-    return removed;
+    return RemoveStaleItems(
+        volume,
+        [](const DirectoryItem& item, const std::string& path) {
+            if (!item.name.starts_with(kSnapshotMark) || item.isLink || item.kind != DirectoryItem::Kind::Directory)
+                return false;
+            const std::string_view rest = std::string_view(item.name).substr(kSnapshotMark.size());
+            const size_t dash = rest.rfind('-');
+            // A snapshot of another boot is of this machine: btrfs is mounted by one machine at a time.
+            return dash != std::string_view::npos && IsProcessOwnerGone(rest.substr(0, dash), true) &&
+                   IsSubvolume(path);
+        },
+        DeleteSnapshot);
 }
 
 }  // namespace platform::vss

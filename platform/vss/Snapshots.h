@@ -39,7 +39,8 @@ std::string SnapshotFolder(const std::string& volume, const std::string& id);
 
 // Deletes the snapshots directly in the volume that a process now ended made (a program killed
 // before it could delete them), and nothing else: not those of a live process, not a folder that
-// is not a snapshot. Returns how many went; the first failure after every other was tried.
+// is not a snapshot. Returns how many went (none from a volume that is not there); the first
+// failure after every other was tried.
 Result<size_t> RemoveStaleSnapshots(const std::string& volume);
 
 }  // namespace platform::vss

@@ -24,18 +24,7 @@ platform::Result<size_t> RemoveStaleTempFiles(const CZkBkConfig& config) {
                     folders.push_back(backup + "/" + item.name);
         }
     }
-    size_t removed = 0;
-    platform::Error first;
-    for (const std::string& folder : folders) {
-        const platform::Result<size_t> swept = platform::RemoveStaleTempFiles(folder);
-        if (swept)
-            removed += *swept;
-        else if (!first.IsSet())
-            first = swept.GetError();
-    }
-    if (first.IsSet())
-        return first;
-    return removed;
+    return platform::SweepFolders(folders, [](const std::string& folder) { return platform::RemoveStaleTempFiles(folder); });
 }
 
 }  // namespace projects

@@ -133,5 +133,7 @@ TEST_F(SnapshotTest, StaleSnapshotsAreThoseOfEndedProcessesOnly) {
             EXPECT_TRUE(platform::vss::DeleteSnapshot(volume + c.name).Ok()) << c.name;
         }
     }
-    EXPECT_FALSE(platform::vss::RemoveStaleSnapshots(m_dir / "no-such-volume").Ok());
+    const platform::Result<size_t> none = platform::vss::RemoveStaleSnapshots(m_dir / "no-such-volume");
+    ASSERT_TRUE(none.Ok());
+    EXPECT_EQ(*none, 0u);
 }
