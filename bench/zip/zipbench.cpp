@@ -8,7 +8,8 @@
 //   threads deflate a large file, 1 to 1024, every online core by default)
 //   zipbench list ARCHIVE
 //   zipbench test ARCHIVE [--password P]
-//   zipbench extract ARCHIVE FOLDER [--password P]
+//   zipbench extract ARCHIVE FOLDER [--password P] [--threads N]
+//   (--threads: how many entries are decompressed at once, as for create)
 //
 // Exit status 0 on success, 1 when the archive layer fails (the cause is named), 2 for a
 // command line it cannot take. A create that fails leaves no archive and no volume behind.
@@ -44,7 +45,7 @@ const char* const kUsage =
     "                       [--threads N (1-1024; default: every online core)]\n"
     "       zipbench list ARCHIVE\n"
     "       zipbench test ARCHIVE [--password P]\n"
-    "       zipbench extract ARCHIVE FOLDER [--password P]\n"
+    "       zipbench extract ARCHIVE FOLDER [--password P] [--threads N (as for create)]\n"
     "       zipbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
@@ -102,6 +103,8 @@ Options Parse(int argc, char** argv) {
         };
         if (a == "--password") {
             o.password = value();
+        } else if (a == "--threads" && (create || o.command == "extract")) {
+            o.threads = Number(a, value(), 1u, 1024u);
         } else if (!a.starts_with("--")) {
             o.args.push_back(a);
         } else if (!create) {
@@ -118,8 +121,6 @@ Options Parse(int argc, char** argv) {
             o.encryption = ArchiveEncryption::aes256;
         } else if (a == "--trad") {
             o.encryption = ArchiveEncryption::traditional;
-        } else if (a == "--threads") {
-            o.threads = Number(a, value(), 1u, 1024u);
         } else if (a == "--volume-size") {
             o.volumeSize = Number(a, value(), kMinVolumeSize, std::numeric_limits<uint64_t>::max());
         } else {
@@ -241,7 +242,14 @@ int List(const Options& o) {
     return 0;
 }
 
-int TestOrExtract(const Options& o, bool extract) {
+void ReportFailure(const std::string& name, const CZipException& e, const Options& o) {
+    const bool noPassword = e.m_iCause == CZipException::badPassword && o.password.empty();
+    std::fprintf(stderr, "zipbench: %s: %s [cause %d]\n", name.c_str(),
+                 noPassword ? "encrypted, and no password given (--password)" : platform::ArchiveErrorText(e).c_str(),
+                 e.m_iCause);
+}
+
+int Test(const Options& o) {
     ArchiveObject archive;
     archive.ArchiveOpen(o.args[0]);
     archive.ArchiveSetPassword(o.password);
@@ -249,19 +257,32 @@ int TestOrExtract(const Options& o, bool extract) {
     ArchiveEntryInfo info;
     for (uint64_t i = 0; archive.ArchiveGetEntryInfo(info, i); ++i) {
         try {
-            if (extract)
-                archive.ArchiveExtractEntry(i, o.args[1], true, "", 65536);
-            else
-                archive.ArchiveTestEntry(i, 65536);
+            archive.ArchiveTestEntry(i, 65536);
         } catch (const CZipException& e) {
-            const bool noPassword = e.m_iCause == CZipException::badPassword && o.password.empty();
-            std::fprintf(stderr, "zipbench: %s: %s [cause %d]\n", info.GetName().c_str(),
-                         noPassword ? "encrypted, and no password given (--password)"
-                                    : platform::ArchiveErrorText(e).c_str(),
-                         e.m_iCause);
+            ReportFailure(info.GetName(), e, o);
             ++failures;
         }
     }
+    return failures == 0 ? 0 : 1;
+}
+
+int Extract(const Options& o) {
+    ArchiveObject archive;
+    archive.ArchiveOpen(o.args[0]);
+    archive.ArchiveSetPassword(o.password);
+    std::vector<uint64_t> indices(archive.ArchiveGetEntryCount());
+    for (uint64_t i = 0; i < indices.size(); ++i)
+        indices[i] = i;
+    int failures = 0;
+    archive.ArchiveExtractEntries(indices, o.args[1], true, o.threads, [&](uint64_t index, const CZipException* e) {
+        if (e) {
+            ArchiveEntryInfo info;
+            archive.ArchiveGetEntryInfo(info, index);
+            ReportFailure(info.GetName(), *e, o);
+            ++failures;
+        }
+        return true;
+    });
     return failures == 0 ? 0 : 1;
 }
 
@@ -274,7 +295,9 @@ int main(int argc, char** argv) {
             return Create(o);
         if (o.command == "list")
             return List(o);
-        return TestOrExtract(o, o.command == "extract");
+        if (o.command == "test")
+            return Test(o);
+        return Extract(o);
     } catch (const CZipException& e) {
         std::fprintf(stderr, "zipbench: %s [cause %d]\n", platform::ArchiveErrorText(e).c_str(), e.m_iCause);
     } catch (const std::exception& e) {

@@ -103,6 +103,14 @@ bool ThreadHandle::IsCancelRequested() const {
     return m_state->cancel;
 }
 
+bool ThreadHandle::HelperCheckpoint() const {
+    if (!m_state)
+        return true;
+    std::unique_lock lock(m_state->mutex);
+    m_state->cond.wait(lock, [this] { return m_state->suspendCount <= 0 || m_state->cancel || m_state->finished; });
+    return !m_state->cancel;
+}
+
 WaitResult ThreadHandle::Wait(uint32_t timeoutMs) {
     if (!m_state)
         return WaitResult::Signalled;

@@ -38,6 +38,10 @@ public:
     bool IsHeld() const;
     void RequestCancel();
     bool IsCancelRequested() const;
+    // For a helper thread doing part of this thread's work: waits while this thread is
+    // suspended, so that pausing it pauses its helpers too (a helper waiting here does not make
+    // the thread count as held). Returns false when a cancel was requested.
+    bool HelperCheckpoint() const;
     // Signalled once Run has returned (or the thread ended without running).
     WaitResult Wait(uint32_t timeoutMs = kInfinite);
     bool IsFinished() const;

@@ -1,6 +1,7 @@
 #include "platform/zip/ArchiveObject.h"
 
 #include <cerrno>
+#include <deque>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipExtractTarget.h"
+#include "platform/zip/ZipExtractWorkers.h"
 #include "platform/zip/ZipSingleFile.h"
 #include "platform/zip/ZipSplitVolumes.h"
 
@@ -78,6 +80,34 @@ mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
         return 0644 & ~*umask;
     return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~*umask;
+}
+
+// Smaller entries are extracted by the calling thread at their turn: handing one to a helper
+// (the wake-ups, the file systems' locks taken from several threads at once) costs more than
+// its decompression saves.
+constexpr uint64_t kHelperEntrySize = 128 * 1024;
+
+// Runs an action that reports its progress: a stop asked by the callback has left everything as
+// it was before the action (a file not yet under its name), so the stop is a safe one.
+template <class Action>
+void StoppedSafely(Action&& action) {
+    try {
+        action();
+    } catch (const CZipException& ex) {
+        if (ex.m_iCause == CZipException::abortedAction)
+            throw CZipException(CZipException::abortedSafely, ex.m_detail);
+        throw;
+    }
+}
+
+void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e) {
+    out.SetModificationTime(e.ModificationTime());
+    if (!out.Commit())
+        throw CZipException(CZipException::fileError, out.GetError());
+}
+
+bool IsStop(const CZipException& e) {
+    return e.m_iCause == CZipException::abortedAction || e.m_iCause == CZipException::abortedSafely;
 }
 
 }  // namespace
@@ -452,7 +482,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
         if (!out.Open(target, mode, AtomicFile::Durability::failureSafe))
             throw CZipException(CZipException::fileError, out.GetError());
     }
-    try {
+    StoppedSafely([&] {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
                       [&out](const uint8_t* data, size_t size) {
@@ -460,14 +490,147 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
                               throw CZipException(CZipException::fileError, out.GetError());
                       });
         progress.End();
-    } catch (const CZipException& ex) {
-        if (ex.m_iCause == CZipException::abortedAction)
-            throw CZipException(CZipException::abortedSafely, ex.m_detail);
-        throw;
+    });
+    GiveFinalName(out, e);
+}
+
+bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder,
+                                          bool keepPath, unsigned threads, const ExtractOutcome& outcome,
+                                          size_t bufferSize) {
+    if (!m_source)
+        return false;
+    for (const uint64_t index : indices) {
+        if (index >= ArchiveGetEntryCount())
+            return false;
     }
-    out.SetModificationTime(e.ModificationTime());
-    if (!out.Commit())
-        throw CZipException(CZipException::fileError, out.GetError());
+    if (!m_extraction)
+        m_extraction = std::make_unique<ZipExtraction>();
+    if (threads == 0)
+        threads = OnlineCores();
+    // one entry's outcome; false ends the extraction
+    const auto told = [&](uint64_t index, const std::function<void()>& extract) {
+        try {
+            extract();
+        } catch (const CZipException& e) {
+            if (IsStop(e))
+                throw;
+            return outcome(index, &e);
+        }
+        return outcome(index, nullptr);
+    };
+    const auto alone = [&](uint64_t index) {
+        return told(index, [&] { ArchiveExtractEntry(index, folder, keepPath, "", bufferSize); });
+    };
+
+    struct Slot {
+        explicit Slot(uint64_t i) : index(i) {}
+        uint64_t index;
+        bool looked = false;    // its path is known, or that it goes alone
+        bool alone = false;     // extracted at its turn by ArchiveExtractEntry
+        std::string relative;   // of its file
+        std::string parent;     // the folders above it
+        std::unique_ptr<ZipExtractJob> job;  // handed to the helpers
+    };
+    std::deque<Slot> window;  // indices[head] on; goes after the workers, whose jobs live here
+    struct Recount {
+        ZipExtraction& state;
+        ~Recount() { state.space.Forget(); }  // claims of dropped entries were counted
+    } recount{*m_extraction};
+    const std::unique_ptr<ZipExtractWorkers> workers =
+        indices.size() > 1 ? ZipExtractWorkers::Start(*m_source, threads, m_directory->central, m_password.View(),
+                                                      bufferSize)
+                           : nullptr;
+    if (!workers) {
+        for (const uint64_t index : indices) {
+            if (!alone(index))
+                break;
+        }
+        return true;
+    }
+
+    // An entry goes ahead of its turn only into folders that exist already: folders are made
+    // at the entry's turn, so that every earlier entry meets the folders a one-thread
+    // extraction would have made by then (a file named as a later entry's folder still fails).
+    const auto handOver = [&](Slot& slot, bool turn) {
+        const ZipEntryRecord& e = m_directory->entries[slot.index];
+        if (!slot.looked) {
+            slot.looked = true;
+            slot.alone = e.IsDirectory() || e.uncompressedSize < kHelperEntrySize;
+            try {
+                slot.relative = SafeRelativePath(e.name, keepPath);
+            } catch (const CZipException&) {
+                slot.alone = true;  // refused at its turn
+            }
+            const size_t slash = slot.relative.rfind('/');
+            if (slash != std::string::npos)
+                slot.parent = slot.relative.substr(0, slash);
+        }
+        if (slot.alone || (!turn && !m_extraction->folders.Knows(folder, slot.parent)))
+            return;
+        auto job = std::make_unique<ZipExtractJob>();
+        job->record = &e;
+        job->target = folder + "/" + slot.relative;
+        try {
+            if (turn)
+                m_extraction->folders.Create(folder, slot.parent);
+            m_extraction->space.Claim(folder, e.uncompressedSize, job->target);
+        } catch (const CZipException&) {
+            slot.alone = true;  // meets the same failure at its turn
+            return;
+        }
+        job->mode = ExtractedMode(e, m_extraction->umask);
+        workers->Queue(*job, turn);
+        slot.job = std::move(job);
+    };
+    // The head entry's file, reported as it is written and named once it is complete.
+    const auto finish = [&](Slot& slot) {
+        ZipExtractJob& job = *slot.job;
+        const ZipEntryRecord& e = *job.record;
+        ZipExtractWorkers::Known known;
+        std::vector<uint32_t> steps;
+        const auto follow = [&] {
+            while (!workers->Follow(job, known, steps))
+                Thread::CheckpointCurrent();
+        };
+        while (!known.opened && !known.finished)
+            follow();
+        if (!known.opened)
+            return alone(slot.index);  // which looks at the folders again
+        return told(slot.index, [&] {
+            StoppedSafely([&] {
+                ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, job.target, e.uncompressedSize);
+                for (;;) {
+                    for (const uint32_t size : steps)
+                        progress.Step(size);
+                    steps.clear();
+                    if (known.finished)
+                        break;
+                    follow();
+                }
+                if (job.failure)
+                    std::rethrow_exception(job.failure);
+                progress.End();
+            });
+            GiveFinalName(job.out, e);
+        });
+    };
+
+    const size_t limit = 4 * static_cast<size_t>(threads);
+    size_t next = 0;
+    while (next < indices.size() || !window.empty()) {
+        while (window.size() < limit && next < indices.size())
+            window.emplace_back(indices[next++]);
+        for (size_t k = 0; k < window.size(); ++k) {
+            if (!window[k].job)
+                handOver(window[k], k == 0);
+        }
+        Slot& head = window.front();
+        const bool goOn = head.job ? finish(head) : alone(head.index);
+        window.pop_front();
+        if (!goOn)
+            break;
+    }
+    return true;
 }
 
 bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,21 @@ public:
     // a bad index; failures throw. Never writes outside folder.
     bool ArchiveExtractEntry(uint64_t index, const std::string& folder, bool keepPath = true,
                              const std::string& newName = "", size_t bufferSize = 65536);
+    // What ArchiveExtractEntries tells of each entry, in entry order on the calling thread: null
+    // when the entry was extracted, else why not. Answering false ends the extraction there.
+    using ExtractOutcome = std::function<bool(uint64_t index, const CZipException* failure)>;
+    // Extracts the entries below folder as ArchiveExtractEntry(index, folder, keepPath) one
+    // after another would: the same files, the same failures told to outcome, the same progress
+    // callbacks in the same order on the calling thread. With threads > 1 (0: one per online
+    // core) entries of a one-file archive are decompressed on that many helper threads (an archive in volumes, whose volumes
+    // are read in turn, goes one entry at a time); each helper holds one entry's buffers, and at
+    // most 4 * threads files wait for their names. Pausing the calling thread (one of ours)
+    // pauses the helpers. A stop by the callback throws abortedSafely once the entries begun
+    // after the stopped one are dropped; entries before it stay extracted; any other exception
+    // thrown by outcome or the callback passes through the same way. False for a bad index
+    // (nothing is extracted).
+    bool ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder, bool keepPath,
+                               unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
     // Decrypts and decompresses the entry and checks its CRC-32. False for a bad index; a
     // failed check throws (badCrc, badPassword, badZipFile).
     bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);

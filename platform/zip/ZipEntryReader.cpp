@@ -34,7 +34,7 @@ void Drain(ZipInStream& stream) {
 }
 
 void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncryption& encryption,
-                ZipPosition dataStart, std::string_view password, size_t bufferSize, ZipProgress& progress,
+                ZipPosition dataStart, std::string_view password, size_t bufferSize, const ZipStepReport& step,
                 const ZipDataConsumer& consume) {
     // the stack, from the volume up
     ZipRangeInStream range(source, dataStart, e.compressedSize);
@@ -50,7 +50,7 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncry
         if (plain.Size() > e.uncompressedSize)
             throw CZipException(CZipException::badZipFile, e.name + " holds more data than its header says");
         consume(buffer.data(), n);
-        progress.Step(n);
+        step(n);
     }
     Drain(*decryptor);  // the AES code is checked once all of the data has been read
     if (plain.Size() != e.uncompressedSize)
@@ -62,14 +62,14 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncry
 }  // namespace
 
 void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central, std::string_view password,
-                   size_t bufferSize, ZipProgress& progress, const ZipDataConsumer& consume) {
+                   size_t bufferSize, const ZipStepReport& step, const ZipDataConsumer& consume) {
     if (e.flag & kFlagStrongEncryption)
         throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
     const ZipEncryption& encryption = ZipEncryption::Of(e.encryption);
     CheckReadable(e, encryption, password);
     const ZipPosition dataStart = LocalDataStart(source, e, central);
     try {
-        ReadLayers(source, e, encryption, dataStart, password, bufferSize, progress, consume);
+        ReadLayers(source, e, encryption, dataStart, password, bufferSize, step, consume);
     } catch (const CZipException& ex) {
         if (ex.m_iCause == CZipException::badPassword)
             throw CZipException(CZipException::badPassword, e.name + ": wrong password");

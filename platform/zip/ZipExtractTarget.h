@@ -25,6 +25,10 @@ public:
     // Creates the folders of relative below root (root itself must exist or is created);
     // throws CZipException fileError, also when a part exists and is not a folder.
     void Create(const std::string& root, const std::string& relative);
+    // True when Create(root, relative) has nothing left to make.
+    bool Knows(const std::string& root, const std::string& relative) const {
+        return m_known.contains(relative.empty() ? root : root + "/" + relative);
+    }
     // Forgets every folder: one may have been removed or replaced since (a file of the
     // extraction could not be created), so the next Create looks again.
     void Forget() { m_known.clear(); }

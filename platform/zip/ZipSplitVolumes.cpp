@@ -51,6 +51,17 @@ bool LabelledAsOtherVolume(const std::string& path, uint32_t volume) {
            strcasecmp(label.c_str(), SpannedDiskLabel(volume).c_str()) != 0;
 }
 
+// Reads through another reader's file, whose reads keep no position.
+class ZipHelperFileReader : public ZipVolumeSource {
+public:
+    explicit ZipHelperFileReader(ZipSingleFileSource& file) : m_file(file) {}
+    uint64_t Size() const override { return m_file.Size(); }
+    void ReadAt(uint64_t offset, uint8_t* data, size_t size) override { m_file.ReadAt(offset, data, size); }
+
+private:
+    ZipSingleFileSource& m_file;
+};
+
 }  // namespace
 
 std::string SpannedDiskLabel(uint32_t volume) {
@@ -196,6 +207,12 @@ bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
         return true;
     }
     return false;
+}
+
+std::unique_ptr<ZipVolumeSource> ZipVolumeSetSource::HelperReader() {
+    if (m_last != 0 || m_current != 0 || !m_file)
+        return nullptr;
+    return std::make_unique<ZipHelperFileReader>(*m_file);
 }
 
 void ZipVolumeSetSource::SelectVolume(uint32_t volume) {

@@ -78,6 +78,7 @@ public:
     uint32_t LastVolume() const override { return m_last; }
     void SetLastVolume(uint32_t volume) override;
     void SelectVolume(uint32_t volume) override;
+    std::unique_ptr<ZipVolumeSource> HelperReader() override;
 
 private:
     // Opens the volume's file when it is at hand and is not a volume of another number.

@@ -51,6 +51,10 @@ public:
     // Makes volume current, asking for it when it is not at hand; throws CZipException
     // (badZipFile for a number past the last, aborted when the volume is refused).
     virtual void SelectVolume(uint32_t volume);
+    // A reader of the same archive for a helper thread, or null. Only an archive in one file has
+    // them: its reads keep no position (pread), so readers on several threads never meet, while
+    // the volume changes (and questions) of an archive in volumes belong to one thread.
+    virtual std::unique_ptr<ZipVolumeSource> HelperReader() { return nullptr; }
 };
 
 // A place in the archive: volume and offset in it.

@@ -37,6 +37,11 @@ for bad in "--level abc" "--level 10" "--level -1" "--level 5x" "--level" "--met
 done
 expect 2 "usage:" create "$work/bad.zip"
 expect 2 "usage:" list "$work/bad.zip" --level 5
+for bad in "--threads 0" "--threads 1025" "--threads two" "--threads"; do
+    # shellcheck disable=SC2086
+    expect 2 "usage:" extract "$work/bad.zip" "$work/out" $bad
+done
+expect 2 "usage:" test "$work/bad.zip" --threads 2
 expect 2 "no command" frobnicate "$work/bad.zip"
 expect 2 "usage:"
 ls "$work"/bad.* >/dev/null 2>&1 && fail "a refused command line created a file"
@@ -55,6 +60,12 @@ expect 1 "wrong password" test "$work/aes.zip" --password nope
 expect 0 "" test "$work/aes.zip" --password pw
 expect 0 "" extract "$work/trad.zip" "$work/extracted" --password pw
 cmp -s "$work/src/sub/random.bin" "$work/extracted/sub/random.bin" || fail "extracted bytes differ"
+for threads in 1 3; do
+    expect 0 "" extract "$work/aes.zip" "$work/threads$threads" --password pw --threads "$threads"
+    cmp -s "$work/src/sub/random.bin" "$work/threads$threads/sub/random.bin" || fail "extracted bytes differ ($threads threads)"
+done
+expect 1 "wrong password" extract "$work/aes.zip" "$work/wrong" --password nope --threads 3
+[ -e "$work/wrong/a.txt" ] && fail "an entry that failed its password check was extracted"
 
 # the split archive's last volume cannot take its name (a folder is there): the volumes go
 mkdir "$work/blocked.zip"

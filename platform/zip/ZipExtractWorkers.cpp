@@ -1,0 +1,139 @@
+#include "platform/zip/ZipExtractWorkers.h"
+
+#include "platform/zip/CZipException.h"
+#include "platform/zip/ZipEntryReader.h"
+
+namespace platform::zip {
+
+std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& source, unsigned threads,
+                                                            ZipPosition central, std::string_view password,
+                                                            size_t bufferSize) {
+    if (threads < 2)
+        return nullptr;
+    Thread* current = Thread::Current();
+    std::unique_ptr<ZipExtractWorkers> workers(
+        new ZipExtractWorkers(central, password, bufferSize, current ? current->Handle() : ThreadHandle()));
+    for (unsigned i = 0; i < threads; ++i) {
+        std::unique_ptr<ZipVolumeSource> reader = source.HelperReader();
+        if (!reader)
+            return nullptr;
+        workers->m_readers.push_back(std::move(reader));
+    }
+    for (const auto& reader : workers->m_readers) {
+        auto thread = std::make_unique<FunctionThread>([w = workers.get(), r = reader.get()] { return w->Work(*r); });
+        if (!thread->Create())
+            break;  // fewer helpers do the same work
+        thread->Resume();
+        workers->m_threads.push_back(std::move(thread));
+    }
+    if (workers->m_threads.empty())
+        return nullptr;
+    return workers;
+}
+
+ZipExtractWorkers::ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize,
+                                     ThreadHandle owner)
+    : m_central(central), m_password(password), m_bufferSize(bufferSize), m_owner(std::move(owner)) {}
+
+ZipExtractWorkers::~ZipExtractWorkers() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_queued.notify_all();
+    for (auto& thread : m_threads)
+        thread->Wait();
+}
+
+void ZipExtractWorkers::Queue(ZipExtractJob& job, bool urgent) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (urgent)
+            m_queue.push_front(&job);
+        else
+            m_queue.push_back(&job);
+    }
+    m_queued.notify_one();
+}
+
+bool ZipExtractWorkers::Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps) {
+    std::unique_lock lock(m_mutex);
+    m_followed = &job;
+    // a helper wakes this wait before it pauses, so the pause is seen once one does
+    m_moved.wait(lock, [&] {
+        if (job.finished || job.opened != known.opened || job.steps.size() > known.steps)
+            return true;
+        return m_owner.IsValid() && m_owner.SuspendCount() > 0 && !m_owner.IsCancelRequested();
+    });
+    if (!job.finished && job.opened == known.opened && job.steps.size() == known.steps)
+        return false;
+    steps.insert(steps.end(), job.steps.begin() + static_cast<std::ptrdiff_t>(known.steps), job.steps.end());
+    known = {job.opened, job.finished, job.steps.size()};
+    return true;
+}
+
+template <class Change>
+bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
+    bool followed;
+    bool stop;
+    {
+        std::lock_guard lock(m_mutex);
+        change();
+        followed = m_followed == &job;
+        stop = m_stop;
+    }
+    if (followed)
+        m_moved.notify_one();
+    return stop;
+}
+
+int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
+    for (;;) {
+        ZipExtractJob* job = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_queued.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return 0;
+            job = m_queue.front();
+            m_queue.pop_front();
+        }
+        Extract(reader, *job);
+    }
+}
+
+void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
+    std::exception_ptr failure;
+    const bool opened = job.out.Open(job.target, job.mode, AtomicFile::Durability::failureSafe);
+    Move(job, [&] { job.opened = opened; });
+    if (opened) {
+        try {
+            const ZipEntryRecord& e = *job.record;
+            ReadEntryData(
+                reader, e, m_central, m_password, m_bufferSize,
+                [&](size_t size) {
+                    if (Move(job, [&] { job.steps.push_back(static_cast<uint32_t>(size)); }))
+                        throw CZipException(CZipException::abortedAction);
+                    if (m_owner.IsValid() && m_owner.SuspendCount() > 0) {
+                        // the calling thread may follow another job: woken (after its test of
+                        // the pause, which the lock orders) to reach its own checkpoint
+                        { std::lock_guard lock(m_mutex); }
+                        m_moved.notify_one();
+                        m_owner.HelperCheckpoint();
+                    }
+                },
+                [&job](const uint8_t* data, size_t size) {
+                    if (!job.out.Write(std::string_view(reinterpret_cast<const char*>(data), size)))
+                        throw CZipException(CZipException::fileError, job.out.GetError());
+                });
+        } catch (...) {
+            failure = std::current_exception();  // handed to the calling thread as it is
+        }
+    }
+    Move(job, [&] {
+        job.failure = failure;
+        job.finished = true;
+    });
+}
+
+}  // namespace platform::zip

@@ -1,0 +1,89 @@
+#pragma once
+// Helper threads that decompress entries of a one-file archive into their files while the
+// calling thread reports and finishes earlier ones. A helper never gives a file its final name:
+// the calling thread does, in entry order, once it has told the progress callback about the entry
+// as a one-thread extraction would, so that callers see the same callbacks, files and failures
+// whatever the number of threads.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/Thread.h"
+#include "platform/zip/ZipEntryRecord.h"
+#include "platform/zip/ZipVolume.h"
+
+namespace platform::zip {
+
+// One entry's file as a helper writes it.
+struct ZipExtractJob {
+    // set by the calling thread before the job is queued
+    const ZipEntryRecord* record = nullptr;
+    std::string target;
+    FileMode mode = 0;
+    // set by the helper, read through ZipExtractWorkers::Follow
+    std::vector<uint32_t> steps;  // the size of each buffer written, in order
+    bool opened = false;          // the file could be created
+    bool finished = false;
+    std::exception_ptr failure;  // once finished; only read when opened
+    AtomicFile out;              // written and closed by nobody: the calling thread commits it
+};
+
+class ZipExtractWorkers {
+public:
+    // What the calling thread has taken in of a job.
+    struct Known {
+        bool opened = false;
+        bool finished = false;
+        size_t steps = 0;
+    };
+
+    // Null when the source has no helper readers (an archive in volumes) or threads < 2.
+    static std::unique_ptr<ZipExtractWorkers> Start(ZipVolumeSource& source, unsigned threads, ZipPosition central,
+                                                    std::string_view password, size_t bufferSize);
+    // Stops the helpers (each after its current buffer) and waits for them; jobs not committed
+    // are discarded by their owner.
+    ~ZipExtractWorkers();
+    ZipExtractWorkers(const ZipExtractWorkers&) = delete;
+    ZipExtractWorkers& operator=(const ZipExtractWorkers&) = delete;
+
+    // The job must live until it is finished or the workers are gone. An urgent job (the one
+    // the calling thread waits for) goes before those queued ahead of it.
+    void Queue(ZipExtractJob& job, bool urgent);
+    // Waits until the job moves past what is known of it: true with known brought up to date
+    // and the new steps appended to steps. False when the calling thread is one of ours and
+    // was asked to pause: it should reach its checkpoint (the helpers wait at their next buffer).
+    bool Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps);
+
+private:
+    ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, ThreadHandle owner);
+    int Work(ZipVolumeSource& reader);
+    void Extract(ZipVolumeSource& reader, ZipExtractJob& job);
+
+    ZipPosition m_central;
+    std::string_view m_password;
+    size_t m_bufferSize;
+    ThreadHandle m_owner;  // the calling thread, when it is one of ours
+    // Changes the job under the lock and wakes the calling thread when it follows that job;
+    // returns whether the helpers should stop.
+    template <class Change>
+    bool Move(const ZipExtractJob& job, Change&& change);
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;  // helpers wait here for jobs
+    std::condition_variable m_moved;   // the calling thread waits here for the job it follows
+    const ZipExtractJob* m_followed = nullptr;
+    std::deque<ZipExtractJob*> m_queue;
+    bool m_stop = false;
+    std::vector<std::unique_ptr<ZipVolumeSource>> m_readers;
+    std::vector<std::unique_ptr<FunctionThread>> m_threads;
+};
+
+}  // namespace platform::zip
