@@ -127,6 +127,31 @@ TEST(Thread, CancelWakesASuspendedThread) {
     EXPECT_TRUE(thread.IsCancelRequested());
 }
 
+// A helper doing part of a thread's work waits at its own checkpoint while that thread is
+// suspended, without making the thread count as held, and goes on at the resume or the cancel.
+TEST(Thread, HelperCheckpointWaitsWhileTheOwnerIsSuspended) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "resume");
+        CountingThread owner;
+        owner.Create();
+        owner.Resume();
+        ASSERT_TRUE(Eventually([&] { return owner.loops > 0; }));
+        EXPECT_TRUE(owner.Handle().HelperCheckpoint()) << "a running owner lets its helper go";
+        owner.Suspend();
+        std::atomic<int> answer{-1};
+        std::thread helper([&] { answer = owner.Handle().HelperCheckpoint() ? 1 : 0; });
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(answer, -1);
+        if (cancel)
+            owner.RequestCancel();
+        else
+            owner.Resume();
+        EXPECT_TRUE(Eventually([&] { return answer != -1; }));
+        helper.join();
+        EXPECT_EQ(answer, cancel ? 0 : 1);
+    }
+}
+
 TEST(Thread, WaitTimesOutWhileRunning) {
     CountingThread thread;
     thread.Create();

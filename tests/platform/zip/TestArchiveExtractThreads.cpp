@@ -1,0 +1,274 @@
+// Entries extracted on helper threads: the caller sees what a one-thread extraction gives it —
+// the same progress callbacks in the same order, the same outcomes (a damaged entry, an unsafe
+// name, a file where a folder should be, a wrong password), the same files and folders, also
+// when the callback stops in the middle — and pausing the calling thread pauses the extraction.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/core/TempFiles.h"
+#include "platform/core/Thread.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;  // relative name -> content
+
+std::string Text(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    while (text.size() < size)
+        text += "word" + std::to_string(rng() % 5000) + ((rng() % 9) ? " " : "\n");
+    text.resize(size);
+    return text;
+}
+
+constexpr size_t kBuffer = 4096;  // many progress steps per entry
+const std::string kMarker = "DAMAGE-THIS-ENTRY";
+
+// Small and large entries in new and known folders, a folder entry, a name reaching outside,
+// a stored entry whose data is damaged, a file that a later entry needs as a folder, and a name
+// given twice (the later entry's file is the one that stays).
+void MakeArchive(const testsupport::TempDir& dir, const std::string& path, ArchiveEncryption encryption) {
+    ArchiveObject archive;
+    archive.ArchiveOpen(path, ArchiveOpenMode::create);
+    archive.ArchiveSetPassword(encryption == ArchiveEncryption::none ? "" : "right");
+    archive.ArchiveSetEncryption(encryption);
+    unsigned seed = 1;
+    const auto add = [&](const std::string& name, const std::string& content, int level = -1) {
+        archive.ArchiveAddFile(dir.WriteFile("src/" + std::to_string(seed++), content), name, level);
+    };
+    add("a/small1.txt", Text(900, 1));
+    add("a/b/large1.bin", Text(600 << 10, 2));
+    fs::create_directories(dir / "src/empty");
+    archive.ArchiveAddFile(dir / "src/empty", "dir");
+    add("sub/../../evil.txt", "outside");
+    std::string damaged = Text(300 << 10, 3);
+    damaged.replace(100 << 10, kMarker.size(), kMarker);
+    add("c/damaged.bin", damaged, 0);
+    add("c/d/large2.bin", Text(1 << 20, 4));
+    add("e/small2.txt", Text(3000, 5));
+    add("e/large3.bin", Text(400 << 10, 6));
+    add("x", "a file, not a folder");
+    add("x/y.bin", Text(200 << 10, 7));
+    add("f/g/h/large4.bin", Text(200 << 10, 8));
+    add("a/b/large1.bin", Text(700 << 10, 9));
+    archive.ArchiveClose();
+    if (encryption == ArchiveEncryption::none) {  // the stored marker is found in the archive as it is
+        std::string bytes = testsupport::ReadWholeFile(path);
+        const size_t at = bytes.find(kMarker);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] ^= 0x20;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
+
+// Every callback and outcome in order, with the paths below the target folder.
+class Recorder : public ArchiveActionCallback {
+public:
+    explicit Recorder(std::string out) : m_out(std::move(out)) {}
+    void Init(const std::string& name, const std::string& path) override {
+        ArchiveActionCallback::Init(name, path);
+        events.push_back("init " + name + " " + path.substr(m_out.size()));
+    }
+    void OnBegin(uint64_t total) override {
+        ArchiveActionCallback::OnBegin(total);
+        events.push_back("begin " + std::to_string(total));
+    }
+    bool OnProgress(uint64_t amount) override {
+        ArchiveActionCallback::OnProgress(amount);
+        events.push_back("progress " + std::to_string(amount));
+        return !(stopWhen && stopWhen(*this));
+    }
+    void CallbackEnd() override { events.push_back("end"); }
+    int ZipProgressStep() override { return 3; }
+
+    std::vector<std::string> events;
+    std::function<bool(const Recorder&)> stopWhen;
+
+private:
+    std::string m_out;
+};
+
+struct Outcome {
+    std::vector<std::string> events;
+    int thrown = -1;  // the cause that ended the extraction
+    Tree files;
+    std::set<std::string> folders;
+    size_t tempFiles = 0;
+};
+
+using StopRule = std::function<bool(const Recorder&)>;
+
+Outcome Extract(const std::string& archivePath, const std::string& out, const std::string& password,
+                unsigned threads, const StopRule& stopWhen = nullptr, int64_t lastOutcome = -1) {
+    Outcome result;
+    Recorder recorder(out);
+    recorder.stopWhen = stopWhen;
+    ArchiveObject archive;
+    EXPECT_TRUE(archive.ArchiveOpen(archivePath));
+    archive.ArchiveSetPassword(password);
+    archive.ArchiveSetProgressCallback(&recorder, cbExtract);
+    std::vector<uint64_t> indices(archive.ArchiveGetEntryCount());
+    for (uint64_t i = 0; i < indices.size(); ++i)
+        indices[i] = i;
+    try {
+        EXPECT_TRUE(archive.ArchiveExtractEntries(
+            indices, out, true, threads,
+            [&](uint64_t index, const CZipException* failure) {
+                recorder.events.push_back("outcome " + std::to_string(index) + " " +
+                                          std::to_string(failure ? failure->m_iCause : 0));
+                return static_cast<int64_t>(index) != lastOutcome;
+            },
+            kBuffer));
+    } catch (const CZipException& e) {
+        result.thrown = e.m_iCause;
+    }
+    result.events = recorder.events;
+    if (fs::exists(out)) {
+        for (const auto& entry : fs::recursive_directory_iterator(out)) {
+            const std::string relative = fs::relative(entry.path(), out).generic_string();
+            if (entry.is_directory())
+                result.folders.insert(relative);
+            else if (IsTempFileName(entry.path().filename()))
+                ++result.tempFiles;
+            else
+                result.files[relative] = testsupport::ReadWholeFile(entry.path());
+        }
+    }
+    return result;
+}
+
+void ExpectSame(const Outcome& alone, const Outcome& helped) {
+    EXPECT_EQ(helped.events, alone.events);
+    EXPECT_EQ(helped.thrown, alone.thrown);
+    EXPECT_EQ(helped.files, alone.files);
+    EXPECT_EQ(helped.folders, alone.folders);
+    EXPECT_EQ(helped.tempFiles, 0u);
+    EXPECT_EQ(alone.tempFiles, 0u);
+}
+
+TEST(ArchiveExtractThreads, SameOutcomeAsOneThread) {
+    struct Case {
+        const char* name;
+        ArchiveEncryption encryption;
+        std::string password;
+    };
+    const std::vector<Case> cases = {
+        {"plain, one damaged entry", ArchiveEncryption::none, ""},
+        {"AES, right password", ArchiveEncryption::aes256, "right"},
+        {"AES, wrong password", ArchiveEncryption::aes256, "wrong"},
+        {"traditional, no password", ArchiveEncryption::traditional, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        MakeArchive(dir, dir / "a.zip", c.encryption);
+        const Outcome alone = Extract(dir / "a.zip", dir / "t1", c.password, 1);
+        for (unsigned threads : {2u, 4u, 8u}) {
+            SCOPED_TRACE(threads);
+            ExpectSame(alone, Extract(dir / "a.zip", dir / ("t" + std::to_string(threads)), c.password, threads));
+        }
+        if (c.encryption == ArchiveEncryption::none) {  // the outcome itself, once
+            EXPECT_EQ(alone.files.at("a/b/large1.bin"), Text(700 << 10, 9));
+            EXPECT_FALSE(alone.files.contains("c/damaged.bin"));
+            EXPECT_EQ(alone.files.at("x"), "a file, not a folder");
+            EXPECT_TRUE(alone.folders.contains("dir"));
+            EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+            EXPECT_EQ(alone.files.size(), 7u);
+        }
+    }
+}
+
+// The caller ends the extraction in the middle: by the progress callback inside a large or a
+// small entry, or by the outcome after a failed one. Entries after it leave no file, no folder
+// and no temporary file, as with one thread.
+TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
+    const auto progressIn = [](const std::string& name, int progress) -> StopRule {
+        return [name, progress](const Recorder& r) {
+            int seen = -1;
+            for (const std::string& event : r.events) {
+                if (event.starts_with("init "))
+                    seen = event.starts_with("init " + name + " ") ? 0 : -1;
+                else if (seen >= 0 && event.starts_with("progress "))
+                    ++seen;
+            }
+            return seen >= progress;
+        };
+    };
+    struct Case {
+        const char* name;
+        StopRule stopWhen;
+        int64_t lastOutcome;
+        int thrown;
+    };
+    const std::vector<Case> cases = {
+        {"callback stops inside a large entry", progressIn("c/d/large2.bin", 5), -1, CZipException::abortedSafely},
+        {"callback stops inside a small entry", progressIn("e/small2.txt", 1), -1, CZipException::abortedSafely},
+        {"callback stops at the first buffer", progressIn("a/small1.txt", 1), -1, CZipException::abortedSafely},
+        {"outcome ends after the damaged entry", nullptr, 4, -1},
+        {"outcome ends after a large entry", nullptr, 1, -1},
+    };
+    testsupport::TempDir dir;
+    MakeArchive(dir, dir / "a.zip", ArchiveEncryption::none);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir / ("case" + std::to_string(n++));
+        fs::create_directories(base);
+        const Outcome alone = Extract(dir / "a.zip", base + "/t1", "", 1, c.stopWhen, c.lastOutcome);
+        EXPECT_EQ(alone.thrown, c.thrown);
+        EXPECT_FALSE(alone.files.contains("f/g/h/large4.bin"));
+        EXPECT_FALSE(alone.folders.contains("f"));
+        for (unsigned threads : {2u, 4u}) {
+            SCOPED_TRACE(threads);
+            ExpectSame(alone, Extract(dir / "a.zip", base + "/t" + std::to_string(threads), "", threads, c.stopWhen,
+                                      c.lastOutcome));
+        }
+    }
+}
+
+// The run that extracts is paused from its own callback inside a large entry: it comes to
+// hold at its checkpoint while its helpers have entries in hand (they wait at their next
+// buffer, which the thread tests show), and once resumed it ends as if it had never paused.
+TEST(ArchiveExtractThreads, PausingTheCallingThreadHoldsTheExtraction) {
+    testsupport::TempDir dir;
+    MakeArchive(dir, dir / "a.zip", ArchiveEncryption::none);
+    const Outcome alone = Extract(dir / "a.zip", dir / "t1", "", 1);
+
+    std::atomic<bool> pausedItself{false};
+    Outcome helped;
+    FunctionThread run([&] {
+        bool once = false;
+        helped = Extract(dir / "a.zip", dir / "t4", "", 4, [&](const Recorder& r) {
+            if (!once && r.m_szFileInZip == "c/d/large2.bin") {
+                once = true;
+                Thread::Current()->Suspend();
+                pausedItself = true;
+            }
+            return false;
+        });
+        return 0;
+    });
+    ASSERT_TRUE(run.Create());
+    run.Resume();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return pausedItself.load() && run.Handle().IsHeld(); }));
+    EXPECT_TRUE(run.Handle().IsHeld());
+    run.Resume();
+    ASSERT_EQ(run.Wait(60000), WaitResult::Signalled);
+    ExpectSame(alone, helped);
+}
+
+}  // namespace
