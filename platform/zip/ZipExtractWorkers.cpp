@@ -131,7 +131,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
         }
     }
     Move(job, [&] {
-        job.failure = failure;
+        job.failure = std::move(failure);  // the helper keeps no hold on it
         job.finished = true;
     });
 }
