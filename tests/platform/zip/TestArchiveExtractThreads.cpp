@@ -240,6 +240,27 @@ TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
     }
 }
 
+// A split archive, whose entries cross volumes, is extracted one entry at a time whatever the
+// threads asked for, and gives back every file.
+TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
+    testsupport::TempDir dir;
+    Tree tree;
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "split.zip", ArchiveOpenMode::createVolumes, 65536));
+        for (unsigned i = 0; i < 6; ++i) {
+            const std::string name = "d" + std::to_string(i % 2) + "/file" + std::to_string(i) + ".bin";
+            tree[name] = Text((150 << 10) + i * 1000, 20 + i);
+            archive.ArchiveAddFile(dir.WriteFile("src/" + name, tree[name]), name);
+        }
+        archive.ArchiveClose();
+    }
+    ASSERT_TRUE(fs::exists(dir / "split.z02"));
+    const Outcome alone = Extract(dir / "split.zip", dir / "t1", "", 1);
+    EXPECT_EQ(alone.files, tree);
+    ExpectSame(alone, Extract(dir / "split.zip", dir / "t4", "", 4));
+}
+
 // The run that extracts is paused from its own callback inside a large entry: it comes to
 // hold at its checkpoint while its helpers have entries in hand (they wait at their next
 // buffer, which the thread tests show), and once resumed it ends as if it had never paused.
