@@ -186,6 +186,7 @@ TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
     ASSERT_FALSE(exited) << "the run ended before it was killed, status " << status;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ASSERT_FALSE(TemporaryArchive().empty()) << "the killed run left its temporary archive";
+    EXPECT_FALSE(FilesNamed(m_dir / "tmp", "ListBench#").empty()) << "the killed run left its temporary catalogue";
 
     EXPECT_EQ(testsupport::ReadWholeFile(catalogue), catalogueBefore) << "the catalogue is the second run's";
     ExpectArchiveTests(first);
