@@ -194,6 +194,7 @@ def main():
         rows.append((label, seconds, rss, size))
     extractors = [
         ('ours, extract', lambda dest: [zipbench, 'extract', ours, dest]),
+        ('ours, extract, 1 thread', lambda dest: [zipbench, 'extract', ours, dest, '--threads', '1']),
         ('unzip -q', lambda dest: ['unzip', '-q', ours, '-d', dest]),
         ('7z x', lambda dest: ['7z', 'x', '-y', '-o' + dest, ours]),
     ]
@@ -220,6 +221,16 @@ def main():
                                     lambda a=archive: os.path.exists(a) and os.unlink(a)) + (os.path.getsize(archive),))
         (seconds, rss, size), (one_seconds, _, _) = measured
         small_rows.append((label, seconds, rss, size, (seconds - one_seconds) / (SMALL_FILES - 1)))
+    # extracting them again (ours with one thread, as written): the cost of each file created,
+    # without start-up as above, ours against 7z's
+    for label, make in [('ours, extract', lambda a, dest: [zipbench, 'extract', a, dest]),
+                        ('7z x', lambda a, dest: ['7z', 'x', '-y', '-o' + dest, a])]:
+        dest = os.path.join(out, 'x')
+        (seconds, rss), (one_seconds, _) = [
+            best_of(args.repeat, make(os.path.join(out, 'small0-%d.zip' % k), dest),
+                    before=lambda: shutil.rmtree(dest, ignore_errors=True)) for k in (0, 1)]
+        small_rows.append((label, seconds, rss, 0, (seconds - one_seconds) / (SMALL_FILES - 1)))
+        shutil.rmtree(dest, ignore_errors=True)
 
     print('corpus: %.0f MB in %s; %d online cores' % (total / 1e6, corpus, cores))
     print('| run | seconds | MB/s | peak RSS MB | archive MB |')
@@ -242,6 +253,9 @@ def main():
     one, all_cores = ours_label(1), ours_label(cores)
     seven = '7z -tzip -mx=5 (all cores)'
     print('ours with all cores / 7z with all cores: %.2f' % (t[all_cores] / t[seven]))
+    print('extraction, ours / 7z x: %.2f (one thread: %.2f); small files: %.2f'
+          % (t['ours, extract'] / t['7z x'], t['ours, extract, 1 thread'] / t['7z x'],
+             st['ours, extract'] / st['7z x']))
     print('archive with all cores / archive with one thread: %.4f' % (z[all_cores] / z[one]))
     print('peak memory while writing: about base + threads * (0.27 MiB + 2 * (2 * block + 32 KiB)), '
           'block = 256 KiB: base + 1.4 MiB per thread')
@@ -253,6 +267,8 @@ def main():
         ('writing with one thread within 15 % of raw zlib', t[one] <= 1.15 * t['raw zlib deflate 6 (Python)']),
         ('AES-256 adds at most 10 % (one thread)', t['ours, 1 thread + AES-256'] <= 1.10 * t[one]),
         ('extraction at least as fast as unzip', t['ours, extract'] <= t['unzip -q']),
+        ('extraction at least as fast as 7z x', t['ours, extract'] <= t['7z x']),
+        ('extraction of small files at least as fast as 7z x', st['ours, extract'] <= st['7z x']),
         ('peak memory with one thread below 64 MB', max(m[one], m['ours, extract']) < 64),
         ('peak memory with all cores below 256 MB', max(m[all_cores], m['ours, all cores + AES-256']) < 256),
     ]

@@ -42,9 +42,15 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncry
     const std::unique_ptr<ZipInStream> decompressor = MakeDecompressor(e.method, *decryptor);
     ZipCrcInStream plain(*decompressor);
 
-    std::vector<uint8_t> buffer(std::max<size_t>(bufferSize, 4096));
+    // One buffer per thread for every entry it reads: allocated and freed per entry, it took
+    // the heap over glibc's trim threshold and back, two brk calls and fresh pages per file,
+    // which cost more than a small file's decompression.
+    thread_local std::vector<uint8_t> buffer;
+    const size_t size = std::max<size_t>(bufferSize, 4096);
+    if (buffer.size() < size)
+        buffer.resize(size);
     for (;;) {
-        const size_t n = plain.Read(buffer.data(), buffer.size());
+        const size_t n = plain.Read(buffer.data(), size);
         if (n == 0)
             break;
         if (plain.Size() > e.uncompressedSize)
