@@ -183,6 +183,7 @@ TEST(ParallelOutcomes, StopAndShrinkInTheMiddleOfALargeFile) {
         int stopAt;    // the report of the large file that answers stop
         int shrinkAt;  // the report after which the large file is cut to 700001 bytes
     };
+    const auto fixedTime = std::filesystem::last_write_time(dir.WriteFile("stamp", ""));
     for (const Case c : {Case{"stopped", 9, 0}, Case{"shrunk", 0, 3}}) {
         std::map<unsigned, std::string> archives;
         std::map<unsigned, std::vector<Entry>> entries;
@@ -190,6 +191,10 @@ TEST(ParallelOutcomes, StopAndShrinkInTheMiddleOfALargeFile) {
             const std::string file = dir.WriteFile("src/big.txt", big);
             dir.WriteFile("src/before.txt", before);
             dir.WriteFile("src/after.txt", after);
+            // The two rounds' archives are compared byte for byte: the files keep one time, so
+            // that the clock passing a second between the rounds changes nothing.
+            for (const char* name : {"src/big.txt", "src/before.txt", "src/after.txt"})
+                std::filesystem::last_write_time(dir / name, fixedTime);
             const std::string path = dir / (std::string(c.name) + std::to_string(threads) + ".zip");
             Callback callback;
             ArchiveObject archive;
