@@ -457,7 +457,7 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
     if (!m_extraction)
         m_extraction = std::make_unique<ZipExtraction>();
     if (e.IsDirectory()) {
-        m_extraction->folders.Create(folder, keepPath ? relative : std::string());
+        m_extraction->folders.CreateAfresh(folder, keepPath ? relative : std::string());
         return true;
     }
     ExtractTo(e, folder, relative, bufferSize);

@@ -82,6 +82,21 @@ void ZipExtractFolders::Create(const std::string& root, const std::string& relat
     }
 }
 
+void ZipExtractFolders::CreateAfresh(const std::string& root, const std::string& relative) {
+    std::string path = root;
+    m_known.erase(path);
+    for (size_t start = 0; start < relative.size();) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        path += '/';
+        path.append(relative, start, end - start);
+        m_known.erase(path);
+        start = end + 1;
+    }
+    Create(root, relative);
+}
+
 bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {
     struct statvfs fs {};
     if (statvfs(folder.c_str(), &fs) != 0 || fs.f_frsize == 0)

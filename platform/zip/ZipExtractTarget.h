@@ -29,6 +29,9 @@ public:
     bool Knows(const std::string& root, const std::string& relative) const {
         return m_known.contains(relative.empty() ? root : root + "/" + relative);
     }
+    // As Create, looking at every folder of the path again: for a folder entry, which is reported
+    // extracted, so its folder must be there even when one made earlier was removed since.
+    void CreateAfresh(const std::string& root, const std::string& relative);
     // Forgets every folder: one may have been removed or replaced since (a file of the
     // extraction could not be created), so the next Create looks again.
     void Forget() { m_known.clear(); }

@@ -63,6 +63,27 @@ TEST(ArchiveExtract, FolderChangedBetweenEntriesIsLookedAtAgain) {
     }
 }
 
+// A folder entry whose folder the extraction made earlier and someone removed since: the folder
+// is made again, not reported extracted while it is missing.
+TEST(ArchiveExtract, FolderEntryAfterItsFolderWasRemovedMakesItAgain) {
+    testsupport::TempDir dir;
+    WriteTree(dir / "src", {{"d/e/one.txt", "first"}});
+    {
+        ArchiveObject writer;
+        ASSERT_TRUE(writer.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create));
+        ASSERT_TRUE(writer.ArchiveAddFile(dir / "src/d/e/one.txt", "d/e/one.txt"));
+        ASSERT_TRUE(writer.ArchiveAddFile(dir / "src/d/e", "d/e/"));
+        writer.ArchiveClose();
+    }
+    ArchiveObject reader;
+    ASSERT_TRUE(reader.ArchiveOpen(dir / "a.zip"));
+    const std::string out = dir / "out";
+    ASSERT_TRUE(reader.ArchiveExtractEntry(0, out));
+    fs::remove_all(out + "/d");
+    EXPECT_TRUE(reader.ArchiveExtractEntry(1, out));
+    EXPECT_TRUE(fs::is_directory(out + "/d/e"));
+}
+
 uint64_t FreeBytes(const std::string& path) {
     struct statvfs fs {};
     return statvfs(path.c_str(), &fs) == 0 ? uint64_t{fs.f_bavail} * fs.f_frsize : 0;
