@@ -19,13 +19,17 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-// The zone's offset from UTC at t, in seconds east; false when t has no local time.
-bool OffsetAt(int64_t t, long* offset) {
+// The zone's offset from UTC at t, in seconds east, and the local time t shows, as seconds since
+// the epoch were it UTC; false when t has no local time.
+bool OffsetAt(int64_t t, long* offset, int64_t* shown = nullptr) {
     const std::time_t at = static_cast<std::time_t>(t);
     std::tm tm{};
     if (!localtime_r(&at, &tm))
         return false;
     *offset = tm.tm_gmtoff;
+    if (shown)
+        *shown = DaysFromCivil(tm.tm_year + int64_t{1900}, tm.tm_mon + 1, tm.tm_mday) * 86400 + tm.tm_hour * 3600 +
+                 tm.tm_min * 60 + tm.tm_sec;
     return true;
 }
 
@@ -46,7 +50,10 @@ bool PlainLocalTime(int year, int month, int day, int hour, int minute, int seco
         return false;
     const int64_t t = asUtc - offset;
     long around = 0;
-    for (const int64_t probe : {t, t - 86400, t + 86400}) {
+    // A zone that counts leap seconds shows t a few seconds off the local time less the offset.
+    if (int64_t shown = 0; !OffsetAt(t, &around, &shown) || around != offset || shown != asUtc)
+        return false;
+    for (const int64_t probe : {t - 86400, t + 86400}) {
         if (!OffsetAt(probe, &around) || around != offset)
             return false;
     }

@@ -48,7 +48,8 @@ TEST_F(TimeTest, OneSecondBeforeTheEpochIsAValidTime) {
 TEST(TimeZones, LocalTimesMatchTheCLibraryAroundEveryChangeOfOffset) {
     struct Zone { const char* name; int year; };
     const Zone zones[] = {{"Europe/Madrid", 2024}, {"Australia/Lord_Howe", 2023}, {"America/Santiago", 2022},
-                          {"Asia/Kolkata", 2024}, {"UTC", 2024}};
+                          {"Asia/Kolkata", 2024}, {"UTC", 2024},
+                          {"right/Europe/Madrid", 2024}};  // a zone that counts leap seconds
     for (const Zone& zone : zones) {
         if (access(("/usr/share/zoneinfo/" + std::string(zone.name)).c_str(), R_OK) != 0)
             continue;
