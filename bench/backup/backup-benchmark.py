@@ -24,23 +24,19 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, 'bench'))
+import benchtools  # noqa: E402
 
 
 def make_tree(folder, files):
-    marker = os.path.join(folder, '.complete-%d' % files)
-    if os.path.exists(marker):
+    marker = benchtools.begin_folder(folder, files)
+    if not marker:
         return
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     rng = random.Random(20261213)
-    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
-             for _ in range(5000)]
+    words = benchtools.words(rng, 5000)
     text = ' '.join(rng.choice(words) for _ in range(600000)).encode()  # about 3.5 MB to cut from
     per_folder = 100
     for i in range(files):
@@ -79,22 +75,12 @@ def run(argv):
     The work's seconds are those the command reports on a "seconds:" line (backupbench: the run from
     its start to its end, catalogue load and save included, without the program's start-up), else
     the process's. GNU time measures the memory of the command alone."""
-    fd, rss_file = tempfile.mkstemp(prefix='backup-benchmark-rss-')
-    os.close(fd)
-    start = time.monotonic()
-    proc = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
-    elapsed = time.monotonic() - start
-    if proc.returncode != 0:
-        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.decode(errors='replace')))
-    with open(rss_file) as f:
-        rss_kb = int(f.read().split()[-1])
-    os.unlink(rss_file)
+    elapsed, rss_mb, output = benchtools.measure(argv)
     work = elapsed
-    for line in proc.stdout.decode(errors='replace').splitlines():
+    for line in output.splitlines():
         if line.startswith('seconds: '):
             work = float(line.split()[1])
-    return work, elapsed, rss_kb / 1024.0
+    return work, elapsed, rss_mb
 
 
 def best_of(times, argv, before=None):

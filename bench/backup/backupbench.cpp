@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Usage.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
@@ -47,10 +48,7 @@ const char* const kUsage =
     "       backupbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
-    if (!problem.empty())
-        std::fprintf(stderr, "backupbench: %s\n", problem.c_str());
-    std::fputs(kUsage, stderr);
-    std::exit(2);
+    bench::ExitWithUsage("backupbench", kUsage, problem);
 }
 
 struct Options {

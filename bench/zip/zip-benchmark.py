@@ -18,12 +18,11 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, 'bench'))
+import benchtools  # noqa: E402
 
 RAW_ZLIB = r'''
 import os, sys, zlib
@@ -43,15 +42,12 @@ print(total)
 
 
 def make_corpus(folder, size_mb):
-    marker = os.path.join(folder, '.complete-%d' % size_mb)
-    if os.path.exists(marker):
+    marker = benchtools.begin_folder(folder, size_mb)
+    if not marker:
         return
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     rng = random.Random(20261212)
     mb = 1 << 20
-    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
-             for _ in range(5000)]
+    words = benchtools.words(rng, 5000)
 
     def text(n):
         parts, length = [], 0
@@ -88,14 +84,11 @@ SMALL_FILE_SIZE = 5000
 
 
 def make_small_files(folder):
-    marker = os.path.join(folder, '.complete-2')
-    if os.path.exists(marker):
+    marker = benchtools.begin_folder(folder, 2)
+    if not marker:
         return
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     rng = random.Random(1330)
-    words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
-             for _ in range(3000)]
+    words = benchtools.words(rng, 3000)
     shutil.rmtree(folder + '-one', ignore_errors=True)
     os.makedirs(folder + '-one')
     for i in range(SMALL_FILES):
@@ -124,22 +117,9 @@ def best_of(times, argv, cwd=None, before=None):
 
 
 def run(argv, cwd=None):
-    """Wall time in seconds and peak RSS in MB of one command; fails loudly on a non-zero exit.
-
-    GNU time measures the memory: a child forked from this script would count the script's own
-    pages (the corpus maker is large) as its peak."""
-    fd, rss_file = tempfile.mkstemp(prefix='zip-benchmark-rss-')
-    os.close(fd)
-    start = time.monotonic()
-    proc = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv, cwd=cwd,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.monotonic() - start
-    if proc.returncode != 0:
-        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.decode(errors='replace')))
-    with open(rss_file) as f:
-        rss_kb = int(f.read().split()[-1])
-    os.unlink(rss_file)
-    return elapsed, rss_kb / 1024.0
+    """Wall time in seconds and peak RSS in MB of one command."""
+    elapsed, rss_mb, _ = benchtools.measure(argv, cwd)
+    return elapsed, rss_mb
 
 
 def main():

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Usage.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 
@@ -49,10 +50,7 @@ const char* const kUsage =
     "       zipbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
-    if (!problem.empty())
-        std::fprintf(stderr, "zipbench: %s\n", problem.c_str());
-    std::fputs(kUsage, stderr);
-    std::exit(2);
+    bench::ExitWithUsage("zipbench", kUsage, problem);
 }
 
 struct Options {

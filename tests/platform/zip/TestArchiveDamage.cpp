@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int CauseOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.m_iCause;
-    }
-    return 0;
-}
-
 // One archive (store, deflate, AES and traditional entries) to damage.
 std::string GoodArchive(const testsupport::TempDir& dir) {
     const std::string plain = dir.WriteFile("src/plain.txt", std::string(3000, 'p') + "MIDDLE" + std::string(3000, 'q'));

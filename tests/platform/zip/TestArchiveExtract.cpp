@@ -17,26 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int CauseOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.m_iCause;
-    }
-    return -1;
-}
-
 // A folder the extraction made (or found) earlier is removed or replaced between two entries:
 // the next entry below it is written as if the folder had never been seen, or refused clearly.
 TEST(ArchiveExtract, FolderChangedBetweenEntriesIsLookedAtAgain) {
     struct Case {
         const char* name;
         std::function<void(const std::string& out)> change;
-        int cause;  // -1: the second entry is extracted
+        int cause;  // 0: the second entry is extracted
     };
     const std::vector<Case> cases = {
-        {"removed", [](const std::string& out) { fs::remove_all(out + "/d"); }, -1},
-        {"root removed", [](const std::string& out) { fs::remove_all(out); }, -1},
+        {"removed", [](const std::string& out) { fs::remove_all(out + "/d"); }, 0},
+        {"root removed", [](const std::string& out) { fs::remove_all(out); }, 0},
         {"replaced by a file",
          [](const std::string& out) {
              fs::remove_all(out + "/d/e");
@@ -56,7 +47,7 @@ TEST(ArchiveExtract, FolderChangedBetweenEntriesIsLookedAtAgain) {
         ASSERT_TRUE(reader.ArchiveExtractEntry(0, out));
         c.change(out);
         EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(1, out); }), c.cause);
-        if (c.cause == -1)
+        if (c.cause == 0)
             EXPECT_EQ(ReadBytes(out + "/d/e/two.txt"), "second");
         else
             EXPECT_EQ(ReadBytes(out + "/d/e"), "a file now");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/zip/ArchiveObject.h"
+#include "platform/zip/CZipException.h"
 #include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,15 @@ std::string ModeName(platform::ArchiveEncryption encryption) {
     case platform::ArchiveEncryption::none: return "none";
     }
     return "encryption" + std::to_string(static_cast<int>(encryption));
+}
+
+int CauseOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::CZipException& e) {
+        return e.m_iCause;
+    }
+    return 0;
 }
 
 }  // namespace ziptest

@@ -34,6 +34,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, platform::ArchiveCompression method,
                   platform::ArchiveEncryption encryption, const std::string& password);
 
+// The cause of the archive exception the action throws; 0 when it throws none.
+int CauseOf(const std::function<void()>& action);
+
 // Python's zipfile, the Debian interpreter (which sees Debian's modules).
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
 

@@ -1,0 +1,45 @@
+"""What the benchmark scripts share: generated inputs made once, and one command measured."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def begin_folder(folder, tag):
+    """Empties folder for a generated input and returns its completion marker, or returns None when
+    an earlier run finished making the same input there (the caller writes the marker when done)."""
+    marker = os.path.join(folder, '.complete-%s' % tag)
+    if os.path.exists(marker):
+        return None
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return marker
+
+
+def words(rng, count):
+    """Random lowercase words of 2 to 10 letters, to make text that compresses as prose does."""
+    return [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
+            for _ in range(count)]
+
+
+def measure(argv, cwd=None):
+    """Wall time in seconds, peak RSS in MB and standard output of one command; fails loudly on a
+    non-zero exit.
+
+    GNU time measures the memory: a child forked from the script would count the script's own pages
+    (the input makers are large) as its peak."""
+    fd, rss_file = tempfile.mkstemp(prefix='benchmark-rss-')
+    os.close(fd)
+    start = time.monotonic()
+    proc = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv, cwd=cwd,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    elapsed = time.monotonic() - start
+    if proc.returncode != 0:
+        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.decode(errors='replace')))
+    with open(rss_file) as f:
+        rss_kb = int(f.read().split()[-1])
+    os.unlink(rss_file)
+    return elapsed, rss_kb / 1024.0, proc.stdout.decode(errors='replace')
