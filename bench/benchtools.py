@@ -43,3 +43,15 @@ def measure(argv, cwd=None):
         rss_kb = int(f.read().split()[-1])
     os.unlink(rss_file)
     return elapsed, rss_kb / 1024.0, proc.stdout.decode(errors='replace')
+
+
+def measure_repeatedly(times, argv, cwd=None, before=None):
+    """measure() of several runs of one command (this machine's neighbours make single runs
+    noisy), each after before() and with the previous run's dirty pages written out first."""
+    results = []
+    for _ in range(times):
+        if before:
+            before()
+        os.sync()
+        results.append(measure(argv, cwd))
+    return results

@@ -68,30 +68,21 @@ def tree_size(folder):
     return count, total
 
 
-def run(argv):
-    """Seconds of the work, wall seconds of the process and its peak RSS in MB, of one command;
-    fails loudly on a non-zero exit.
-
-    The work's seconds are those the command reports on a "seconds:" line (backupbench: the run from
-    its start to its end, catalogue load and save included, without the program's start-up), else
-    the process's. GNU time measures the memory of the command alone."""
-    elapsed, rss_mb, output = benchtools.measure(argv)
-    work = elapsed
+def work_seconds(elapsed, output):
+    """The seconds of the work: those the command reports on a "seconds:" line (backupbench: the run
+    from its start to its end, catalogue load and save included, without the program's start-up),
+    else the process's."""
     for line in output.splitlines():
         if line.startswith('seconds: '):
-            work = float(line.split()[1])
-    return work, elapsed, rss_mb
+            return float(line.split()[1])
+    return elapsed
 
 
 def best_of(times, argv, before=None):
-    """The fastest of several runs (work and process seconds) and the largest peak memory."""
-    results = []
-    for _ in range(times):
-        if before:
-            before()
-        os.sync()  # the previous run's dirty pages are written out before the clock starts
-        results.append(run(argv))
-    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
+    """The fastest of several runs (work and process seconds) and the largest peak memory in MB."""
+    results = benchtools.measure_repeatedly(times, argv, before=before)
+    return (min(work_seconds(elapsed, output) for elapsed, _, output in results),
+            min(r[0] for r in results), max(r[1] for r in results))
 
 
 def empty_folder(folder):

@@ -106,20 +106,9 @@ def corpus_bytes(folder):
 
 
 def best_of(times, argv, cwd=None, before=None):
-    """The fastest of several runs (this machine's neighbours make single runs noisy)."""
-    results = []
-    for _ in range(times):
-        if before:
-            before()
-        os.sync()  # the previous run's dirty pages are written out before the clock starts
-        results.append(run(argv, cwd))
+    """The fastest wall time of several runs and the largest peak RSS in MB."""
+    results = benchtools.measure_repeatedly(times, argv, cwd, before)
     return min(r[0] for r in results), max(r[1] for r in results)
-
-
-def run(argv, cwd=None):
-    """Wall time in seconds and peak RSS in MB of one command."""
-    elapsed, rss_mb, _ = benchtools.measure(argv, cwd)
-    return elapsed, rss_mb
 
 
 def main():
