@@ -22,26 +22,9 @@ std::string_view OneLine(std::string_view text, std::string& storage) {
     return storage;
 }
 
-// Gathers the written lines into blocks, so that a large catalogue costs neither one system call per
-// line nor a second copy of the whole file in memory.
-class BlockWriter {
-public:
-    explicit BlockWriter(platform::AtomicFile& file) : m_file(file) {}
-    bool Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-        m_block.append(a).append(b).append(c).append("\r\n");
-        return m_block.size() < kBlockSize || Flush();
-    }
-    bool Flush() {
-        const bool ok = m_file.Write(m_block);
-        m_block.clear();
-        return ok;
-    }
-
-private:
-    static constexpr size_t kBlockSize = 64 * 1024;
-    platform::AtomicFile& m_file;
-    std::string m_block;
-};
+// The writer gathers lines into blocks of this size, so that a large file costs neither one system
+// call per line nor a second copy of the whole file in memory.
+constexpr size_t kWriterBlockSize = 64 * 1024;
 
 }  // namespace
 
@@ -102,21 +85,62 @@ int64_t CIniFile::GetSourceLine(std::string_view section, int index) const {
 }
 
 bool CIniFile::WriteAll() {
-    platform::AtomicFile file;
-    if (!file.Open(m_path, m_fileMode)) {
-        m_error = file.GetError();
-        return false;
-    }
-    BlockWriter writer(file);
-    bool ok = true;
-    for (const Section& section : m_sections) {
-        ok = ok && writer.Line("[", section.name, "]");
+    Writer writer;
+    bool ok = writer.Open(m_path, m_fileMode);
+    for (size_t s = 0; ok && s < m_sections.size(); ++s) {
+        const Section& section = m_sections[s];
+        ok = writer.Section(section.name);
         for (int i = 0; ok && i < section.lines->GetCount(); ++i)
             ok = writer.Line(section.lines->GetItem(i).GetText());
-        ok = ok && writer.Line("");
     }
-    ok = ok && writer.Flush() && file.Commit();
-    m_error = ok ? platform::Error() : file.GetError();
+    ok = ok && writer.Commit();
+    m_error = ok ? platform::Error() : writer.GetError();
+    return ok;
+}
+
+bool CIniFile::Writer::Open(const std::string& path, platform::FileMode mode) {
+    m_block.clear();
+    m_block.reserve(kWriterBlockSize + 4096);
+    m_inSection = false;
+    m_open = m_file.Open(path, mode);
+    return m_open;
+}
+
+bool CIniFile::Writer::Put(std::string_view a, std::string_view b, std::string_view c) {
+    if (!m_open)
+        return false;
+    m_block.append(a).append(b).append(c).append("\r\n");
+    return m_block.size() < kWriterBlockSize || Flush();
+}
+
+bool CIniFile::Writer::Flush() {
+    m_open = m_file.Write(m_block);
+    m_block.clear();
+    return m_open;
+}
+
+bool CIniFile::Writer::Section(std::string_view name) {
+    if (m_inSection && !Put(""))
+        return false;
+    m_inSection = true;
+    std::string storage;
+    return Put("[", OneLine(name, storage), "]");
+}
+
+bool CIniFile::Writer::Entry(std::string_view key, std::string_view value) {
+    std::string keyStorage;
+    std::string valueStorage;
+    return Put(OneLine(key, keyStorage), "=", OneLine(value, valueStorage));
+}
+
+bool CIniFile::Writer::Line(std::string_view text) { return Put(text); }
+
+bool CIniFile::Writer::Commit() {
+    if (m_inSection && !Put(""))
+        return false;
+    m_inSection = false;
+    const bool ok = m_open && Flush() && m_file.Commit();
+    m_open = false;
     return ok;
 }
 

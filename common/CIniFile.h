@@ -62,6 +62,38 @@ public:
     // The last failed Load or Save; none after a success.
     const platform::Error& GetError() const { return m_error; }
 
+    // Writes a file of this format as its lines are produced, for files too large to be held whole (a
+    // catalogue of hundreds of thousands of files): the bytes Save writes for the same sections and
+    // lines, written the same safe way (Save itself writes through it). It does not look for keys or
+    // sections written twice: the caller writes each once. After a failure every call returns false
+    // and writes nothing; an uncommitted file is discarded, leaving the old one as it was.
+    class Writer {
+    public:
+        Writer() = default;
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        bool Open(const std::string& path, platform::FileMode mode = platform::AtomicFile::kKeepMode);
+        // "[name]"; the section before it ends with its empty line.
+        bool Section(std::string_view name);
+        // key=value, each kept on one line as WriteEntry keeps them.
+        bool Entry(std::string_view key, std::string_view value);
+        // A line as given, whose text the caller knows to hold no line break.
+        bool Line(std::string_view text);
+        // Ends the last section and puts the file in place of the old one.
+        bool Commit();
+        const platform::Error& GetError() const { return m_file.GetError(); }
+
+    private:
+        bool Put(std::string_view a, std::string_view b = {}, std::string_view c = {});
+        bool Flush();
+
+        platform::AtomicFile m_file;
+        std::string m_block;
+        bool m_open = false;
+        bool m_inSection = false;
+    };
+
     void Clear();
 
     // The first section of that name (names compare exactly); when there is none and `create` is set,

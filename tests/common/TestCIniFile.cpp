@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,4 +262,47 @@ TEST(CIniFile, LinesRememberWhereTheyWereReadForErrorMessages) {
     EXPECT_EQ(ini.GetSourceLine("C", 0), 0);
     ini.SetInt("A", "e", 5);
     EXPECT_EQ(ini.GetSourceLine("A", 2), 0) << "a line added since the load";
+}
+
+// The writer that streams a file as it is produced gives the bytes of a whole-file save of the same
+// entries, line breaks in names, keys and values included, and a file that reads back the same.
+TEST(CIniFile, StreamedFileEqualsTheSavedOne) {
+    struct Entry {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const std::vector<std::vector<Entry>> files = {
+        {},
+        {{"A", "x", "1"}},
+        {{"Main", "Description", "first\r\n[Injected]\nnCount=99"},
+         {"Main", "key\nnCount", "1"},
+         {"Main", "empty", ""},
+         {"Sec\n[Main]", "x", "2"},
+         {"Ünïcode; [x]", " spaced key ", " spaced = value "},
+         {"", "k", "v"}},
+    };
+    TempDir dir;
+    for (size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(f);
+        CIniFile whole(dir / "whole.ini");
+        CIniFile::Writer streamed;
+        ASSERT_TRUE(streamed.Open(dir / "streamed.ini")) << streamed.GetError().Text();
+        const char* section = nullptr;
+        for (const Entry& e : files[f]) {
+            whole.SetString(e.section, e.key, e.value);
+            if (!section || std::string_view(section) != e.section) {
+                ASSERT_TRUE(streamed.Section(e.section));
+            }
+            section = e.section;
+            ASSERT_TRUE(streamed.Entry(e.key, e.value));
+        }
+        ASSERT_TRUE(whole.Save()) << whole.GetError().Text();
+        ASSERT_TRUE(streamed.Commit()) << streamed.GetError().Text();
+        EXPECT_EQ(ReadBytes(dir / "streamed.ini"), ReadBytes(dir / "whole.ini"));
+
+        CIniFile back(dir / "streamed.ini", true);
+        for (const Entry& e : files[f])
+            EXPECT_EQ(back.GetString(e.section, e.key, "<missing>"), whole.GetString(e.section, e.key, "<missing>"));
+    }
 }
