@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/CIniFile.h"
 #include "platform/core/Error.h"
 #include "projects/catalogue/CBkFileEntry.h"
 #include "projects/catalogue/CBkFolderName.h"
@@ -40,7 +41,7 @@ enum class UpdateMode {
 };
 
 }  // namespace projects
-class CIniFile;
+
 class CZkProgressSink;
 
 class CBkFileListFolder {
@@ -116,8 +117,9 @@ public:
     // Reads one root-folder section. False when the work was cancelled or the section is damaged
     // (GetError says where); unsafe file names are left out with a warning.
     bool LoadSection(CIniFile& ini, const std::string& section);
-    // Adds the folder's section to the file being made; a failure says why it could not be made.
-    platform::Status SaveSection(CIniFile& ini, const std::string& section) const;
+    // Writes the folder's section to the file being written; false when the writer failed (its
+    // GetError says why).
+    bool SaveSection(CIniFile::Writer& out, const std::string& section) const;
 
     // Appends an entry for every file directly in `dir` (which ends with "/"), its times read as
     // `timeMode` says.

@@ -127,26 +127,19 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
     }
 }
 
-platform::Status CBkFileListFolder::SaveSection(CIniFile& ini, const std::string& section) const {
-    try {
-        ini.SetInt(section, "Ver", CBkFileEntry::kCurrentVersion);
-        ini.SetInt(section, "NamesCount", static_cast<int>(Names.size()));
-        for (size_t i = 0; i < Names.size(); ++i)
-            ini.SetString(section, "FolderName_" + std::to_string(i),
-                          std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
-        ini.SetInt(section, "Count", static_cast<int>(m_entries.size()));
-        if (m_entries.empty())
-            return {};
-        CZkStringList* lines = ini.FindSection(section, false);
-        if (!lines)
-            return platform::Error("", "", "the section went missing while it was written");
-        // Appended without the key search of the INI class: they follow Count in list order.
-        int i = 0;
-        for (const CBkFileEntry& entry : m_entries)
-            lines->Add(FileKey(i++) + "=" + entry.ToLine());
-        return {};
-    } catch (const std::exception& error) {
-        // Out of memory, most likely: the catalogue is not written, and the caller says why.
-        return platform::Error("", "", error.what());
+bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& section) const {
+    bool ok = out.Section(section) && out.Entry("Ver", std::to_string(CBkFileEntry::kCurrentVersion)) &&
+              out.Entry("NamesCount", std::to_string(static_cast<int>(Names.size())));
+    for (size_t i = 0; ok && i < Names.size(); ++i)
+        ok = out.Entry("FolderName_" + std::to_string(i),
+                       std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
+    ok = ok && out.Entry("Count", std::to_string(static_cast<int>(m_entries.size())));
+    // The names the scan keeps hold no line break, so the File lines go out as they are made.
+    std::string line;
+    int i = 0;
+    for (auto entry = m_entries.begin(); ok && entry != m_entries.end(); ++entry) {
+        line.assign(FileKey(i++)).append("=").append(entry->ToLine());
+        ok = out.Line(line);
     }
+    return ok;
 }

@@ -174,33 +174,28 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
         }
     }
 
-    CIniFile ini(path, false);
-    ini.Clear();
+    // Written as it is produced: the text of a large catalogue is never held whole beside its entries.
+    CIniFile::Writer out;
     try {
-        ini.SetString(kGeneral, "Name", Name);
-        ini.SetInt(kGeneral, "ArchivesCount", static_cast<int>(archiveCount));
-        for (size_t i = 1; i <= archiveCount; ++i)
-            ini.SetString(kGeneral, Numbered("Archive_", i), Archives[i - 1]);
-        ini.SetBool(kGeneral, "PwdExists", PwdExists != 0);
-        ini.SetInt(kFolders, "Count", static_cast<int>(Folders.size()));
-        for (size_t i = 1; i <= Folders.size(); ++i) {
+        bool ok = out.Open(path) && out.Section(kGeneral) && out.Entry("Name", Name) &&
+                  out.Entry("ArchivesCount", std::to_string(static_cast<int>(archiveCount)));
+        for (size_t i = 1; ok && i <= archiveCount; ++i)
+            ok = out.Entry(Numbered("Archive_", i), Archives[i - 1]);
+        ok = ok && out.Entry("PwdExists", PwdExists != 0 ? "1" : "0") && out.Section(kFolders) &&
+             out.Entry("Count", std::to_string(static_cast<int>(Folders.size())));
+        for (size_t i = 1; ok && i <= Folders.size(); ++i) {
             const CBkFileListFolder& folder = *Folders[i - 1];
-            ini.SetString(kFolders, Numbered("Folder_", i),
-                          std::to_string(static_cast<int32_t>(folder.Id)) + ";" + folder.Path);
+            ok = out.Entry(Numbered("Folder_", i), std::to_string(static_cast<int32_t>(folder.Id)) + ";" + folder.Path);
         }
-        for (size_t i = 1; i <= Folders.size(); ++i) {
-            if (const platform::Status made = Folders[i - 1]->SaveSection(ini, Numbered("Folder_", i)); !made) {
-                m_error = platform::Error("", path, "the section of root folder " + Folders[i - 1]->Path +
-                                                        " could not be made: " + made.GetError().Text());
-                return false;
-            }
+        for (size_t i = 1; ok && i <= Folders.size(); ++i)
+            ok = Folders[i - 1]->SaveSection(out, Numbered("Folder_", i));
+        if (!(ok && out.Commit())) {
+            m_error = out.GetError();
+            return false;
         }
     } catch (const std::exception& error) {
+        // Out of memory, most likely: the writer is discarded with its temporary file.
         m_error = platform::Error("", path, error.what());
-        return false;
-    }
-    if (!ini.SaveDirect()) {
-        m_error = ini.GetError();
         return false;
     }
     return true;
