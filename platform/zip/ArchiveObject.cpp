@@ -11,6 +11,7 @@
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
+#include "platform/zip/ZipDirectorySpool.h"
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
@@ -135,7 +136,8 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
             m_sink = std::make_unique<ZipSingleFileSink>(path);
         else
             m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == createSpanned, ask);
-        m_directory = std::make_unique<ZipDirectory>();
+        m_spool = std::make_unique<ZipDirectorySpool>(m_directoryMemory > 0 ? m_directoryMemory
+                                                                            : ZipDirectorySpool::kDefaultThreshold);
         m_writeCache = std::make_unique<ZipWriteCache>(m_workerThreads > 0 ? m_workerThreads : OnlineCores());
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
@@ -164,7 +166,7 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
         ~Closing() {
             archive.m_sink.reset();
             archive.m_writeCache.reset();
-            archive.m_directory.reset();
+            archive.m_spool.reset();
             archive.m_aesKeys.reset();
         }
     } closing{*this};
@@ -210,8 +212,8 @@ ZipVolumeAnswer ArchiveObject::AskVolume(ArchiveVolumeCode code, uint32_t volume
 }
 
 bool ArchiveObject::SaveCentralDirectory() {
-    const auto& entries = m_directory->entries;
-    ZipProgress progress(m_progress, m_progressKinds, cbSave, "", m_path, entries.size());
+    const uint64_t count = m_spool->Count();
+    ZipProgress progress(m_progress, m_progressKinds, cbSave, "", m_path, count);
     // A stop asked for while the directory is written takes effect once it is complete: the
     // archive is never left without its directory, and the caller learns of the stop (cause 106).
     bool stopped = false;
@@ -230,13 +232,12 @@ bool ArchiveObject::SaveCentralDirectory() {
     ZipPosition start{m_sink->VolumeNumber(), m_sink->Position()};
     uint64_t size = 0;
     uint64_t onLastVolume = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string header = BuildCentralHeader(entries[i]);
+    m_spool->ForEachHeader([&](uint64_t i, std::string_view header) {
         size_t together = header.size();
-        if (i + 1 == entries.size()) {
+        if (i + 1 == count) {
             // the last header goes with the end records: Info-ZIP's zip cannot join a split
             // archive whose last volume holds the end records alone
-            const size_t withEnd = together + BuildEndRecords(entries.size(), 1, start.offset, size + together,
+            const size_t withEnd = together + BuildEndRecords(count, 1, start.offset, size + together,
                                                               m_sink->Position(), m_sink->VolumeNumber(), start.volume)
                                                   .size();
             if (m_volumeSize == 0 || withEnd <= m_volumeSize)
@@ -250,16 +251,17 @@ bool ArchiveObject::SaveCentralDirectory() {
         m_sink->Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
         size += header.size();
         report([&] { progress.Step(1); });
-    }
+        return true;
+    });
     const auto endRecords = [&] {
-        return BuildEndRecords(entries.size(), onLastVolume, start.offset, size, m_sink->Position(),
-                               m_sink->VolumeNumber(), start.volume);
+        return BuildEndRecords(count, onLastVolume, start.offset, size, m_sink->Position(), m_sink->VolumeNumber(),
+                               start.volume);
     };
     const uint32_t volumeBefore = m_sink->VolumeNumber();
     m_sink->KeepTogether(endRecords().size());
     if (m_sink->VolumeNumber() != volumeBefore)
         onLastVolume = 0;
-    if (entries.empty())
+    if (count == 0)
         start = {m_sink->VolumeNumber(), m_sink->Position()};
     const std::string records = endRecords();
     m_sink->Write(reinterpret_cast<const uint8_t*>(records.data()), records.size());
@@ -330,7 +332,7 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
         throw CZipException(CZipException::abortedSafely, e.m_detail);
     }
     m_newEntryOpen = false;
-    m_directory->entries.push_back(std::move(record));
+    m_spool->Append(record);
     return true;
 }
 
@@ -401,23 +403,24 @@ bool ArchiveObject::ArchiveCloseNewEntry(bool afterException) {
 void ArchiveObject::ArchiveRemoveEntry(uint64_t index) {
     if (!m_sink)
         throw CZipException(CZipException::generic, "entries can be removed only while the archive is written");
-    auto& entries = m_directory->entries;
-    if (entries.empty() || index != entries.size() - 1)
+    const uint64_t count = m_spool->Count();
+    if (count == 0 || index != count - 1)
         throw CZipException(CZipException::generic, "only the last entry can be removed");
     RollBackNewEntry();
-    const ZipEntryRecord& last = entries.back();
+    const ZipEntryRecord last = m_spool->Entry(index);
     if (!m_sink->CanRewrite())
         throw CZipException(CZipException::generic, "the archive cannot take back what it wrote");
     TruncateBackTo(last.diskStart, last.localHeaderOffset);
-    entries.pop_back();
+    m_spool->DropLast();
 }
 
-uint64_t ArchiveObject::ArchiveGetEntryCount() const { return m_directory ? m_directory->entries.size() : 0; }
+uint64_t ArchiveObject::ArchiveGetEntryCount() const {
+    return m_spool ? m_spool->Count() : m_directory ? m_directory->entries.size() : 0;
+}
 
-bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const {
-    if (index >= ArchiveGetEntryCount())
-        return false;
-    const ZipEntryRecord& e = m_directory->entries[index];
+namespace {
+
+void Describe(const ZipEntryRecord& e, ArchiveEntryInfo& info) {
     info.m_name = e.name;
     info.m_uFlag = e.flag;
     info.m_method = e.method;
@@ -430,19 +433,42 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     info.m_uAttributes = e.Attributes();
     info.m_uUnixMode = e.UnixMode();
     info.m_encryptionMethod = e.encryption;
+}
+
+bool NameMatches(std::string candidate, const std::string& name, bool fileNameOnly) {
+    if (fileNameOnly) {
+        while (!candidate.empty() && candidate.back() == '/')
+            candidate.pop_back();
+        candidate = LastPart(candidate);
+    }
+    return candidate == name;
+}
+
+}  // namespace
+
+bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const {
+    if (index >= ArchiveGetEntryCount())
+        return false;
+    if (m_spool)
+        Describe(m_spool->Entry(index), info);
+    else
+        Describe(m_directory->entries[index], info);
     return true;
 }
 
 int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode /*caseMode*/, bool fileNameOnly) const {
+    int64_t found = -1;
+    if (m_spool) {
+        m_spool->ForEachHeader([&](uint64_t i, std::string_view header) {
+            if (NameMatches(ParseCentralHeader(header).rawName, name, fileNameOnly))
+                found = static_cast<int64_t>(i);
+            return found < 0;
+        });
+        return found;
+    }
     const uint64_t count = ArchiveGetEntryCount();
     for (uint64_t i = 0; i < count; ++i) {
-        std::string candidate = m_directory->entries[i].name;
-        if (fileNameOnly) {
-            while (!candidate.empty() && candidate.back() == '/')
-                candidate.pop_back();
-            candidate = LastPart(candidate);
-        }
-        if (candidate == name)
+        if (NameMatches(m_directory->entries[i].name, name, fileNameOnly))
             return static_cast<int64_t>(i);
     }
     return -1;

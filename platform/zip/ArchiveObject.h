@@ -31,6 +31,7 @@ class ZipWriteCache;
 enum class ZipVolumeAnswer;
 struct ZipEntryRecord;
 struct ZipDirectory;
+class ZipDirectorySpool;
 }  // namespace zip
 
 // One file to add, with what its entry records.
@@ -86,6 +87,10 @@ public:
     // workers deflate only what the calling thread read and handed them, so they rest while
     // it is paused at a checkpoint or stopped. The benchmark and the tests compare counts.
     void ArchiveSetWorkerThreads(unsigned threads) { m_workerThreads = threads; }
+    // How many bytes of the central directory being written wait in memory before they go to an
+    // unlinked temporary file (0: 1 MiB); taken when an archive is created. The tests make it
+    // small to have every path of that file taken.
+    void ArchiveSetDirectoryMemory(size_t bytes) { m_directoryMemory = bytes; }
     void ArchiveSetProgressCallback(ArchiveActionCallback* callback, uint32_t kinds = cbAll);
     // The callback asked for each volume after the first while writing, and for each volume
     // that is not at hand while reading (kinds: volumeSpanned, volumeSplit). Refusing raises
@@ -158,7 +163,9 @@ private:
     std::unique_ptr<zip::ZipWriteCache> m_writeCache;  // while an archive is written
     unsigned m_workerThreads = 0;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
-    std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read, or written so far
+    std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read
+    std::unique_ptr<zip::ZipDirectorySpool> m_spool;  // headers of the entries written so far
+    size_t m_directoryMemory = 0;
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
     std::string m_path;
     uint64_t m_volumeSize = 0;

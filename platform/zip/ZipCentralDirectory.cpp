@@ -150,7 +150,24 @@ void ApplyTimestamp(ZipEntryRecord& e, std::string_view extra) {
     }
 }
 
-ZipEntryRecord ParseCentralHeader(SequentialReader& in) {
+// Takes a header's bytes in turn from one already in memory.
+class HeaderBytes {
+public:
+    explicit HeaderBytes(std::string_view bytes) : m_bytes(bytes) {}
+    std::string_view Take(size_t n) {
+        if (n > m_bytes.size())
+            Damaged("a central directory header is cut short");
+        const std::string_view s = m_bytes.substr(0, n);
+        m_bytes.remove_prefix(n);
+        return s;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+template <class Bytes>
+ZipEntryRecord ParseCentralHeaderFrom(Bytes& in) {
     ByteReader r(in.Take(kCentralHeaderSize));
     if (r.U32() != kCentralHeaderSig)
         Damaged("a central directory header is missing");
@@ -235,6 +252,11 @@ std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versio
     return name;
 }
 
+ZipEntryRecord ParseCentralHeader(std::string_view header) {
+    HeaderBytes in(header);
+    return ParseCentralHeaderFrom(in);
+}
+
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     EndRecord end = FindEndRecord(source);
     if (end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16 ||
@@ -254,7 +276,7 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     dir.entries.reserve(static_cast<size_t>(std::min<uint64_t>(end.count, kReserveAhead)));
     SequentialReader in(source, dir.central, end.size);
     for (uint64_t i = 0; i < end.count; ++i)
-        dir.entries.push_back(ParseCentralHeader(in));
+        dir.entries.push_back(ParseCentralHeaderFrom(in));
     CheckLayout(dir.entries, dir.central);
     return dir;
 }

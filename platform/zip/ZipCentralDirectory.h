@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/zip/ZipEntryRecord.h"
@@ -20,6 +21,10 @@ struct ZipDirectory {
 // Reads and checks the central directory; throws CZipException badZipFile for a file that is
 // no archive or whose directory lies or overlaps.
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source);
+
+// One central directory header whole, read as ReadCentralDirectory reads each; throws
+// CZipException badZipFile for bytes that are no such header.
+ZipEntryRecord ParseCentralHeader(std::string_view header);
 
 // The entry's name as callers see it, UTF-8 with '\' taken as a separator. A name without the
 // UTF-8 flag is read as code page 437, unless an Info-ZIP Unicode path field matches it or it
