@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
@@ -96,6 +98,11 @@ void CZkBackupThread::WriteArchive() {
         if (!m_catalogueChanged && m_newFileCount == 0)
             return;  // nothing to write: the closing stage drops the archive
 
+        // Nothing looks files up in the catalogue while the archive grows, which is when memory runs
+        // highest: its lookup indexes go (the next lookup, should there be one, makes them again).
+        for (const auto& folder : m_catalogue->Folders)
+            folder->ReleaseIndex();
+
         bool saved = false;
         try {
             saved = m_catalogue->Save(m_newCatalogueFile, m_finalArchiveName);
@@ -113,6 +120,10 @@ void CZkBackupThread::WriteArchive() {
 
         for (auto& item : m_selectedFiles)
             StoreFile(item);
+        // The catalogue's save and the archive's closing follow, with the archive's directory at its
+        // largest: what only the storing needed goes first.
+        std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>>().swap(m_selectedFiles);
+        m_previousCatalogue.reset();
 
         m_catalogue->PurgeDeleted();
         try {

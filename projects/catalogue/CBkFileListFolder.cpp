@@ -83,6 +83,11 @@ void CBkFileListFolder::ClearIndex() {
     m_indexValid = false;
 }
 
+void CBkFileListFolder::ReleaseIndex() {
+    ClearIndex();
+    decltype(m_firstOfFolder)().swap(m_firstOfFolder);
+}
+
 void CBkFileListFolder::IndexEntry(EntryPos pos) {
     // Insertion keeps an entry already there: the first of equal names, in list order, is the one found.
     m_byName.Insert(pos);

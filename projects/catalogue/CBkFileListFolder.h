@@ -85,6 +85,9 @@ public:
     // The entry of that file (exact names), or with an empty name the first entry of that folder.
     // Null when there is none. The entry stays where it is while other entries come and go.
     CBkFileEntry* FindEntry(const std::string& folder, const std::string& name);
+    // Lets the lookup index go with its memory (megabytes for a large folder) when no lookups are
+    // expected for a while; the next lookup makes it again.
+    void ReleaseIndex();
 
     // The entries in list order; entries of one folder lie together. Entries come and go only
     // through the operations of this class, each of which tells the lookup index.

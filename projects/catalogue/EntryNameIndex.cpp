@@ -10,7 +10,7 @@ uint64_t EntryNameIndex::Hash(std::string_view folder, std::string_view name) {
 }
 
 void EntryNameIndex::Clear() {
-    m_slots.clear();
+    std::vector<Slot>().swap(m_slots);
     m_count = 0;
 }
 

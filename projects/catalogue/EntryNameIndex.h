@@ -14,6 +14,7 @@ class EntryNameIndex {
 public:
     using Position = std::list<CBkFileEntry>::iterator;
 
+    // Empties the index and lets its memory go.
     void Clear();
     size_t Count() const { return m_count; }
     void Reserve(size_t entries);

@@ -89,6 +89,30 @@ TEST(CatalogueLookup, LookupsFollowEveryChangeToTheList) {
     EXPECT_EQ(folder.FindEntry("B/", "")->FileName, "a");
 }
 
+// The index let go between stages is made again by the next lookup, with the same answers: the
+// first of repeated names, the first entry of a folder, and merges that keep a folder's files together.
+TEST(CatalogueLookup, AnIndexLetGoIsMadeAgainByTheNextLookup) {
+    CBkFileListFolder folder;
+    folder.ReleaseIndex();  // before there is one
+    Fill(folder, {MakeEntry("A/", "a", EntryState::Unchanged, 1), MakeEntry("B/", "b"),
+                  MakeEntry("A/", "a", EntryState::Unchanged, 2)});
+    ASSERT_NE(folder.FindEntry("A/", "a"), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        folder.ReleaseIndex();
+        folder.ReleaseIndex();
+        ASSERT_NE(folder.FindEntry("A/", "a"), nullptr);
+        EXPECT_EQ(folder.FindEntry("A/", "a")->ArchiveNumber, 1);
+        EXPECT_EQ(folder.FindEntry("B/", "")->FileName, "b");
+        EXPECT_EQ(folder.FindEntry("B/", "a"), nullptr);
+    }
+    folder.ReleaseIndex();
+    Fill(folder, {MakeEntry("B/", "c", EntryState::New, 0)});
+    folder.ReleaseIndex();
+    Fill(folder, {MakeEntry("A/", "a", EntryState::New, 0)});
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"A/a:3@0<1", "B/b:0@0<0", "B/c:2@0<0", "A/a:1@2<0"}));
+}
+
 TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) {
     CBkFileListFolder catalogue;
     Fill(catalogue, {MakeEntry("A/", "a1", EntryState::Unchanged, 1), MakeEntry("A/", "a2", EntryState::Unchanged, 1),
