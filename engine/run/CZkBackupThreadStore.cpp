@@ -23,18 +23,19 @@ std::string Format(const std::string& format, Args... args) {
 }
 
 // The open test: the file opens for reading, nobody holds a write lock on it, and its first bytes
-// can be read. Empty when it passes, else the message that says why not. One open for all three:
-// the test runs for every file a run stores.
-std::string TestReadable(const std::string& path) {
+// can be read. On success the file stays open for the archive to read from its start; else the
+// message says why not. One open for the test and the storing: this runs for every file a run stores.
+platform::Result<platform::ExclusiveReadFile> OpenReadable(const std::string& path, std::string& message) {
     platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    const platform::Status readable = platform::TestExclusiveRead(path, &step);
+    platform::Result<platform::ExclusiveReadFile> readable = platform::OpenExclusiveRead(path, &step);
     if (readable)
-        return {};
+        return readable;
     const platform::Error& error = readable.GetError();
-    return Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
-                                                            : "No se puede leer, Error (%d), [%s]",
-                  error.SystemCode(), path.c_str()) +
-           " " + error.Text();
+    message = Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
+                                                               : "No se puede leer, Error (%d), [%s]",
+                     error.SystemCode(), path.c_str()) +
+              " " + error.Text();
+    return readable;
 }
 
 }  // namespace
@@ -56,12 +57,12 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
         source = common::AddBackslash(m_mappedOut ? m_mappedPath : folder.Path) + entry.Folder + entry.FileName;
         goOn = true;
         stored = true;
-        message = TestReadable(source);
-        if (!message.empty())
-            stored = false;
+        const platform::Result<platform::ExclusiveReadFile> opened = OpenReadable(source, message);
+        stored = opened.Ok();
         if (stored) {
             platform::ArchiveAddInfo add;
             add.sourcePath = source;
+            add.openedSource = &opened.Value();
             add.nameInArchive = nameInArchive;
             add.level = m_compressionLevel;
             add.smartLevel = 7;

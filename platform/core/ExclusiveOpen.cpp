@@ -41,25 +41,31 @@ Status TestExclusiveOpen(const std::string& path) {
     return TestNoWriteLock(fd, path);
 }
 
-Status TestExclusiveRead(const std::string& path, ExclusiveReadStep* failed) {
+Result<ExclusiveReadFile> OpenExclusiveRead(const std::string& path, ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
-    const UniqueFd fd = OpenForTest(path);
-    if (!fd)
+    ExclusiveReadFile file;
+    file.fd = OpenForTest(path);
+    if (!file.fd)
         return Error::FromErrno("opening", path);
-    if (Status unlocked = TestNoWriteLock(fd, path); !unlocked)
-        return unlocked;
+    if (Status unlocked = TestNoWriteLock(file.fd, path); !unlocked)
+        return unlocked.GetError();
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0)
+    if (::fstat(file.fd.Get(), &info) != 0)
         return Error::FromErrno("reading", path);
     if (!S_ISREG(info.st_mode))
         return Error("reading", path, "not a regular file");
     *failed = ExclusiveReadStep::Read;
-    char buffer[4096];
-    while (::read(fd.Get(), buffer, sizeof buffer) < 0) {
+    file.head.resize(kExclusiveReadHead);
+    ssize_t n = 0;
+    while ((n = ::pread(file.fd.Get(), file.head.data(), file.head.size(), 0)) < 0) {
         if (errno != EINTR)
             return Error::FromErrno("reading", path);
     }
-    return {};
+    file.head.resize(static_cast<size_t>(n));
+    file.mode = static_cast<uint32_t>(info.st_mode);
+    file.size = static_cast<uint64_t>(info.st_size);
+    file.modificationTime = info.st_mtime;
+    return file;
 }
 
 }  // namespace platform

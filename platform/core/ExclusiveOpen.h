@@ -3,9 +3,13 @@
 // lock on any part of it (a writer that locks its file is still changing it). Plain opens by other
 // programs do not count; Linux has no share modes.
 
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -17,16 +21,31 @@ inline constexpr int kHeldByAnother = EBUSY;
 // a write lock, else the reason it could not be opened for reading.
 Status TestExclusiveOpen(const std::string& path);
 
-// Where TestExclusiveRead stopped.
+// Where OpenExclusiveRead stopped.
 enum class ExclusiveReadStep {
     Open,  // it did not open, another open file holds a write lock on it, or it is not a regular file
     Read,  // its first bytes could not be read
 };
 
-// The open test, the regular-file test and one read of up to the file's first 4096 bytes, on one
-// open of the file. Success when all pass; else the error of the first that failed and, in `failed`, its
-// step. The open test fails as TestExclusiveOpen does; a file that is not a regular one fails with
-// the reason "not a regular file" (action "reading").
-Status TestExclusiveRead(const std::string& path, ExclusiveReadStep* failed);
+// How many of a file's first bytes the read test reads.
+inline constexpr size_t kExclusiveReadHead = 4096;
+
+// A regular file that passed OpenExclusiveRead, still open with its offset at the first byte, with
+// what the system said of it on that open and the bytes the read test read: its reader needs neither
+// a second open, nor a second stat, nor to read those bytes again.
+struct ExclusiveReadFile {
+    UniqueFd fd;
+    std::string head;   // its first bytes (up to kExclusiveReadHead; fewer: it ended there when tested)
+    uint32_t mode = 0;  // type and permission bits
+    uint64_t size = 0;  // when tested: the file may still grow or shrink
+    time_t modificationTime = 0;
+};
+
+// The open test, the regular-file test and one read of up to the file's first kExclusiveReadHead
+// bytes, on one open of the file. When all pass, the file stays open for its reader, its offset
+// untouched (the test reads at a position), with the bytes read in `head`. Else the error of the
+// first that failed and, in `failed`, its step. The open test fails as TestExclusiveOpen does; a file
+// that is not a regular one fails with the reason "not a regular file" (action "reading").
+Result<ExclusiveReadFile> OpenExclusiveRead(const std::string& path, ExclusiveReadStep* failed);
 
 }  // namespace platform

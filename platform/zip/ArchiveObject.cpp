@@ -317,7 +317,8 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     if (!m_sink)
         return false;
     RollBackNewEntry();
-    ZipFileSource source(info.sourcePath);
+    ZipFileSource source = info.openedSource ? ZipFileSource(info.sourcePath, *info.openedSource)
+                                             : ZipFileSource(info.sourcePath);
     ZipEntryRecord record = NewRecord(info, source);
     m_newEntryOpen = true;
     m_newEntryOffset = m_sink->Position();

@@ -15,6 +15,7 @@
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/ArchiveEntryInfo.h"
 #include "platform/core/Error.h"
+#include "platform/core/ExclusiveOpen.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipPassword.h"
@@ -37,6 +38,9 @@ class ZipDirectorySpool;
 // One file to add, with what its entry records.
 struct ArchiveAddInfo {
     std::string sourcePath;
+    // The regular file at sourcePath already open, read from its first byte (its owner keeps it open
+    // through the add and closes it); null: the add opens sourcePath itself.
+    const ExclusiveReadFile* openedSource = nullptr;
     std::string nameInArchive;
     int level = -1;         // -1 default, 0 store, 1..9
     int smartLevel = 7;     // see ArchiveObject::smartCheckEfficiency

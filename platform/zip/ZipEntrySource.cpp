@@ -22,17 +22,29 @@ namespace {
 
 ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     // non-blocking, so that a FIFO in place of a file is refused instead of waited for
-    m_fd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!m_fd)
+    m_ownFd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!m_ownFd)
         Fail("opening", path);
+    m_fd = m_ownFd.Get();
     struct stat st {};
-    if (fstat(m_fd.Get(), &st) != 0)
+    if (fstat(m_fd, &st) != 0)
         Fail("opening", path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
     m_mode = st.st_mode;
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
+}
+
+ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& opened)
+    : m_path(path),
+      m_fd(opened.fd.Get()),
+      m_head(opened.head),
+      m_mode(static_cast<mode_t>(opened.mode)),
+      m_size(opened.size),
+      m_modificationTime(opened.modificationTime) {
+    if (!S_ISREG(m_mode))
+        throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
 }
 
 ZipFileSource::~ZipFileSource() = default;
@@ -42,19 +54,28 @@ bool ZipFileSource::IsFolder() const { return S_ISDIR(m_mode); }
 size_t ZipFileSource::Read(uint8_t* data, size_t size) {
     if (IsFolder())
         return 0;
+    size_t given = 0;
+    if (m_offset < m_head.size()) {
+        given = std::min(size, m_head.size() - static_cast<size_t>(m_offset));
+        std::memcpy(data, m_head.data() + m_offset, given);
+        m_offset += given;
+        // a head shorter than the read test asked for ended at the end of the file: the next read
+        // looks for more, as a read after a short one would
+        if (given == size || m_offset < kExclusiveReadHead)
+            return given;
+    }
     for (;;) {
-        const ssize_t n = read(m_fd.Get(), data, size);
-        if (n >= 0)
-            return static_cast<size_t>(n);
+        const ssize_t n = pread(m_fd, data + given, size - given, static_cast<off_t>(m_offset));
+        if (n >= 0) {
+            m_offset += static_cast<uint64_t>(n);
+            return given + static_cast<size_t>(n);
+        }
         if (errno != EINTR)
             Fail("reading", m_path);
     }
 }
 
-void ZipFileSource::Rewind() {
-    if (!IsFolder() && lseek(m_fd.Get(), 0, SEEK_SET) != 0)
-        Fail("reading", m_path);
-}
+void ZipFileSource::Rewind() { m_offset = 0; }
 
 size_t ZipMemorySource::Read(uint8_t* data, size_t size) {
     const size_t n = std::min(size, m_data.size() - m_position);

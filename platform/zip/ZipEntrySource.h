@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/core/ExclusiveOpen.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipStream.h"
 
@@ -19,12 +20,15 @@ public:
     virtual void Rewind() = 0;
 };
 
-// A file or folder on disk. A failure to open, stat, read or rewind it throws CZipException
-// fileError naming the file and the system's reason.
+// A file or folder on disk. A failure to open, stat or read it throws CZipException fileError naming
+// the file and the system's reason.
 class ZipFileSource : public ZipEntrySource {
 public:
     // Refuses at once (never waits on) anything that is neither a regular file nor a folder.
     explicit ZipFileSource(const std::string& path);
+    // The regular file at path, already open: its head first, then the rest from the descriptor
+    // (which must stay open while the source is used; its owner closes it).
+    ZipFileSource(const std::string& path, const ExclusiveReadFile& opened);
     ~ZipFileSource() override;
     ZipFileSource(const ZipFileSource&) = delete;
     ZipFileSource& operator=(const ZipFileSource&) = delete;
@@ -40,7 +44,11 @@ public:
 
 private:
     std::string m_path;
-    UniqueFd m_fd;
+    UniqueFd m_ownFd;  // when the source opened the file itself
+    int m_fd = -1;
+    std::string_view m_head;  // bytes already read from the file's start
+    uint64_t m_offset = 0;    // of the next byte to give (read at a position: the descriptor's own
+                              // offset is never moved)
     mode_t m_mode = 0;
     uint64_t m_size = 0;
     time_t m_modificationTime = 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
@@ -371,6 +372,70 @@ TEST_F(WriteAndPlaceTest, AFileThatCannotBeStoredKeepsItsOlderRecord) {
     const std::vector<std::string> archives = Archives();
     ASSERT_EQ(archives.size(), 2u);
     ExpectArchiveHolds(TargetFolder() + archives[1], {{"ok.txt", "stored"}}, "");
+}
+
+// A file changed after the tree was read, before it is stored: it is stored as it is then, or, when
+// it can no longer be opened as a regular file free of write locks, reported with the reason and left
+// out; the other files are stored either way.
+TEST_F(WriteAndPlaceTest, AFileChangedBeforeItIsStoredIsStoredAsItIsOrReported) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, std::unique_ptr<testsupport::FileHolder>& holder)> change;
+        std::string stored;   // its content in the archive, when it is stored
+        std::string message;  // else the reason logged, with {} for its path
+    };
+    const std::string content(6000, 'c');  // longer than the open test reads
+    const Case cases[] = {
+        {"shrunk", [](const std::string& p, auto&) { std::ofstream(p, std::ios::binary | std::ios::trunc) << "short"; },
+         "short", ""},
+        {"grown",
+         [&](const std::string& p, auto&) { std::ofstream(p, std::ios::binary | std::ios::app) << content; },
+         content + content, ""},
+        {"vanished", [](const std::string& p, auto&) { fs::remove(p); }, "",
+         "No se peude abrir,Error (2), [{}] opening {}: No such file or directory"},
+        {"locked", [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); },
+         "", "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
+        {"fifo",
+         [](const std::string& p, auto&) {
+             fs::remove(p);
+             ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+         },
+         "", "No se peude abrir,Error (0), [{}] reading {}: not a regular file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++n);
+        m_content.clear();
+        const std::string first = Write("c" + tag + "-1.txt", "first of run " + tag);
+        const std::string changed = Write("c" + tag + "-2.txt", content);
+        const std::string last = Write("c" + tag + "-3.txt", "last of run " + tag);
+        std::unique_ptr<testsupport::FileHolder> holder;
+        WritingSetup setup;
+        setup.afterOpen = [&](WritingRun&) { c.change(changed, holder); };
+        const Outcome outcome = RunOnce(setup, true);
+        holder.reset();
+        ASSERT_EQ(outcome.result, 0) << outcome.log;
+        std::map<std::string, std::string> expected = {{"c" + tag + "-1.txt", "first of run " + tag},
+                                                       {"c" + tag + "-3.txt", "last of run " + tag}};
+        if (c.message.empty()) {
+            expected["c" + tag + "-2.txt"] = c.stored;
+            EXPECT_EQ(outcome.errors, 0) << outcome.log;
+        } else {
+            std::string message = c.message;
+            for (size_t at; (at = message.find("{}")) != std::string::npos;)
+                message.replace(at, 2, changed);
+            EXPECT_EQ(outcome.errors, 2) << outcome.log;
+            EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
+            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
+            EXPECT_EQ(ReadCatalogue().find("c" + tag + "-2.txt"), std::string::npos);
+        }
+        // earlier runs' files were removed after their run: only this run's are in its archive
+        ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
+        ExpectNoTemporaryFiles();
+        for (const std::string& path : {first, changed, last})
+            fs::remove(path);
+    }
 }
 
 // Removable disks stood in for by a folder: volumes of 64 KiB, one volume on each disk.

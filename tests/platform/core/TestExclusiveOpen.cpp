@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/ExclusiveOpen.h"
 #include "tests/support/FileHolder.h"
@@ -40,36 +44,55 @@ TEST(ExclusiveOpen, AFileThatCannotBeOpenedIsReported) {
 }
 
 // The open, lock and regular-file tests and the read of the first bytes, on one open: each failure
-// names its step and says what TestExclusiveOpen or a reader would say.
-TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailed) {
+// names its step and says what TestExclusiveOpen or a reader would say; a file that passes stays open
+// at its first byte with what it was found to be, so that its reader neither opens nor reads it again.
+TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailedOrKeepsTheFileOpen) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("doc.txt", "content");
     const std::string empty = dir.WriteFile("empty.txt", "");
+    std::string longer(kExclusiveReadHead + 10, 'x');
+    longer[kExclusiveReadHead - 1] = 'L';
+    const std::string large = dir.WriteFile("large.bin", longer);
+    ASSERT_EQ(chmod(large.c_str(), 0640), 0);
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     FileHolder locked(dir.WriteFile("locked.txt", "held"), true);
     ASSERT_TRUE(locked.Ready());
     struct Case {
         std::string path;
         bool ok;
+        ExclusiveReadStep step;
         int code;
-        std::string text;
+        std::string text;  // the error's, or the head's bytes when it passes
     };
     const Case cases[] = {
-        {file, true, 0, ""},
-        {empty, true, 0, ""},
-        {dir / "missing", false, ENOENT, "opening " + dir / "missing" + ": No such file or directory"},
-        {dir / "locked.txt", false, kHeldByAnother, "opening " + dir / "locked.txt" + ": held open by another program"},
-        {dir / "fifo", false, 0, "reading " + dir / "fifo" + ": not a regular file"},
-        {dir.Path(), false, 0, "reading " + dir.Path() + ": not a regular file"},
+        {file, true, ExclusiveReadStep::Read, 0, "content"},
+        {empty, true, ExclusiveReadStep::Read, 0, ""},
+        {large, true, ExclusiveReadStep::Read, 0, longer.substr(0, kExclusiveReadHead)},
+        {dir / "missing", false, ExclusiveReadStep::Open, ENOENT, "opening " + dir / "missing" + ": No such file or directory"},
+        {dir / "locked.txt", false, ExclusiveReadStep::Open, kHeldByAnother,
+         "opening " + dir / "locked.txt" + ": held open by another program"},
+        {dir / "fifo", false, ExclusiveReadStep::Open, 0, "reading " + dir / "fifo" + ": not a regular file"},
+        {dir.Path(), false, ExclusiveReadStep::Open, 0, "reading " + dir.Path() + ": not a regular file"},
+        // a regular file whose first page is never mapped
+        {"/proc/self/mem", false, ExclusiveReadStep::Read, EIO, "reading /proc/self/mem: " + std::string(strerror(EIO))},
     };
     for (const Case& c : cases) {
-        ExclusiveReadStep step = ExclusiveReadStep::Read;
-        const Status result = TestExclusiveRead(c.path, &step);
-        EXPECT_EQ(result.Ok(), c.ok) << c.path;
-        if (c.ok)
+        ExclusiveReadStep step = ExclusiveReadStep::Open;
+        const Result<ExclusiveReadFile> result = OpenExclusiveRead(c.path, &step);
+        ASSERT_EQ(result.Ok(), c.ok) << c.path;
+        EXPECT_EQ(step, c.step) << c.path;
+        if (!c.ok) {
+            EXPECT_EQ(result.GetError().SystemCode(), c.code) << c.path;
+            EXPECT_EQ(result.GetError().Text(), c.text);
             continue;
-        EXPECT_EQ(step, ExclusiveReadStep::Open) << c.path;
-        EXPECT_EQ(result.GetError().SystemCode(), c.code) << c.path;
-        EXPECT_EQ(result.GetError().Text(), c.text);
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(c.path.c_str(), &info), 0);
+        EXPECT_EQ(result->head, c.text) << c.path;
+        EXPECT_EQ(result->size, static_cast<uint64_t>(info.st_size)) << c.path;
+        EXPECT_EQ(result->mode, static_cast<uint32_t>(info.st_mode)) << c.path;
+        EXPECT_EQ(result->modificationTime, info.st_mtime) << c.path;
+        ASSERT_TRUE(result->fd.IsOpen()) << c.path;
+        EXPECT_EQ(lseek(result->fd.Get(), 0, SEEK_CUR), 0) << c.path;
     }
 }

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 #include "ZipTestSupport.h"
+#include "platform/core/ExclusiveOpen.h"
 #include "platform/core/TempFiles.h"
 #include "platform/zip/ArchiveObject.h"
 #include "tests/support/KilledSave.h"
@@ -220,30 +223,127 @@ TEST(ArchiveObject, SpecialFilesAreRefusedWithoutWaiting) {
 }
 
 // A file that opens but cannot be read is named with the system's reason, not only as the
-// entry it was to become, and leaves nothing of that entry behind.
+// entry it was to become, and leaves nothing of that entry behind: added by its path, or handed
+// over open with its first bytes already read (the failure comes past them).
 TEST(ArchiveObject, ReadFailureNamesTheFileOnDisk) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f.txt", "readable");
-    ArchiveObject archive;
-    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
-    try {
-        archive.ArchiveAddFile("/proc/self/mem", "memory.bin");  // its first page is never mapped
-        FAIL() << "no exception";
-    } catch (const CZipException& e) {
-        EXPECT_EQ(e.m_iCause, CZipException::fileError);
-        const Error error = ArchiveError(e, "adding", "memory.bin");
-        EXPECT_EQ(error.Action(), "reading");
-        EXPECT_EQ(error.Path(), "/proc/self/mem");
-        EXPECT_EQ(error.SystemCode(), EIO);
-        EXPECT_EQ(error.Text(), "reading /proc/self/mem: " + std::string(strerror(EIO)));
-        EXPECT_NE(std::string(e.what()).find(error.Text()), std::string::npos) << e.what();
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "by path");
+        ArchiveObject archive;
+        archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
+        ExclusiveReadFile opened;
+        opened.fd.Reset(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(opened.fd.IsOpen());
+        opened.head.assign(kExclusiveReadHead, 'h');
+        opened.mode = S_IFREG | 0600;
+        ArchiveAddInfo add;
+        add.sourcePath = "/proc/self/mem";  // its first page is never mapped
+        add.nameInArchive = "memory.bin";
+        add.openedSource = handedOver ? &opened : nullptr;
+        try {
+            archive.ArchiveAddFileWithInfo(add);
+            FAIL() << "no exception";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(e.m_iCause, CZipException::fileError);
+            const Error error = ArchiveError(e, "adding", "memory.bin");
+            EXPECT_EQ(error.Action(), "reading");
+            EXPECT_EQ(error.Path(), "/proc/self/mem");
+            EXPECT_EQ(error.SystemCode(), EIO);
+            EXPECT_EQ(error.Text(), "reading /proc/self/mem: " + std::string(strerror(EIO)));
+            EXPECT_NE(std::string(e.what()).find(error.Text()), std::string::npos) << e.what();
+        }
+        archive.ArchiveAddFile(file, "after.txt");
+        archive.ArchiveClose();
+        archive.ArchiveOpen(dir / "a.zip");
+        EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
+        std::string out;
+        EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
+        archive.ArchiveClose();
     }
-    archive.ArchiveAddFile(file, "after.txt");
-    archive.ArchiveClose();
-    archive.ArchiveOpen(dir / "a.zip");
-    EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
-    std::string out;
-    EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
+}
+
+// A file handed over open by the open test, with its first bytes already read, makes the entry its
+// path would: sizes about the test's read size and the parallel blocks, a file that does not shrink
+// and is stored again, encrypted entries. Without encryption the two archives are the same bytes;
+// encryption salts each entry, so there the entries must agree and read back the same.
+TEST(ArchiveObject, AnOpenedFileMakesTheEntryItsPathWould) {
+    testsupport::TempDir dir;
+    std::string text;
+    for (int line = 0; text.size() < 3 * 1024 * 1024 + 17; ++line)
+        text += "line " + std::to_string(line) + " of a text that deflate shrinks\n";
+    std::string noise(3 * kExclusiveReadHead, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    using enum ArchiveEncryption;
+    struct Case {
+        const char* name;
+        std::string content;
+        ArchiveEncryption encryption;
+    };
+    const size_t head = kExclusiveReadHead;
+    const size_t block = 256 * 1024;  // a block of the parallel deflate
+    const Case cases[] = {
+        {"empty", "", none},
+        {"small", text.substr(0, 100), none},
+        {"head-1", text.substr(0, head - 1), none},
+        {"head", text.substr(0, head), none},
+        {"head+1", text.substr(0, head + 1), none},
+        {"noise", noise, none},  // does not shrink: stored again from its first byte
+        {"block", text.substr(0, block), none},
+        {"block+1", text.substr(0, block + 1), none},
+        {"large", text, none},
+        {"small-zipcrypto", text.substr(0, 100), traditional},
+        {"noise-aes", noise, aes256},
+        {"large-aes", text, aes256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.WriteFile(std::string("src/") + c.name, c.content);
+        const std::string after = dir.WriteFile("src/after.txt", "the next entry");
+        std::string archives[2];
+        for (const bool handedOver : {false, true}) {
+            const std::string path = dir / (std::string(c.name) + (handedOver ? "-opened.zip" : "-path.zip"));
+            archives[handedOver] = path;
+            ArchiveObject archive;
+            archive.ArchiveOpen(path, ArchiveOpenMode::create);
+            if (c.encryption != none) {
+                archive.ArchiveSetPassword("pw");
+                archive.ArchiveSetEncryption(c.encryption);
+            }
+            ExclusiveReadStep step = ExclusiveReadStep::Open;
+            const Result<ExclusiveReadFile> opened = OpenExclusiveRead(file, &step);
+            ASSERT_TRUE(opened.Ok()) << opened.GetError().Text();
+            ArchiveAddInfo add;
+            add.sourcePath = file;
+            add.nameInArchive = c.name;
+            add.smartLevel = 7;
+            add.openedSource = handedOver ? &opened.Value() : nullptr;
+            ASSERT_TRUE(archive.ArchiveAddFileWithInfo(add));
+            archive.ArchiveAddFile(after, "after.txt");
+            archive.ArchiveClose();
+            std::string out;
+            EXPECT_EQ(RunProgram({"7z", "t", "-ppw", path}, &out), 0) << out;
+        }
+        if (c.encryption == none) {
+            EXPECT_TRUE(ReadBytes(archives[0]) == ReadBytes(archives[1]));
+            continue;
+        }
+        ArchiveEntryInfo entries[2];
+        for (int i = 0; i < 2; ++i) {
+            ArchiveObject reader;
+            reader.ArchiveOpen(archives[i]);
+            reader.ArchiveSetPassword("pw");
+            ASSERT_TRUE(reader.ArchiveGetEntryInfo(entries[i], 0));
+            ASSERT_TRUE(reader.ArchiveExtractEntry(0, dir / ("out" + std::to_string(i))));
+            EXPECT_TRUE(dir.ReadFile("out" + std::to_string(i) + "/" + c.name) == c.content);
+        }
+        EXPECT_EQ(entries[1].m_uCrc32, entries[0].m_uCrc32);
+        EXPECT_EQ(entries[1].m_method, entries[0].m_method);
+        EXPECT_EQ(entries[1].m_uComprSize, entries[0].m_uComprSize);
+        EXPECT_EQ(entries[1].m_uUncomprSize, c.content.size());
+    }
 }
 
 // A header holds a name of at most 65,535 bytes; a longer one must not be cut short.
