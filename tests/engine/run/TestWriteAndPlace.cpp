@@ -263,6 +263,27 @@ TEST_F(WriteAndPlaceTest, VanishedFilesAloneStillMakeAnArchiveAndReplaceTheCatal
     EXPECT_EQ(ReadCatalogue().find("\"b.txt\""), std::string::npos);
 }
 
+// The catalogue put in the project's folder is the one stored in the archive, byte for byte, also
+// when it is larger than the blocks it is copied in.
+TEST_F(WriteAndPlaceTest, TheProjectsCatalogueIsTheArchivedOneWhole) {
+    for (int i = 0; i < 5000; ++i)
+        m_dir.WriteFile("src/sub/a file with a long enough name " + std::to_string(i) + ".txt", "x");
+    ASSERT_EQ(RunOnce({}).result, 0);
+    const std::vector<std::string> archives = Archives();
+    ASSERT_EQ(archives.size(), 1u);
+    const std::string out = m_dir / "extracted";
+    std::string output;
+    ASSERT_EQ(testsupport::RunProgram({"7z", "e", "-y", "-o" + out, TargetFolder() + archives[0], "LastFilesList.lst"},
+                                      &output),
+              0)
+        << output;
+    std::ifstream in(out + "/LastFilesList.lst", std::ios::binary);
+    const std::string archived(std::istreambuf_iterator<char>(in), {});
+    EXPECT_GT(archived.size(), 512u * 1024u);
+    EXPECT_TRUE(archived == ReadCatalogue()) << archived.size() << " bytes archived, " << ReadCatalogue().size() << " placed";
+    ExpectNoTemporaryFiles();
+}
+
 // A failure that is not the run's own exception, met while the archive is written, fails the run:
 // nothing is placed and the catalogue stays.
 TEST_F(WriteAndPlaceTest, AnUnexpectedFailureWhileWritingFailsTheRun) {
