@@ -138,6 +138,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
             m_sink = std::make_unique<ZipSplitSink>(path, volumeSize, firstVolumeShortfall, mode == createSpanned, ask);
         m_spool = std::make_unique<ZipDirectorySpool>(m_directoryMemory > 0 ? m_directoryMemory
                                                                             : ZipDirectorySpool::kDefaultThreshold);
+        m_spool->SetFolder(m_tempFolder);
         m_writeCache = std::make_unique<ZipWriteCache>(m_workerThreads > 0 ? m_workerThreads : OnlineCores());
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
@@ -273,6 +274,8 @@ void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create)
     if (create && !folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
         throw CZipException(CZipException::fileError, Error::FromErrno("creating", folder));
     m_tempFolder = folder;
+    if (m_spool)
+        m_spool->SetFolder(folder);
 }
 
 void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = std::string_view(password); }

@@ -76,6 +76,9 @@ public:
     void ArchiveClose(ArchiveCloseMode mode = ArchiveCloseMode::normal, bool keepTime = false);
     bool IsClosed() const;
 
+    // Where the temporary file of an archive being written goes (its central directory, past
+    // ArchiveSetDirectoryMemory): the system's temporary folder when unset or unusable. create
+    // makes the folder (its parent must exist); failing to throws.
     void ArchiveSetTempFolder(const std::string& folder, bool create = true);
     const std::string& ArchiveGetTempFolder() const { return m_tempFolder; }
     // "" clears it. Used by every later add (with the encryption below) and every later read.

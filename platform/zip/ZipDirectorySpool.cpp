@@ -66,7 +66,7 @@ void ZipDirectorySpool::Spill() {
             if (n == 0)
                 errno = ENOSPC;
             // what was written before stays valid; the rest, and all that follows, stays here
-            m_spillError = Error::FromErrno("writing the archive's directory to a temporary file in", TempFolder());
+            m_spillError = Error::FromErrno("writing the archive's directory to a temporary file in", m_fileFolder);
             m_memoryOnly = true;
             return;
         }
@@ -77,11 +77,19 @@ void ZipDirectorySpool::Spill() {
 }
 
 bool ZipDirectorySpool::OpenFile() {
-    const std::string folder = TempFolder();
-    m_file = OpenUnlinkedFile(folder);
-    if (m_file)
-        return true;
-    m_spillError = Error::FromErrno("creating a temporary file in", folder);
+    std::vector<std::string> folders{TempFolder()};
+    if (!m_folder.empty() && m_folder != folders[0])
+        folders.insert(folders.begin(), m_folder);
+    for (const std::string& folder : folders) {
+        m_file = OpenUnlinkedFile(folder);
+        if (m_file) {
+            m_fileFolder = folder;
+            m_spillError = {};
+            return true;
+        }
+        if (!m_spillError.IsSet())
+            m_spillError = Error::FromErrno("creating a temporary file in", folder);
+    }
     m_memoryOnly = true;
     return false;
 }
@@ -97,7 +105,7 @@ void ZipDirectorySpool::ReadFile(uint64_t offset, char* into, size_t size) const
                 errno = EIO;  // the file is shorter than what was written to it
             throw CZipException(CZipException::fileError,
                                 Error::FromErrno("reading the archive's directory back from a temporary file in",
-                                                 TempFolder()));
+                                                 m_fileFolder));
         }
         done += static_cast<size_t>(n);
     }

@@ -2,7 +2,7 @@
 // The central directory of an archive being written, kept out of memory: each finished entry's
 // central header is encoded at once (the bytes the close writes, in the same order) and appended
 // to a spool, a memory buffer that past a threshold goes to an unlinked temporary file (mode 0600,
-// in the temporary folder). The writer's memory then stays the same for any number of entries but
+// in the archive's temporary folder, else in the system's). The writer's memory then stays the same for any number of entries but
 // for an index of 8 bytes per entry; an archive of 200,000 entries kept its records in memory at
 // about 300 bytes each.
 //
@@ -31,6 +31,10 @@ public:
     // The headers go to the temporary file once threshold bytes wait in memory.
     explicit ZipDirectorySpool(size_t threshold = kDefaultThreshold);
 
+    // Where the temporary file goes when it is made ("": the system's temporary folder, which is
+    // also tried when this one fails).
+    void SetFolder(const std::string& folder) { m_folder = folder; }
+
     void Append(const ZipEntryRecord& record);
     uint64_t Count() const { return m_offsets.size(); }
     // The record of an entry (index < Count()) as the reader would see it once the archive is
@@ -57,6 +61,8 @@ private:
     void ReadFile(uint64_t offset, char* into, size_t size) const;
 
     size_t m_threshold;
+    std::string m_folder;
+    std::string m_fileFolder;  // where the file is
     // Each entry is the CRC-32 of its data (4 bytes) followed by its central header.
     std::vector<uint64_t> m_offsets;  // where each entry starts in the spool
     std::string m_buffer;             // the spool from m_spilled on

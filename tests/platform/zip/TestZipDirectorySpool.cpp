@@ -182,20 +182,39 @@ TEST(ZipDirectorySpool, HeadersReadBackAndDroppedWhereverTheyWait) {
 }
 
 TEST(ZipDirectorySpool, TemporaryFileHasNoNameAndOnlyItsOwnerMayReadIt) {
-    testsupport::TempDir dir;
-    testsupport::EnvGuard env("TMPDIR", dir.Path());
-    {
-        ZipDirectorySpool spool(1);
-        spool.Append(SampleRecord(1));
-        ASSERT_TRUE(spool.Spilled());
-        EXPECT_TRUE(fs::is_empty(dir.Path()));
-        const std::vector<std::string> open = UnlinkedFilesIn(dir.Path());
-        ASSERT_EQ(open.size(), 1u);
-        struct stat st {};
-        ASSERT_EQ(stat(open[0].c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // the folder the archive was given, else the system's, which also serves when the first fails
+    struct Case {
+        const char* name;
+        const char* folder;  // below the test's folder; "" for none
+        const char* where;
+    };
+    const Case cases[] = {
+        {"the archive's temporary folder", "chosen", "chosen"},
+        {"none given", "", "system"},
+        {"the archive's one missing", "missing", "system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        fs::create_directory(dir / "chosen");
+        fs::create_directory(dir / "system");
+        testsupport::EnvGuard env("TMPDIR", dir / "system");
+        {
+            ZipDirectorySpool spool(1);
+            if (*c.folder)
+                spool.SetFolder(dir / c.folder);
+            spool.Append(SampleRecord(1));
+            ASSERT_TRUE(spool.Spilled());
+            EXPECT_FALSE(spool.SpillError().IsSet()) << spool.SpillError().Text();
+            EXPECT_TRUE(fs::is_empty(dir / c.where));
+            const std::vector<std::string> open = UnlinkedFilesIn(dir / c.where);
+            ASSERT_EQ(open.size(), 1u);
+            struct stat st {};
+            ASSERT_EQ(stat(open[0].c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        EXPECT_TRUE(UnlinkedFilesIn(dir.Path()).empty());
     }
-    EXPECT_TRUE(UnlinkedFilesIn(dir.Path()).empty());
 }
 
 // Everything an archive's writing may meet, on every kind of archive.
@@ -396,7 +415,8 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        testsupport::EnvGuard env("TMPDIR", dir.Path());
+        fs::create_directory(dir / "system");
+        testsupport::EnvGuard env("TMPDIR", dir / "system");
         std::vector<std::string> contents;
         for (int i = 0; i < 120; ++i)
             contents.push_back(dir.WriteFile("src/" + std::to_string(i), std::string(i * 7, static_cast<char>('a' + i % 26))));
@@ -405,6 +425,7 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
         ASSERT_TRUE(writer.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create));
         writer.ArchiveSetPassword(kPassword);
         writer.ArchiveSetEncryption(c.encryption);
+        writer.ArchiveSetTempFolder(dir / "chosen");
         const auto name = [](int i) { return "d" + std::to_string(i % 4) + "/" + std::to_string(i) + ".txt"; };
         const auto expectEntry = [&](uint64_t index) {
             ArchiveEntryInfo info;
@@ -420,6 +441,8 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
             ASSERT_EQ(writer.ArchiveGetEntryCount(), static_cast<uint64_t>(i + 1));
             expectEntry(static_cast<uint64_t>(i));
         }
+        EXPECT_EQ(UnlinkedFilesIn(dir / "chosen").size(), c.memory == 0 ? 0u : 1u);
+        EXPECT_TRUE(UnlinkedFilesIn(dir / "system").empty());
         for (const uint64_t index : {0, 1, 59, 118, 119})
             expectEntry(index);
         ArchiveEntryInfo info;
