@@ -336,7 +336,7 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
         throw CZipException(CZipException::abortedSafely, e.m_detail);
     }
     m_newEntryOpen = false;
-    m_spool->Append(record);
+    m_spool->Append(std::move(record));
     return true;
 }
 

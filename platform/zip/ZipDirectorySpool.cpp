@@ -36,19 +36,18 @@ UniqueFd OpenUnlinkedFile(const std::string& folder) {
 
 ZipDirectorySpool::ZipDirectorySpool(size_t threshold) : m_threshold(std::max<size_t>(threshold, 1)) {}
 
-void ZipDirectorySpool::Append(const ZipEntryRecord& record) {
-    std::string entry;
-    ByteWriter(entry).U32(record.contentCrc);
-    entry += BuildCentralHeader(record);
-    std::optional<ZipEntryRecord> last = record;
-    m_offsets.push_back(End());
+void ZipDirectorySpool::Append(ZipEntryRecord record) {
+    const uint64_t offset = End();
+    m_offsets.push_back(offset);
     try {
-        m_buffer += entry;
+        ByteWriter(m_buffer).U32(record.contentCrc);
+        m_buffer += BuildCentralHeader(record);
     } catch (...) {
         m_offsets.pop_back();
+        m_buffer.resize(static_cast<size_t>(offset - m_spilled));
         throw;
     }
-    m_last = std::move(last);
+    m_last = std::move(record);
     if (m_buffer.size() >= m_threshold && !m_memoryOnly)
         Spill();
 }

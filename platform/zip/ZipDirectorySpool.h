@@ -35,7 +35,7 @@ public:
     // also tried when this one fails).
     void SetFolder(const std::string& folder) { m_folder = folder; }
 
-    void Append(const ZipEntryRecord& record);
+    void Append(ZipEntryRecord record);
     uint64_t Count() const { return m_offsets.size(); }
     // The record of an entry (index < Count()) as the reader would see it once the archive is
     // closed, with the CRC-32 of the data (which AE-2 entries do not store) and the name as it
