@@ -151,9 +151,13 @@ bool CZkBackupThread::SwapCatalogue(std::string& failure) {
         common::DeleteFileIfExists(m_newCatalogueFile);
         return true;
     }
-    // Written beside the old file and renamed over it: the project has the old catalogue or the new
-    // one, never none, also when the new one was made on another file system.
-    const platform::Status moved = CopyCatalogue(m_newCatalogueFile, catalogue);
+    // Renamed over the old file: the project has the old catalogue or the new one, never none. The
+    // new one is made beside it, so it is moved rather than copied (a large catalogue is read and
+    // written again for nothing); where that is refused (another file system), a copy is written
+    // beside the old file and renamed over it.
+    platform::Status moved = platform::ReplaceFileWith(catalogue, m_newCatalogueFile);
+    if (!moved)
+        moved = CopyCatalogue(m_newCatalogueFile, catalogue);
     if (moved) {
         common::DeleteFileIfExists(m_newCatalogueFile);
         return true;

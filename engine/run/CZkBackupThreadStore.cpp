@@ -23,19 +23,19 @@ std::string Format(const std::string& format, Args... args) {
 }
 
 // The open test: the file opens for reading, nobody holds a write lock on it, and its first bytes
-// can be read. On success the file stays open for the archive to read from its start; else the
+// can be read. On success `file` holds it open for the archive to read from its start; else the
 // message says why not. One open for the test and the storing: this runs for every file a run stores.
-platform::Result<platform::ExclusiveReadFile> OpenReadable(const std::string& path, std::string& message) {
+bool OpenReadable(const std::string& path, platform::ExclusiveReadFile& file, std::string& message) {
     platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    platform::Result<platform::ExclusiveReadFile> readable = platform::OpenExclusiveRead(path, &step);
+    const platform::Status readable = platform::OpenExclusiveRead(path, file, &step);
     if (readable)
-        return readable;
+        return true;
     const platform::Error& error = readable.GetError();
     message = Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
                                                                : "No se puede leer, Error (%d), [%s]",
                      error.SystemCode(), path.c_str()) +
               " " + error.Text();
-    return readable;
+    return false;
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
         source = common::AddBackslash(m_mappedOut ? m_mappedPath : folder.Path) + entry.Folder + entry.FileName;
         goOn = true;
         stored = true;
-        const platform::Result<platform::ExclusiveReadFile> opened = OpenReadable(source, message);
-        stored = opened.Ok();
+        platform::ExclusiveReadFile opened;
+        stored = OpenReadable(source, opened, message);
         if (stored) {
             platform::ArchiveAddInfo add;
             add.sourcePath = source;
-            add.openedSource = &opened.Value();
+            add.openedSource = &opened;
             add.nameInArchive = nameInArchive;
             add.level = m_compressionLevel;
             add.smartLevel = 7;

@@ -41,31 +41,36 @@ Status TestExclusiveOpen(const std::string& path) {
     return TestNoWriteLock(fd, path);
 }
 
-Result<ExclusiveReadFile> OpenExclusiveRead(const std::string& path, ExclusiveReadStep* failed) {
+Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
-    ExclusiveReadFile file;
+    file.headSize = 0;
     file.fd = OpenForTest(path);
     if (!file.fd)
         return Error::FromErrno("opening", path);
-    if (Status unlocked = TestNoWriteLock(file.fd, path); !unlocked)
-        return unlocked.GetError();
+    Status passed = TestNoWriteLock(file.fd, path);
     struct stat info {};
-    if (::fstat(file.fd.Get(), &info) != 0)
-        return Error::FromErrno("reading", path);
-    if (!S_ISREG(info.st_mode))
-        return Error("reading", path, "not a regular file");
-    *failed = ExclusiveReadStep::Read;
-    file.head.resize(kExclusiveReadHead);
-    ssize_t n = 0;
-    while ((n = ::pread(file.fd.Get(), file.head.data(), file.head.size(), 0)) < 0) {
-        if (errno != EINTR)
-            return Error::FromErrno("reading", path);
+    if (passed && ::fstat(file.fd.Get(), &info) != 0)
+        passed = Error::FromErrno("reading", path);
+    if (passed && !S_ISREG(info.st_mode))
+        passed = Error("reading", path, "not a regular file");
+    if (passed) {
+        *failed = ExclusiveReadStep::Read;
+        ssize_t n = 0;
+        while ((n = ::pread(file.fd.Get(), file.headBytes.data(), file.headBytes.size(), 0)) < 0 && errno == EINTR) {
+        }
+        if (n < 0)
+            passed = Error::FromErrno("reading", path);
+        else
+            file.headSize = static_cast<size_t>(n);
     }
-    file.head.resize(static_cast<size_t>(n));
+    if (!passed) {
+        file.fd.Reset();
+        return passed;
+    }
     file.mode = static_cast<uint32_t>(info.st_mode);
     file.size = static_cast<uint64_t>(info.st_size);
     file.modificationTime = info.st_mtime;
-    return file;
+    return {};
 }
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 // lock on any part of it (a writer that locks its file is still changing it). Plain opens by other
 // programs do not count; Linux has no share modes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Error.h"
 #include "platform/core/UniqueFd.h"
@@ -32,20 +34,25 @@ inline constexpr size_t kExclusiveReadHead = 4096;
 
 // A regular file that passed OpenExclusiveRead, still open with its offset at the first byte, with
 // what the system said of it on that open and the bytes the read test read: its reader needs neither
-// a second open, nor a second stat, nor to read those bytes again.
+// a second open, nor a second stat, nor to read those bytes again. The bytes are kept in place (no
+// allocation for each file): one object serves file after file.
 struct ExclusiveReadFile {
     UniqueFd fd;
-    std::string head;   // its first bytes (up to kExclusiveReadHead; fewer: it ended there when tested)
     uint32_t mode = 0;  // type and permission bits
     uint64_t size = 0;  // when tested: the file may still grow or shrink
     time_t modificationTime = 0;
+    std::array<char, kExclusiveReadHead> headBytes;
+    size_t headSize = 0;  // fewer than kExclusiveReadHead: the file ended there when tested
+
+    std::string_view Head() const { return {headBytes.data(), headSize}; }
 };
 
 // The open test, the regular-file test and one read of up to the file's first kExclusiveReadHead
-// bytes, on one open of the file. When all pass, the file stays open for its reader, its offset
-// untouched (the test reads at a position), with the bytes read in `head`. Else the error of the
-// first that failed and, in `failed`, its step. The open test fails as TestExclusiveOpen does; a file
-// that is not a regular one fails with the reason "not a regular file" (action "reading").
-Result<ExclusiveReadFile> OpenExclusiveRead(const std::string& path, ExclusiveReadStep* failed);
+// bytes, on one open of the file. When all pass, `file` holds the file open for its reader, its offset
+// untouched (the test reads at a position), with the bytes read. Else `file` holds no file, and the
+// error of the first test that failed is returned with, in `failed`, its step. The open test fails as
+// TestExclusiveOpen does; a file that is not a regular one fails with the reason "not a regular file"
+// (action "reading").
+Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
 
 }  // namespace platform

@@ -177,6 +177,25 @@ Status WriteFileAtomic(const std::string& path, std::string_view content, FileMo
     return file.GetError();
 }
 
+Status ReplaceFileWith(const std::string& path, const std::string& from) {
+    {
+        const UniqueFd fd(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            return Error::FromErrno("opening", from);
+        if (fsync(fd.Get()) != 0)
+            return Error::FromErrno("writing", from);
+        struct stat st {};
+        const FileMode mode = stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
+                                                           : static_cast<FileMode>(0666 & ~CurrentUmask());
+        if (fchmod(fd.Get(), mode) != 0)
+            return Error::FromErrno("creating", from);
+    }
+    if (rename(from.c_str(), path.c_str()) != 0)
+        return Error::FromErrno("renaming", path);
+    SyncFolder(path.find('/') == std::string::npos ? "." : FolderOf(path));
+    return {};
+}
+
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
     static thread_local std::mt19937 random{std::random_device{}()};
     // built in one go: GCC 12 warns falsely (-Wrestrict) about assigning "." to a copied string

@@ -84,6 +84,12 @@ private:
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
 
+// Puts the finished file `from` in the place of `path` as WriteFileAtomic(path, its content) would,
+// without copying it: flushed to disk, given the mode path had (none: the mode a new file gets),
+// renamed over path in one step and the folder synced. Refused with path untouched when `from` cannot
+// be flushed or given the mode, or lies on another file system.
+Status ReplaceFileWith(const std::string& path, const std::string& from);
+
 // Gives a file or folder a new name in one step: afterwards it is found under one of the two names,
 // never under both or neither. Refused when `to` exists, or lies on another file system.
 Status RenamePath(const std::string& from, const std::string& to);

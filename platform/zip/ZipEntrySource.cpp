@@ -39,7 +39,7 @@ ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
 ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& opened)
     : m_path(path),
       m_fd(opened.fd.Get()),
-      m_head(opened.head),
+      m_head(opened.Head()),
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
       m_modificationTime(opened.modificationTime) {

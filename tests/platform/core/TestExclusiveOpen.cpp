@@ -65,34 +65,37 @@ TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailedOrKeepsTheFileOpen) {
         std::string text;  // the error's, or the head's bytes when it passes
     };
     const Case cases[] = {
-        {file, true, ExclusiveReadStep::Read, 0, "content"},
-        {empty, true, ExclusiveReadStep::Read, 0, ""},
         {large, true, ExclusiveReadStep::Read, 0, longer.substr(0, kExclusiveReadHead)},
+        {file, true, ExclusiveReadStep::Read, 0, "content"},
         {dir / "missing", false, ExclusiveReadStep::Open, ENOENT, "opening " + dir / "missing" + ": No such file or directory"},
         {dir / "locked.txt", false, ExclusiveReadStep::Open, kHeldByAnother,
          "opening " + dir / "locked.txt" + ": held open by another program"},
         {dir / "fifo", false, ExclusiveReadStep::Open, 0, "reading " + dir / "fifo" + ": not a regular file"},
         {dir.Path(), false, ExclusiveReadStep::Open, 0, "reading " + dir.Path() + ": not a regular file"},
+        {empty, true, ExclusiveReadStep::Read, 0, ""},
         // a regular file whose first page is never mapped
         {"/proc/self/mem", false, ExclusiveReadStep::Read, EIO, "reading /proc/self/mem: " + std::string(strerror(EIO))},
     };
+    // one for all, in an order where what one file left would show in the next
+    ExclusiveReadFile opened;
     for (const Case& c : cases) {
         ExclusiveReadStep step = ExclusiveReadStep::Open;
-        const Result<ExclusiveReadFile> result = OpenExclusiveRead(c.path, &step);
+        const Status result = OpenExclusiveRead(c.path, opened, &step);
         ASSERT_EQ(result.Ok(), c.ok) << c.path;
         EXPECT_EQ(step, c.step) << c.path;
         if (!c.ok) {
             EXPECT_EQ(result.GetError().SystemCode(), c.code) << c.path;
             EXPECT_EQ(result.GetError().Text(), c.text);
+            EXPECT_FALSE(opened.fd.IsOpen()) << c.path;
             continue;
         }
         struct stat info {};
         ASSERT_EQ(stat(c.path.c_str(), &info), 0);
-        EXPECT_EQ(result->head, c.text) << c.path;
-        EXPECT_EQ(result->size, static_cast<uint64_t>(info.st_size)) << c.path;
-        EXPECT_EQ(result->mode, static_cast<uint32_t>(info.st_mode)) << c.path;
-        EXPECT_EQ(result->modificationTime, info.st_mtime) << c.path;
-        ASSERT_TRUE(result->fd.IsOpen()) << c.path;
-        EXPECT_EQ(lseek(result->fd.Get(), 0, SEEK_CUR), 0) << c.path;
+        EXPECT_EQ(opened.Head(), c.text) << c.path;
+        EXPECT_EQ(opened.size, static_cast<uint64_t>(info.st_size)) << c.path;
+        EXPECT_EQ(opened.mode, static_cast<uint32_t>(info.st_mode)) << c.path;
+        EXPECT_EQ(opened.modificationTime, info.st_mtime) << c.path;
+        ASSERT_TRUE(opened.fd.IsOpen()) << c.path;
+        EXPECT_EQ(lseek(opened.fd.Get(), 0, SEEK_CUR), 0) << c.path;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -78,6 +79,51 @@ TEST(FileUtil, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(WriteFileAtomic(dir / "secret", "x", 0600).Ok());
     EXPECT_EQ(ModeOf(dir / "secret"), 0600u);
+}
+
+// A finished file put in another's place: the content moves, the place keeps its mode (a new place
+// gets a new file's), and a refusal leaves both where they were, saying why.
+TEST(FileUtil, AFinishedFileReplacesAnotherOrNothingChanges) {
+    TempDir dir;
+    const mode_t newFileMode = 0666 & ~CurrentUmask();
+    struct Case {
+        const char* name;
+        std::function<std::string(TempDir&)> place;  // makes what is in the place, gives its path
+        mode_t mode;                                 // the place's mode afterwards; 0: refused
+        int code;                                    // the refusal's
+    };
+    const Case cases[] = {
+        {"an old file", [](TempDir& d) { const std::string p = d.WriteFile("list-1", "old"); chmod(p.c_str(), 0640); return p; },
+         0640, 0},
+        {"no file yet", [](TempDir& d) { return d / "list-2"; }, newFileMode, 0},
+        {"a folder with files",
+         [](TempDir& d) {
+             d.WriteFile("list-3/inside", "kept");
+             return d / "list-3";
+         },
+         0, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = dir.WriteFile(std::string("new-") + c.name, "new content");
+        chmod(from.c_str(), 0600);
+        const std::string place = c.place(dir);
+        const Status replaced = ReplaceFileWith(place, from);
+        EXPECT_EQ(replaced.Ok(), c.mode != 0) << replaced.GetError().Text();
+        if (c.mode == 0) {
+            EXPECT_EQ(replaced.GetError().SystemCode(), c.code);
+            EXPECT_EQ(replaced.GetError().Path(), place);
+            EXPECT_EQ(dir.ReadFile(std::string("new-") + c.name), "new content");
+            EXPECT_TRUE(std::filesystem::is_directory(place));
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(from));
+        EXPECT_EQ(dir.ReadFile(std::filesystem::path(place).filename()), "new content");
+        EXPECT_EQ(ModeOf(place), c.mode);
+    }
+    const Status missing = ReplaceFileWith(dir / "list-1", dir / "none");
+    EXPECT_EQ(missing.GetError().SystemCode(), ENOENT);
+    EXPECT_EQ(dir.ReadFile("list-1"), "new content");
 }
 
 TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileAndSaysWhy) {

@@ -235,7 +235,8 @@ TEST(ArchiveObject, ReadFailureNamesTheFileOnDisk) {
         ExclusiveReadFile opened;
         opened.fd.Reset(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
         ASSERT_TRUE(opened.fd.IsOpen());
-        opened.head.assign(kExclusiveReadHead, 'h');
+        opened.headBytes.fill('h');
+        opened.headSize = kExclusiveReadHead;
         opened.mode = S_IFREG | 0600;
         ArchiveAddInfo add;
         add.sourcePath = "/proc/self/mem";  // its first page is never mapped
@@ -313,13 +314,14 @@ TEST(ArchiveObject, AnOpenedFileMakesTheEntryItsPathWould) {
                 archive.ArchiveSetEncryption(c.encryption);
             }
             ExclusiveReadStep step = ExclusiveReadStep::Open;
-            const Result<ExclusiveReadFile> opened = OpenExclusiveRead(file, &step);
-            ASSERT_TRUE(opened.Ok()) << opened.GetError().Text();
+            ExclusiveReadFile opened;
+            const Status passed = OpenExclusiveRead(file, opened, &step);
+            ASSERT_TRUE(passed.Ok()) << passed.GetError().Text();
             ArchiveAddInfo add;
             add.sourcePath = file;
             add.nameInArchive = c.name;
             add.smartLevel = 7;
-            add.openedSource = handedOver ? &opened.Value() : nullptr;
+            add.openedSource = handedOver ? &opened : nullptr;
             ASSERT_TRUE(archive.ArchiveAddFileWithInfo(add));
             archive.ArchiveAddFile(after, "after.txt");
             archive.ArchiveClose();
