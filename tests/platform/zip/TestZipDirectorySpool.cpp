@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "platform/zip/ZipDirectorySpool.h"
 #include "platform/zip/ZipFormat.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -488,6 +491,67 @@ TEST(SpooledArchive, Zip64CountSameBytesWhateverTheSpoolKeepsInMemory) {
     std::string out;
     EXPECT_EQ(RunProgram({"7z", "t", dir / "many-4096.zip"}, &out), 0) << out.substr(0, 2000);
     EXPECT_NE(out.find("Files: 70000"), std::string::npos);
+}
+
+// A temporary folder that fills up while the headers go to it: those written stay there, the
+// rest wait in memory, and the archive is the one a spool held wholly in memory makes.
+TEST(SpooledArchive, TemporaryFolderFillingUpLeavesTheArchiveWhole) {
+    testsupport::TempDir dir;
+    testsupport::LoopMount mount(dir, dir / "small");
+    if (!mount.Skip().empty())
+        GTEST_SKIP() << mount.Skip();
+    const std::string temp = mount.MountPoint();
+    // room for a few kilobytes of headers: a file set aside first, the rest filled, the first freed
+    const std::string gap = temp + "/gap";
+    {
+        const int fd = open(gap.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(8192, 'g');
+        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+    }
+    {
+        const int fd = open((temp + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(1 << 16, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const std::string small(512, 'f');
+        while (write(fd, small.data(), small.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        fsync(fd);
+        close(fd);
+    }
+    ASSERT_EQ(unlink(gap.c_str()), 0);
+    sync();
+
+    testsupport::EnvGuard env("TMPDIR", temp);
+    const std::string content = dir.WriteFile("content", "some bytes");
+    std::vector<std::string> archives;
+    for (const size_t memory : {size_t{64}, size_t{0}}) {
+        const std::string path = dir / ("a-" + std::to_string(memory) + ".zip");
+        archives.push_back(path);
+        ArchiveObject archive;
+        archive.ArchiveSetDirectoryMemory(memory);
+        ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
+        archive.ArchiveSetTempFolder(temp, false);
+        for (int i = 0; i < 600; ++i) {
+            archive.ArchiveAddFile(content, "folder-with-a-long-name/entry-" + std::to_string(i) + ".txt");
+            if (i == 300)
+                archive.ArchiveRemoveEntry(archive.ArchiveGetEntryCount() - 1);
+        }
+        ArchiveEntryInfo info;
+        ASSERT_TRUE(archive.ArchiveGetEntryInfo(info, 10));
+        EXPECT_EQ(info.m_name, "folder-with-a-long-name/entry-10.txt");
+        EXPECT_EQ(info.m_uCrc32, Crc("some bytes"));
+        archive.ArchiveClose();
+    }
+    EXPECT_TRUE(ReadBytes(archives[0]) == ReadBytes(archives[1]));
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", archives[0]}, &out), 0) << out.substr(0, 2000);
+    EXPECT_NE(out.find("Files: 599"), std::string::npos) << out.substr(0, 2000);
 }
 
 }  // namespace
