@@ -1,52 +1,12 @@
 #include "engine/run/CZkBackupThread.h"
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "common/FilesFolders.h"
 #include "engine/run/CZkBkTargetWriter.h"
-#include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
-
-namespace {
-
-// No catalogue comes near this; a file that does is not one the run wrote.
-constexpr uint64_t kCatalogueSizeLimit = uint64_t(16) << 30;
-
-// Copies the new catalogue over the project's one block by block: it is tens of megabytes for a
-// large project, and it is copied at the end of the run, when the run's memory is at its highest.
-platform::Status CopyCatalogue(const std::string& from, const std::string& to) {
-    platform::FileReader reader;
-    if (!reader.Open(from))
-        return reader.GetError();
-    platform::AtomicFile out;
-    if (!out.Open(to))
-        return out.GetError();
-    std::vector<char> block(256 * 1024);
-    uint64_t copied = 0;
-    for (;;) {
-        const long n = reader.Read(block.data(), block.size());
-        if (n < 0)
-            return reader.GetError();
-        if (n == 0)
-            break;
-        copied += static_cast<uint64_t>(n);
-        if (copied > kCatalogueSizeLimit)
-            return platform::Error("reading", from, "larger than " + std::to_string(kCatalogueSizeLimit) + " bytes");
-        if (!out.Write(std::string_view(block.data(), static_cast<size_t>(n))))
-            return out.GetError();
-    }
-    if (!out.Commit())
-        return out.GetError();
-    return {};
-}
-
-}  // namespace
 
 void CZkBackupThread::CloseAndPlaceArchive() {
     if (m_nothingNew || !m_archive)
@@ -157,7 +117,7 @@ bool CZkBackupThread::SwapCatalogue(std::string& failure) {
     // beside the old file and renamed over it.
     platform::Status moved = platform::ReplaceFileWith(catalogue, m_newCatalogueFile);
     if (!moved)
-        moved = CopyCatalogue(m_newCatalogueFile, catalogue);
+        moved = platform::CopyFileAtomic(m_newCatalogueFile, catalogue);
     if (moved) {
         common::DeleteFileIfExists(m_newCatalogueFile);
         return true;

@@ -1,5 +1,6 @@
 #include "platform/core/FileUtil.h"
 
+#include "platform/core/FileReader.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +45,17 @@ Status RenamePath(const std::string& from, const std::string& to) {
         return Error::FromErrno("renaming " + from + " to", to);
     return {};
 }
+
+namespace {
+
+// The mode a file put in place of `path` gets: the old file's, else what a new file would get.
+FileMode ModeOfReplacement(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
+                                        : static_cast<FileMode>(0666 & ~CurrentUmask());
+}
+
+}  // namespace
 
 bool IsOwnFolder(const std::string& path, bool privateOnly) {
     struct stat st {};
@@ -106,14 +119,8 @@ bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durabil
         m_tempPath.clear();
         return Fail("creating", path);
     }
-    if (mode == kKeepMode) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            mode = 0666 & ~CurrentUmask();
-        }
-    }
+    if (mode == kKeepMode)
+        mode = ModeOfReplacement(path);
     if (fchmod(m_fd.Get(), mode) != 0)
         return Fail("creating", m_tempPath);
     return true;
@@ -184,15 +191,34 @@ Status ReplaceFileWith(const std::string& path, const std::string& from) {
             return Error::FromErrno("opening", from);
         if (fsync(fd.Get()) != 0)
             return Error::FromErrno("writing", from);
-        struct stat st {};
-        const FileMode mode = stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
-                                                           : static_cast<FileMode>(0666 & ~CurrentUmask());
-        if (fchmod(fd.Get(), mode) != 0)
+        if (fchmod(fd.Get(), ModeOfReplacement(path)) != 0)
             return Error::FromErrno("creating", from);
     }
     if (rename(from.c_str(), path.c_str()) != 0)
         return Error::FromErrno("renaming", path);
     SyncFolder(path.find('/') == std::string::npos ? "." : FolderOf(path));
+    return {};
+}
+
+Status CopyFileAtomic(const std::string& from, const std::string& to) {
+    FileReader reader;
+    if (!reader.Open(from))
+        return reader.GetError();
+    AtomicFile out;
+    if (!out.Open(to))
+        return out.GetError();
+    std::vector<char> block(256 * 1024);
+    for (;;) {
+        const long n = reader.Read(block.data(), block.size());
+        if (n < 0)
+            return reader.GetError();  // the temporary file goes with `out`
+        if (n == 0)
+            break;
+        if (!out.Write(std::string_view(block.data(), static_cast<size_t>(n))))
+            return out.GetError();
+    }
+    if (!out.Commit())
+        return out.GetError();
     return {};
 }
 

@@ -83,6 +83,9 @@ private:
 };
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
+// Copies the regular file `from` over `to` as WriteFileAtomic writes, a block at a time: a large
+// file (a catalogue) is never held in memory whole. On failure `to` is left as it was.
+Status CopyFileAtomic(const std::string& from, const std::string& to);
 
 // Puts the finished file `from` in the place of `path` as WriteFileAtomic(path, its content) would,
 // without copying it: flushed to disk, given the mode path had (none: the mode a new file gets),

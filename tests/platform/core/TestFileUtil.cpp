@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -135,6 +136,44 @@ TEST(FileUtil, FailedAtomicWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(written.GetError().Path(), dir / "plain/child.ini");
     EXPECT_EQ(written.GetError().SystemCode(), ENOTDIR);
     EXPECT_EQ(dir.ReadFile("plain"), "I am a file");
+}
+
+TEST(FileUtil, CopyFileAtomicCopiesEveryByteAcrossItsBlocksAndKeepsTheTargetsMode) {
+    TempDir dir;
+    std::mt19937 random(7);
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{256} << 10, (size_t{256} << 10) + 1, (size_t{1} << 20) - 7}) {
+        std::string content(size, '\0');
+        for (char& c : content)
+            c = static_cast<char>(random());
+        const std::string from = dir.WriteFile("source", content);
+        const std::string to = dir.WriteFile("LastFilesList.lst", "old catalogue");
+        chmod(to.c_str(), 0640);
+        ASSERT_TRUE(CopyFileAtomic(from, to).Ok()) << size;
+        EXPECT_TRUE(dir.ReadFile("LastFilesList.lst") == content) << size;
+        EXPECT_EQ(ModeOf(to), 0640u) << size;
+        EXPECT_EQ(FilesIn(dir), 2u) << size;
+    }
+}
+
+TEST(FileUtil, FailedCopyFileAtomicLeavesTheTargetAsItWasAndSaysWhy) {
+    TempDir dir;
+    const std::string to = dir.WriteFile("target", "kept");
+    mkfifo((dir / "fifo").c_str(), 0600);
+    dir.WriteFile("plain", "a file, not a folder");
+    struct Case {
+        std::string from, to, action;
+    } const cases[] = {
+        {dir / "missing", to, "reading"},                  // no source: the target is not even opened
+        {dir / "fifo", to, "reading"},                     // not a regular file: refused without waiting
+        {dir / "plain", dir / "plain/child", "creating"},  // the target's folder cannot take a file
+    };
+    for (const Case& c : cases) {
+        const Status copied = CopyFileAtomic(c.from, c.to);
+        ASSERT_FALSE(copied) << c.from;
+        EXPECT_EQ(copied.GetError().Action(), c.action) << c.from << ": " << copied.GetError().Text();
+    }
+    EXPECT_EQ(dir.ReadFile("target"), "kept");
+    EXPECT_EQ(FilesIn(dir), 3u) << "no temporary file is left";
 }
 
 TEST(FileUtil, AnUncommittedAtomicFileChangesNothing) {
