@@ -40,6 +40,7 @@ ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& o
     : m_path(path),
       m_fd(opened.fd.Get()),
       m_head(opened.Head()),
+      m_headIsWhole(opened.headSize < kExclusiveReadHead),
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
       m_modificationTime(opened.modificationTime) {
@@ -59,11 +60,14 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
         given = std::min(size, m_head.size() - static_cast<size_t>(m_offset));
         std::memcpy(data, m_head.data() + m_offset, given);
         m_offset += given;
-        // a head shorter than the read test asked for ended at the end of the file: the next read
-        // looks for more, as a read after a short one would
-        if (given == size || m_offset < kExclusiveReadHead)
+        if (given == size || m_offset < m_head.size())
             return given;
     }
+    // A head shorter than the read test asked for was the whole file when it was read: that read
+    // already found its end. A file this small is taken as it was then, without a second read
+    // (most files a backup stores are this small).
+    if (m_headIsWhole && m_offset >= m_head.size())
+        return given;
     for (;;) {
         const ssize_t n = pread(m_fd, data + given, size - given, static_cast<off_t>(m_offset));
         if (n >= 0) {

@@ -27,7 +27,8 @@ public:
     // Refuses at once (never waits on) anything that is neither a regular file nor a folder.
     explicit ZipFileSource(const std::string& path);
     // The regular file at path, already open: its head first, then the rest from the descriptor
-    // (which must stay open while the source is used; its owner closes it).
+    // (which must stay open while the source is used; its owner closes it). A head shorter than the
+    // open test reads is the whole file: what the file gained after that read is not taken.
     ZipFileSource(const std::string& path, const ExclusiveReadFile& opened);
     ~ZipFileSource() override;
     ZipFileSource(const ZipFileSource&) = delete;
@@ -47,6 +48,7 @@ private:
     UniqueFd m_ownFd;  // when the source opened the file itself
     int m_fd = -1;
     std::string_view m_head;  // bytes already read from the file's start
+    bool m_headIsWhole = false;  // that read ended at the file's end
     uint64_t m_offset = 0;    // of the next byte to give (read at a position: the descriptor's own
                               // offset is never moved)
     mode_t m_mode = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <tuple>
@@ -345,6 +346,42 @@ TEST(ArchiveObject, AnOpenedFileMakesTheEntryItsPathWould) {
         EXPECT_EQ(entries[1].m_method, entries[0].m_method);
         EXPECT_EQ(entries[1].m_uComprSize, entries[0].m_uComprSize);
         EXPECT_EQ(entries[1].m_uUncomprSize, c.content.size());
+    }
+}
+
+// A file that grows after the open test read its head: a head shorter than the test reads was the
+// whole file then, and the entry is the file as read; a full head reads on and takes the growth.
+TEST(ArchiveObject, AnOpenedFileThatGrowsIsTakenAsItsHeadFoundIt) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        size_t before;
+        bool takesGrowth;
+    };
+    const Case cases[] = {{"empty", 0, false}, {"short", 100, false}, {"head-1", kExclusiveReadHead - 1, false},
+                          {"head", kExclusiveReadHead, true}};
+    const std::string added = "added after the open test";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before(c.before, 'b');
+        const std::string file = dir.WriteFile(std::string("src/") + c.name, before);
+        ExclusiveReadStep step = ExclusiveReadStep::Open;
+        ExclusiveReadFile opened;
+        ASSERT_TRUE(OpenExclusiveRead(file, opened, &step).Ok());
+        std::ofstream(file, std::ios::binary | std::ios::app) << added;
+        const std::string path = dir / (std::string(c.name) + ".zip");
+        ArchiveObject archive;
+        archive.ArchiveOpen(path, ArchiveOpenMode::create);
+        ArchiveAddInfo add;
+        add.sourcePath = file;
+        add.nameInArchive = c.name;
+        add.openedSource = &opened;
+        ASSERT_TRUE(archive.ArchiveAddFileWithInfo(add));
+        archive.ArchiveClose();
+        std::string out;
+        EXPECT_EQ(RunProgram({"7z", "t", path}, &out), 0) << out;
+        EXPECT_EQ(RunProgram({"unzip", "-p", path, c.name}, &out), 0);
+        EXPECT_TRUE(out == (c.takesGrowth ? before + added : before)) << out.size();
     }
 }
 
