@@ -30,6 +30,7 @@
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
 #include "platform/burn/DiscRecorder.h"
+#include "platform/core/ExclusiveReadAhead.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
@@ -240,6 +241,12 @@ protected:
     // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
     // else: failure) by the run exception.
     virtual void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item);
+    // Every selected file through StoreFile in order, the open test of the next ones made ahead on a
+    // helper thread while the file in hand is stored.
+    void StoreSelectedFiles();
+    // Where a selected file is read from: under its root's path, or under the snapshot the root is
+    // mapped into (mappedOut true, mappedPath the snapshot's root).
+    std::string SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath, bool& mappedOut);
 
     // Set by the starter.
     std::unique_ptr<CBkProject> m_project;
@@ -333,6 +340,9 @@ protected:
     std::unique_ptr<CZkBkTargetWriter> m_targetWriter;
     // The path StoreFile read the last file's root from when it was mapped into a snapshot.
     std::string m_mappedPath;
+    // The open test of the file StoreFile stores now, made ahead by StoreSelectedFiles; null when
+    // StoreFile makes the test itself.
+    platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
     // Files entered into the new catalogue for this archive.
     uint64_t m_newFileCount = 0;
     // -1 the layer's default, 0 store only, 1 fastest, 9 best (the project's flags word).

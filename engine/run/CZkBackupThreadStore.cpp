@@ -1,6 +1,8 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include <cstdio>
+#include <memory>
+#include <system_error>
 
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
@@ -22,20 +24,14 @@ std::string Format(const std::string& format, Args... args) {
     return text;
 }
 
-// The open test: the file opens for reading, nobody holds a write lock on it, and its first bytes
-// can be read. On success `file` holds it open for the archive to read from its start; else the
-// message says why not. One open for the test and the storing: this runs for every file a run stores.
-bool OpenReadable(const std::string& path, platform::ExclusiveReadFile& file, std::string& message) {
-    platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    const platform::Status readable = platform::OpenExclusiveRead(path, file, &step);
-    if (readable)
-        return true;
-    const platform::Error& error = readable.GetError();
-    message = Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
-                                                               : "No se puede leer, Error (%d), [%s]",
-                     error.SystemCode(), path.c_str()) +
-              " " + error.Text();
-    return false;
+// Why a file failed the open test (opens for reading, nobody holds a write lock on it, its first
+// bytes can be read).
+std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveReadStep step, const std::string& path) {
+    const platform::Error& error = failed.GetError();
+    return Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
+                                                            : "No se puede leer, Error (%d), [%s]",
+                  error.SystemCode(), path.c_str()) +
+           " " + error.Text();
 }
 
 }  // namespace
@@ -50,19 +46,27 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
     std::string source;
     const std::string nameInArchive = folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
     try {
-        uint8_t mapped = 0;
-        if (!m_rootPathMap.FindByFolder(&folder, m_mappedPath, mapped))
-            mapped = 0;
-        m_mappedOut = mapped != 0;
-        source = common::AddBackslash(m_mappedOut ? m_mappedPath : folder.Path) + entry.Folder + entry.FileName;
+        source = SourcePath(folder, entry, m_mappedPath, m_mappedOut);
         goOn = true;
-        stored = true;
-        platform::ExclusiveReadFile opened;
-        stored = OpenReadable(source, opened, message);
+        // One open for the test and the storing: the test made ahead, else made here.
+        platform::ExclusiveReadFile ownOpen;
+        platform::ExclusiveReadFile* opened = &ownOpen;
+        platform::Status readable;
+        platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
+        if (m_testedAhead && m_testedAhead->path == source) {
+            readable = m_testedAhead->status;
+            step = m_testedAhead->step;
+            opened = &m_testedAhead->file;
+        } else {
+            readable = platform::OpenExclusiveRead(source, ownOpen, &step);
+        }
+        stored = readable.Ok();
+        if (!stored)
+            message = OpenFailureText(readable, step, source);
         if (stored) {
             platform::ArchiveAddInfo add;
             add.sourcePath = source;
-            add.openedSource = &opened;
+            add.openedSource = opened;
             add.nameInArchive = nameInArchive;
             add.level = m_compressionLevel;
             add.smartLevel = 7;
@@ -137,6 +141,43 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
         Log(kLogError, message);
     Log(kLogError, "Error al copiar archiv [" + source + "]");
     FlushLog();
+}
+
+void CZkBackupThread::StoreSelectedFiles() {
+    std::unique_ptr<platform::ExclusiveReadAhead> ahead;
+    try {
+        ahead = std::make_unique<platform::ExclusiveReadAhead>();
+    } catch (const std::system_error&) {
+        // no thread to be had: each file is tested as it is stored
+    }
+    size_t queued = 0;
+    std::string mappedPath;
+    bool mappedOut = false;
+    for (auto& item : m_selectedFiles) {
+        if (ahead) {
+            while (queued < m_selectedFiles.size() && ahead->HasRoom()) {
+                const auto& next = m_selectedFiles[queued++];
+                ahead->Queue(SourcePath(*next.second, *next.first, mappedPath, mappedOut));
+            }
+            m_testedAhead = &ahead->Take();
+        }
+        try {
+            StoreFile(item);
+        } catch (...) {
+            m_testedAhead = nullptr;
+            throw;
+        }
+        m_testedAhead = nullptr;
+    }
+}
+
+std::string CZkBackupThread::SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath,
+                                        bool& mappedOut) {
+    uint8_t mapped = 0;
+    if (!m_rootPathMap.FindByFolder(&folder, mappedPath, mapped))
+        mapped = 0;
+    mappedOut = mapped != 0;
+    return common::AddBackslash(mappedOut ? mappedPath : folder.Path) + entry.Folder + entry.FileName;
 }
 
 bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder) {

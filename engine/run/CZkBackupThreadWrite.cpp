@@ -118,8 +118,7 @@ void CZkBackupThread::WriteArchive() {
         m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(), static_cast<int64_t>(m_newFileCount + 2));
         m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(totalToStore));
 
-        for (auto& item : m_selectedFiles)
-            StoreFile(item);
+        StoreSelectedFiles();
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
         std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>>().swap(m_selectedFiles);
