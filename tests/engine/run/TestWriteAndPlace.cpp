@@ -459,6 +459,38 @@ TEST_F(WriteAndPlaceTest, AFileChangedBeforeItIsStoredIsStoredAsItIsOrReported) 
     }
 }
 
+// More files than the run tests ahead of the one it stores, a few of them changed after the tree was
+// read: each stored file holds its own bytes, and each that cannot be stored is reported by its own
+// path, however far round the ring of tests ahead it came.
+TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = (i % 2 ? "sub/" : "") + std::string("m") + std::to_string(i) + ".txt";
+        paths.push_back(Write(name, "file " + std::to_string(i) + std::string(static_cast<size_t>(i * 31 % 5000), 'x')));
+    }
+    std::unique_ptr<testsupport::FileHolder> holder;
+    WritingSetup setup;
+    setup.afterOpen = [&](WritingRun&) {
+        fs::remove(paths[40]);
+        holder = std::make_unique<testsupport::FileHolder>(paths[150], true);
+        fs::remove(paths[230]);
+        ASSERT_EQ(mkfifo(paths[230].c_str(), 0644), 0);
+        std::ofstream(paths[260], std::ios::binary | std::ios::trunc) << "shorter";
+    };
+    const Outcome outcome = RunOnce(setup, true);
+    holder.reset();
+    ASSERT_EQ(outcome.result, 0) << outcome.log;
+    EXPECT_EQ(outcome.errors, 6) << outcome.log;  // two lines for each file not stored
+    std::map<std::string, std::string> expected = m_content;
+    for (const int i : {40, 150, 230}) {
+        EXPECT_NE(outcome.log.find("Error al copiar archiv [" + paths[i] + "]"), std::string::npos) << i;
+        expected.erase(fs::relative(paths[i], m_dir / "src").string());
+    }
+    expected[fs::relative(paths[260], m_dir / "src").string()] = "shorter";
+    ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
+    ExpectNoTemporaryFiles();
+}
+
 // Removable disks stood in for by a folder: volumes of 64 KiB, one volume on each disk.
 class RemovableDiskTest : public WriteAndPlaceTest {
 protected:
