@@ -57,6 +57,11 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
             readable = m_testedAhead->status;
             step = m_testedAhead->step;
             opened = &m_testedAhead->file;
+            // A file longer than the head read ahead is read on from its descriptor now: the head and
+            // the lock test are made again, so that what is stored is the file at one time, not its
+            // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
+            if (readable && opened->headSize >= platform::kExclusiveReadHead)
+                readable = platform::RetestExclusiveRead(source, *opened, &step);
         } else {
             readable = platform::OpenExclusiveRead(source, ownOpen, &step);
         }

@@ -47,6 +47,12 @@ Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exclu
     file.fd = OpenForTest(path);
     if (!file.fd)
         return Error::FromErrno("opening", path);
+    return RetestExclusiveRead(path, file, failed);
+}
+
+Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
+    *failed = ExclusiveReadStep::Open;
+    file.headSize = 0;
     Status passed = TestNoWriteLock(file.fd, path);
     struct stat info {};
     if (passed && ::fstat(file.fd.Get(), &info) != 0)

@@ -55,4 +55,11 @@ struct ExclusiveReadFile {
 // (action "reading").
 Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
 
+// The tests of OpenExclusiveRead that follow the open, made again on a file it passed and left open
+// in `file`: the write-lock test, the regular-file test and the head read, as the file is now. A file
+// tested a while before it is read, and read past its head, is read at one time: its head and the
+// rest from one state of the file, under a lock test of that time. Fails as OpenExclusiveRead does,
+// and then `file` holds no file.
+Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
+
 }  // namespace platform

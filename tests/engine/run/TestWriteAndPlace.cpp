@@ -491,6 +491,72 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     ExpectNoTemporaryFiles();
 }
 
+// A file changed after its open test was made ahead, before it is stored (while the files before it
+// are stored, or a disk is changed): a file longer than the head the test read is stored as it is
+// when stored, never its old head with its new rest, and one write-locked by then is reported; a
+// file the test read whole is stored as the test read it.
+TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReported) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(const std::string& path, std::unique_ptr<testsupport::FileHolder>& holder)> change;
+        std::string stored;   // its content in the archive, when it is stored
+        std::string message;  // else the reason logged, with {} for its path
+    };
+    const std::string longer(6000, 'o');  // longer than the open test reads
+    const std::string rewritten(6000, 'n');
+    const auto rewrite = [](const std::string& text) {
+        return [text](const std::string& p, auto&) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; };
+    };
+    const Case cases[] = {
+        {"rewritten in place", longer, rewrite(rewritten), rewritten, ""},
+        {"shrunk", longer, rewrite("short"), "short", ""},
+        {"locked", longer,
+         [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); }, "",
+         "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
+        {"read whole, then rewritten", "small", rewrite("changed after its test"), "small", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++n);
+        m_content.clear();
+        const std::string first = Write("a" + tag + "-1.txt", "first of run " + tag);
+        const std::string changed = Write("a" + tag + "-2.txt", c.before);
+        const std::string last = Write("a" + tag + "-3.txt", "last of run " + tag);
+        std::unique_ptr<testsupport::FileHolder> holder;
+        bool testedAhead = false;
+        WritingSetup setup;
+        setup.beforeStore = [&](WritingRun& run, const CBkFileEntry& entry) {
+            if (entry.FileName != "a" + tag + "-2.txt")
+                return;
+            testedAhead = run.TestedAhead();
+            c.change(changed, holder);
+        };
+        const Outcome outcome = RunOnce(setup, true);
+        holder.reset();
+        ASSERT_EQ(outcome.result, 0) << outcome.log;
+        EXPECT_TRUE(testedAhead);
+        std::map<std::string, std::string> expected = {{"a" + tag + "-1.txt", "first of run " + tag},
+                                                       {"a" + tag + "-3.txt", "last of run " + tag}};
+        if (c.message.empty()) {
+            expected["a" + tag + "-2.txt"] = c.stored;
+            EXPECT_EQ(outcome.errors, 0) << outcome.log;
+        } else {
+            std::string message = c.message;
+            for (size_t at; (at = message.find("{}")) != std::string::npos;)
+                message.replace(at, 2, changed);
+            EXPECT_EQ(outcome.errors, 2) << outcome.log;
+            EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
+            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
+        }
+        ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
+        ExpectNoTemporaryFiles();
+        for (const std::string& path : {first, changed, last})
+            fs::remove(path);
+    }
+}
+
 // Removable disks stood in for by a folder: volumes of 64 KiB, one volume on each disk.
 class RemovableDiskTest : public WriteAndPlaceTest {
 protected:

@@ -46,6 +46,8 @@ struct WritingSetup {
     int64_t discFreeSpace = 700 * 1024 * 1024;
     // Called once the archive is open, before the writing stage.
     std::function<void(class WritingRun&)> afterOpen;
+    // Called before each selected file is stored, once the open test made ahead of it is done.
+    std::function<void(class WritingRun&, const CBkFileEntry&)> beforeStore;
 };
 
 class WritingRun : public CZkBackupThread {
@@ -55,6 +57,8 @@ public:
     std::string TemporaryArchive() const { return m_setup.targetFolder + "Docs_t$$$.zip"; }
     CBkProjectFileList& Catalogue() { return *m_catalogue; }
     void SetCatalogueChanged() { m_catalogueChanged = true; }
+    // Whether the open test of the file about to be stored was made ahead of it.
+    bool TestedAhead() const { return m_testedAhead != nullptr; }
 
     // Called when the target writer prepares a new removable disk.
     std::function<void(WritingRun&)> onNewDisk;
@@ -70,6 +74,8 @@ protected:
     void TakeShadowCopies() override {}
     void Collect() override {}
     void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
+        if (m_setup.beforeStore)
+            m_setup.beforeStore(*this, *item.first);
         CZkBackupThread::StoreFile(item);
         if (afterStore)
             afterStore(*this, ++m_stored);
