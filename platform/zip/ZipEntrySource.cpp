@@ -40,7 +40,7 @@ ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& o
     : m_path(path),
       m_fd(opened.fd.Get()),
       m_head(opened.Head()),
-      m_headIsWhole(opened.headSize < kExclusiveReadHead),
+      m_headIsWhole(opened.headSize < kExclusiveReadHead && opened.headSize >= opened.size),
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
       m_modificationTime(opened.modificationTime) {
@@ -63,9 +63,10 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
         if (given == size || m_offset < m_head.size())
             return given;
     }
-    // A head shorter than the read test asked for was the whole file when it was read: that read
-    // already found its end. A file this small is taken as it was then, without a second read
-    // (most files a backup stores are this small).
+    // A head shorter than the read test asked for, and not shorter than the file's size when tested,
+    // was the whole file when it was read: that read already found its end. A file this small is
+    // taken as it was then, without a second read (most files a backup stores are this small). A
+    // short read that stopped before the size (a file system that gives less than asked) reads on.
     if (m_headIsWhole && m_offset >= m_head.size())
         return given;
     for (;;) {

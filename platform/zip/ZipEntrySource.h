@@ -28,7 +28,8 @@ public:
     explicit ZipFileSource(const std::string& path);
     // The regular file at path, already open: its head first, then the rest from the descriptor
     // (which must stay open while the source is used; its owner closes it). A head shorter than the
-    // open test reads is the whole file: what the file gained after that read is not taken.
+    // open test reads, and not shorter than the size it found, is the whole file: what the file
+    // gained after that read is not taken.
     ZipFileSource(const std::string& path, const ExclusiveReadFile& opened);
     ~ZipFileSource() override;
     ZipFileSource(const ZipFileSource&) = delete;

@@ -383,6 +383,26 @@ TEST(ArchiveObject, AnOpenedFileThatGrowsIsTakenAsItsHeadFoundIt) {
         EXPECT_EQ(RunProgram({"unzip", "-p", path, c.name}, &out), 0);
         EXPECT_TRUE(out == (c.takesGrowth ? before + added : before)) << out.size();
     }
+    // A short head that stopped before the size the test found (a file system that gave less than
+    // asked) is not the whole file: the rest is read.
+    std::string content(3000, 'q');
+    content.replace(1000, 5, "later");
+    const std::string file = dir.WriteFile("src/cut", content);
+    ExclusiveReadStep step = ExclusiveReadStep::Open;
+    ExclusiveReadFile opened;
+    ASSERT_TRUE(OpenExclusiveRead(file, opened, &step).Ok());
+    opened.headSize = 1000;
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "cut.zip", ArchiveOpenMode::create);
+    ArchiveAddInfo add;
+    add.sourcePath = file;
+    add.nameInArchive = "cut";
+    add.openedSource = &opened;
+    ASSERT_TRUE(archive.ArchiveAddFileWithInfo(add));
+    archive.ArchiveClose();
+    std::string out;
+    EXPECT_EQ(RunProgram({"unzip", "-p", dir / "cut.zip", "cut"}, &out), 0);
+    EXPECT_TRUE(out == content) << out.size();
 }
 
 // A header holds a name of at most 65,535 bytes; a longer one must not be cut short.
