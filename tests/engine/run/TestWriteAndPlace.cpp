@@ -128,6 +128,32 @@ protected:
         return names;
     }
 
+    // A run of three files, <prefix>-1.txt ("first of run <tag>"), -2.txt changed before it was stored,
+    // and -3.txt ("last of run <tag>"): the run succeeds and stores the first and the last; the
+    // changed one holds `stored`, or, when a `message` is given ({} for its path), it is reported with
+    // it and left out of the archive and the catalogue. Earlier runs' files were removed after their
+    // run: only this run's are in its archive.
+    void ExpectThreeFileRun(const Outcome& outcome, const std::string& prefix, const std::string& tag,
+                            const std::string& stored, std::string message) {
+        ASSERT_EQ(outcome.result, 0) << outcome.log;
+        std::map<std::string, std::string> expected = {{prefix + "-1.txt", "first of run " + tag},
+                                                       {prefix + "-3.txt", "last of run " + tag}};
+        if (message.empty()) {
+            expected[prefix + "-2.txt"] = stored;
+            EXPECT_EQ(outcome.errors, 0) << outcome.log;
+        } else {
+            const std::string changed = m_dir / ("src/" + prefix + "-2.txt");
+            for (size_t at; (at = message.find("{}")) != std::string::npos;)
+                message.replace(at, 2, changed);
+            EXPECT_EQ(outcome.errors, 2) << outcome.log;
+            EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
+            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
+            EXPECT_EQ(ReadCatalogue().find(prefix + "-2.txt"), std::string::npos);
+        }
+        ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
+        ExpectNoTemporaryFiles();
+    }
+
     // `7z t` passes, and `7z x` gives exactly `expected` (path below the root folder -> content).
     void ExpectArchiveHolds(const std::string& archive, const std::map<std::string, std::string>& expected,
                             const std::string& password) {
@@ -436,24 +462,7 @@ TEST_F(WriteAndPlaceTest, AFileChangedBeforeItIsStoredIsStoredAsItIsOrReported) 
         setup.afterOpen = [&](WritingRun&) { c.change(changed, holder); };
         const Outcome outcome = RunOnce(setup, true);
         holder.reset();
-        ASSERT_EQ(outcome.result, 0) << outcome.log;
-        std::map<std::string, std::string> expected = {{"c" + tag + "-1.txt", "first of run " + tag},
-                                                       {"c" + tag + "-3.txt", "last of run " + tag}};
-        if (c.message.empty()) {
-            expected["c" + tag + "-2.txt"] = c.stored;
-            EXPECT_EQ(outcome.errors, 0) << outcome.log;
-        } else {
-            std::string message = c.message;
-            for (size_t at; (at = message.find("{}")) != std::string::npos;)
-                message.replace(at, 2, changed);
-            EXPECT_EQ(outcome.errors, 2) << outcome.log;
-            EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
-            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
-            EXPECT_EQ(ReadCatalogue().find("c" + tag + "-2.txt"), std::string::npos);
-        }
-        // earlier runs' files were removed after their run: only this run's are in its archive
-        ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
-        ExpectNoTemporaryFiles();
+        ExpectThreeFileRun(outcome, "c" + tag, tag, c.stored, c.message);
         for (const std::string& path : {first, changed, last})
             fs::remove(path);
     }
@@ -535,23 +544,8 @@ TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReport
         };
         const Outcome outcome = RunOnce(setup, true);
         holder.reset();
-        ASSERT_EQ(outcome.result, 0) << outcome.log;
         EXPECT_TRUE(testedAhead);
-        std::map<std::string, std::string> expected = {{"a" + tag + "-1.txt", "first of run " + tag},
-                                                       {"a" + tag + "-3.txt", "last of run " + tag}};
-        if (c.message.empty()) {
-            expected["a" + tag + "-2.txt"] = c.stored;
-            EXPECT_EQ(outcome.errors, 0) << outcome.log;
-        } else {
-            std::string message = c.message;
-            for (size_t at; (at = message.find("{}")) != std::string::npos;)
-                message.replace(at, 2, changed);
-            EXPECT_EQ(outcome.errors, 2) << outcome.log;
-            EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
-            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
-        }
-        ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
-        ExpectNoTemporaryFiles();
+        ExpectThreeFileRun(outcome, "a" + tag, tag, c.stored, c.message);
         for (const std::string& path : {first, changed, last})
             fs::remove(path);
     }
