@@ -60,14 +60,14 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
         given = std::min(size, m_head.size() - static_cast<size_t>(m_offset));
         std::memcpy(data, m_head.data() + m_offset, given);
         m_offset += given;
-        if (given == size || m_offset < m_head.size())
-            return given;
+        if (given == size)
+            return given;  // else the head is used up
     }
     // A head shorter than the read test asked for, and not shorter than the file's size when tested,
     // was the whole file when it was read: that read already found its end. A file this small is
     // taken as it was then, without a second read (most files a backup stores are this small). A
     // short read that stopped before the size (a file system that gives less than asked) reads on.
-    if (m_headIsWhole && m_offset >= m_head.size())
+    if (m_headIsWhole)
         return given;
     for (;;) {
         const ssize_t n = pread(m_fd, data + given, size - given, static_cast<off_t>(m_offset));
