@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/CLogFile.h"
@@ -233,8 +234,9 @@ void CZkBkMonitorDlg::StopMonitorThread() {
     if (!m_monitorThread)
         return;
     m_monitorThread->RequestStop();
+    // The thread never waits for a lock or a window, so it ends within one cycle; one that has not
+    // ended yet is cancelled and waited for by its wrapper.
     m_monitorThread->Wait(kMonitorStopWaitMs);
-    // A thread that has not ended yet is cancelled and waited for by its wrapper.
     m_monitorThread.reset();
 }
 
@@ -300,15 +302,13 @@ void CZkBkMonitorDlg::OnErrorCount() {
     m_paneErrors->setText(n == 0 ? QStringLiteral("OK") : QString::asprintf("%d error(s)", n));
 }
 
-std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::SelectedProject(bool* noSelection) {
-    *noSelection = true;
+std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::LookUpSelectedProject() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || !m_context.manager)
         return nullptr;
-    *noSelection = false;
     const int index = m_list->indexOfTopLevelItem(selected.front());
-    const auto controls = m_context.manager ? m_context.manager->GetRunControls()
-                                            : std::vector<std::shared_ptr<CBkRunControl>>{};
+    // A snapshot under the list lock; the box below opens with no lock held.
+    const auto controls = m_context.manager->GetRunControls();
     if (index < 0 || index >= static_cast<int>(controls.size())) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't find project in list"));
         return nullptr;
@@ -316,59 +316,63 @@ std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::SelectedProject(bool* noSelectio
     return controls[index];
 }
 
+int CZkBkMonitorDlg::FindAgain(const std::shared_ptr<CBkRunControl>& control) {
+    const auto controls = m_context.manager->GetRunControls();
+    const auto found = std::find(controls.begin(), controls.end(), control);
+    if (found == controls.end()) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't find project in list"));
+        return -1;
+    }
+    return static_cast<int>(found - controls.begin());
+}
+
+bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleItem& item) {
+    // The run control keeps its project alive, also if the project leaves the list meanwhile.
+    CBkProject* project = control.GetProject();
+    CLogFile* log = project->GetLogFile();
+    const std::string prefix = "#N#PRJ#" + project->GetName() + "#";
+    const std::string kind = project->PrjType == projects::BackupType::Differential ? "DIFF" : "INC";
+    const std::string question = "Select backup type (FULL / " + kind + ")";
+    if (log) {
+        log->AddLine(prefix + "Manual start");
+        log->AddLine(prefix + "Message Box - " + question);
+        log->Flush();
+    }
+    CManualBackupDialog dialog(project, this);
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted) {
+        if (log) {
+            log->AddLine("#W#PRJ#" + project->GetName() + "#User Answer - Cancel [" + question + "]");
+            log->Flush();
+        }
+        return false;
+    }
+    const bool full = dialog.m_nType == 0;
+    if (full)
+        item.BackupType = projects::ScheduleBackup::Full;
+    if (log) {
+        log->AddLine(prefix + "User Answer - " + (full ? std::string("FULL") : kind) + " [" + question + "]");
+        log->Flush();
+    }
+    return true;
+}
+
 void CZkBkMonitorDlg::OnStartBackup() {
-    if (!m_context.manager)
+    // No lock is held while the user answers: runs, the run-control thread and the monitor thread go
+    // on, and a quit ends the program. The project is looked up again before it starts.
+    const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
+    if (!control)
         return;
     CBkScheduleItem item;
     item.Kind = projects::ScheduleKind::ManualStart;
     item.WaitKind = projects::ScheduleWait::None;
     item.BackupType = projects::ScheduleBackup::ProjectType;
     item.Id = 0;
-    std::shared_ptr<CBkRunControl> control;
-    {
-        std::unique_lock lock(m_context.manager->GetListLock());
-        bool noSelection = false;
-        control = SelectedProject(&noSelection);
-        if (!control)
-            return;
-        if (!control->IsRunning()) {
-            CBkProject* project = control->GetProject();
-            CLogFile* log = project->GetLogFile();
-            const std::string prefix = "#N#PRJ#" + project->GetName() + "#";
-            const std::string kind = project->PrjType == projects::BackupType::Differential ? "DIFF" : "INC";
-            const std::string question = "Select backup type (FULL / " + kind + ")";
-            if (log) {
-                log->AddLine(prefix + "Manual start");
-                log->AddLine(prefix + "Message Box - " + question);
-                log->Flush();
-            }
-            CManualBackupDialog dialog(project, this);
-            dialog.OnInitDialog();
-            if (dialog.exec() != QDialog::Accepted) {
-                if (log) {
-                    log->AddLine("#W#PRJ#" + project->GetName() + "#User Answer - Cancel [" + question + "]");
-                    log->Flush();
-                }
-                return;
-            }
-            const bool full = dialog.m_nType == 0;
-            if (full)
-                item.BackupType = projects::ScheduleBackup::Full;
-            if (log) {
-                log->AddLine(prefix + "User Answer - " + (full ? std::string("FULL") : kind) + " [" + question + "]");
-                log->Flush();
-            }
-        }
-    }
+    if (!control->IsRunning() && !AskManualBackupType(*control, item))
+        return;
+    if (FindAgain(control) < 0)
+        return;
     control->Start(&item, ExecutionType::Manual);
-}
-
-std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::LookUpSelectedProject() {
-    if (!m_context.manager)
-        return nullptr;
-    std::lock_guard lock(m_context.manager->GetListLock());
-    bool noSelection = false;
-    return SelectedProject(&noSelection);
 }
 
 void CZkBkMonitorDlg::OnPauseBackup() {
@@ -383,11 +387,7 @@ void CZkBkMonitorDlg::OnStopBackup() {
 }
 
 void CZkBkMonitorDlg::OnDeleteProject() {
-    if (!m_context.manager)
-        return;
-    std::lock_guard lock(m_context.manager->GetListLock());
-    bool noSelection = false;
-    const std::shared_ptr<CBkRunControl> control = SelectedProject(&noSelection);
+    const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
     if (!control)
         return;
     CBkProject* project = control->GetProject();
@@ -396,11 +396,14 @@ void CZkBkMonitorDlg::OnDeleteProject() {
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     if (question.exec() != QMessageBox::Yes)
         return;
+    const int index = FindAgain(control);
+    if (index < 0)
+        return;
     if (control->IsRunning()) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't delete running project"));
         return;
     }
-    const int index = m_list->indexOfTopLevelItem(m_list->selectedItems().front());
+    // The manager refuses a project that started running since the test above.
     if (!m_context.manager->DeleteProject(project)) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Delete project failed"));
         return;

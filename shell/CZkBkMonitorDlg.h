@@ -15,6 +15,7 @@
 
 class CBkProjectManager;
 class CBkRunControl;
+class CBkScheduleItem;
 class COwnerDrawMenu;
 class CZkErrorCounter;
 class CZkMonitorThread;
@@ -98,11 +99,14 @@ private:
     void BuildToolBar();
     void StartMonitorThread();
     void StopMonitorThread();
-    // The run control of the selected row; null (after the message) when the row has none; null
-    // without a message when no row is selected. Caller holds the list lock.
-    std::shared_ptr<CBkRunControl> SelectedProject(bool* noSelection);
-    // The same, taking the list lock for the look-up only.
+    // The run control of the selected row: null without a selected row, and null after the message
+    // when the row has none. The list lock is held for the look-up only, never while a window is open.
     std::shared_ptr<CBkRunControl> LookUpSelectedProject();
+    // The row of a run control looked up before a question, found again after it: -1 (after the
+    // message) when it has left the list meanwhile.
+    int FindAgain(const std::shared_ptr<CBkRunControl>& control);
+    // The manual-backup dialog with its log lines; false when the user cancelled.
+    bool AskManualBackupType(CBkRunControl& control, CBkScheduleItem& item);
     void RouteToMain(int command);
 
     Context m_context;

@@ -15,8 +15,13 @@ int CZkMonitorThread::Run() {
         return 0;
     while (!StopAsked()) {
         bool changed = false;
-        if (m_manager) {
-            std::lock_guard lock(m_manager->GetListLock());
+        // The thread never waits for the list lock: whoever holds it, the stop request is seen within
+        // a cycle, so the monitor's wait for this thread is bounded. A busy list is looked at in the
+        // next cycle; the state events keep what changed meanwhile.
+        std::unique_lock<std::recursive_mutex> lock;
+        if (m_manager)
+            lock = std::unique_lock(m_manager->GetListLock(), std::try_to_lock);
+        if (lock.owns_lock()) {
             int index = 0;
             bool stopped = false;
             m_manager->ForEachRunControl([&](const std::shared_ptr<CBkRunControl>& control) {

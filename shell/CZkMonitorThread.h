@@ -2,7 +2,8 @@
 // The task monitor's worker: it watches every run control's state event and tells the monitor which
 // row changed, that the task count may have changed, and (every cycle) to look at the error count.
 // It never touches a window: the monitor hands it three calls that queue the work to the window
-// thread. A cycle lasts about kCycleMs; the list lock is held only while the list is walked.
+// thread. A cycle lasts about kCycleMs; the list lock is held only while the list is walked, and is
+// never waited for (a cycle that finds it taken skips the walk), so a stop is seen within a cycle.
 //
 // Made as platform::FinalThread<CZkMonitorThread>, created and resumed by the monitor, which asks it
 // to stop (RequestStop) and waits a bounded time before it lets the object go.

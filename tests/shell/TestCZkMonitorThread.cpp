@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "shell/CZkMonitorThread.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -107,6 +109,33 @@ TEST_F(MonitorThreadTest, NoProjectsGivesErrorCountsOnly) {
     ASSERT_EQ(thread.Wait(10000), platform::WaitResult::Signalled);
     for (const std::string& r : reports.Get())
         EXPECT_EQ(r, "E");
+}
+
+// A window that holds the list lock (or any other holder) does not keep the thread from its cycles
+// or from its stop: the monitor's wait for it stays bounded. The change is reported once the list is free.
+TEST_F(MonitorThreadTest, AListHeldElsewhereNeitherBlocksTheCyclesNorTheStop) {
+    AddProject("Alpha");
+    ConsumeEvents();
+    m_manager->GetRunControls()[0]->SetTimesChanged();
+    Reports reports;
+    platform::FinalThread<CZkMonitorThread> thread(m_manager.get(), reports.Calls());
+    ASSERT_TRUE(thread.Create());
+    std::unique_lock held(m_manager->GetListLock());
+    thread.Resume();
+    ASSERT_TRUE(reports.WaitForErrorCounts(3));
+    for (const std::string& r : reports.Get())
+        EXPECT_EQ(r, "E") << "the list was looked at while it was held";
+    held.unlock();
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        const std::vector<std::string> got = reports.Get();
+        return std::find(got.begin(), got.end(), "P0") != got.end();
+    }));
+
+    held.lock();
+    thread.RequestStop();
+    const platform::WaitResult ended = thread.Wait(10000);
+    held.unlock();
+    ASSERT_EQ(ended, platform::WaitResult::Signalled);
 }
 
 TEST_F(MonitorThreadTest, StopDuringTheGraceLeavesWithoutLookingAtTheList) {
