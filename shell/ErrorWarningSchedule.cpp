@@ -1,5 +1,7 @@
 #include "shell/ErrorWarningSchedule.h"
 
+#include "projects/tasks/CBkRunSchedule.h"
+
 namespace shell {
 
 ErrorWarningSchedule PlanErrorWarning(int mode, int minutes, bool atStart, platform::Time now,
@@ -10,7 +12,8 @@ ErrorWarningSchedule PlanErrorWarning(int mode, int minutes, bool atStart, platf
     case 1:
         return {true, atStart ? now : now + static_cast<int64_t>(minutes) * 60};
     case 2:
-        if (backupLogTime && now > *backupLogTime && now.Breakdown().day != backupLogTime->Breakdown().day)
+        // By the date: the same day of the month in another month is another day.
+        if (backupLogTime && projects::IsLaterDay(now, *backupLogTime))
             return {true, now};
         return {};
     case 3:

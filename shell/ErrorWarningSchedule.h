@@ -1,8 +1,8 @@
 #pragma once
 // When the error warning comes up: never (mode 0 and unknown modes), every `minutes` minutes
-// (mode 1), once at a program start that is the first of its day (mode 2) or at every program start
-// (mode 3). The main window keeps the schedule and checks it once a second; these functions are the
-// whole rule, without a clock or a file of their own.
+// (mode 1), once at a program start on a later date than the backup log's last writing (mode 2) or
+// at every program start (mode 3). The main window keeps the schedule and checks it once a second;
+// these functions are the whole rule, without a clock or a file of their own.
 
 #include <optional>
 

@@ -20,6 +20,25 @@ struct PlanCase {
     int64_t dueOffset;  // seconds after now, when scheduled
 };
 
+// "Once a day" goes by the date: across a month's end the day of the month alone does not tell.
+TEST_F(ErrorWarningScheduleTest, DailyAcrossAMonthEnd) {
+    const struct {
+        const char* what;
+        Time now;
+        Time logTime;
+        bool scheduled;
+    } cases[] = {
+        {"first of June after the first of May", Time::FromLocal(2026, 6, 1, 9, 0, 0), Time::FromLocal(2026, 5, 1, 8, 0, 0), true},
+        {"a minute past midnight into June", Time::FromLocal(2026, 6, 1, 0, 1, 0), Time::FromLocal(2026, 5, 31, 23, 59, 0), true},
+        {"first of March after the first of February", Time::FromLocal(2026, 3, 1, 7, 0, 0), Time::FromLocal(2026, 2, 1, 22, 0, 0), true},
+        {"later on the first of June", Time::FromLocal(2026, 6, 1, 9, 0, 0), Time::FromLocal(2026, 6, 1, 0, 1, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shell::PlanErrorWarning(2, 30, true, c.now, c.logTime).scheduled, c.scheduled);
+    }
+}
+
 TEST_F(ErrorWarningScheduleTest, PlanByModeStartAndLogTime) {
     const Time now = Time::FromLocal(2026, 5, 20, 9, 30, 0);
     const PlanCase cases[] = {
@@ -29,7 +48,8 @@ TEST_F(ErrorWarningScheduleTest, PlanByModeStartAndLogTime) {
         {"periodic after a change: one period later", 1, false, {}, true, 30 * 60},
         {"daily, log of yesterday", 2, true, Time::FromLocal(2026, 5, 19, 23, 0, 0), true, 0},
         {"daily, log of earlier today", 2, true, Time::FromLocal(2026, 5, 20, 8, 0, 0), false, 0},
-        {"daily, log of the same day of last month", 2, true, Time::FromLocal(2026, 4, 20, 8, 0, 0), false, 0},
+        {"daily, log of the same day of last month", 2, true, Time::FromLocal(2026, 4, 20, 8, 0, 0), true, 0},
+        {"daily, log of the same day of last year", 2, true, Time::FromLocal(2025, 5, 20, 8, 0, 0), true, 0},
         {"daily, log in the future", 2, true, Time::FromLocal(2026, 5, 21, 8, 0, 0), false, 0},
         {"daily, no log", 2, true, std::nullopt, false, 0},
         {"every start", 3, true, {}, true, 0},
