@@ -25,33 +25,47 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
     CQuentoMainDlg mainWindow;
     shell::InstanceServer server([&mainWindow](const std::string& word) { return mainWindow.OnCommandWord(word); });
-    // A second instance ends silently.
-    if (!server.TakeInstanceLock())
+    if (!server.TakeInstanceLock()) {
+        // A second start tells the running instance (an empty word) and ends silently.
+        shell::SendCommandWord(std::string(), kConnectTimeoutMs);
         return 0;
+    }
     mainWindow.Start([&server] {
         if (!server.Listen())
             std::fprintf(stderr, "QuentoBackup: cannot listen on %s\n", shell::ReadySocketPath().c_str());
     });
     const int status = app.exec();
-    server.Close();
-    mainWindow.Shutdown();
+    EndInstance(mainWindow, server);
     return status;
+}
+
+void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server) {
+    mainWindow.Shutdown();
+    server.Close();
 }
 
 int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine) {
     QCoreApplication app(argc, argv);
     const std::string word = shell::TrimmedCommandWord(commandLine);
+    const bool quit = word == shell::kQuitWord;
     auto report = [&word](shell::SendResult result) {
         if (result == shell::SendResult::Unknown) {
-            std::fprintf(stderr, "Comando Descono [%s]\n", word.c_str());
+            std::fprintf(stderr, "Comando Descono [%s]\n", shell::PrintableWord(word).c_str());
             return 2;
         }
         return result == shell::SendResult::Sent ? 0 : 1;
     };
+    // "/Quit" answers whether the instance it found has ended within the wait, whatever the channel said.
+    auto reportQuit = [] {
+        if (shell::WaitForInstanceEnd(kQuitWaitMs))
+            return 0;
+        std::fprintf(stderr, "QuentoBackup: the running program did not end within %d s\n", kQuitWaitMs / 1000);
+        return kStatusQuitTimedOut;
+    };
     if (shell::InstanceRunning()) {
         const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
-        if (result == shell::SendResult::Sent && word == shell::kQuitWord)
-            shell::WaitForInstanceEnd(kQuitWaitMs);
+        if (quit)
+            return reportQuit();
         if (result != shell::SendResult::NoInstance)
             return report(result);
     }
@@ -67,7 +81,7 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         return 1;
     }
     const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
-    if (result == shell::SendResult::Sent && word == shell::kQuitWord)
-        shell::WaitForInstanceEnd(kQuitWaitMs);
+    if (quit && result == shell::SendResult::Sent)
+        return reportQuit();
     return report(result);
 }

@@ -1,10 +1,18 @@
 #pragma once
-// What a new process of the program does. Without arguments it becomes the running instance (unless
-// one runs already, when it ends at once): it runs the hidden main window until the program ends.
+// What a new process of the program does. Without arguments it becomes the running instance: it runs
+// the hidden main window until the program ends. When one runs already it tells that one of the start
+// (which opens its monitor when it has no tray to show) and ends at once.
 // With arguments it is a launcher: it forwards its command word to the running instance, starting one
-// first when none runs and waiting (bounded) until it is ready, and ends.
+// first when none runs and waiting (bounded) until it is ready, and ends. Its exit status: 0 done,
+// 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent but the
+// running instance had not ended within kQuitWaitMs.
 
 #include <string>
+
+class CQuentoMainDlg;
+namespace shell {
+class InstanceServer;
+}
 
 class CQuentoBackupApp {
 public:
@@ -16,6 +24,12 @@ public:
 
     // The process's exit status. `argc`/`argv` as main got them; the QApplication is made here.
     int InitInstance(int argc, char** argv);
+
+    // The running instance's end: the whole shut-down, then the instance lock is let go, so that no
+    // second instance starts while runs are still stopping or the logs are still open.
+    static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server);
+
+    static constexpr int kStatusQuitTimedOut = 3;
 
 private:
     int RunInstance(int argc, char** argv);

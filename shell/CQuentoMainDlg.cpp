@@ -187,8 +187,17 @@ void CQuentoMainDlg::Shutdown() {
 }
 
 bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
-    if (word.empty())
+    // Words that come while the program ends are answered (the instance lock is held to the end) but
+    // open nothing.
+    if (m_shutDown)
         return true;
+    if (word.empty()) {
+        // Another plain start (the desktop entry's): without a tray icon to turn to, the user would
+        // see nothing, so the monitor opens.
+        if (!m_tray)
+            OnCommand(kShowMonitor);
+        return true;
+    }
     if (word == shell::kShowMonitorWord) {
         OnCommand(kShowMonitor);
     } else if (word == shell::kQuitWord) {
@@ -208,11 +217,13 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
         });
         box->open();
     } else {
-        const std::string text = "Comando Descono [" + word + "]";
+        // The word is anyone's: it cannot start a log line of its own nor bring markup into the box.
+        const std::string text = "Comando Descono [" + shell::PrintableWord(word) + "]";
         m_core.BackupLog().AddLine("#W#" + text);
         m_core.BackupLog().Flush();
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
                                     QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return false;
@@ -416,8 +427,10 @@ void CQuentoMainDlg::CheckErrorWarning() {
 void CQuentoMainDlg::OnViewBackupLog() {
     platform::Time since;
     const int count = m_core.ErrorCounter().Get(&since);
-    if (m_showLogView)
-        m_showLogView(m_core.ProgramPath("backup.log"), count >= 1 ? &since : nullptr);
+    // The count goes only when the user sees the log that holds the errors.
+    if (!m_showLogView)
+        return;
+    m_showLogView(m_core.ProgramPath("backup.log"), count >= 1 ? &since : nullptr);
     m_core.ErrorCounter().Reset();
 }
 

@@ -68,7 +68,8 @@ public:
     // The shutdown sequence; runs once.
     void Shutdown();
 
-    // Acts on a launcher's command word; false for a word the program does not know.
+    // Acts on a launcher's command word; false for a word the program does not know. The empty word is
+    // another plain start of the program.
     bool OnCommandWord(const std::string& word);
     // WM_COMMAND: acts on a command id.
     void OnCommand(int command);
@@ -85,7 +86,8 @@ public:
     // gives a message.
     void WinHelp(int context);
 
-    // The log viewer is another window's work; until it is installed a request shows nothing.
+    // The log viewer is another window's work; until it is installed a request shows nothing (and the
+    // error count, which only a shown backup log resets, stays).
     std::function<void(const std::string& path, const platform::Time* start)> m_showLogView;
 
     CBkProjectManager* ProjectManager() const { return m_core.ProjectManager(); }

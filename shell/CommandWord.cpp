@@ -1,5 +1,7 @@
 #include "shell/CommandWord.h"
 
+#include <cstdio>
+
 namespace shell {
 namespace {
 
@@ -18,6 +20,21 @@ std::string TrimmedCommandWord(const std::string& commandLine) {
                              word.back() == '\v' || word.back() == '\f'))
         word.pop_back();
     return word;
+}
+
+std::string PrintableWord(const std::string& word) {
+    std::string printable;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
 }
 
 }  // namespace shell

@@ -11,6 +11,9 @@ namespace shell {
 std::string CommandWord(const std::string& commandLine);
 // The word without trailing white space, as the running program acts on it.
 std::string TrimmedCommandWord(const std::string& commandLine);
+// The word as a log line or a message may show it: every control character written \xNN, so that a
+// word cannot start a line of its own or move the cursor.
+std::string PrintableWord(const std::string& word);
 
 inline constexpr const char* kShowMonitorWord = "/ShowMonitor";
 inline constexpr const char* kQuitWord = "/Quit";

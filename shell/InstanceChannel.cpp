@@ -1,11 +1,10 @@
 #include "shell/InstanceChannel.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace shell {
 namespace {
@@ -16,13 +15,14 @@ constexpr int kRetryMs = 50;
 }  // namespace
 
 std::string ReadySocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return (folder + QLatin1Char('/') + QLatin1String(kReadySocketName)).toStdString();
+    // The lock's folder is checked for its owner and mode (the runtime folder only when it is the
+    // user's own, else a private folder); the socket shares that check by living beside the lock.
+    const std::string lock = platform::NamedLock::LockFilePathFor(kInstanceLockName);
+    return lock.substr(0, lock.rfind('/') + 1) + kReadySocketName;
 }
 
-InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {}
+InstanceServer::InstanceServer(Handler handler, int lineTimeoutMs, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_lineTimeoutMs(lineTimeoutMs) {}
 
 InstanceServer::~InstanceServer() { Close(); }
 
@@ -58,9 +58,22 @@ void InstanceServer::Close() {
 void InstanceServer::OnNewConnection() {
     while (QLocalSocket* socket = m_server ? m_server->nextPendingConnection() : nullptr) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_openConnections >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
+        // A line that does not come complete in time is dropped with its connection.
+        QTimer::singleShot(m_lineTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (socket->bytesAvailable() > kLineLimit) {
                 socket->abort();
+                socket->deleteLater();
                 return;
             }
             if (!socket->canReadLine())

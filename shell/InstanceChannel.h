@@ -1,9 +1,12 @@
 #pragma once
 // How processes of the program find the running one. The running instance holds the named lock
-// "QuentoBackupInstanceFr" for its whole run and, once its start-up is complete, listens on a local
-// socket "QuentoBackupInstEventFr" in the user's runtime folder (owner-only); being able to connect
-// is the sign that it is ready. A launcher sends one command word as a line and reads one line back:
-// "OK" when the word was taken, "UNKNOWN" for a word the program does not know. Every wait is bounded.
+// "QuentoBackupInstanceFr" for its whole run, to the last line of its shut-down, and, once its start-up
+// is complete, listens on a local socket "QuentoBackupInstEventFr" beside the lock file (in a folder
+// only this user can write: another user cannot take the name and receive the words); being able to
+// connect is the sign that it is ready. A launcher sends one command word as a line and reads one
+// line back: "OK" when the word was taken, "UNKNOWN" for a word the program does not know. Every wait
+// is bounded: a line that does not come complete in time is dropped, and so are connections beyond a
+// few open at once.
 
 #include <functional>
 #include <memory>
@@ -20,7 +23,7 @@ namespace shell {
 inline constexpr const char* kInstanceLockName = "QuentoBackupInstanceFr";
 inline constexpr const char* kReadySocketName = "QuentoBackupInstEventFr";
 
-// Where the socket lives: $XDG_RUNTIME_DIR (or Qt's private runtime folder) + the socket name.
+// Where the socket lives: the folder of the instance lock's file + the socket name.
 std::string ReadySocketPath();
 
 // The running instance's side. Window thread only.
@@ -30,19 +33,27 @@ public:
     // Acts on a word and tells whether it knew it.
     using Handler = std::function<bool(const std::string& word)>;
 
-    explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    // How long a connection may take to send its line.
+    static constexpr int kLineTimeoutMs = 5000;
+    // Connections open at once; one more is closed at once.
+    static constexpr int kMaxConnections = 8;
+
+    explicit InstanceServer(Handler handler, int lineTimeoutMs = kLineTimeoutMs, QObject* parent = nullptr);
     ~InstanceServer() override;
 
     // Takes the instance lock without waiting; false when another instance holds it.
     bool TakeInstanceLock();
     // Starts listening (the ready signal); false when the socket cannot be made.
     bool Listen();
+    // Stops listening and lets the instance lock go: the last step of the instance's end.
     void Close();
 
 private:
     void OnNewConnection();
 
     Handler m_handler;
+    int m_lineTimeoutMs;
+    int m_openConnections = 0;
     platform::NamedLock m_lock{kInstanceLockName};
     QLocalServer* m_server = nullptr;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/CommandWord.h"
 
 namespace {
@@ -25,6 +27,24 @@ TEST(CommandWord, CutAtSlashAndEqualsFromTheSecondCharacter) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(shell::CommandWord(c.line), c.word);
         EXPECT_EQ(shell::TrimmedCommandWord(c.line), c.trimmed);
+    }
+}
+
+TEST(CommandWord, ControlCharactersAreWrittenAsEscapes) {
+    const struct {
+        std::string word;
+        std::string printable;
+    } cases[] = {
+        {"/ShowMonitor", "/ShowMonitor"},
+        {"Bad\r  #E#PRJ#Forged#line", "Bad\\x0D  #E#PRJ#Forged#line"},
+        {"a\nb\tc", "a\\x0Ab\\x09c"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x1b[2Jdel\x7f", "\\x1B[2Jdel\\x7F"},
+        {"año \\ ok", "año \\ ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printable);
+        EXPECT_EQ(shell::PrintableWord(c.word), c.printable);
     }
 }
 

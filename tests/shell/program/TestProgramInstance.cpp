@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 
 #include <sys/stat.h>
+#include <signal.h>
 
 #include <chrono>
 #include <thread>
@@ -116,6 +117,33 @@ TEST_F(ProgramInstanceTest, SecondStartEndsAndWordsReachTheRunningInstance) {
 
     QuitInstance();
     EXPECT_FALSE(shell::InstanceRunning());
+}
+
+// A word is anyone's text: its control characters cannot start a log line of their own.
+TEST_F(ProgramInstanceTest, ControlCharactersOfAWordAreEscapedInTheLogAndTheLauncher) {
+    StartInstance();
+    const Outcome unknown = Launch({QStringLiteral("Bad\r  #E#PRJ#Forged#\x1b[2J\tline")});
+    EXPECT_EQ(unknown.status, 2);
+    const std::string escaped = "Bad\\x0D  #E#PRJ#Forged#\\x1B[2J\\x09line";
+    EXPECT_NE(unknown.errors.find("Comando Descono [" + escaped + "]"), std::string::npos) << unknown.errors;
+    QuitInstance();
+    const std::string backup = Log("backup.log");
+    EXPECT_NE(backup.find("  #W#Comando Descono [" + escaped + "]\r\n"), std::string::npos) << backup;
+    EXPECT_EQ(backup.find("\r  #E#PRJ#Forged"), std::string::npos) << backup;
+    EXPECT_EQ(backup.find('\x1b'), std::string::npos) << backup;
+}
+
+// "/Quit" says whether the instance ended: one that cannot answer (stopped here) has not.
+TEST_F(ProgramInstanceTest, QuitTellsWhenTheInstanceDidNotEnd) {
+    StartInstance();
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_instance.processId()), SIGSTOP), 0);
+    const Outcome stuck = Launch({QStringLiteral("/Quit")});
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_instance.processId()), SIGCONT), 0);
+    EXPECT_EQ(stuck.status, 3) << stuck.errors;
+    EXPECT_NE(stuck.errors.find("did not end"), std::string::npos) << stuck.errors;
+    // The word reached the instance once it went on: it ends, and a later "/Quit" finds none.
+    ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
+    EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
 }
 
 TEST_F(ProgramInstanceTest, StartAndShutdownLinesInBothLogs) {
