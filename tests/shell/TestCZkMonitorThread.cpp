@@ -67,6 +67,12 @@ protected:
         for (const auto& control : m_manager->GetRunControls())
             control->GetStateEvent().Wait(0);
     }
+    // One project "Alpha" whose state changed.
+    void AddChangedProject() {
+        AddProject("Alpha");
+        ConsumeEvents();
+        m_manager->GetRunControls()[0]->SetTimesChanged();
+    }
 
     testsupport::TempDir m_dir;
     CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
@@ -114,9 +120,7 @@ TEST_F(MonitorThreadTest, NoProjectsGivesErrorCountsOnly) {
 // A window that holds the list lock (or any other holder) does not keep the thread from its cycles
 // or from its stop: the monitor's wait for it stays bounded. The change is reported once the list is free.
 TEST_F(MonitorThreadTest, AListHeldElsewhereNeitherBlocksTheCyclesNorTheStop) {
-    AddProject("Alpha");
-    ConsumeEvents();
-    m_manager->GetRunControls()[0]->SetTimesChanged();
+    AddChangedProject();
     Reports reports;
     platform::FinalThread<CZkMonitorThread> thread(m_manager.get(), reports.Calls());
     ASSERT_TRUE(thread.Create());
@@ -139,9 +143,7 @@ TEST_F(MonitorThreadTest, AListHeldElsewhereNeitherBlocksTheCyclesNorTheStop) {
 }
 
 TEST_F(MonitorThreadTest, StopDuringTheGraceLeavesWithoutLookingAtTheList) {
-    AddProject("Alpha");
-    ConsumeEvents();
-    m_manager->GetRunControls()[0]->SetTimesChanged();
+    AddChangedProject();
     Reports reports;
     platform::FinalThread<CZkMonitorThread> thread(m_manager.get(), reports.Calls());
     ASSERT_TRUE(thread.Create());

@@ -35,6 +35,14 @@ std::unique_ptr<QLocalSocket> Connect() {
     return socket;
 }
 
+// A handler that takes every word and keeps it.
+shell::InstanceServer::Handler Recorder(std::vector<std::string>& words) {
+    return [&words](const std::string& word) {
+        words.push_back(word);
+        return true;
+    };
+}
+
 // A launcher's send, from a thread of its own: the server answers on this thread meanwhile.
 shell::SendResult Send(const std::string& word, int timeoutMs = 5000) {
     std::atomic<bool> done{false};
@@ -69,10 +77,7 @@ private slots:
 
     void anIncompleteLineIsDroppedAfterItsTime() {
         std::vector<std::string> words;
-        shell::InstanceServer server([&words](const std::string& word) {
-            words.push_back(word);
-            return true;
-        }, 300);
+        shell::InstanceServer server(Recorder(words), 300);
         QVERIFY(server.Listen());
         auto silent = Connect();
         QVERIFY(silent);
@@ -87,10 +92,7 @@ private slots:
 
     void connectionsBeyondTheBoundAreClosedAtOnce() {
         std::vector<std::string> words;
-        shell::InstanceServer server([&words](const std::string& word) {
-            words.push_back(word);
-            return true;
-        }, 600000);
+        shell::InstanceServer server(Recorder(words), 600000);
         QVERIFY(server.Listen());
         std::vector<std::unique_ptr<QLocalSocket>> silent;
         for (int i = 0; i < shell::InstanceServer::kMaxConnections; ++i) {
@@ -129,10 +131,7 @@ private slots:
 
         QVERIFY(shell::ReadySocketPath().rfind(shared + "/", 0) != 0);
         std::vector<std::string> words;
-        shell::InstanceServer server([&words](const std::string& word) {
-            words.push_back(word);
-            return true;
-        });
+        shell::InstanceServer server(Recorder(words));
         QVERIFY(server.TakeInstanceLock());
         QVERIFY(server.Listen());
         QCOMPARE(Send("/ShowMonitor"), shell::SendResult::Sent);
