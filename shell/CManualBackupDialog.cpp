@@ -9,27 +9,27 @@
 #include <QVBoxLayout>
 
 #include "common/FilesFolders.h"
-#include "common/widgets/ControlId.h"
+#include "gui/widgets/ControlId.h"
 #include "projects/project/CBkProject.h"
 
 CManualBackupDialog::CManualBackupDialog(CBkProject* project, QWidget* parent) : QDialog(parent), m_pProject(project) {
     setWindowTitle(QStringLiteral("Backup Manual"));
     auto* group = new QGroupBox(QStringLiteral(" Elegir tipo de Backup "), this);
     m_radFull = new QRadioButton(QStringLiteral("Backup Full"), group);
-    common::SetControlId(m_radFull, 1160);
+    gui::SetControlId(m_radFull, 1160);
     m_radOwnKind = new QRadioButton(QStringLiteral("Backup Incremental"), group);
-    common::SetControlId(m_radOwnKind, 1161);
+    gui::SetControlId(m_radOwnKind, 1161);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_radFull);
     groupLayout->addWidget(m_radOwnKind);
     m_chkCopy = new QCheckBox(QStringLiteral("Copiar a Destino"), this);
-    common::SetControlId(m_chkCopy, 1307);
+    gui::SetControlId(m_chkCopy, 1307);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
-    common::SetControlId(ok, 1);
+    gui::SetControlId(ok, 1);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    common::SetControlId(cancel, 2);
+    gui::SetControlId(cancel, 2);
     connect(ok, &QPushButton::clicked, this, &CManualBackupDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -27,8 +27,8 @@
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
-#include "common/widgets/WindowLayout.h"
-#include "engine/discwindows/QtDiscWindows.h"
+#include "gui/widgets/WindowLayout.h"
+#include "gui/discs/QtDiscWindows.h"
 #include "engine/notices/ResultMessageSink.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/FileSystem.h"
@@ -129,8 +129,8 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     m_prompter = std::make_shared<shell::QtPrompter>();
     platform::ui::InstallPrompter(m_prompter);
     m_core.OpenHome(platform::ProgramHome());
-    m_pSettings = common::CreateAppSettings();
-    common::SetAppSettings(m_pSettings.get());
+    m_pSettings = gui::CreateAppSettings();
+    gui::SetAppSettings(m_pSettings.get());
     // Reads the backup log's time before the start lines touch it.
     UpdateErrorMsgSchedule(true);
     m_core.OpenLogs(QCoreApplication::applicationFilePath().toStdString(), OsVersionLine());
@@ -175,7 +175,7 @@ void CQuentoMainDlg::Shutdown() {
     platform::ui::InstallPrompter(std::make_shared<platform::ui::UnattendedPrompter>());
     if (m_pSettings) {
         m_pSettings->Save();
-        common::SetAppSettings(nullptr);
+        gui::SetAppSettings(nullptr);
         m_pSettings.reset();
     }
     if (m_tray) {
@@ -330,8 +330,8 @@ void CQuentoMainDlg::OnShowMonitor() {
         shell::QtPrompter::SetOwnerWindow(monitor);
         QRect rect;
         bool maximized = false;
-        if (common::LoadWindowPlacement(rect, m_pSettings.get(), "BkMonitor", &maximized))
-            common::RestoreWindowPlacement(monitor, m_pSettings.get(), "BkMonitor");
+        if (gui::LoadWindowPlacement(rect, m_pSettings.get(), "BkMonitor", &maximized))
+            gui::RestoreWindowPlacement(monitor, m_pSettings.get(), "BkMonitor");
         else
             monitor->move(CentredOnScreen(monitor->size()));
         if (maximized)

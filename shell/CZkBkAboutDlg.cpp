@@ -9,9 +9,9 @@
 
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
-#include "common/widgets/CTitleStatic.h"
-#include "common/widgets/ControlId.h"
-#include "common/widgets/ShellWrappers.h"
+#include "gui/widgets/CTitleStatic.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/ShellWrappers.h"
 
 namespace {
 
@@ -35,16 +35,16 @@ CZkBkAboutDlg::CZkBkAboutDlg(QWidget* parent) : QDialog(parent) {
     m_stcBuild = new CTitleStatic(this);
     m_stcBuild->SetFontStyle(0);
     m_stcBuild->RecreateFont();
-    common::SetControlId(m_stcBuild, 1270);
+    gui::SetControlId(m_stcBuild, 1270);
     m_stcVersion = new CTitleStatic(this);
     m_stcVersion->SetFontStyle(CTitleStatic::kBold);
     m_stcVersion->SetFontSize(9);
     m_stcVersion->RecreateFont();
-    common::SetControlId(m_stcVersion, 1022);
+    gui::SetControlId(m_stcVersion, 1022);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(windowIcon().pixmap(32, 32));
-    common::SetControlId(icon, 1354);
+    gui::SetControlId(icon, 1354);
     auto* product = new QLabel(AboutText(), this);
     const QString web = QString::fromStdString(common::GetProgramText(29));
     const QString mail = QString::fromStdString(common::GetProgramText(25)).remove(QStringLiteral("mailto:"));
@@ -52,7 +52,7 @@ CZkBkAboutDlg::CZkBkAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* mailLine = new QLabel(QStringLiteral("Soporte Tecnico ") + mail, this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
-    common::SetControlId(ok, 1);
+    gui::SetControlId(ok, 1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
@@ -80,4 +80,4 @@ void CZkBkAboutDlg::OnWebLink() {
     accept();
 }
 
-void CZkBkAboutDlg::OnMailLink() { common::OpenWithDesktop(common::GetProgramText(25)); }
+void CZkBkAboutDlg::OnMailLink() { gui::OpenWithDesktop(common::GetProgramText(25)); }

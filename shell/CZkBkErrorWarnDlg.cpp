@@ -7,23 +7,23 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "common/widgets/ControlId.h"
+#include "gui/widgets/ControlId.h"
 
 CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Corvane - Advertencia de Error"));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    common::SetControlId(icon, 1162);
+    gui::SetControlId(icon, 1162);
     m_stcText = new QLabel(this);
-    common::SetControlId(m_stcText, 1163);
+    gui::SetControlId(m_stcText, 1163);
     auto* question = new QLabel(QStringLiteral("Abrir log file?"), this);
     m_btnYes = new QPushButton(QStringLiteral("Si"), this);
     m_btnYes->setDefault(true);
-    common::SetControlId(m_btnYes, 6);
+    gui::SetControlId(m_btnYes, 6);
     m_btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    common::SetControlId(m_btnCancel, 2);
+    gui::SetControlId(m_btnCancel, 2);
     m_btnNo = new QPushButton(QStringLiteral("No"), this);
-    common::SetControlId(m_btnNo, 7);
+    gui::SetControlId(m_btnNo, 7);
     connect(m_btnYes, &QPushButton::clicked, this, &CZkBkErrorWarnDlg::OnYes);
     connect(m_btnNo, &QPushButton::clicked, this, &CZkBkErrorWarnDlg::OnNo);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);

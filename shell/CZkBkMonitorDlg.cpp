@@ -21,9 +21,9 @@
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
 #include "common/ProgramTextTable.h"
-#include "common/widgets/COwnerDrawMenu.h"
-#include "common/widgets/ControlId.h"
-#include "common/widgets/WindowLayout.h"
+#include "gui/widgets/COwnerDrawMenu.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -59,7 +59,7 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     BuildToolBar();
 
     m_list = new QTreeWidget(this);
-    common::SetControlId(m_list, 1023);
+    gui::SetControlId(m_list, 1023);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
@@ -70,16 +70,16 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
         m_list->setColumnWidth(i, widths[i]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CZkBkMonitorDlg::OnProjectListRClick);
-    common::LoadListColumns(m_list, common::GetAppSettings(), "BkMonitor_PrjList");
+    gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
 
     m_statusBar = new QStatusBar(this);
     m_paneErrors = new QLabel(QStringLiteral("OK"), this);
     m_paneErrors->setMinimumWidth(50);
     m_paneErrors->installEventFilter(this);
-    common::SetControlId(m_paneErrors, 106);
+    gui::SetControlId(m_paneErrors, 106);
     m_paneTasks = new QLabel(QStringLiteral("Tasks - 0"), this);
     m_paneTasks->setMinimumWidth(50);
-    common::SetControlId(m_paneTasks, 105);
+    gui::SetControlId(m_paneTasks, 105);
     m_statusBar->addPermanentWidget(m_paneErrors);
     m_statusBar->addPermanentWidget(m_paneTasks);
 
@@ -106,7 +106,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
     QAction* action = FindCommand(command);
     if (!action) {
         action = new QAction(text, this);
-        common::SetControlId(action, command);
+        gui::SetControlId(action, command);
         if (!key.isEmpty()) {
             action->setShortcut(key);
             action->setShortcutContext(Qt::WindowShortcut);
@@ -131,7 +131,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
 
 QAction* CZkBkMonitorDlg::FindCommand(int command) const {
     for (QAction* action : actions()) {
-        if (common::GetControlId(action) == command)
+        if (gui::GetControlId(action) == command)
             return action;
     }
     return nullptr;
@@ -207,7 +207,7 @@ void CZkBkMonitorDlg::BuildToolBar() {
         QAction* command = FindCommand(button.command);
         auto* action = m_toolBar->addAction(style()->standardIcon(button.icon), QString::fromUtf8(button.caption));
         action->setEnabled(command->isEnabled());
-        common::SetControlId(action, button.command);
+        gui::SetControlId(action, button.command);
         connect(action, &QAction::triggered, command, &QAction::trigger);
     }
 }
@@ -445,7 +445,7 @@ QMenu* CZkBkMonitorDlg::BuildContextMenu() {
         }
         QAction* command = FindCommand(item.command);
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
-        common::SetControlId(action, item.command);
+        gui::SetControlId(action, item.command);
         const bool needsProject = item.command != kRestore && item.command != kExtract;
         action->setEnabled(command->isEnabled() && (selected || !needsProject));
         connect(action, &QAction::triggered, command, &QAction::trigger);
@@ -483,8 +483,8 @@ void CZkBkMonitorDlg::closeEvent(QCloseEvent* event) {
     m_closed = true;
     StopMonitorThread();
     if (!isMinimized()) {
-        common::SaveWindowPlacement(this, common::GetAppSettings(), "BkMonitor");
-        common::SaveListColumns(m_list, common::GetAppSettings(), "BkMonitor_PrjList");
+        gui::SaveWindowPlacement(this, gui::GetAppSettings(), "BkMonitor");
+        gui::SaveListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
     }
     event->accept();
     if (m_context.closed)

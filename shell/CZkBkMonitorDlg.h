@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/widgets/CToolTipDialog.h"
+#include "gui/widgets/CToolTipDialog.h"
 #include "platform/core/Thread.h"
 
 class CBkProjectManager;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/widgets/ControlId.h"
+#include "gui/widgets/ControlId.h"
 
 CZkBkResultMsg::CZkBkResultMsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -16,12 +16,12 @@ CZkBkResultMsg::CZkBkResultMsg(QWidget* parent)
     m_stcMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_stcMessage->setMinimumSize(400, 160);
     m_stcMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    common::SetControlId(m_stcMessage, 1402);
+    gui::SetControlId(m_stcMessage, 1402);
     m_btnOk = new QPushButton(QStringLiteral("Ver Backup Log"), this);
     m_btnOk->setDefault(true);
-    common::SetControlId(m_btnOk, 1);
+    gui::SetControlId(m_btnOk, 1);
     m_btnClose = new QPushButton(QStringLiteral("Cerrar"), this);
-    common::SetControlId(m_btnClose, 2);
+    gui::SetControlId(m_btnClose, 2);
     connect(m_btnOk, &QPushButton::clicked, this, &CZkBkResultMsg::accept);
     connect(m_btnClose, &QPushButton::clicked, this, &CZkBkResultMsg::reject);
 

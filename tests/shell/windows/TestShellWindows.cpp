@@ -17,7 +17,7 @@
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
 #include "common/CZkErrorCounter.h"
-#include "common/widgets/ControlId.h"
+#include "gui/widgets/ControlId.h"
 #include "platform/core/Thread.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -27,7 +27,7 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
 #include "shell/QtPrompter.h"
-#include "common/widgets/CTitleStatic.h"
+#include "gui/widgets/CTitleStatic.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -87,7 +87,7 @@ private slots:
         warning.show();
         QLabel* text = nullptr;
         for (QLabel* label : warning.findChildren<QLabel*>()) {
-            if (common::GetControlId(label) == 1163)
+            if (gui::GetControlId(label) == 1163)
                 text = label;
         }
         QVERIFY(text);
@@ -149,7 +149,7 @@ private slots:
         std::unique_ptr<QMenu> menu(monitor->BuildContextMenu());
         auto enabled = [&menu](int command) {
             for (QAction* action : menu->actions()) {
-                if (common::GetControlId(action) == command)
+                if (gui::GetControlId(action) == command)
                     return action->isEnabled();
             }
             return false;

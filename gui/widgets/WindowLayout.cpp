@@ -1,0 +1,236 @@
+#include "gui/widgets/WindowLayout.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableView>
+#include <QTreeView>
+#include <QWidget>
+#include <QWindow>
+
+#include "common/CIniFile.h"
+#include "common/SizeDateText.h"
+#include "platform/core/Places.h"
+
+namespace gui {
+
+namespace {
+
+CIniFile* g_appSettings = nullptr;
+
+// The frame's extra size over the client area; nothing while the window system has not told it.
+QSize FrameExtra(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    if (!handle)
+        return QSize(0, 0);
+    const QMargins frame = handle->frameMargins();
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+// Qt places a top-level window by its frame but sizes it by its client area. Sizing a window by the
+// stored frame alone would make it larger by the frame at every run. Some window systems tell the
+// frame only once the window shows: then the client size is corrected at that time.
+class FrameSizeKeeper : public QObject {
+public:
+    static constexpr const char* kName = "qbFrameSizeKeeper";
+
+    FrameSizeKeeper(QWidget* window, QSize frameSize) : QObject(window), m_window(window), m_frameSize(frameSize) {
+        setObjectName(kName);
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (m_done || watched != m_window || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+            return false;
+        const QSize extra = FrameExtra(m_window);
+        if (extra.width() <= 0 && extra.height() <= 0)
+            return false;  // not framed yet
+        m_done = true;
+        m_window->removeEventFilter(this);
+        // A maximised window keeps its size; its normal size stays a frame's width too large.
+        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            m_window->resize(m_frameSize - extra);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QSize m_frameSize;
+    bool m_done = false;
+};
+
+// Puts the window's frame at `topLeft` and gives the frame `frameSize`; either may be missing.
+void PlaceFrame(QWidget* window, std::optional<QPoint> topLeft, std::optional<QSize> frameSize) {
+    if (topLeft)
+        window->move(*topLeft);
+    if (!frameSize)
+        return;
+    // A later placement replaces the pending correction of an earlier one.
+    for (QObject* old : window->findChildren<QObject*>(FrameSizeKeeper::kName, Qt::FindDirectChildrenOnly))
+        delete old;
+    // Most window systems know the frame as soon as the window exists: make it now, so the window
+    // shows at its size rather than being corrected after it appeared.
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        window->winId();
+    const QSize extra = FrameExtra(window);
+    window->resize(frameSize->expandedTo(QSize(0, 0)) - extra.expandedTo(QSize(0, 0)));
+    if (extra.width() <= 0 && extra.height() <= 0)
+        new FrameSizeKeeper(window, *frameSize);
+}
+
+// Whether a top-left corner leaves the window within reach: on a screen, at least 10 pixels from its
+// right and bottom edges.
+bool CornerOnSomeScreen(QPoint corner) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        if (QRect(area.topLeft(), area.size() - QSize(10, 10)).contains(corner))
+            return true;
+    }
+    return false;
+}
+
+QPoint PrimaryCorner() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return (primary ? primary->geometry().topLeft() : QPoint(0, 0)) + QPoint(10, 10);
+}
+
+QHeaderView* HeaderOf(const QAbstractItemView* list) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(list))
+        return tree->header();
+    if (const auto* table = qobject_cast<const QTableView*>(list))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+std::string ColumnKey(int i) { return "Col_" + std::to_string(i); }
+
+// Shows column order[i] at display position i; only an order that names each column once.
+void ApplyColumnOrder(QHeaderView* header, const std::vector<int>& order) {
+    std::set<int> seen;
+    for (int column : order) {
+        if (column < 0 || column >= header->count() || !seen.insert(column).second)
+            return;
+    }
+    for (int position = 0; position < static_cast<int>(order.size()); ++position) {
+        const int from = header->visualIndex(order[position]);
+        if (from != position)
+            header->moveSection(from, position);
+    }
+}
+
+}  // namespace
+
+std::string GetAppSettingsPath() { return platform::ProgramHome() + "/" + kAppSettingsFileName; }
+
+std::unique_ptr<CIniFile> CreateAppSettings() { return std::make_unique<CIniFile>(GetAppSettingsPath(), true); }
+
+void SetAppSettings(CIniFile* store) { g_appSettings = store; }
+
+CIniFile* GetAppSettings() { return g_appSettings; }
+
+void SaveWindowPlacement(const QWidget* window, CIniFile* store, std::string_view section, bool always) {
+    if (!window || !store)
+        return;
+    const bool maximized = window->isMaximized();
+    store->SetBool(section, "maximized", maximized);
+    if (maximized && !always)
+        return;
+    const QRect frame = window->frameGeometry();
+    store->SetInt(section, "left", frame.x());
+    store->SetInt(section, "top", frame.y());
+    store->SetInt(section, "right", frame.x() + frame.width());
+    store->SetInt(section, "bottom", frame.y() + frame.height());
+}
+
+bool LoadWindowPlacement(QRect& rect, CIniFile* store, std::string_view section, bool* maximized) {
+    if (!store || !store->KeyExists(section, "maximized"))
+        return false;
+    if (maximized)
+        *maximized = store->GetBool(section, "maximized", false);
+    const int left = store->GetInt(section, "left", rect.x());
+    const int top = store->GetInt(section, "top", rect.y());
+    const int right = store->GetInt(section, "right", rect.x() + rect.width());
+    const int bottom = store->GetInt(section, "bottom", rect.y() + rect.height());
+    rect = QRect(left, top, right - left, bottom - top);
+    return true;
+}
+
+bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view section,
+                            std::optional<QPoint> defaultPosition, std::optional<QSize> defaultSize,
+                            bool keepOnScreen) {
+    if (!window)
+        return false;
+    // A window first saved while maximised has no stored rectangle: it keeps its own.
+    QRect frame = window->frameGeometry();
+    bool maximized = false;
+    if (!LoadWindowPlacement(frame, store, section, &maximized)) {
+        if (defaultPosition || defaultSize)
+            PlaceFrame(window, defaultPosition, defaultSize);
+        return false;
+    }
+    if (keepOnScreen && !CornerOnSomeScreen(frame.topLeft())) {
+        const QPoint corner = defaultPosition ? *defaultPosition : PrimaryCorner();
+        const QPoint farCorner = frame.topLeft() + QPoint(frame.width(), frame.height());
+        // The bottom-right corner stays, so the window grows; one that would then be turned inside
+        // out (it lay above or left of the new corner) keeps its size instead.
+        if (farCorner.x() > corner.x() && farCorner.y() > corner.y())
+            frame = QRect(corner, QSize(farCorner.x() - corner.x(), farCorner.y() - corner.y()));
+        else
+            frame.moveTopLeft(corner);
+    }
+    PlaceFrame(window, frame.topLeft(), frame.size());
+    if (maximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+void SaveListColumns(const QAbstractItemView* list, CIniFile* store, std::string_view section) {
+    const QHeaderView* header = list ? HeaderOf(list) : nullptr;
+    if (!header || !store)
+        return;
+    const int count = header->count();
+    store->SetInt(section, "ColCount", count);
+    for (int i = 0; i < count; ++i) {
+        store->SetString(section, ColumnKey(i),
+                         std::to_string(header->sectionSize(i)) + ";" + std::to_string(header->logicalIndex(i)));
+    }
+}
+
+bool LoadListColumns(QAbstractItemView* list, CIniFile* store, std::string_view section) {
+    if (!list || !store || !store->KeyExists(section, "ColCount"))
+        return false;
+    QHeaderView* header = HeaderOf(list);
+    if (!header)
+        return true;
+    const int count = std::min(store->GetInt(section, "ColCount", 0), header->count());
+    if (count <= 0)
+        return true;
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = header->logicalIndex(i);
+    for (int i = 0; i < count; ++i) {
+        const std::string value = store->GetString(section, ColumnKey(i), "");
+        if (value.empty())
+            continue;
+        const size_t split = value.find(';');
+        const int width = common::StrToIntDef(std::string_view(value).substr(0, split), 0);
+        const int position =
+            split == std::string::npos ? 0 : common::StrToIntDef(std::string_view(value).substr(split + 1), 0);
+        if (width >= 0)
+            header->resizeSection(i, width);
+        if (position >= 0)
+            order[static_cast<size_t>(i)] = position;
+    }
+    ApplyColumnOrder(header, order);
+    return true;
+}
+
+}  // namespace gui
