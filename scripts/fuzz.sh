@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Fuzzes one fuzz target (qb_add_fuzz_target in a tests CMakeLists) with clang's libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer for a bounded time, starting from its seeds.
-# Usage: [JOBS=N] scripts/fuzz.sh TARGET [seconds (default 60)] [corpus folder] [libFuzzer options...]
+# Usage: [JOBS=N] scripts/fuzz.sh TARGET [seconds (default 60)] [corpus folder] [-libFuzzer_option=value...]
 #   e.g. scripts/fuzz.sh fuzz_platform_zip_reader 600
+#   JOBS                parallel compile jobs (default: every core)
+#   QB_FUZZ_BUILD_DIR   the clang build tree (default build/fuzz)
 # New inputs go into the corpus folder (default build/fuzz/corpus/TARGET); the seeds stay as they are.
 # A crash leaves its input as crash-* in the current folder: add it to the seeds once mended.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ $# -lt 1 ]; then
-    sed -n '3,7s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
-    exit 2
-fi
+source "$root/scripts/script-args.sh"
+case "${1:-}" in
+    -h | --help) qb_usage; exit 0 ;;
+    '') qb_usage >&2; exit 2 ;;
+    -*) qb_refuse "$1" ;;
+esac
+case "${2:-60}" in
+    '' | *[!0-9]*) qb_refuse "$2" ;;
+esac
+for arg in "${@:4}"; do
+    [[ "$arg" == -* ]] || qb_refuse "$arg"
+done
 target="$1"
 seconds="${2:-60}"
 build="${QB_FUZZ_BUILD_DIR:-$root/build/fuzz}"

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need.
+# Usage: scripts/install-deps.sh [optional topic...]
+#   e.g. scripts/install-deps.sh fuzz
 # Package names live in scripts/packages.d/*.txt, one per line ('#' starts a comment); the lists in
-# scripts/packages.d/optional/ are installed only when named: scripts/install-deps.sh fuzz.
+# scripts/packages.d/optional/<topic>.txt are installed only when their topic is named.
 # Only missing packages are installed; the package lists are refreshed first when needed.
 # Runs as root, or through sudo for a user who may use it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/script-args.sh"
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) qb_usage; exit 0 ;;
+        -*) qb_refuse "$arg" ;;
+    esac
+done
 
 lists=("$here"/packages.d/*.txt)
 for topic in "$@"; do

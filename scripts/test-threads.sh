@@ -2,10 +2,19 @@
 # Builds the threaded test programs alone with ThreadSanitizer and runs them (scripts/test.sh
 # calls this after the main run). A program opts in with THREADED or THREADED_FILES in
 # tests/CMakeLists.txt.
-# Usage: [JOBS=N] scripts/test-threads.sh [extra ctest arguments]
+# Usage: [JOBS=N] scripts/test-threads.sh [-- extra ctest arguments]
+#   JOBS               parallel compile and test jobs (default: every core)
 #   QB_TSAN_BUILD_DIR  the build tree (default build/tsan)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/script-args.sh"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h | --help) qb_usage; exit 0 ;;
+        --) shift; break ;;
+        *) qb_refuse "$1" ;;
+    esac
+done
 source "$root/scripts/build-common.sh"
 
 build="${QB_TSAN_BUILD_DIR:-$root/build/tsan}"

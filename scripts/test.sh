@@ -2,12 +2,21 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
 # builds the threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
 # Warnings are errors in both builds.
-# Usage: [JOBS=N] scripts/test.sh [extra ctest arguments, given to both runs]
+# Usage: [JOBS=N] scripts/test.sh [-- extra ctest arguments, given to both runs]
+#   e.g. scripts/test.sh -- -R Zip64 -LE slow
 #   JOBS               parallel compile and test jobs (default: every core)
 #   QB_TEST_BUILD_DIR  the sanitizer build tree (default build/asan)
 #   QB_TSAN=0          leaves the ThreadSanitizer run out
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/script-args.sh"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h | --help) qb_usage; exit 0 ;;
+        --) shift; break ;;
+        *) qb_refuse "$1" ;;
+    esac
+done
 "$root/scripts/install-deps.sh"
 source "$root/scripts/build-common.sh"
 
@@ -22,6 +31,6 @@ status=0
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$qb_jobs" "$@") || status=$?
 
 if [ "${QB_TSAN:-1}" != 0 ]; then
-    "$root/scripts/test-threads.sh" "$@" || status=$?
+    "$root/scripts/test-threads.sh" -- "$@" || status=$?
 fi
 exit $status
