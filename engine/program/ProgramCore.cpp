@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/FilesFolders.h"
+#include "common/PathText.h"
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
@@ -31,7 +32,8 @@ ProgramCore::~ProgramCore() { Close(); }
 
 void ProgramCore::OpenHome(const std::string& home) {
     m_home = home.empty() || home.back() != '/' ? home + "/" : home;
-    if (const platform::Status made = platform::MakeFolders(home); !made)
+    // Private to the user, also where an earlier version made it readable by everyone.
+    if (const platform::Status made = platform::MakePrivateFolder(home); !made)
         std::fprintf(stderr, "QuentoBackup: %s\n", made.GetError().Text().c_str());
     // Passwords read from here on need the scramble table.
     if (const platform::Status key = ScrambleKey::Load(home); !key)
@@ -123,7 +125,12 @@ void ProgramCore::CreateWorkFolders() {
     if (!backupFolder.empty() && backupFolder.back() != '/')
         backupFolder += '/';
     if (!ensure(backupFolder))
-        ensure(ProgramPath("Backup/"));
+        backupFolder = ProgramPath("Backup/");
+    if (const platform::Status made = platform::MakePrivateFolder(common::RemoveBackslash(backupFolder)); !made) {
+        m_logBackup.AddLine("#E#" + made.GetError().Text());
+        m_logBackup.Flush();
+        m_errorCounter.Add(1);
+    }
     ensure(ProgramPath("Plugin/"));
     ensure(ProgramPath("DiskImage/"));
 }

@@ -98,6 +98,15 @@ Status MakeFolders(const std::string& path, FileMode mode) {
     }
 }
 
+Status MakePrivateFolder(const std::string& path) {
+    if (Status made = MakeFolders(path, 0700); !made)
+        return made;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Error::FromErrno("changing the permissions of", path);
+    return (st.st_mode & 077) == 0 ? Status() : SetMode(path, 0700);
+}
+
 Status SetMode(const std::string& path, FileMode mode) {
     if (::chmod(path.c_str(), mode) != 0)
         return Error::FromErrno("changing the permissions of", path);

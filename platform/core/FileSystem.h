@@ -51,6 +51,10 @@ bool CanListFolder(const std::string& path);
 Status MakeFolder(const std::string& path, FileMode mode = 0777);
 // Makes the folder and every missing folder above it; an existing folder is success.
 Status MakeFolders(const std::string& path, FileMode mode = 0777);
+// A folder private to this user (0700): the missing levels are made so, and the folder itself,
+// when it exists with access for others, is tightened to 0700. Folders above it that existed
+// are left as they are.
+Status MakePrivateFolder(const std::string& path);
 Status SetMode(const std::string& path, FileMode mode);
 // Removes a file or a link (never what the link points to); a folder is refused (EISDIR).
 Status RemoveFile(const std::string& path);

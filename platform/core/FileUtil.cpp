@@ -1,10 +1,12 @@
 #include "platform/core/FileUtil.h"
 
 #include "platform/core/FileReader.h"
+#include "platform/core/Processes.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,32 +29,56 @@ Status RenameFile(const std::string& from, const std::string& to) {
 }
 
 FileMode CurrentUmask() {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "Umask: %o", &mask) == 1)
-                break;
-        }
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(mask);
+    const std::string mask = OwnStatusField("Umask");
+    unsigned value = 022;
+    (void)std::from_chars(mask.data(), mask.data() + mask.size(), value, 8);
+    return static_cast<mode_t>(value);
 }
 
+namespace {
+
+// FUSE file systems (bindfs, sshfs), NFS and ntfs-3g answer EINVAL to RENAME_NOREPLACE; older
+// kernels ENOSYS.
+bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A rename that will not replace, where the file system cannot promise it in one call. A file is
+// linked under its new name (which fails when the name is taken) and its old name removed. Where no
+// hard link can be made (a folder; a file system without them) the new name is tested just before
+// a plain rename: something made under that name between the test and the rename is replaced.
+// Only another program racing for the same new name can do that.
+int RenameCheckedByHand(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    if (errno == EEXIST || errno == ENOENT || errno == EXDEV || errno == ENAMETOOLONG || errno == EACCES)
+        return errno;
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 Status RenamePath(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        return Error::FromErrno("renaming " + from + " to", to);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    int error = errno;
+    if (NoReplaceUnsupported(error))
+        error = RenameCheckedByHand(from, to);
+    if (error != 0)
+        return Error("renaming " + from + " to", to, error);
     return {};
 }
 
 namespace {
 
-// The mode a file put in place of `path` gets: the old file's, else what a new file would get.
+// The mode a file put in place of `path` gets: the old file's, else the user's alone. What the
+// program writes this way (configuration, catalogues, status files) is nobody else's business.
 FileMode ModeOfReplacement(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
-                                        : static_cast<FileMode>(0666 & ~CurrentUmask());
+    return stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777) : AtomicFile::kNewFileMode;
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit = 
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:
 // the data goes to a temporary file in the same folder (named as TempFiles.h says), is flushed to
-// the disk and renamed over the target. Without an explicit mode a new file gets 0666 less the
-// umask and an existing file keeps its mode. The first save of a process into a folder first
+// the disk and renamed over the target. Without an explicit mode a new file gets kNewFileMode (0600:
+// the program's files are private to the user) and an existing file keeps its mode. The first save of a process into a folder first
 // removes the temporary files that killed processes left there.
 class AtomicFile {
 public:
     static constexpr FileMode kKeepMode = static_cast<FileMode>(-1);
+    static constexpr FileMode kNewFileMode = 0600;
     // How far Commit takes the data before the rename. crashSafe flushes it to the disk, so a
     // crash leaves the old or the new file. failureSafe only makes sure that a failure leaves
     // the old file and no half-written one: for bulk copies that can be made again (files
@@ -94,7 +95,10 @@ Status CopyFileAtomic(const std::string& from, const std::string& to);
 Status ReplaceFileWith(const std::string& path, const std::string& from);
 
 // Gives a file or folder a new name in one step: afterwards it is found under one of the two names,
-// never under both or neither. Refused when `to` exists, or lies on another file system.
+// never under both or neither. Refused (EEXIST) when `to` exists, or when it lies on another file
+// system. On file systems that cannot refuse in the rename itself (FUSE, NFS, ntfs-3g) a file is
+// hard-linked and unlinked (a crash in between leaves both names); a folder, or a file where hard links fail, is renamed after a test that
+// the new name is free, which a name made by another program in between would slip past.
 Status RenamePath(const std::string& from, const std::string& to);
 
 // Creates a new, empty file named prefix + hexadecimal digits + suffix in the folder and

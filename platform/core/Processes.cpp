@@ -2,15 +2,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/TextParts.h"
 
 namespace platform {
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+std::string OwnStatusField(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = name + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        return Trimmed(std::string_view(line).substr(prefix.size()));
+    }
+    return {};
+}
 
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     const std::string link = tree.Path("/proc/" + std::to_string(pid) + "/exe");

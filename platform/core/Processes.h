@@ -20,6 +20,10 @@ bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree = SystemT
 // The id of this process.
 uint32_t CurrentProcessId();
 
+// A field of this process's /proc/self/status ("Umask", "CapEff") as the kernel writes it, without
+// the blanks around it; empty when it cannot be read.
+std::string OwnStatusField(const std::string& name);
+
 // The executable of one process; empty when it cannot be read.
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree = SystemTree::Current());
 

@@ -1,6 +1,7 @@
 #include "platform/core/Trash.h"
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/Places.h"
 #include "platform/core/TextParts.h"
@@ -40,19 +41,6 @@ bool MakeTrashFolders(const std::string& trash) {
     return true;
 }
 
-// Renames without replacing what the target name holds already (EEXIST then). File systems that
-// cannot promise that get the check just before the rename.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0)
-        return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 // Reserves a name in the trash by creating its info file (O_EXCL), then renames the path into it.
 int MoveInto(const std::string& trash, const std::string& path) {
     if (!MakeTrashFolders(trash))
@@ -73,7 +61,7 @@ int MoveInto(const std::string& trash, const std::string& path) {
                              fd.Close();
         // A name can be taken in files/ without an info file (a crash between the two steps, a
         // cleaner that went half-way): that entry stays, and the next name is tried.
-        const int error = written ? RenameNoReplace(path, trash + "/files/" + name) : EIO;
+        const int error = !written ? EIO : RenamePath(path, trash + "/files/" + name).GetError().SystemCode();
         if (error == 0)
             return 0;
         unlink(info.c_str());

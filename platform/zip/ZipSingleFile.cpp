@@ -37,7 +37,7 @@ void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const s
 }  // namespace
 
 ZipSingleFileSink::ZipSingleFileSink(const std::string& path) : m_path(path) {
-    m_fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    m_fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));  // the user's files: theirs alone
     if (!m_fd)
         Fail("creating", path);
     m_buffer.reserve(kWriteBuffer);

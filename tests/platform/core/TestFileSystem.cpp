@@ -56,6 +56,35 @@ TEST(FileSystem, MakeFoldersMakesEveryMissingLevelAndStopsAtAFile) {
     EXPECT_EQ(MakeFolder(dir / "a").GetError().SystemCode(), EEXIST);
 }
 
+// The program home and its backup folder hold the user's archives and logs: made private, and
+// tightened when an earlier version made them readable by everyone.
+TEST(FileSystem, MakePrivateFolderMakesOrTightensTheFolderOnly) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "open/inside");
+    chmod((dir / "open").c_str(), 0755);
+    chmod((dir / "open/inside").c_str(), 0755);
+    std::filesystem::create_directories(dir / "parent");
+    chmod((dir / "parent").c_str(), 0755);
+    dir.WriteFile("file", "x");
+    const mode_t mask = umask(022);
+    const Status made = MakePrivateFolder(dir / "parent/new/home");
+    const Status tightened = MakePrivateFolder(dir / "open");
+    const Status onAFile = MakePrivateFolder(dir / "file");
+    umask(mask);
+    ASSERT_TRUE(made.Ok()) << made.GetError().Text();
+    ASSERT_TRUE(tightened.Ok()) << tightened.GetError().Text();
+    EXPECT_EQ(onAFile.GetError().SystemCode(), ENOTDIR);
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modeOf(dir / "parent/new/home"), 0700u);
+    EXPECT_EQ(modeOf(dir / "parent/new"), 0700u);
+    EXPECT_EQ(modeOf(dir / "parent"), 0755u);  // folders that were there are not the program's
+    EXPECT_EQ(modeOf(dir / "open"), 0700u);
+    EXPECT_EQ(modeOf(dir / "open/inside"), 0755u);
+}
+
 TEST(FileSystem, RemoveFileTakesFilesAndLinksButNeverFolders) {
     testsupport::TempDir dir;
     const std::string target = dir.WriteFile("keep/target.txt", "kept");

@@ -82,11 +82,26 @@ TEST(FileUtil, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ModeOf(dir / "secret"), 0600u);
 }
 
+// What the program writes holds the user's data (catalogues, status files, logs): a new file is
+// the user's alone whatever the umask, like a password file; an old one keeps the mode it has.
+TEST(FileUtil, ANewFileIsPrivateToTheUser) {
+    TempDir dir;
+    const std::string old = dir.WriteFile("old.cfg", "old");
+    chmod(old.c_str(), 0640);
+    const mode_t mask = umask(022);
+    const Status written = WriteFileAtomic(dir / "catalogue.txt", "new");
+    const Status rewritten = WriteFileAtomic(old, "new");
+    umask(mask);
+    ASSERT_TRUE(written.Ok() && rewritten.Ok());
+    EXPECT_EQ(ModeOf(dir / "catalogue.txt"), 0600u);
+    EXPECT_EQ(ModeOf(old), 0640u);
+}
+
 // A finished file put in another's place: the content moves, the place keeps its mode (a new place
 // gets a new file's), and a refusal leaves both where they were, saying why.
 TEST(FileUtil, AFinishedFileReplacesAnotherOrNothingChanges) {
     TempDir dir;
-    const mode_t newFileMode = 0666 & ~CurrentUmask();
+    const mode_t newFileMode = 0600;
     struct Case {
         const char* name;
         std::function<std::string(TempDir&)> place;  // makes what is in the place, gives its path

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ZipTestSupport.h"
@@ -475,3 +476,19 @@ TEST(SplitArchive, EndRecordNeverAloneInTheLastVolume) {
 }
 
 }  // namespace
+
+// Archives hold the user's files: every volume is readable by its owner only, whatever the umask.
+TEST(SplitArchive, EveryVolumeIsPrivateToItsOwner) {
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    const mode_t mask = umask(022);
+    WriteSplit(dir / "split.zip", dir / "src", tree, kVolume, 0, ArchiveEncryption::none);
+    WriteArchive(dir / "single.zip", dir / "src", tree, ArchiveCompression::deflate, ArchiveEncryption::none, "");
+    umask(mask);
+    std::vector<std::string> volumes = VolumeFiles(dir / "split.zip");
+    ASSERT_GT(volumes.size(), 1u);
+    volumes.push_back(dir / "single.zip");
+    for (const std::string& volume : volumes)
+        EXPECT_EQ(fs::status(volume).permissions(), fs::perms::owner_read | fs::perms::owner_write) << volume;
+}
