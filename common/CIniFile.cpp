@@ -61,7 +61,7 @@ void CIniFile::Parse(std::string_view content) {
         std::string_view line = raw;
         ++lineNumber;
 
-        line = platform::SkipLeadingSpace(line);
+        line = platform::TrimSpace(line, platform::TrimEnds::Front);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {

@@ -41,7 +41,7 @@ const CZkStringList::Item& CZkStringList::At(int i) const {
 }
 
 bool CZkStringList::KeyOf(int i, std::string_view& key) const {
-    const std::string_view text = platform::SkipLeadingSpace(m_items[static_cast<size_t>(i)].text);
+    const std::string_view text = platform::TrimSpace(m_items[static_cast<size_t>(i)].text, platform::TrimEnds::Front);
     const size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return false;
@@ -158,7 +158,7 @@ int CZkStringList::FindKeyByScan(std::string_view key, int from) const {
         // The cheap substring test first: most items of a section do not hold the key at all.
         if (text.find(pattern) == std::string::npos)
             continue;
-        if (platform::SkipLeadingSpace(text).starts_with(pattern))
+        if (platform::TrimSpace(text, platform::TrimEnds::Front).starts_with(pattern))
             return static_cast<int>(i);
     }
     return -1;

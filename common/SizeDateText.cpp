@@ -8,6 +8,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "platform/core/TextParts.h"
+
 namespace common {
 
 namespace {
@@ -63,21 +65,10 @@ std::string ScaledSize(uint64_t value) {
     return result;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // C atoi with the clamping of the Windows run time; `found` tells whether a digit was read.
 int64_t ParseLeadingInteger(std::string_view text, bool* found, int64_t low, int64_t high) {
+    text = platform::TrimSpace(text, platform::TrimEnds::Front);
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
@@ -366,7 +357,7 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
 }
 
 platform::Time ParseDateTime(std::string_view raw) {
-    const std::string_view text = Trim(raw);
+    const std::string_view text = platform::TrimSpace(raw);
     int year = 2001, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     if (!text.empty()) {
         const size_t slash1 = text.find('/');

@@ -3,6 +3,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
+#include "platform/core/TextParts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,15 +40,6 @@ std::string LockFolder() {
     return folder.empty() ? ProgramHome() : folder;
 }
 
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 }  // namespace
 
 std::string NamedLock::LockFilePathFor(const std::string& name) {
@@ -64,7 +56,7 @@ std::string NamedLock::LockFilePathFor(const std::string& name) {
     constexpr size_t kMaxName = 180;
     if (encoded.size() > kMaxName) {
         char hash[20];
-        std::snprintf(hash, sizeof hash, "-%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+        std::snprintf(hash, sizeof hash, "-%016llx", static_cast<unsigned long long>(TextHash(name)));
         encoded = encoded.substr(encoded.size() - kMaxName) + hash;
     }
     return LockFolder() + "/QuentoBackup-" + encoded + ".lock";

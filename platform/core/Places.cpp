@@ -1,7 +1,9 @@
 #include "platform/core/Places.h"
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sstream>
@@ -57,6 +59,14 @@ std::string HomeFolder() {
 std::string TempFolder() {
     std::string temp = AbsoluteEnv("TMPDIR");
     return temp.empty() ? "/tmp" : temp;
+}
+
+std::string ProgramTempFolder() {
+    // Not under $XDG_RUNTIME_DIR: a RAM disk of a few percent of memory, and the folder holds whole
+    // archives (those burnt to disc).
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(TextHash(ProgramHome())));
+    return TempFolder() + "/$QuentoBackup-" + std::to_string(geteuid()) + "-" + hash;
 }
 
 std::string DataHome() {

@@ -14,6 +14,10 @@ std::string ProgramHome();
 std::string HomeFolder();
 // $TMPDIR when set, else /tmp.
 std::string TempFolder();
+// The program's work folder in TempFolder(), one per user and program home (two homes on one
+// machine each empty their own at start): "$QuentoBackup-<uid>-<hash of ProgramHome()>". Only the
+// name: whoever makes it makes it 0700 and checks that it is this user's.
+std::string ProgramTempFolder();
 // $XDG_DATA_HOME when absolute, else ~/.local/share.
 std::string DataHome();
 // $XDG_CONFIG_HOME when absolute, else ~/.config.

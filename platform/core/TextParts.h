@@ -1,7 +1,8 @@
 #pragma once
-// Taking a path apart by its text, and trimming blanks: small helpers that the platform and
-// everything above it share. Nothing here touches the file system.
+// Taking a path apart by its text, trimming blanks and telling UTF-8: small helpers that the
+// platform and everything above it share. Nothing here touches the file system.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,21 @@ std::string LastPart(std::string_view path);
 // at); a trailing '/' stays.
 std::string NormalPath(const std::string& path);
 
-// The text without blanks (space, tab, CR, LF) at either end.
-std::string Trimmed(std::string_view text);
-// The text from its first character that is not white space (as isspace says).
-std::string_view SkipLeadingSpace(std::string_view text);
+// The one trim: the text without white space (space, \t \n \v \f \r: isspace in the C locale)
+// at the ends named.
+enum class TrimEnds { Both, Front, Back };
+std::string_view TrimSpace(std::string_view text, TrimEnds ends = TrimEnds::Both);
+// TrimSpace as a string of its own.
+inline std::string Trimmed(std::string_view text) { return std::string(TrimSpace(text)); }
+
+// A hash of the text that stays the same across builds and machines (FNV-1a, 64 bits), for names
+// made from texts that must not change.
+uint64_t TextHash(std::string_view text);
+
+// The length of the UTF-8 sequence that starts at text[at] (1 for ASCII), or 0 when the bytes there
+// are not valid UTF-8 as strict decoders (Python's, Qt's) take it: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no cut sequence.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace platform

@@ -156,7 +156,7 @@ public:
     // folder the program empties.
     static std::string GetTempFolderOf(projects::TempFolderType tempType, const std::string& backupFolder,
                                        const std::string& chosenFolder);
-    // The system temporary folder + "$QuentoBackup/" (TempFolderType::System), made private to this user.
+    // platform::ProgramTempFolder() + "/" (TempFolderType::System): this user's and this program home's own.
     static std::string GetSystemTempFolder();
     // True for a folder the program may work in and empty: an absolute, existing folder (not a
     // link) owned by this user that is neither the root of a file system, nor "/", nor the home

@@ -24,7 +24,7 @@ constexpr const char* kTempName = "$QuentoBackup/";
 constexpr int64_t kMiB = 1024 * 1024;
 
 // An existing usable folder, or one made now. The program's own folder in the shared system
-// temporary folder is made private to this user.
+// temporary folder is made private to this user, and one found there must be.
 bool PrepareTempFolder(const std::string& folder, bool makePrivate) {
     if (folder.empty() || folder.front() != '/')
         return false;
@@ -32,9 +32,10 @@ bool PrepareTempFolder(const std::string& folder, bool makePrivate) {
         if (!common::CreateDirTree(folder))
             return false;
         if (makePrivate)
-            (void)platform::SetMode(common::RemoveBackslash(folder), 0700);  // IsUsableTempFolder judges the result
+            (void)platform::SetMode(common::RemoveBackslash(folder), 0700);  // judged below
     }
-    return CZkBkConfig::IsUsableTempFolder(folder);
+    return CZkBkConfig::IsUsableTempFolder(folder) &&
+           (!makePrivate || platform::IsOwnFolder(common::RemoveBackslash(folder), true));
 }
 
 // The *.fsh files of a folder (any case of the extension), by name.
@@ -84,7 +85,7 @@ void FillDriveInfo(CDiskDrive& record, const platform::Drive& drive) {
 
 // ---- Temporary folder -----------------------------------------------------------------------
 
-std::string CZkBkConfig::GetSystemTempFolder() { return common::AddBackslash(platform::TempFolder()) + kTempName; }
+std::string CZkBkConfig::GetSystemTempFolder() { return common::AddBackslash(platform::ProgramTempFolder()); }
 
 std::string CZkBkConfig::GetTempFolder() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);

@@ -8,6 +8,7 @@
 #include <QMimeType>
 
 #include "projects/filetypes/FileMask.h"
+#include "platform/core/TextParts.h"
 
 std::mutex RegisteredFileTypes::s_lock;
 std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::s_current =
@@ -20,12 +21,6 @@ struct RegisteredType {
     std::string description;
     std::string iconName;  // the type's icon and its generic icon, as an icon location
 };
-
-std::string TrimRight(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
-    return text;
-}
 
 // Every suffix once, the first type that claims it wins; the database lists types by name.
 std::vector<RegisteredType> ReadMimeDatabase() {
@@ -43,7 +38,7 @@ std::vector<RegisteredType> ReadMimeDatabase() {
             const std::string generic = type.genericIconName().toStdString();
             if (!generic.empty() && generic != icon)
                 icon += (icon.empty() ? "" : ",") + generic;
-            result.push_back({lower, TrimRight(type.comment().toStdString()), icon});
+            result.push_back({lower, std::string(platform::TrimSpace(type.comment().toStdString(), platform::TrimEnds::Back)), icon});
         }
     }
     std::sort(result.begin(), result.end(),

@@ -5,6 +5,7 @@
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "platform/core/TextParts.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/project/CBkProject.h"
@@ -40,10 +41,7 @@ std::optional<std::string> ReadStatusFile(const std::string& path) {
 }
 
 std::string Field(const std::string& text, int n) {
-    std::string field = common::GetToken(text, n, ";");
-    const size_t end = field.find_last_not_of(" \t\r\n\v\f");
-    field.erase(end == std::string::npos ? 0 : end + 1);
-    return field;
+    return std::string(platform::TrimSpace(common::GetToken(text, n, ";"), platform::TrimEnds::Back));
 }
 
 Time TimeField(const std::string& field) { return field.empty() ? Time::Empty() : common::ParseDateTime(field); }

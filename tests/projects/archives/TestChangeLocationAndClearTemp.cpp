@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/FilesFolders.h"
+#include "common/PathText.h"
 #include "platform/core/FileUtil.h"
 #include "projects/archives/CBkArchiveEntry.h"
 #include "tests/projects/archives/ArchivesTestSupport.h"
@@ -128,12 +129,20 @@ protected:
 TEST_F(ClearTempTest, EmptiesOnlyTheProgramsOwnFoldersAndKeepsTheSelectedOne) {
     config.iTempType = projects::TempFolderType::InBackupFolder;
     config.sTempFolder = dir / "chosen";
-    for (const char* file : {"bk/Temp/$QuentoBackup/a.tmp", "bk/Temp/$QuentoBackup/sub/b.tmp",
-                             "old/Temp/$QuentoBackup/c.tmp", "chosen/$QuentoBackup/d.tmp",
-                             "systmp/$QuentoBackup/e.tmp",
-                             // the user's files beside the program's folders
-                             "bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
-                             "outside/sentinel"})
+    // This home's folder in the system's temporary folder, and the one of another home there.
+    const std::string systemTemp = common::RemoveBackslash(CZkBkConfig::GetSystemTempFolder()).substr(dir.Path().size() + 1);
+    std::string otherTemp;
+    {
+        testsupport::EnvGuard otherHome("QUENTOBACKUP_HOME", dir / "other-home");
+        otherTemp = common::RemoveBackslash(CZkBkConfig::GetSystemTempFolder()).substr(dir.Path().size() + 1);
+    }
+    ASSERT_EQ(systemTemp.rfind("systmp/", 0), 0u) << systemTemp;
+    for (const std::string& file : std::vector<std::string>{"bk/Temp/$QuentoBackup/a.tmp", "bk/Temp/$QuentoBackup/sub/b.tmp",
+                                    "old/Temp/$QuentoBackup/c.tmp", "chosen/$QuentoBackup/d.tmp",
+                                    systemTemp + "/e.tmp",
+                                    // the user's files beside the program's folders, another home's work
+                                    "bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
+                                    "outside/sentinel", otherTemp + "/f.tmp", "systmp/$QuentoBackup/g.tmp"})
         Touch(file);
     fs::create_directory_symlink(dir / "outside", dir / "old/Temp/$QuentoBackup/link");
     LoadLocations();
@@ -143,10 +152,11 @@ TEST_F(ClearTempTest, EmptiesOnlyTheProgramsOwnFoldersAndKeepsTheSelectedOne) {
     EXPECT_TRUE(Exists("bk/Temp/$QuentoBackup"));
     EXPECT_TRUE(common::IsDirEmpty(dir / "bk/Temp/$QuentoBackup"));
     // The other candidates are emptied and removed; a link inside goes, not what it points to.
-    for (const char* gone : {"old/Temp/$QuentoBackup", "chosen/$QuentoBackup", "systmp/$QuentoBackup"})
+    for (const std::string& gone : std::vector<std::string>{"old/Temp/$QuentoBackup", "chosen/$QuentoBackup", systemTemp})
         EXPECT_FALSE(Exists(gone)) << gone;
-    for (const char* kept : {"bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
-                             "outside/sentinel", "outside-temp/$QuentoBackup/sentinel"})
+    for (const std::string& kept : std::vector<std::string>{"bk/Temp/user.txt", "old/Temp/user.txt", "chosen/user.txt", "systmp/user.txt",
+                                    "outside/sentinel", "outside-temp/$QuentoBackup/sentinel", otherTemp + "/f.tmp",
+                                    "systmp/$QuentoBackup/g.tmp"})
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "common/PathText.h"
 #include "platform/core/SystemTree.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "tests/support/EnvGuard.h"
@@ -39,7 +41,7 @@ CDiskDrive Drive(const std::string& name, DriveType type, int disabled = 0) {
 
 TEST_F(ServicesTest, TempFolderByTypeAndItsFallbacks) {
     CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
-    const std::string systemTemp = m_dir / "tmp/$QuentoBackup/";
+    const std::string systemTemp = CZkBkConfig::GetSystemTempFolder();
 
     config.iTempType = TempFolderType::System;
     EXPECT_EQ(config.GetTempFolder(), systemTemp);
@@ -70,10 +72,31 @@ TEST_F(ServicesTest, TempFolderByTypeAndItsFallbacks) {
 
     // The system one unusable too: the program home's own folder.
     fs::remove_all(systemTemp);
-    fs::create_directory_symlink(m_dir / "victim", m_dir / "tmp/$QuentoBackup");
+    fs::create_directory_symlink(m_dir / "victim", common::RemoveBackslash(systemTemp));
     EXPECT_EQ(config.GetTempFolder(), m_dir / "home/$QuentoBackup/");
     EXPECT_TRUE(fs::is_directory(m_dir / "home/$QuentoBackup"));
     EXPECT_TRUE(fs::is_directory(m_dir / "victim"));
+}
+
+// Two program homes on one machine (two users, or a test beside the real home) each empty their
+// temporary folder at start: they must never share one.
+TEST_F(ServicesTest, EachProgramHomeHasASystemTempFolderOfItsOwn) {
+    std::vector<std::string> folders;
+    for (const char* home : {"home", "other-home"}) {
+        m_env.Set("QUENTOBACKUP_HOME", m_dir / home);
+        CZkBkConfig config(m_dir / home + "/QuentoBackup.ini");
+        config.iTempType = TempFolderType::System;
+        const std::string folder = config.GetTempFolder();
+        EXPECT_EQ(folder, CZkBkConfig::GetSystemTempFolder());
+        EXPECT_EQ(folder.rfind(m_dir / "tmp/", 0), 0u) << folder;
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        folders.push_back(folder);
+    }
+    EXPECT_NE(folders[0], folders[1]);
 }
 
 TEST_F(ServicesTest, UsableTempFolders) {
