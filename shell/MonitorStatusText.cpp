@@ -1,8 +1,8 @@
 #include "shell/MonitorStatusText.h"
 
 #include <cinttypes>
-#include <cstdio>
 
+#include "common/FormatText.h"
 #include "common/SizeDateText.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -11,13 +11,6 @@ namespace {
 
 constexpr uint32_t kFinishing = 0x800;
 
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
 }  // namespace
 
 std::string ShortStatusText(uint32_t state, int percent) {
@@ -25,8 +18,8 @@ std::string ShortStatusText(uint32_t state, int percent) {
         return (state & CBkRunControl::kFailed) ? "No activo , FALLÓ" : "No activo";
     const bool paused = (state & CBkRunControl::kPaused) != 0;
     if (state & CBkRunControl::kRestoring)
-        return Format(paused ? "Pause, Restoring %d%s complete" : "Restoring %d%s complete", percent, "%");
-    return Format(paused ? "Pause, Backup %d%s completo" : "Backup %d%s completo", percent, "%");
+        return common::FormatText(paused ? "Pause, Restoring %d%s complete" : "Restoring %d%s complete", percent, "%");
+    return common::FormatText(paused ? "Pause, Backup %d%s completo" : "Backup %d%s completo", percent, "%");
 }
 
 std::string ProgressStatusText(uint32_t state, int percent, int64_t files, int64_t bytes) {
@@ -36,20 +29,20 @@ std::string ProgressStatusText(uint32_t state, int percent, int64_t files, int64
     const std::string size = common::FormatSize(static_cast<uint64_t>(bytes < 0 ? 0 : bytes), "%M (%B %b)");
     const auto count = static_cast<long long>(files);
     if (state & CBkRunControl::kRestoring)
-        return Format(paused ? "Pause, Restoring %d%s complete" : "Restoring %d%s complete", percent, "%");
+        return common::FormatText(paused ? "Pause, Restoring %d%s complete" : "Restoring %d%s complete", percent, "%");
     if (state & CBkRunControl::kInitialising)
-        return Format(paused ? "Pause, Initializing %d%% complete" : "Initializing %d%% complete", percent);
+        return common::FormatText(paused ? "Pause, Initializing %d%% complete" : "Initializing %d%% complete", percent);
     if (state & CBkRunControl::kLoadingFileList)
-        return Format(paused ? "Pause, Loading files list %d%% complete" : "Loading files list %d%% complete", percent);
+        return common::FormatText(paused ? "Pause, Loading files list %d%% complete" : "Loading files list %d%% complete", percent);
     if (state & CBkRunControl::kSelectingFiles)
-        return Format(paused ? "Pause, Selecting %lld files, size %s" : "Selecting %lld files, size %s", count,
+        return common::FormatText(paused ? "Pause, Selecting %lld files, size %s" : "Selecting %lld files, size %s", count,
                       size.c_str());
     if (state & CBkRunControl::kCheckingFiles)
-        return Format(paused ? "Pause, Checking %lld files, size %s" : "Checking %lld files, size %s", count,
+        return common::FormatText(paused ? "Pause, Checking %lld files, size %s" : "Checking %lld files, size %s", count,
                       size.c_str());
     if (state & kFinishing)
-        return Format(paused ? "Pausa, Terminando %d%% completo" : "Terminando %d%% completo", percent);
-    return Format(paused ? "Pause, Backup %d%% completo, %lld files, size %s" : "Backup %d%% completo, %lld files, size %s",
+        return common::FormatText(paused ? "Pausa, Terminando %d%% completo" : "Terminando %d%% completo", percent);
+    return common::FormatText(paused ? "Pause, Backup %d%% completo, %lld files, size %s" : "Backup %d%% completo, %lld files, size %s",
                   percent, count, size.c_str());
 }
 
