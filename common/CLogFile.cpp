@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 
 namespace {
 
@@ -10,7 +11,51 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kStampFormat = "%d/%m/%Y %H:%M:%S  ";
 constexpr int64_t kCutBlock = 64 * 1024;
 
+bool IsEscaped(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A backslash that a reader would take as the start of an escape is doubled.
+bool StartsEscape(std::string_view text, size_t next) {
+    if (next >= text.size())
+        return false;
+    const char c = text[next];
+    return c == '\\' || c == 'n' || c == 'r' || c == 't' || c == 'x' || IsEscaped(static_cast<unsigned char>(c)) ||
+           platform::Utf8SequenceLength(text, next) == 0;
+}
+
 }  // namespace
+
+namespace common {
+
+std::string EscapeLogText(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = platform::Utf8SequenceLength(text, i);
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (IsEscaped(c) || length == 0)
+            out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        else if (c == '\\' && StartsEscape(text, i + 1))
+            out += "\\\\";
+        else
+            out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace common
 
 CLogFile::CLogFile(uint32_t lockTimeoutMs) : m_lockTimeoutMs(lockTimeoutMs) {}
 
@@ -27,7 +72,8 @@ bool CLogFile::Open(const std::string& path) {
         m_dropped = 0;
     }
     m_lock = std::make_unique<SharedFileLock>(path);
-    m_open = m_file.OpenReadWrite(path);
+    m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
+                         platform::AtomicFile::kNewFileMode);
     // Other processes may be writing the log: the cut waits for the lock, and when the lock is
     // busy it is left to the next Flush.
     if (m_open && m_lock->Lock(m_lockTimeoutMs) == platform::WaitResult::Signalled) {
@@ -56,7 +102,7 @@ void CLogFile::AddLine(const std::string& text) {
     std::lock_guard guard(m_queueMutex);
     // Stamped under the queue lock, so the stamps of one file never run backwards.
     m_lastTime = platform::Time::Now();
-    m_pending.push_back(m_lastTime.Format(kStampFormat) + text);
+    m_pending.push_back(m_lastTime.Format(kStampFormat) + common::EscapeLogText(text));
     DropOldestBeyondLimit();
 }
 

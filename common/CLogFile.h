@@ -4,8 +4,9 @@
 // stamp by AddLine and written out by Flush in one block; every flush also keeps the file under
 // its size limit by dropping the oldest bytes.
 //
-// Line format: "%d/%m/%Y %H:%M:%S", two blanks, the caller's text unchanged, CR LF. Project
-// messages are texts of the form "#%s#PRJ#%s#%s" (type letter N, D, W or E; project; message).
+// Line format: "%d/%m/%Y %H:%M:%S", two blanks, the caller's text escaped (EscapeLogText), CR LF.
+// Project messages are texts of the form "#%s#PRJ#%s#%s" (type letter N, D, W or E; project;
+// message).
 //
 // No call waits on the file lock without limit: AddLine never touches the file lock, and a
 // Flush that cannot take it in time keeps its lines queued for the next Flush. While the file
@@ -20,11 +21,24 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/SharedFile.h"
 #include "platform/core/File.h"
 #include "platform/core/Time.h"
+
+namespace common {
+
+// A text as one log line: names of files come from anywhere, and a name with a line break must not
+// write a line of its own. Control characters are written \n, \r, \t or \xHH (HH: upper-case hex),
+// and so is each byte that is not part of valid UTF-8; valid UTF-8 stays as it is. A backslash is
+// doubled only where a reader would otherwise take it for the start of an escape (before n, r, t,
+// x, a backslash or an escaped byte), so paths with a lone backslash read as typed. A reader undoes
+// \\ \n \r \t \xHH and takes any other backslash as it stands.
+std::string EscapeLogText(std::string_view text);
+
+}  // namespace common
 
 class CLogFile {
 public:

@@ -1,5 +1,7 @@
 #include "common/CZkErrorCounter.h"
 
+#include "platform/core/FileUtil.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -24,7 +26,8 @@ bool CZkErrorCounter::Open(const std::string& path) {
     m_lock = std::make_unique<SharedFileLock>(path);
     // A busy lock does not stop the start-up: the file is then read as it stands.
     const bool locked = m_lock->Lock(kLockTimeoutMs) == platform::WaitResult::Signalled;
-    m_open = m_file.OpenReadWrite(path);
+    m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
+                         platform::AtomicFile::kNewFileMode);
     Read();
     if (locked)
         m_lock->Unlock();

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -131,16 +133,84 @@ TEST(CLogFile, BothProgramLogsReadBackLineForLineAcrossRuns) {
     EXPECT_EQ(Texts(dir.ReadFile("config.log")), configLines);
 }
 
-TEST(CLogFile, TextWithLineBreaksSpansLinesWithOneStamp) {
+// What a reader of the log (a person, the log viewer) undoes: \n \r \t \xHH, and \\ for a backslash.
+std::string UnescapeLogText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += '\\';
+        }
+    }
+    return out;
+}
+
+// A name with a line break must not write a second, well-formed line of its own into the log.
+TEST(CLogFile, ControlCharactersAreEscapedSoEveryTextStaysOneLine) {
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"file a\n13/12/2026 09:00:00  #E#PRJ#Docs#forged", "file a\\n13/12/2026 09:00:00  #E#PRJ#Docs#forged"},
+        {"primera\r\nsegunda", "primera\\r\\nsegunda"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0bell\x07" "del\x7f" "esc\x1b", 17), "nul\\x00bell\\x07del\\x7Fesc\\x1B"},
+        {"caf\xe9 \xff", "caf\\xE9 \\xFF"},                // bytes that are not UTF-8
+        {"a\xc3\xb1o \xe2\x82\xac", "a\xc3\xb1o \xe2\x82\xac"},  // UTF-8 stays as it is
+        {"/srv/a\\b c\\", "/srv/a\\b c\\"},               // a lone backslash stays single
+        {"C:\\temp\\new \\x41", "C:\\\\temp\\\\new \\\\x41"},  // doubled where it would read as an escape
+        {"two \\\\ and \\\n", "two \\\\\\ and \\\\\\n"},
+    };
     testsupport::TempDir dir;
     CLogFile log;
     ASSERT_TRUE(log.Open(dir / "backup.log"));
-    log.AddLine("primera\r\nsegunda");
+    std::vector<std::string> logged;
+    for (const auto& c : cases) {
+        log.AddLine(c.text);
+        logged.push_back(c.logged);
+        EXPECT_EQ(UnescapeLogText(c.logged), c.text) << c.logged;
+    }
     ASSERT_TRUE(log.Flush());
-    const std::vector<std::string> lines = Lines(dir.ReadFile("backup.log"));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(IsStamped(lines[0]));
-    EXPECT_EQ(lines[1], "segunda");
+    EXPECT_EQ(Texts(dir.ReadFile("backup.log")), logged);
+}
+
+// Every text comes back from its line exactly: no two texts are logged alike.
+TEST(CLogFile, EscapedTextsReadBackExactly) {
+    std::mt19937 random(20);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 12, '\0');
+        for (char& c : text) {
+            const char pool[] = {'\\', 'n', 'x', '4', '\n', '\r', '\t', '\x01', '\xc3', '\xb1', '\xff', 'a'};
+            c = pool[random() % sizeof pool];
+        }
+        const std::string escaped = common::EscapeLogText(text);
+        EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos) << escaped;
+        EXPECT_EQ(UnescapeLogText(escaped), text) << escaped;
+    }
+}
+
+// The log names the user's files and folders: it is the user's alone, whatever the umask.
+TEST(CLogFile, ANewLogIsPrivateToTheUser) {
+    testsupport::TempDir dir;
+    const mode_t mask = umask(022);
+    CLogFile log;
+    const bool opened = log.Open(dir / "backup.log");
+    umask(mask);
+    ASSERT_TRUE(opened);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "backup.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(CLogFile, AppendsToAnExistingFile) {
