@@ -52,7 +52,9 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
     ZipEntryRecord e;
     e.name = EntryName(info.nameInArchive, source.IsFolder());
     e.rawName = e.name;
-    if (HasNonAscii(e.name))
+    // A name that is not UTF-8 goes as its bytes without the flag, as zip and 7z store it: under the
+    // flag, strict readers (Python's zipfile) refuse the whole archive.
+    if (HasNonAscii(e.name) && IsValidUtf8(e.name))
         e.flag |= kFlagUtf8;
     e.versionMadeBy = (kHostUnix << 8) | kMadeByVersion;
     const time_t mtime = info.modificationTime >= 0 ? info.modificationTime : source.ModificationTime();

@@ -236,7 +236,9 @@ void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central) {
 std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra) {
     std::string name;
     std::string_view body;
-    if ((flag & kFlagUtf8) || ((versionMadeBy >> 8) == kHostUnix && IsValidUtf8(raw))) {
+    // Names made on Unix without the flag are the file system's bytes, UTF-8 or not: they come back
+    // as they were stored, as zip and unzip take them.
+    if ((flag & kFlagUtf8) || (versionMadeBy >> 8) == kHostUnix) {
         name = std::string(raw);
     } else if (FindExtraField(extra, kExtraUnicodePath, body) && body.size() > 5 && body[0] == 1) {
         ByteReader r(body);

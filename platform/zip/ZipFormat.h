@@ -90,6 +90,5 @@ time_t DosToUnixTime(uint16_t dosDate, uint16_t dosTime);
 
 // A name stored without the UTF-8 flag, read as code page 437.
 std::string Cp437ToUtf8(std::string_view raw);
-bool IsValidUtf8(std::string_view s);
 
 }  // namespace platform::zip

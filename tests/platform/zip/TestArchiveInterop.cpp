@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -150,6 +152,66 @@ open(sys.argv[1], 'wb').write(data)
     EXPECT_EQ(info.GetName(), "dir/sub/file.txt");
     EXPECT_TRUE(reader.ArchiveExtractEntry(1, dir / "out"));
     EXPECT_EQ(dir.ReadFile("out/dir/sub/file.txt"), "content of dir\\sub\\file.txt");
+}
+
+// File names on Linux are bytes: one that is not UTF-8 (a Latin-1 name from an old disk) is stored
+// as those bytes without the UTF-8 flag, as zip and 7z store it, so that every peer opens the
+// archive and the name comes back byte for byte.
+TEST(OurArchiveNames, NamesThatAreNotUtf8AreStoredAsTheirBytes) {
+    testsupport::TempDir dir;
+    const Tree tree = {{"caf\xe9.txt", "latin-1"},
+                       {"d\xed" "a/inner.txt", "in a folder not UTF-8"},
+                       {"over\xc0\xaflong.txt", "an overlong slash"},
+                       {"a\xc3\xb1o.txt", "UTF-8"},
+                       {"plain.txt", "ASCII"}};
+    WriteTree(dir / "src", tree);
+    const std::string archive = dir / "names.zip";
+    WriteArchive(archive, dir / "src", tree, ArchiveCompression::deflate, ArchiveEncryption::none, "");
+
+    // Python reads a name without the flag as code page 437: encoded back, it gives the bytes.
+    const char* const script = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+if z.testzip() is not None:
+    sys.exit('bad entry')
+for i in z.infolist():
+    utf8 = bool(i.flag_bits & 0x800)
+    raw = i.filename.encode('utf-8' if utf8 else 'cp437')
+    print(('U ' if utf8 else 'B ') + raw.hex())
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {archive}, &out), 0) << out;
+    std::set<std::string> expected;
+    for (const auto& [name, content] : tree) {
+        std::string hex;
+        for (unsigned char c : name) {
+            static const char* kHex = "0123456789abcdef";
+            hex += {kHex[c >> 4], kHex[c & 15]};
+        }
+        expected.insert(std::string(name == "a\xc3\xb1o.txt" ? "U " : "B ") + hex);
+    }
+    std::set<std::string> listed;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("B ", 0) == 0 || line.rfind("U ", 0) == 0)
+            listed.insert(line);
+    }
+    EXPECT_EQ(listed, expected) << out;
+
+    EXPECT_EQ(RunProgram({"7z", "t", archive}, &out), 0) << out;
+    // (unzip drops a byte 0xFF from every name, its own archives' too: not used here)
+    EXPECT_EQ(RunProgram({"unzip", "-t", archive}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"unzip", "-q", "-d", dir / "unzip", archive}, &out), 0) << out;
+    EXPECT_EQ(ReadTree(dir / "unzip"), tree);
+
+    ArchiveObject reader;
+    ASSERT_TRUE(reader.ArchiveOpen(archive));
+    ArchiveEntryInfo info;
+    for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i)
+        EXPECT_TRUE(info.IsDirectory() || tree.count(info.GetName()) == 1) << info.GetName();
+    for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i)
+        EXPECT_TRUE(reader.ArchiveExtractEntry(i, dir / "ours"));
+    EXPECT_EQ(ReadTree(dir / "ours"), tree);
 }
 
 // An archive made on Unix with only the Unix mode (Python's zipfile) gets the attribute word the
