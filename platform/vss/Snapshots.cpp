@@ -2,11 +2,16 @@
 
 #include <btrfsutil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/Mounts.h"
+#include "platform/core/Processes.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
@@ -28,7 +33,42 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
+// CAP_SYS_ADMIN in the effective set.
+bool IsPrivileged() {
+    constexpr unsigned kCapSysAdmin = 21;
+    const std::string mask = OwnStatusField("CapEff");
+    uint64_t capabilities = 0;
+    const auto [end, error] = std::from_chars(mask.data(), mask.data() + mask.size(), capabilities, 16);
+    return error == std::errc() && ((capabilities >> kCapSysAdmin) & 1) != 0;
+}
+
+bool HasOption(const std::string& options, std::string_view option) {
+    for (size_t start = 0; start <= options.size();) {
+        const size_t end = std::min(options.find(',', start), options.size());
+        if (std::string_view(options).substr(start, end - start) == option)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+SnapshotDeleteFacts FactsOf(const std::string& folder) {
+    SnapshotDeleteFacts facts;
+    facts.privileged = IsPrivileged();
+    const std::optional<MountInfo> mount = FindMount(folder);
+    facts.userSubvolRmAllowed =
+        mount && (HasOption(mount->superOptions, "user_subvol_rm_allowed") || HasOption(mount->options, "user_subvol_rm_allowed"));
+    struct stat info {};
+    facts.ownsWritableVolume =
+        stat(folder.c_str(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IWUSR | S_IXUSR)) == (S_IWUSR | S_IXUSR);
+    return facts;
+}
+
 }  // namespace
+
+bool CanDeleteSnapshots(const SnapshotDeleteFacts& facts) {
+    return facts.privileged || (facts.userSubvolRmAllowed && facts.ownsWritableVolume);
+}
 
 Result<std::string> VolumePathName(const std::string& path) {
     if (path.empty() || path.front() != '/')
@@ -58,8 +98,13 @@ Status CheckSnapshotSource(const std::string& volume) {
     const std::string folder = WithoutTrailingSlash(volume);
     errno = 0;
     const btrfs_util_error error = btrfs_util_is_subvolume(folder.c_str());
-    if (error == BTRFS_UTIL_OK)
-        return {};
+    if (error == BTRFS_UTIL_OK) {
+        if (CanDeleteSnapshots(FactsOf(folder)))
+            return {};
+        return Error("taking a snapshot of", volume, EOPNOTSUPP,
+                     "not supported for this user: only the super user, or the volume's owner where it is mounted "
+                     "with user_subvol_rm_allowed, can delete the snapshot again");
+    }
     if (error == BTRFS_UTIL_ERROR_NOT_BTRFS) {
         const std::optional<MountInfo> mount = FindMount(folder);
         return Error("taking a snapshot of", volume, EOPNOTSUPP,
@@ -81,7 +126,18 @@ Status CreateReadOnlySnapshot(const std::string& volume, const std::string& snap
 
 Status DeleteSnapshot(const std::string& snapshot) {
     errno = 0;
-    const btrfs_util_error error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+    btrfs_util_error error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+    // Without CAP_SYS_ADMIN the kernel wants write access to the snapshot, refused while it is
+    // read-only (EROFS): its owner can lift that.
+    if (error != BTRFS_UTIL_OK && errno == EROFS) {
+        errno = 0;
+        if (btrfs_util_set_subvolume_read_only(snapshot.c_str(), false) == BTRFS_UTIL_OK) {
+            errno = 0;
+            error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+        } else {
+            errno = EROFS;
+        }
+    }
     if (error != BTRFS_UTIL_OK)
         return BtrfsError("deleting the snapshot", snapshot, error);
     return {};

@@ -17,16 +17,29 @@ namespace platform::vss {
 // path can be read in a snapshot of the volume under the same names.
 Result<std::string> VolumePathName(const std::string& path);
 
-// Success when a snapshot can be taken of the folder: it is the top of a btrfs subvolume.
-// Otherwise the error's system code is EOPNOTSUPP and its reason says why ("not supported on
-// ext4"), or it carries the system's reason when the folder cannot be examined.
+// Success when a snapshot can be taken of the folder and this user can delete it again: it is the
+// top of a btrfs subvolume, and CanDeleteSnapshots holds there. Otherwise the error's system code
+// is EOPNOTSUPP and its reason says why ("not supported on ext4"), or it carries the system's
+// reason when the folder cannot be examined.
 Status CheckSnapshotSource(const std::string& volume);
+
+// What decides whether this process can delete a snapshot it makes of a volume. The kernel lets
+// any owner of a subvolume snapshot it, but deleting a subvolume needs CAP_SYS_ADMIN, or the mount
+// option user_subvol_rm_allowed together with write access to the snapshot, which is read-only
+// until its owner clears the flag. A snapshot this user cannot delete would stay in the volume.
+struct SnapshotDeleteFacts {
+    bool privileged = false;           // CAP_SYS_ADMIN
+    bool userSubvolRmAllowed = false;  // the volume's mount option
+    bool ownsWritableVolume = false;   // the volume's top folder is this user's, with write and search for its owner
+};
+bool CanDeleteSnapshots(const SnapshotDeleteFacts& facts);
 
 // Makes a read-only snapshot of the volume at `snapshot` (a path that does not exist yet, on the
 // same btrfs file system).
 Status CreateReadOnlySnapshot(const std::string& volume, const std::string& snapshot);
 
-// Deletes a snapshot made by CreateReadOnlySnapshot, read-only as it is.
+// Deletes a snapshot made by CreateReadOnlySnapshot, read-only as it is (an ordinary user's is made
+// writable first, which only its owner can).
 Status DeleteSnapshot(const std::string& snapshot);
 
 // True when the folder is a btrfs subvolume or snapshot (tests and clean-up checks).

@@ -11,7 +11,7 @@
 namespace testsupport {
 
 LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label,
-                     const std::string& fsType)
+                     const std::string& fsType, const std::string& options)
     : m_image(dir / ("volume-" + fsType + ".img")), m_mountPoint(mountPoint) {
     if (geteuid() != 0) {
         m_skip = "not root: loop devices and mounts need root";
@@ -32,7 +32,7 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
     }
     m_device = device.substr(0, device.find('\n'));
     mkdir(m_mountPoint.c_str(), 0755);
-    if (mount(m_device.c_str(), m_mountPoint.c_str(), fsType.c_str(), 0, nullptr) != 0) {
+    if (mount(m_device.c_str(), m_mountPoint.c_str(), fsType.c_str(), 0, options.empty() ? nullptr : options.c_str()) != 0) {
         m_skip = "mounting a loop device is refused on this machine";
         return;
     }

@@ -11,9 +11,10 @@ namespace testsupport {
 
 class LoopMount {
 public:
-    // Makes the image and mounts it at `mountPoint` (created when missing).
+    // Makes the image and mounts it at `mountPoint` (created when missing), with the file system's
+    // own mount options (`options`, as mount -o takes them: "user_subvol_rm_allowed").
     LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label = "QB_LABEL",
-              const std::string& fsType = "ext4");
+              const std::string& fsType = "ext4", const std::string& options = "");
     ~LoopMount();
     LoopMount(const LoopMount&) = delete;
     LoopMount& operator=(const LoopMount&) = delete;

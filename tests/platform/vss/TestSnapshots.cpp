@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/vss/Snapshots.h"
 #include "tests/support/LoopMount.h"
@@ -136,4 +141,86 @@ TEST_F(SnapshotTest, StaleSnapshotsAreThoseOfEndedProcessesOnly) {
     const platform::Result<size_t> none = platform::vss::RemoveStaleSnapshots(m_dir / "no-such-volume");
     ASSERT_TRUE(none.Ok());
     EXPECT_EQ(*none, 0u);
+}
+
+// The kernel lets an ordinary user make a snapshot of a subvolume they own, but delete one only
+// where the volume is mounted with user_subvol_rm_allowed, and only after clearing its read-only
+// flag, which needs the owner. A snapshot nobody can delete would stay in the volume for good.
+TEST(SnapshotRights, OnlyWhereTheUserCanAlsoDeleteTheSnapshot) {
+    const struct {
+        bool privileged;
+        bool userSubvolRmAllowed;
+        bool ownsWritableVolume;
+        bool canDelete;
+    } cases[] = {
+        {true, false, false, true},  {true, true, true, true},    {false, false, true, false},
+        {false, true, false, false}, {false, true, true, true},   {false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::vss::CanDeleteSnapshots({c.privileged, c.userSubvolRmAllowed, c.ownsWritableVolume}),
+                  c.canDelete)
+            << c.privileged << c.userSubvolRmAllowed << c.ownsWritableVolume;
+    }
+}
+
+namespace {
+
+// What an ordinary user who owns a btrfs subvolume meets: 0 when the snapshot was checked, made and
+// deleted; 10 when it was refused as not supported; 11 or 12 when making or deleting it failed;
+// 13 when the check failed otherwise; 14 when the user could not be taken on.
+int SnapshotAsNobody(const std::string& volume) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        return 14;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(14);
+        const platform::Status check = platform::vss::CheckSnapshotSource(volume);
+        if (!check.Ok())
+            _exit(check.GetError().SystemCode() == EOPNOTSUPP ? 10 : 13);
+        const std::string snapshot = volume + ".snap-of-nobody";
+        if (!platform::vss::CreateReadOnlySnapshot(volume, snapshot).Ok())
+            _exit(11);
+        _exit(platform::vss::DeleteSnapshot(snapshot).Ok() && !std::filesystem::exists(snapshot) ? 0 : 12);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(SnapshotRights, AnOrdinaryUserSnapshotsOnlyWhereTheMountLetsThemDelete) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no user nobody to act as";
+    const struct {
+        const char* options;
+        int outcome;
+    } cases[] = {{"", 10}, {"user_subvol_rm_allowed", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        testsupport::TempDir dir;
+        testsupport::LoopMount btrfs(dir, dir / "btrfs", "QB_USER", "btrfs", c.options);
+        if (!btrfs.Skip().empty())
+            GTEST_SKIP() << btrfs.Skip();
+        const std::string volume = btrfs.MountPoint() + "/data/";
+        ASSERT_EQ(RunProgram({"btrfs", "subvolume", "create", volume}), 0);
+        ASSERT_EQ(chown(volume.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);  // the user reaches the volume through it
+        EXPECT_EQ(SnapshotAsNobody(volume), c.outcome);
+        EXPECT_TRUE(std::filesystem::is_empty(volume)) << "a snapshot was left in the volume";
+    }
+}
+
+TEST_F(SnapshotTest, TheSuperUserSnapshotsWhereverBtrfsCan) {
+    const std::string volume = m_btrfs.MountPoint() + "/data/";
+    ASSERT_EQ(chown(volume.c_str(), 65534, 65534), 0);  // not the super user's: no matter
+    ASSERT_TRUE(platform::vss::CheckSnapshotSource(volume).Ok());
+    ASSERT_TRUE(platform::vss::CreateReadOnlySnapshot(volume, volume + ".snap").Ok());
+    EXPECT_TRUE(platform::vss::DeleteSnapshot(volume + ".snap").Ok());
 }
