@@ -288,7 +288,10 @@ void MailClient::MailSend() {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_sendTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(ssl ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // A login goes only through TLS: without STARTTLS the send is refused rather than the password
+    // sent in clear (CRAM-MD5 too, whose answer can be attacked offline).
+    const bool login = !m_login.empty();
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(ssl || login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.empty()) {
@@ -296,7 +299,7 @@ void MailClient::MailSend() {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
     }
-    if (!m_login.empty()) {
+    if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, m_login.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
     }
@@ -315,6 +318,10 @@ void MailClient::MailSend() {
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
 
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_USE_SSL_FAILED && login && !ssl)
+        throw ECSmtp(ECSmtp::tlsFailed, "The mail server " + endpoint +
+                                            " offers no STARTTLS: the login \"" + mail::CleanHeaderValue(m_login) +
+                                            "\" is not sent in clear, and the mail is not sent");
     if (result != CURLE_OK)
         throw Failure(result, mail::CleanHeaderValue(errorBuffer), endpoint, transfer, mail::CleanHeaderValue(m_login));
 }

@@ -4,7 +4,8 @@
 //
 // Security: with MailSecurity::Ssl the connection is TLS from its first byte (SMTPS, usually port
 // 465); with MailSecurity::None the client asks for STARTTLS when the server offers it and goes on
-// in plain text otherwise. Whenever TLS is used, the server's certificate and host name are
+// in plain text otherwise, but only without a login: a login is never sent in clear, so a server
+// that offers no STARTTLS gets no login and no mail (ECSmtp::tlsFailed, saying so). Whenever TLS is used, the server's certificate and host name are
 // verified against the system's CA store and, for a private server, the CA file set with
 // MailSetCaFile; a certificate that does not verify ends the send.
 //

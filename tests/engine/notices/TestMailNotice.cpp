@@ -116,7 +116,14 @@ TEST_F(MailNoticeTest, SentNoticeArrivesAsTheAccountAndTemplateSay) {
     options.login = "backup";
     options.password = "clave ñ";
     options.mechanisms = "PLAIN";
+    // A login is sent only through TLS.
+    options.tls = SmtpTestServer::Tls::StartTls;
+    options.certFile = m_dir / "server.pem";
+    options.keyFile = m_dir / "server.key";
+    std::string error;
+    ASSERT_TRUE(testsupport::MakeSelfSignedCertificate(options.certFile, options.keyFile, "IP:127.0.0.1", &error)) << error;
     StartServer(options);
+    m_account.sSmtpCAFile = options.certFile;
     m_account.sSmtpLogin = "backup";
     m_account.sSmtpPwd.SetPassword("clave ñ");
     const MailNotice notice = Notice();

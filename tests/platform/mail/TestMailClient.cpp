@@ -238,12 +238,16 @@ TEST_F(MailClientTest, LogsInWithTheMechanismTheServerOffers) {
         options.login = "backup";
         options.password = "s3cr3t ñ";
         options.mechanisms = mechanism;
+        options.tls = SmtpTestServer::Tls::StartTls;
+        options.certFile = Certs().cert;
+        options.keyFile = Certs().key;
         SmtpTestServer server(options, folder.Path());
         std::string error;
         ASSERT_TRUE(server.Start(&error)) << error;
 
         MailClient mail;
         Prepare(mail, server.Port());
+        mail.MailSetCaFile(Certs().cert);
         mail.MailSetLogin("backup");
         mail.MailSetPassword("s3cr3t ñ");
         mail.MailSend();
@@ -257,10 +261,14 @@ TEST_F(MailClientTest, WrongPasswordIsRefusedWithTheServersReplyAndWithoutThePas
     options.login = "backup";
     options.password = "right";
     options.mechanisms = "PLAIN";
+    options.tls = SmtpTestServer::Tls::StartTls;
+    options.certFile = Certs().cert;
+    options.keyFile = Certs().key;
     StartServer(options);
 
     MailClient mail;
     Prepare(mail, m_server->Port());
+    mail.MailSetCaFile(Certs().cert);
     mail.MailSetLogin("backup");
     mail.MailSetPassword("wrong-password");
     const ECSmtp e = SendExpectingFailure(mail);
@@ -270,6 +278,34 @@ TEST_F(MailClientTest, WrongPasswordIsRefusedWithTheServersReplyAndWithoutThePas
     EXPECT_NE(text.find("\"backup\""), std::string::npos) << text;
     EXPECT_EQ(text.find("wrong-password"), std::string::npos) << text;
     EXPECT_TRUE(m_server->Messages().empty());
+}
+
+// A login travels only inside TLS: to a server that offers no STARTTLS neither the login nor the
+// mail goes, and the reason says so.
+TEST_F(MailClientTest, ALoginIsNeverSentInClear) {
+    for (const char* mechanism : {"PLAIN", "LOGIN"}) {
+        SCOPED_TRACE(mechanism);
+        TempDir folder;
+        SmtpTestServer::Options options;
+        options.login = "backup";
+        options.password = "s3cr3t";
+        options.mechanisms = mechanism;
+        SmtpTestServer server(options, folder.Path());
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+
+        MailClient mail;
+        Prepare(mail, server.Port());
+        mail.MailSetLogin("backup");
+        mail.MailSetPassword("s3cr3t");
+        const ECSmtp e = SendExpectingFailure(mail);
+        EXPECT_EQ(e.GetCode(), ECSmtp::tlsFailed);
+        const std::string text = MailErrorText(e);
+        EXPECT_NE(text.find("STARTTLS"), std::string::npos) << text;
+        EXPECT_NE(text.find("not sent in clear"), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+        EXPECT_TRUE(server.Messages().empty());
+    }
 }
 
 TEST_F(MailClientTest, ServerThatNeverAnswersEndsInATimeOut) {
