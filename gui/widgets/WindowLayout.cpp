@@ -1,6 +1,7 @@
 #include "gui/widgets/WindowLayout.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScreen>
 #include <QTableView>
 #include <QTreeView>
@@ -24,66 +26,100 @@ namespace {
 
 CIniFile* g_appSettings = nullptr;
 
-// The frame's extra size over the client area; nothing while the window system has not told it.
-QSize FrameExtra(const QWidget* window) {
+// The frame around the client area; nothing while the window system has not told it.
+QMargins FrameMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
-    if (!handle)
-        return QSize(0, 0);
-    const QMargins frame = handle->frameMargins();
-    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    return handle ? handle->frameMargins() : QMargins();
 }
 
-// Qt places a top-level window by its frame but sizes it by its client area. Sizing a window by the
-// stored frame alone would make it larger by the frame at every run. Some window systems tell the
-// frame only once the window shows: then the client size is corrected at that time.
-class FrameSizeKeeper : public QObject {
-public:
-    static constexpr const char* kName = "qbFrameSizeKeeper";
+// The client rectangle that gives the window the frame wanted, for the frame's margins.
+using ClientRectFor = std::function<QRect(const QWidget* window, const QMargins& frame)>;
 
-    FrameSizeKeeper(QWidget* window, QSize frameSize) : QObject(window), m_window(window), m_frameSize(frameSize) {
+// The layout store keeps frames, and Qt places and sizes a top-level window by its client area. A
+// reparenting window manager tells the frame only once it has framed the shown window, so a window
+// placed before then is placed again, once, as soon as its frame is known: the frame then lies where
+// it was wanted, and what is saved from it is what is restored (no drift by a frame's width at each
+// opening).
+class FramePlacer : public QObject {
+public:
+    static constexpr const char* kName = "qbFramePlacer";
+
+    FramePlacer(QWidget* window, ClientRectFor clientRect, bool moves)
+        : QObject(window), m_window(window), m_clientRect(std::move(clientRect)), m_moves(moves) {
         setObjectName(kName);
+        // The frame comes after the widget's show: the window handle's expose and moves tell it.
+        m_handle = window->windowHandle();
+        if (m_handle)
+            m_handle->installEventFilter(this);
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (m_done || watched != m_window || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+        if (m_done || (watched != m_window && watched != m_handle) ||
+            (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Expose))
             return false;
-        const QSize extra = FrameExtra(m_window);
-        if (extra.width() <= 0 && extra.height() <= 0)
+        const QMargins frame = FrameMargins(m_window);
+        if (frame.isNull())
             return false;  // not framed yet
         m_done = true;
         m_window->removeEventFilter(this);
-        // A maximised window keeps its size; its normal size stays a frame's width too large.
-        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            m_window->resize(m_frameSize - extra);
+        if (m_handle)
+            m_handle->removeEventFilter(this);
+        // A maximised window keeps its place; it is placed when it is un-maximised.
+        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            const QRect client = m_clientRect(m_window, frame);
+            if (m_moves && client != m_window->geometry())
+                m_window->setGeometry(client);
+            else if (!m_moves && client.size() != m_window->size())
+                m_window->resize(client.size());
+        }
         deleteLater();
         return false;
     }
 
 private:
     QWidget* m_window;
-    QSize m_frameSize;
+    QPointer<QWindow> m_handle;
+    ClientRectFor m_clientRect;
+    bool m_moves;
     bool m_done = false;
 };
 
-// Puts the window's frame at `topLeft` and gives the frame `frameSize`; either may be missing.
-void PlaceFrame(QWidget* window, std::optional<QPoint> topLeft, std::optional<QSize> frameSize) {
-    if (topLeft)
-        window->move(*topLeft);
-    if (!frameSize)
-        return;
-    // A later placement replaces the pending correction of an earlier one.
-    for (QObject* old : window->findChildren<QObject*>(FrameSizeKeeper::kName, Qt::FindDirectChildrenOnly))
+// Places the window so that its frame gets what `clientRect` asks, now with the frame known so far
+// and again once the window system has told the real one; without `moves`, only sizes it (the
+// window system or Qt chooses its place).
+void PlaceByFrame(QWidget* window, const ClientRectFor& clientRect, bool moves) {
+    // A later placement replaces the pending one of an earlier placement.
+    for (QObject* old : window->findChildren<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
         delete old;
-    // Most window systems know the frame as soon as the window exists: make it now, so the window
-    // shows at its size rather than being corrected after it appeared.
+    // Some window systems know the frame as soon as the window exists: make it now, so the window
+    // shows at its place rather than being moved after it appeared.
     if (!window->testAttribute(Qt::WA_WState_Created))
         window->winId();
-    const QSize extra = FrameExtra(window);
-    window->resize(frameSize->expandedTo(QSize(0, 0)) - extra.expandedTo(QSize(0, 0)));
-    if (extra.width() <= 0 && extra.height() <= 0)
-        new FrameSizeKeeper(window, *frameSize);
+    const QMargins frame = FrameMargins(window);
+    const QRect client = clientRect(window, frame);
+    if (moves)
+        window->setGeometry(client);
+    else
+        window->resize(client.size());
+    if (frame.isNull())
+        new FramePlacer(window, clientRect, moves);
+}
+
+QSize Shrunk(const QSize& frameSize, const QMargins& frame) {
+    return (frameSize - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(QSize(0, 0));
+}
+
+// Puts the window's frame at `topLeft` and gives the frame `frameSize`; either may be missing.
+void PlaceFrame(QWidget* window, std::optional<QPoint> topLeft, std::optional<QSize> frameSize) {
+    PlaceByFrame(
+        window,
+        [topLeft, frameSize](const QWidget* placed, const QMargins& frame) {
+            const QPoint position = topLeft ? *topLeft + QPoint(frame.left(), frame.top()) : placed->pos();
+            return QRect(position, frameSize ? Shrunk(*frameSize, frame) : placed->size());
+        },
+        topLeft.has_value());
 }
 
 // Whether a top-left corner leaves the window within reach: on a screen, at least 10 pixels from its
