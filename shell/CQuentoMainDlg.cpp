@@ -27,6 +27,7 @@
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
+#include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
 #include "engine/notices/ResultMessageSink.h"
@@ -42,6 +43,7 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
+#include "shell/ProgramIcon.h"
 #include "shell/QtPrompter.h"
 
 namespace {
@@ -90,17 +92,13 @@ std::string OsVersionLine() {
     return line;
 }
 
-QPoint CentredOnScreen(const QSize& size) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-    return {screenSize.width() / 2 - size.width() / 2, screenSize.height() / 2 - size.height() / 2};
-}
-
 }  // namespace
 
 CQuentoMainDlg::CQuentoMainDlg(QWidget* parent, std::unique_ptr<CBkRunStarter> starter)
     : QDialog(parent), m_starter(std::move(starter)) {
     setWindowTitle(QString::fromUtf8("Corvane Diálogo"));
+    // Every window of the program shows the program's icon in its title.
+    QApplication::setWindowIcon(shell::ProgramIcon());
     auto* hide = new QPushButton(QStringLiteral("Ocultar"), this);
     hide->setDefault(true);
     auto* open = new QPushButton(QStringLiteral("Abrir Monitor"), this);
@@ -124,7 +122,7 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     if (m_started)
         return;
     m_started = true;
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    setWindowIcon(shell::ProgramIcon());
     m_programFolder = platform::ProgramHome() + "/";
     m_prompter = std::make_shared<shell::QtPrompter>();
     platform::ui::InstallPrompter(m_prompter);
@@ -146,7 +144,8 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     AddTrayIcon();
     if (m_core.IsFirstStart()) {
         QMetaObject::invokeMethod(this, [this] { OnCommand(kShowMonitor); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, [this] { OnCommand(kQuickStart); }, Qt::QueuedConnection);
+        // The quick start opens with the monitor when its page is installed; no message otherwise.
+        QMetaObject::invokeMethod(this, [this] { OpenHelpPage(kQuickStartHelpContext); }, Qt::QueuedConnection);
     }
     if (ready)
         QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
@@ -206,10 +205,10 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
         OnCommand(kShowMonitor);
         OnCommand(kQuickStart);
     } else if (word == shell::kManualStartWord) {
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confirmar"),
-                                    QString::fromUtf8("\"Corvane Inicio \" is already started.\rDesea abrir el "
-                                                      "\"Monitor de Tareas\" ?"),
-                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QMessageBox* box = gui::MakeMessageBox(
+            QMessageBox::Question, QStringLiteral("Confirmar"),
+            QString::fromUtf8("\"Corvane Inicio \" is already started.\rDesea abrir el \"Monitor de Tareas\" ?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogOwner());
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QMessageBox::finished, this, [this](int answer) {
             if (answer == QMessageBox::Yes)
@@ -221,8 +220,8 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
         const std::string text = "Comando Descono [" + shell::PrintableWord(word) + "]";
         m_core.BackupLog().AddLine("#W#" + text);
         m_core.BackupLog().Flush();
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
-                                    QMessageBox::Ok);
+        QMessageBox* box = gui::MakeMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                                                  QString::fromStdString(text), QMessageBox::Ok, DialogOwner());
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -240,7 +239,8 @@ void CQuentoMainDlg::OnCommand(int command) {
     case kHide: OnHideMainWindow(); break;
     case kMonitorClosed: m_monitor = nullptr; break;
     case kAbout: {
-        CZkBkAboutDlg about(m_monitor ? static_cast<QWidget*>(m_monitor.data()) : this);
+        CZkBkAboutDlg about(DialogOwner());
+        gui::PlaceDialog(&about, DialogOwner());
         about.m_openWebPage = [this] {
             QMetaObject::invokeMethod(this, [this] { OnCommand(kWebPage); }, Qt::QueuedConnection);
         };
@@ -333,7 +333,7 @@ void CQuentoMainDlg::OnShowMonitor() {
         if (gui::LoadWindowPlacement(rect, m_pSettings.get(), "BkMonitor", &maximized))
             gui::RestoreWindowPlacement(monitor, m_pSettings.get(), "BkMonitor");
         else
-            monitor->move(CentredOnScreen(monitor->size()));
+            gui::PlaceDialog(monitor, nullptr);
         if (maximized)
             monitor->showMaximized();
         else
@@ -349,11 +349,10 @@ void CQuentoMainDlg::OnShowMonitor() {
 void CQuentoMainDlg::OnAppExit() {
     const int running = m_core.ProjectManager() ? m_core.ProjectManager()->GetRunningCount() : 0;
     if (running > 0) {
-        QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
-                             QString::asprintf("%d task(s) is executed now. Stop it and exit?", running),
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                             m_monitor ? static_cast<QWidget*>(m_monitor.data()) : this);
-        if (question.exec() != QMessageBox::Yes)
+        if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                                  QString::asprintf("%d task(s) is executed now. Stop it and exit?", running),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  DialogOwner()) != QMessageBox::Yes)
             return;
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -409,8 +408,7 @@ void CQuentoMainDlg::CheckErrorWarning() {
         return;
     if (!m_errorWarning) {
         m_errorWarning = new CZkBkErrorWarnDlg();
-        m_errorWarning->adjustSize();
-        m_errorWarning->move(CentredOnScreen(m_errorWarning->size()));
+        gui::PlaceDialog(m_errorWarning, DialogOwner());
     }
     m_errorWarning->m_nErrorCount = count;
     m_errorWarning->m_notify = [this] {
@@ -448,7 +446,8 @@ void CQuentoMainDlg::OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item)
                               if (self)
                                   self->OnViewResultLog(std::move(owned));
                           }, Qt::QueuedConnection);
-                      });
+                      },
+                      DialogOwner());
 }
 
 void CQuentoMainDlg::OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item) {
@@ -459,16 +458,23 @@ void CQuentoMainDlg::OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item) {
         m_showLogView(m_core.ProgramPath("backup.log"), noTime ? nullptr : &item->time);
 }
 
-void CQuentoMainDlg::WinHelp(int context) {
+bool CQuentoMainDlg::OpenHelpPage(int context) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quentobackup/help/");
     const QString page = context == 0 ? QStringLiteral("index.html") : QString::number(context) + QStringLiteral(".html");
     const QString path = QFileInfo(folder + page).absoluteFilePath();
-    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CQuentoMainDlg::WinHelp(int context) {
+    if (OpenHelpPage(context) || m_helpMissingTold)
         return;
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(common::GetProgramText(52)),
-                                QStringLiteral("The help page is not installed: ") + path, QMessageBox::Ok,
-                                m_monitor ? static_cast<QWidget*>(m_monitor.data()) : nullptr);
+    m_helpMissingTold = true;
+    QMessageBox* box = gui::MakeMessageBox(QMessageBox::Information, QString::fromStdString(common::GetProgramText(52)),
+                                              QString::fromUtf8("La ayuda del programa no está instalada."),
+                                              QMessageBox::Ok, DialogOwner());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
 }
+
+QWidget* CQuentoMainDlg::DialogOwner() const { return m_monitor.data(); }

@@ -82,8 +82,8 @@ public:
     void OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewBackupLog();
-    // Opens a help page in the desktop's browser (context 0: the index); a page that is not installed
-    // gives a message.
+    // Opens a help page in the desktop's browser (context 0: the index). While the help pages are not
+    // installed, the first request of a run says so; later ones do nothing.
     void WinHelp(int context);
 
     // The log viewer is another window's work; until it is installed a request shows nothing (and the
@@ -107,6 +107,10 @@ private:
     void UpdateClock();
     void AddTrayIcon();
     void OnHideMainWindow();
+    // Opens the page when it is installed; false when it is not (or the desktop cannot open it).
+    bool OpenHelpPage(int context);
+    // Where the program's dialogs open: on the monitor while it is open, else on the screen.
+    QWidget* DialogOwner() const;
 
     QLabel* m_stcClock;
     std::unique_ptr<CIniFile> m_pSettings;
@@ -123,4 +127,5 @@ private:
     std::string m_programFolder;
     bool m_started = false;
     bool m_shutDown = false;
+    bool m_helpMissingTold = false;
 };

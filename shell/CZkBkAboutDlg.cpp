@@ -12,6 +12,7 @@
 #include "gui/widgets/CTitleStatic.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/ShellWrappers.h"
+#include "shell/ProgramIcon.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ CZkBkAboutDlg::CZkBkAboutDlg(QWidget* parent) : QDialog(parent) {
     gui::SetControlId(m_stcVersion, 1022);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(windowIcon().pixmap(32, 32));
+    icon->setPixmap(shell::ProgramIcon().pixmap(48, 48));
     gui::SetControlId(icon, 1354);
     auto* product = new QLabel(AboutText(), this);
     const QString web = QString::fromStdString(common::GetProgramText(29));

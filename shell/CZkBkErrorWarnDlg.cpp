@@ -28,14 +28,19 @@ CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(QWidget* parent) : QDialog(parent) {
     connect(m_btnNo, &QPushButton::clicked, this, &CZkBkErrorWarnDlg::OnNo);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The texts stand beside the icon and the buttons keep their size, centred below them.
     auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
     grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(m_stcText, 0, 1);
     grid->addWidget(question, 1, 1);
+    grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
     buttons->addWidget(m_btnYes);
     buttons->addWidget(m_btnNo);
     buttons->addWidget(m_btnCancel);
+    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QPixmap>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 #include "common/CZkErrorCounter.h"
 #include "common/ProgramTextTable.h"
 #include "gui/widgets/COwnerDrawMenu.h"
+#include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/project/CBkProject.h"
@@ -31,6 +34,7 @@
 #include "shell/CManualBackupDialog.h"
 #include "shell/CZkMonitorThread.h"
 #include "shell/MonitorStatusText.h"
+#include "shell/ProgramIcon.h"
 
 namespace {
 
@@ -39,8 +43,7 @@ constexpr uint32_t kMonitorStopWaitMs = 2000;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-    box.exec();
+    gui::AskMessageBox(icon, caption, text, QMessageBox::Ok, owner);
 }
 
 }  // namespace
@@ -65,7 +68,10 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     m_list->setSortingEnabled(false);
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Prev Time"), QStringLiteral("Next Time"),
                              QStringLiteral("Status"), QStringLiteral("Description")});
-    const int widths[] = {140, 120, 120, 120, 160};
+    // The status column is as wide as a running backup's progress text with large counts.
+    const QString longStatus = Q(shell::ProgressStatusText(CBkRunControl::kRunning, 100, 999999, int64_t{99} << 30));
+    const int statusWidth = m_list->fontMetrics().horizontalAdvance(longStatus) + 16;
+    const int widths[] = {140, 120, 120, statusWidth, 160};
     for (int i = 0; i < 5; ++i)
         m_list->setColumnWidth(i, widths[i]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -73,6 +79,8 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
 
     m_statusBar = new QStatusBar(this);
+    // The window's own size grip is the one in the corner; the status bar adds none.
+    m_statusBar->setSizeGripEnabled(false);
     m_paneErrors = new QLabel(QStringLiteral("OK"), this);
     m_paneErrors->setMinimumWidth(50);
     m_paneErrors->installEventFilter(this);
@@ -91,9 +99,18 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     layout->addWidget(m_list, 1);
     layout->addWidget(m_statusBar);
 
+    // Wide enough for the whole toolbar (no button behind the toolbar's extension arrow) and for
+    // every column.
+    int columnsWidth = 0;
+    for (int i = 0; i < m_list->columnCount(); ++i)
+        columnsWidth += m_list->columnWidth(i);
+    const int fitting = std::max({width(), m_toolBar->sizeHint().width() + 8, columnsWidth + 8});
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : fitting;
+    resize(std::min(fitting, std::max(width(), screenWidth * 9 / 10)), height());
+
     OnTaskCount();
     OnErrorCount();
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(shell::ProgramIcon());
     FillProjectList();
     setWindowTitle(Q(common::GetProgramText(52) + " - " + common::GetProgramText(53)));
     StartMonitorThread();
@@ -181,9 +198,31 @@ void CZkBkMonitorDlg::BuildMenus() {
     m_ownerDrawMenu->AddIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation), kAbout);
 }
 
+namespace {
+
+constexpr int kToolBarIconSize = 32;
+
+// The style's icons come in different sizes and are never enlarged: each is drawn at the toolbar's
+// one size, so that every button and caption stands at the same height.
+QIcon ToolBarIcon(const QIcon& icon) {
+    const QSize size(kToolBarIconSize, kToolBarIconSize);
+    QPixmap pixmap = icon.pixmap(icon.actualSize(QSize(128, 128)));
+    if (pixmap.size() != size)
+        pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QIcon uniform;
+    uniform.addPixmap(pixmap, QIcon::Normal);
+    uniform.addPixmap(icon.pixmap(icon.actualSize(QSize(128, 128)), QIcon::Disabled)
+                          .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                      QIcon::Disabled);
+    return uniform;
+}
+
+}  // namespace
+
 void CZkBkMonitorDlg::BuildToolBar() {
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(48, 43));
+    m_toolBar->setIconSize(QSize(kToolBarIconSize, kToolBarIconSize));
+    m_toolBar->setMovable(false);
     const struct {
         int command;
         const char* caption;
@@ -205,7 +244,8 @@ void CZkBkMonitorDlg::BuildToolBar() {
             continue;
         }
         QAction* command = FindCommand(button.command);
-        auto* action = m_toolBar->addAction(style()->standardIcon(button.icon), QString::fromUtf8(button.caption));
+        auto* action = m_toolBar->addAction(ToolBarIcon(style()->standardIcon(button.icon)),
+                                            QString::fromUtf8(button.caption));
         action->setEnabled(command->isEnabled());
         gui::SetControlId(action, button.command);
         connect(action, &QAction::triggered, command, &QAction::trigger);
@@ -253,7 +293,7 @@ void CZkBkMonitorDlg::FillProjectList() {
             const CBkRunControl::Status status = control->GetStatus();
             auto* row = new QTreeWidgetItem(m_list);
             row->setText(0, Q(control->GetName()));
-            row->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+            row->setIcon(0, shell::ProgramIcon());
             row->setText(4, Q(control->GetProject()->Description));
             row->setText(3, Q(shell::ShortStatusText(status.state, status.percent)));
             row->setText(1, Q(shell::MonitorTimeText(status.lastRun)));
@@ -340,6 +380,7 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
     }
     CManualBackupDialog dialog(project, this);
     dialog.OnInitDialog();
+    gui::PlaceDialog(&dialog, this);
     if (dialog.exec() != QDialog::Accepted) {
         if (log) {
             log->AddLine("#W#PRJ#" + project->GetName() + "#User Answer - Cancel [" + question + "]");
@@ -391,10 +432,9 @@ void CZkBkMonitorDlg::OnDeleteProject() {
     if (!control)
         return;
     CBkProject* project = control->GetProject();
-    QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
-                         Q("Delete project '" + project->GetName() + "' [" + project->Description + "]"),
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    if (question.exec() != QMessageBox::Yes)
+    if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                              Q("Delete project '" + project->GetName() + "' [" + project->Description + "]"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
         return;
     const int index = FindAgain(control);
     if (index < 0)

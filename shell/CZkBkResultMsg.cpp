@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
 
 CZkBkResultMsg::CZkBkResultMsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -34,9 +35,47 @@ CZkBkResultMsg::CZkBkResultMsg(QWidget* parent)
     layout->addLayout(buttons);
 }
 
+namespace {
+
+// The notices write their values as "Label:<tab>value" lines: such lines become the rows of a table,
+// so that the values line up whatever the labels' widths; the other lines stay paragraphs. A text
+// without tabs is shown as it stands.
+QString MessageMarkup(const QString& text) {
+    if (!text.contains(QLatin1Char('\t')))
+        return text;
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString html;
+    bool inTable = false;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) {
+            if (!inTable)
+                html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+            inTable = true;
+            html += QStringLiteral("<tr><td style=\"padding-right: 12px\">") + line.left(tab).toHtmlEscaped() +
+                    QStringLiteral("</td><td>") + line.mid(tab + 1).trimmed().toHtmlEscaped() +
+                    QStringLiteral("</td></tr>");
+            continue;
+        }
+        if (inTable)
+            html += QStringLiteral("</table>");
+        inTable = false;
+        if (!line.isEmpty())
+            html += QStringLiteral("<p style=\"margin-bottom: 8px\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+    if (inTable)
+        html += QStringLiteral("</table>");
+    return html;
+}
+
+}  // namespace
+
 void CZkBkResultMsg::OnInitDialog() {
     setWindowTitle(QString::fromStdString(m_title));
-    m_stcMessage->setText(QString::fromStdString(m_text));
+    const QString text = QString::fromStdString(m_text);
+    m_stcMessage->setTextFormat(text.contains(QLatin1Char('\t')) ? Qt::RichText : Qt::PlainText);
+    m_stcMessage->setText(MessageMarkup(text));
 }
 
 void CZkBkResultMsg::accept() {
@@ -48,13 +87,14 @@ void CZkBkResultMsg::accept() {
 void CZkBkResultMsg::reject() { QDialog::reject(); }
 
 CZkBkResultMsg* ShowResultMessage(std::string title, std::string text, const platform::Time* time, QWidget* parent,
-                                  CZkBkResultMsg::ViewLog viewLog) {
+                                  CZkBkResultMsg::ViewLog viewLog, QWidget* centreOn) {
     auto* window = new CZkBkResultMsg(parent);
     window->m_title = std::move(title);
     window->m_text = std::move(text);
     window->m_time = time ? *time : platform::Time::Empty();
     window->m_viewLog = std::move(viewLog);
     window->OnInitDialog();
+    gui::PlaceDialog(window, centreOn && centreOn->isVisible() ? centreOn : nullptr);
     if (!window->isVisible()) {
         if (window->isMinimized())
             window->showNormal();

@@ -45,6 +45,7 @@ private:
     QPushButton* m_btnClose;
 };
 
-// Creates and shows a result window owned by `parent`; a null time shows as the empty time.
+// Creates and shows a result window owned by `parent`; a null time shows as the empty time. It opens
+// centred on `centreOn` when that window is shown (the monitor), else on the screen.
 CZkBkResultMsg* ShowResultMessage(std::string title, std::string text, const platform::Time* time, QWidget* parent,
-                                  CZkBkResultMsg::ViewLog viewLog);
+                                  CZkBkResultMsg::ViewLog viewLog, QWidget* centreOn = nullptr);

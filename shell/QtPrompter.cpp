@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "gui/widgets/MessageBox.h"
 #include "platform/core/Thread.h"
 
 namespace shell {
@@ -75,11 +76,10 @@ QMessageBox::Icon ToIcon(Icon icon) {
 }
 
 QMessageBox* MakeBox(const platform::ui::Prompt& prompt) {
-    auto* box = new QMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
-                                QString::fromStdString(prompt.text), ToButtons(prompt.buttons), OwnerWindow().data());
-    if (platform::ui::IsOffered(prompt.buttons, prompt.defaultAnswer))
-        box->setDefaultButton(ToButton(prompt.defaultAnswer));
-    return box;
+    const bool offered = platform::ui::IsOffered(prompt.buttons, prompt.defaultAnswer);
+    return gui::MakeMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
+                                  QString::fromStdString(prompt.text), ToButtons(prompt.buttons),
+                                  OwnerWindow().data(), offered ? ToButton(prompt.defaultAnswer) : QMessageBox::NoButton);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gui/discs/MediaDialog.h"
 
+#include "gui/widgets/MessageBox.h"
 
 MediaDialog::MediaDialog(QWidget* parent) : QDialog(parent) {
     // The media windows stay in front of the program's other windows while the run waits.
@@ -9,12 +10,11 @@ MediaDialog::MediaDialog(QWidget* parent) : QDialog(parent) {
 void MediaDialog::ShowClosingMessage(const QString& text, const QString& caption, bool failed, bool leaveOpen) {
     const QMessageBox::Icon icon = failed ? QMessageBox::Critical : QMessageBox::Information;
     if (!leaveOpen) {
-        QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
-        box.exec();
+        gui::AskMessageBox(icon, caption, text, QMessageBox::Ok, this);
         return;
     }
     // Not owned by this window, which ends now; the box deletes itself once read.
-    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
+    QMessageBox* box = gui::MakeMessageBox(icon, caption, text, QMessageBox::Ok, nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setModal(false);

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -26,10 +27,15 @@ namespace {
 
 CIniFile* g_appSettings = nullptr;
 
-// The frame around the client area; nothing while the window system has not told it.
+// The frame around the client area; nothing while the window system has not told it. While a window
+// manager reparents a window, Qt may read the frame from a parent not yet grown to the window
+// (negative margins): that is no frame yet either.
 QMargins FrameMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return QMargins();
+    return frame;
 }
 
 // The client rectangle that gives the window the frame wanted, for the frame's margins.
@@ -121,6 +127,9 @@ void PlaceFrame(QWidget* window, std::optional<QPoint> topLeft, std::optional<QS
         },
         topLeft.has_value());
 }
+
+// Room the window manager's title bar takes beside the title: the icon and the window buttons.
+constexpr int kTitleBarRoom = 120;
 
 // Whether a top-left corner leaves the window within reach: on a screen, at least 10 pixels from its
 // right and bottom edges.
@@ -226,6 +235,36 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
     if (maximized)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     return true;
+}
+
+void PlaceDialog(QWidget* dialog, const QWidget* owner) {
+    if (!dialog)
+        return;
+    // Sized as it will show: its style and fonts first, then its layout.
+    dialog->ensurePolished();
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + kTitleBarRoom;
+    if (dialog->width() < titleWidth)
+        dialog->resize(std::min(titleWidth, dialog->maximumWidth()), dialog->height());
+    const bool onOwner = owner && owner->isVisible() && !owner->isMinimized();
+    PlaceByFrame(
+        dialog,
+        [onOwner, owner](const QWidget* placed, const QMargins& frame) {
+            const QSize frameSize = placed->size().grownBy(frame);
+            const QScreen* screen = onOwner ? owner->screen() : QGuiApplication::primaryScreen();
+            const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+            const QRect area = onOwner ? owner->frameGeometry() : available;
+            QPoint corner(area.x() + (area.width() - frameSize.width()) / 2,
+                          area.y() + (area.height() - frameSize.height()) / 2);
+            // A dialog larger than its owner stays on the owner's screen, its title bar first.
+            corner.setX(std::max(available.left(), std::min(corner.x(), available.right() + 1 - frameSize.width())));
+            corner.setY(std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - frameSize.height())));
+            return QRect(corner + QPoint(frame.left(), frame.top()), placed->size());
+        },
+        true);
 }
 
 void SaveListColumns(const QAbstractItemView* list, CIniFile* store, std::string_view section) {

@@ -66,6 +66,11 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
                             std::optional<QPoint> defaultPosition = std::nullopt,
                             std::optional<QSize> defaultSize = std::nullopt, bool keepOnScreen = true);
 
+// Gives a dialog about to be shown its size (its contents' size, at least wide enough for its
+// title) and centres its frame on the owner's frame, or on the primary screen when there is no
+// owner or it is hidden or minimised; the frame stays within the screen's free area.
+void PlaceDialog(QWidget* dialog, const QWidget* owner);
+
 // Writes the column keys of a list with a header (a tree or table view); nothing for a list
 // without one.
 void SaveListColumns(const QAbstractItemView* list, CIniFile* store, std::string_view section);
