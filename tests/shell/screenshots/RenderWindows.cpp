@@ -1,26 +1,41 @@
-// Renders each window of the program, filled with sample projects and texts, into a PNG file of the
-// folder given as the first argument. Runs on the offscreen platform: nothing shows on a display.
+// Pictures of the program's windows, filled with sample projects and texts, as PNG files in the
+// folder given as the first argument.
+//   qb_render_windows FOLDER            each window drawn offscreen by itself (no display needed)
+//   qb_render_windows FOLDER --desktop  the running program on a desktop of its own (a virtual X
+//                                       server with a window manager and a tray): the windows as a
+//                                       user sees them, with their frames, titles and places
 #include <QApplication>
 #include <QDir>
-#include <QTreeWidget>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-#include "common/CLogFile.h"
-#include "common/CZkErrorCounter.h"
-#include "projects/config/CZkBkConfig.h"
-#include "projects/project/CBkProject.h"
-#include "projects/tasks/CBkProjectManager.h"
+#include "gui/widgets/CToolTipDialog.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/StringResources.h"
+#include "gui/widgets/FilePropertiesDialog.h"
+#include "gui/discs/CDVDBurnDialog.h"
+#include "gui/discs/CDVDClearDriveDialog.h"
+#include "gui/discs/CZkClearDriveDialog.h"
 #include "shell/CManualBackupDialog.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CZkBkAboutDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
+#include "shell/CommandWord.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "tests/shell/screenshots/DesktopShots.h"
+#include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XDesktop.h"
 
 namespace {
 
@@ -33,13 +48,30 @@ bool Render(QWidget* window, const QString& folder, const char* name) {
     return saved;
 }
 
-}  // namespace
+// The message box the program shows last (the newest top-level box that is shown).
+QMessageBox* ShownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(folder);
+// The tooltip window shown now, if any.
+QWidget* ShownTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits("QTipLabel"))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool Fail(const char* what) {
+    std::printf("FAILED %s\n", what);
+    return false;
+}
+
+int RenderOffscreen(const QString& folder) {
     testsupport::TempDir dir;
     bool ok = true;
 
@@ -48,7 +80,6 @@ int main(int argc, char** argv) {
     ok &= fixture.Add("Documentos", "Carpeta de documentos");
     ok &= fixture.Add("Correo", "Buzones de correo");
     CBkProjectManager& manager = *fixture.manager;
-    CZkErrorCounter& errors = fixture.errors;
     manager.GetRunControls()[1]->SetState(CBkRunControl::kFailed, 0);
 
     CQuentoMainDlg mainWindow;
@@ -56,7 +87,7 @@ int main(int argc, char** argv) {
 
     CZkBkMonitorDlg::Context context;
     context.manager = &manager;
-    context.errorCounter = &errors;
+    context.errorCounter = &fixture.errors;
     auto* monitor = new CZkBkMonitorDlg(context);
     monitor->OnErrorCount();
     ok &= Render(monitor, folder, "task-monitor");
@@ -65,8 +96,7 @@ int main(int argc, char** argv) {
     manual.OnInitDialog();
     ok &= Render(&manual, folder, "manual-backup");
 
-    CZkBkResultMsg* result = ShowResultMessage("Backup Documentos - Completado",
-                                               "El proyecto Documentos terminó sin errores.\n152 archivos, 34 MB",
+    CZkBkResultMsg* result = ShowResultMessage("Backup Documentos - Completado", screenshots::SampleResultText(),
                                                nullptr, nullptr, {});
     ok &= Render(result, folder, "result-message");
 
@@ -78,8 +108,82 @@ int main(int argc, char** argv) {
     CZkBkAboutDlg about;
     ok &= Render(&about, folder, "about");
 
+    // The question a second manual start asks.
+    mainWindow.OnCommandWord(shell::kManualStartWord);
+    QApplication::processEvents();
+    if (QMessageBox* box = ShownBox()) {
+        ok &= Render(box, folder, "manual-start-question");
+        box->close();
+    } else {
+        ok &= Fail("no manual-start question");
+    }
+
+    auto* properties = new gui::FilePropertiesDialog(QFileInfo(QString::fromStdString(dir.Path() + "/backup.log")), nullptr);
+    ok &= Render(properties, folder, "file-properties");
+    properties->close();
+
+    // A dialog whose control shows the tip of its id's string, with the tip open over it.
+    gui::SetStringResource(32778, "Iniciar Proyecto\nIniciar");
+    CToolTipDialog tips;
+    tips.setWindowTitle(QStringLiteral("Corvane"));
+    auto* start = new QPushButton(QStringLiteral("Iniciar"), &tips);
+    gui::SetControlId(start, 32778);
+    auto* tipsLayout = new QVBoxLayout(&tips);
+    tipsLayout->addWidget(start);
+    tipsLayout->addSpacing(40);
+    ok &= Render(&tips, folder, "tooltip-dialog");
+    QHelpEvent help(QEvent::ToolTip, start->geometry().center(), tips.mapToGlobal(start->geometry().center()));
+    QApplication::sendEvent(&tips, &help);
+    QApplication::processEvents();
+    if (QWidget* tip = ShownTip())
+        ok &= Render(tip, folder, "tooltip-dialog-tip");
+    else
+        ok &= Fail("no tooltip over the dialog's control");
+
+    // The disc windows start their work as they show: a stand-in writer holds it where it began.
+    auto recorder = std::make_shared<testsupport::FakeDiscRecorder>();
+    engine::BurnDiscRequest burn;
+    burn.recorder = recorder;
+    burn.title = "Backup Documentos - disco 1";
+    burn.parts.push_back({dir.Path() + "/backup.log", "Documentos.zip"});
+    CDVDBurnDialog burnDialog(burn);
+    ok &= Render(&burnDialog, folder, "disc-burn");
+
+    engine::EraseDiscRequest erase;
+    erase.drive = "/dev/sr0";
+    erase.recorder = recorder;
+    CDVDClearDriveDialog eraseDialog(erase);
+    ok &= Render(&eraseDialog, folder, "disc-erase");
+
+    engine::ClearDriveRequest clear;
+    clear.root = "/media/usb";
+    CZkClearDriveDialog clearDialog(clear);
+    ok &= Render(&clearDialog, folder, "drive-clear");
+
     monitor->close();
     result->close();
     QApplication::processEvents();
+    recorder->EndJob();
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool desktopMode = argc > 2 && std::strcmp(argv[2], "--desktop") == 0;
+    std::unique_ptr<testsupport::XDesktop> desktop;
+    if (desktopMode) {
+        desktop = std::make_unique<testsupport::XDesktop>(true);
+        if (!desktop->Started()) {
+            std::fprintf(stderr, "No desktop for the screenshots: %s\n", desktop->Failure().toLocal8Bit().constData());
+            return 2;
+        }
+        desktop->UseForQt();
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(folder);
+    return desktopMode ? screenshots::ShootDesktop(folder) : RenderOffscreen(folder);
 }

@@ -1,0 +1,177 @@
+#include "tests/shell/screenshots/DesktopShots.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+#include "engine/notices/CBkResultMsgItem.h"
+#include "shell/CQuentoMainDlg.h"
+#include "shell/CZkBkErrorWarnDlg.h"
+#include "shell/CZkBkMonitorDlg.h"
+#include "shell/CZkBkResultMsg.h"
+#include "shell/CommandWord.h"
+#include "tests/shell/ProjectsFixture.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace screenshots {
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// Handles events until `done` holds or the time is up.
+bool Await(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Lets the window manager and the windows finish drawing before a picture is taken.
+void Settle() {
+    const QDeadlineTimer deadline(400);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool Save(const QPixmap& picture, const QString& folder, const char* name) {
+    const QString path = folder + QStringLiteral("/desktop-") + QLatin1String(name) + QStringLiteral(".png");
+    const bool saved = !picture.isNull() && picture.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return saved;
+}
+
+// The window with its frame and a little of the desktop around it, as the screen shows it.
+bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
+    if (!window || !Await([window] {
+            return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
+                   window->frameGeometry() != window->geometry();
+        })) {
+        std::printf("FAILED %s: the window did not show with a frame\n", name);
+        if (window)
+            std::printf("  visible %d frame %d,%d %dx%d client %d,%d\n", window->isVisible(), window->frameGeometry().x(),
+                        window->frameGeometry().y(), window->frameGeometry().width(), window->frameGeometry().height(),
+                        window->geometry().x(), window->geometry().y());
+        return false;
+    }
+    Settle();
+    const QRect area = window->frameGeometry().adjusted(-12, -12, 12, 12);
+    return Save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
+                folder, name);
+}
+
+bool ShootScreen(const QString& folder, const char* name) {
+    Settle();
+    return Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, name);
+}
+
+QWidget* ShownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SampleResultText() {
+    return "La copia de seguridad del proyecto Documentos ha finalizado.\r\n\r\n"
+           "Fecha:\t13/12/26 10:00\r\n"
+           "Estado:\tCompletada\r\n"
+           "Errores:\t0\r\n"
+           "Advertencias:\t0";
+}
+
+int ShootDesktop(const QString& folder) {
+    testsupport::TempDir home;
+    {
+        // Two projects and two counted errors; the configuration warns at every start.
+        testsupport::ProjectsFixture fixture(home.Path());
+        if (!fixture.Add("Documentos", "Carpeta de documentos") || !fixture.Add("Correo", "Buzones de correo"))
+            return 1;
+        fixture.errors.Add(2);
+        fixture.config.iErrorMsg = 3;
+        fixture.config.Save();
+    }
+    testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
+    if (!Await([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+        std::printf("no tray: the program shows its monitor instead\n");
+
+    bool ok = true;
+    CQuentoMainDlg program;
+    program.Start();
+
+    // The error warning comes about a second after the start.
+    ok &= Await([&program] { return program.ErrorWarning() && program.ErrorWarning()->isVisible(); });
+    ok &= ShootWindow(program.ErrorWarning(), folder, "error-warning");
+    program.ErrorWarning()->close();
+
+    program.OnCommand(CQuentoMainDlg::kShowMonitor);
+    ok &= ShootWindow(program.Monitor(), folder, "task-monitor");
+
+    if (QSystemTrayIcon* tray = program.TrayIcon()) {
+        const QRect icon = tray->geometry();
+        tray->contextMenu()->popup(icon.topLeft() - QPoint(0, tray->contextMenu()->sizeHint().height()));
+        ok &= Await([tray] { return tray->contextMenu()->isVisible(); });
+        ok &= ShootScreen(folder, "screen-with-tray-menu");
+        tray->contextMenu()->close();
+    } else {
+        std::printf("FAILED no tray icon\n");
+        ok = false;
+    }
+
+    auto result = std::make_unique<CBkResultMsgItem>();
+    result->title = "QuentoBackup: copia de seguridad del proyecto Documentos finalizada";
+    result->text = SampleResultText();
+    program.OnShowResultMessage(std::move(result));
+    CZkBkResultMsg* resultWindow = nullptr;
+    Await([&resultWindow] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<CZkBkResultMsg*>(widget); window && window->isVisible())
+                resultWindow = window;
+        }
+        return resultWindow != nullptr;
+    });
+    ok &= ShootWindow(resultWindow, folder, "result-message");
+    ok &= ShootScreen(folder, "screen");
+    if (resultWindow)
+        resultWindow->close();
+
+    // The about box is modal: it is shot and closed from within its own loop.
+    QTimer::singleShot(0, [&ok, &folder] {
+        ok &= Await([] { return QApplication::activeModalWidget() != nullptr; });
+        QWidget* about = QApplication::activeModalWidget();
+        ok &= ShootWindow(about, folder, "about");
+        if (about)
+            about->close();
+    });
+    program.OnCommand(CQuentoMainDlg::kAbout);
+
+    program.OnCommandWord(shell::kManualStartWord);
+    ok &= Await([] { return ShownBox() != nullptr; });
+    QWidget* question = ShownBox();
+    ok &= ShootWindow(question, folder, "manual-start-question");
+    if (question)
+        question->close();
+
+    program.Shutdown();
+    return ok ? 0 : 1;
+}
+
+}  // namespace screenshots

@@ -1,0 +1,18 @@
+#pragma once
+// The screenshots of the running program on a desktop of its own (see RenderWindows.cpp).
+
+#include <QString>
+
+#include <string>
+
+namespace screenshots {
+
+// A finished run's result text as the notices write it ("Label:<tab>value" lines).
+std::string SampleResultText();
+
+// Starts the program in a new program home with two projects and two counted errors, opens its
+// windows one by one as a user would, and saves a picture of each with its frame, and of the whole
+// screen with the tray. 0 when every picture was written.
+int ShootDesktop(const QString& folder);
+
+}  // namespace screenshots
