@@ -218,7 +218,7 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
     } else {
         // The word is anyone's: it cannot start a log line of its own nor bring markup into the box.
         const std::string text = "Comando Descono [" + shell::PrintableWord(word) + "]";
-        m_core.BackupLog().AddLine("#W#" + text);
+        m_core.BackupLog().AddLine("#W#Comando Descono [" + word + "]");  // the log escapes it as the box does
         m_core.BackupLog().Flush();
         QMessageBox* box = gui::MakeMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
                                                   QString::fromStdString(text), QMessageBox::Ok, DialogOwner());

@@ -1,6 +1,6 @@
 #include "shell/CommandWord.h"
 
-#include <cstdio>
+#include "common/CLogFile.h"
 
 namespace shell {
 namespace {
@@ -22,19 +22,6 @@ std::string TrimmedCommandWord(const std::string& commandLine) {
     return word;
 }
 
-std::string PrintableWord(const std::string& word) {
-    std::string printable;
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            printable += escaped;
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
+std::string PrintableWord(const std::string& word) { return common::EscapeLogText(word); }
 
 }  // namespace shell

@@ -11,7 +11,7 @@ namespace shell {
 std::string CommandWord(const std::string& commandLine);
 // The word without trailing white space, as the running program acts on it.
 std::string TrimmedCommandWord(const std::string& commandLine);
-// The word as a log line or a message may show it: every control character written \xNN, so that a
+// The word as a message may show it, escaped as log lines are (common::EscapeLogText), so that a
 // word cannot start a line of its own or move the cursor.
 std::string PrintableWord(const std::string& word);
 

@@ -36,8 +36,8 @@ TEST(CommandWord, ControlCharactersAreWrittenAsEscapes) {
         std::string printable;
     } cases[] = {
         {"/ShowMonitor", "/ShowMonitor"},
-        {"Bad\r  #E#PRJ#Forged#line", "Bad\\x0D  #E#PRJ#Forged#line"},
-        {"a\nb\tc", "a\\x0Ab\\x09c"},
+        {"Bad\r  #E#PRJ#Forged#line", "Bad\\r  #E#PRJ#Forged#line"},
+        {"a\nb\tc", "a\\nb\\tc"},
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"\x1b[2Jdel\x7f", "\\x1B[2Jdel\\x7F"},
         {"año \\ ok", "año \\ ok"},

@@ -124,7 +124,7 @@ TEST_F(ProgramInstanceTest, ControlCharactersOfAWordAreEscapedInTheLogAndTheLaun
     StartInstance();
     const Outcome unknown = Launch({QStringLiteral("Bad\r  #E#PRJ#Forged#\x1b[2J\tline")});
     EXPECT_EQ(unknown.status, 2);
-    const std::string escaped = "Bad\\x0D  #E#PRJ#Forged#\\x1B[2J\\x09line";
+    const std::string escaped = "Bad\\r  #E#PRJ#Forged#\\x1B[2J\\tline";
     EXPECT_NE(unknown.errors.find("Comando Descono [" + escaped + "]"), std::string::npos) << unknown.errors;
     QuitInstance();
     const std::string backup = Log("backup.log");
