@@ -1,5 +1,8 @@
 #include "common/CZkBkPassword.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/ScrambleKey.h"
 
 namespace {
@@ -58,6 +61,37 @@ std::string CZkBkPassword::Unscramble(const std::string& scrambled, std::span<co
         plain += static_cast<char>(value);
     }
     return plain;
+}
+
+platform::Result<std::string> CZkBkPassword::UnscrambleExactly(const std::string& scrambled,
+                                                               std::span<const uint8_t> table) {
+    if (table.empty())
+        return platform::Error("", "", "no scramble key is loaded");
+    const bool digits = std::all_of(scrambled.begin(), scrambled.end(), [](char c) { return HexValue(c) >= 0; });
+    if (scrambled.empty() || scrambled.size() % 2 != 0 || !digits)
+        return platform::Error("", "", "the stored password is damaged");
+    std::string plain = Unscramble(scrambled, table);
+    if (plain.size() * 2 != scrambled.size())
+        return platform::Error("", "", "the stored password is damaged");
+    return plain;
+}
+
+platform::Result<std::string> CZkBkPassword::UnscrambleExactly(const std::string& scrambled) {
+    return UnscrambleExactly(scrambled, ScrambleKey::Current());
+}
+
+std::string CZkBkPassword::KeyCheck(std::span<const uint8_t> table) {
+    // FNV-1a: a fingerprint, not a secret.
+    uint32_t hash = 2166136261u;
+    for (const uint8_t byte : table)
+        hash = (hash ^ byte) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", hash);
+    return text;
+}
+
+std::string CZkBkPassword::KeyCheck() {
+    return KeyCheck(ScrambleKey::Current());
 }
 
 std::string CZkBkPassword::Scramble(const std::string& plain) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/core/FileSystem.h"
 
 class CZkBkPassword {
@@ -31,6 +32,19 @@ public:
     // An odd number of digits reads with a "0" in front; the password ends at the first pair
     // that gives the byte 0.
     static std::string Unscramble(const std::string& scrambled, std::span<const uint8_t> table);
+
+    // The password only when the text is exactly what Scramble gives with this table: an even
+    // number of hexadecimal digits, no pair read as the end. A text damaged or scrambled with
+    // another table would otherwise give a password nobody chose.
+    static platform::Result<std::string> UnscrambleExactly(const std::string& scrambled,
+                                                           std::span<const uint8_t> table);
+    static platform::Result<std::string> UnscrambleExactly(const std::string& scrambled);
+
+    // A short fingerprint of a scramble table (eight hexadecimal digits), stored beside a password
+    // so that reading it with another table is told from reading it right. It says nothing of the
+    // password.
+    static std::string KeyCheck(std::span<const uint8_t> table);
+    static std::string KeyCheck();
 
     bool operator==(const CZkBkPassword&) const = default;
 

@@ -8,6 +8,7 @@
 #include "common/CZkBkPassword.h"
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/ScrambleKey.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSetUpdate.h"
 #include "platform/core/FileSystem.h"
@@ -25,6 +26,7 @@ constexpr const char* kDrive = "Drive";
 
 constexpr const char* kConfigFile = "project.cfg";
 constexpr const char* kPasswordFile = "Pwd.dat";
+constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
 constexpr const char* kSaveName = "project-save";
 
 std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
@@ -95,6 +97,8 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_name = other.m_name;
     m_password = other.m_password;
     m_passwordUnread = other.m_passwordUnread;
+    m_passwordProblem = other.m_passwordProblem;
+    m_passwordKeyCheck = other.m_passwordKeyCheck;
     m_config = std::make_unique<CZkBkConfig>(*other.m_config);
     m_logFile = other.m_logFile;
     m_errorCounter = other.m_errorCounter;
@@ -165,6 +169,7 @@ bool CBkProject::Load() {
         readable = false;
         m_error = damage;
     }
+    m_passwordKeyCheck = ini.GetString(kMain, kPasswordKeyCheck, "");
     ReadPasswordFile();
     return exists && readable;
 }
@@ -227,15 +232,37 @@ void CBkProject::ReadPasswordFile() {
     // A missing Pwd.dat is made here, empty and private, as the project's other readers expect. Never
     // through a link (a dangling one would have its target made), and never waiting on a FIFO; what
     // is not a regular file is kept as it is, and no password is taken from it.
+    m_passwordProblem = {};
     platform::File file;
     if (!file.Open(PasswordPath(), platform::File::Access::ReadOnly, platform::File::Create::IfMissing,
                    CZkBkPassword::kPasswordFileMode, platform::File::Target::RegularFileOnly)) {
         // Without the folder there is no file to keep; otherwise the file is there but unreadable.
-        m_passwordUnread = file.GetError().SystemCode() != ENOENT;
+        if (file.GetError().SystemCode() != ENOENT || !m_passwordKeyCheck.empty())
+            m_passwordProblem = file.GetError();
+        m_passwordUnread = m_passwordProblem.IsSet();
         return;
     }
     // Half a password is no password: it would be saved over the whole one (ReadAll leaves none).
-    m_passwordUnread = !file.ReadAll(m_password);
+    if (!file.ReadAll(m_password))
+        m_passwordProblem = file.GetError();
+    else if (m_password.empty() && !m_passwordKeyCheck.empty())
+        m_passwordProblem = platform::Error("reading", PasswordPath(), "the project has a password and the file holds none");
+    m_passwordUnread = m_passwordProblem.IsSet();
+}
+
+platform::Result<std::string> CBkProject::ReadPassword() const {
+    if (m_passwordUnread)
+        return m_passwordProblem;
+    if (m_password.empty())
+        return std::string();
+    if (!m_passwordKeyCheck.empty() && !ScrambleKey::Current().empty() &&
+        m_passwordKeyCheck != CZkBkPassword::KeyCheck())
+        return platform::Error("reading", PasswordPath(),
+                               std::string("it was stored with another scramble key than ") + ScrambleKey::kFileName);
+    platform::Result<std::string> plain = CZkBkPassword::UnscrambleExactly(m_password);
+    if (!plain && !ScrambleKey::Current().empty())
+        return platform::Error("reading", PasswordPath(), plain.GetError().Reason());
+    return plain;
 }
 
 bool CBkProject::Save() {
@@ -307,6 +334,9 @@ void CBkProject::WriteAll(CIniFile& ini) const {
     ini.SetInt(kMain, "FoldersCount", GetRootCount());
     for (size_t r = 0; r < m_roots.size(); ++r)
         m_roots[r]->Write(ini, RootSection(r));
+    // Kept while there is a password, also one that could not be read.
+    if ((!m_password.empty() || m_passwordUnread) && !m_passwordKeyCheck.empty())
+        ini.SetString(kMain, kPasswordKeyCheck, m_passwordKeyCheck);
 }
 
 bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
@@ -381,5 +411,7 @@ bool CBkProject::SetPassword(const std::string& plain) {
         return false;
     m_password = std::move(scrambled);
     m_passwordUnread = false;
+    m_passwordProblem = {};
+    m_passwordKeyCheck = m_password.empty() ? std::string() : CZkBkPassword::KeyCheck();
     return true;
 }

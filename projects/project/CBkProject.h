@@ -118,6 +118,11 @@ public:
     // The password in clear; empty when there is none, or when no scramble key is loaded although
     // one is stored (HasPassword tells the two apart).
     std::string GetPassword() const;
+    // The password a run encrypts with: empty when the project has none; a failure when it has one
+    // that cannot be read exactly (Pwd.dat missing, empty, not a file, unreadable or damaged, no
+    // scramble key loaded, or the key is not the one the password was stored with). Reason() is
+    // the message for the user.
+    platform::Result<std::string> ReadPassword() const;
     // False, and the stored password unchanged, when a non-empty password cannot be scrambled
     // because no scramble key is loaded. The empty text removes the password.
     bool SetPassword(const std::string& plain);
@@ -149,8 +154,13 @@ private:
     std::vector<CBkScheduleItem> m_schedule;
     std::vector<std::unique_ptr<CBkRootItem>> m_roots;
     std::string m_password;  // scrambled
-    // Pwd.dat was there at Load but could not be read, and no password has been set since: Save
-    // leaves the file alone instead of deleting it as if there were no password.
+    // Pwd.dat was there at Load but could not be read, or project.cfg says there is a password and
+    // Pwd.dat holds none; no password has been set since. Save leaves the file alone instead of
+    // deleting it as if there were no password, and ReadPassword gives this failure.
     bool m_passwordUnread = false;
+    platform::Error m_passwordProblem;
+    // The fingerprint of the scramble key the password was stored with (project.cfg's
+    // PwdKeyCheck); empty when there is no password, or for one stored before it was kept.
+    std::string m_passwordKeyCheck;
     platform::Error m_error;
 };

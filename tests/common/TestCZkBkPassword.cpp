@@ -87,6 +87,48 @@ TEST_F(CZkBkPasswordTest, WithoutATableNothingIsStoredOrRead) {
     EXPECT_EQ(password.GetPassword(), "");
 }
 
+// A run encrypts with what the exact read gives: a stored text that is not exactly a scrambled
+// password is refused instead of read as some other password.
+TEST_F(CZkBkPasswordTest, TheExactReadRefusesEveryTextScrambleWouldNotHaveWritten) {
+    const std::string stored = CZkBkPassword::Scramble("ab", kSmallTable);
+    char zeroPair[3];
+    std::snprintf(zeroPair, sizeof zeroPair, "%02X", kSmallTable[2]);
+    struct Case {
+        std::string text;
+        const char* plain;  // null: refused
+    };
+    const Case cases[] = {
+        {stored, "ab"},
+        {"", nullptr},
+        {stored.substr(1), nullptr},              // odd length
+        {stored + "G1", nullptr},                 // not hexadecimal
+        {stored + "\n", nullptr},                 // a line end after it
+        {stored + zeroPair + "4142", nullptr},    // a pair that ends it early
+    };
+    for (const Case& c : cases) {
+        const platform::Result<std::string> read = CZkBkPassword::UnscrambleExactly(c.text, kSmallTable);
+        EXPECT_EQ(read.Ok(), c.plain != nullptr) << c.text;
+        if (c.plain && read) {
+            EXPECT_EQ(*read, c.plain);
+        }
+        if (!c.plain) {
+            EXPECT_EQ(read.GetError().Text(), "the stored password is damaged") << c.text;
+        }
+    }
+    EXPECT_EQ(CZkBkPassword::UnscrambleExactly(stored, {}).GetError().Text(), "no scramble key is loaded");
+}
+
+TEST_F(CZkBkPasswordTest, TheKeyCheckTellsTablesApart) {
+    const std::string check = CZkBkPassword::KeyCheck(kSmallTable);
+    EXPECT_EQ(check.size(), 8u);
+    EXPECT_EQ(check.find_first_not_of("0123456789ABCDEF"), std::string::npos) << check;
+    EXPECT_EQ(CZkBkPassword::KeyCheck(kSmallTable), check);
+    EXPECT_NE(CZkBkPassword::KeyCheck(), check);
+    std::vector<uint8_t> other = kSmallTable;
+    other.back() ^= 1;
+    EXPECT_NE(CZkBkPassword::KeyCheck(other), check);
+}
+
 TEST_F(CZkBkPasswordTest, MissingKeyFileIsCreatedWithTheDefaultTableForTheOwnerOnly) {
     testsupport::TempDir home;
     ScrambleKey::SetCurrent({});

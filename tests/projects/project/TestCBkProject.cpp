@@ -1,6 +1,7 @@
 #include "projects/project/CBkProject.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -461,6 +462,59 @@ TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
     }
 }
 
+// A run must never take a damaged or lost password for "no password" nor for another one.
+TEST_F(CBkProjectTest, APasswordThatCannotBeReadExactlyIsAFailureNeverAnotherPassword) {
+    const std::vector<uint8_t> otherKey(ScrambleKey::DefaultTable().rbegin(), ScrambleKey::DefaultTable().rend());
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> damages = {
+        {"empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }},
+        {"deleted", [](const std::string& p) { std::filesystem::remove(p); }},
+        {"folder",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+        {"not hexadecimal", [](const std::string& p) { std::ofstream(p, std::ios::app) << "ZZ"; }},
+        {"odd length", [](const std::string& p) { std::ofstream(p, std::ios::app) << "A"; }},
+        {"another key", [&](const std::string&) { ScrambleKey::SetCurrent(otherKey); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+        const std::string folder = m_dir / name;
+        CBkProject project(folder);
+        ASSERT_TRUE(project.SetPassword("s3cret"));
+        ASSERT_TRUE(project.Save()) << project.GetError().Text();
+        CBkProject intact(folder);
+        ASSERT_TRUE(intact.Load());
+        ASSERT_TRUE(intact.ReadPassword()) << intact.ReadPassword().GetError().Text();
+        EXPECT_EQ(*intact.ReadPassword(), "s3cret");
+
+        damage(folder + "/Pwd.dat");
+        CBkProject damaged(folder);
+        damaged.Load();
+        const platform::Result<std::string> read = damaged.ReadPassword();
+        EXPECT_FALSE(read.Ok()) << name << ": read as \"" << (read ? *read : "") << "\"";
+        EXPECT_NE(read.GetError().Text().find("Pwd.dat"), std::string::npos) << name << ": " << read.GetError().Text();
+        // Saving the project (an edit of something else) keeps the password's state for the next run.
+        damaged.Description = "edited";
+        ASSERT_TRUE(damaged.Save()) << name << ": " << damaged.GetError().Text();
+        CBkProject reread(folder);
+        reread.Load();
+        EXPECT_FALSE(reread.ReadPassword().Ok()) << name;
+    }
+
+    // No password at all, or one removed on purpose, reads as none.
+    ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+    CBkProject removed(m_dir / "removed");
+    ASSERT_TRUE(removed.SetPassword("s3cret"));
+    ASSERT_TRUE(removed.Save());
+    ASSERT_TRUE(removed.SetPassword(""));
+    ASSERT_TRUE(removed.Save());
+    CBkProject reread(m_dir / "removed");
+    ASSERT_TRUE(reread.Load());
+    ASSERT_TRUE(reread.ReadPassword());
+    EXPECT_EQ(*reread.ReadPassword(), "");
+}
+
 TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
     CBkProject project(m_dir / "P");
     ASSERT_TRUE(project.SetPassword("s3cret"));
@@ -515,6 +569,7 @@ TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
     for (size_t i = 0; i < std::size(spoilers); ++i) {
         CBkProject project(m_dir / "Projects/Ana");
         FillGoldenProject(project);
+        ASSERT_TRUE(project.SetPassword("s3cret"));  // as the golden file has one
         ASSERT_TRUE(project.Save()) << project.GetError().Text();
         spoilers[i](project);
         EXPECT_FALSE(project.Save()) << i;
