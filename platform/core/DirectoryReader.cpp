@@ -23,6 +23,7 @@ void Fill(const struct stat& info, DirectoryItem& item) {
     item.mtimeSeconds = info.st_mtim.tv_sec;
     item.mtimeNanoseconds = static_cast<uint32_t>(info.st_mtim.tv_nsec);
     item.mode = info.st_mode;
+    item.owner = info.st_uid;
 }
 
 }  // namespace
@@ -98,6 +99,7 @@ void DirectoryReader::Query(int dirFd, unsigned char type, DirectoryItem& item) 
             return;
         }
         item.isLink = S_ISLNK(info.st_mode);
+        item.linkOwner = info.st_uid;
         if (!item.isLink) {
             Fill(info, item);
             return;

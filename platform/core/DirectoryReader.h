@@ -28,6 +28,10 @@ struct DirectoryItem {
     uint32_t mtimeNanoseconds = 0;
     mode_t mode = 0;
     int error = 0;  // errno of a failed query (Unknown only)
+    // The owner of what the item names (the link's target for a link), and of the link itself;
+    // with Detail::Full only.
+    uint32_t owner = 0;
+    uint32_t linkOwner = 0;
 };
 
 class DirectoryReader {

@@ -6,15 +6,40 @@
 
 #include <cerrno>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
 
 namespace {
 
-// O_NONBLOCK: a FIFO put in the file's place must not stall the test.
-UniqueFd OpenForTest(const std::string& path) {
-    return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// O_NONBLOCK: a FIFO put in the file's place must not stall the test. A link is followed only as
+// MayFollowLink allows; the owners are compared after the open, on what was opened, so a link
+// swapped in meanwhile is judged by its target as opened.
+Status OpenForTest(const std::string& path, UniqueFd& fd) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd = UniqueFd(::open(path.c_str(), kFlags | O_NOFOLLOW));
+    if (fd)
+        return {};
+    if (errno != ELOOP)
+        return Error::FromErrno("opening", path);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0)
+        return Error::FromErrno("opening", path);
+    fd = UniqueFd(::open(path.c_str(), kFlags));
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    struct stat target {};
+    if (::fstat(fd.Get(), &target) != 0) {
+        const Error failed = Error::FromErrno("opening", path);
+        fd.Reset();
+        return failed;
+    }
+    if (!S_ISLNK(link.st_mode) || !MayFollowLink(link.st_uid, target.st_uid)) {
+        fd.Reset();
+        return Error("opening", path, kLinkNotFollowed);
+    }
+    return {};
 }
 
 Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
@@ -35,18 +60,17 @@ Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
 }  // namespace
 
 Status TestExclusiveOpen(const std::string& path) {
-    const UniqueFd fd = OpenForTest(path);
-    if (!fd)
-        return Error::FromErrno("opening", path);
+    UniqueFd fd;
+    if (Status opened = OpenForTest(path, fd); !opened)
+        return opened;
     return TestNoWriteLock(fd, path);
 }
 
 Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
     file.headSize = 0;
-    file.fd = OpenForTest(path);
-    if (!file.fd)
-        return Error::FromErrno("opening", path);
+    if (Status opened = OpenForTest(path, file.fd); !opened)
+        return opened;
     return RetestExclusiveRead(path, file, failed);
 }
 

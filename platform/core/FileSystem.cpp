@@ -1,6 +1,8 @@
 #include "platform/core/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -159,11 +161,24 @@ Status RemoveTree(const std::string& given, const RemoveTreeHook& hook) {
     return eraser.GetError().IsSet() ? Status(eraser.GetError()) : removed;
 }
 
+bool MayFollowLink(uint32_t linkOwner, uint32_t targetOwner) {
+    return linkOwner == ::geteuid() || linkOwner == targetOwner;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+Result<std::string> RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return Error::FromErrno("resolving", path);
+    std::string real(resolved);
+    ::free(resolved);
+    return real;
 }
 
 std::string AbsolutePath(const std::string& path) {

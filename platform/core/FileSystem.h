@@ -75,8 +75,18 @@ Status RemoveTreeContents(const std::string& folder, const RemoveTreeHook& hook 
 // As RemoveTreeContents, then the folder itself; a file or a link at the path is simply removed.
 Status RemoveTree(const std::string& path, const RemoveTreeHook& hook = {});
 
+// Whether a link may be followed to what it names: only when the link is this process's own, or
+// its owner owns the target too (the rule of the kernel's protected_symlinks, for every folder).
+// A user who can plant a link in a tree a more privileged run reads must not reach through it what
+// only that run may read.
+bool MayFollowLink(uint32_t linkOwner, uint32_t targetOwner);
+// Why a link was not followed, for the messages that say so.
+inline constexpr const char* kLinkNotFollowed = "a link of another user to a file that user does not own: not followed";
 // True when both paths lead to the same file or folder (links followed); false when either is missing.
 bool SameFile(const std::string& a, const std::string& b);
+// The path with every link followed and "." and ".." resolved (realpath); a failure when the path
+// or a folder on its way is missing.
+Result<std::string> RealPath(const std::string& path);
 // The path made absolute against the working folder, with "." and ".." and repeated "/" resolved
 // by their text alone (links are not looked at).
 std::string AbsolutePath(const std::string& path);

@@ -70,6 +70,10 @@ bool CanDeleteSnapshots(const SnapshotDeleteFacts& facts) {
     return facts.privileged || (facts.userSubvolRmAllowed && facts.ownsWritableVolume);
 }
 
+bool IsSnapshotName(std::string_view name) {
+    return name.starts_with(kSnapshotMark);
+}
+
 Result<std::string> VolumePathName(const std::string& path) {
     if (path.empty() || path.front() != '/')
         return Error("finding the volume of", path, EINVAL, "not an absolute path");

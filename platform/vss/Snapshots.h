@@ -7,6 +7,7 @@
 // when the kernel has answered: a btrfs snapshot is made and deleted in one system call.
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/Error.h"
 
@@ -49,6 +50,9 @@ bool IsSubvolume(const std::string& path);
 // inside the volume, the one place on its file system sure to exist, as a hidden folder whose
 // name says which process made it (see ProcessOwnerTag in platform/core/TempFiles.h).
 std::string SnapshotFolder(const std::string& volume, const std::string& id);
+
+// True for the name of a folder SnapshotFolder gives (its last part), whichever process made it.
+bool IsSnapshotName(std::string_view name);
 
 // Deletes the snapshots directly in the volume that a process now ended made (a program killed
 // before it could delete them), and nothing else: not those of a live process, not a folder that

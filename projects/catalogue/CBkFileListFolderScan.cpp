@@ -1,6 +1,7 @@
 // What a backup takes: the files of one directory, classified by the masks and options of the folder
 // entry that governs it, and compared with the previous catalogue by date or by content.
 
+#include <cerrno>
 #include <climits>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileAttributes.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/catalogue/CBkFileListFolder.h"
@@ -68,8 +70,22 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode)
     while (reader.Next(item)) {
         if (Cancelled())
             return false;
-        if (item.kind == platform::DirectoryItem::Kind::Directory || item.kind == platform::DirectoryItem::Kind::Other)
+        if (item.kind == platform::DirectoryItem::Kind::Directory)
             continue;
+        if (item.kind == platform::DirectoryItem::Kind::Other) {
+            // Nothing a backup could store: said, unless it was only deleted since the listing.
+            if (item.isLink && item.error != 0)
+                Warn("Skipped link [" + dir + item.name + "]: it leads nowhere (" +
+                     platform::Error("", "", item.error).Reason() + ")");
+            else if (item.error != ENOENT)
+                Warn("Skipped [" + dir + item.name + "]: not a regular file (a FIFO, socket or device)");
+            continue;
+        }
+        if (item.isLink && item.kind == platform::DirectoryItem::Kind::File &&
+            !platform::MayFollowLink(item.linkOwner, item.owner)) {
+            Warn("Skipped link [" + dir + item.name + "]: " + platform::kLinkNotFollowed);
+            continue;
+        }
         if (!storableFolder || !StorableName(item.name)) {
             Warn(dir + item.name +
                  ": the name holds a line break or \";\" (or ends in \";) and cannot be kept in the catalogue");

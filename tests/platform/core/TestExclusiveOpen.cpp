@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileSystem.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/TempDir.h"
 
@@ -97,5 +98,39 @@ TEST(ExclusiveOpen, ReadTestNamesTheStepThatFailedOrKeepsTheFileOpen) {
         EXPECT_EQ(opened.modificationTime, info.st_mtime) << c.path;
         ASSERT_TRUE(opened.fd.IsOpen()) << c.path;
         EXPECT_EQ(lseek(opened.fd.Get(), 0, SEEK_CUR), 0) << c.path;
+    }
+}
+
+// The open that stores a file follows a link only as the kernel's protected_symlinks would: a link
+// of another user to a file that user does not own is refused, whatever happened since the scan.
+TEST(ExclusiveOpen, ALinkOfAnotherUserIsFollowedOnlyToThatUsersOwnFiles) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link another owner needs root";
+    constexpr uid_t kOther = 65534;
+    testsupport::TempDir dir;
+    const std::string secret = dir.WriteFile("secret", "root's own");
+    const std::string theirs = dir.WriteFile("theirs", "the other user's");
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    struct Case {
+        const char* link;
+        const std::string& target;
+        bool otherOwner;
+        bool followed;
+    };
+    for (const Case& c : {Case{"planted", secret, true, false}, Case{"own-file", theirs, true, true},
+                          Case{"mine", secret, false, true}}) {
+        const std::string link = dir / c.link;
+        ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(lchown(link.c_str(), kOther, kOther), 0);
+        }
+        platform::ExclusiveReadFile file;
+        platform::ExclusiveReadStep step;
+        const platform::Status opened = platform::OpenExclusiveRead(link, file, &step);
+        EXPECT_EQ(opened.Ok(), c.followed) << c.link << ": " << opened.GetError().Text();
+        EXPECT_EQ(platform::TestExclusiveOpen(link).Ok(), c.followed) << c.link;
+        if (!c.followed) {
+            EXPECT_EQ(opened.GetError().Text(), "opening " + link + ": " + platform::kLinkNotFollowed);
+        }
     }
 }

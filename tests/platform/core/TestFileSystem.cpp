@@ -203,4 +203,11 @@ TEST(FileSystem, PathTextsAndSameFile) {
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(AbsolutePath("x/../y.log"), cwd + "/y.log");
     EXPECT_EQ(AbsolutePath("/var//log/./a"), "/var/log/a");
+
+    const std::string real = fs::canonical(dir.Path()).string();
+    fs::create_directory_symlink(dir / "sub", dir / "folderlink");
+    fs::create_directory(dir / "sub");
+    EXPECT_EQ(RealPath(dir / "folderlink/../link").Value(), real + "/f.txt");
+    EXPECT_EQ(RealPath(dir / "folderlink/").Value(), real + "/sub");
+    EXPECT_EQ(RealPath(dir / "missing").GetError().Text(), "resolving " + (dir / "missing") + ": No such file or directory");
 }

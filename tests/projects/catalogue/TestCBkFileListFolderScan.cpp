@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "platform/core/FileAttributes.h"
+#include "platform/core/FileSystem.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
@@ -115,7 +117,41 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     EXPECT_EQ(found.at(".hidden").Attributes, platform::kAttrArchive | platform::kAttrHidden);
     EXPECT_EQ(found.at("ro.txt").Attributes, platform::kAttrArchive | platform::kAttrReadOnly);
     EXPECT_EQ(found.at("link-to-file").Size, 5);
-    EXPECT_TRUE(folder.GetWarnings().empty());
+    // What cannot be stored is said; a link to a folder is simply not a file.
+    const std::string docs = root.GetRootPath() + "docs/";
+    std::vector<std::string> warnings = folder.GetWarnings();
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Skipped [" + docs + "fifo]: not a regular file (a FIFO, socket or device)",
+                            "Skipped link [" + docs + "loop2]: it leads nowhere (Too many levels of symbolic links)"}));
+}
+
+// A link planted by another user is not followed to a file that user does not own (it could lead a
+// run with more rights than the user's to what only the run may read); a link that user's own file,
+// or a link of this process's user, is followed as before.
+TEST_F(ScanTest, ALinkOfAnotherUserIsFollowedOnlyToThatUsersOwnFiles) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link another owner needs root";
+    constexpr uid_t kOther = 65534;
+    const std::string secret = Write("private/secret", "root's own");
+    const std::string theirs = Write("private/theirs", "the other user's");
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    Write("docs/a.txt", "x");
+    const std::string docs = root.GetRootPath() + "docs/";
+    for (const auto& [name, target] : {std::pair{"planted", secret}, std::pair{"own-file", theirs}}) {
+        ASSERT_EQ(symlink(target.c_str(), (docs + name).c_str()), 0);
+        ASSERT_EQ(lchown((docs + name).c_str(), kOther, kOther), 0);
+    }
+    ASSERT_EQ(symlink(secret.c_str(), (docs + "mine").c_str()), 0);
+
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    ASSERT_TRUE(folder.ScanDirectory(docs, TimeMode::Utc));
+    std::set<std::string> names;
+    for (const CBkFileEntry& entry : folder.GetEntries())
+        names.insert(entry.FileName);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "own-file", "mine"}));
+    EXPECT_EQ(folder.GetWarnings(), std::vector<std::string>{"Skipped link [" + docs + "planted]: " +
+                                                             platform::kLinkNotFollowed});
 }
 
 TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
