@@ -98,6 +98,10 @@ bool CLogFile::Close() {
     return written;
 }
 
+std::string CLogFile::ProjectLine(char type, const std::string& project, const std::string& message) {
+    return std::string("#") + type + "#PRJ#" + project + "#" + message;
+}
+
 void CLogFile::AddLine(const std::string& text) {
     std::lock_guard guard(m_queueMutex);
     // Stamped under the queue lock, so the stamps of one file never run backwards.

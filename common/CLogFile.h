@@ -56,6 +56,8 @@ public:
     // Flushes, then closes. False when queued lines could not be written and were dropped.
     bool Close();
     void AddLine(const std::string& text);
+    // A project message: "#<type>#PRJ#<project>#<message>" (type N, D, W or E).
+    static std::string ProjectLine(char type, const std::string& project, const std::string& message);
     // False when the file is not open, its lock was not obtained in time or the write failed;
     // the lines then stay queued.
     bool Flush();

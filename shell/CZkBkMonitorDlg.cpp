@@ -370,12 +370,11 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
     // The run control keeps its project alive, also if the project leaves the list meanwhile.
     CBkProject* project = control.GetProject();
     CLogFile* log = project->GetLogFile();
-    const std::string prefix = "#N#PRJ#" + project->GetName() + "#";
     const std::string kind = project->PrjType == projects::BackupType::Differential ? "DIFF" : "INC";
     const std::string question = "Select backup type (FULL / " + kind + ")";
     if (log) {
-        log->AddLine(prefix + "Manual start");
-        log->AddLine(prefix + "Message Box - " + question);
+        log->AddLine(CLogFile::ProjectLine('N', project->GetName(), "Manual start"));
+        log->AddLine(CLogFile::ProjectLine('N', project->GetName(), "Message Box - " + question));
         log->Flush();
     }
     CManualBackupDialog dialog(project, this);
@@ -383,7 +382,7 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
     gui::PlaceDialog(&dialog, this);
     if (dialog.exec() != QDialog::Accepted) {
         if (log) {
-            log->AddLine("#W#PRJ#" + project->GetName() + "#User Answer - Cancel [" + question + "]");
+            log->AddLine(CLogFile::ProjectLine('W', project->GetName(), "User Answer - Cancel [" + question + "]"));
             log->Flush();
         }
         return false;
@@ -392,7 +391,8 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
     if (full)
         item.BackupType = projects::ScheduleBackup::Full;
     if (log) {
-        log->AddLine(prefix + "User Answer - " + (full ? std::string("FULL") : kind) + " [" + question + "]");
+        const std::string answer = full ? std::string("FULL") : kind;
+        log->AddLine(CLogFile::ProjectLine('N', project->GetName(), "User Answer - " + answer + " [" + question + "]"));
         log->Flush();
     }
     return true;

@@ -10,7 +10,8 @@
 // The program's runs are held part of every 200 ms by the run-control thread (at most 75 % of the
 // time goes to them, by the program's priority setting); --unthrottled stops that thread before
 // the run and lets the run go at once, to measure what the engine itself costs.
-// The project is "Bench" in DIR/Projects; its roots take every file below them. Without --target
+// The project is "Bench" in DIR/Projects; its roots take every file below them but hidden ones
+// (names that begin with "."), which a new project leaves out as the program's default. Without --target
 // the archives go to the program's backup folder. Prints the result code, the files and bytes the
 // run stored and its seconds, one "name: value" a line. Exit status 0 when the run succeeded, 1 when
 // it did not, 2 for a command line it cannot take. The password is never printed.
@@ -166,15 +167,12 @@ public:
 
 protected:
     void Finish() override {
-        uint64_t bytes = 0;
-        for (const auto& [entry, folder] : m_selectedFiles)
-            bytes += static_cast<uint64_t>(entry->Size);
         {
             std::lock_guard lock(m_outcome.mutex);
             m_outcome.finished = true;
             m_outcome.result = GetResultCode();
-            m_outcome.files = m_nothingNew ? 0 : m_newFileCount;
-            m_outcome.bytes = m_nothingNew ? 0 : bytes;
+            m_outcome.files = GetStoredFileCount();
+            m_outcome.bytes = GetStoredBytes();
             m_outcome.archive = m_resultCode == kResultOk && !m_nothingNew ? m_finalArchiveName : std::string();
         }
         CZkBackupThread::Finish();

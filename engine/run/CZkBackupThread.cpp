@@ -148,10 +148,15 @@ bool CZkBackupThread::IsUserBreak() {
 }
 
 void CZkBackupThread::ThrowIfUserBreak() {
-    if (IsUserBreak()) {
-        m_resultCode = kResultCancelled;
-        throw CZkBackupThreadException(kCancelText);
-    }
+    if (IsUserBreak())
+        ThrowCancelled();
+}
+
+void CZkBackupThread::DropArchive() {
+    if (m_archive)
+        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+    if (!m_temporaryArchiveName.empty())
+        DeleteArchiveFiles(m_temporaryArchiveName);
 }
 
 void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) {

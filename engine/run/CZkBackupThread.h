@@ -46,7 +46,11 @@ class CBkRootItem;
 class CBkRunControl;
 class CZkBkTargetWriter;
 struct CBkFileEntry;
+namespace engine {
+class OwnFolders;
+}  // namespace engine
 namespace platform {
+class CZipException;
 class ArchiveActionCallback;
 class ArchiveObject;
 class ArchiveVolumeCallback;
@@ -113,10 +117,10 @@ public:
     void FlushLog();
     void ResetLogCounters();
 
-    // Deletes every file (not folder) in the mask's folder whose name matches the mask's last part,
-    // where "*" and "?" are wildcards and every other character stands for itself. True when every
-    // delete succeeded, also when nothing matched.
-    static bool DeleteFilesByMask(const std::string& mask);
+    // Deletes every file in the folder whose name is `prefix` (taken literally) followed by anything
+    // and ".tmp" (not folders): the new catalogues that earlier runs of a project left behind. True
+    // when every delete succeeded, also when nothing matched.
+    static bool DeleteNewCatalogueLeftovers(const std::string& folder, const std::string& prefix);
     // Deletes the archive and all its split volumes: every file beside it whose name begins with the
     // archive's name without its extension, followed by ".". The name is taken literally.
     static bool DeleteArchiveFiles(const std::string& archivePath);
@@ -128,6 +132,9 @@ public:
     int GetWarningCount() const { return m_warningCount; }
     int GetWorstLevel() const { return m_worstLevel; }
     const std::string& GetWorstMessage() const { return m_worstMessage; }
+    // The files this run stored in its archive and their bytes (as the catalogue gives their sizes).
+    uint64_t GetStoredFileCount() const { return m_storedFileCount; }
+    uint64_t GetStoredBytes() const { return m_storedBytes; }
     CBkProject& GetProject() const { return *m_project; }
     CBkRunControl& GetRunControl() const { return *m_runControl; }
     // Null until the archive is set up.
@@ -189,11 +196,20 @@ protected:
     // The failure protocol: the failed bit (when asked), the message at level 4, flushed, result -4,
     // and the exception with the message.
     [[noreturn]] void Fail(const std::string& message, bool setFailedBit = true);
-    // On a stop request: result -2 and the cancel exception.
+    // On a stop request: result -2 and the cancel exception (ThrowCancelled).
     void ThrowIfUserBreak();
+    // The archive abandoned (closed without its directory) and its files deleted; a stage calls it
+    // before it ends the run with Fail or ThrowCancelled once the archive was opened.
+    void DropArchive();
     // Ends the snapshot set and frees the shadow-copy session; the clean-up calls it on every way
     // out of the run.
     void ReleaseShadowCopies();
+
+    // The project's password into m_password (set-up); a password that cannot be read exactly fails
+    // the run.
+    void ReadPassword();
+    // The archive takes the password and its encryption (none without a password).
+    void EncryptArchive();
 
     // The start of the names of the run's temporary catalogue files in the temporary folder.
     std::string NewCatalogueFilePrefix() const;
@@ -215,7 +231,8 @@ protected:
     bool GetDiscSpace(int flags);
     // Asks "Borrar USB [<drive>]?": true for Yes, false for No; Cancel ends the run (result -2).
     bool AskToErase(const std::string& drive);
-    // The end of a run that a Cancel or a stopped erase ended: result -2 and the cancel exception.
+    // The cancel protocol, the one end of a run that a stop request, a Cancel or a stopped erase
+    // ended: the stop request answered, result -2 and the cancel exception.
     [[noreturn]] void ThrowCancelled();
     // Goes by the erase decision: true when the erase is to start (its start logged), false to
     // keep the medium; a refusal fails the run with `refusal`, a Cancel ends it.
@@ -345,6 +362,11 @@ protected:
     platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
     // Files entered into the new catalogue for this archive.
     uint64_t m_newFileCount = 0;
+    // Of those, the files that were not stored after all (the catalogue gave them back their older
+    // record or dropped them).
+    uint64_t m_leftOutCount = 0;
+    uint64_t m_storedFileCount = 0;
+    uint64_t m_storedBytes = 0;
     // -1 the layer's default, 0 store only, 1 fastest, 9 best (the project's flags word).
     int m_compressionLevel = -1;
     // The run exception the writing stage met once it had begun to fill the archive, held until the
@@ -361,8 +383,24 @@ protected:
 private:
     friend class CZkBkTargetWriter;
 
+    // What became of one selected file: stored; not stored, keeping its older record (or left out of
+    // the catalogue) with the reason; or the run ends (a failure, or the user's stop) with the reason.
+    // Every reason names the file and the system's reason.
+    struct FileOutcome {
+        enum class Kind { Stored, NotStored, EndsRun, Cancelled };
+        Kind kind = Kind::Stored;
+        std::string reason;
+    };
+    FileOutcome AddToArchive(CBkFileEntry& entry, const std::string& source, const std::string& nameInArchive);
+    FileOutcome ArchiveFailure(const platform::CZipException& e, const std::string& source);
+    // A file that was not stored: its older record back (or out of the catalogue), its entry out of
+    // the archive when it was begun.
+    void LeaveOut(CBkFileEntry& entry, const CBkFileListFolder& folder, const std::string& nameInArchive);
+
     // The writing stage's parts (CZkBackupThreadWrite.cpp).
     void SelectFiles(uint64_t& totalToStore);
+    // The run's catalogue into the new catalogue file, for the archive being written.
+    platform::Status SaveNewCatalogue();
     void StoreExtraEntries();
     // The cancel point of the writing stage: the archive closed and deleted, result -2.
     void CloseIfUserBreak();
@@ -371,13 +409,18 @@ private:
     // Gives a changed file that could not be stored the record of its older version; false when
     // there is none (a new file).
     bool KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder);
+    // A selected file that this archive will not hold: its older record back, or (a new file) out
+    // of the catalogue, so that the next run tries it again.
+    void ForgetSelection(CBkFileEntry& entry, const CBkFileListFolder& folder);
     // The new catalogue made the project's (CZkBackupThreadPlace.cpp); false when it could not be.
     bool SwapCatalogue(std::string& failure);
     void LinkProgress();
     // The parts of the collect stage (CZkBackupThreadCollect.cpp).
     struct CollectProgress;
     struct CollectRoot;
-    void CollectFromRoot(CBkRootItem& root, CollectProgress& progress);
+    void CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress);
+    // True, with a detail line, for a folder of the program's own files (it is not walked).
+    bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue.
     void ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,
                            CollectProgress& progress);

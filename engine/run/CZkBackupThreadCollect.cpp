@@ -7,9 +7,12 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SystemInfo.h"
+#include "engine/run/OwnFolders.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -31,6 +34,8 @@ struct CZkBackupThread::CollectRoot {
     CBkFileListFolder* folder = nullptr;
     std::string scanBase;
     projects::TimeMode timeMode = projects::TimeMode::Local;
+    // The program's own folders below the root, relative to it: never walked.
+    std::vector<std::string> ownBelow;
 };
 
 void CZkBackupThread::Collect() {
@@ -48,18 +53,22 @@ void CZkBackupThread::Collect() {
     m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
     m_runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
+    CZkBkConfig& config = m_project->GetConfig();
+    // The project's target: where its archives go, whatever the kind of target.
+    const std::string target = m_finalArchiveName.empty() ? std::string() : common::GetFileDir(m_finalArchiveName);
+    const engine::OwnFolders own({platform::ProgramHome(), config.BackupFolder, config.GetTempFolder(), target});
     for (int index = 0; index < m_project->GetRootCount(); ++index) {
         progress.rootBase = index * 10 / progress.rootCount;
         m_runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
-        CollectFromRoot(*m_project->GetRoot(index), progress);
+        CollectFromRoot(*m_project->GetRoot(index), own, progress);
     }
 
     m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
 }
 
-void CZkBackupThread::CollectFromRoot(CBkRootItem& root, CollectProgress& progress) {
+void CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
     if (!folder) {
@@ -75,6 +84,13 @@ void CZkBackupThread::CollectFromRoot(CBkRootItem& root, CollectProgress& progre
         FlushLog();
         return;
     }
+    CollectRoot work;
+    work.ownBelow = own.Below(rootPath);
+    if (engine::OwnFolders::IsOwn("", work.ownBelow)) {
+        Log(kLogWarning, "Root folder [" + rootPath + "] holds the program's own files: left out");
+        FlushLog();
+        return;
+    }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
     m_utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
@@ -85,7 +101,6 @@ void CZkBackupThread::CollectFromRoot(CBkRootItem& root, CollectProgress& progre
     if (removeUnexisting)
         folder->MarkAll(projects::KeepUnchanged::Yes);
 
-    CollectRoot work;
     work.root = &root;
     work.folder = folder;
     work.timeMode = m_utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
@@ -121,7 +136,7 @@ void CZkBackupThread::CollectFromRoot(CBkRootItem& root, CollectProgress& progre
         const std::string relative = item->RelativePath;
         root.InheritFromParents(relative, effective);
         effective.RelativePath = relative;
-        if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded)
+        if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded || IsOwnFolder(work, relative))
             continue;
         ScanCollectFolder(work, relative, effective, progress);
         ThrowIfUserBreak();
@@ -157,6 +172,8 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, 
         for (const std::string& sub : subfolders) {
             ThrowIfUserBreak();
             const std::string subRelative = common::GetRelativeDir(sub, work.scanBase);
+            if (IsOwnFolder(work, subRelative))
+                continue;
             const bool listed = work.root->InheritFromParents(subRelative, effective);
             effective.RelativePath = subRelative;
             if (listed) {
@@ -170,6 +187,13 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, 
             ScanCollectFolder(work, subRelative, effective, progress);
         }
     }
+}
+
+bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& relative) {
+    if (!engine::OwnFolders::IsOwn(relative, work.ownBelow))
+        return false;
+    Log(kLogDetail, "Left out [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: the program's own files");
+    return true;
 }
 
 void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,

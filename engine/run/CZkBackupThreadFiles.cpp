@@ -8,29 +8,6 @@
 
 namespace {
 
-// "*" any run of characters, "?" any one; everything else, "[" included, only itself. Case counts.
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    size_t p = 0, n = 0;
-    size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 // Deletes every item of the folder that is not a folder and whose name `wanted` accepts; true when
 // each of those deletes succeeded. A link is deleted as a link.
 bool DeleteFilesIn(const std::string& folder, const std::function<bool(const std::string&)>& wanted) {
@@ -52,10 +29,9 @@ bool DeleteFilesIn(const std::string& folder, const std::function<bool(const std
 
 }  // namespace
 
-bool CZkBackupThread::DeleteFilesByMask(const std::string& mask) {
-    const std::string folder = common::GetFileDir(mask);
-    const std::string pattern = common::GetFileNameExt(mask);
-    return DeleteFilesIn(folder, [&](const std::string& name) { return MatchesWildcard(pattern, name); });
+bool CZkBackupThread::DeleteNewCatalogueLeftovers(const std::string& folder, const std::string& prefix) {
+    // The prefix holds the project's name as it stands: never read as a pattern.
+    return DeleteFilesIn(folder, [&](const std::string& name) { return name.starts_with(prefix) && name.ends_with(".tmp"); });
 }
 
 bool CZkBackupThread::DeleteArchiveFiles(const std::string& archivePath) {

@@ -5,18 +5,18 @@
 #include "projects/project/CBkProject.h"
 
 void CZkBackupThread::Log(int level, std::string message) {
-    const char* letter = "N";
+    char letter = 'N';
     switch (level) {
     case kLogDetail:
-        letter = "D";
+        letter = 'D';
         break;
     case kLogWarning:
-        letter = "W";
+        letter = 'W';
         ++m_warningCount;
         break;
     case kLogError:
     case kLogFailure:
-        letter = "E";
+        letter = 'E';
         ++m_errorCount;
         if (CZkErrorCounter* counter = m_project->GetErrorCounter())
             counter->Add(1);
@@ -25,7 +25,7 @@ void CZkBackupThread::Log(int level, std::string message) {
         break;
     }
     if (CLogFile* log = m_project->GetLogFile())
-        log->AddLine(std::string("#") + letter + "#PRJ#" + m_project->GetName() + "#" + message);
+        log->AddLine(CLogFile::ProjectLine(letter, m_project->GetName(), message));
 
     // The worst message: a failure replaces anything, an error anything but a failure, a warning
     // only another warning.

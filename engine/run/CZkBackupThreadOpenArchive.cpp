@@ -3,6 +3,7 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -20,16 +21,13 @@ void CZkBackupThread::OpenArchive() {
     m_archive = std::make_unique<platform::ArchiveObject>();
     const std::string projectFolder =
         common::AddBackslash(m_project->GetConfig().BackupFolder) + m_project->GetName() + "/";
-    if (!common::IsValidPath(projectFolder) && !common::CreateDirTree(projectFolder))
-        Fail("Failed create folder [" + projectFolder + "]");
+    if (!common::IsValidPath(projectFolder)) {
+        if (const platform::Status made = platform::MakeFolders(projectFolder); !made)
+            Fail("Failed create folder [" + projectFolder + "]: " + made.GetError().Reason());
+    }
     ThrowIfUserBreak();
     if (!DeleteArchiveFiles(m_temporaryArchiveName))
         Fail("Failed erasing of temp file [" + m_temporaryArchiveName + "]");
-
-    // A stored password that cannot be read would otherwise give an archive without one.
-    const std::string password = m_project->GetPassword();
-    if (m_project->HasPassword() && password.empty())
-        Fail("Cannot read the project's password: no scramble key is loaded");
 
     CreateTargetWriter();
     if (m_zipProgressCallback)
@@ -37,35 +35,26 @@ void CZkBackupThread::OpenArchive() {
     if (m_zipVolumeCallback)
         m_archive->ArchiveSetVolumeCallback(m_zipVolumeCallback,
                                             platform::ArchiveObject::volumeSpanned | platform::ArchiveObject::volumeSplit);
+    std::string why = "the archive is open already";
     bool opened = true;
     try {
         opened = m_archive->ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes, m_volumeSize,
                                         m_firstVolumeShortfall);
     } catch (const platform::CZipException& e) {
         opened = false;
-        Log(kLogDetail, platform::ArchiveError(e, "creating", m_temporaryArchiveName).Text());
+        why = platform::ArchiveError(e, "creating", m_temporaryArchiveName).Text();
     }
     if (!opened)
-        Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]");
+        Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]: " + why);
     const std::string tempFolder = m_project->GetConfig().GetTempFolder();
     m_archive->ArchiveSetTempFolder(tempFolder, true);
 
     if (IsUserBreak()) {
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-        DeleteArchiveFiles(m_temporaryArchiveName);
-        m_resultCode = kResultCancelled;
-        throw CZkBackupThreadException(kCancelText);
+        DropArchive();
+        ThrowCancelled();
     }
 
-    if (!password.empty()) {
-        m_passwordSet = true;
-        m_strongEncryption = m_project->bStrongEncryption;
-        m_password = password;
-        m_catalogue->PwdExists = 1;
-        m_archive->ArchiveSetPassword(password);
-        m_archive->ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
-                                                           : platform::ArchiveEncryption::traditional);
-    }
+    EncryptArchive();
 
     m_extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
     // Made in the temporary folder, never in a place another user could have prepared.
@@ -73,6 +62,15 @@ void CZkBackupThread::OpenArchive() {
     if (m_newCatalogueFile.empty())
         Fail("Archive read - can't get temporary name for files list", false);
     m_extraEntries.push_back({kCatalogueName, m_newCatalogueFile});
+}
+
+void CZkBackupThread::EncryptArchive() {
+    if (!m_passwordSet)
+        return;
+    m_catalogue->PwdExists = 1;
+    m_archive->ArchiveSetPassword(m_password);
+    m_archive->ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
+                                                       : platform::ArchiveEncryption::traditional);
 }
 
 bool CZkBackupThread::HasSomethingToStore() {

@@ -59,10 +59,24 @@ void CZkBackupThread::Initialise() {
     FlushLog();
 
     // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
-    DeleteFilesByMask(m_project->GetConfig().GetTempFolder() + NewCatalogueFilePrefix() + "*.tmp");
+    DeleteNewCatalogueLeftovers(m_project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());
 
     if (m_project->GetRootCount() == 0)
         Fail("Bad configuration - select folder for backup");
+
+    // Before anything is written.
+    ReadPassword();
+}
+
+void CZkBackupThread::ReadPassword() {
+    // A password that cannot be read would otherwise give an archive without one, or with one
+    // nobody knows.
+    platform::Result<std::string> password = m_project->ReadPassword();
+    if (!password)
+        Fail("Cannot read the project's password: " + password.GetError().Text());
+    m_password = std::move(password).Value();
+    m_passwordSet = !m_password.empty();
+    m_strongEncryption = m_passwordSet && m_project->bStrongEncryption;
 }
 
 std::string CZkBackupThread::NewCatalogueFilePrefix() const {

@@ -1,5 +1,6 @@
 #include "engine/run/CZkBackupThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -36,104 +37,117 @@ std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveR
 
 }  // namespace
 
+CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CBkFileEntry& entry, const std::string& source,
+                                                         const std::string& nameInArchive) {
+    // One open for the test and the storing: the test made ahead, else made here.
+    platform::ExclusiveReadFile ownOpen;
+    platform::ExclusiveReadFile* opened = &ownOpen;
+    platform::Status readable;
+    platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
+    if (m_testedAhead && m_testedAhead->path == source) {
+        readable = m_testedAhead->status;
+        step = m_testedAhead->step;
+        opened = &m_testedAhead->file;
+        // A file longer than the head read ahead is read on from its descriptor now: the head and
+        // the lock test are made again, so that what is stored is the file at one time, not its
+        // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
+        if (readable && opened->headSize >= platform::kExclusiveReadHead)
+            readable = platform::RetestExclusiveRead(source, *opened, &step);
+    } else {
+        readable = platform::OpenExclusiveRead(source, ownOpen, &step);
+    }
+    if (!readable)
+        return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
+    platform::ArchiveAddInfo add;
+    add.sourcePath = source;
+    add.openedSource = opened;
+    add.nameInArchive = nameInArchive;
+    add.level = m_compressionLevel;
+    add.smartLevel = 7;
+    add.bufferSize = 65536;
+    add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
+    add.attributes = entry.Attributes;
+    if (!m_archive->ArchiveAddFileWithInfo(add))
+        return {FileOutcome::Kind::NotStored, {}};
+    return {FileOutcome::Kind::Stored, {}};
+}
+
+CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(const platform::CZipException& e, const std::string& source) {
+    const int cause = e.m_iCause;
+    if (cause != platform::CZipException::abortedSafely)
+        m_archive->ArchiveCloseNewEntry(true);
+    std::string message =
+        Format("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(), source.c_str());
+    const bool aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
+                         cause == platform::CZipException::abortedSafely;
+    if (aborted) {
+        // The target writer stopped the archive because a part could not be placed, or because an
+        // unattended run cannot wait for the next disk: a failure, not the user's stop.
+        if (m_targetWriter && m_targetWriter->GetStopReason() == CZkBkTargetWriter::Stop::Failed)
+            return {FileOutcome::Kind::EndsRun, m_targetWriter->GetStopText()};
+        return {FileOutcome::Kind::Cancelled, std::move(message)};
+    }
+    // A failure on any file but the one being read is the archive's own (its volume, its spool): the
+    // target is full or gone, and every file after this one would fail the same way.
+    if (cause == platform::CZipException::fileError && e.m_fileFailure.IsSet() && e.m_fileFailure.Path() != source)
+        return {FileOutcome::Kind::EndsRun, std::move(message)};
+    return {FileOutcome::Kind::NotStored, std::move(message)};
+}
+
 void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) {
     CBkFileEntry& entry = *item.first;
     CBkFileListFolder& folder = *item.second;
-    bool goOn = false;
-    bool stored = false;
-    bool aborted = false;
-    std::string message;
     std::string source;
     const std::string nameInArchive = folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
+    FileOutcome outcome;
     try {
         source = SourcePath(folder, entry, m_mappedPath, m_mappedOut);
-        goOn = true;
-        // One open for the test and the storing: the test made ahead, else made here.
-        platform::ExclusiveReadFile ownOpen;
-        platform::ExclusiveReadFile* opened = &ownOpen;
-        platform::Status readable;
-        platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-        if (m_testedAhead && m_testedAhead->path == source) {
-            readable = m_testedAhead->status;
-            step = m_testedAhead->step;
-            opened = &m_testedAhead->file;
-            // A file longer than the head read ahead is read on from its descriptor now: the head and
-            // the lock test are made again, so that what is stored is the file at one time, not its
-            // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-            if (readable && opened->headSize >= platform::kExclusiveReadHead)
-                readable = platform::RetestExclusiveRead(source, *opened, &step);
-        } else {
-            readable = platform::OpenExclusiveRead(source, ownOpen, &step);
-        }
-        stored = readable.Ok();
-        if (!stored)
-            message = OpenFailureText(readable, step, source);
-        if (stored) {
-            platform::ArchiveAddInfo add;
-            add.sourcePath = source;
-            add.openedSource = opened;
-            add.nameInArchive = nameInArchive;
-            add.level = m_compressionLevel;
-            add.smartLevel = 7;
-            add.bufferSize = 65536;
-            add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
-            add.attributes = entry.Attributes;
-            stored = m_archive->ArchiveAddFileWithInfo(add);
-        }
+        outcome = AddToArchive(entry, source, nameInArchive);
     } catch (const platform::CZipException& e) {
-        goOn = false;
-        stored = false;
-        const int cause = e.m_iCause;
-        aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
-                  cause == platform::CZipException::abortedSafely;
-        if (!aborted)
-            goOn = true;
-        message = Format("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(), source.c_str());
-        if (cause != platform::CZipException::abortedSafely)
-            m_archive->ArchiveCloseNewEntry(true);
-        if (!goOn)
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-        // The target writer stopped the archive because a part could not be placed, or because an
-        // unattended run cannot wait for the next disk: a failure, not the user's stop.
-        if (aborted && m_targetWriter && m_targetWriter->GetStopReason() == CZkBkTargetWriter::Stop::Failed) {
-            aborted = false;
-            message = m_targetWriter->GetStopText();
-        }
+        outcome = ArchiveFailure(e, source);
     } catch (const CZkBackupThreadException&) {
         // A question of the target writer (erase the new disk?) ended the run; its thrower logged why.
         m_archive->ArchiveCloseNewEntry(true);
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-        DeleteArchiveFiles(m_temporaryArchiveName);
+        DropArchive();
         throw;
     } catch (const std::exception& e) {
-        const std::string detail = goOn ? std::string() : Format(common::GetProgramText(kSystemErrorText), 0);
-        message = Format("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what();
-        goOn = false;
-        stored = false;
-        aborted = false;
+        const std::string detail = source.empty() ? Format(common::GetProgramText(kSystemErrorText), 0) : std::string();
+        outcome = {FileOutcome::Kind::EndsRun,
+                   Format("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what()};
         m_archive->ArchiveCloseNewEntry(true);
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
     }
 
-    if (!goOn) {
-        Log(aborted ? kLogWarning : kLogFailure, message);
-        FlushLog();
-        if (!aborted)
-            m_runControl->SetState(CBkRunControl::kFailed, 0);
-        DeleteArchiveFiles(m_temporaryArchiveName);
-        m_resultCode = aborted ? kResultCancelled : kResultFailed;
-        throw CZkBackupThreadException(aborted ? kCancelText : message);
-    }
-
-    platform::ArchiveEntryInfo info;
-    const uint64_t count = m_archive->ArchiveGetEntryCount();
-    if (stored) {
+    switch (outcome.kind) {
+    case FileOutcome::Kind::Stored: {
+        platform::ArchiveEntryInfo info;
+        const uint64_t count = m_archive->ArchiveGetEntryCount();
         if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1))
             entry.Crc = info.m_uCrc32;
+        ++m_storedFileCount;
+        m_storedBytes += static_cast<uint64_t>(std::max<int64_t>(entry.Size, 0));
         return;
     }
-    if (!KeepPreviousRecord(entry, folder))
-        entry.State = projects::EntryState::Delete;
+    case FileOutcome::Kind::NotStored:
+        LeaveOut(entry, folder, nameInArchive);
+        if (!outcome.reason.empty())
+            Log(kLogError, outcome.reason);
+        Log(kLogError, "Error al copiar archiv [" + source + "]");
+        FlushLog();
+        return;
+    case FileOutcome::Kind::Cancelled:
+        Log(kLogWarning, outcome.reason);
+        DropArchive();
+        ThrowCancelled();
+    case FileOutcome::Kind::EndsRun:
+        DropArchive();
+        Fail(outcome.reason);
+    }
+}
+
+void CZkBackupThread::LeaveOut(CBkFileEntry& entry, const CBkFileListFolder& folder, const std::string& nameInArchive) {
+    ForgetSelection(entry, folder);
+    platform::ArchiveEntryInfo info;
+    const uint64_t count = m_archive->ArchiveGetEntryCount();
     if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1) && info.GetName() == nameInArchive) {
         try {
             m_archive->ArchiveRemoveEntry(count - 1);
@@ -142,10 +156,6 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
             Log(kLogDetail, "Could not remove [" + nameInArchive + "]: " + platform::ArchiveErrorText(e));
         }
     }
-    if (!message.empty())
-        Log(kLogError, message);
-    Log(kLogError, "Error al copiar archiv [" + source + "]");
-    FlushLog();
 }
 
 void CZkBackupThread::StoreSelectedFiles() {
@@ -183,6 +193,12 @@ std::string CZkBackupThread::SourcePath(CBkFileListFolder& folder, const CBkFile
         mapped = 0;
     mappedOut = mapped != 0;
     return common::AddBackslash(mappedOut ? mappedPath : folder.Path) + entry.Folder + entry.FileName;
+}
+
+void CZkBackupThread::ForgetSelection(CBkFileEntry& entry, const CBkFileListFolder& folder) {
+    ++m_leftOutCount;
+    if (!KeepPreviousRecord(entry, folder))
+        entry.State = projects::EntryState::Delete;
 }
 
 bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder) {

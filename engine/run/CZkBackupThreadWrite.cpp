@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "common/FilesFolders.h"
+#include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -31,12 +33,12 @@ std::string FormatGiB(const std::string& format, double gib) {
 
 // The compression level the project's flags word asks for.
 int CompressionLevel(uint32_t detectChanges) {
-    switch (detectChanges & 0xFF00) {
-    case 0x100:
+    switch (detectChanges & DetectChanges::kCompressionMask) {
+    case DetectChanges::kCompressionStore:
         return 0;
-    case 0x300:
+    case DetectChanges::kCompressionFast:
         return 1;
-    case 0x400:
+    case DetectChanges::kCompressionHigh:
         return 9;
     default:
         return -1;
@@ -48,10 +50,8 @@ int CompressionLevel(uint32_t detectChanges) {
 void CZkBackupThread::CloseIfUserBreak() {
     if (!IsUserBreak())
         return;
-    m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-    DeleteArchiveFiles(m_temporaryArchiveName);
-    m_resultCode = kResultCancelled;
-    throw CZkBackupThreadException(kCancelText);
+    DropArchive();
+    ThrowCancelled();
 }
 
 void CZkBackupThread::CloseAndFail(const std::string& message, bool setFailedBit) {
@@ -73,14 +73,6 @@ void CZkBackupThread::WriteArchive() {
 
     m_archive->ArchiveSetTempFolder(m_project->GetConfig().GetTempFolder(), true);
     CloseIfUserBreak();
-    m_password = m_project->GetPassword();
-    m_passwordSet = !m_password.empty();
-    if (m_passwordSet) {
-        m_strongEncryption = m_project->bStrongEncryption;
-        m_archive->ArchiveSetPassword(m_password);
-        m_archive->ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
-                                                           : platform::ArchiveEncryption::traditional);
-    }
     if (m_extraEntries.empty()) {
         m_extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
         if (m_newCatalogueFile.empty())
@@ -103,14 +95,8 @@ void CZkBackupThread::WriteArchive() {
         for (const auto& folder : m_catalogue->Folders)
             folder->ReleaseIndex();
 
-        bool saved = false;
-        try {
-            saved = m_catalogue->Save(m_newCatalogueFile, m_finalArchiveName);
-        } catch (const std::exception&) {
-            saved = false;
-        }
-        if (!saved)
-            CloseAndFail("Failed saving files list (wo CRC)", false);
+        if (const platform::Status saved = SaveNewCatalogue(); !saved)
+            CloseAndFail("Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
 
         m_compressionLevel = CompressionLevel(m_project->uDetectChanges);
         const int end = m_project->Target.iTargetType == projects::TargetType::BackupFolder || m_inPlace ? 95 : 75;
@@ -125,14 +111,15 @@ void CZkBackupThread::WriteArchive() {
         m_previousCatalogue.reset();
 
         m_catalogue->PurgeDeleted();
-        try {
-            saved = m_catalogue->Save(m_newCatalogueFile, m_finalArchiveName);
-        } catch (const std::exception&) {
-            saved = false;
-        }
-        if (!saved) {
-            Log(kLogError, "Falla al guardar archivos(con CRC)");
+        if (const platform::Status saved = SaveNewCatalogue(); !saved) {
+            Log(kLogError, "Falla al guardar archivos(con CRC): " + saved.GetError().Text());
             FlushLog();
+            // The file then holds the catalogue saved before the files, which lists every selected
+            // file: right only when every one of them was stored.
+            if (m_leftOutCount > 0)
+                CloseAndFail("The files list would name " + std::to_string(m_leftOutCount) +
+                                 " file(s) that are not in the archive: [" + m_finalArchiveName + "] not kept",
+                             true);
         }
         CloseIfUserBreak();
         StoreExtraEntries();
@@ -148,11 +135,22 @@ void CZkBackupThread::WriteArchive() {
     }
 }
 
+platform::Status CZkBackupThread::SaveNewCatalogue() {
+    try {
+        if (!m_catalogue->Save(m_newCatalogueFile, m_finalArchiveName))
+            return m_catalogue->GetError();
+    } catch (const std::exception& e) {
+        return platform::Error("writing", m_newCatalogueFile, e.what());
+    }
+    return {};
+}
+
 void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
     uint64_t selectedFiles = 0;
     uint64_t selectedBytes = 0;
     m_selectedFiles.clear();
     m_newFileCount = 0;
+    m_leftOutCount = 0;
     const auto publish = [&](int position) {
         m_runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
     };
@@ -167,12 +165,21 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
         if (!folder)
             continue;
         uint64_t n = 0;
-        for (const CBkFileEntry& entry : folder->GetEntries()) {
+        for (CBkFileEntry& entry : folder->EditEntries()) {
             CloseIfUserBreak();
-            if (entry.ArchiveNumber == 0) {
-                ++n;
-                totalToStore += static_cast<uint64_t>(entry.Size);
+            if (entry.ArchiveNumber != 0)
+                continue;
+            if (static_cast<uint64_t>(entry.Size) > kArchiveSizeLimit) {
+                // Alone larger than any archive may be: every run of the project would fail on it.
+                // It is left out, and the rest is stored.
+                Log(kLogWarning, "File larger than an archive may be (" + common::FormatSize(static_cast<uint64_t>(entry.Size), "%M") +
+                                     "), left out [" + common::AddBackslash(folder->Path) + entry.Folder + entry.FileName + "]");
+                FlushLog();
+                ForgetSelection(entry, *folder);
+                continue;
             }
+            ++n;
+            totalToStore += static_cast<uint64_t>(entry.Size);
         }
         if (totalToStore > kArchiveSizeLimit) {
             const double gib = static_cast<double>(totalToStore) / 1024 / 1024 / 1024;
@@ -185,8 +192,8 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
             for (CBkFileEntry& entry : folder->EditEntries()) {
                 publish(static_cast<int>(base + static_cast<double>(k) * kSelectionStep / (static_cast<double>(roots) * n)));
                 CloseIfUserBreak();
-                if (entry.ArchiveNumber != 0)
-                    continue;
+                if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)
+                    continue;  // not to be stored, or left out above
                 CBkFileListFolder::SetHashes(entry);
                 m_selectedFiles.emplace_back(&entry, folder);
                 CloseIfUserBreak();

@@ -191,7 +191,7 @@ void CBkRunControl::WriteErrStateLocked() {
 
 void CBkRunControl::LogProject(char type, const std::string& text, bool count) const {
     if (m_log) {
-        m_log->AddLine(std::string("#") + type + "#PRJ#" + m_name + "#" + text);
+        m_log->AddLine(CLogFile::ProjectLine(type, m_name, text));
         m_log->Flush();
     }
     if (count && m_errorCounter)

@@ -266,26 +266,27 @@ TEST(BackupRunFiles, DeletesTakeNamesLiterallyAndOnlyFiles) {
     testsupport::TempDir dir;
     for (const char* name : {"p_t01022009_101010_$$$.zip", "p_t01022009_101010_$$$.z01", "p_t01022009_101010_$$$.z100",
                              "p_t01022009_101010_$$$", "p_t01022009_101010_$$$x.zip", "a[1]*?.zip", "a[1]*?.z01",
-                             "a1xy.zip", "Lis1A2B.tmp", "List.tmp", "Lis.tmpx", "lis9.tmp"})
+                             "a1xy.zip", "Lis1A2B.tmp", "List.tmp", "Lis.tmpx", "lis9.tmp", "L*s1.tmp"})
         dir.WriteFile(name, "x");
     fs::create_directories(dir / "p_t01022009_101010_$$$.dir");
     fs::create_directories(dir / "Lisfolder.tmp");
 
     EXPECT_TRUE(CZkBackupThread::DeleteArchiveFiles(dir / "p_t01022009_101010_$$$.zip"));
     EXPECT_TRUE(CZkBackupThread::DeleteArchiveFiles(dir / "a[1]*?.zip"));
-    EXPECT_TRUE(CZkBackupThread::DeleteFilesByMask(dir / "Lis*.tmp"));
-    EXPECT_TRUE(CZkBackupThread::DeleteFilesByMask(dir / "nothing*.here")) << "nothing to delete is success";
+    EXPECT_TRUE(CZkBackupThread::DeleteNewCatalogueLeftovers(dir.Path() + "/", "Lis"));
+    EXPECT_TRUE(CZkBackupThread::DeleteNewCatalogueLeftovers(dir.Path() + "/", "nothing")) << "nothing to delete is success";
 
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.Path()))
         left.insert(entry.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"p_t01022009_101010_$$$", "p_t01022009_101010_$$$x.zip", "a1xy.zip",
-                                           "Lis.tmpx", "lis9.tmp", "p_t01022009_101010_$$$.dir", "Lisfolder.tmp"}));
+                                           "Lis.tmpx", "lis9.tmp", "L*s1.tmp", "p_t01022009_101010_$$$.dir",
+                                           "Lisfolder.tmp"}));
 
-    // In a folder whose own name holds wildcards, only the last part of a mask is a pattern.
-    dir.WriteFile("b*/Lis1.tmp", "x");
-    dir.WriteFile("bb/Lis2.tmp", "x");
-    EXPECT_TRUE(CZkBackupThread::DeleteFilesByMask(dir / "b*/Lis*.tmp"));
-    EXPECT_FALSE(fs::exists(dir / "b*/Lis1.tmp"));
-    EXPECT_TRUE(fs::exists(dir / "bb/Lis2.tmp"));
+    // A prefix with wildcard characters matches only itself.
+    dir.WriteFile("b/L*1.tmp", "x");
+    dir.WriteFile("b/Lx1.tmp", "x");
+    EXPECT_TRUE(CZkBackupThread::DeleteNewCatalogueLeftovers(dir / "b/", "L*"));
+    EXPECT_FALSE(fs::exists(dir / "b/L*1.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "b/Lx1.tmp"));
 }

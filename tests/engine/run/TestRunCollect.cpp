@@ -8,6 +8,7 @@
 #include "platform/core/FileSystem.h"
 #include "tests/engine/run/ProbeRun.h"
 #include "common/PathText.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,35 @@ TEST_F(RunCollectTest, ListedFoldersExclusionsAndLinksDecideWhatIsWalked) {
     });
     const ProbeOutcome flatOutcome = home.Run(*flat, false, true);
     EXPECT_EQ(Selected(flatOutcome), (std::set<std::string>{"r.txt", "r-link.txt", "G/g.txt"}));
+}
+
+// A root that holds the program's home, its backup and temporary folders, the project's target
+// and a snapshot keeps only the user's files: no run stores the program's archives, logs or
+// catalogues, wherever they lie and whatever path names them.
+TEST_F(RunCollectTest, TheProgramsOwnFoldersAreLeftOutWhereverTheyLie) {
+    for (const char* file : {"a.txt", "sub/b.txt", "tmp/kept.txt", ".qbhome/Logs/backup.log", "Backups/Docs/old.zip",
+                             "tmp/$QuentoBackup/ListDocs#1.tmp", "Target/old.zip", "Target/deep/x.txt",
+                             "sub/.QuentoShadowCopy-1-2-3-x/s.txt"})
+        Write(file);
+    fs::create_directory_symlink(Root() + ".qbhome", home.Dir() / "homelink");
+    testsupport::EnvGuard programHome("QUENTOBACKUP_HOME", home.Dir() / "homelink");
+    home.Config().BackupFolder = Root() + "Backups/";
+    home.Config().sTempFolder = Root() + "tmp/";
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        ProbeRunHome::AddRoot(p, Root());
+        p.Target.iTargetType = projects::TargetType::OtherFolder;
+        p.Target.sFolder = Root() + "Target/";
+    });
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_EQ(Selected(outcome), (std::set<std::string>{"a.txt", "sub/b.txt", "tmp/kept.txt"}));
+    EXPECT_TRUE(home.Logged("#D#PRJ#Docs#Left out [" + Root() + "Target/]: the program's own files"));
+
+    // A root that is one of them is left out whole, and said so.
+    auto own = home.AddProject("Own", [&](CBkProject& p) { ProbeRunHome::AddRoot(p, Root() + "Backups/"); });
+    const ProbeOutcome ownOutcome = home.Run(*own, false, true);
+    EXPECT_TRUE(ownOutcome.selected.empty());
+    EXPECT_TRUE(home.Logged("#W#PRJ#Own#Root folder [" + Root() + "Backups/] holds the program's own files: left out"));
 }
 
 TEST_F(RunCollectTest, DeletedFilesLeaveTheCatalogueOnlyWhenTheProjectSaysSo) {

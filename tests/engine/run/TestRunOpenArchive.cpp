@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 
 #include "common/ScrambleKey.h"
@@ -102,6 +104,36 @@ TEST_F(RunOpenArchiveTest, APasswordThatCannotBeReadFailsTheRunInsteadOfWritingW
     EXPECT_FALSE(fs::exists(outcome.temporaryName));
 }
 
+// A project with a password whose password cannot be read exactly makes no archive, with or
+// without encryption, and says why.
+TEST_F(RunOpenArchiveTest, ADamagedOrLostPasswordFailsTheRunAndWritesNothing) {
+    const std::vector<uint8_t> otherKey(ScrambleKey::DefaultTable().rbegin(), ScrambleKey::DefaultTable().rend());
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> damages = {
+        {"Empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }},
+        {"Deleted", [](const std::string& p) { fs::remove(p); }},
+        {"Folder",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }},
+        {"Garbled", [](const std::string& p) { std::ofstream(p, std::ios::app) << "Z"; }},
+        {"OtherKey", [&](const std::string&) { ScrambleKey::SetCurrent(otherKey); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+        auto control = Project(name, "s3cret", true);
+        damage(home.Dir() / ("Projects/" + name + "/Pwd.dat"));
+        control->GetProject()->Load();  // as the program finds it at its next start
+        const ProbeOutcome outcome = home.Run(*control, false, true);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+        EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's password: ")) << outcome.worstMessage;
+        EXPECT_NE(outcome.worstMessage.find("Pwd.dat"), std::string::npos) << outcome.worstMessage;
+        EXPECT_FALSE(outcome.archiveOpened);
+        EXPECT_FALSE(fs::exists(home.Dir() / ("Backup/" + name))) << "nothing is written";
+    }
+}
+
 TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
     auto control = Project("Docs", "", false);
     const uint32_t rootId = static_cast<uint32_t>(control->GetProject()->GetRoot(0)->GetId());
@@ -188,6 +220,19 @@ TEST_F(RunOpenArchiveTest, ARunRemovesOnlyItsOwnProjectsLeftoverCatalogueFiles) 
     ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
     EXPECT_FALSE(fs::exists(temp + "ListDocs#1A2B.tmp"));
     for (const char* kept : {"ListDocsOld#9.tmp", "ListDocs#1A2B.txt", "other.tmp"})
+        EXPECT_TRUE(fs::exists(temp + kept)) << kept;
+}
+
+// A name with the wildcard characters is still only itself: the other projects' leftovers stay.
+TEST_F(RunOpenArchiveTest, AProjectNamedWithWildcardsRemovesNoOtherProjectsCatalogueFiles) {
+    const std::string temp = home.Dir() / "Temp/$QuentoBackup/";
+    for (const char* name : {"ListD*#1A2B.tmp", "ListDocs#1A2B.tmp", "ListDx#7.tmp", "ListD#3.tmp"})
+        home.Dir().WriteFile("Temp/$QuentoBackup/" + std::string(name), "x");
+    auto control = Project("D*", "", false);
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_FALSE(fs::exists(temp + "ListD*#1A2B.tmp"));
+    for (const char* kept : {"ListDocs#1A2B.tmp", "ListDx#7.tmp", "ListD#3.tmp"})
         EXPECT_TRUE(fs::exists(temp + kept)) << kept;
 }
 

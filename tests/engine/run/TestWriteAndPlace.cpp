@@ -5,7 +5,10 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
@@ -16,6 +19,7 @@
 #include "tests/engine/run/WritingRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FileHolder.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -358,6 +362,88 @@ TEST_F(WriteAndPlaceTest, ACatalogueThatCannotBeReplacedIsReportedAndTheOldOneSt
     EXPECT_EQ(outcome.log.find("Backup exitoso"), std::string::npos) << outcome.log;
     EXPECT_TRUE(fs::is_directory(Catalogue() + "/in-the-way"));
     ExpectNoTemporaryFiles();
+}
+
+// A target that can take no more ends the run at the first write that fails, with the system's
+// reason: the files after it are not tried one by one, each with its own error line.
+TEST_F(WriteAndPlaceTest, AFullTargetEndsTheRunAtTheFirstFailedWrite) {
+    testsupport::LoopMount disk(m_dir, m_dir / "small", "QB_SMALL");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    for (int i = 0; i < 24; ++i)
+        Write("f" + std::to_string(i) + ".bin", Noise(512 * 1024, static_cast<unsigned>(i)));
+    const Outcome first = RunOnce({}, true);
+    ASSERT_EQ(first.result, 0) << first.log;
+    const std::string catalogue = ReadCatalogue();
+    for (int i = 0; i < 24; ++i)
+        Write("f" + std::to_string(i) + ".bin", Noise(512 * 1024, static_cast<unsigned>(100 + i)));
+
+    WritingSetup setup;
+    setup.targetFolder = disk.MountPoint() + "/";
+    const Outcome outcome = RunOnce(setup, true);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
+    EXPECT_NE(outcome.worstMessage.find("No space left on device"), std::string::npos) << outcome.worstMessage;
+    EXPECT_LE(outcome.errors, 2) << outcome.log;
+    EXPECT_EQ(outcome.log.find("Error al copiar archiv"), std::string::npos) << outcome.log;
+    EXPECT_EQ(ReadCatalogue(), catalogue);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(disk.MountPoint()))
+        if (item.path().filename() != "lost+found")
+            left.push_back(item.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no part of the archive is left on the target";
+}
+
+// The catalogue with the files' CRC-32 values cannot be saved once the files are stored: the one
+// saved before them lists every selected file, also one that could not be stored. That one is
+// never kept: the run fails and the project keeps its older catalogue.
+TEST_F(WriteAndPlaceTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotStored) {
+    const std::string projectFolder = m_dir / "home/Projects/Docs";
+    testsupport::LoopMount disk(m_dir, projectFolder, "QB_PROJ");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    ASSERT_TRUE(m_project->Save());
+    Write("a.txt", "a");
+    ASSERT_EQ(RunOnce({}).result, 0);
+    const std::string catalogue = ReadCatalogue();
+    const std::vector<std::string> archives = Archives();
+
+    const std::string held = Write("held.txt", "held by another program");
+    Write("b.txt", "b");
+    testsupport::FileHolder hold(held, true);
+    WritingSetup setup;
+    bool filled = false;
+    setup.beforeStore = [&](WritingRun&, const CBkFileEntry&) {
+        if (std::exchange(filled, true))
+            return;
+        // The project's file system can take no more: the first save stays, the second fails.
+        const int filler = open((projectFolder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(1024, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        close(filler);
+    };
+    const Outcome outcome = RunOnce(setup);
+    fs::remove(projectFolder + "/filler");
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
+    EXPECT_NE(outcome.log.find("Falla al guardar archivos(con CRC)"), std::string::npos) << outcome.log;
+    EXPECT_EQ(ReadCatalogue(), catalogue);
+    EXPECT_EQ(Archives(), archives);
+    ExpectNoTemporaryFiles();
+}
+
+// One file alone larger than an archive may be no longer fails every run of its project: it is
+// left out with a warning, and the rest is stored.
+TEST_F(WriteAndPlaceTest, AFileLargerThanAnArchiveMayBeIsLeftOutAndTheRestStored) {
+    Write("small.txt", "small");
+    const std::string big = Write("big.img", "");
+    fs::resize_file(big, 12ull << 30);  // sparse: no disk space, no time
+    fs::last_write_time(big, fs::file_time_type::clock::now() + std::chrono::seconds(++m_clock));
+    const Outcome outcome = RunOnce({});
+    ASSERT_EQ(outcome.result, 0) << outcome.log;
+    EXPECT_EQ(outcome.warnings, 1) << outcome.log;
+    EXPECT_NE(outcome.log.find("left out [" + big + "]"), std::string::npos) << outcome.log;
+    EXPECT_EQ(ReadCatalogue().find("\"big.img\""), std::string::npos) << "tried again by the next run";
+    ExpectArchiveHolds(TargetFolder() + Archives().back(), {{"small.txt", "small"}}, "");
 }
 
 // A stop request at each point of the writing and closing stages leaves no new archive, no temporary

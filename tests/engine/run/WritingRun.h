@@ -143,10 +143,12 @@ protected:
             m_targetFreeSpace = m_setup.discFreeSpace;
         }
         m_firstDiskVolumes = m_setup.firstDiskVolumes;
+        ReadPassword();
         m_archive = std::make_unique<platform::ArchiveObject>();
         CreateTargetWriter();
         if (!m_archive->ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes, m_setup.volumeSize))
             Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]");
+        EncryptArchive();
         if (m_setup.afterOpen)
             m_setup.afterOpen(*this);
     }

@@ -1,0 +1,42 @@
+// What the command-line driver says of its run: the files and bytes it stored, so that a benchmark
+// row can be read against the tree it was given.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string Line(const std::string& output, const std::string& name) {
+    const size_t at = output.find("\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + name.size() + 3;
+    return output.substr(start, output.find('\n', start) - start);
+}
+
+TEST(BackupBenchOutput, TellsTheFilesAndBytesItStoredAndLeavesHiddenFilesOut) {
+    testsupport::TempDir dir;
+    uint64_t bytes = 0;
+    for (int i = 0; i < 12; ++i) {
+        const std::string content(100 + i * 37, 'x');
+        dir.WriteFile("data/d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt", content);
+        bytes += content.size();
+    }
+    dir.WriteFile("data/.hidden", "left out, as the header says");
+    const std::vector<std::string> argv = {QB_BACKUPBENCH, "run",   "--home", dir / "home", "--root",
+                                           dir / "data",   "--type", "full",  "--unthrottled"};
+    std::string output;
+    std::string errors;
+    ASSERT_EQ(testsupport::RunProgram(argv, &output, &errors), 0) << output << errors;
+    output = "\n" + output;
+    EXPECT_EQ(Line(output, "result"), "0") << output;
+    EXPECT_EQ(Line(output, "files"), "12") << output;
+    EXPECT_EQ(Line(output, "bytes"), std::to_string(bytes)) << output;
+}
+
+}  // namespace
