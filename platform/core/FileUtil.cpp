@@ -1,6 +1,7 @@
 #include "platform/core/FileUtil.h"
 
 #include "platform/core/FileReader.h"
+#include "platform/core/Flush.h"
 #include "platform/core/Processes.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
@@ -17,10 +18,7 @@
 
 namespace platform {
 
-bool SyncFolder(const std::string& folder) {
-    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && (fsync(fd.Get()) == 0 || errno == EINVAL);  // some file systems cannot sync folders
-}
+bool SyncFolder(const std::string& folder) { return FlushFolder(folder).Ok(); }
 
 Status RenameFile(const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) != 0)

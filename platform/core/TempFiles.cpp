@@ -216,19 +216,29 @@ Result<size_t> SweepFolders(const std::vector<std::string>& folders,
     return removed;
 }
 
+namespace {
+
+bool IsFileLeftBy(const Owner& owner, const std::string& path) {
+    const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
+    // A file of another boot may be of another machine sharing the folder, which writes to it now
+    // and then.
+    return info && info->kind == PathInfo::Kind::File && info->owner == geteuid() &&
+           OwnerGone(owner, info->mtimeSeconds < BootEpoch());
+}
+
+}  // namespace
+
+bool IsLeftByEndedProcess(std::string_view tag, const std::string& path) {
+    Owner owner;
+    return ParseOwnerTag(tag, owner) && IsFileLeftBy(owner, path);
+}
+
 Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
-    const uid_t user = geteuid();
     return RemoveStaleItems(
         folder,
-        [user](const DirectoryItem& item, const std::string& path) {
+        [](const DirectoryItem& item, const std::string& path) {
             Owner owner;
-            if (!ParseOwner(item.name, owner))
-                return false;
-            const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
-            // A file of another boot may be of another machine sharing the folder, which writes to
-            // it now and then.
-            return info && info->kind == PathInfo::Kind::File && info->owner == user &&
-                   OwnerGone(owner, info->mtimeSeconds < BootEpoch());
+            return ParseOwner(item.name, owner) && IsFileLeftBy(owner, path);
         },
         [](const std::string& path) { return RemoveFile(path); });
 }

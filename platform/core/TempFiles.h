@@ -29,6 +29,11 @@ std::string ProcessOwnerTag();
 // whether the thing may belong to another machine). False for a text that is not such a tag.
 bool IsProcessOwnerGone(std::string_view tag, bool otherBootGone);
 
+// Whether the file at `path`, named after the process that `tag` names, was left by a process that
+// has ended: a regular file of this user (never a link) whose process is gone, or of another boot
+// (or another machine sharing the folder) when it was last written before this system started.
+bool IsLeftByEndedProcess(std::string_view tag, const std::string& path);
+
 // The sweep every kind of leftover shares: lists `folder` (kinds only) and removes with `remove`
 // each item that `stale` picks (given the item and its path). A folder that does not exist holds
 // nothing, and an item gone meanwhile is no failure. Returns how many went; the first failure

@@ -53,6 +53,10 @@ public:
 
     uint32_t m_uVolumeNeeded = 0;
     ArchiveVolumeCode m_code = ArchiveVolumeCode::forReading;
+    // Writing a split archive: OnVolume sets it when the volumes from the one asked for on go to
+    // another place (a removable disk mounted elsewhere than the one before it): the archive's path
+    // there. Empty before every call; left empty, the place stays.
+    std::string m_movedArchivePath;
 };
 
 }  // namespace platform

@@ -211,7 +211,14 @@ ZipVolumeAnswer ArchiveObject::AskVolume(ArchiveVolumeCode code, uint32_t volume
         return ZipVolumeAnswer::noCallback;
     m_volumeCallback->m_code = code;
     m_volumeCallback->m_uVolumeNeeded = volumeNeeded;
-    return m_volumeCallback->OnVolume(value) ? ZipVolumeAnswer::ready : ZipVolumeAnswer::refused;
+    m_volumeCallback->m_movedArchivePath.clear();
+    if (!m_volumeCallback->OnVolume(value))
+        return ZipVolumeAnswer::refused;
+    if (code == ArchiveVolumeCode::forWriting && m_sink && !m_volumeCallback->m_movedArchivePath.empty()) {
+        m_sink->MoveArchive(m_volumeCallback->m_movedArchivePath);
+        m_path = m_volumeCallback->m_movedArchivePath;
+    }
+    return ZipVolumeAnswer::ready;
 }
 
 bool ArchiveObject::SaveCentralDirectory() {

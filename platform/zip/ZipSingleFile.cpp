@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/Flush.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 
@@ -89,6 +90,9 @@ void ZipSingleFileSink::TruncateTo(uint64_t position) {
 
 void ZipSingleFileSink::Close() {
     Flush();
+    // A finished volume is on the disk before anyone moves it into place or tells the user so.
+    if (const Status flushed = FlushDescriptor(m_fd, m_path); !flushed)
+        throw CZipException(CZipException::fileError, flushed.GetError());
     if (!m_fd.Close())
         Fail("writing", m_path);
 }

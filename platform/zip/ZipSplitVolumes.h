@@ -49,6 +49,7 @@ public:
     // temporary spanning marker in place of the split signature.
     void Close() override;
     Error Abandon() noexcept override;
+    void MoveArchive(const std::string& path) override { m_path = path; }
 
 private:
     void OpenVolume();

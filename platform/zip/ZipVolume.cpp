@@ -7,6 +7,10 @@
 
 namespace platform::zip {
 
+void ZipVolumeSink::MoveArchive(const std::string& path) {
+    throw CZipException(CZipException::unsupported, "moving a one-file archive to " + path);
+}
+
 void ZipVolumeSource::SetLastVolume(uint32_t volume) {
     if (volume != 0)
         throw CZipException(CZipException::unsupported, "an archive in volumes");

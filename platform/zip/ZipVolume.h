@@ -30,6 +30,9 @@ public:
     virtual void TruncateTo(uint64_t position) = 0;
     // Flushes and closes; the archive is complete.
     virtual void Close() = 0;
+    // The volumes from the next one on, and the archive's own name, go to `path` (the same archive
+    // on a disk now mounted elsewhere). Only sinks that change volumes can.
+    virtual void MoveArchive(const std::string& path);
     // Closes without further writes after a failure, writing out what it still holds where
     // it can; never throws, and gives what kept it from writing that out.
     virtual Error Abandon() noexcept = 0;

@@ -6,13 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace testsupport {
 
 LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const std::string& label,
                      const std::string& fsType, const std::string& options)
-    : m_image(dir / ("volume-" + fsType + ".img")), m_mountPoint(mountPoint) {
+    : m_image(dir / ("volume-" + std::filesystem::path(mountPoint).filename().string() + "-" + fsType + ".img")),
+      m_mountPoint(mountPoint), m_fsType(fsType) {
     if (geteuid() != 0) {
         m_skip = "not root: loop devices and mounts need root";
         return;
@@ -25,6 +27,10 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
         m_skip = mkfs[0] + " cannot make an image here";
         return;
     }
+    Attach(fsType, options);
+}
+
+void LoopMount::Attach(const std::string& fsType, const std::string& options) {
     std::string device;
     if (RunProgram({"losetup", "--find", "--show", m_image}, &device) != 0 || device.empty()) {
         m_skip = "loop devices are refused on this machine";
@@ -37,6 +43,32 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
         return;
     }
     m_mounted = true;
+}
+
+std::unique_ptr<LoopMount> LoopMount::AfterPowerCut(const LoopMount& disk, const TempDir& dir, const std::string& mountPoint) {
+    std::unique_ptr<LoopMount> copy(new LoopMount);
+    copy->m_mountPoint = mountPoint;
+    copy->m_fsType = disk.m_fsType;
+    copy->m_image = dir / ("cut-" + std::filesystem::path(mountPoint).filename().string() + ".img");
+    std::error_code failed;
+    std::filesystem::copy_file(disk.m_image, copy->m_image, failed);
+    if (failed) {
+        copy->m_skip = "the disk's image cannot be copied: " + failed.message();
+        return copy;
+    }
+    copy->Attach(disk.m_fsType, "");
+    return copy;
+}
+
+bool LoopMount::Remount(const std::string& mountPoint) {
+    if (!m_mounted || umount2(m_mountPoint.c_str(), 0) != 0)
+        return false;
+    m_mounted = false;
+    rmdir(m_mountPoint.c_str());
+    m_mountPoint = mountPoint;
+    mkdir(m_mountPoint.c_str(), 0755);
+    m_mounted = mount(m_device.c_str(), m_mountPoint.c_str(), m_fsType.c_str(), 0, nullptr) == 0;
+    return m_mounted;
 }
 
 LoopMount::~LoopMount() {

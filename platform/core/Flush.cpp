@@ -1,0 +1,32 @@
+#include "platform/core/Flush.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+Status FlushDescriptor(const UniqueFd& fd, const std::string& path) {
+    if (fsync(fd.Get()) != 0)
+        return Error::FromErrno("writing", path);
+    return {};
+}
+
+Status FlushFile(const std::string& path) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    return FlushDescriptor(fd, path);
+}
+
+Status FlushFolder(const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    if (fsync(fd.Get()) != 0 && errno != EINVAL)
+        return Error::FromErrno("writing", path);
+    return {};
+}
+
+}  // namespace platform

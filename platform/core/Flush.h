@@ -1,0 +1,22 @@
+#pragma once
+// Flushing what was written to the disk itself. A rename or a close only reaches the page cache:
+// after a power cut the file may be missing, empty or half written although the program went on as
+// if it were safe. Whoever moves a file into place, or tells the user that it is written, flushes it
+// and its folder first.
+
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/core/UniqueFd.h"
+
+namespace platform {
+
+// The data and size of the file open on `fd` (`path` names it in an error).
+Status FlushDescriptor(const UniqueFd& fd, const std::string& path);
+// The same for the file at `path`.
+Status FlushFile(const std::string& path);
+// The folder's entries: a file made, renamed or removed in it. A file system that cannot flush a
+// folder (it answers EINVAL) has nothing more to do.
+Status FlushFolder(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Flush.h"
+#include "tests/support/LoopMount.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::LoopMount;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteAt(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::string ReadAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A power cut right after the flush keeps the file and its name; a file written beside it and not
+// flushed is lost (the disk's journal commits only every five minutes here), which shows that the
+// copy of the disk tells the two apart.
+TEST(Flush, AFlushedFileAndFolderSurviveAPowerCut) {
+    TempDir dir;
+    LoopMount disk(dir, dir / "disk", "QB_FLUSH", "ext4", "commit=300");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    fs::create_directories(disk.MountPoint() + "/set");
+    const std::string kept = disk.MountPoint() + "/set/kept.bin";
+    const std::string lost = disk.MountPoint() + "/set/lost.bin";
+    WriteAt(kept, std::string(300000, 'k'));
+    WriteAt(lost, std::string(300000, 'l'));
+    ASSERT_TRUE(platform::FlushFile(kept).Ok());
+    ASSERT_TRUE(platform::FlushFolder(disk.MountPoint() + "/set").Ok());
+    ASSERT_TRUE(platform::FlushFolder(disk.MountPoint()).Ok());
+
+    const auto cut = LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    EXPECT_EQ(ReadAt(cut->MountPoint() + "/set/kept.bin"), std::string(300000, 'k'));
+    EXPECT_NE(ReadAt(cut->MountPoint() + "/set/lost.bin"), std::string(300000, 'l'));
+}
+
+TEST(Flush, FailuresNameThePath) {
+    TempDir dir;
+    const platform::Status file = platform::FlushFile(dir / "missing");
+    ASSERT_FALSE(file.Ok());
+    EXPECT_NE(file.GetError().Text().find(dir / "missing"), std::string::npos);
+    EXPECT_FALSE(platform::FlushFolder(dir / "missing").Ok());
+    WriteAt(dir / "plain", "x");
+    EXPECT_FALSE(platform::FlushFolder(dir / "plain").Ok());
+    EXPECT_TRUE(platform::FlushFolder(dir.Path()).Ok());
+}
