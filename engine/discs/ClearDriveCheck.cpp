@@ -38,4 +38,15 @@ platform::Result<platform::Drive> CheckDriveToClear(const std::string& root) {
     return *drive;
 }
 
+platform::Result<platform::Drive> CheckDriveToClearKeeping(const std::string& root, const std::vector<std::string>& kept) {
+    platform::Result<platform::Drive> drive = CheckDriveToClear(root);
+    if (!drive)
+        return drive;
+    for (const std::string& folder : kept) {
+        if (platform::IsPathInside(WithoutTrailingSlashes(folder), drive->mount.mountPoint))
+            return platform::Error(kAction, root, "it holds " + folder + ", which the project backs up");
+    }
+    return drive;
+}
+
 }  // namespace engine

@@ -58,7 +58,6 @@ void CZkBackupThread::LinkProgress() {
     m_fileSink.SetRunControl(control);
     m_byteSink.Link(control, &m_zipProgress, &m_zipVolume);
     m_zipProgress.SetSink(&m_byteSink);
-    m_zipVolume.SetRun(this);
 }
 
 bool CZkBackupThread::Start() {
@@ -174,16 +173,4 @@ bool CZkBackupThread::IsUnattended() const {
 
 std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {
     return IsUnattended() ? m_unattendedPrompter : platform::ui::CurrentPrompter();
-}
-
-// Stages whose work is still to come.
-void CZkBackupThread::CreateTargetWriter() {
-    m_targetWriter = std::make_unique<CZkBkTargetWriter>(this, m_archive.get());
-    m_zipProgressCallback = &m_zipProgress;
-    m_zipVolumeCallback = &m_zipVolume;
-    if (m_archive) {
-        m_archive->ArchiveSetProgressCallback(&m_zipProgress, platform::cbAll);
-        m_archive->ArchiveSetVolumeCallback(&m_zipVolume, platform::ArchiveObject::volumeSpanned |
-                                                              platform::ArchiveObject::volumeSplit);
-    }
 }

@@ -124,7 +124,7 @@ public:
     // Deletes the archive and all its split volumes: every file beside it whose name begins with the
     // archive's name without its extension, followed by ".". The name is taken literally.
     static bool DeleteArchiveFiles(const std::string& archivePath);
-    // Deletes every file of the part-file list and empties it; true when none is left behind.
+    // Deletes the parts waiting for their disc; true when none is left behind.
     bool DeleteTempFiles();
 
     int32_t GetResultCode() const { return m_resultCode; }
@@ -249,11 +249,14 @@ protected:
     virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
     // The recorders of this machine, by their address.
     virtual std::vector<std::string> ListRecorderAddresses();
-    // Volumes per disk, first-disk volumes, volume size and first-volume shortfall from a sizing.
-    void ApplySizing(const engine::VolumeSizing& sizing);
     // The target writer and the callbacks the archive layer reports to, made for the archive that
-    // OpenArchive opens (m_zipProgressCallback, m_zipVolumeCallback).
+    // OpenArchive opens (m_zipProgressCallback, m_zipVolumeCallback). A full first disk is changed
+    // here, before the archive opens: the names and the sizing are then the writer's.
     virtual void CreateTargetWriter();
+    // Removes what a killed run of this project left in the folder of the temporary archive.
+    void RemoveKilledRunsArchives();
+    // The archive's names as the target writer has them now (a disk change moves them).
+    void TakeWriterNames();
     // One selected file into the archive (CZkBackupThreadStore.cpp): stored (its CRC-32 into the
     // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
     // else: failure) by the run exception.
@@ -289,11 +292,9 @@ protected:
     std::string m_worstMessage;
     std::string m_finalArchiveName;
     std::string m_temporaryArchiveName;
-    std::string m_targetFolder;
     std::string m_newCatalogueFile;
     int64_t m_targetSize = 0;
     int64_t m_targetFreeSpace = 0;
-    uint32_t m_volumeSerial = 0;
     bool m_passwordSet = false;
     bool m_strongEncryption = false;
     std::string m_password;
@@ -301,14 +302,8 @@ protected:
     int32_t m_utcVolume = 0;
     std::string m_fileSystemName;
     int32_t m_recorderIndex = -1;
-    bool m_discTarget = false;
-    int32_t m_diskNumber = 1;
-    int32_t m_volumesPerDisk = 1;
-    int32_t m_firstDiskVolumes = 1;
-    int64_t m_usableSize = 0;
-    uint32_t m_firstVolumeShortfall = 0;
-    uint32_t m_volumeSize = 0;
-    std::vector<std::string> m_partFiles;
+    // How the archive is cut into volumes for its target (SizeVolumes; the writer's once it exists).
+    engine::VolumeSizing m_sizing;
     // The disc recorder of a burned disc target; null for every other kind.
     std::shared_ptr<platform::DiscRecorder> m_discRecorder;
     engine::TargetKind m_targetKind = engine::TargetKind::LocalDisk;
@@ -340,8 +335,8 @@ protected:
     // the catalogue folder (root) it belongs to. Filled by OpenArchive; the pointers stay valid
     // while m_catalogue is not changed.
     std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>> m_selectedFiles;
-    // The archive, open for writing under m_temporaryArchiveName in volumes of m_volumeSize (the
-    // first m_firstVolumeShortfall smaller), with the password and encryption set. Null when no
+    // The archive, open for writing under m_temporaryArchiveName in volumes of m_sizing's size (the
+    // first smaller by its shortfall), with the password and encryption set. Null when no
     // archive is made.
     std::unique_ptr<platform::ArchiveObject> m_archive;
     // The callbacks handed to the archive as it opens (not owned; set by CreateTargetWriter).
@@ -381,7 +376,8 @@ protected:
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
-    friend class CZkBkTargetWriter;
+    // The run as its target writer sees it (CZkBackupThreadMedia.cpp).
+    class TargetMedia;
 
     // What became of one selected file: stored; not stored, keeping its older record (or left out of
     // the catalogue) with the reason; or the run ends (a failure, or the user's stop) with the reason.

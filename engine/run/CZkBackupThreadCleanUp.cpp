@@ -1,11 +1,17 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include "common/FilesFolders.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "platform/zip/ArchiveObject.h"
 
 void CZkBackupThread::CleanUp() {
     // The snapshots go whatever the result: the archive is written by now, or will never be.
     ReleaseShadowCopies();
+    // So does the disc recorder: the notices and the power-off wait must not keep the drive from
+    // other programs.
+    m_discRecorder.reset();
+    if (m_targetWriter)
+        m_targetWriter->ReleaseRecorder();
     // The new catalogue is gone once it became the project's; in every other case it is of no use.
     if (!m_newCatalogueFile.empty() && common::FileExists(m_newCatalogueFile) &&
         !common::DeleteFileIfExists(m_newCatalogueFile)) {
@@ -16,9 +22,11 @@ void CZkBackupThread::CleanUp() {
         return;
     if (m_archive)
         m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-    // A stopped or failed run leaves no part of its archive behind: the parts waiting for their disk
-    // and, when it was written under a temporary name, the archive with its volumes.
-    if (!DeleteTempFiles()) {
+    // A stopped or failed run leaves no part of its archive behind: the parts it placed on the disk
+    // in hand or in the target folder, the parts waiting for their disc and, when it was written
+    // under a temporary name, the archive with its volumes (where the last disk holds them).
+    TakeWriterNames();
+    if (m_targetWriter && !m_targetWriter->RemoveUnplaced()) {
         Log(kLogWarning, "Failed - Erasing temp files");
         FlushLog();
     }
@@ -27,4 +35,11 @@ void CZkBackupThread::CleanUp() {
         Log(kLogWarning, "Failed - Erasing temp files");
         FlushLog();
     }
+}
+
+void CZkBackupThread::TakeWriterNames() {
+    if (!m_targetWriter)
+        return;
+    m_temporaryArchiveName = m_targetWriter->Names().temporaryName;
+    m_finalArchiveName = m_targetWriter->Names().finalName;
 }

@@ -4,6 +4,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/DirectoryReader.h"
 
 namespace {
@@ -39,12 +40,4 @@ bool CZkBackupThread::DeleteArchiveFiles(const std::string& archivePath) {
     return DeleteFilesIn(common::GetFileDir(archivePath), [&](const std::string& name) { return name.starts_with(prefix); });
 }
 
-bool CZkBackupThread::DeleteTempFiles() {
-    bool allDeleted = true;
-    for (const std::string& path : m_partFiles) {
-        if (common::FileExists(path) && !common::DeleteFileIfExists(path))
-            allDeleted = false;
-    }
-    m_partFiles.clear();
-    return allDeleted;
-}
+bool CZkBackupThread::DeleteTempFiles() { return !m_targetWriter || m_targetWriter->DeleteTempFiles(); }

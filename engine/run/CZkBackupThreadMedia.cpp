@@ -1,18 +1,19 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "engine/discs/ClearDriveCheck.h"
 #include "engine/discs/DiscWindows.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "engine/run/RunMessageBox.h"
 #include "platform/burn/DiscDevices.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
+#include "platform/zip/ArchiveObject.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -20,19 +21,6 @@
 namespace {
 
 constexpr int64_t kDiscBlock = 2048;
-
-// The volume serial as a number: the hexadecimal digits of the file system's id ("1234-ABCD" on
-// FAT, the first eight of a UUID elsewhere).
-uint32_t SerialOf(const std::string& uuid) {
-    std::string digits;
-    for (char c : uuid) {
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-        if (digits.size() == 8)
-            break;
-    }
-    return digits.empty() ? 0 : static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-}
 
 // Nothing on the medium but what a fresh file system brings along. A Linux file system never shows
 // all its bytes free, so the free space alone cannot tell.
@@ -80,7 +68,6 @@ void CZkBackupThread::OpenDiscRecorder() {
     }
     m_recorderIndex = static_cast<int32_t>(found - addresses.begin());
     m_discRecorder = MakeDiscRecorder(address);
-    m_discTarget = true;
     Log(kLogGeneral, "CD/DVD drive detected [" + address + "]");
     FlushLog();
 }
@@ -93,8 +80,6 @@ bool CZkBackupThread::ReadTargetVolumeInfo() {
     const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(m_project->Target.drive.Drive);
     if (!drive)
         return false;
-    platform::VolumeId id;
-    m_volumeSerial = !drive->device.empty() && platform::ReadVolumeId(drive->device, id) ? SerialOf(id.uuid) : 0;
     uint64_t free = 0, total = 0;
     common::GetDiskSpace(drive->mount.mountPoint, &free, &total);
     m_targetFreeSpace = static_cast<int64_t>(free);
@@ -239,7 +224,18 @@ bool CZkBackupThread::EraseRemovableTarget() {
     facts.driveType = target.drive.DriveType;
     facts.empty = m_targetFreeSpace == m_targetSize || HoldsNoFiles(root);
     const std::string drive = target.drive.Drive;
-    if (!StartErase(engine::DecideRemovableErase(facts), drive,
+    const engine::EraseChoice choice = engine::DecideRemovableErase(facts);
+    if (choice != engine::EraseChoice::Keep && engine::CheckDriveToClear(root).Ok()) {
+        // Never a disk that holds what this project backs up.
+        std::vector<std::string> roots;
+        for (int index = 0; index < m_project->GetRootCount(); ++index)
+            roots.push_back(m_project->GetRoot(index)->GetRootPath());
+        if (const auto clearable = engine::CheckDriveToClearKeeping(root, roots); !clearable) {
+            Log(kLogWarning, clearable.GetError().Text());
+            return EndErase(engine::kMediaNotStarted, drive, false);
+        }
+    }
+    if (!StartErase(choice, drive,
                     "Target disk [" + drive + "] must be erased, but the run is unattended and the erase setting asks first"))
         return true;
     CBkRunControl* control = m_runControl.get();
@@ -268,4 +264,62 @@ bool CZkBackupThread::EraseDiscTarget() {
     const int result = engine::EraseDisc(drive, m_discRecorder, true, format, IsUnattended(),
                                          [control] { return control->GetStopEvent().IsSet(); });
     return EndErase(result, drive, true);
+}
+
+class CZkBackupThread::TargetMedia : public CZkBkTargetMedia {
+public:
+    explicit TargetMedia(CZkBackupThread& run) : m_run(run) {}
+
+    void Say(int level, const std::string& text) override {
+        m_run.Log(level, text);
+        m_run.FlushLog();
+    }
+    bool IsUnattended() const override { return m_run.IsUnattended(); }
+    std::shared_ptr<platform::ui::Prompter> Prompter() const override { return m_run.GetMainWindow(); }
+    bool ReadMedium() override { return m_run.ReadTargetVolumeInfo(); }
+    std::string MediumRoot() const override { return m_run.GetTargetDriveRoot(); }
+    void EraseMedium() override { m_run.EraseRemovableTarget(); }
+    bool HasWritableDisc() override { return m_run.HasWritableDisc(); }
+    void EraseDisc() override { m_run.EraseDiscTarget(); }
+    int64_t MediumSize() const override { return m_run.m_targetSize; }
+    int64_t MediumFreeSpace() const override { return m_run.m_targetFreeSpace; }
+    void PublishedCounts(int64_t& files, int64_t& bytes) const override {
+        m_run.GetRunControl().GetState(nullptr, &files, &bytes);
+    }
+    bool IsStopRequested() const override { return engine::IsStopRequested(&m_run.GetRunControl()); }
+
+private:
+    CZkBackupThread& m_run;
+};
+
+void CZkBackupThread::CreateTargetWriter() {
+    CZkBkTargetPlan plan;
+    plan.kind = m_targetKind;
+    const platform::DriveType driveType = m_project->Target.drive.DriveType;
+    plan.fixedOrRemote = driveType == platform::DriveType::Fixed || driveType == platform::DriveType::Remote;
+    plan.names.temporaryName = m_temporaryArchiveName;
+    plan.names.finalName = m_finalArchiveName;
+    if (m_targetKind == engine::TargetKind::Drive)
+        plan.driveRoot = GetTargetDriveRoot();
+    plan.sizing = m_sizing;
+    plan.recorder = m_discRecorder;
+    plan.recorderIndex = m_recorderIndex;
+    m_targetWriter = std::make_unique<CZkBkTargetWriter>(std::make_unique<TargetMedia>(*this), std::move(plan));
+    m_zipVolume.SetWriter(m_targetWriter.get());
+    m_zipProgressCallback = &m_zipProgress;
+    m_zipVolumeCallback = &m_zipVolume;
+    if (m_archive) {
+        m_archive->ArchiveSetProgressCallback(&m_zipProgress, platform::cbAll);
+        m_archive->ArchiveSetVolumeCallback(&m_zipVolume, platform::ArchiveObject::volumeSpanned |
+                                                              platform::ArchiveObject::volumeSplit);
+    }
+    const bool ready = m_targetWriter->Begin();
+    m_sizing = m_targetWriter->Sizing();
+    m_temporaryArchiveName = m_targetWriter->Names().temporaryName;
+    m_finalArchiveName = m_targetWriter->Names().finalName;
+    if (ready)
+        return;
+    if (m_targetWriter->GetStopReason() == CZkBkTargetWriter::Stop::Cancelled)
+        ThrowCancelled();
+    Fail(m_targetWriter->GetStopText());
 }

@@ -38,8 +38,8 @@ void CZkBackupThread::OpenArchive() {
     std::string why = "the archive is open already";
     bool opened = true;
     try {
-        opened = m_archive->ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes, m_volumeSize,
-                                        m_firstVolumeShortfall);
+        opened = m_archive->ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes,
+                                        m_sizing.volumeSize, m_sizing.firstVolumeShortfall);
     } catch (const platform::CZipException& e) {
         opened = false;
         why = platform::ArchiveError(e, "creating", m_temporaryArchiveName).Text();

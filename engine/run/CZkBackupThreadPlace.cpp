@@ -20,6 +20,7 @@ void CZkBackupThread::CloseAndPlaceArchive() {
         } catch (const std::exception&) {
             m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);  // it goes anyway
         }
+        TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         m_resultCode = kResultCancelled;
         throw CZkBackupThreadException(kCancelText);
@@ -27,6 +28,7 @@ void CZkBackupThread::CloseAndPlaceArchive() {
 
     try {
         m_archive->ArchiveClose(platform::ArchiveCloseMode::normal, false);
+        TakeWriterNames();
     } catch (const platform::CZipException& e) {
         const CZkBkTargetWriter::Stop writerStop =
             m_targetWriter ? m_targetWriter->GetStopReason() : CZkBkTargetWriter::Stop::None;
@@ -38,6 +40,7 @@ void CZkBackupThread::CloseAndPlaceArchive() {
                                         : "Error al cerrar un archivo:     " + platform::ArchiveErrorText(e);
         if (!cancelled)
             m_archive->ArchiveClose(platform::ArchiveCloseMode::afterFailure);
+        TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         if (cancelled) {
             m_resultCode = kResultCancelled;
@@ -48,9 +51,11 @@ void CZkBackupThread::CloseAndPlaceArchive() {
         m_resultCode = kResultFailed;
         throw CZkBackupThreadException(message);
     } catch (const CZkBackupThreadException&) {
+        TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         throw;  // a question of the target writer ended the run; its thrower logged why
     } catch (const std::exception& e) {
+        TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         Log(kLogFailure, std::string("Error al cerrar archivoZIP: ") + e.what());
         FlushLog();
@@ -62,6 +67,7 @@ void CZkBackupThread::CloseAndPlaceArchive() {
         throw *pending;
 
     if (!m_catalogueChanged && m_newFileCount == 0) {
+        TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         Log(kLogWarning, "No hay nuevo, arch [" + m_finalArchiveName + "] no creado");
         FlushLog();

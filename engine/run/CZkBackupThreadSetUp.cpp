@@ -52,8 +52,6 @@ void CZkBackupThread::Initialise() {
     m_catalogue = std::make_unique<CBkProjectFileList>(this);
     m_scratchFolder = std::make_unique<CBkFileListFolder>();
     m_scratchFolder->SetProgress(&m_nullSink);
-    m_diskNumber = 1;
-    m_discTarget = false;
     m_discRecorder.reset();
     Log(kLogGeneral, "Thread init - OK");
     FlushLog();

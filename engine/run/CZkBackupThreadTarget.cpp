@@ -3,7 +3,11 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "engine/run/VolumeSizing.h"
+#include <chrono>
+#include <thread>
+
 #include "platform/core/FileSystem.h"
+#include "platform/core/TempFiles.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -19,10 +23,32 @@ std::string DriveTypeText(const CDiskDrive& drive) {
     return common::GetDriveTypeName(type) + "(" + std::to_string(type) + ")";
 }
 
+// An archive of the project already has the final name: a run of the same second.
+bool IsNameTaken(const std::string& finalName) {
+    return common::FileExists(finalName) || common::FileExists(common::ChangeFileExt(finalName, ".z01"));
+}
+
+// The names by the run's time, taken when no archive of the project has its final name yet: a run
+// that starts in the second an earlier one was named in waits for the next second, so that the name
+// keeps telling the time it was made.
+engine::ArchiveNames NameByTheSecond(engine::TargetKind kind, const std::string& project,
+                                     const engine::ArchivePlaces& places, platform::Time& namingTime) {
+    constexpr int kSecondsTried = 5;
+    const std::string owner = platform::ProcessOwnerTag();
+    engine::ArchiveNames names;
+    for (int tried = 0;; ++tried) {
+        namingTime = platform::Time::Now();
+        names = engine::MakeArchiveNames(kind, project, namingTime, owner, places);
+        if (tried == kSecondsTried || !IsNameTaken(names.finalName))
+            return names;
+        while (platform::Time::Now() == namingTime)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 void CZkBackupThread::NameArchives() {
-    m_namingTime = platform::Time::Now();
     CBkProjectTarget& target = m_project->Target;
     CDiskDrive& drive = target.drive;
     const std::string type = std::to_string(static_cast<int32_t>(target.iTargetType));
@@ -43,11 +69,9 @@ void CZkBackupThread::NameArchives() {
         places.driveRoot = common::AddBackslash(drive.Drive);  // for the names in the log; the checks below fail
     if (m_targetKind == engine::TargetKind::BurnedDisc)
         places.tempFolder = m_project->GetConfig().GetTempFolder();
-    const engine::ArchiveNames names =
-        engine::MakeArchiveNames(m_targetKind, m_project->GetName(), m_namingTime, places);
+    const engine::ArchiveNames names = NameByTheSecond(m_targetKind, m_project->GetName(), places, m_namingTime);
     m_temporaryArchiveName = names.temporaryName;
     m_finalArchiveName = names.finalName;
-    m_targetFolder = names.targetFolder;
 
     const auto logNames = [this](const std::string& targetLine) {
         Log(kLogGeneral, targetLine);
@@ -69,13 +93,11 @@ void CZkBackupThread::NameArchives() {
         if (!common::IsValidPath(places.folder) && !common::CreateDirTree(places.folder))
             Fail("Failed create target folder [" + target.sFolder + "]");
         measure(target.sFolder);
-        ApplySizing(engine::WholeVolumeSizing());
         break;
     case engine::TargetKind::LocalDisk:
         m_inPlace = 0;
         logNames("Target Type - Local Disk(" + type + "), [" + m_project->GetConfig().BackupFolder + "]");
         measure(m_project->GetConfig().BackupFolder);
-        ApplySizing(engine::WholeVolumeSizing());
         // The project's folder in the backup folder is made when there is something to store.
         break;
     case engine::TargetKind::BurnedDisc:
@@ -92,8 +114,27 @@ void CZkBackupThread::NameArchives() {
         if (!ReadTargetVolumeInfo())
             Fail("Target disk [" + drive.Drive + "] is absent!");
         EraseRemovableTarget();
-        if (!common::IsValidPath(m_targetFolder) && !platform::MakeFolder(m_targetFolder))
-            Fail("Failed create folder [" + m_targetFolder + "]");
+        if (!common::IsValidPath(names.targetFolder) && !platform::MakeFolder(names.targetFolder))
+            Fail("Failed create folder [" + names.targetFolder + "]");
         break;
+    }
+    RemoveKilledRunsArchives();
+}
+
+void CZkBackupThread::RemoveKilledRunsArchives() {
+    const std::string project = m_project->GetName();
+    const platform::Result<size_t> removed = platform::RemoveStaleItems(
+        common::GetFileDir(m_temporaryArchiveName),
+        [&project](const platform::DirectoryItem& item, const std::string& path) {
+            const std::string owner = engine::TemporaryArchiveOwner(project, item.name);
+            return !owner.empty() && platform::IsLeftByEndedProcess(owner, path);
+        },
+        [](const std::string& path) { return platform::RemoveFile(path); });
+    if (!removed) {
+        Log(kLogWarning, "Failed - Erasing temp files: " + removed.GetError().Text());
+        FlushLog();
+    } else if (*removed > 0) {
+        Log(kLogDetail, "Erased " + std::to_string(*removed) + " temp file(s) of an interrupted backup");
+        FlushLog();
     }
 }

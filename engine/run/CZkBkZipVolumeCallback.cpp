@@ -1,6 +1,5 @@
 #include "engine/run/CZkBkZipVolumeCallback.h"
 
-#include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBkTargetWriter.h"
 
 bool CZkBkZipVolumeCallback::OnVolume(uint64_t value) {
@@ -8,10 +7,9 @@ bool CZkBkZipVolumeCallback::OnVolume(uint64_t value) {
         return false;
     if (value == UINT64_MAX)
         return true;
-    CZkBkTargetWriter* writer = m_run ? m_run->GetTargetWriter() : nullptr;
-    if (!writer)
+    if (!m_writer)
         return false;  // nobody would place the volume just finished
     int32_t answer = 0;
-    writer->OnNextDisk(static_cast<int32_t>(m_uVolumeNeeded), answer);
+    m_writer->OnNextDisk(static_cast<int32_t>(m_uVolumeNeeded), answer, m_movedArchivePath);
     return answer == 1;
 }

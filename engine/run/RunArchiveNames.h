@@ -21,9 +21,15 @@ enum class TargetKind {
 
 TargetKind ChooseTargetKind(const CBkProjectTarget& target);
 
-// "_t%m%d%Y_%H%M%S_$$$.zip" and "_m%m-%d-%Y_%H#%M#%S.zip" of the run's local time.
-std::string TemporaryArchiveSuffix(platform::Time runTime);
+// "_t%m%d%Y_%H%M%S_<owner tag>_$$$.zip" and "_m%m-%d-%Y_%H#%M#%S.zip" of the run's local time. The
+// temporary name carries the writing process's tag (platform::ProcessOwnerTag), so that what a
+// killed run left can be told from what a live run writes.
+std::string TemporaryArchiveSuffix(platform::Time runTime, const std::string& ownerTag);
 std::string FinalArchiveSuffix(platform::Time runTime);
+
+// The owner tag in `fileName` when it is a temporary archive of the project `projectName`, or one
+// of its volumes; empty otherwise. The project's name is taken literally.
+std::string TemporaryArchiveOwner(const std::string& projectName, const std::string& fileName);
 
 struct ArchiveNames {
     std::string temporaryName;
@@ -42,6 +48,6 @@ struct ArchivePlaces {
 };
 
 ArchiveNames MakeArchiveNames(TargetKind kind, const std::string& projectName, platform::Time runTime,
-                              const ArchivePlaces& places);
+                              const std::string& ownerTag, const ArchivePlaces& places);
 
 }  // namespace engine

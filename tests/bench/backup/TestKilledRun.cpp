@@ -203,8 +203,10 @@ TEST_P(KilledRunTest, EarlierArchivesAndCatalogueSurviveAndTheNextRunSucceeds) {
     std::string listing;
     EXPECT_EQ(SevenZip("l", next, &listing), 0) << listing;
     EXPECT_NE(listing.find("big.bin"), std::string::npos) << listing;
-    // The killed run's own partial archive is under a name of its own, apart from the next run's.
+    // The killed run's own partial archive is under a name of its own, apart from the next run's,
+    // and the next run removed it.
     EXPECT_NE(killedArchive, next);
+    EXPECT_FALSE(fs::exists(killedArchive)) << "the killed run's partial archive is left in the target";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KilledRunTest, ::testing::ValuesIn(kKillCases),

@@ -364,6 +364,17 @@ TEST_F(CheckDriveToClearTest, RefusesADriveThatHoldsTheHomeOrTheProgramsFolder) 
               "clearing /mnt/usbdisk: it holds the program's own folder");
 }
 
+// A backup's target drive that holds one of the project's own roots is never cleared.
+TEST_F(CheckDriveToClearTest, RefusesADriveThatHoldsAFolderTheProjectBacksUp) {
+    const std::vector<std::string> roots = {"/home/ana/Documents/", "/media/ana/MY STICK/Photos/"};
+    EXPECT_EQ(engine::CheckDriveToClearKeeping("/media/ana/MY STICK/", roots).GetError().Text(),
+              "clearing /media/ana/MY STICK/: it holds /media/ana/MY STICK/Photos/, which the project backs up");
+    EXPECT_EQ(engine::CheckDriveToClearKeeping("/media/ana/MY STICK/", {"/media/ana/MY STICK/"}).GetError().Text(),
+              "clearing /media/ana/MY STICK/: it holds /media/ana/MY STICK/, which the project backs up");
+    EXPECT_TRUE(engine::CheckDriveToClearKeeping("/mnt/usbdisk", roots).Ok());
+    EXPECT_TRUE(engine::CheckDriveToClearKeeping("/media/ana/MY STICK", {"/media/ana/MY STICKER/"}).Ok());
+}
+
 TEST(CheckDriveToClear, RefusesARealFixedDisk) {
     testsupport::TempDir dir;
     testsupport::LoopMount volume(dir, dir / "mnt");

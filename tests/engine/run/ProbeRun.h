@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PathText.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/zip/ArchiveObject.h"
@@ -75,6 +76,7 @@ public:
     // file is stored.
     std::function<void(ProbeRun&)> afterShadowCopies;
     std::function<void(ProbeRun&)> beforeStore;
+    std::function<void(ProbeRun&)> beforeNotices;
 
     std::optional<ProbeOutcome> Outcome(const std::string& project) {
         std::lock_guard lock(mutex);
@@ -139,6 +141,11 @@ protected:
         // The writing stages would place it; here it stays under its temporary name for the test.
         m_archive->ArchiveClose();
     }
+    void SendNotices() override {
+        if (m_starter.beforeNotices)
+            m_starter.beforeNotices(*this);
+        CZkBackupThread::SendNotices();
+    }
     void CloseAndPlaceArchive() override {
         if (m_starter.realWriting)
             CZkBackupThread::CloseAndPlaceArchive();
@@ -152,14 +159,14 @@ protected:
         o.worstMessage = GetWorstMessage();
         o.temporaryName = m_temporaryArchiveName;
         o.finalName = m_finalArchiveName;
-        o.targetFolder = m_targetFolder;
+        o.targetFolder = common::GetFileDir(m_temporaryArchiveName);
         o.inPlace = m_inPlace;
         o.targetSize = m_targetSize;
         o.targetFree = m_targetFreeSpace;
-        o.volumesPerDisk = m_volumesPerDisk;
-        o.firstDiskVolumes = m_firstDiskVolumes;
-        o.volumeSize = m_volumeSize;
-        o.shortfall = m_firstVolumeShortfall;
+        o.volumesPerDisk = m_sizing.volumesPerDisk;
+        o.firstDiskVolumes = m_sizing.firstDiskVolumes;
+        o.volumeSize = m_sizing.volumeSize;
+        o.shortfall = m_sizing.firstVolumeShortfall;
         o.nothingNew = m_nothingNew;
         o.catalogueChanged = m_catalogueChanged;
         o.newFileRootCount = m_newFileRootCount;

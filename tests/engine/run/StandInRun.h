@@ -15,6 +15,7 @@
 
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/Sync.h"
 #include "projects/project/CBkProject.h"
 #include "tests/engine/run/RunHome.h"
@@ -80,9 +81,8 @@ public:
     explicit StandInRun(StandInRunStarter& starter) : m_starter(starter) {}
 
     // The temporary files a run leaves while it writes: the archive under its temporary name with a
-    // split volume, and a part waiting for its disk.
+    // split volume that waits for its disc.
     std::string TemporaryArchive() const { return m_starter.tempFolder + "/" + GetProject().GetName() + "_t$$$.zip"; }
-    std::string PartFile() const { return m_starter.tempFolder + "/" + GetProject().GetName() + ".part"; }
 
     void WorkUntilFinished() {
         const std::string name = GetProject().GetName();
@@ -90,8 +90,10 @@ public:
         m_finalArchiveName = m_starter.tempFolder + "/final/" + name + ".zip";
         WriteAt(m_temporaryArchiveName, "PK");
         WriteAt(ChangeExt(m_temporaryArchiveName, ".z01"), "PK");
-        WriteAt(PartFile(), "part");
-        m_partFiles.push_back(PartFile());
+        m_targetKind = engine::TargetKind::BurnedDisc;
+        m_sizing.firstDiskVolumes = 9;
+        CreateTargetWriter();
+        m_targetWriter->PlaceArchive(1);
         while (!m_starter.IsFinishing(name)) {
             ThrowIfUserBreak();
             {
@@ -102,7 +104,7 @@ public:
         }
         // A finished archive is no longer temporary.
         m_temporaryArchiveName.clear();
-        m_partFiles.clear();
+        m_targetWriter.reset();
     }
     [[noreturn]] void FailWith(const std::string& message) { Fail(message); }
     // Where the run reads a root from: its path inside a snapshot, or "" when it reads it live.

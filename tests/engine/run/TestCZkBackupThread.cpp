@@ -97,7 +97,6 @@ TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) 
         EXPECT_EQ(outcome.worstMessage, "User break project");
         EXPECT_FALSE(fs::exists(temporary)) << paused;
         EXPECT_FALSE(fs::exists(dir / "temp/Docs_t$$$.z01")) << paused;
-        EXPECT_FALSE(fs::exists(dir / "temp/Docs.part")) << paused;
         EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 1) << paused;
         EXPECT_EQ(control->GetState() & (CBkRunControl::kRunning | CBkRunControl::kPaused), 0u);
         EXPECT_FALSE(control->GetStopEvent().IsSet()) << "the run took the request";

@@ -11,7 +11,7 @@ using engine::TargetKind;
 platform::Time RunTime() { return platform::Time::FromLocal(2009, 2, 3, 9, 5, 7); }
 
 TEST(RunArchiveNames, SuffixesCarryTheRunsLocalTime) {
-    EXPECT_EQ(engine::TemporaryArchiveSuffix(RunTime()), "_t02032009_090507_$$$.zip");
+    EXPECT_EQ(engine::TemporaryArchiveSuffix(RunTime(), "1f2e-42-77"), "_t02032009_090507_1f2e-42-77_$$$.zip");
     EXPECT_EQ(engine::FinalArchiveSuffix(RunTime()), "_m02-03-2009_09#05#07.zip");
 }
 
@@ -29,20 +29,39 @@ TEST(RunArchiveNames, EachTargetKindKeepsItsArchiveInItsPlace) {
     places.backupFolder = "/home/ana/.local/share/QuentoBackup/Backup/";
     places.tempFolder = "/tmp/$QuentoBackup/";
     const NameCase cases[] = {
-        {TargetKind::Folder, "/srv/Bk/Docs_t02032009_090507_$$$.zip", "/srv/Bk/Docs_m02-03-2009_09#05#07.zip", ""},
-        {TargetKind::Drive, "/media/ana/STICK/Docs/Docs_t02032009_090507_$$$.zip",
+        {TargetKind::Folder, "/srv/Bk/Docs_t02032009_090507_T_$$$.zip", "/srv/Bk/Docs_m02-03-2009_09#05#07.zip", ""},
+        {TargetKind::Drive, "/media/ana/STICK/Docs/Docs_t02032009_090507_T_$$$.zip",
          "/media/ana/STICK/Docs/Docs_m02-03-2009_09#05#07.zip", "/media/ana/STICK/Docs/"},
-        {TargetKind::BurnedDisc, "/tmp/$QuentoBackup/Docs_t02032009_090507_$$$.zip",
+        {TargetKind::BurnedDisc, "/tmp/$QuentoBackup/Docs_t02032009_090507_T_$$$.zip",
          "/media/ana/STICK/Docs/Docs_m02-03-2009_09#05#07.zip", ""},
-        {TargetKind::LocalDisk, "/home/ana/.local/share/QuentoBackup/Backup/Docs/Docs_t02032009_090507_$$$.zip",
+        {TargetKind::LocalDisk, "/home/ana/.local/share/QuentoBackup/Backup/Docs/Docs_t02032009_090507_T_$$$.zip",
          "/home/ana/.local/share/QuentoBackup/Backup/Docs/Docs_m02-03-2009_09#05#07.zip", ""},
     };
     for (const NameCase& c : cases) {
-        const engine::ArchiveNames names = engine::MakeArchiveNames(c.kind, "Docs", RunTime(), places);
+        const engine::ArchiveNames names = engine::MakeArchiveNames(c.kind, "Docs", RunTime(), "T", places);
         EXPECT_EQ(names.temporaryName, c.temporary) << static_cast<int>(c.kind);
         EXPECT_EQ(names.finalName, c.final) << static_cast<int>(c.kind);
         EXPECT_EQ(names.targetFolder, c.targetFolder) << static_cast<int>(c.kind);
     }
+}
+
+// Only the project's own temporary archives and their volumes name an owner; the name is taken
+// literally.
+TEST(RunArchiveNames, TheOwnerOfATemporaryArchiveIsReadFromItsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Docs_t02032009_090507_1f2e-42-77_$$$.zip", "1f2e-42-77"},
+        {"Docs_t02032009_090507_1f2e-42-77_$$$.z01", "1f2e-42-77"},
+        {"Docs_t02032009_090507_1f2e-42-77_$$$.z100", "1f2e-42-77"},
+        {"Docs_t02032009_090507_$$$.zip", ""},                  // a name without an owner
+        {"Docs_m02-03-2009_09#05#07.zip", ""},                  // a final name
+        {"Docs2_t02032009_090507_1f2e-42-77_$$$.zip", ""},      // another project's
+        {"Docs_t0203x009_090507_1f2e-42-77_$$$.zip", ""},
+        {"Docs_t02032009_090507_1f2e-42-77_$$.zip", ""},
+    };
+    for (const auto& [name, owner] : cases)
+        EXPECT_EQ(engine::TemporaryArchiveOwner("Docs", name), owner) << name;
+    EXPECT_EQ(engine::TemporaryArchiveOwner("D*", "D*_t02032009_090507_ab-1-2_$$$.zip"), "ab-1-2");
+    EXPECT_EQ(engine::TemporaryArchiveOwner("D*", "Dx_t02032009_090507_ab-1-2_$$$.zip"), "");
 }
 
 struct KindCase {

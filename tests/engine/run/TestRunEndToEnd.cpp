@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "common/ScrambleKey.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/run/RunArchiveNames.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
@@ -162,24 +164,44 @@ public:
     platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override {
         std::lock_guard lock(m_mutex);
         m_asked.push_back(prompt.text);
-        if (!prompt.text.starts_with("Please, insert disk") || diskFolder.empty())
+        if (prompt.text.find("Please, insert disk") == std::string::npos || diskFolder.empty())
             return prompt.defaultAnswer;
+        std::string seen;
+        if (fs::is_directory(diskFolder))
+            for (const auto& item : fs::directory_iterator(diskFolder))
+                seen += (seen.empty() ? "" : " ") + item.path().filename().string();
+        m_seen.push_back(seen);
+        if (keepFullDisk > 0) {
+            --keepFullDisk;  // OK without changing the disk
+            return platform::ui::Answer::Ok;
+        }
         for (const auto& item : fs::directory_iterator(diskFolder))
             fs::copy_file(item.path(), fs::path(shelf) / item.path().filename());  // another file system
         fs::remove_all(diskFolder);
+        if (inserted)
+            inserted();
         return platform::ui::Answer::Ok;
     }
     std::vector<std::string> TakeAsked() {
         std::lock_guard lock(m_mutex);
         return std::exchange(m_asked, {});
     }
+    // What the disk's project folder held at each request for a disk.
+    std::vector<std::string> TakeSeen() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_seen, {});
+    }
 
     std::string diskFolder;  // the project's folder on the disk
     std::string shelf;       // where the full disks' files go
+    int keepFullDisk = 0;    // requests for a disk answered OK with the full disk left in
+    // Called once the full disk is out (the next one may be mounted elsewhere).
+    std::function<void()> inserted;
 
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_asked;
+    std::vector<std::string> m_seen;
 };
 
 enum class Target {
@@ -262,10 +284,11 @@ protected:
     }
     CBkProject& Project() { return *m_control->GetProject(); }
 
-    // One run to its end. Archives are named to the second: a run starts in a later second than the
-    // one before it ended.
-    RunEnd Run(bool full, bool scheduled) {
-        EXPECT_TRUE(testsupport::WaitFor([&] { return platform::Time::Now().Seconds() > m_lastRunEnd; }));
+    // One run to its end, started in a later second than the one before it ended unless `sameSecond`.
+    RunEnd Run(bool full, bool scheduled, bool sameSecond = false) {
+        if (!sameSecond) {
+            EXPECT_TRUE(testsupport::WaitFor([&] { return platform::Time::Now().Seconds() > m_lastRunEnd; }));
+        }
         platform::ThreadHandle run = testsupport::RunHome::Start(*m_control, scheduled ? 0x51 : 0, full);
         EXPECT_EQ(run.Wait(120000), platform::WaitResult::Signalled);
         m_lastRunEnd = platform::Time::Now().Seconds();
@@ -557,6 +580,144 @@ TEST_F(RunEndToEndTest, AStopAtEachStageLeavesThePreviousBackup) {
     ASSERT_FALSE(added.empty());
     const std::string stored = ExpectArchiveHolds(added, {{"a.txt", m_tree.at("a.txt")}}, "after the stops");
     EXPECT_EQ(stored, Read(Catalogue()));
+}
+
+// A project whose archive spans removable disks, on a loop-mounted disk at `mountPoint` (named by the
+// drive record `drive`, its mount point unless told), holding 4 MiB that need two disks.
+class SpanningRunTest : public RunEndToEndTest {
+protected:
+    bool MountDisk(const std::string& name) {
+        m_disk.emplace(m_home.dir, m_home.dir / name, "QB_" + name);
+        return m_disk->Skip().empty();
+    }
+    void AddSpanningProject(const std::string& drive) {
+        AddProject([&](CBkProject& project) {
+            project.Target.iTargetType = projects::TargetType::RemovableDrive;
+            project.Target.drive.Drive = drive;
+            project.Target.drive.DriveType = platform::DriveType::Removable;
+        });
+        m_targetFolder = m_disk->MountPoint() + "/Docs/";
+        m_user->diskFolder = m_targetFolder;
+        Write("a.txt", "first version of a");
+        Write("sub/b.bin", Noise(4 << 20, 7));
+    }
+    // The run's archive holds the tree, gathered from the disk and the shelf.
+    void ExpectWholeArchive(const RunEnd& end) {
+        ASSERT_EQ(end.result, CZkBackupThread::kResultOk) << m_home.Log();
+        std::set<std::string> known;
+        const std::string added = NewArchive(known);
+        ASSERT_FALSE(added.empty()) << m_home.Log();
+        EXPECT_EQ(ExpectArchiveHolds(added, m_tree, "spanned"), Read(Catalogue()));
+    }
+
+    std::optional<testsupport::LoopMount> m_disk;
+};
+
+// OK at "Please, insert disk 2" with the full disk still in: the run asks again and neither erases
+// nor writes over the disk that holds its first part, even where the setting erases every disk.
+TEST_F(SpanningRunTest, TheDiskHoldingAPartOfTheRunIsNeverTakenAsTheNext) {
+    if (!MountDisk("disk"))
+        GTEST_SKIP() << m_disk->Skip();
+    m_home.config.iEraseDisk = 1;  // always
+    AddSpanningProject(m_disk->MountPoint());
+    m_user->keepFullDisk = 1;
+    const RunEnd end = Run(true, false);
+    const std::vector<std::string> asked = m_user->TakeAsked();
+    ASSERT_EQ(asked.size(), 2u) << testing::PrintToString(asked) << m_home.Log();
+    EXPECT_EQ(asked[0], "Please, insert disk 2");
+    EXPECT_TRUE(asked[1].starts_with("The disk in the drive holds a part of this backup")) << asked[1];
+    EXPECT_TRUE(asked[1].ends_with("\nPlease, insert disk 2")) << asked[1];
+    ExpectWholeArchive(end);
+}
+
+// The drive named by its device; the second disk is mounted under another name than the first
+// (as a desktop mounts each disk under its label): the rest of the archive goes where it is now.
+TEST_F(SpanningRunTest, EachDiskIsWrittenWhereItIsMountedNow) {
+    if (!MountDisk("A"))
+        GTEST_SKIP() << m_disk->Skip();
+    AddSpanningProject(m_disk->Device());
+    m_user->inserted = [this] {
+        const bool atA = m_disk->MountPoint() == std::string(m_home.dir / "A");
+        ASSERT_TRUE(m_disk->Remount(m_home.dir / (atA ? "B" : "A")));
+        m_targetFolder = m_disk->MountPoint() + "/Docs/";
+        m_user->diskFolder = m_targetFolder;
+    };
+    const RunEnd end = Run(true, false);
+    EXPECT_EQ(m_user->TakeAsked(), std::vector<std::string>{"Please, insert disk 2"}) << m_home.Log();
+    EXPECT_EQ(m_targetFolder, m_home.dir / "B/Docs/");
+    ExpectWholeArchive(end);
+    ExpectNoTemporaryFiles();
+}
+
+// A first disk with no room takes no part: the next disk is asked for before anything is written.
+TEST_F(SpanningRunTest, AFullFirstDiskTakesNoPart) {
+    if (!MountDisk("disk"))
+        GTEST_SKIP() << m_disk->Skip();
+    AddSpanningProject(m_disk->MountPoint());
+    Remove("sub/b.bin");
+    fs::create_directories(m_targetFolder);
+    {
+        std::ofstream filler(m_targetFolder + "filler.bin", std::ios::binary);
+        const std::string block(1 << 16, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const RunEnd end = Run(true, false);
+    const std::vector<std::string> asked = m_user->TakeAsked();
+    ASSERT_EQ(asked.size(), 2u) << testing::PrintToString(asked) << m_home.Log();
+    EXPECT_EQ(asked[0], "Borrar USB [" + m_disk->MountPoint() + "]?");
+    EXPECT_EQ(asked[1], "Please, insert disk 2");
+    EXPECT_EQ(m_user->TakeSeen(), std::vector<std::string>{"filler.bin"}) << "nothing was written on the full disk";
+    ExpectWholeArchive(end);
+}
+
+// A run that starts in the second an earlier archive of the project was named in takes the next
+// free second: no run fails for a name taken.
+TEST_F(RunEndToEndTest, RunsWithinOneSecondGetNamesOfTheirOwn) {
+    AddProject([](CBkProject&) {});
+    m_targetFolder = m_home.config.BackupFolder + "Docs/";
+    Write("a.txt", "first");
+    const platform::Time now = platform::Time::Now();
+    fs::create_directories(m_targetFolder);
+    std::set<std::string> taken;
+    for (int second = 0; second < 2; ++second) {
+        const std::string name = "Docs" + engine::FinalArchiveSuffix(now + second);
+        std::ofstream(m_targetFolder + name) << "an archive made in that second";
+        taken.insert(name);
+    }
+    const RunEnd first = Run(true, false, true);
+    ASSERT_EQ(first.result, CZkBackupThread::kResultOk) << m_home.Log();
+    Write("a.txt", "second");
+    const RunEnd second = Run(false, false, true);
+    ASSERT_EQ(second.result, CZkBackupThread::kResultOk) << m_home.Log();
+    EXPECT_EQ(Archives().size(), 4u) << testing::PrintToString(Archives());
+    for (const std::string& name : taken)
+        EXPECT_EQ(Read(m_targetFolder + name), "an archive made in that second");
+}
+
+// A power cut right after the run: the archive it reported as written is on the disk, whole.
+TEST_F(RunEndToEndTest, APowerCutAfterTheRunKeepsItsArchive) {
+    testsupport::LoopMount disk(m_home.dir, m_home.dir / "disk", "QB_DISK", "ext4", "commit=300");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    AddProject([&](CBkProject& project) {
+        project.Target.iTargetType = projects::TargetType::OtherFolder;
+        project.Target.sFolder = disk.MountPoint() + "/target/";
+    });
+    fs::create_directories(disk.MountPoint() + "/target");
+    m_targetFolder = disk.MountPoint() + "/target/";
+    Write("a.txt", "kept through a power cut");
+    Write("b.bin", Noise(300000, 3));
+    ASSERT_EQ(Run(true, false).result, CZkBackupThread::kResultOk) << m_home.Log();
+    const std::set<std::string> archives = Archives();
+    ASSERT_EQ(archives.size(), 1u);
+
+    const auto cut = testsupport::LoopMount::AfterPowerCut(disk, m_home.dir, m_home.dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    m_targetFolder = cut->MountPoint() + "/target/";
+    EXPECT_EQ(Archives(), archives);
+    ExpectArchiveHolds(*archives.begin(), m_tree, "after the power cut");
 }
 
 }  // namespace

@@ -183,6 +183,18 @@ TEST_F(DiscTargetTest, ABlankDiscIsSizedAndTheArchiveWaitsInTheTemporaryFolder) 
     EXPECT_TRUE(home.Logged("#D#PRJ#Disc#Files in disk set - 3/3"));
 }
 
+// Once the burning is done the recorder is free for other programs: the mail and the power-off wait
+// that may follow do not hold it.
+TEST_F(DiscTargetTest, TheRecorderIsFreeBeforeTheNotices) {
+    Insert(platform::DiscMediaType::DvdR, kDvdBlocks, kDvdBlocks);
+    long heldByOthers = -1;
+    home.starter.beforeNotices = [&](testsupport::ProbeRun&) { heldByOthers = recorder.use_count() - 2; };  // the test and its starter
+    const ProbeOutcome outcome = RunLettingEraseEnd(true);
+    home.starter.beforeNotices = {};
+    EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_EQ(heldByOthers, 0);
+}
+
 TEST_F(DiscTargetTest, MissingRecorderOrDiscEndsTheRun) {
     home.starter.recorderAddresses = {"/dev/sr1"};
     ProbeOutcome outcome = RunLettingEraseEnd(false);

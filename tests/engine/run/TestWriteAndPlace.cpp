@@ -464,18 +464,23 @@ TEST_F(WriteAndPlaceTest, AStopAnywhereLeavesThePreviousState) {
         {{}, [&](WritingRun&, size_t n) { if (n == 2) stop(); }},                 // once all files are in
     };
     int n = 0;
-    for (const Stop& s : stops) {
-        SCOPED_TRACE(n++);
-        Write("a.txt", "a changed " + std::to_string(n));
-        Write("big.bin", Noise(2 << 20, 10 + n));
-        WritingSetup setup;
-        setup.afterOpen = s.afterOpen;
-        const Outcome outcome = RunOnce(setup, false, ExecutionType::Manual, {}, s.afterStore);
-        EXPECT_EQ(outcome.result, CZkBackupThread::kResultCancelled) << outcome.log;
-        EXPECT_EQ(Archives().size(), 1u);
-        EXPECT_EQ(ReadCatalogue(), catalogue);
-        ExpectNoTemporaryFiles();
-        m_control->GetStopEvent().ResetEvent();
+    // In one volume, and split: the volumes already under their final names go too.
+    for (const uint64_t volumeSize : {uint64_t{0x80000000u}, uint64_t{256 * 1024}}) {
+        for (const Stop& s : stops) {
+            SCOPED_TRACE(n++);
+            SCOPED_TRACE(volumeSize);
+            Write("a.txt", "a changed " + std::to_string(n));
+            Write("big.bin", Noise(2 << 20, 10 + n));
+            WritingSetup setup;
+            setup.afterOpen = s.afterOpen;
+            setup.volumeSize = volumeSize;
+            const Outcome outcome = RunOnce(setup, false, ExecutionType::Manual, {}, s.afterStore);
+            EXPECT_EQ(outcome.result, CZkBackupThread::kResultCancelled) << outcome.log;
+            EXPECT_EQ(Archives().size(), 1u) << testing::PrintToString(Archives());
+            EXPECT_EQ(ReadCatalogue(), catalogue);
+            ExpectNoTemporaryFiles();
+            m_control->GetStopEvent().ResetEvent();
+        }
     }
 }
 
@@ -657,8 +662,18 @@ TEST_F(RemovableDiskTest, AnAttendedRunAsksForEachNextDisk) {
     auto prompter = std::make_shared<platform::ui::UnattendedPrompter>();
     auto previous = platform::ui::InstallPrompter(prompter);
     int newDisks = 0;
-    const Outcome outcome = RunOnce(Disks(), true, ExecutionType::Manual, [&](WritingRun&) { ++newDisks; });
+    // Each full disk is taken out (its parts go to the shelf) and an empty one put in.
+    fs::create_directories(m_dir / "shelf");
+    const auto changeDisk = [&](WritingRun&) {
+        ++newDisks;
+        for (const auto& item : fs::directory_iterator(TargetFolder()))
+            if (item.path().filename().string().starts_with("Docs_i"))
+                fs::rename(item.path(), m_dir / "shelf" / item.path().filename());
+    };
+    const Outcome outcome = RunOnce(Disks(), true, ExecutionType::Manual, changeDisk);
     platform::ui::InstallPrompter(previous);
+    for (const auto& item : fs::directory_iterator(m_dir / "shelf"))
+        fs::rename(item.path(), TargetFolder() + item.path().filename().string());
     ASSERT_EQ(outcome.result, 0) << outcome.log;
     const std::vector<platform::ui::Prompt> asked = prompter->Asked();
     ASSERT_GE(asked.size(), 3u);
@@ -723,6 +738,8 @@ TEST_F(RemovableDiskTest, CancelAtTheDiskPromptCancelsTheRun) {
     EXPECT_NE(outcome.log.find("User Answer - Cancel [Please, insert disk 2]"), std::string::npos) << outcome.log;
     EXPECT_FALSE(fs::exists(Catalogue()));
     ExpectNoTemporaryFiles();
+    // the part already on the disk that is still in the drive goes too
+    EXPECT_EQ(Archives(), std::vector<std::string>{});
 }
 
 }  // namespace

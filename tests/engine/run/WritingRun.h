@@ -135,14 +135,14 @@ protected:
             return;
         m_temporaryArchiveName = TemporaryArchive();
         m_finalArchiveName = m_setup.targetFolder + m_setup.archiveName;
-        m_volumesPerDisk = m_setup.volumesPerDisk;
+        m_sizing.volumesPerDisk = m_setup.volumesPerDisk;
+        m_sizing.firstDiskVolumes = m_setup.firstDiskVolumes;
+        m_targetKind = m_setup.recorder ? engine::TargetKind::BurnedDisc : engine::ChooseTargetKind(m_project->Target);
         if (m_setup.recorder) {
-            m_discTarget = true;
             m_discRecorder = m_setup.recorder;
             m_recorderIndex = 0;
             m_targetFreeSpace = m_setup.discFreeSpace;
         }
-        m_firstDiskVolumes = m_setup.firstDiskVolumes;
         ReadPassword();
         m_archive = std::make_unique<platform::ArchiveObject>();
         CreateTargetWriter();
