@@ -61,11 +61,13 @@ std::string TempFolder() {
     return temp.empty() ? "/tmp" : temp;
 }
 
-std::string ProgramTempFolder() {
+std::string ProgramTempFolder() { return ProgramTempFolderOf(ProgramHome()); }
+
+std::string ProgramTempFolderOf(const std::string& home) {
     // Not under $XDG_RUNTIME_DIR: a RAM disk of a few percent of memory, and the folder holds whole
     // archives (those burnt to disc).
     char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(TextHash(ProgramHome())));
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(TextHash(home)));
     return TempFolder() + "/$QuentoBackup-" + std::to_string(geteuid()) + "-" + hash;
 }
 

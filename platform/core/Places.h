@@ -18,6 +18,8 @@ std::string TempFolder();
 // machine each empty their own at start): "$QuentoBackup-<uid>-<hash of ProgramHome()>". Only the
 // name: whoever makes it makes it 0700 and checks that it is this user's.
 std::string ProgramTempFolder();
+// The same for a program home given by its path.
+std::string ProgramTempFolderOf(const std::string& home);
 // $XDG_DATA_HOME when absolute, else ~/.local/share.
 std::string DataHome();
 // $XDG_CONFIG_HOME when absolute, else ~/.config.

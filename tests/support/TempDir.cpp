@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/core/NamedLock.h"
+#include "platform/core/Places.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,24 @@ void RemoveLockFilesOf(const std::string& folder) {
     }
 }
 
+// A program home in the test's folder has its work folder in the system's temporary folder, named
+// after the home's path: it goes with the test's folder.
+void RemoveProgramTempFoldersOf(const std::string& folder) {
+    std::error_code ec;
+    const auto removeFor = [](const std::string& home) {
+        std::error_code removeError;
+        const fs::path temp = platform::ProgramTempFolderOf(home);
+        if (fs::is_directory(fs::symlink_status(temp, removeError)))
+            fs::remove_all(temp, removeError);
+    };
+    removeFor(folder);
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            removeFor(it->path().string());
+    }
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -78,6 +97,7 @@ TempDir::~TempDir() {
     }
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     RemoveLockFilesOf(m_path);
+    RemoveProgramTempFoldersOf(m_path);
     fs::remove_all(m_path, ec);
 }
 
