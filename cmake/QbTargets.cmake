@@ -66,13 +66,17 @@ function(qb_add_library name dir)
     endif()
 endfunction()
 
-# qb_add_gtest(NAME DIR DEPS ... [THREADED] [THREADED_FILES file ...])
+# qb_add_gtest(NAME DIR DEPS ... [THREADED] [THREADED_FILES file ...] [SLOW_FILES file ...]
+#              [INTEROP_FILES file ...])
 # One GoogleTest executable per test folder: every .cpp directly in DIR.
 # THREADED: the program's tests start threads; they also run in the ThreadSanitizer build.
 # THREADED_FILES: only these files (names in DIR) start threads; they become the program
 # NAME_threads, which runs in both builds, and the rest stays in NAME.
+# SLOW_FILES: every test of these files takes more than about 3 s under ASan (label slow).
+# INTEROP_FILES: every test of these files runs a peer program: 7z, zip, unzip, xorriso, Python
+# (label interop). A file that mixes labelled and quick tests is split in two.
 function(qb_add_gtest name dir)
-    cmake_parse_arguments(ARG "THREADED" "" "DEPS;THREADED_FILES" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "DEPS;THREADED_FILES;SLOW_FILES;INTEROP_FILES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
     set(threaded_sources)
     foreach(f ${ARG_THREADED_FILES})
@@ -90,6 +94,44 @@ function(qb_add_gtest name dir)
     if(threaded_sources)
         _qb_gtest_program(${name}_threads THREADED SOURCES ${threaded_sources} DEPS ${ARG_DEPS})
     endif()
+    foreach(label slow interop)
+        string(TOUPPER ${label} kind)
+        foreach(f ${ARG_${kind}_FILES})
+            _qb_file_test_patterns(pattern "${dir}/${f}")
+            if(f IN_LIST ARG_THREADED_FILES)
+                _qb_label_tests(${name}_threads ${label} "${pattern}")
+            else()
+                _qb_label_tests(${name} ${label} "${pattern}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# The ctest names of the tests a GoogleTest file defines, as one regular expression: Suite.Name, with
+# the instantiation's prefix and the case's name of a parameterised test. Read from the file as it
+# stands at configure time, and read again when it changes, so a renamed test keeps its file's
+# labels.
+function(_qb_file_test_patterns out file)
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "no test file ${file}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    file(READ "${file}" text)
+    set(space "[ \t\r\n]*")
+    string(REGEX MATCHALL "[^A-Za-z0-9_](TEST|TEST_F|TEST_P)\\(${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+"
+           found "\n${text}")
+    set(names)
+    foreach(test IN LISTS found)
+        string(REGEX REPLACE "^.*\\(${space}([A-Za-z0-9_]+)${space},${space}([A-Za-z0-9_]+)$" "\\1\\\\.\\2" test "${test}")
+        list(APPEND names "${test}")
+    endforeach()
+    if(NOT names)
+        message(FATAL_ERROR "${file} defines no TEST, TEST_F or TEST_P: nothing to label")
+    endif()
+    list(REMOVE_DUPLICATES names)
+    # one expression: CMake's allows ten groups at most
+    string(JOIN "|" names ${names})
+    set(${out} "^([^/.]+/)?(${names})(/.*)?$" PARENT_SCOPE)
 endfunction()
 
 function(_qb_gtest_program name)
@@ -107,7 +149,7 @@ function(_qb_gtest_program name)
         set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${QB_TEST_ENVIRONMENT}]==])")
     if(ARG_THREADED)
         add_dependencies(qb_threaded_tests ${name})
-        qb_label_tests(${name} threaded ".")
+        _qb_label_tests(${name} threaded ".")
     endif()
 endfunction()
 
@@ -128,11 +170,16 @@ endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
-# qb_label_tests(PROGRAM LABEL REGEX ...)
-# Gives LABEL to the tests of a GoogleTest program whose full name (Suite.Test, with the
-# instantiation prefix of parameterised tests) matches one of the regular expressions.
-# Labels add up over several calls.
-function(qb_label_tests program label)
+# qb_label_tests_by_name(PROGRAM LABEL REGEX ...)
+# Only for the test files that still mix labelled and quick tests (a renamed test escapes its
+# pattern silently): label a new test by its file (SLOW_FILES, INTEROP_FILES), splitting the file.
+function(qb_label_tests_by_name program label)
+    _qb_label_tests(${program} ${label} ${ARGN})
+endfunction()
+
+# Gives LABEL to the tests of a GoogleTest program whose full name matches one of the regular
+# expressions. Labels add up over several calls.
+function(_qb_label_tests program label)
     if(NOT TARGET ${program} OR NOT ARGN)
         return()
     endif()

@@ -16,42 +16,14 @@
 
 #include "common/ProgramTextTable.h"
 #include "platform/core/NamedLock.h"
+#include "tests/common/LogLines.h"
 #include "tests/support/TempDir.h"
 
+using testsupport::IsStamped;
+using testsupport::Lines;
+using testsupport::Texts;
+
 namespace {
-
-// "dd/mm/yyyy hh:mm:ss  " in front of the text.
-bool IsStamped(const std::string& line) {
-    static const std::string shape = "00/00/0000 00:00:00  ";
-    if (line.size() < shape.size())
-        return false;
-    for (size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
-            return false;
-    }
-    return true;
-}
-
-// The file's lines without their CR LF ends; an unterminated last piece is a line as well.
-std::vector<std::string> Lines(const std::string& content) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(content.substr(start, end - start));
-    if (start < content.size())
-        lines.push_back(content.substr(start));
-    return lines;
-}
-
-// The callers' texts of every time-stamped line; a line without a stamp fails the test.
-std::vector<std::string> Texts(const std::string& content) {
-    std::vector<std::string> texts;
-    for (const std::string& line : Lines(content)) {
-        EXPECT_TRUE(IsStamped(line)) << "line without a time stamp: " << line;
-        texts.push_back(IsStamped(line) ? line.substr(21) : line);
-    }
-    return texts;
-}
 
 // Bytes that differ from their neighbours, so a misplaced cut shows.
 std::string Pattern(size_t size) {
@@ -427,58 +399,4 @@ TEST(CLogFile, AKillDuringTheCutLeavesNoBlockTwice) {
         }
         EXPECT_EQ(expected, kLines) << "round " << round;
     }
-}
-
-// Threads of this process and a second process append to one file: every line arrives whole,
-// once, and each writer's lines keep their order.
-TEST(CLogFile, ThreadsAndProcessesAppendWholeLinesInOrder) {
-    testsupport::TempDir dir;
-    const std::string path = dir / "backup.log";
-    constexpr int kThreads = 4;
-    constexpr int kLinesEach = 150;
-    const std::string payload(120, 'x');
-    auto writeLines = [&](CLogFile& log, const std::string& writer) {
-        bool ok = true;
-        for (int i = 0; i < kLinesEach; ++i) {
-            log.AddLine(writer + " " + std::to_string(i) + " " + payload);
-            ok = log.Flush() && ok;
-        }
-        return ok;
-    };
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CLogFile log;
-        const bool ok = log.Open(path) && writeLines(log, "P");
-        _exit(ok ? 0 : 1);
-    }
-    {
-        CLogFile log;
-        ASSERT_TRUE(log.Open(path));
-        std::vector<std::thread> threads;
-        std::vector<int> results(kThreads, 0);
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] { results[t] = writeLines(log, "T" + std::to_string(t)); });
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_EQ(results, std::vector<int>(kThreads, 1));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    std::map<std::string, int> next;
-    for (const std::string& text : Texts(dir.ReadFile("backup.log"))) {
-        std::istringstream fields(text);
-        std::string writer, rest;
-        int number = -1;
-        fields >> writer >> number >> rest;
-        ASSERT_TRUE(fields.eof() && rest == payload && (writer == "P" || (writer.size() == 2 && writer[0] == 'T')))
-            << "broken line: " << text;
-        EXPECT_EQ(number, next[writer]++) << "writer " << writer;
-    }
-    EXPECT_EQ(next.size(), size_t(kThreads + 1));
-    for (const auto& [writer, count] : next)
-        EXPECT_EQ(count, kLinesEach) << writer;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/SizeDateText.h"
-#include "platform/core/NamedLock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -126,18 +125,4 @@ TEST(CZkErrorCounter, ClosedCounterCountsNothing) {
     counter.Add(1);
     EXPECT_EQ(counter.Get(), -1);
     EXPECT_EQ(dir.ReadFile("error.log").substr(19), ";1");
-}
-
-TEST(CZkErrorCounter, BusyFileLockDropsTheCallInsteadOfWaiting) {
-    testsupport::TempDir dir;
-    const std::string path = dir / "error.log";
-    CZkErrorCounter counter;
-    ASSERT_TRUE(counter.Open(path));
-    counter.Add(1);
-    platform::NamedLock other(path);  // another process's hold on the same file
-    ASSERT_EQ(other.Lock(0), platform::WaitResult::Signalled);
-    EXPECT_EQ(counter.Get(), -1);
-    counter.Add(1);
-    other.Unlock();
-    EXPECT_EQ(counter.Get(), 1);
 }

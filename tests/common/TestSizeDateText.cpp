@@ -42,23 +42,6 @@ TEST(FormatSize, PatternsFillScaledAndFullCounts) {
         EXPECT_EQ(common::FormatSize(c.value, c.pattern), c.expected) << c.value << " " << c.pattern;
 }
 
-// The program (Qt) takes the user's locale for the whole process; size texts keep their point.
-using ProcessLocaleTest = testsupport::CompiledLocaleTest;
-
-TEST_F(ProcessLocaleTest, SizeTextsKeepTheirPointUnderADecimalComma) {
-    if (!HaveLocale("es_ES"))
-        GTEST_SKIP() << "es_ES cannot be compiled here";
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "es_ES.UTF-8"), nullptr);
-    char check[16];
-    std::snprintf(check, sizeof check, "%.1f", 1.5);
-    EXPECT_STREQ(check, "1,5");
-    EXPECT_EQ(common::FormatSize(1536, "%M (%B %b)"), "1.5 KB (1 536 bytes)");
-    EXPECT_EQ(common::ParseSize("1.5 KB"), 1536u);
-    EXPECT_EQ(common::ParseSize("1,5 KB"), 1536u);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-}
-
 TEST(ParseSize, UnitsDigitsAndDecimalSeparators) {
     struct Case {
         const char* text;
@@ -337,38 +320,6 @@ TEST_F(LocaleFormatTest, CLocalePictures) {
         EXPECT_EQ(out, c.expected);
         EXPECT_EQ(n, static_cast<int>(out.size()));
     }
-}
-
-TEST_F(LocaleFormatTest, SpanishAndAmericanPictures) {
-    if (!HaveLocale("es_ES") || !HaveLocale("en_US"))
-        GTEST_SKIP() << "es_ES or en_US cannot be compiled here";
-    const Time t = Time::FromLocal(2026, 7, 4, 21, 5, 9);
-    struct Case {
-        const char* locale;
-        bool date;
-        uint32_t flags;
-        const char* expected;
-    } cases[] = {
-        {"es_ES.UTF-8", true, common::kDateShortDate, "04/07/26"},
-        {"es_ES.UTF-8", true, common::kDateLongDate, "sábado, 4 julio 2026"},
-        {"es_ES.UTF-8", false, 0, "21:05:09"},
-        {"es_ES.UTF-8", false, common::kTimeNoSeconds, "21:05"},
-        {"en_US.UTF-8", true, common::kDateShortDate, "07/04/2026"},
-        {"en_US.UTF-8", true, common::kDateLongDate, "Saturday, July 4, 2026"},
-        {"en_US.UTF-8", false, 0, "09:05:09 PM"},
-        {"en_US.UTF-8", false, common::kTimeNoSeconds, "09:05 PM"},
-    };
-    for (const Case& c : cases) {
-        std::string out;
-        const int n = c.date ? common::FormatDate(c.locale, c.flags, &t, nullptr, out)
-                             : common::FormatTime(c.locale, c.flags, &t, nullptr, out);
-        EXPECT_EQ(out, c.expected) << c.locale << " " << c.flags;
-        EXPECT_EQ(n, static_cast<int>(out.size()));
-    }
-    testsupport::EnvGuard user("LC_ALL", "es_ES.UTF-8");
-    std::string out;
-    ASSERT_GT(common::FormatDate(common::kUserDefaultLocale, common::kDateShortDate, &t, nullptr, out), 0);
-    EXPECT_EQ(out, "04/07/26");
 }
 
 TEST_F(LocaleFormatTest, NullTimeIsNowAndFailureGivesZero) {

@@ -20,33 +20,6 @@ uint64_t FileTimeOf(int64_t secondsSince1970, int64_t extraUnits = 0) {
 
 }  // namespace
 
-using LocaleTextTest = testsupport::CompiledLocaleTest;
-
-TEST_F(LocaleTextTest, UserLocaleAndFallbackPictures) {
-    const Time t = Time::FromLocal(2026, 7, 4, 21, 5, 9);
-    {
-        EnvGuard locale("LC_ALL", "C");
-        EXPECT_EQ(common::FormatDateLocale(t), "07/04/26");
-        EXPECT_EQ(common::FormatLongDateLocale(t), "Saturday, July 4, 2026");
-        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
-    }
-    if (HaveLocale("es_ES")) {
-        EnvGuard locale("LC_ALL", "es_ES.UTF-8");
-        EXPECT_EQ(common::FormatDateLocale(t), "04/07/26");
-        EXPECT_EQ(common::FormatLongDateLocale(t), "sábado, 4 julio 2026");
-        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
-    }
-    {
-        EnvGuard locale("LC_ALL", "xx_NOWHERE.UTF-8");  // no such locale: the fixed pictures
-        EXPECT_EQ(common::FormatDateLocale(t), "04/07/26");
-        EXPECT_EQ(common::FormatLongDateLocale(t), "04/07/26");
-        EXPECT_EQ(common::FormatShortTimeLocale(t), "21:05");
-        EXPECT_EQ(common::FormatTimeLocale(t), "21:05:09");
-    }
-}
-
 TEST(FileTime, UtcRoute) {
     struct Case {
         uint64_t fileTime;

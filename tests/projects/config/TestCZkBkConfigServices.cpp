@@ -10,28 +10,13 @@
 #include "common/PathText.h"
 #include "platform/core/SystemTree.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
-#include "tests/support/EnvGuard.h"
-#include "tests/support/TempDir.h"
+#include "tests/projects/config/ServicesTest.h"
 
 using platform::DriveType;
 using projects::TempFolderType;
-using testsupport::EnvGuard;
-using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-class ServicesTest : public ::testing::Test {
-protected:
-    ServicesTest() : m_env("QUENTOBACKUP_HOME", m_dir / "home") {
-        m_env.Set("TMPDIR", m_dir / "tmp");
-        m_env.Set("HOME", m_dir / "user");
-        for (const char* name : {"home", "tmp", "user"})
-            fs::create_directories(m_dir / name);
-    }
-    TempDir m_dir;
-    EnvGuard m_env;
-};
 
 CDiskDrive Drive(const std::string& name, DriveType type, int disabled = 0) {
     return CDiskDrive{name, type, 1000, 1, 1, disabled};
@@ -190,22 +175,6 @@ TEST_F(ServicesTest, DetectionKeepsTheUsersEntriesAndDriveOrder) {
     EXPECT_EQ(unplugged.DriveType, DriveType::Unknown);
     EXPECT_EQ(unplugged.Size, 0);
     EXPECT_EQ(CDiskDrive{"/dev/sdz9"}.GetCurrentRoot(), "");
-}
-
-TEST_F(ServicesTest, DetectionLeavesOutMountPointsTheFileCannotHold) {
-    // A mount point with a line break could not be saved: detecting it would make every later save
-    // of the configuration fail.
-    fs::copy(testsupport::FixturesDir() + "/drives/workstation", m_dir / "tree", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    std::ofstream(m_dir / "tree/proc/self/mountinfo", std::ios::app)
-        << "48 28 0:53 / /mnt/line\\012break rw,relatime shared:57 - nfs4 srv:/x rw\n";
-    platform::ScopedSystemTree tree(platform::SystemTree(m_dir / "tree"));
-    CZkBkConfig config(m_dir / "home/QuentoBackup.ini");
-    config.Load();
-    config.DetectDrives();
-    for (const CDiskDrive& d : config.DiskDrives)
-        EXPECT_EQ(d.Drive.find('\n'), std::string::npos) << d.Drive;
-    EXPECT_EQ(config.DiskDrives.size(), 6u);
-    EXPECT_TRUE(config.Save()) << config.GetError().Text();
 }
 
 TEST_F(ServicesTest, CheckDiskDrivesChoosesTheTarget) {
