@@ -37,6 +37,7 @@
 #include "platform/ui/Prompter.h"
 #include "projects/project/CZkBkRootPathMap.h"
 #include "projects/tasks/CBkRunStarter.h"
+#include "projects/tasks/CBkTaskSlots.h"
 
 class CBkFileListFolder;
 class CBkFolderItem;
@@ -145,7 +146,7 @@ protected:
     // Set-up: running and initialising shown, counters reset, the start logs (CZkBackupThreadSetUp.cpp).
     virtual void LogStart();
     // From here on inside the protected region.
-    // A limited scheduled run waits for a slot of the task semaphore (CZkBackupThreadTaskLimit.cpp).
+    // A limited scheduled run waits for one of the task slots (CZkBackupThreadTaskLimit.cpp).
     virtual void LimitTaskAmount();
     virtual void Initialise();
     // The shadow-copy service and the disc engine, when the run needs them
@@ -277,8 +278,8 @@ protected:
     uint64_t m_serial = 0;
     platform::ThreadHandle m_threadHandle;
 
-    // The task-limit lock: the semaphore the run took a slot of, given back by Finish.
-    std::shared_ptr<platform::Semaphore> m_taskSemaphore;
+    // The task-limit lock: the slots the run took one of, given back by Finish.
+    std::shared_ptr<CBkTaskSlots> m_taskSlots;
     bool m_taskSlotHeld = false;
     // The critical-resource lock, held until the protected region ends.
     CZkCriticalResources* m_criticalResources;

@@ -27,9 +27,11 @@ void CZkBackupThread::LockCriticalResources() {
 
     Log(kLogGeneral, "Critical resources - Try to lock ");
     FlushLog();
-    // Woken when another run gives them back or by a stop request.
+    // Woken when another run gives them back or by a stop request. The wait is a pause point: a
+    // paused run takes nothing and asks again once resumed.
     for (;;) {
-        m_criticalLock = m_criticalResources->Acquire(wanted, &m_runControl->GetStopEvent());
+        m_criticalLock = m_criticalResources->Acquire(wanted, &m_runControl->GetStopEvent(), platform::kInfinite,
+                                                      [this] { return m_threadHandle.SuspendCount() > 0; });
         if (m_criticalLock.IsLocked())
             break;
         ThrowIfUserBreak();

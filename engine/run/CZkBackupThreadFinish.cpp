@@ -12,7 +12,7 @@ void CZkBackupThread::Finish() {
     m_runControl->SetState(0, CBkRunControl::kRunning);
     m_runControl->ReleaseStartSemaphore();
     if (m_taskSlotHeld) {
-        m_taskSemaphore->Release();
+        m_taskSlots->Release();
         m_taskSlotHeld = false;
     }
 }

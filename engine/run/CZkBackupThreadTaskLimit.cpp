@@ -9,14 +9,20 @@ void CZkBackupThread::LimitTaskAmount() {
     const CZkBkConfig& config = m_project->GetConfig();
     CBkProjectOwner* owner = m_project->GetOwner();
     if (m_scheduleId != 0 && config.bLimitMaxTaskAmount == 1 && owner) {
-        m_taskSemaphore = owner->GetTaskSemaphore();
-        if (m_taskSemaphore) {
+        m_taskSlots = owner->GetTaskSlots();
+        if (m_taskSlots) {
             Log(kLogGeneral, "Check task amount limit (" + std::to_string(config.nLimitTaskAmount) + ")");
             FlushLog();
-            // Woken by a slot given back or by a stop request, which the cancel test then turns
-            // into the end of the run.
-            while (!m_taskSemaphore->WaitUnless(m_runControl->GetStopEvent()))
+            // The wait is a pause point: a paused run leaves a freed slot to the others and asks
+            // again once resumed; a stop ends the wait (the cancel test turns it into the end of
+            // the run).
+            for (;;) {
+                const CBkTaskSlots::Wait waited =
+                    m_taskSlots->Take(m_runControl->GetStopEvent(), [this] { return m_threadHandle.SuspendCount() > 0; });
+                if (waited == CBkTaskSlots::Wait::Taken)
+                    break;
                 ThrowIfUserBreak();
+            }
             m_taskSlotHeld = true;
             Log(kLogGeneral, "Check task amount limit - Completo");
             FlushLog();

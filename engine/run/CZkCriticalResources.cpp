@@ -28,7 +28,8 @@ CZkCriticalResources& CZkCriticalResources::Instance() {
     return resources;
 }
 
-CZkCriticalResources::Lock CZkCriticalResources::Acquire(uint32_t resources, platform::Event* stop, uint32_t timeoutMs) {
+CZkCriticalResources::Lock CZkCriticalResources::Acquire(uint32_t resources, platform::Event* stop, uint32_t timeoutMs,
+                                                         const std::function<bool()>& isHeld) {
     if (resources == 0)
         return Lock();
     std::optional<platform::Event::Watch> watch;
@@ -40,7 +41,7 @@ CZkCriticalResources::Lock CZkCriticalResources::Acquire(uint32_t resources, pla
         m_cond.wait(lock, ready);
     else
         m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-    if ((m_held & resources) != 0)
+    if ((m_held & resources) != 0 || (stop && stop->IsSet()) || (isHeld && isHeld()))
         return Lock();
     m_held |= resources;
     return Lock(this, resources);

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/core/Sync.h"
@@ -46,9 +47,11 @@ public:
     static CZkCriticalResources& Instance();
 
     // Takes every resource of the set together, waiting until all of them are free. Gives up, taking
-    // none, once `stop` is set (null: no stop) or the time-out has passed. An empty set takes
-    // nothing at once.
-    Lock Acquire(uint32_t resources, platform::Event* stop = nullptr, uint32_t timeoutMs = platform::kInfinite);
+    // none, once `stop` is set (null: no stop) or the time-out has passed, and also when they are
+    // free but `isHeld` says the waiter is paused (it leaves them to the others, waits at its pause
+    // and asks again). An empty set takes nothing at once.
+    Lock Acquire(uint32_t resources, platform::Event* stop = nullptr, uint32_t timeoutMs = platform::kInfinite,
+                 const std::function<bool()>& isHeld = {});
     uint32_t GetHeld() const;
 
 private:

@@ -53,7 +53,8 @@ CBkProjectManager::CBkProjectManager(const std::string& projectsFolder, CZkBkCon
       m_archiveIndex(archiveIndex),
       m_starter(starter),
       m_projectsFolder(WithoutTrailingSlash(projectsFolder)),
-      m_runControlThread(std::make_unique<platform::FinalThread<CZkRunControlThread>>(*this)) {
+      m_runControlThread(std::make_unique<platform::FinalThread<CZkRunControlThread>>(*this)),
+      m_taskSlots(std::make_shared<CBkTaskSlots>(3)) {
     if (m_runControlThread->Create())
         m_runControlThread->Resume();
     ApplyConfiguration(true);
@@ -64,8 +65,6 @@ CBkProjectManager::~CBkProjectManager() {
     StopAllRuns(CBkRunControl::kStopTimeout);
     StopRunControlThread();
     RemoveAllProjects();
-    std::lock_guard lock(m_semaphoreMutex);
-    m_taskSemaphore.reset();
 }
 
 bool CBkProjectManager::LoadAllProjects() {
@@ -86,8 +85,17 @@ bool CBkProjectManager::LoadAllProjects() {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         auto project = std::make_unique<CBkProject>(m_projectsFolder + "/" + name, this);
-        if (project->Load())
-            AddProject(std::move(project));
+        if (!project->Load())
+            continue;
+        // A folder whose name the program refuses as a project name is no project, whoever made it.
+        if (const platform::Status named = CBkProject::CheckName(name); !named) {
+            if (m_backupLog) {
+                m_backupLog->AddLine("#W#Project folder not loaded - " + named.GetError().Text());
+                m_backupLog->Flush();
+            }
+            continue;
+        }
+        AddProject(std::move(project));
     }
     return true;
 }
@@ -255,22 +263,16 @@ void CBkProjectManager::ApplyConfiguration(bool firstLoad) {
         if (configLogLimit > 0 && m_configLog)
             m_configLog->SetSizeLimit(std::max(configLogLimit, 5));
 
-        // Runs that hold a slot of the old semaphore give it back to that one.
-        std::shared_ptr<platform::Semaphore> semaphore;
+        // Slots taken stay taken: runs holding one count against the new limit.
         if (taskLimit < 1) {
-            semaphore = std::make_shared<platform::Semaphore>(3, 3);
             char text[128];
             std::snprintf(text, sizeof text, "#E#Bad MAX task amount value (%d), now set it to default(3)", taskLimit);
             LogConfig(text);
             if (m_errorCounter)
                 m_errorCounter->Add(1);
-        } else {
-            semaphore = std::make_shared<platform::Semaphore>(taskLimit, taskLimit);
+            taskLimit = 3;
         }
-        {
-            std::lock_guard semaphoreLock(m_semaphoreMutex);
-            m_taskSemaphore = std::move(semaphore);
-        }
+        m_taskSlots->SetLimit(taskLimit);
         if (m_runControlThread)
             m_runControlThread->SetRunPercent(RunPercentOf(priority));
     } catch (const std::exception& e) {
@@ -297,7 +299,13 @@ bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
     const std::vector<std::shared_ptr<CBkRunControl>> controls = GetRunControls();
     for (const auto& control : controls)
         control->Stop();
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::chrono::steady_clock::time_point deadline;
+    {
+        std::lock_guard lock(m_stopMutex);
+        if (!m_stopDeadline)
+            m_stopDeadline = std::chrono::steady_clock::now() + bound;
+        deadline = std::min(*m_stopDeadline, std::chrono::steady_clock::now() + bound);
+    }
     bool allEnded = true;
     for (const auto& control : controls) {
         platform::ThreadHandle run = control->GetRunHandle();
@@ -305,8 +313,12 @@ bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
             continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (run.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) != platform::WaitResult::Signalled) {
-            control->LogProject('E', "Failed stop project", true);
             allEnded = false;
+            std::lock_guard lock(m_stopMutex);
+            if (std::find(m_namedNotStopped.begin(), m_namedNotStopped.end(), control) == m_namedNotStopped.end()) {
+                m_namedNotStopped.push_back(control);
+                control->LogProject('E', "Failed stop project", true);
+            }
         }
     }
     return allEnded;
@@ -322,8 +334,3 @@ bool CBkProjectManager::StopRunControlThread() {
 }
 
 int CBkProjectManager::GetRunPercent() const { return m_runControlThread ? m_runControlThread->GetRunPercent() : 0; }
-
-std::shared_ptr<platform::Semaphore> CBkProjectManager::GetTaskSemaphore() {
-    std::lock_guard lock(m_semaphoreMutex);
-    return m_taskSemaphore;
-}

@@ -1,5 +1,5 @@
 #pragma once
-// Every project of the installation with its run control, the semaphore that limits how many
+// Every project of the installation with its run control, the slots that limit how many
 // scheduled backups run at once, and the run-control thread that throttles running backups. The
 // main window makes one at start-up, loads the projects, runs the start-up pass over their run
 // states and drives it once a second; deleting it stops every run and the thread.
@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/core/Time.h"
 #include "projects/project/CBkProjectOwner.h"
 #include "projects/tasks/CBkRunControl.h"
+#include "projects/tasks/CBkTaskSlots.h"
 
 class CBkProject;
 class CBkRunStarter;
@@ -41,14 +43,15 @@ public:
     // project can start).
     CBkProjectManager(const std::string& projectsFolder, CZkBkConfig& config, CLogFile* backupLog, CLogFile* configLog,
                       CZkErrorCounter* errorCounter, CBkArchiveIndex* archiveIndex, CBkRunStarter* starter);
-    // Stops every run (waiting for them together, at most CBkRunControl::kStopTimeout), then the
-    // run-control thread, then drops the projects.
+    // Stops every run (waiting for them together, at most CBkRunControl::kStopTimeout, or only as
+    // long as an earlier StopAllRuns allowed), then the run-control thread, then drops the projects.
     ~CBkProjectManager() override;
     CBkProjectManager(const CBkProjectManager&) = delete;
     CBkProjectManager& operator=(const CBkProjectManager&) = delete;
 
-    // Drops the projects and loads one per sub-folder that holds a project.cfg, in name order.
-    // False when the projects folder does not exist.
+    // Drops the projects and loads one per sub-folder that holds a project.cfg, in name order; a
+    // folder whose name is not a valid project name (CBkProject::CheckName) is left out with a
+    // warning in the backup log. False when the projects folder does not exist.
     bool LoadAllProjects();
     std::shared_ptr<CBkRunControl> AddProject(std::unique_ptr<CBkProject> project);
     std::shared_ptr<CBkRunControl> FindByProject(const CBkProject* project) const;
@@ -76,8 +79,9 @@ public:
     void ApplyConfiguration(bool firstLoad);
     // Asks every run to stop and drops every project.
     void RemoveAllProjects();
-    // Asks every run to stop at once and waits for all of them together, at most `bound`; logs each
-    // that did not end in time. True when all ended.
+    // Asks every run to stop at once and waits for all of them together, at most `bound`; logs, once,
+    // each that did not end in time. True when all ended. The program waits once: the first call
+    // fixes the deadline, and later calls (the destructor's too) wait no longer than it.
     bool StopAllRuns(std::chrono::milliseconds bound);
     bool StopRunControlThread();
 
@@ -88,7 +92,7 @@ public:
     CZkBkConfig& GetConfiguration() override { return m_config; }
     CLogFile* GetBackupLog() override { return m_backupLog; }
     CZkErrorCounter* GetErrorCounter() override { return m_errorCounter; }
-    std::shared_ptr<platform::Semaphore> GetTaskSemaphore() override;
+    std::shared_ptr<CBkTaskSlots> GetTaskSlots() override { return m_taskSlots; }
     CBkArchiveIndex* GetArchiveIndex() override { return m_archiveIndex; }
     std::string DescribeOtherWork() const override;
 
@@ -108,8 +112,13 @@ private:
     mutable std::recursive_mutex m_listLock;
     std::vector<std::shared_ptr<CBkRunControl>> m_runControls;
 
-    mutable std::mutex m_semaphoreMutex;
-    std::shared_ptr<platform::Semaphore> m_taskSemaphore;
+    // One object for the manager's life: a run gives its slot back to the one it took it from,
+    // whatever the limit has become meanwhile.
+    const std::shared_ptr<CBkTaskSlots> m_taskSlots;
 
     platform::Error m_error;
+
+    std::mutex m_stopMutex;
+    std::optional<std::chrono::steady_clock::time_point> m_stopDeadline;
+    std::vector<std::shared_ptr<CBkRunControl>> m_namedNotStopped;
 };

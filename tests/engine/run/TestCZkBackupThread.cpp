@@ -85,7 +85,7 @@ TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) 
         ASSERT_TRUE(Working("Docs")) << paused;
         const std::string temporary = dir / "temp/Docs_t$$$.zip";
         EXPECT_TRUE(fs::exists(temporary));
-        EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 0);
+        EXPECT_EQ(manager->GetTaskSlots()->GetTaken(), 1);
         if (paused) {
             control->Pause();
             ASSERT_TRUE(WaitFor([&] { return run.IsHeld(); }));
@@ -97,7 +97,7 @@ TEST_F(BackupRunTest, AStoppedRunEndsAtItsNextCheckpointAndLeavesNothingBehind) 
         EXPECT_EQ(outcome.worstMessage, "User break project");
         EXPECT_FALSE(fs::exists(temporary)) << paused;
         EXPECT_FALSE(fs::exists(dir / "temp/Docs_t$$$.z01")) << paused;
-        EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 1) << paused;
+        EXPECT_EQ(manager->GetTaskSlots()->GetTaken(), 0) << paused;
         EXPECT_EQ(control->GetState() & (CBkRunControl::kRunning | CBkRunControl::kPaused), 0u);
         EXPECT_FALSE(control->GetStopEvent().IsSet()) << "the run took the request";
     }
@@ -130,7 +130,7 @@ TEST_F(BackupRunTest, ScheduledRunsBeyondTheTaskLimitWaitForASlotAndCanBeStopped
 
     controls[3]->Stop();
     EXPECT_EQ(WaitForEnd(runs[3], "D").result, CZkBackupThread::kResultCancelled);
-    EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 0) << "the stopped waiter took no slot";
+    EXPECT_EQ(manager->GetTaskSlots()->GetTaken(), 3) << "the stopped waiter took no slot";
 
     runs[3] = Start(*controls[3], 103);
     ASSERT_TRUE(WaitFor([&] { return Log().rfind("#N#PRJ#D#Check task amount limit (3)") > Log().find("#N#PRJ#D#Check task amount limit (3)"); }));
@@ -144,7 +144,98 @@ TEST_F(BackupRunTest, ScheduledRunsBeyondTheTaskLimitWaitForASlotAndCanBeStopped
     for (auto& run : runs)
         run.Wait(20000);
     manualRun.Wait(20000);
-    EXPECT_EQ(manager->GetTaskSemaphore()->Count(), 3);
+    EXPECT_EQ(manager->GetTaskSlots()->GetTaken(), 0);
+}
+
+// A configuration apply changes the limit, not what is taken: runs holding slots keep counting.
+TEST_F(BackupRunTest, RunsHoldingSlotsKeepCountingAgainstTheLimitAfterAConfigurationApply) {
+    config.bLimitMaxTaskAmount = 1;
+    config.nLimitTaskAmount = 1;
+    manager->ApplyConfiguration(false);
+    auto first = AddProject("A");
+    auto second = AddProject("B");
+    auto third = AddProject("C");
+    platform::ThreadHandle firstRun = Start(*first, 100);
+    ASSERT_TRUE(Working("A"));
+
+    manager->ApplyConfiguration(false);
+    platform::ThreadHandle secondRun = Start(*second, 101);
+    ASSERT_TRUE(WaitFor([&] { return Logged("#N#PRJ#B#Check task amount limit (1)"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(starter.Passes("B"), 0) << "A still holds the one slot";
+
+    config.nLimitTaskAmount = 2;
+    manager->ApplyConfiguration(false);
+    EXPECT_TRUE(Working("B")) << "the raised limit lets the waiting run go";
+    platform::ThreadHandle thirdRun = Start(*third, 102);
+    ASSERT_TRUE(WaitFor([&] { return Logged("#N#PRJ#C#Check task amount limit (2)"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(starter.Passes("C"), 0) << "A and B hold both slots";
+
+    config.nLimitTaskAmount = 1;
+    manager->ApplyConfiguration(false);
+    starter.Finish("A");
+    WaitForEnd(firstRun, "A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(starter.Passes("C"), 0) << "B alone fills the lowered limit";
+    starter.Finish("B");
+    WaitForEnd(secondRun, "B");
+    EXPECT_TRUE(Working("C"));
+    starter.Finish("C");
+    WaitForEnd(thirdRun, "C");
+}
+
+// A paused run waiting for a task slot or for the critical resources does not take what frees
+// while it is paused: it takes it once resumed, or ends on a stop without it.
+TEST_F(BackupRunTest, APausedRunWaitingForASlotOrTheCriticalResourcesTakesNothing) {
+    config.bLimitMaxTaskAmount = 1;
+    config.nLimitTaskAmount = 1;
+    manager->ApplyConfiguration(false);
+    for (const bool critical : {false, true}) {
+        SCOPED_TRACE(critical ? "critical resources" : "task slot");
+        const std::string holderName = critical ? "HolderR" : "HolderS";
+        const std::string waiterName = critical ? "WaiterR" : "WaiterS";
+        auto holder = AddProject(holderName, critical);
+        auto waiter = AddProject(waiterName, critical);
+        auto other = AddProject(waiterName + "2", critical);
+        const int32_t schedule = critical ? 0 : 7;
+        platform::ThreadHandle holderRun = Start(*holder, schedule);
+        ASSERT_TRUE(Working(holderName));
+        platform::ThreadHandle waiterRun = Start(*waiter, schedule);
+        const std::string waiting = critical ? "#N#PRJ#" + waiterName + "#Critical resources - Try to lock "
+                                             : "#N#PRJ#" + waiterName + "#Check task amount limit (1)";
+        ASSERT_TRUE(WaitFor([&] { return Logged(waiting); }));
+        waiter->Pause();
+        starter.Finish(holderName);
+        WaitForEnd(holderRun, holderName);
+
+        // What the paused run left free goes to another run.
+        platform::ThreadHandle otherRun = Start(*other, schedule);
+        EXPECT_TRUE(Working(waiterName + "2")) << "the paused waiter took what was given back";
+        EXPECT_EQ(starter.Passes(waiterName), 0);
+        starter.Finish(waiterName + "2");
+        WaitForEnd(otherRun, waiterName + "2");
+
+        waiter->Start(nullptr, ExecutionType::None);
+        EXPECT_TRUE(Working(waiterName)) << "resumed, it takes it";
+        starter.Finish(waiterName);
+        WaitForEnd(waiterRun, waiterName);
+
+        // Paused while waiting, then stopped: it ends without having taken anything.
+        starter.Forget(holderName);
+        starter.Forget(waiterName);
+        holderRun = Start(*holder, schedule);
+        ASSERT_TRUE(Working(holderName));
+        waiterRun = Start(*waiter, schedule);
+        ASSERT_TRUE(WaitFor([&] { return Log().rfind(waiting) != Log().find(waiting); }));
+        waiter->Pause();
+        starter.Finish(holderName);
+        WaitForEnd(holderRun, holderName);
+        waiter->Stop();
+        EXPECT_EQ(WaitForEnd(waiterRun, waiterName).result, CZkBackupThread::kResultCancelled);
+        EXPECT_EQ(starter.Passes(waiterName), 0);
+    }
+    EXPECT_EQ(CZkCriticalResources::Instance().GetHeld(), 0u);
 }
 
 TEST_F(BackupRunTest, HowTheStagesEndDecidesTheResult) {

@@ -18,12 +18,13 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "projects/tasks/CBkRunStarter.h"
+#include "projects/tasks/CBkTaskSlots.h"
 #include "tests/support/StandInRunThread.h"
 
 namespace testsupport {
 
 // Stands where the project manager stands for a project: the live configuration, the backup log,
-// the error counter and, when given one, the task semaphore.
+// the error counter and, when given them, the task slots.
 class OwnerStandIn : public CBkProjectOwner {
 public:
     explicit OwnerStandIn(const std::string& folder) : config(folder + "/QuentoBackup.ini") {
@@ -33,12 +34,12 @@ public:
     CZkBkConfig& GetConfiguration() override { return config; }
     CLogFile* GetBackupLog() override { return &log; }
     CZkErrorCounter* GetErrorCounter() override { return &errors; }
-    std::shared_ptr<platform::Semaphore> GetTaskSemaphore() override { return taskSemaphore; }
+    std::shared_ptr<CBkTaskSlots> GetTaskSlots() override { return taskSlots; }
 
     CZkBkConfig config;
     CLogFile log;
     CZkErrorCounter errors;
-    std::shared_ptr<platform::Semaphore> taskSemaphore;
+    std::shared_ptr<CBkTaskSlots> taskSlots;
 };
 
 class StandInStarter : public CBkRunStarter {
@@ -70,8 +71,8 @@ public:
     platform::Event finish{platform::Event::Reset::Manual};
     // Reset: a run that has cleared its running bit waits before it gives the project back.
     platform::Event giveBack{platform::Event::Reset::Manual, true};
-    // With a task semaphore, a run takes a slot of it as a limited scheduled run does.
-    std::atomic<bool> useTaskSemaphore{false};
+    // With task slots, a run takes one as a limited scheduled run does.
+    std::atomic<bool> useTaskSlots{false};
     std::atomic<bool> failNext{false};
     std::atomic<int> passes{0};
     // Time the runs spent working, between their checkpoints.
@@ -82,11 +83,11 @@ private:
     void Work(CBkRunRequest& request) {
         CBkRunControl& control = *request.runControl;
         control.SetState(CBkRunControl::kRunning | CBkRunControl::kInitialising, 0, 0);
-        std::shared_ptr<platform::Semaphore> slot;
+        std::shared_ptr<CBkTaskSlots> slot;
         bool stopped = false;
-        if (useTaskSemaphore && request.project->GetOwner()) {
-            slot = request.project->GetOwner()->GetTaskSemaphore();
-            if (slot && !slot->WaitUnless(control.GetStopEvent()))
+        if (useTaskSlots && request.project->GetOwner()) {
+            slot = request.project->GetOwner()->GetTaskSlots();
+            if (slot && slot->Take(control.GetStopEvent()) != CBkTaskSlots::Wait::Taken)
                 slot.reset(), stopped = true;
         }
         auto since = std::chrono::steady_clock::now();

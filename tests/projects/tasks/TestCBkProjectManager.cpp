@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
@@ -111,9 +112,15 @@ TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderWithAProjectFileInNameOrder) 
     fs::create_directories(m_projects + "/Empty");
     m_dir.WriteFile("Projects/loose.txt", "not a folder");
     m_dir.WriteFile("Projects/.deleted-Old/project.cfg", "left by a delete that failed half-way");
+    // A name the program refuses ("#" splits the fields of its log lines) is no project, whoever
+    // made the folder.
+    fs::create_directories(m_projects + "/Copia #2");
+    fs::copy_file(m_projects + "/Docs/project.cfg", m_projects + "/Copia #2/project.cfg");
 
     ASSERT_TRUE(Manager().LoadAllProjects());
     EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Año 2009", "Docs", "Photos"}));
+    EXPECT_NE(Read(m_backupLog, "backup.log").find("The project name \"Copia #2\" must not contain \"#\""),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(m_projects + "/.deleted-Old")) << "the leftover is removed at the next load";
     EXPECT_EQ(Manager().GetProjectsFolder(), m_projects) << "kept without its trailing slash";
 
@@ -234,18 +241,18 @@ TEST_F(ProjectManagerTest, ADeleteThatFailsLeavesTheProjectWholeOrGone) {
 
 TEST_F(ProjectManagerTest, ApplyingTheConfigurationSetsTheTaskLimitThePriorityAndTheLogLimits) {
     Manager();
-    EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), 2) << "the default limit, applied at construction";
+    EXPECT_EQ(m_manager->GetTaskSlots()->GetLimit(), 2) << "the default limit, applied at construction";
     const struct {
         int taskLimit;
         int priority;
-        int semaphore;
+        int limit;
         int percent;
     } cases[] = {{0, 0, 3, 75}, {1, 1, 1, 50}, {5, 2, 5, 25}, {-4, 3, 3, 15}, {3, 7, 3, 25}};
     for (const auto& c : cases) {
         m_config.nLimitTaskAmount = c.taskLimit;
         m_config.iProgramPriority = static_cast<projects::ProgramPriority>(c.priority);
         m_manager->ApplyConfiguration(false);
-        EXPECT_EQ(m_manager->GetTaskSemaphore()->Count(), c.semaphore) << c.taskLimit;
+        EXPECT_EQ(m_manager->GetTaskSlots()->GetLimit(), c.limit) << c.taskLimit;
         EXPECT_EQ(m_manager->GetRunPercent(), c.percent) << c.priority;
     }
     const std::string configLog = Read(m_configLog, "config.log");
@@ -319,11 +326,36 @@ TEST_F(ProjectManagerTest, RunsThatDoNotEndInTimeAreNamedInTheLog) {
     EXPECT_TRUE(Manager().StopAllRuns(std::chrono::milliseconds(50)));
 }
 
+// Exit waits once for all runs: a run that did not stop within the first bound is named once, and
+// no later stop request or the manager's end waits for it again.
+TEST_F(ProjectManagerTest, TheFirstBoundedStopIsTheOnlyWaitForTheRuns) {
+    auto slow = Add("Slow");
+    m_starter.giveBack.ResetEvent();  // its run will not finish until let go
+    platform::ThreadHandle run = StartManual(*slow);
+    ASSERT_TRUE(WaitFor([&] { return m_starter.passes > 0; }));
+    EXPECT_FALSE(Manager().StopAllRuns(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(Manager().StopAllRuns(std::chrono::minutes(10))) << "the first bound holds";
+    std::atomic<bool> gone{false};
+    std::thread end([&] {
+        m_manager.reset();
+        gone = true;
+    });
+    const bool endedWithoutWaiting = WaitFor([&] { return gone.load(); }, std::chrono::seconds(10));
+    m_starter.giveBack.Set();
+    end.join();
+    EXPECT_TRUE(endedWithoutWaiting) << "the manager's end waited for the run again";
+    EXPECT_EQ(run.Wait(20000), platform::WaitResult::Signalled);
+    const std::string log = Read(m_backupLog, "backup.log");
+    const size_t named = log.find("#E#PRJ#Slow#Failed stop project");
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_EQ(log.find("#E#PRJ#Slow#Failed stop project", named + 1), std::string::npos) << "named once\n" << log;
+}
+
 // Run under ThreadSanitizer: the window thread deletes projects, adds them and changes the task limit
 // while limited runs take and give back slots, a worker looks projects up by name and the
 // run-control thread throttles.
 TEST_F(ProjectManagerTest, ProjectsAndTheTaskLimitChangeWhileRunsAreActive) {
-    m_starter.useTaskSemaphore = true;
+    m_starter.useTaskSlots = true;
     std::vector<std::shared_ptr<CBkRunControl>> controls;
     for (int i = 0; i < 4; ++i)
         controls.push_back(Add("Run" + std::to_string(i)));
@@ -360,5 +392,5 @@ TEST_F(ProjectManagerTest, ProjectsAndTheTaskLimitChangeWhileRunsAreActive) {
     for (auto& control : controls)
         EXPECT_EQ(control->GetRunHandle().Wait(20000), platform::WaitResult::Signalled);
     EXPECT_EQ(Manager().GetRunningCount(), 0);
-    EXPECT_EQ(Manager().GetTaskSemaphore()->Count(), 3) << "every run gave its slot back";
+    EXPECT_EQ(Manager().GetTaskSlots()->GetTaken(), 0) << "every run gave its slot back";
 }
