@@ -10,6 +10,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/shadowcopy/StaleShadowCopies.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Processes.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/config/StaleTempFiles.h"
@@ -135,14 +136,26 @@ void ProgramCore::CreateWorkFolders() {
     ensure(ProgramPath("DiskImage/"));
 }
 
-void ProgramCore::StopRuns(std::chrono::milliseconds bound) {
+bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
     if (!m_projectManager)
-        return;
-    m_projectManager->StopAllRuns(bound);
+        return !m_runsLeft;
+    if (!m_projectManager->StopAllRuns(bound)) {
+        // Each run that did not stop is named in the log already.
+        m_logBackup.AddLine("#E#The program ends while backups are still working");
+        m_logBackup.Flush();
+        m_runsLeft = true;
+        return false;
+    }
     m_projectManager.reset();
+    return true;
 }
 
 void ProgramCore::Close() {
+    if (m_runsLeft) {
+        CloseLogs();
+        // Whatever a run still uses stays: the process ends without destroying anything.
+        platform::EndProcessNow(kExitRunsLeft);
+    }
     m_projectManager.reset();
     m_starter.reset();
     if (m_archiveIndex) {
@@ -150,6 +163,10 @@ void ProgramCore::Close() {
         m_archiveIndex.reset();
     }
     m_config.reset();
+    CloseLogs();
+}
+
+void ProgramCore::CloseLogs() {
     if (!m_logsOpen)
         return;
     m_logsOpen = false;

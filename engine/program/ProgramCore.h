@@ -8,6 +8,9 @@
 // Start-up, in order: OpenHome, OpenLogs, StartProjects. The caller may do its own work between the
 // steps (the main window reads the backup log's time after OpenHome, before the log is written).
 // Shut-down: StopRuns (it may wait long: the main window calls it off its own thread), then Close.
+// The runs get one bounded wait: a run that has not ended by then still uses the project manager,
+// the configuration and the logs, so nothing of that is destroyed under it; Close then ends the
+// process at once (after closing the logs, which name the runs that did not stop).
 
 #include <chrono>
 #include <memory>
@@ -42,11 +45,16 @@ public:
     // snapshots that killed runs left in the volumes of the roots that read open files deleted, the
     // work folders made, the run states read.
     void StartProjects(std::unique_ptr<CBkRunStarter> starter = nullptr);
-    // Asks every run to stop and waits for them together, at most `bound`; then the manager goes.
-    void StopRuns(std::chrono::milliseconds bound);
+    // Asks every run to stop and waits for them together, at most `bound` (no longer than an earlier
+    // stop request allowed); then the manager goes. False when a run did not end: the manager and
+    // what the runs use are kept for them, and Close ends the process.
+    bool StopRuns(std::chrono::milliseconds bound);
     // The starter, the archive index and the configuration go, the logs are closed with their end
-    // lines. Runs once; the destructor calls it.
+    // lines. Runs once; the destructor calls it. When StopRuns left runs working, the process ends
+    // here with kExitRunsLeft, without running any destructor.
     void Close();
+
+    static constexpr int kExitRunsLeft = 1;
 
     // "<home>/<name>".
     std::string ProgramPath(const std::string& name) const { return m_home + name; }
@@ -62,11 +70,13 @@ public:
 
 private:
     void RemoveStaleSnapshots();
+    void CloseLogs();
     void CreateWorkFolders();
 
     std::string m_home;  // with a trailing "/"
     bool m_firstStart = false;
     bool m_logsOpen = false;
+    bool m_runsLeft = false;
     std::unique_ptr<CZkBkConfig> m_config;
     CLogFile m_logBackup;
     CLogFile m_logConfig;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <unistd.h>
@@ -24,6 +25,8 @@ std::string OwnStatusField(const std::string& name) {
     }
     return {};
 }
+
+void EndProcessNow(int exitCode) { std::_Exit(exitCode); }
 
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     const std::string link = tree.Path("/proc/" + std::to_string(pid) + "/exe");

@@ -24,6 +24,10 @@ uint32_t CurrentProcessId();
 // the blanks around it; empty when it cannot be read.
 std::string OwnStatusField(const std::string& name);
 
+// Ends this process at once with the exit code: no destructor, no exit handler runs (threads that
+// still use the program's objects cannot meet them destroyed).
+[[noreturn]] void EndProcessNow(int exitCode);
+
 // The executable of one process; empty when it cannot be read.
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree = SystemTree::Current());
 
