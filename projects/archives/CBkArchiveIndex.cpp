@@ -19,6 +19,7 @@
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/archives/CBkSplitArchive.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/RenameAside.h"
 
 namespace {
 
@@ -107,6 +108,16 @@ bool CBkArchiveIndex::Load() {
     if (result && file.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
         m_error = file.GetError().IsSet() ? file.GetError() : platform::Error("reading", path, CIniFile::kBadFormatMessage);
         result = false;
+    } else if (result && !file.KeyExists(kLocationSection, "FoldersCount")) {
+        // Every save writes the locations: a file without them (emptied, or text of something else)
+        // holds no index.
+        m_error = platform::Error("reading", path, "it holds no archive index");
+        result = false;
+    }
+    if (!result && m_error.IsSet()) {
+        // The file is the only record of the unsaved archives: the next save must not write over it.
+        KeepAside(path);
+        file.Clear();
     }
 
     const int32_t count = projects::BoundedCount(file.GetInt(kLocationSection, "FoldersCount", 0));
@@ -380,6 +391,16 @@ platform::Error CBkArchiveIndex::GetError() const {
 std::vector<std::string> CBkArchiveIndex::TakeWarnings() {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     return std::exchange(m_warnings, {});
+}
+
+void CBkArchiveIndex::KeepAside(const std::string& path) {
+    const platform::Result<std::string> aside = projects::RenameAside(path, [&path](int n) {
+        return path + ".damaged" + (n ? "." + std::to_string(n) : "");
+    });
+    if (aside)
+        Warn("damaged, kept as " + *aside + " (" + m_error.Text() + "); the archives it listed are found again by a scan");
+    else
+        Warn("damaged (" + m_error.Text() + ") and could not be kept aside: " + aside.GetError().Text());
 }
 
 void CBkArchiveIndex::Warn(const std::string& text) {

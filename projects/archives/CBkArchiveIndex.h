@@ -42,7 +42,9 @@ public:
     // Rebuilds the index from the configuration's backup folder (set to ProgramHome/Backup/ when
     // empty) and its BkFiles.lst. Files that no longer exist are dropped; so is every path that
     // does not lie where its kind belongs inside a listed location (with a warning). False when
-    // the file is missing or cannot be read.
+    // the file is missing or cannot be read; a file there that cannot be read or holds no index is
+    // renamed to "BkFiles.lst.damaged" (".1", ".2"... when taken), with a warning, so that no save
+    // writes over it.
     bool Load();
     // Writes BkFiles.lst in the current folder, replacing the old file only once the new one is
     // whole. False (GetError) when it could not be written.
@@ -104,6 +106,7 @@ private:
 
     bool SaveLocked();
     void Warn(const std::string& text);
+    void KeepAside(const std::string& path);
     bool IsListedPath(const std::string& path, int32_t locationId, const char* fileName, const char* setParent) const;
     void LoadPaths(class CIniFile& file);
     bool ClearTempFolder(const std::string& folder, bool removeFolder);

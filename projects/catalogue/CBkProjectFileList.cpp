@@ -84,6 +84,10 @@ bool CBkProjectFileList::Load(const std::string& path) {
         damaged(ini.GetError());
     else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
         damagedText("line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
+    // Every save writes the count of root folders: a file without it (emptied, or text of something
+    // else) is damage, not the empty catalogue of a project that never ran, which has no file at all.
+    else if (ini.GetLoadStatus() == CIniFile::LoadStatus::Loaded && !ini.KeyExists(kFolders, "Count"))
+        damagedText("holds no catalogue: [Folders] Count is missing");
 
     Name = ini.GetString(kGeneral, "Name", "");
     // A count promises one line of its section per item, so a larger one is damage; following it

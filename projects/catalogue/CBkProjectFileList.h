@@ -25,8 +25,9 @@ public:
     void* GetOwnerReference() const { return m_ownerReference; }
 
     // Reads the catalogue file. A missing file gives an empty catalogue and true. False when the work
-    // was cancelled, or when the file exists but cannot be read or is damaged: GetError then says
-    // where (the damaged root folders are left out, the others are loaded).
+    // was cancelled, or when the file exists but cannot be read or is damaged (an empty file or one
+    // without the count of root folders included): GetError then says where (the damaged root folders
+    // are left out, the others are loaded).
     bool Load(const std::string& path);
     // Registers the archive (its file name) when it is not the last one named, stamps the entries not
     // yet stored with its number, and writes the catalogue to `path`, replacing the file only when the

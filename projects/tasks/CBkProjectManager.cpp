@@ -13,6 +13,7 @@
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/RenameAside.h"
 #include "projects/tasks/CZkRunControlThread.h"
 
 using platform::Time;
@@ -155,20 +156,17 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
         return false;
     }
     // Moved aside in one step first: whatever fails later, the project is either whole or gone.
-    std::string aside;
-    for (int n = 0;; ++n) {
-        aside = m_projectsFolder + "/" + kDeletedPrefix + (*it)->GetName() + (n ? "." + std::to_string(n) : "");
-        const platform::Status moved = platform::RenamePath(folder, aside);
-        if (moved.Ok())
-            break;
-        if (moved.GetError().SystemCode() != EEXIST || n >= 1000) {
-            m_error = moved.GetError();
-            return false;
-        }
+    const std::string name = (*it)->GetName();
+    const platform::Result<std::string> aside = projects::RenameAside(folder, [&](int n) {
+        return m_projectsFolder + "/" + kDeletedPrefix + name + (n ? "." + std::to_string(n) : "");
+    });
+    if (!aside) {
+        m_error = aside.GetError();
+        return false;
     }
     m_runControls.erase(it);
     // A part that cannot be deleted now is removed by the next load.
-    RemoveFolder(aside);
+    RemoveFolder(*aside);
     m_error = {};
     return true;
 }

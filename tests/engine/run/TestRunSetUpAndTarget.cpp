@@ -53,13 +53,20 @@ TEST_F(RunSetUpTest, ADamagedCatalogueFailsTheRunAndStaysAsItWas) {
     text.replace(file + 7, text.find('\n', file) - file - 7, "not a file line\r");
     ASSERT_TRUE(platform::WriteFileAtomic(catalogue, text));
 
-    const ProbeOutcome outcome = home.Run(*control);
-    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-    EXPECT_NE(outcome.worstMessage.find(catalogue), std::string::npos) << outcome.worstMessage;
-    EXPECT_NE(outcome.worstMessage.find("line "), std::string::npos) << outcome.worstMessage;
-    EXPECT_EQ(ReadAll(catalogue), text);
-    EXPECT_FALSE(outcome.archiveOpened);
-    EXPECT_TRUE(control->GetState() & CBkRunControl::kFailed);
+    // A damaged line, an emptied file and text that parses but holds no catalogue.
+    for (const std::string& damaged : {text, std::string(), std::string("[General]\r\nName=x.zip\r\n")}) {
+        ASSERT_TRUE(platform::WriteFileAtomic(catalogue, damaged));
+        const ProbeOutcome outcome = home.Run(*control);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << damaged;
+        EXPECT_NE(outcome.worstMessage.find("Failed loading of file list - "), std::string::npos) << outcome.worstMessage;
+        EXPECT_NE(outcome.worstMessage.find(catalogue), std::string::npos) << outcome.worstMessage;
+        EXPECT_EQ(ReadAll(catalogue), damaged);
+        EXPECT_FALSE(outcome.archiveOpened) << damaged;
+        EXPECT_TRUE(control->GetState() & CBkRunControl::kFailed);
+        if (damaged == text) {
+            EXPECT_NE(outcome.worstMessage.find("line "), std::string::npos) << outcome.worstMessage;
+        }
+    }
 
     // A full backup does not read the catalogue, and a missing one is an empty start.
     EXPECT_EQ(home.Run(*control, false, true).result, CZkBackupThread::kResultOk);

@@ -157,6 +157,48 @@ TEST_F(BkFilesTest, MissingFileOrEmptyBackupFolder) {
     EXPECT_NE(index->FindProject(dir / "home/Backup"), 0);
 }
 
+// A BkFiles.lst that is there but holds no index (emptied, garbled, unreadable) is the only record
+// of the unsaved archives: it is kept aside with a warning before anything can write over it.
+TEST_F(BkFilesTest, ADamagedFileIsKeptAsideWithAWarningNotRewritten) {
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"no bytes", ""},
+        {"parses but holds no index", "[Settings]\r\nFoldersCount=1\r\n"},
+        {"no location count", "[WholeArhives]\r\nCount=0\r\n"},
+        {"text before the first section", "garbage\r\n[BkFolderLocation]\r\nFoldersCount=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteIndexFile(Bk(), c.content);
+        auto index = std::make_unique<CBkArchiveIndex>(&config);
+        EXPECT_FALSE(index->Load()) << c.what;
+        EXPECT_TRUE(index->GetError().IsSet()) << c.what;
+        const std::vector<std::string> warnings = index->TakeWarnings();
+        ASSERT_EQ(warnings.size(), 1u) << c.what;
+        const std::string aside = Bk() + "BkFiles.lst.damaged";
+        EXPECT_NE(warnings[0].find(aside), std::string::npos) << warnings[0];
+        std::string kept;
+        ASSERT_TRUE(ReadText(aside, kept)) << c.what;
+        EXPECT_EQ(kept, c.content) << c.what;
+        ASSERT_TRUE(index->Save());
+        std::string kept2;
+        ASSERT_TRUE(ReadText(aside, kept2));
+        EXPECT_EQ(kept2, c.content) << c.what << ": the save left it alone";
+        std::filesystem::remove(aside);
+    }
+    // A second damaged file does not replace the first one kept.
+    WriteIndexFile(Bk(), "one");
+    std::make_unique<CBkArchiveIndex>(&config)->Load();
+    WriteIndexFile(Bk(), "two");
+    std::make_unique<CBkArchiveIndex>(&config)->Load();
+    std::string first, second;
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst.damaged", first));
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst.damaged.1", second));
+    EXPECT_EQ(first, "one");
+    EXPECT_EQ(second, "two");
+}
+
 TEST_F(BkFilesTest, SaveFailureIsReportedWithThePath) {
     WriteIndexFile(Bk(), Lines({"[BkFolderLocation]", "FoldersCount=1", "Folder_0=5;" + Bk()}));
     auto index = LoadedIndex();

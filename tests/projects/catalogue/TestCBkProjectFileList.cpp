@@ -291,6 +291,37 @@ TEST_F(CatalogueFile, UnreadableOrMalformedFilesFail) {
     EXPECT_FALSE(catalogue.GetError().Text().empty());
 }
 
+// A file there that holds no catalogue is damage, not the empty catalogue of a project that never
+// ran: taken as empty, the next run would store everything again and replace the record of the
+// earlier archives.
+TEST_F(CatalogueFile, AFileWithoutTheCatalogueKeysIsDamageNotAnEmptyCatalogue) {
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"no bytes", ""},
+        {"only blank lines", "\r\n\r\n"},
+        {"sections of something else", "[Settings]\r\nName=x\r\n"},
+        {"no counts", "[General]\r\nName=a.zip\r\nArchive_1=a.zip\r\n"},
+        {"no folder count", "[General]\r\nName=a.zip\r\nArchivesCount=1\r\nArchive_1=a.zip\r\nPwdExists=0\r\n"},
+        {"folders without their count", "[General]\r\nName=a.zip\r\n\r\n[Folders]\r\nFolder_1=1;/a/\r\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.WriteFile("LastFilesList.lst", c.content);
+        CBkProjectFileList catalogue;
+        EXPECT_FALSE(catalogue.Load(path)) << c.what;
+        EXPECT_NE(catalogue.GetError().Text().find(path), std::string::npos) << c.what << ": " << catalogue.GetError().Text();
+        EXPECT_NE(catalogue.GetError().Text().find("holds no catalogue"), std::string::npos)
+            << c.what << ": " << catalogue.GetError().Text();
+    }
+    // The keys with nothing counted are a catalogue, if an empty one.
+    CBkProjectFileList catalogue;
+    EXPECT_TRUE(catalogue.Load(dir.WriteFile("LastFilesList.lst", "[General]\r\nName=\r\nArchivesCount=0\r\n"
+                                                                   "PwdExists=0\r\n\r\n[Folders]\r\nCount=0\r\n")))
+        << catalogue.GetError().Text();
+}
+
 TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
     TempDir dir;
     const std::string path = WriteCatalogue(
