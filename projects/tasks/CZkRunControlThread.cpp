@@ -5,6 +5,7 @@
 
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
+#include "projects/tasks/RunShareSchedule.h"
 
 CZkRunControlThread::CZkRunControlThread(CBkProjectManager& manager) : m_manager(manager) {}
 
@@ -14,29 +15,18 @@ int CZkRunControlThread::Run() {
     // A short grace period before the first cycle, cut short by a stop.
     if (m_stopEvent.Wait(250) == platform::WaitResult::Signalled)
         return 0;
-    int lastPercent = -1;
-    uint32_t runMs = 0;
-    uint32_t pauseMs = 0;
-    bool scanInRunPhase = true;
-    bool runPhase = true;
+    projects::RunShareSchedule schedule;
     while (!StopAsked()) {
-        runPhase = !runPhase;  // the first cycle is a pause phase
-        const int percent = std::clamp(m_runPercent.load(), 0, 100);
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            runMs = static_cast<uint32_t>(percent) * kPeriodMs / 100;
-            pauseMs = kPeriodMs - runMs;
-            scanInRunPhase = percent > 50;
-        }
-        const auto t0 = std::chrono::steady_clock::now();
-        ThrottleTasks(runPhase);
-        if (runPhase == scanInRunPhase)
+        const int percent = m_runPercent.load();
+        const projects::RunShareSchedule::Phase phase = schedule.At(percent, std::chrono::steady_clock::now());
+        ThrottleTasks(phase.run);
+        // New runs are looked for in the longer phase, where the time it takes matters least.
+        if (phase.run == (percent > 50))
             ScanForNewRuns();
         if (StopAsked())
             break;
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-        const int64_t wait = int64_t{runPhase ? runMs : pauseMs} - spent.count();
-        if (m_stopEvent.Wait(static_cast<uint32_t>(std::max<int64_t>(wait, 0))) == platform::WaitResult::Signalled)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(phase.end - std::chrono::steady_clock::now());
+        if (m_stopEvent.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) == platform::WaitResult::Signalled)
             break;
     }
     for (ThrottledTask& task : m_tasks)

@@ -1,7 +1,7 @@
 #pragma once
 // The thread that keeps running backups from taking the whole processor. Time goes in periods of
 // 200 ms: in each, every running backup runs for the run percent of the period and is held for the
-// rest, at its next checkpoint (never inside a lock). It also gives every new run its first resume,
+// rest, at its next checkpoint (never inside a lock); the phases follow projects::RunShareSchedule. It also gives every new run its first resume,
 // since a start creates the run's thread suspended.
 //
 // Each hold is matched by exactly one resume, also when a run ends, a project starts a new run, or
@@ -22,8 +22,6 @@ class CBkRunControl;
 
 class CZkRunControlThread : public platform::Thread {
 public:
-    static constexpr uint32_t kPeriodMs = 200;
-
     explicit CZkRunControlThread(CBkProjectManager& manager);
 
     // The share of each period in which backups run, in percent.
