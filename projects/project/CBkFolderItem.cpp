@@ -1,6 +1,7 @@
 #include "projects/project/CBkFolderItem.h"
 
 #include "common/CIniFile.h"
+#include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 
 CBkFolderItem::CBkFolderItem(CBkRootItem* owner) : m_owner(owner) {}
@@ -28,12 +29,24 @@ platform::Result<int> CBkFolderItem::AddFileType(bool exclude, const CBkFileType
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);
 }
 
+namespace {
+
+// The entry's keys in their stored order (projects/stored/SettingsExchange.h); the file-type lists
+// follow them, read apart because a damaged list is reported.
+template <class Job, class Item>
+void ExchangeFolder(Job& job, std::string_view section, Item& s) {
+    job(section, "RelativePath", s.RelativePath, "");
+    job(section, "uDetectChanges", s.uDetectChanges, uint32_t{38});
+    job(section, "bRecursive", s.bRecursive, true);
+    job(section, "iIncludeMethod", s.iIncludeMethod, projects::IncludeMethod::Matching);
+    job(section, "Level", s.Level, int32_t{0});
+}
+
+}  // namespace
+
 bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage) {
-    RelativePath = ini.GetString(section, "RelativePath", "");
-    uDetectChanges = static_cast<uint32_t>(ini.GetInt(section, "uDetectChanges", 38));
-    bRecursive = ini.GetBool(section, "bRecursive", true);
-    iIncludeMethod = static_cast<projects::IncludeMethod>(ini.GetInt(section, "iIncludeMethod", 0));
-    Level = ini.GetInt(section, "Level", 0);
+    projects::SettingsReader reader(ini);
+    ExchangeFolder(reader, section, *this);
     if (Level == 0)
         Level = projects::GetPathDepth(RelativePath);
     const bool includeWhole = IncludeList.Read(ini, section, "FileTypesList_Size", "FType_", damage);
@@ -46,11 +59,8 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platfo
 }
 
 bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
-    ini.SetString(section, "RelativePath", RelativePath);
-    ini.SetInt(section, "uDetectChanges", static_cast<int>(uDetectChanges));
-    ini.SetBool(section, "bRecursive", bRecursive);
-    ini.SetInt(section, "iIncludeMethod", static_cast<int>(iIncludeMethod));
-    ini.SetInt(section, "Level", Level);
+    projects::SettingsWriter writer(ini);
+    ExchangeFolder(writer, section, *this);
     IncludeList.Write(ini, section, "FileTypesList_Size", "FType_");
     ExcludeList.Write(ini, section, "ExcFileTypesList_Size", "ExcFType_");
     return true;

@@ -128,3 +128,38 @@ TEST(CBkFolderItem, WritesItsKeysInTheStoredOrder) {
     back.Read(reread, "Folder_0_0");
     EXPECT_EQ(back.ExcludeList, item.ExcludeList);  // an empty description stays empty
 }
+
+TEST(CBkFolderItem, EverySettingSurvivesAWriteAndARead) {
+    TempDir dir;
+    CBkFolderItem changed(nullptr);
+    changed.RelativePath = "Fotos/2009;viejas/";
+    changed.uDetectChanges = 0xFFFF0041;  // the high bit too: stored as a signed number
+    changed.bRecursive = false;
+    changed.iIncludeMethod = static_cast<projects::IncludeMethod>(2);
+    changed.Level = 7;
+    (void)changed.AddFileType(false, {"Word", "*.doc", "x", 38});
+    (void)changed.AddFileType(true, {"", "*.tmp", "", 6});
+    const CBkFolderItem defaults(nullptr);
+    for (const CBkFolderItem* item : {static_cast<const CBkFolderItem*>(&changed), &defaults}) {
+        CIniFile ini(dir / "a.cfg");
+        ASSERT_TRUE(item->Write(ini, "Folder_1_2"));
+        ASSERT_TRUE(ini.Save());
+        CBkFolderItem back(nullptr);
+        CIniFile reread(dir / "a.cfg", true);
+        EXPECT_TRUE(back.Read(reread, "Folder_1_2"));
+        EXPECT_EQ(back.RelativePath, item->RelativePath);
+        EXPECT_EQ(back.uDetectChanges, item->uDetectChanges);
+        EXPECT_EQ(back.bRecursive, item->bRecursive);
+        EXPECT_EQ(back.iIncludeMethod, item->iIncludeMethod);
+        EXPECT_EQ(back.Level, item->Level);
+        EXPECT_EQ(back.IncludeList, item->IncludeList);
+        EXPECT_EQ(back.ExcludeList, item->ExcludeList);
+        // Written again, the bytes stay the same.
+        CIniFile again(dir / "b.cfg");
+        ASSERT_TRUE(back.Write(again, "Folder_1_2"));
+        ASSERT_TRUE(again.Save());
+        if (item == &changed) {
+            EXPECT_EQ(dir.ReadFile("b.cfg"), dir.ReadFile("a.cfg"));
+        }
+    }
+}
