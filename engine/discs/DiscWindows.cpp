@@ -3,6 +3,7 @@
 #include "engine/discs/BurnJob.h"
 #include "engine/discs/CZkClearDriveThread.h"
 #include "engine/discs/EraseJob.h"
+#include "platform/core/InstalledService.h"
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
 
@@ -17,8 +18,7 @@ namespace {
 
 constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
 
-std::mutex g_windowsMutex;
-std::shared_ptr<DiscWindows> g_windows;
+platform::InstalledService<DiscWindows> g_windows;
 
 void ShowClosingMessage(const std::string& text, bool failed, const std::string& caption) {
     platform::ui::ShowMessage(text, caption, failed ? platform::ui::Icon::Error : platform::ui::Icon::Information);
@@ -173,15 +173,10 @@ int OpenAndWait(const std::function<std::shared_ptr<OpenDiscWindow>(DiscWindowEn
 
 }  // namespace
 
-std::shared_ptr<DiscWindows> CurrentDiscWindows() {
-    std::lock_guard lock(g_windowsMutex);
-    return g_windows;
-}
+std::shared_ptr<DiscWindows> CurrentDiscWindows() { return g_windows.Current(); }
 
 std::shared_ptr<DiscWindows> InstallDiscWindows(std::shared_ptr<DiscWindows> windows) {
-    std::lock_guard lock(g_windowsMutex);
-    std::swap(g_windows, windows);
-    return windows;
+    return g_windows.Install(std::move(windows));
 }
 
 std::shared_ptr<DiscWindows> MakeWindowlessDiscWindows() {

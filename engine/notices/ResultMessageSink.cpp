@@ -1,25 +1,19 @@
 #include "engine/notices/ResultMessageSink.h"
 
-#include <mutex>
+#include "platform/core/InstalledService.h"
 
 namespace engine {
 
 namespace {
 
-std::mutex g_sinkMutex;
-std::shared_ptr<ResultMessageSink> g_sink;
+platform::InstalledService<ResultMessageSink> g_sink;
 
 }  // namespace
 
-std::shared_ptr<ResultMessageSink> CurrentResultMessageSink() {
-    std::lock_guard lock(g_sinkMutex);
-    return g_sink;
-}
+std::shared_ptr<ResultMessageSink> CurrentResultMessageSink() { return g_sink.Current(); }
 
 std::shared_ptr<ResultMessageSink> InstallResultMessageSink(std::shared_ptr<ResultMessageSink> sink) {
-    std::lock_guard lock(g_sinkMutex);
-    std::swap(g_sink, sink);
-    return sink;
+    return g_sink.Install(std::move(sink));
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/shadowcopy/CZkShadowCopySession.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/InstalledService.h"
 #include "platform/core/Processes.h"
 #include "platform/core/TextParts.h"
 
@@ -29,9 +30,6 @@ namespace engine {
 
 namespace {
 
-std::mutex g_loaderLock;
-std::shared_ptr<CZkShadowCopyLoader> g_loader;
-
 // Beside the program in a build tree; the program's own library folder once installed.
 std::string DefaultLibraryFolder() {
     const std::string beside = platform::FolderOf(platform::ProcessExePath(platform::CurrentProcessId()));
@@ -40,19 +38,13 @@ std::string DefaultLibraryFolder() {
     return QB_SHADOWCOPY_LIBRARY_DIR;
 }
 
+platform::InstalledService<CZkShadowCopyLoader> g_loader(
+    [] { return std::make_shared<CZkShadowCopyLoader>(DefaultLibraryFolder()); });
+
 }  // namespace
 
-std::shared_ptr<CZkShadowCopyLoader> GetShadowCopyLoader() {
-    std::lock_guard lock(g_loaderLock);
-    if (!g_loader) {
-        g_loader = std::make_shared<CZkShadowCopyLoader>(DefaultLibraryFolder());
-    }
-    return g_loader;
-}
+std::shared_ptr<CZkShadowCopyLoader> GetShadowCopyLoader() { return g_loader.Current(); }
 
-void InstallShadowCopyLoader(std::shared_ptr<CZkShadowCopyLoader> loader) {
-    std::lock_guard lock(g_loaderLock);
-    g_loader = std::move(loader);
-}
+void InstallShadowCopyLoader(std::shared_ptr<CZkShadowCopyLoader> loader) { g_loader.Install(std::move(loader)); }
 
 }  // namespace engine

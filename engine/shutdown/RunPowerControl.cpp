@@ -1,27 +1,20 @@
 #include "engine/shutdown/RunPowerControl.h"
 
-#include <mutex>
+#include "platform/core/InstalledService.h"
 
 namespace engine {
 
 namespace {
 
-std::mutex g_powerMutex;
-std::shared_ptr<platform::PowerControl> g_power;
+platform::InstalledService<platform::PowerControl> g_power(
+    [] { return std::shared_ptr<platform::PowerControl>(std::make_shared<platform::LogindPowerControl>()); });
 
 }  // namespace
 
-std::shared_ptr<platform::PowerControl> CurrentPowerControl() {
-    std::lock_guard lock(g_powerMutex);
-    if (!g_power)
-        g_power = std::make_shared<platform::LogindPowerControl>();
-    return g_power;
-}
+std::shared_ptr<platform::PowerControl> CurrentPowerControl() { return g_power.Current(); }
 
 std::shared_ptr<platform::PowerControl> InstallPowerControl(std::shared_ptr<platform::PowerControl> power) {
-    std::lock_guard lock(g_powerMutex);
-    std::swap(g_power, power);
-    return power;
+    return g_power.Install(std::move(power));
 }
 
 }  // namespace engine

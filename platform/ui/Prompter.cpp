@@ -1,5 +1,6 @@
 #include "platform/ui/Prompter.h"
 
+#include "platform/core/InstalledService.h"
 
 namespace platform::ui {
 
@@ -38,24 +39,15 @@ void UnattendedPrompter::AddScripted(Answer answer) {
 }
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<Prompter>& Slot() {
-    static std::shared_ptr<Prompter> prompter = std::make_shared<UnattendedPrompter>();
-    return prompter;
-}
+InstalledService<Prompter> g_prompter([] { return std::shared_ptr<Prompter>(std::make_shared<UnattendedPrompter>()); });
 }  // namespace
 
-std::shared_ptr<Prompter> CurrentPrompter() {
-    std::lock_guard lock(g_mutex);
-    return Slot();
-}
+std::shared_ptr<Prompter> CurrentPrompter() { return g_prompter.Current(); }
 
 std::shared_ptr<Prompter> InstallPrompter(std::shared_ptr<Prompter> prompter) {
-    std::lock_guard lock(g_mutex);
-    if (!prompter)
-        prompter = std::make_shared<UnattendedPrompter>();
-    std::swap(Slot(), prompter);
-    return prompter;
+    // The one replaced is never null: the default answers until something else is installed.
+    g_prompter.Current();
+    return g_prompter.Install(std::move(prompter));
 }
 
 Answer Ask(const Prompt& prompt) { return CurrentPrompter()->Ask(prompt); }
