@@ -375,7 +375,7 @@ void CQuentoMainDlg::OnAppExit() {
 }
 
 void CQuentoMainDlg::UpdateErrorMsgSchedule(bool atStart) {
-    int mode = 0;
+    projects::ErrorWarningMode mode = projects::ErrorWarningMode::Off;
     int minutes = 0;
     {
         std::lock_guard lock(m_core.Config()->GetLock());
@@ -394,7 +394,7 @@ void CQuentoMainDlg::CheckErrorWarning() {
     const platform::Time now = platform::Time::Now();
     if (now < m_errorWarningSchedule.due)
         return;
-    int mode = 0;
+    projects::ErrorWarningMode mode = projects::ErrorWarningMode::Off;
     int minutes = 0;
     {
         std::lock_guard lock(m_core.Config()->GetLock());

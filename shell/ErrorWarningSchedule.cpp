@@ -4,37 +4,39 @@
 
 namespace shell {
 
-ErrorWarningSchedule PlanErrorWarning(int mode, int minutes, bool atStart, platform::Time now,
+ErrorWarningSchedule PlanErrorWarning(projects::ErrorWarningMode mode, int minutes, bool atStart, platform::Time now,
                                       std::optional<platform::Time> backupLogTime) {
-    if (!atStart && mode != 1)
-        mode = 0;
+    using projects::ErrorWarningMode;
+    if (!atStart && mode != ErrorWarningMode::Periodic)
+        mode = ErrorWarningMode::Off;
     switch (mode) {
-    case 1:
+    case ErrorWarningMode::Periodic:
         return {true, atStart ? now : now + static_cast<int64_t>(minutes) * 60};
-    case 2:
+    case ErrorWarningMode::OnceADay:
         // By the date: the same day of the month in another month is another day.
         if (backupLogTime && projects::IsLaterDay(now, *backupLogTime))
             return {true, now};
         return {};
-    case 3:
+    case ErrorWarningMode::EveryStart:
         return {true, now};
     default:
         return {};
     }
 }
 
-ErrorWarningCheck CheckErrorWarning(const ErrorWarningSchedule& current, int mode, int minutes, platform::Time now,
-                                    int errorCount) {
+ErrorWarningCheck CheckErrorWarning(const ErrorWarningSchedule& current, projects::ErrorWarningMode mode, int minutes,
+                                    platform::Time now, int errorCount) {
+    using projects::ErrorWarningMode;
     if (!current.scheduled || now < current.due)
         return {current, false};
     ErrorWarningCheck check;
     switch (mode) {
-    case 1:
+    case ErrorWarningMode::Periodic:
         check.next = {true, now + static_cast<int64_t>(minutes) * 60};
         check.show = true;
         break;
-    case 2:
-    case 3:
+    case ErrorWarningMode::OnceADay:
+    case ErrorWarningMode::EveryStart:
         check.show = true;
         break;
     default:

@@ -19,14 +19,14 @@ EraseChoice DecideRemovableErase(const RemovableEraseFacts& facts) {
     if (!facts.directWrite || facts.driveType == platform::DriveType::Fixed ||
         facts.driveType == platform::DriveType::Remote)
         return EraseChoice::Keep;
-    if (facts.eraseSetting != kEraseAsk && facts.eraseSetting != kEraseAlways)
+    if (facts.eraseSetting != projects::EraseDisk::Ask && facts.eraseSetting != projects::EraseDisk::Always)
         return EraseChoice::Keep;
     // Files on a disk that still has room are written beside: nothing forces an erase.
-    if (facts.eraseSetting == kEraseAsk && facts.unattended)
+    if (facts.eraseSetting == projects::EraseDisk::Ask && facts.unattended)
         return EraseChoice::Keep;
     if (facts.empty)
         return EraseChoice::Keep;
-    return facts.eraseSetting == kEraseAlways ? EraseChoice::Erase : EraseChoice::Ask;
+    return facts.eraseSetting == projects::EraseDisk::Always ? EraseChoice::Erase : EraseChoice::Ask;
 }
 
 bool NeedsFormat(DiscMediaType type, int64_t capacity) {
@@ -34,7 +34,7 @@ bool NeedsFormat(DiscMediaType type, int64_t capacity) {
 }
 
 EraseChoice DecideDiscErase(const DiscEraseFacts& facts) {
-    if (facts.eraseSetting != kEraseAsk && facts.eraseSetting != kEraseAlways)
+    if (facts.eraseSetting != projects::EraseDisk::Ask && facts.eraseSetting != projects::EraseDisk::Always)
         return EraseChoice::Keep;
     const DiscMediaType type = facts.mediaType;
     // A write-once disc cannot be erased.
@@ -47,7 +47,7 @@ EraseChoice DecideDiscErase(const DiscEraseFacts& facts) {
     }
     if (!facts.mediumFlag && type == DiscMediaType::CdRw)
         return EraseChoice::Keep;
-    if (facts.eraseSetting == kEraseAlways)
+    if (facts.eraseSetting == projects::EraseDisk::Always)
         return EraseChoice::Erase;
     // With the setting at "ask", a disc that must be formatted is asked about too.
     if (facts.unattended)

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a backup run erases its target medium before it writes: a removable drive written
-// directly, or a rewritable disc. The erase setting says ask (0), always (1) or never (other).
+// directly, or a rewritable disc. The erase setting says ask, always or never (any other number).
 // An unattended run never asks and never erases unless the setting says always; where an attended
 // run would ask or the disc must be formatted, it stops with a message instead.
 
@@ -8,11 +8,9 @@
 
 #include "platform/burn/DiscRecorder.h"
 #include "platform/core/Drives.h"
+#include "projects/config/CZkBkConfig.h"
 
 namespace engine {
-
-inline constexpr int32_t kEraseAsk = 0;
-inline constexpr int32_t kEraseAlways = 1;
 
 enum class EraseChoice {
     Keep,    // write to the medium as it is
@@ -22,7 +20,7 @@ enum class EraseChoice {
 };
 
 struct RemovableEraseFacts {
-    int32_t eraseSetting = kEraseAsk;
+    projects::EraseDisk eraseSetting = projects::EraseDisk::Ask;
     bool unattended = false;
     bool directWrite = false;
     platform::DriveType driveType = platform::DriveType::Removable;
@@ -32,7 +30,7 @@ struct RemovableEraseFacts {
 EraseChoice DecideRemovableErase(const RemovableEraseFacts& facts);
 
 struct DiscEraseFacts {
-    int32_t eraseSetting = kEraseAsk;
+    projects::EraseDisk eraseSetting = projects::EraseDisk::Ask;
     bool unattended = false;
     platform::DiscMediaType mediaType = platform::DiscMediaType::Unknown;
     int64_t capacity = 0;   // bytes

@@ -58,11 +58,11 @@ void ExchangeSettings(Job& job, Settings& s) {
     job(kMain, "sTempFolder", s.sTempFolder, "", "The temporary folder");
 
     // The safety options are fixed on every load as well.
-    job(kSafety, "iErrorMsg", s.iErrorMsg, Fixed{3});
+    job(kSafety, "iErrorMsg", s.iErrorMsg, Fixed{projects::ErrorWarningMode::EveryStart});
     job(kSafety, "nErrMsgDelay", s.nErrMsgDelay, Fixed{30});
     job(kSafety, "iBrokenSave", s.iBrokenSave, Fixed{0});
     job(kSafety, "iTestCopy", s.iTestCopy, Fixed{0});
-    job(kSafety, "iEraseDisk", s.iEraseDisk, Fixed{0});
+    job(kSafety, "iEraseDisk", s.iEraseDisk, Fixed{projects::EraseDisk::Ask});
 
     auto& account = s.NotifyAccount;
     job(kNotify, "sSmtpServer", account.sSmtpServer, "", "The mail server");

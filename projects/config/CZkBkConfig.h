@@ -31,6 +31,22 @@ enum class ProgramPriority : int32_t {
     Idle = 3,
 };
 
+// When the error warning comes up (the main window's schedule).
+enum class ErrorWarningMode : int32_t {
+    Off = 0,
+    Periodic = 1,    // every nErrMsgDelay minutes
+    OnceADay = 2,    // at the first program start of a day
+    EveryStart = 3,  // at every program start
+};
+
+// Whether a run erases a removable disk or a rewritable disc before it writes; any other number
+// stored means never, as Never does.
+enum class EraseDisk : int32_t {
+    Ask = 0,
+    Always = 1,
+    Never = 2,
+};
+
 // Where the program's temporary folder lies (GetTempFolderOf).
 enum class TempFolderType : int32_t {
     System = 0,          // in the system temporary folder
@@ -76,11 +92,11 @@ struct CZkBkConfigSettings {
     int32_t nLimitBKLog = 2000;  // KB
     int32_t bLimitCfgLog = 1;
     int32_t nLimitCfgLog = 500;  // KB
-    int32_t iErrorMsg = 3;       // fixed on load
+    projects::ErrorWarningMode iErrorMsg = projects::ErrorWarningMode::EveryStart;  // fixed on load
     int32_t nErrMsgDelay = 30;   // fixed on load
     int32_t iBrokenSave = 0;     // fixed on load
     int32_t iTestCopy = 0;       // fixed on load
-    int32_t iEraseDisk = 0;      // fixed on load
+    projects::EraseDisk iEraseDisk = projects::EraseDisk::Ask;  // fixed on load
     CZkBkNotifyAccount NotifyAccount;
     std::vector<CBkTemplateInfo> ProjectTypes;  // not stored: rebuilt at every load
     std::vector<CDiskDrive> DiskDrives;

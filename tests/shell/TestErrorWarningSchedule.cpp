@@ -35,7 +35,7 @@ TEST_F(ErrorWarningScheduleTest, DailyAcrossAMonthEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(shell::PlanErrorWarning(2, 30, true, c.now, c.logTime).scheduled, c.scheduled);
+        EXPECT_EQ(shell::PlanErrorWarning(projects::ErrorWarningMode::OnceADay, 30, true, c.now, c.logTime).scheduled, c.scheduled);
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(ErrorWarningScheduleTest, PlanByModeStartAndLogTime) {
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const shell::ErrorWarningSchedule plan = shell::PlanErrorWarning(c.mode, 30, c.atStart, now, c.logTime);
+        const shell::ErrorWarningSchedule plan = shell::PlanErrorWarning(static_cast<projects::ErrorWarningMode>(c.mode), 30, c.atStart, now, c.logTime);
         EXPECT_EQ(plan.scheduled, c.scheduled);
         if (c.scheduled) {
             EXPECT_EQ(plan.due, now + c.dueOffset);
@@ -93,7 +93,7 @@ TEST_F(ErrorWarningScheduleTest, CheckMovesTheScheduleAndShowsOnlyCountedErrors)
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.what);
         const shell::ErrorWarningSchedule current{c.scheduled, now + c.dueOffset};
-        const shell::ErrorWarningCheck check = shell::CheckErrorWarning(current, c.mode, 15, now, c.count);
+        const shell::ErrorWarningCheck check = shell::CheckErrorWarning(current, static_cast<projects::ErrorWarningMode>(c.mode), 15, now, c.count);
         EXPECT_EQ(check.show, c.show);
         EXPECT_EQ(check.next.scheduled, c.stillScheduled);
         if (c.stillScheduled) {

@@ -8,12 +8,14 @@ using engine::EraseChoice;
 using platform::DiscMediaType;
 using platform::DriveType;
 
-constexpr int32_t kAsk = 0;
-constexpr int32_t kAlways = 1;
-constexpr int32_t kNever = 2;
+constexpr projects::EraseDisk kAsk = projects::EraseDisk::Ask;
+constexpr projects::EraseDisk kAlways = projects::EraseDisk::Always;
+constexpr projects::EraseDisk kNever = projects::EraseDisk::Never;
+// Any other stored number means never too.
+constexpr projects::EraseDisk kOther = static_cast<projects::EraseDisk>(-1);
 
 struct RemovableCase {
-    int32_t setting;
+    projects::EraseDisk setting;
     bool unattended;
     bool directWrite;
     DriveType type;
@@ -29,7 +31,7 @@ TEST(EraseDecision, RemovableDrives) {
         {kAlways, true, true, DriveType::Removable, false, EraseChoice::Erase},
         {kAlways, false, true, DriveType::Removable, false, EraseChoice::Erase},
         {kNever, false, true, DriveType::Removable, false, EraseChoice::Keep},
-        {-1, false, true, DriveType::Removable, false, EraseChoice::Keep},
+        {kOther, false, true, DriveType::Removable, false, EraseChoice::Keep},
         {kAlways, false, true, DriveType::Removable, true, EraseChoice::Keep},
         {kAsk, false, true, DriveType::Removable, true, EraseChoice::Keep},
         {kAlways, false, false, DriveType::Removable, false, EraseChoice::Keep},
@@ -44,7 +46,7 @@ TEST(EraseDecision, RemovableDrives) {
         facts.driveType = c.type;
         facts.empty = c.empty;
         EXPECT_EQ(engine::DecideRemovableErase(facts), c.expected)
-            << c.setting << c.unattended << c.directWrite << static_cast<int>(c.type) << c.empty;
+            << static_cast<int>(c.setting) << c.unattended << c.directWrite << static_cast<int>(c.type) << c.empty;
     }
 }
 
@@ -58,7 +60,7 @@ TEST(EraseDecision, FormatIsForDvdPlusRwAndSmallDvdRamOrRw) {
 
 struct DiscCase {
     const char* what;
-    int32_t setting;
+    projects::EraseDisk setting;
     bool unattended;
     DiscMediaType type;
     int64_t capacity;

@@ -618,7 +618,7 @@ protected:
 TEST_F(SpanningRunTest, TheDiskHoldingAPartOfTheRunIsNeverTakenAsTheNext) {
     if (!MountDisk("disk"))
         GTEST_SKIP() << m_disk->Skip();
-    m_home.config.iEraseDisk = 1;  // always
+    m_home.config.iEraseDisk = projects::EraseDisk::Always;
     AddSpanningProject(m_disk->MountPoint());
     m_user->keepFullDisk = 1;
     const RunEnd end = Run(true, false);

@@ -181,7 +181,7 @@ TEST_F(RunOpenArchiveTest, TheFirstVolumeFillsWhatIsFreeOnTheFirstDisc) {
     writer.DriveType = platform::DriveType::CdRom;
     writer.AutoDetectOff = 1;
     home.Config().bEnableAutoDetectDrives = 0;
-    home.Config().iEraseDisk = 2;
+    home.Config().iEraseDisk = projects::EraseDisk::Never;
     home.Config().DiskDrives = {writer};
     std::string noise(250 * 1024, '\0');
     std::mt19937 random(7);

@@ -248,7 +248,7 @@ TEST_F(DiscTargetTest, EraseFollowsTheSettingTheRunKindAndTheAnswer) {
     };
     for (const DiscEraseCase& c : cases) {
         SCOPED_TRACE(c.what);
-        home.Config().iEraseDisk = c.eraseSetting;
+        home.Config().iEraseDisk = static_cast<projects::EraseDisk>(c.eraseSetting);
         home.Manager().ApplyConfiguration(false);
         Insert(c.type, kDvdBlocks, c.freeBlocks);
         recorder->EndJob();

@@ -72,8 +72,8 @@ TEST_F(ConfigTest, EdgeCasesLoadAndSaveToTheGoldenFile) {
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Loaded);
     EXPECT_EQ(config.nLimitArhiveSize, 50);
     EXPECT_EQ(config.bSaveOnlyLastYear, 0);
-    EXPECT_EQ(config.iErrorMsg, 3);
-    EXPECT_EQ(config.iEraseDisk, 0);
+    EXPECT_EQ(config.iErrorMsg, projects::ErrorWarningMode::EveryStart);
+    EXPECT_EQ(config.iEraseDisk, projects::EraseDisk::Ask);
     EXPECT_EQ(config.nLimitTaskAmount, 2);
     EXPECT_EQ(config.lstProjectType, (std::vector<std::string>{"Docs", ""}));
     EXPECT_EQ(config.sDefaultProjectType, "Docs");
@@ -280,11 +280,11 @@ TEST_F(ConfigTest, EverySettingSurvivesASaveAndALoad) {
     s.nLimitBKLog = 123;
     s.bLimitCfgLog = 0;
     s.nLimitCfgLog = 77;
-    s.iErrorMsg = 1;
+    s.iErrorMsg = projects::ErrorWarningMode::Periodic;
     s.nErrMsgDelay = 5;
     s.iBrokenSave = 1;
     s.iTestCopy = 1;
-    s.iEraseDisk = 1;
+    s.iEraseDisk = projects::EraseDisk::Always;
     s.NotifyAccount.sSmtpServer = "smtp.example.org";
     s.NotifyAccount.sSmtpPwd.SetPassword("s3cret");
     s.NotifyAccount.iSmtpPort = 465;
@@ -316,11 +316,11 @@ TEST_F(ConfigTest, EverySettingSurvivesASaveAndALoad) {
     expected.iLimitArchiveBy = 0;
     expected.nLimitArhiveSize = 50;
     expected.bEnableSaveOnOtherPartition = 0;
-    expected.iErrorMsg = 3;
+    expected.iErrorMsg = projects::ErrorWarningMode::EveryStart;
     expected.nErrMsgDelay = 30;
     expected.iBrokenSave = 0;
     expected.iTestCopy = 0;
-    expected.iEraseDisk = 0;
+    expected.iEraseDisk = projects::EraseDisk::Ask;
     expected.ProjectTypes = back.ProjectTypes;  // not stored: rebuilt from the templates
     EXPECT_TRUE(static_cast<const CZkBkConfigSettings&>(back) == expected);
     EXPECT_EQ(back.NotifyAccount.sSmtpPwd.GetPassword(), "s3cret");

@@ -106,7 +106,7 @@ int ShootDesktop(const QString& folder) {
         if (!fixture.Add("Documentos", "Carpeta de documentos") || !fixture.Add("Correo", "Buzones de correo"))
             return 1;
         fixture.errors.Add(2);
-        fixture.config.iErrorMsg = 3;
+        fixture.config.iErrorMsg = projects::ErrorWarningMode::EveryStart;
         fixture.config.Save();
     }
     testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());

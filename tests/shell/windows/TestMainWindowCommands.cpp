@@ -48,7 +48,7 @@ private slots:
             // Warn at every start.
             CZkBkConfig config(*m_dir / "QuentoBackup.ini");
             config.Load();
-            config.iErrorMsg = 3;
+            config.iErrorMsg = projects::ErrorWarningMode::EveryStart;
             QVERIFY(config.Save());
             CZkErrorCounter errors;
             errors.Open(*m_dir / "error.log");
