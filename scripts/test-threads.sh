@@ -8,13 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/script-args.sh"
-while [ $# -gt 0 ]; do
-    case "$1" in
-        -h | --help) qb_usage; exit 0 ;;
-        --) shift; break ;;
-        *) qb_refuse "$1" ;;
-    esac
-done
+qb_extra_args "$@"
+set -- "${qb_args[@]}"
 source "$root/scripts/build-common.sh"
 
 build="${QB_TSAN_BUILD_DIR:-$root/build/tsan}"
