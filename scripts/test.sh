@@ -22,6 +22,8 @@ cmake --build "$build" -j "$qb_jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# tests/lsan.supp: what system libraries keep for the life of the process (D-Bus under X11).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 status=0
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$qb_jobs" "$@") || status=$?
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <QWindow>
@@ -62,34 +63,44 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (m_done || (watched != m_window && watched != m_handle) ||
+        if ((watched != m_window && watched != m_handle) ||
             (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Expose))
             return false;
         const QMargins frame = FrameMargins(m_window);
-        if (frame.isNull())
-            return false;  // not framed yet
-        m_done = true;
-        m_window->removeEventFilter(this);
-        if (m_handle)
-            m_handle->removeEventFilter(this);
+        if (frame.isNull() || frame == m_placedFor)
+            return false;  // not framed yet, or placed for this frame already
+        // While the manager frames the window it may report a frame more than once (a passing one,
+        // then the real one): the window is placed again for each new frame, for a short while only,
+        // so that a person who moves the window afterwards is never fought.
+        if (m_placedFor.isNull())
+            QTimer::singleShot(kSettleMs, this, [this] { Finish(); });
+        m_placedFor = frame;
         // A maximised window keeps its place; it is placed when it is un-maximised.
         if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             const QRect client = m_clientRect(m_window, frame);
-            if (m_moves && client != m_window->geometry())
+            if (m_moves)
                 m_window->setGeometry(client);
-            else if (!m_moves && client.size() != m_window->size())
+            else if (client.size() != m_window->size())
                 m_window->resize(client.size());
         }
-        deleteLater();
         return false;
     }
 
 private:
+    static constexpr int kSettleMs = 2000;
+
+    void Finish() {
+        m_window->removeEventFilter(this);
+        if (m_handle)
+            m_handle->removeEventFilter(this);
+        deleteLater();
+    }
+
     QWidget* m_window;
     QPointer<QWindow> m_handle;
     ClientRectFor m_clientRect;
     bool m_moves;
-    bool m_done = false;
+    QMargins m_placedFor;
 };
 
 // Places the window so that its frame gets what `clientRect` asks, now with the frame known so far
