@@ -374,14 +374,13 @@ void CQuentoMainDlg::OnAppExit() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+std::pair<projects::ErrorWarningMode, int> CQuentoMainDlg::ErrorWarningSettings() const {
+    std::lock_guard lock(m_core.Config()->GetLock());
+    return {m_core.Config()->iErrorMsg, m_core.Config()->nErrMsgDelay};
+}
+
 void CQuentoMainDlg::UpdateErrorMsgSchedule(bool atStart) {
-    projects::ErrorWarningMode mode = projects::ErrorWarningMode::Off;
-    int minutes = 0;
-    {
-        std::lock_guard lock(m_core.Config()->GetLock());
-        mode = m_core.Config()->iErrorMsg;
-        minutes = m_core.Config()->nErrMsgDelay;
-    }
+    const auto [mode, minutes] = ErrorWarningSettings();
     std::optional<platform::Time> logTime;
     if (const auto info = platform::QueryPath(m_core.ProgramPath("backup.log")); info && info->kind == platform::PathInfo::Kind::File)
         logTime = platform::Time(info->mtimeSeconds);
@@ -394,13 +393,7 @@ void CQuentoMainDlg::CheckErrorWarning() {
     const platform::Time now = platform::Time::Now();
     if (now < m_errorWarningSchedule.due)
         return;
-    projects::ErrorWarningMode mode = projects::ErrorWarningMode::Off;
-    int minutes = 0;
-    {
-        std::lock_guard lock(m_core.Config()->GetLock());
-        mode = m_core.Config()->iErrorMsg;
-        minutes = m_core.Config()->nErrMsgDelay;
-    }
+    const auto [mode, minutes] = ErrorWarningSettings();
     const int count = m_core.ErrorCounter().Get();
     const shell::ErrorWarningCheck check = shell::CheckErrorWarning(m_errorWarningSchedule, mode, minutes, now, count);
     m_errorWarningSchedule = check.next;

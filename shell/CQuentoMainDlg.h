@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "engine/notices/CBkResultMsgItem.h"
 #include "engine/program/ProgramCore.h"
 #include "platform/core/Time.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/tasks/CBkRunStarter.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/ErrorWarningSchedule.h"
@@ -74,6 +76,8 @@ public:
     // WM_COMMAND: acts on a command id.
     void OnCommand(int command);
 
+    // The error warning's mode and delay, read under the configuration's lock.
+    std::pair<projects::ErrorWarningMode, int> ErrorWarningSettings() const;
     void UpdateErrorMsgSchedule(bool atStart);
     void CheckErrorWarning();
     void OnShowMonitor();
