@@ -27,6 +27,7 @@
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
@@ -145,7 +146,7 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     if (m_core.IsFirstStart()) {
         QMetaObject::invokeMethod(this, [this] { OnCommand(kShowMonitor); }, Qt::QueuedConnection);
         // The quick start opens with the monitor when its page is installed; no message otherwise.
-        QMetaObject::invokeMethod(this, [this] { OpenHelpPage(kQuickStartHelpContext); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [] { gui::OpenHelpPage(gui::kHelpQuickStart); }, Qt::QueuedConnection);
     }
     if (ready)
         QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
@@ -255,8 +256,8 @@ void CQuentoMainDlg::OnCommand(int command) {
         if (m_showLogView)
             m_showLogView(m_core.ProgramPath("config.log"), nullptr);
         break;
-    case kQuickStart: WinHelp(kQuickStartHelpContext); break;
-    case kHelpIndex: WinHelp(0); break;
+    case kQuickStart: gui::ShowHelp(gui::kHelpQuickStart, DialogOwner()); break;
+    case kHelpIndex: gui::ShowHelp(gui::kHelpIndex, DialogOwner()); break;
     default: break;
     }
 }
@@ -449,25 +450,6 @@ void CQuentoMainDlg::OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item) {
     const bool noTime = item->time == platform::Time::Empty();
     if (m_showLogView)
         m_showLogView(m_core.ProgramPath("backup.log"), noTime ? nullptr : &item->time);
-}
-
-bool CQuentoMainDlg::OpenHelpPage(int context) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quentobackup/help/");
-    const QString page = context == 0 ? QStringLiteral("index.html") : QString::number(context) + QStringLiteral(".html");
-    const QString path = QFileInfo(folder + page).absoluteFilePath();
-    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void CQuentoMainDlg::WinHelp(int context) {
-    if (OpenHelpPage(context) || m_helpMissingTold)
-        return;
-    m_helpMissingTold = true;
-    QMessageBox* box = gui::MakeMessageBox(QMessageBox::Information, QString::fromStdString(common::GetProgramText(52)),
-                                              QString::fromUtf8("La ayuda del programa no está instalada."),
-                                              QMessageBox::Ok, DialogOwner());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
 }
 
 QWidget* CQuentoMainDlg::DialogOwner() const { return m_monitor.data(); }

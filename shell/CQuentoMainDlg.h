@@ -57,7 +57,6 @@ public:
         kQuickStart = 32826,
         kHelpIndex = 57666,
     };
-    static constexpr int kQuickStartHelpContext = 0x21002;
     // How long exit waits for the running backups it stopped, all together.
     static constexpr std::chrono::seconds kExitStopBound{60};
 
@@ -86,9 +85,6 @@ public:
     void OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewBackupLog();
-    // Opens a help page in the desktop's browser (context 0: the index). While the help pages are not
-    // installed, the first request of a run says so; later ones do nothing.
-    void WinHelp(int context);
 
     // The log viewer is another window's work; until it is installed a request shows nothing (and the
     // error count, which only a shown backup log resets, stays).
@@ -111,8 +107,6 @@ private:
     void UpdateClock();
     void AddTrayIcon();
     void OnHideMainWindow();
-    // Opens the page when it is installed; false when it is not (or the desktop cannot open it).
-    bool OpenHelpPage(int context);
     // Where the program's dialogs open: on the monitor while it is open, else on the screen.
     QWidget* DialogOwner() const;
 
@@ -131,5 +125,4 @@ private:
     std::string m_programFolder;
     bool m_started = false;
     bool m_shutDown = false;
-    bool m_helpMissingTold = false;
 };

@@ -188,11 +188,11 @@ private slots:
     // No help pages installed: the first request says so, without a path, and later ones say nothing.
     void missingHelpIsToldOnce() {
         CQuentoMainDlg mainWindow;
-        mainWindow.WinHelp(0);
+        mainWindow.OnCommand(CQuentoMainDlg::kHelpIndex);
         QTRY_COMPARE(ShownBoxes().size(), 1);
         QVERIFY(!ShownBoxes().front()->text().contains(QLatin1Char('/')));
-        mainWindow.WinHelp(0);
-        mainWindow.WinHelp(5);
+        mainWindow.OnCommand(CQuentoMainDlg::kHelpIndex);
+        mainWindow.OnCommand(CQuentoMainDlg::kQuickStart);
         QTest::qWait(50);
         QCOMPARE(ShownBoxes().size(), 1);
         ShownBoxes().front()->close();

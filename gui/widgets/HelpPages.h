@@ -1,0 +1,52 @@
+#pragma once
+// The program's help: HTML pages installed beside the program (<prefix>/share/quentobackup/help, the
+// build tree has the same layout) and opened in the desktop's browser. A window asks for the page of
+// its help context; a context without a page of its own opens the index. Window thread only.
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+namespace gui {
+
+// Help contexts: dialogs use 0x20000 plus their template number; the quick start has its own.
+inline constexpr int kHelpIndex = 0;
+inline constexpr int kHelpDialogBase = 0x20000;
+inline constexpr int kHelpQuickStart = 0x21002;
+inline constexpr int kHelpProjectEditor = kHelpDialogBase + 191;
+inline constexpr int kHelpRestore = kHelpDialogBase + 277;
+inline constexpr int kHelpZipViewer = kHelpDialogBase + 334;
+inline constexpr int kHelpZipViewerFileInfo = kHelpDialogBase + 341;
+inline constexpr int kHelpZipViewerArcInfo = kHelpDialogBase + 342;
+inline constexpr int kHelpZipBrowser = kHelpDialogBase + 345;
+inline constexpr int kHelpZipBrowserArcInfo = kHelpDialogBase + 347;
+inline constexpr int kHelpZipBrowserFileInfo = kHelpDialogBase + 348;
+
+struct HelpPage {
+    int context;
+    const char* file;  // in the help folder
+};
+
+// Every context that has a page of its own, the index first.
+std::span<const HelpPage> HelpPages();
+
+// The file name of a context's page: its own, or the index's for a context without one.
+QString HelpPageFile(int context);
+
+// The installed help folder (with a trailing '/'): ../share/quentobackup/help from the program's
+// folder, unless a test pointed it elsewhere with SetHelpFolder (empty: back to the installed one).
+QString HelpFolder();
+void SetHelpFolder(const QString& folder);
+
+// Opens the page of a context in the desktop's browser, the index when the context's page is not
+// there. Says nothing; false when no page (nor the index) is installed or the desktop opened nothing.
+bool OpenHelpPage(int context);
+
+// OpenHelpPage for a person who asked for help: when the help is not installed at all, a box over
+// `owner` says so, the first time only in this run; when the desktop cannot open an installed page,
+// a box says that every time. Returns what OpenHelpPage returned.
+bool ShowHelp(int context, QWidget* owner);
+
+}  // namespace gui

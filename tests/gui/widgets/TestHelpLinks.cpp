@@ -1,0 +1,85 @@
+// The help as it is installed: every context's page is there, and every link of every page leads
+// to an installed page.
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+#include "gui/widgets/HelpPages.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
+}  // namespace
+
+class TestHelpLinks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // The help component alone, installed as `cmake --install` installs it.
+        QProcess install;
+        install.start(QStringLiteral(QB_CMAKE_COMMAND),
+                      {"--install", QStringLiteral(QB_BUILD_TREE), "--component", "help", "--prefix",
+                       QString::fromStdString(m_prefix.Path())});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        m_folder = QString::fromStdString(m_prefix.Path()) + "/share/quentobackup/help/";
+        gui::SetHelpFolder(m_folder);
+    }
+
+    void everyContextOpensItsOwnPage() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        for (const gui::HelpPage& page : gui::HelpPages()) {
+            QVERIFY2(QFile::exists(m_folder + page.file), page.file);
+            QVERIFY(gui::ShowHelp(page.context, nullptr));
+            QCOMPARE(catcher.opened.last(), QUrl::fromLocalFile(QFileInfo(m_folder + page.file).absoluteFilePath()));
+        }
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    // Links within the help (pages, the style sheet) lead to installed files; each page is reached
+    // from the index.
+    void everyLinkResolves() {
+        const QStringList pages = QDir(m_folder).entryList({"*.html"}, QDir::Files);
+        QVERIFY(pages.size() >= static_cast<qsizetype>(gui::HelpPages().size()));
+        const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));
+        QSet<QString> reached{QStringLiteral("index.html")};
+        for (const QString& page : pages) {
+            QFile file(m_folder + page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            QVERIFY2(html.contains(QStringLiteral("<title>")), qPrintable(page));
+            for (const QRegularExpressionMatch& match : link.globalMatch(html)) {
+                const QUrl target(match.captured(1));
+                if (!target.scheme().isEmpty())
+                    continue;  // none today; an address outside the help is not checked here
+                const QString path = target.path();
+                QVERIFY2(QFile::exists(m_folder + path), qPrintable(page + " -> " + path));
+                reached.insert(path);
+            }
+        }
+        for (const QString& page : pages)
+            QVERIFY2(reached.contains(page), qPrintable(page + " is linked from no page"));
+    }
+
+private:
+    testsupport::TempDir m_prefix;
+    QString m_folder;
+};
+
+QTEST_MAIN(TestHelpLinks)
+#include "TestHelpLinks.moc"

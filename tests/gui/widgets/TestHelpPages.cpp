@@ -1,0 +1,124 @@
+// The help opener: the page of a context from the help folder, the index for a context without
+// one, and what a person is told when there is no help or no browser.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+
+#include "gui/widgets/HelpPages.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
+QList<QMessageBox*> ShownBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+void CloseBoxes() {
+    for (QMessageBox* box : ShownBoxes())
+        box->close();
+    QApplication::processEvents();
+}
+
+void WritePage(const std::string& folder, const char* file) {
+    QFile page(QString::fromStdString(folder) + '/' + file);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>help</body></html>");
+}
+
+}  // namespace
+
+class TestHelpPages : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        QDesktopServices::unsetUrlHandler("file");
+        gui::SetHelpFolder({});
+        CloseBoxes();
+    }
+
+    // Each context with a page has a file of its own; any other number opens the index.
+    void contextsMapToPages() {
+        QSet<QString> files;
+        for (const gui::HelpPage& page : gui::HelpPages()) {
+            QCOMPARE(gui::HelpPageFile(page.context), QString::fromLatin1(page.file));
+            files.insert(page.file);
+        }
+        QCOMPARE(files.size(), static_cast<qsizetype>(gui::HelpPages().size()));
+        QCOMPARE(gui::HelpPages().front().context, gui::kHelpIndex);
+        QCOMPARE(gui::HelpPageFile(gui::kHelpDialogBase + 240), QStringLiteral("index.html"));
+        QCOMPARE(gui::HelpPageFile(-1), QStringLiteral("index.html"));
+        QVERIFY(gui::HelpFolder().endsWith(QStringLiteral("/../share/quentobackup/help/")));
+    }
+
+    void opensTheContextsPageOrTheIndex() {
+        testsupport::TempDir help;
+        WritePage(help.Path(), "index.html");
+        WritePage(help.Path(), "zip-viewer.html");
+        gui::SetHelpFolder(QString::fromStdString(help.Path()));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+
+        QVERIFY(gui::ShowHelp(gui::kHelpZipViewer, nullptr));
+        // Its page is not there (not yet written): the index instead, no complaint.
+        QVERIFY(gui::ShowHelp(gui::kHelpRestore, nullptr));
+        QVERIFY(gui::ShowHelp(12345, nullptr));
+        QVERIFY(gui::OpenHelpPage(gui::kHelpQuickStart));
+
+        const QString folder = QString::fromStdString(help.Path()) + '/';
+        QCOMPARE(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(folder + "zip-viewer.html"),
+                                              QUrl::fromLocalFile(folder + "index.html"),
+                                              QUrl::fromLocalFile(folder + "index.html"),
+                                              QUrl::fromLocalFile(folder + "index.html")}));
+        QVERIFY(ShownBoxes().isEmpty());
+    }
+
+    // A folder without even the index: the first request says so (without a path), later ones say
+    // nothing, and the quiet opener never shows a box.
+    void missingHelpIsToldOnce() {
+        testsupport::TempDir empty;
+        gui::SetHelpFolder(QString::fromStdString(empty.Path()));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+
+        QVERIFY(!gui::OpenHelpPage(gui::kHelpQuickStart));
+        QVERIFY(ShownBoxes().isEmpty());
+        QVERIFY(!gui::ShowHelp(gui::kHelpIndex, nullptr));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        QVERIFY(!ShownBoxes().front()->text().contains(QLatin1Char('/')));
+        QVERIFY(!gui::ShowHelp(gui::kHelpIndex, nullptr));
+        QVERIFY(!gui::ShowHelp(gui::kHelpZipBrowser, nullptr));
+        QTest::qWait(50);
+        QCOMPARE(ShownBoxes().size(), 1);
+        QVERIFY(catcher.opened.isEmpty());
+    }
+
+    // The page is there but no browser took it: that is said, with the page, not "not installed".
+    void aBrowserThatOpensNothingIsTold() {
+        testsupport::TempDir help;
+        WritePage(help.Path(), "index.html");
+        gui::SetHelpFolder(QString::fromStdString(help.Path()));
+        // The offscreen platform has no desktop services: the file opens nowhere.
+        QVERIFY(!gui::ShowHelp(gui::kHelpIndex, nullptr));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        QVERIFY(ShownBoxes().front()->text().contains(QStringLiteral("index.html")));
+    }
+};
+
+QTEST_MAIN(TestHelpPages)
+#include "TestHelpPages.moc"
