@@ -37,6 +37,9 @@ namespace common {
 // x, a backslash or an escaped byte), so paths with a lone backslash read as typed. A reader undoes
 // \\ \n \r \t \xHH and takes any other backslash as it stands.
 std::string EscapeLogText(std::string_view text);
+// The text EscapeLogText was given back from its escaped form (older lines, written before escaping,
+// come back as they stand unless they hold one of the escapes by chance).
+std::string UnescapeLogText(std::string_view text);
 
 }  // namespace common
 

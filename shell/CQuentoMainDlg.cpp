@@ -115,6 +115,7 @@ CQuentoMainDlg::CQuentoMainDlg(QWidget* parent, std::unique_ptr<CBkRunStarter> s
     layout->addWidget(hide);
     connect(hide, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(open, &QPushButton::clicked, this, &CQuentoMainDlg::OnShowMonitor);
+    m_showLogView = [this](const std::string& path, const platform::Time* start) { ShowLogView(path, start); };
 }
 
 CQuentoMainDlg::~CQuentoMainDlg() { Shutdown(); }
@@ -162,6 +163,11 @@ void CQuentoMainDlg::Shutdown() {
         m_prompter->Shutdown();
     if (m_monitor)
         m_monitor->close();
+    // The viewer keeps its place in the store before the store goes, and its search ends here.
+    if (m_logView) {
+        m_logView->close();
+        delete m_logView.data();
+    }
     delete m_errorWarning;
     m_errorWarning = nullptr;
     // Runs end while the window thread still answers: a run that waits for a window is let go.
@@ -239,6 +245,11 @@ void CQuentoMainDlg::OnCommand(int command) {
     switch (command) {
     case kHide: OnHideMainWindow(); break;
     case kMonitorClosed: m_monitor = nullptr; break;
+    case kLogViewClosed:
+        m_logView = nullptr;
+        if (m_monitor)
+            m_monitor->activateWindow();
+        break;
     case kAbout: {
         CZkBkAboutDlg about(DialogOwner());
         gui::PlaceDialog(&about, DialogOwner());
@@ -414,6 +425,19 @@ void CQuentoMainDlg::CheckErrorWarning() {
     m_errorWarning->show();
     m_errorWarning->raise();
     m_errorWarning->activateWindow();
+}
+
+void CQuentoMainDlg::ShowLogView(const std::string& path, const platform::Time* start) {
+    if (!m_logView) {
+        m_logView = new LogView([this] { return ProjectManager() ? ProjectManager()->GetProjectNames() : std::vector<std::string>(); },
+                                [this] { OnCommand(kLogViewClosed); });
+    }
+    if (m_logView->isMinimized())
+        m_logView->showNormal();
+    m_logView->show();
+    m_logView->raise();
+    m_logView->activateWindow();
+    m_logView->SetLogFile(path, start);
 }
 
 void CQuentoMainDlg::OnViewBackupLog() {

@@ -23,6 +23,7 @@
 #include "projects/tasks/CBkRunStarter.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/ErrorWarningSchedule.h"
+#include "shell/LogView.h"
 
 class CBkProjectManager;
 class CIniFile;
@@ -46,6 +47,7 @@ public:
     enum Command {
         kHide = 104,
         kMonitorClosed = 108,
+        kLogViewClosed = 112,
         kLogViewerClosed = 112,
         kAbout = 32771,
         kShowMonitor = 32772,
@@ -86,9 +88,12 @@ public:
     void OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewBackupLog();
 
-    // The log viewer is another window's work; until it is installed a request shows nothing (and the
-    // error count, which only a shown backup log resets, stays).
+    // Shows a log in the log viewer (ShowLogView unless replaced); empty, a request shows nothing (and
+    // the error count, which only a shown backup log resets, stays).
     std::function<void(const std::string& path, const platform::Time* start)> m_showLogView;
+    // Opens the one log viewer, or brings it to the front, on `path` from `start` (null: the last 7 days).
+    void ShowLogView(const std::string& path, const platform::Time* start);
+    LogView* LogViewer() const { return m_logView.data(); }
 
     CBkProjectManager* ProjectManager() const { return m_core.ProjectManager(); }
     CZkBkConfig* Config() const { return m_core.Config(); }
@@ -121,6 +126,7 @@ private:
     QTimer* m_timer = nullptr;
     std::shared_ptr<shell::QtPrompter> m_prompter;
     QPointer<CZkBkMonitorDlg> m_monitor;
+    QPointer<LogView> m_logView;
     CZkBkErrorWarnDlg* m_errorWarning = nullptr;
     std::string m_programFolder;
     bool m_started = false;

@@ -190,7 +190,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kConfiguration, kBackupLog, kConfigLog, kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
+    for (int command : {kConfiguration, kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);

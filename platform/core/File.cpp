@@ -38,12 +38,14 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
 }
 
 bool File::ReopenIfReplaced(const std::string& path) {
+    return NamesThisFile(path) || OpenReadWrite(path);
+}
+
+bool File::NamesThisFile(const std::string& path) const {
     struct stat open {};
     struct stat named {};
-    if (IsOpen() && ::fstat(m_fd.Get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
-        return true;
-    return OpenReadWrite(path);
+    return IsOpen() && ::fstat(m_fd.Get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int64_t File::Length() const {

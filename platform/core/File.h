@@ -41,6 +41,8 @@ public:
     // Files are replaced by rename (a log's size cut): a descriptor of the old file would write into
     // nothing. Reopens read and write when the path now names another file; false when it cannot.
     bool ReopenIfReplaced(const std::string& path);
+    // True when `path` still names the open file (not replaced by rename, not removed).
+    bool NamesThisFile(const std::string& path) const;
 
     // -1 when the length cannot be read.
     int64_t Length() const;

@@ -106,27 +106,7 @@ TEST(CLogFile, BothProgramLogsReadBackLineForLineAcrossRuns) {
 }
 
 // What a reader of the log (a person, the log viewer) undoes: \n \r \t \xHH, and \\ for a backslash.
-std::string UnescapeLogText(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[i + 1];
-        if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
-            ++i;
-        } else if (next == 'x' && i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            out += '\\';
-        }
-    }
-    return out;
-}
+using common::UnescapeLogText;
 
 // A name with a line break must not write a second, well-formed line of its own into the log.
 TEST(CLogFile, ControlCharactersAreEscapedSoEveryTextStaysOneLine) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/core/File.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/UniqueFd.h"
 #include "tests/support/TempDir.h"
 
@@ -78,4 +79,22 @@ TEST(File, CreateIfMissingMakesAFileWithTheGivenMode) {
     EXPECT_TRUE(file.ReadAll(content));
     EXPECT_EQ(content, "");
     EXPECT_EQ(QueryPath(dir / "Pwd.dat")->mode & 07777, 0600u);
+}
+
+// A reader learns that the writer cut the log by renaming a shorter copy over it.
+TEST(File, NamesThisFileUntilThePathIsReplacedOrRemoved) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "old\n").Ok());
+    File reader;
+    ASSERT_TRUE(reader.OpenReadOnly(path));
+    EXPECT_TRUE(reader.NamesThisFile(path));
+    EXPECT_FALSE(reader.NamesThisFile(dir / "other.log"));
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "new\n").Ok());
+    EXPECT_FALSE(reader.NamesThisFile(path));
+    ASSERT_TRUE(reader.OpenReadOnly(path));
+    EXPECT_TRUE(reader.NamesThisFile(path));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_FALSE(reader.NamesThisFile(path));
+    EXPECT_FALSE(File().NamesThisFile(path));
 }

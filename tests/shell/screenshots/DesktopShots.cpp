@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -15,7 +16,9 @@
 #include <functional>
 
 #include "engine/notices/CBkResultMsgItem.h"
+#include "platform/core/Time.h"
 #include "shell/CQuentoMainDlg.h"
+#include "shell/LogView.h"
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
@@ -98,6 +101,29 @@ std::string SampleResultText() {
            "Advertencias:\t0";
 }
 
+std::string SampleLog() {
+    const platform::Time start = platform::Time::Now() - 3600;
+    const char* const lines[] = {
+        "==============================",
+        "QuentoBackup 1.0 - inicio del programa",
+        "#N#Start loading CFG settings",
+        "#N#PRJ#Documentos#Backup Full iniciado",
+        "#D#PRJ#Documentos#Copiado /home/ana/Documentos/informe 2026.odt",
+        "#W#PRJ#Documentos#El archivo /home/ana/Documentos/abierto.ods está en uso; se guarda la versión anterior",
+        "#N#PRJ#Documentos#Backup Full terminado: 1.204 archivos, 312 MB",
+        "#N#PRJ#Correo#Backup Incremental iniciado",
+        "#E#PRJ#Correo#No se pudo escribir /media/usb/Correo.zip: no queda espacio en el disco",
+        "#N#PRJ#Correo#Backup Incremental cancelado",
+    };
+    std::string log;
+    int second = 0;
+    for (const char* line : lines)
+        log += (start + 7 * second++).ToStoredText() + "  " + line + "\r\n";
+    log += "05/12/2026 10:1";  // a line a crash cut short
+    log += "\r\n";
+    return log;
+}
+
 int ShootDesktop(const QString& folder) {
     testsupport::TempDir home;
     {
@@ -109,6 +135,8 @@ int ShootDesktop(const QString& folder) {
         fixture.config.iErrorMsg = projects::ErrorWarningMode::EveryStart;
         fixture.config.Save();
     }
+    // A log with a run in it for the viewer.
+    home.WriteFile("backup.log", SampleLog());
     testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
     if (!Await([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
         std::printf("no tray: the program shows its monitor instead\n");
@@ -139,6 +167,7 @@ int ShootDesktop(const QString& folder) {
     auto result = std::make_unique<CBkResultMsgItem>();
     result->title = "QuentoBackup: copia de seguridad del proyecto Documentos finalizada";
     result->text = SampleResultText();
+    result->time = platform::Time::Now() - 3600;
     program.OnShowResultMessage(std::move(result));
     CZkBkResultMsg* resultWindow = nullptr;
     Await([&resultWindow] {
@@ -150,8 +179,13 @@ int ShootDesktop(const QString& folder) {
     });
     ok &= ShootWindow(resultWindow, folder, "result-message");
     ok &= ShootScreen(folder, "screen");
-    if (resultWindow)
-        resultWindow->close();
+    // "Ver Backup Log" opens the viewer on the program's backup log from the run's time.
+    if (resultWindow && resultWindow->ViewLogButton())
+        resultWindow->ViewLogButton()->click();
+    ok &= Await([&program] { return program.LogViewer() && program.LogViewer()->isVisible(); });
+    ok &= ShootWindow(program.LogViewer(), folder, "log-viewer");
+    if (program.LogViewer())
+        program.LogViewer()->close();
 
     // The about box is modal: it is shot and closed from within its own loop.
     QTimer::singleShot(0, [&ok, &folder] {

@@ -9,6 +9,8 @@ namespace screenshots {
 
 // A finished run's result text as the notices write it ("Label:<tab>value" lines).
 std::string SampleResultText();
+// A short backup log with every kind of line the viewer shows, stamped today.
+std::string SampleLog();
 
 // Starts the program in a new program home with two projects and two counted errors, opens its
 // windows one by one as a user would, and saves a picture of each with its frame, and of the whole

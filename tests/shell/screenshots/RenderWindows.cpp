@@ -5,6 +5,8 @@
 //                                       server with a window manager and a tray): the windows as a
 //                                       user sees them, with their frames, titles and places
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -33,6 +35,8 @@
 #include "shell/CommandWord.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/shell/screenshots/DesktopShots.h"
+#include "shell/CZkLogSelectDlg.h"
+#include "shell/LogView.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"
@@ -159,6 +163,19 @@ int RenderOffscreen(const QString& folder) {
     clear.root = "/media/usb";
     CZkClearDriveDialog clearDialog(clear);
     ok &= Render(&clearDialog, folder, "drive-clear");
+
+    // The log viewer on a short log of every kind of line, and its selection dialog.
+    const std::string log = dir.WriteFile("viewer.log", screenshots::SampleLog());
+    auto* viewer = new LogView([] { return std::vector<std::string>{"Documentos", "Correo"}; }, {});
+    viewer->SetLogFile(log, nullptr);
+    const QDeadlineTimer deadline(10000);
+    while (!viewer->Status()->text().startsWith(QStringLiteral("Found")) && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ok &= Render(viewer, folder, "log-viewer");
+    CZkLogSelectDlg select(viewer->Selection(), {"Documentos", "Correo"}, nullptr);
+    ok &= Render(&select, folder, "log-select");
+    select.close();
+    viewer->close();
 
     monitor->close();
     result->close();

@@ -55,6 +55,7 @@ private slots:
             errors.Add(2);
         }
         CQuentoMainDlg main;
+        main.m_showLogView = nullptr;
         main.Start();
         QTRY_VERIFY(main.ErrorWarning() && main.ErrorWarning()->isVisible());
         QTRY_VERIFY(main.Monitor() && main.Monitor()->isVisible());
