@@ -16,6 +16,16 @@ bool IsOffered(Buttons buttons, Answer answer) {
     return false;
 }
 
+PasswordReply Prompter::AskPassword(const PasswordQuestion&) { return {}; }
+
+bool Prompter::AskFolders(const std::string&, std::vector<FolderRow>&) { return true; }
+
+bool Prompter::AskTicks(const std::string&, std::vector<TickRow>&) { return true; }
+
+OverwriteReply Prompter::AskOverwrite(const OverwriteQuestion&) { return {OverwriteChoice::Yes, true}; }
+
+std::string Prompter::AskOpenFile(const OpenFileQuestion&) { return {}; }
+
 Answer UnattendedPrompter::Ask(const Prompt& prompt) {
     std::lock_guard lock(m_mutex);
     // Unattended runs may go on for months: keep only the most recent prompts.
@@ -51,6 +61,20 @@ std::shared_ptr<Prompter> InstallPrompter(std::shared_ptr<Prompter> prompter) {
 }
 
 Answer Ask(const Prompt& prompt) { return CurrentPrompter()->Ask(prompt); }
+
+PasswordReply AskPassword(const PasswordQuestion& question) { return CurrentPrompter()->AskPassword(question); }
+
+bool AskFolders(const std::string& caption, std::vector<FolderRow>& rows) {
+    return CurrentPrompter()->AskFolders(caption, rows);
+}
+
+bool AskTicks(const std::string& caption, std::vector<TickRow>& rows) {
+    return CurrentPrompter()->AskTicks(caption, rows);
+}
+
+OverwriteReply AskOverwrite(const OverwriteQuestion& question) { return CurrentPrompter()->AskOverwrite(question); }
+
+std::string AskOpenFile(const OpenFileQuestion& question) { return CurrentPrompter()->AskOpenFile(question); }
 
 void ShowMessage(const std::string& text, const std::string& caption, Icon icon) {
     Prompt prompt;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Questions.h"
+
 namespace platform::ui {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -33,6 +35,15 @@ public:
     virtual ~Prompter() = default;
     // Shows the prompt and returns the user's answer. May be called from any thread.
     virtual Answer Ask(const Prompt& prompt) = 0;
+
+    // The questions of Questions.h. The defaults are what nobody at the computer answers: no
+    // password (Cancel), the folders and ticks as offered (true, unchanged), overwrite (Yes, to
+    // all), no file (empty).
+    virtual PasswordReply AskPassword(const PasswordQuestion& question);
+    virtual bool AskFolders(const std::string& caption, std::vector<FolderRow>& rows);
+    virtual bool AskTicks(const std::string& caption, std::vector<TickRow>& rows);
+    virtual OverwriteReply AskOverwrite(const OverwriteQuestion& question);
+    virtual std::string AskOpenFile(const OpenFileQuestion& question);
 };
 
 // Answers every prompt with its default answer at once, keeping a record of what was asked.
@@ -62,6 +73,12 @@ std::shared_ptr<Prompter> InstallPrompter(std::shared_ptr<Prompter> prompter);
 
 // Asks the current prompter.
 Answer Ask(const Prompt& prompt);
+// The questions of Questions.h, asked of the current prompter.
+PasswordReply AskPassword(const PasswordQuestion& question);
+bool AskFolders(const std::string& caption, std::vector<FolderRow>& rows);
+bool AskTicks(const std::string& caption, std::vector<TickRow>& rows);
+OverwriteReply AskOverwrite(const OverwriteQuestion& question);
+std::string AskOpenFile(const OpenFileQuestion& question);
 // A message with an OK button.
 void ShowMessage(const std::string& text, const std::string& caption = {}, Icon icon = Icon::Information);
 

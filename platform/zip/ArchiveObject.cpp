@@ -155,6 +155,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
 void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     if (mode != ArchiveCloseMode::normal)
         m_error = {};
+    m_byName.clear();
     if (m_source) {
         m_source.reset();
         m_directory.reset();
@@ -431,6 +432,14 @@ uint64_t ArchiveObject::ArchiveGetEntryCount() const {
     return m_spool ? m_spool->Count() : m_directory ? m_directory->entries.size() : 0;
 }
 
+bool ArchiveObject::ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const {
+    if (!m_source || !m_directory)
+        return false;
+    info.lastVolume = m_source->LastVolume();
+    info.entryCount = m_directory->entries.size();
+    return true;
+}
+
 namespace {
 
 void Describe(const ZipEntryRecord& e, ArchiveEntryInfo& info) {
@@ -480,6 +489,16 @@ int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode
         return found;
     }
     const uint64_t count = ArchiveGetEntryCount();
+    if (!fileNameOnly) {
+        // A restore looks up every file of its catalogue: by a map made once, not a pass each.
+        if (m_byName.empty()) {
+            m_byName.reserve(count);
+            for (uint64_t i = 0; i < count; ++i)
+                m_byName.emplace(m_directory->entries[i].name, i);  // the first of equal names stays
+        }
+        const auto found = m_byName.find(name);
+        return found == m_byName.end() ? -1 : static_cast<int64_t>(found->second);
+    }
     for (uint64_t i = 0; i < count; ++i) {
         if (NameMatches(m_directory->entries[i].name, name, fileNameOnly))
             return static_cast<int64_t>(i);
@@ -536,10 +555,24 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
 bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder,
                                           bool keepPath, unsigned threads, const ExtractOutcome& outcome,
                                           size_t bufferSize) {
+    std::vector<ArchiveExtractItem> items;
+    items.reserve(indices.size());
+    for (const uint64_t index : indices)
+        items.push_back({index, {}});
+    return ExtractEntries(items, folder, keepPath, threads, outcome, bufferSize);
+}
+
+bool ArchiveObject::ArchiveExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder,
+                                          unsigned threads, const ExtractOutcome& outcome, size_t bufferSize) {
+    return ExtractEntries(items, folder, true, threads, outcome, bufferSize);
+}
+
+bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder,
+                                   bool keepPath, unsigned threads, const ExtractOutcome& outcome, size_t bufferSize) {
     if (!m_source)
         return false;
-    for (const uint64_t index : indices) {
-        if (index >= ArchiveGetEntryCount())
+    for (const ArchiveExtractItem& item : items) {
+        if (item.index >= ArchiveGetEntryCount())
             return false;
     }
     if (!m_extraction)
@@ -557,12 +590,13 @@ bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, 
         }
         return outcome(index, nullptr);
     };
-    const auto alone = [&](uint64_t index) {
-        return told(index, [&] { ArchiveExtractEntry(index, folder, keepPath, "", bufferSize); });
+    const auto alone = [&](const ArchiveExtractItem& item) {
+        return told(item.index, [&] { ArchiveExtractEntry(item.index, folder, keepPath, item.name, bufferSize); });
     };
 
     struct Slot {
-        explicit Slot(uint64_t i) : index(i) {}
+        explicit Slot(const ArchiveExtractItem& i) : item(i), index(i.index) {}
+        const ArchiveExtractItem& item;
         uint64_t index;
         bool looked = false;    // its path is known, or that it goes alone
         bool alone = false;     // extracted at its turn by ArchiveExtractEntry
@@ -576,12 +610,12 @@ bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, 
         ~Recount() { state.space.Forget(); }  // claims of dropped entries were counted
     } recount{*m_extraction};
     const std::unique_ptr<ZipExtractWorkers> workers =
-        indices.size() > 1 ? ZipExtractWorkers::Start(*m_source, threads, m_directory->central, m_password.View(),
+        items.size() > 1 ? ZipExtractWorkers::Start(*m_source, threads, m_directory->central, m_password.View(),
                                                       bufferSize)
                            : nullptr;
     if (!workers) {
-        for (const uint64_t index : indices) {
-            if (!alone(index))
+        for (const ArchiveExtractItem& item : items) {
+            if (!alone(item))
                 break;
         }
         return true;
@@ -596,7 +630,7 @@ bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, 
             slot.looked = true;
             slot.alone = e.IsDirectory() || e.uncompressedSize < kHelperEntrySize;
             try {
-                slot.relative = SafeRelativePath(e.name, keepPath);
+                slot.relative = SafeRelativePath(slot.item.name.empty() ? e.name : slot.item.name, keepPath);
             } catch (const CZipException&) {
                 slot.alone = true;  // refused at its turn
             }
@@ -634,7 +668,7 @@ bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, 
         while (!known.opened && !known.finished)
             follow();
         if (!known.opened)
-            return alone(slot.index);  // which looks at the folders again
+            return alone(slot.item);  // which looks at the folders again
         return told(slot.index, [&] {
             StoppedSafely([&] {
                 ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, job.target, e.uncompressedSize);
@@ -656,15 +690,15 @@ bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, 
 
     const size_t limit = 4 * static_cast<size_t>(threads);
     size_t next = 0;
-    while (next < indices.size() || !window.empty()) {
-        while (window.size() < limit && next < indices.size())
-            window.emplace_back(indices[next++]);
+    while (next < items.size() || !window.empty()) {
+        while (window.size() < limit && next < items.size())
+            window.emplace_back(items[next++]);
         for (size_t k = 0; k < window.size(); ++k) {
             if (!window[k].job)
                 handOver(window[k], k == 0);
         }
         Slot& head = window.front();
-        const bool goOn = head.job ? finish(head) : alone(head.index);
+        const bool goOn = head.job ? finish(head) : alone(head.item);
         window.pop_front();
         if (!goOn)
             break;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/zip/ArchiveCallback.h"
@@ -47,6 +49,19 @@ struct ArchiveAddInfo {
     size_t bufferSize = 65536;
     time_t modificationTime = -1;  // -1: the file's own
     int64_t attributes = -1;       // Windows attribute word; -1: derived from the file
+};
+
+// What the central directory of an open archive tells of the archive as a whole.
+struct ArchiveDirectoryInfo {
+    uint32_t lastVolume = 0;  // the number of the volume holding the end records, 0 first
+    uint64_t entryCount = 0;
+};
+
+// One entry to extract and the path it gets below the target folder, its folders kept ("" keeps
+// the entry's stored name). The path is checked as a stored name is: never outside the folder.
+struct ArchiveExtractItem {
+    uint64_t index = 0;
+    std::string name;
 };
 
 class ArchiveObject {
@@ -117,6 +132,8 @@ public:
     void ArchiveRemoveEntry(uint64_t index);
 
     uint64_t ArchiveGetEntryCount() const;
+    // False when no archive was read.
+    bool ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const;
     // False for a bad index.
     bool ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const;
     // The index of the entry of that name (or, with fileNameOnly, whose last part is name);
@@ -145,6 +162,11 @@ public:
     // (nothing is extracted).
     bool ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder, bool keepPath,
                                unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
+    // The same with a path of its own below folder for each entry, as ArchiveExtractEntry(index,
+    // folder, true, name) one after another would; a name that would lead outside folder fails
+    // that entry alone (unsafeName, told to outcome).
+    bool ArchiveExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder,
+                               unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
     // Decrypts and decompresses the entry and checks its CRC-32. False for a bad index; a
     // failed check throws (badCrc, badPassword, badZipFile).
     bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);
@@ -162,6 +184,8 @@ private:
     void TruncateBackTo(uint32_t volume, uint64_t offset);
     zip::ZipVolumeAnswer AskVolume(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned);
     bool SaveCentralDirectory();  // true when a callback asked to stop
+    bool ExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder, bool keepPath,
+                        unsigned threads, const ExtractOutcome& outcome, size_t bufferSize);
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
                    size_t bufferSize);
 
@@ -171,6 +195,7 @@ private:
     unsigned m_workerThreads = 0;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
     std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read
+    mutable std::unordered_map<std::string_view, uint64_t> m_byName;  // names in m_directory, made at the first find
     std::unique_ptr<zip::ZipDirectorySpool> m_spool;  // headers of the entries written so far
     size_t m_directoryMemory = 0;
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction

@@ -135,6 +135,14 @@ public:
     // The thread of the run in progress; invalid when there is none.
     platform::ThreadHandle GetRunHandle() const;
 
+    // --- Restore (CBkRunControlRestore.cpp) -----------------------------------------------------
+    // Holds the project's runs while it is restored: no run starts (scheduled or by hand), the
+    // schedule is off, the restoring bit is set. False, holding nothing, while a run of the project
+    // is in progress. Each hold is let go by exactly one ReleaseRestoreHold, which puts the schedule
+    // switch back unless the restore loaded the project again.
+    bool HoldForRestore();
+    void ReleaseRestoreHold(bool projectReloaded = false);
+
     // --- Called by the run -------------------------------------------------------------------------
     void ReleaseStartSemaphore();
     // The run's thread is about to end: forgets the run unless a newer run has started meanwhile.
@@ -192,4 +200,5 @@ private:
     std::vector<CBkRunSchedule> m_runSchedule;
     std::optional<std::chrono::steady_clock::time_point> m_stopAskedAt;
     bool m_stopOverdueLogged = false;
+    bool m_scheduleBeforeRestore = true;
 };

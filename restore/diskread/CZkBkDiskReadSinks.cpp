@@ -1,0 +1,91 @@
+#include "restore/diskread/CZkBkDiskReadSinks.h"
+
+#include "common/FormatText.h"
+#include "common/PathText.h"
+#include "restore/diskread/CZkBkDiskReadThread.h"
+
+namespace {
+
+std::string Filled(const std::string& format, const std::string& name) {
+    const size_t at = format.find("%s");
+    return at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void CZkBkDiskReadStepSink::Notify(int code, const std::string& text, int value) {
+    CZkBkDiskReadView& view = m_owner.View();
+    switch (code) {
+    case kStageStart:
+        m_range = value;
+        view.SetStep(0, static_cast<uint64_t>(value > 0 ? value : 0));
+        m_owner.SetStatus(Filled(m_format, FileNamePart(text)));
+        break;
+    case kStep:
+        view.SetStep(static_cast<uint64_t>(value > 0 ? value : 0), static_cast<uint64_t>(m_range));
+        if (m_range > 0)
+            view.SetOverall(static_cast<int>(m_begin + (m_end - m_begin) * static_cast<int64_t>(value) / m_range));
+        break;
+    case kStageEnd:
+        view.SetOverall(m_end);
+        break;
+    case kRestart:
+        view.SetOverall(m_begin);
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t CZkBkDiskReadStepSink::IsCancelled() { return m_owner.IsCancelRequested(); }
+
+void CZkBkDiskReadTotalSink::Begin(const std::string& name, uint64_t total) {
+    ++m_part;
+    m_range = total;
+    m_position = 0;
+    m_owner.View().SetStep(0, total);
+    m_owner.SetStatus(Filled(m_format, name));
+}
+
+void CZkBkDiskReadTotalSink::Step(uint64_t amount) {
+    m_position += amount;
+    m_owner.View().SetStep(m_position, m_range);
+    ShowOverall();
+}
+
+void CZkBkDiskReadTotalSink::End() { m_owner.View().SetOverall(m_end); }
+
+void CZkBkDiskReadTotalSink::SetParts(uint32_t parts) {
+    m_parts = parts > 0 ? parts : 1;
+    m_part = 0;
+}
+
+void CZkBkDiskReadTotalSink::Restart() { m_owner.View().SetOverall(m_begin); }
+
+void CZkBkDiskReadTotalSink::ShowOverall() {
+    if (m_range == 0)
+        return;
+    const double span = m_end - m_begin;
+    const double done = span * (m_part > 0 ? m_part - 1 : 0) / m_parts +
+                        static_cast<double>(m_position) * span / (static_cast<double>(m_range) * m_parts);
+    m_owner.View().SetOverall(m_begin + static_cast<int>(done));
+}
+
+void CZkBkDiskReadTotalSink::Notify(int code, const std::string& text, int value) {
+    const uint64_t amount = value > 0 ? static_cast<uint64_t>(value) : 0;
+    switch (code) {
+    case kStageStart: Begin(text, amount); break;
+    case kStep: Step(amount); break;
+    case kStageEnd: End(); break;
+    case kPartCount: SetParts(static_cast<uint32_t>(amount)); break;
+    case kRestart: Restart(); break;
+    default: break;
+    }
+}
+
+uint8_t CZkBkDiskReadTotalSink::IsCancelled() { return m_owner.IsCancelRequested(); }

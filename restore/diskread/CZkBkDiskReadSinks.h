@@ -1,0 +1,63 @@
+#pragma once
+// The two progress sinks of a restore. The step sink follows the catalogue's load; the total sink
+// follows each archive action (opening, extracting a file) through the archive callback. Each
+// holds a stretch of the overall bar (begin to end, per mille) that the worker sets before the
+// step that uses it, and a status format whose "%s" takes the name at hand. Sizes are 64-bit:
+// a file over 4 GiB moves the bars like any other.
+
+#include <cstdint>
+#include <string>
+
+#include "common/CZkProgressSink.h"
+
+class CZkBkDiskReadThread;
+
+class CZkBkDiskReadStepSink : public CZkProgressSink {
+public:
+    explicit CZkBkDiskReadStepSink(CZkBkDiskReadThread& owner) : m_owner(owner) {}
+
+    void SetRange(int begin, int end) { m_begin = begin; m_end = end; }
+    void SetFormat(std::string format) { m_format = std::move(format); }
+
+    void Notify(int code, const std::string& text, int value) override;
+    uint8_t IsCancelled() override;
+
+private:
+    CZkBkDiskReadThread& m_owner;
+    int m_begin = 0;
+    int m_end = 0;
+    std::string m_format;
+    int64_t m_range = 0;
+};
+
+class CZkBkDiskReadTotalSink : public CZkProgressSink {
+public:
+    explicit CZkBkDiskReadTotalSink(CZkBkDiskReadThread& owner) : m_owner(owner) {}
+
+    void SetRange(int begin, int end) { m_begin = begin; m_end = end; }
+    void SetFormat(std::string format) { m_format = std::move(format); }
+
+    // The archive callback's calls, with 64-bit sizes: an action on `name` of `total` bytes
+    // begins, moves on by `amount`, ends.
+    void Begin(const std::string& name, uint64_t total);
+    void Step(uint64_t amount);
+    void End();
+    void SetParts(uint32_t parts);
+    void Restart();
+
+    // The interface's form of the same (values of 32 bits).
+    void Notify(int code, const std::string& text, int value) override;
+    uint8_t IsCancelled() override;
+
+private:
+    void ShowOverall();
+
+    CZkBkDiskReadThread& m_owner;
+    int m_begin = 0;
+    int m_end = 0;
+    std::string m_format;
+    uint64_t m_range = 0;
+    uint64_t m_position = 0;
+    uint32_t m_parts = 1;
+    uint32_t m_part = 0;
+};

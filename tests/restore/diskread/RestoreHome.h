@@ -1,0 +1,327 @@
+#pragma once
+// A program home in which the real engine makes a project's chain of archives (full, incremental,
+// differential runs over a tree of files) and the restore worker brings them back, answered by a
+// scripted user. Each run's tree is kept (bytes and modification times) to compare a restore with.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ScrambleKey.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Prompter.h"
+#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/archives/CBkProjectArchives.h"
+#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "tests/engine/run/RunHome.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/WaitFor.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// The user at the computer, as a script: message boxes are answered by the first rule whose text
+// the prompt's text contains (each rule once, unless it repeats), else with the prompt's default;
+// the other questions by the fields below. Every question asked is recorded.
+class ScriptedUser : public platform::ui::Prompter {
+public:
+    using Answer = platform::ui::Answer;
+
+    platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override {
+        std::function<void(const std::string&)> hook;
+        Answer answer = prompt.defaultAnswer;
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked.push_back(prompt.text);
+            hook = onQuestion;
+            for (auto rule = m_rules.begin(); rule != m_rules.end(); ++rule) {
+                if (prompt.text.find(rule->text) != std::string::npos) {
+                    answer = rule->answer;
+                    if (!rule->repeat)
+                        m_rules.erase(rule);
+                    break;
+                }
+            }
+        }
+        if (hook)
+            hook(prompt.text);
+        return answer;
+    }
+    platform::ui::PasswordReply AskPassword(const platform::ui::PasswordQuestion& question) override {
+        Record(question.retry ? "password again" : "password");
+        std::lock_guard lock(m_mutex);
+        if (passwords.empty())
+            return {};
+        const platform::ui::PasswordReply reply = passwords.front();
+        passwords.pop_front();
+        return reply;
+    }
+    bool AskFolders(const std::string&, std::vector<platform::ui::FolderRow>& rows) override {
+        Record("folders");
+        if (folders)
+            folders(rows);
+        return foldersOk;
+    }
+    bool AskTicks(const std::string&, std::vector<platform::ui::TickRow>& rows) override {
+        Record("ticks");
+        for (platform::ui::TickRow& row : rows)
+            row.ticked = row.tickable && tickLocalCopies;
+        return true;
+    }
+    platform::ui::OverwriteReply AskOverwrite(const platform::ui::OverwriteQuestion& question) override {
+        Record("overwrite " + question.path);
+        return overwrite;
+    }
+    std::string AskOpenFile(const platform::ui::OpenFileQuestion&) override {
+        Record("open file");
+        std::lock_guard lock(m_mutex);
+        if (openFiles.empty())
+            return {};
+        const std::string file = openFiles.front();
+        openFiles.pop_front();
+        return file;
+    }
+
+    // A message box whose text contains `text` gets `answer` (once, or every time).
+    void Reply(const std::string& text, Answer answer, bool repeat = false) {
+        std::lock_guard lock(m_mutex);
+        m_rules.push_back({text, answer, repeat});
+    }
+    std::vector<std::string> TakeAsked() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_asked, {});
+    }
+
+    std::deque<platform::ui::PasswordReply> passwords;
+    std::function<void(std::vector<platform::ui::FolderRow>&)> folders;
+    bool foldersOk = true;
+    bool tickLocalCopies = true;
+    platform::ui::OverwriteReply overwrite{platform::ui::OverwriteChoice::Yes, true};
+    std::deque<std::string> openFiles;
+    // Called with each question's text, after it was recorded (a test stops the restore there).
+    std::function<void(const std::string&)> onQuestion;
+
+private:
+    struct Rule {
+        std::string text;
+        Answer answer;
+        bool repeat;
+    };
+    void Record(const std::string& what) {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked.push_back(what);
+            hook = onQuestion;
+        }
+        if (hook)
+            hook(what);
+    }
+
+    std::mutex m_mutex;
+    std::vector<Rule> m_rules;
+    std::vector<std::string> m_asked;
+};
+
+// What a restore showed: its statuses and the files it could not bring back.
+class RecordingView : public CZkBkDiskReadView {
+public:
+    void SetStatus(const std::string& text) override {
+        std::lock_guard lock(mutex);
+        statuses.push_back(text);
+        if (onStatus)
+            onStatus(text);
+    }
+    void FileFailed(const std::string& path, const std::string& reason) override {
+        std::lock_guard lock(mutex);
+        failed.push_back(path + ": " + reason);
+    }
+    void Finished(bool errors, int endValue) override {
+        std::lock_guard lock(mutex);
+        finished = true;
+        finishedWithErrors = errors;
+        finishedEnd = endValue;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> statuses;
+    std::vector<std::string> failed;
+    bool finished = false;
+    bool finishedWithErrors = false;
+    int finishedEnd = 0;
+    std::function<void(const std::string&)> onStatus;  // on the worker's thread
+};
+
+// One file of a tree: its bytes and modification time (seconds).
+struct TreeFile {
+    std::string content;
+    int64_t mtime = 0;
+    bool operator==(const TreeFile&) const = default;
+};
+using Tree = std::map<std::string, TreeFile>;
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline int64_t MTime(const std::string& path) {
+    const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
+    return info ? info->mtimeSeconds : -1;
+}
+
+// Every regular file below `folder`, by its path relative to it.
+inline Tree ReadTree(const std::string& folder) {
+    Tree tree;
+    if (!fs::is_directory(folder))
+        return tree;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            tree[fs::relative(item.path(), folder).string()] = {ReadAll(item.path()), MTime(item.path())};
+    }
+    return tree;
+}
+
+// The program home with the project "Docs" backing up the folder tree/ into its target.
+class RestoreHome {
+public:
+    RestoreHome() {
+        EXPECT_TRUE(ScrambleKey::Load(home.dir.Path()));
+        fs::create_directories(home.config.BackupFolder);  // as the program makes it at start
+        index.Load();
+        home.OpenManager(starter, &index);
+        previous = platform::ui::InstallPrompter(user);
+        fs::create_directories(Root());
+    }
+    ~RestoreHome() {
+        home.CloseManager();
+        platform::ui::InstallPrompter(previous);
+    }
+    RestoreHome(const RestoreHome&) = delete;
+    RestoreHome& operator=(const RestoreHome&) = delete;
+
+    std::string Root() const { return home.dir / "tree/"; }
+    std::string ProjectFolder() const { return home.dir / "Projects/Docs/"; }
+
+    void AddProject(const std::function<void(CBkProject&)>& edit = {}) {
+        control = home.AddProject("Docs", [&](CBkProject& project) {
+            RunHome::AddRoot(project, Root());
+            project.bRemoveUnexisting = true;
+            if (edit)
+                edit(project);
+        });
+    }
+    CBkProject& Project() { return *control->GetProject(); }
+
+    // A file of the tree with a modification time later than any before, so that the next run
+    // sees the change.
+    void Write(const std::string& relative, const std::string& content) {
+        const std::string path = Root() + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++clock));
+    }
+    void Remove(const std::string& relative) { fs::remove(Root() + relative); }
+
+    // One run of the engine to its end; the new archive's path (empty when there is none).
+    std::string Run(bool full, bool differential = false) {
+        EXPECT_TRUE(WaitFor([&] { return platform::Time::Now().Seconds() > lastRunEnd; }));
+        Project().PrjType = differential ? projects::BackupType::Differential : projects::BackupType::Incremental;
+        EXPECT_TRUE(Project().Save()) << Project().GetError().Text();
+        platform::ThreadHandle run = RunHome::Start(*control, 0, full);
+        EXPECT_EQ(run.Wait(120000), platform::WaitResult::Signalled);
+        lastRunEnd = platform::Time::Now().Seconds();
+        std::string added;
+        for (const auto& item : fs::directory_iterator(targetFolder)) {
+            const std::string path = item.path().string();
+            if (path.ends_with(".zip") && archives.insert(path).second)
+                added = path;
+        }
+        EXPECT_FALSE(added.empty()) << home.Log();
+        chain.push_back(added);
+        trees.push_back(ReadTree(Root()));
+        return added;
+    }
+
+    struct Outcome {
+        int result = 0;
+        bool errors = false;
+        int endValue = 0;
+        CZkBkDiskReadThread::Counts counts;
+        std::vector<std::string> failed;
+        std::vector<std::string> asked;
+        std::string failure;
+    };
+
+    // One restore of `archive` through the worker, its roots moved to `into` when given.
+    Outcome Restore(const std::string& archive, const std::string& into = "",
+                    const std::function<void(CZkBkDiskReadThread&)>& edit = {}, RecordingView* view = nullptr) {
+        RecordingView ownView;
+        RecordingView& shown = view ? *view : ownView;
+        user->folders = nullptr;
+        if (!into.empty())
+            user->folders = [into](std::vector<platform::ui::FolderRow>& rows) {
+                for (platform::ui::FolderRow& row : rows)
+                    row.path = into;
+            };
+        platform::FinalThread<CZkBkDiskReadThread> worker(home.manager.get(), &index, &shown);
+        worker.chosenArchive = std::make_shared<CBkArchiveEntry>(nullptr, archive);
+        worker.target.iTargetType = projects::TargetType::OtherFolder;
+        worker.target.sFolder = fs::path(archive).parent_path().string() + "/";
+        worker.extractThreads = 4;
+        if (edit)
+            edit(worker);
+        EXPECT_TRUE(worker.Create());
+        worker.Resume();
+        EXPECT_EQ(worker.Wait(120000), platform::WaitResult::Signalled);
+        Outcome outcome;
+        outcome.result = worker.GetResult();
+        outcome.errors = worker.HasErrors();
+        outcome.endValue = worker.GetEndValue();
+        outcome.counts = worker.GetCounts();
+        outcome.failure = worker.GetFailureMessage();
+        {
+            std::lock_guard lock(shown.mutex);
+            outcome.failed = shown.failed;
+            EXPECT_TRUE(shown.finished);
+            EXPECT_EQ(shown.finishedWithErrors, outcome.errors);
+        }
+        outcome.asked = user->TakeAsked();
+        return outcome;
+    }
+
+    // The project can run again: a restore let go of it.
+    bool ProjectIsFree() {
+        const bool free = (control->GetState() & CBkRunControl::kRestoring) == 0;
+        return free && control->HoldForRestore() && (control->ReleaseRestoreHold(), true);
+    }
+
+    RunHome home;
+    EnvGuard programHome{"QUENTOBACKUP_HOME", home.dir.Path()};
+    CBkArchiveIndex index{&home.config};
+    CZkBackupThreadStarter starter;
+    std::shared_ptr<ScriptedUser> user = std::make_shared<ScriptedUser>();
+    std::shared_ptr<platform::ui::Prompter> previous;
+    std::shared_ptr<CBkRunControl> control;
+    std::string targetFolder;  // where the runs put their archives
+    std::set<std::string> archives;
+    std::vector<std::string> chain;  // the archives of the runs, in order
+    std::vector<Tree> trees;         // the tree at each run
+    int clock = 0;
+    int64_t lastRunEnd = 0;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,72 @@
+// The restore's small parts: its exception's message, the volume asked for by number, and the
+// bars moved by files larger than 4 GiB.
+
+#include <gtest/gtest.h>
+
+#include "restore/diskread/CZkBkDiskReadCallbacks.h"
+#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "restore/diskread/CZkDiskReadException.h"
+
+namespace {
+
+TEST(DiskReadException, AnEmptyTextNamesTheCode) {
+    EXPECT_EQ(CZkDiskReadException("", true, 7).GetErrorMessage(), "ZkDiskRead Error 7");
+    EXPECT_EQ(CZkDiskReadException("Imposible crear Carpeta", true).GetErrorMessage(), "Imposible crear Carpeta");
+}
+
+class Positions : public CZkBkDiskReadView {
+public:
+    void SetOverall(int perMille) override { overall = perMille; }
+    void SetStep(uint64_t position, uint64_t range) override {
+        step = position;
+        stepRange = range;
+    }
+    int overall = -1;
+    uint64_t step = 0;
+    uint64_t stepRange = 0;
+};
+
+TEST(DiskReadSpanCallback, TheLastVolumeIsTheArchiveItselfTheOthersItsSplitVolumes) {
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr);
+    CZkBkDiskReadSpanCallback callback(worker);
+    callback.SetArchive("/media/disk/Docs_m12-13-2026_10#00#00.zip", 4);
+    EXPECT_EQ(callback.VolumePath(3), "/media/disk/Docs_m12-13-2026_10#00#00.z03");
+    EXPECT_EQ(callback.VolumePath(5), "/media/disk/Docs_m12-13-2026_10#00#00.zip");
+    EXPECT_EQ(callback.VolumePath(100), "/media/disk/Docs_m12-13-2026_10#00#00.z100");
+}
+
+// A file of 6 GiB halfway through puts the bar halfway through its stretch, where 32-bit sizes
+// would have wrapped.
+TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
+    Positions view;
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, &view);
+    CZkBkDiskReadTotalSink sink(worker);
+    sink.SetRange(500, 1000);
+    sink.SetParts(1);
+    const uint64_t size = 6ULL << 30;
+    sink.Begin("big.bin", size);
+    EXPECT_EQ(view.stepRange, size);
+    sink.Step(size / 2);
+    EXPECT_EQ(view.step, size / 2);
+    EXPECT_EQ(view.overall, 750);
+    sink.Step(size / 2);
+    EXPECT_EQ(view.overall, 1000);
+    sink.End();
+    EXPECT_EQ(view.overall, 1000);
+}
+
+TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
+    Positions view;
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, &view);
+    CZkBkDiskReadTotalSink sink(worker);
+    sink.SetRange(500, 600);
+    sink.Restart();
+    EXPECT_EQ(view.overall, 500);
+    sink.Begin("empty.txt", 0);
+    sink.Step(0);
+    EXPECT_EQ(view.overall, 500);
+    sink.End();
+    EXPECT_EQ(view.overall, 600);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Restores of whole chains that the engine wrote (a full run, an incremental run and two
+// differential runs) in every target kind, plain and encrypted: each archive of the chain brings
+// back exactly the tree as it was at its run, bytes, names and modification times.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/restore/diskread/RestoreHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadTree;
+using testsupport::RestoreHome;
+
+enum class Cipher { None, Traditional, Aes256 };
+enum class Target { BackupFolder, Folder };
+
+struct ChainCase {
+    const char* name;
+    Target target;
+    Cipher cipher;
+};
+
+const ChainCase kChains[] = {
+    {"BackupFolderPlain", Target::BackupFolder, Cipher::None},
+    {"BackupFolderAes", Target::BackupFolder, Cipher::Aes256},
+    {"FolderTraditional", Target::Folder, Cipher::Traditional},
+    {"FolderAes", Target::Folder, Cipher::Aes256},
+};
+
+constexpr const char* kPassword = "s3cret pass";
+
+class RestoreChainTest : public ::testing::TestWithParam<ChainCase> {
+protected:
+    void MakeChain() {
+        const ChainCase c = GetParam();
+        m.AddProject([&](CBkProject& project) {
+            if (c.cipher != Cipher::None) {
+                ASSERT_TRUE(project.SetPassword(kPassword));
+                project.bStrongEncryption = c.cipher == Cipher::Aes256;
+            }
+            if (c.target == Target::Folder) {
+                project.Target.iTargetType = projects::TargetType::OtherFolder;
+                project.Target.sFolder = m.home.dir / "target/";
+            }
+        });
+        m.targetFolder = c.target == Target::Folder ? m.home.dir / "target/" : m.home.config.BackupFolder + "Docs/";
+        m.Write("a.txt", "first version of a");
+        m.Write("sub/b.bin", std::string(300000, 'b') + "end");
+        m.Write("empty.txt", "");
+        m.Write("gone.txt", "deleted before the second run");
+        m.Run(true);
+        m.Write("a.txt", "second version of a, longer");
+        m.Remove("gone.txt");
+        m.Write("sub/c.txt", "new in the incremental");
+        m.Run(false);
+        m.Write("sub/d.txt", "new in the first differential");
+        m.Run(false, true);
+        m.Write("a.txt", "third version of a");
+        m.Run(false, true);
+    }
+    void GivePassword(int times = 1) {
+        if (GetParam().cipher == Cipher::None)
+            return;
+        for (int i = 0; i < times; ++i)
+            m.user->passwords.push_back({platform::ui::PasswordChoice::Ok, kPassword});
+    }
+
+    RestoreHome m;
+};
+
+TEST_P(RestoreChainTest, EachArchiveBringsBackItsRunsTreeAndOnlyModifiedRewritesTheChanges) {
+    MakeChain();
+    ASSERT_EQ(m.chain.size(), 4u);
+    for (size_t k = 0; k < m.chain.size(); ++k) {
+        const std::string into = m.home.dir / ("restored" + std::to_string(k) + "/");
+        GivePassword();
+        const RestoreHome::Outcome outcome = m.Restore(m.chain[k], into);
+        EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << k << " " << outcome.failure;
+        EXPECT_FALSE(outcome.errors) << k << ::testing::PrintToString(outcome.failed);
+        EXPECT_EQ(ReadTree(into), m.trees[k]) << "archive " << k;
+        EXPECT_EQ(outcome.counts.restored, static_cast<int64_t>(m.trees[k].size())) << k;
+        EXPECT_TRUE(m.ProjectIsFree());
+    }
+    // Nothing of the restores is left in the project's folders but what was there.
+    EXPECT_FALSE(fs::exists(m.ProjectFolder() + "LastFilesList.~ls"));
+
+    // Over the original root with only modified files: the changed and the missing file come back,
+    // the others are not written again.
+    m.Write("a.txt", "changed after the last run");
+    m.Remove("sub/c.txt");
+    GivePassword();
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), "", [](CZkBkDiskReadThread& worker) {
+        worker.options.bOnlyModified = true;
+    });
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_EQ(outcome.counts.restored, 2);
+    EXPECT_EQ(outcome.counts.unchanged, static_cast<int64_t>(m.trees.back().size()) - 2);
+    EXPECT_EQ(ReadTree(m.Root()), m.trees.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RestoreChainTest, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// The names a Linux user has, in a deep tree: every one comes back as it was. (A name with a line
+// break is not backed up at all: the catalogue cannot keep it, and the run says so.)
+TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/d12/d13/d14/d15/d16/";
+    for (const std::string& name : {std::string("with space.txt"), std::string("ñandú ünïcode.txt"),
+                                    std::string("(1) [2] {3} & $x%.txt"), std::string("#hash"), std::string("star*.txt"),
+                                    std::string("-leading dash"), std::string(255, 'n'), deep + "deep.txt",
+                                    std::string("a folder/ with/ spaces .txt"), std::string("tab\tname")})
+        m.Write(name, "content of " + name);
+    m.Run(true);
+    const std::string into = m.home.dir / "restored/";
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_FALSE(outcome.errors) << ::testing::PrintToString(outcome.failed);
+    EXPECT_EQ(ReadTree(into), m.trees.back());
+}
+
+}  // namespace
