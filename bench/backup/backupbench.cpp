@@ -6,6 +6,7 @@
 //
 //   backupbench run --home DIR --root PATH [--root PATH...] [--type full|incremental|differential]
 //                   [--password P | --password-file FILE] [--aes] [--target FOLDER] [--unthrottled]
+//   backupbench restore --home DIR --archive PATH [--to FOLDER] ...   (RestoreCommand.cpp)
 //
 // The program's runs are held part of every 200 ms by the run-control thread (at most 75 % of the
 // time goes to them, by the program's priority setting); --unthrottled stops that thread before
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/backup/RestoreCommand.h"
+#include "bench/support/Arguments.h"
 #include "bench/support/Usage.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
@@ -46,6 +49,9 @@ const char* const kUsage =
     "                       [--type full|incremental|differential]\n"
     "                       [--password P | --password-file FILE] [--aes] [--target FOLDER]\n"
     "                       [--unthrottled]\n"
+    "       backupbench restore --home DIR --archive PATH [--to FOLDER]\n"
+    "                           [--password P | --password-file FILE] [--only-modified]\n"
+    "                           [--overwrite all|none|newer] [--threads N]\n"
     "       backupbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
@@ -63,23 +69,13 @@ struct Options {
     bool unthrottled = false;
 };
 
-std::string Absolute(const std::string& path) {
-    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
-    while (absolute.size() > 1 && absolute.back() == '/')
-        absolute.pop_back();
-    return absolute;
-}
+using bench::AbsolutePath;
 
-// The first line of the file, without its line break.
 std::string ReadPasswordFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in)
+    const std::optional<std::string> password = bench::ReadPasswordFile(path);
+    if (!password)
         Usage("cannot read the password file " + path);
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    return *password;
 }
 
 Options Parse(int argc, char** argv) {
@@ -91,6 +87,8 @@ Options Parse(int argc, char** argv) {
     }
     if (argc < 2)
         Usage();
+    if (std::string(argv[1]) == "restore")
+        std::exit(RunRestoreCommand(argc, argv));
     if (std::string(argv[1]) != "run")
         Usage("unknown command \"" + std::string(argv[1]) + "\"");
     Options options;
@@ -140,13 +138,13 @@ Options Parse(int argc, char** argv) {
     if (options.aes && options.password.empty())
         Usage("--aes needs a password");
     for (std::string& root : options.roots) {
-        root = Absolute(root);
+        root = AbsolutePath(root);
         if (!std::filesystem::is_directory(root))
             Usage("the root " + root + " is not a folder");
     }
-    options.home = Absolute(options.home);
+    options.home = AbsolutePath(options.home);
     if (!options.target.empty())
-        options.target = Absolute(options.target) + "/";
+        options.target = AbsolutePath(options.target) + "/";
     return options;
 }
 
@@ -268,7 +266,7 @@ int main(int argc, char** argv) {
     Outcome outcome;
     engine::ProgramCore core;
     core.OpenHome(platform::ProgramHome());
-    core.OpenLogs(Absolute(argv[0]), "backupbench");
+    core.OpenLogs(AbsolutePath(argv[0]), "backupbench");
     core.StartProjects(std::make_unique<BenchStarter>(outcome));
     CBkProjectManager& manager = *core.ProjectManager();
     const std::shared_ptr<CBkRunControl> control = PrepareProject(manager, options);

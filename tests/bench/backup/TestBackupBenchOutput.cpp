@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/backup/OutputLine.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::string Line(const std::string& output, const std::string& name) {
-    const size_t at = output.find("\n" + name + ": ");
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + name.size() + 3;
-    return output.substr(start, output.find('\n', start) - start);
-}
+using testsupport::OutputLine;
 
 TEST(BackupBenchOutput, TellsTheFilesAndBytesItStoredAndLeavesHiddenFilesOut) {
     testsupport::TempDir dir;
@@ -33,10 +28,9 @@ TEST(BackupBenchOutput, TellsTheFilesAndBytesItStoredAndLeavesHiddenFilesOut) {
     std::string output;
     std::string errors;
     ASSERT_EQ(testsupport::RunProgram(argv, &output, &errors), 0) << output << errors;
-    output = "\n" + output;
-    EXPECT_EQ(Line(output, "result"), "0") << output;
-    EXPECT_EQ(Line(output, "files"), "12") << output;
-    EXPECT_EQ(Line(output, "bytes"), std::to_string(bytes)) << output;
+    EXPECT_EQ(OutputLine(output, "result"), "0") << output;
+    EXPECT_EQ(OutputLine(output, "files"), "12") << output;
+    EXPECT_EQ(OutputLine(output, "bytes"), std::to_string(bytes)) << output;
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// backupbench restore: one restore through the real restore worker, without windows, in a program
+// home brought up as the program brings it up. Its questions are answered from the command line:
+// the password given (a wrong one ends the restore), the root folders moved below --to, the local
+// copies of older archives taken where there are any, existing files overwritten as --overwrite
+// says, and every other question with its default answer (a file that cannot be extracted is
+// passed over and named). Prints the result code, the files restored, failed and left as they
+// were, the bytes written and the seconds, one "name: value" a line; each file not brought back
+// goes to stderr. Exit status 0 only when every file came back, 1 otherwise, 2 for a command line
+// it cannot take. The password is never printed.
+
+#include "bench/backup/RestoreCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench/support/Arguments.h"
+#include "bench/support/Usage.h"
+#include "engine/program/ProgramCore.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/Places.h"
+#include "platform/ui/Prompter.h"
+#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "restore/diskread/CZkBkDiskReadThread.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: backupbench restore --home DIR --archive PATH [--to FOLDER]\n"
+    "                           [--password P | --password-file FILE] [--only-modified]\n"
+    "                           [--overwrite all|none|newer] [--threads N]\n"
+    "       backupbench --help\n";
+
+[[noreturn]] void Usage(const std::string& problem = {}) { bench::ExitWithUsage("backupbench", kUsage, problem); }
+
+enum class Overwrite { All, None, Newer };
+
+struct RestoreOptions {
+    std::string home;
+    std::string archive;
+    std::string to;
+    std::string password;
+    bool onlyModified = false;
+    Overwrite overwrite = Overwrite::All;
+    unsigned threads = 0;
+};
+
+using bench::AbsolutePath;
+
+std::string FirstLine(const std::string& path) {
+    const std::optional<std::string> password = bench::ReadPasswordFile(path);
+    if (!password)
+        Usage("cannot read the password file " + path);
+    return *password;
+}
+
+RestoreOptions Parse(int argc, char** argv) {
+    RestoreOptions options;
+    bool passwordGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                Usage(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--home") {
+            options.home = value();
+        } else if (arg == "--archive") {
+            options.archive = value();
+        } else if (arg == "--to") {
+            options.to = value();
+        } else if (arg == "--password" || arg == "--password-file") {
+            if (passwordGiven)
+                Usage("give one password");
+            passwordGiven = true;
+            options.password = arg == "--password" ? value() : FirstLine(value());
+        } else if (arg == "--only-modified") {
+            options.onlyModified = true;
+        } else if (arg == "--overwrite") {
+            const std::string how = value();
+            if (how == "all")
+                options.overwrite = Overwrite::All;
+            else if (how == "none")
+                options.overwrite = Overwrite::None;
+            else if (how == "newer")
+                options.overwrite = Overwrite::Newer;
+            else
+                Usage("--overwrite takes all, none or newer, not \"" + how + "\"");
+        } else if (arg == "--threads") {
+            const std::string count = value();
+            char* end = nullptr;
+            const unsigned long threads = std::strtoul(count.c_str(), &end, 10);
+            if (count.empty() || *end || threads > 1024)
+                Usage("--threads takes a number of threads, not \"" + count + "\"");
+            options.threads = static_cast<unsigned>(threads);
+        } else {
+            Usage("unknown option \"" + arg + "\"");
+        }
+    }
+    if (options.home.empty())
+        Usage("--home is missing");
+    if (options.archive.empty())
+        Usage("--archive is missing");
+    options.home = AbsolutePath(options.home);
+    options.archive = AbsolutePath(options.archive);
+    if (!std::filesystem::is_regular_file(options.archive))
+        Usage("the archive " + options.archive + " is not a file");
+    if (!options.to.empty())
+        options.to = AbsolutePath(options.to);
+    return options;
+}
+
+// The answers of the command line.
+class CommandLineUser : public platform::ui::Prompter {
+public:
+    explicit CommandLineUser(const RestoreOptions& options) : m_options(options) {}
+
+    platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override {
+        std::fprintf(stderr, "question: %s [%s]\n", prompt.text.c_str(), prompt.caption.c_str());
+        return prompt.defaultAnswer;
+    }
+    platform::ui::PasswordReply AskPassword(const platform::ui::PasswordQuestion& question) override {
+        if (question.retry || m_options.password.empty()) {
+            std::fputs(question.retry ? "backupbench: the password does not fit\n"
+                                      : "backupbench: the archives need a password\n",
+                       stderr);
+            return {};
+        }
+        return {platform::ui::PasswordChoice::Ok, m_options.password};
+    }
+    // One root goes to the folder itself; several each to the folder followed by their path.
+    bool AskFolders(const std::string&, std::vector<platform::ui::FolderRow>& rows) override {
+        if (m_options.to.empty())
+            return true;
+        for (platform::ui::FolderRow& row : rows)
+            row.path = rows.size() == 1 ? m_options.to + "/" : m_options.to + row.path;
+        return true;
+    }
+    bool AskTicks(const std::string&, std::vector<platform::ui::TickRow>& rows) override {
+        for (platform::ui::TickRow& row : rows)
+            row.ticked = row.tickable;
+        return true;
+    }
+    platform::ui::OverwriteReply AskOverwrite(const platform::ui::OverwriteQuestion& question) override {
+        switch (m_options.overwrite) {
+        case Overwrite::All: return {platform::ui::OverwriteChoice::Yes, true};
+        case Overwrite::None: return {platform::ui::OverwriteChoice::No, true};
+        case Overwrite::Newer: break;
+        }
+        return {question.newTime > question.existingTime ? platform::ui::OverwriteChoice::Yes
+                                                         : platform::ui::OverwriteChoice::No,
+                false};
+    }
+
+private:
+    const RestoreOptions& m_options;
+};
+
+class PrintingView : public CZkBkDiskReadView {
+public:
+    void FileFailed(const std::string& path, const std::string& reason) override {
+        std::fprintf(stderr, "not restored: %s: %s\n", path.c_str(), reason.c_str());
+    }
+};
+
+}  // namespace
+
+int RunRestoreCommand(int argc, char** argv) {
+    const RestoreOptions options = Parse(argc, argv);
+    setenv("QUENTOBACKUP_HOME", options.home.c_str(), 1);
+    platform::ui::InstallPrompter(std::make_shared<CommandLineUser>(options));
+
+    engine::ProgramCore core;
+    core.OpenHome(platform::ProgramHome());
+    core.OpenLogs(AbsolutePath(argv[0]), "backupbench");
+    core.StartProjects(std::make_unique<CZkBackupThreadStarter>());
+
+    PrintingView view;
+    int result = CZkBkDiskReadThread::kResultException;
+    bool errors = true;
+    CZkBkDiskReadThread::Counts counts;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), &view);
+        worker.chosenArchive = std::make_shared<CBkArchiveEntry>(nullptr, options.archive);
+        worker.target.iTargetType = projects::TargetType::OtherFolder;
+        worker.target.sFolder = worker.chosenArchive->GetFolder();
+        worker.options.bOnlyModified = options.onlyModified;
+        worker.extractThreads = options.threads;
+        if (worker.Create()) {
+            worker.Resume();
+            worker.Wait();
+            result = worker.GetResult();
+            errors = worker.HasErrors();
+            counts = worker.GetCounts();
+            if (!worker.GetFailureMessage().empty())
+                std::fprintf(stderr, "backupbench: %s\n", worker.GetFailureMessage().c_str());
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    core.StopRuns(std::chrono::milliseconds(CBkRunControl::kStopTimeout));
+    core.Close();
+
+    std::printf("result: %d\nfiles restored: %lld\nfiles failed: %lld\nfiles unchanged: %lld\nbytes: %llu\nseconds: %.3f\n",
+                result, static_cast<long long>(counts.restored), static_cast<long long>(counts.failed),
+                static_cast<long long>(counts.unchanged), static_cast<unsigned long long>(counts.bytes), seconds);
+    return result == CZkBkDiskReadThread::kResultOk && !errors ? 0 : 1;
+}
