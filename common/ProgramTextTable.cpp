@@ -81,4 +81,30 @@ std::string GetProgramText(int n) {
     return ReadTextTable(kProgramTextTable, kProgramKeyStream, n);
 }
 
+std::string FillProgramText(int n, std::initializer_list<std::string> values) {
+    const std::string format = GetProgramText(n);
+    std::string text;
+    auto value = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            text += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            text += '%';
+            ++i;
+            continue;
+        }
+        const size_t end = format.find_first_of("diouxXeEfFgGaAcsp", i + 1);
+        if (end == std::string::npos) {
+            text.append(format, i, std::string::npos);
+            break;
+        }
+        if (value != values.end())
+            text += *value++;
+        i = end;
+    }
+    return text;
+}
+
 }  // namespace common

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -41,5 +42,10 @@ std::span<const uint8_t> LoadBinResource(int id);
 // Text n of the program's own table.
 void GetProgramText(int n, std::string& text);
 std::string GetProgramText(int n);
+
+// Text n, a printf format, with its conversions ("%d", "%.2f", ...) replaced in order by `values`,
+// each formatted by the caller with a literal format (common::FormatText): a format read at run
+// time never reaches printf. "%%" reads as "%"; a conversion without a value reads as nothing.
+std::string FillProgramText(int n, std::initializer_list<std::string> values);
 
 }  // namespace common

@@ -1,7 +1,6 @@
 #include "engine/run/CZkBackupThread.h"
 
-#include <cstdio>
-
+#include "common/FormatText.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -37,11 +36,9 @@ void CZkBackupThread::LogStart() {
     m_comInitialised = false;
     m_shadowCopy = false;
 
-    char schedule[32];
-    std::snprintf(schedule, sizeof schedule, "SchID=%x", static_cast<unsigned>(m_scheduleId));
     Log(kLogGeneral, "Thread start - OK");
     Log(kLogGeneral, std::string("Backup type: ") + BackupTypeText(*m_project, m_fullBackup));
-    Log(kLogGeneral, schedule);
+    Log(kLogGeneral, common::FormatText("SchID=%x", static_cast<unsigned>(m_scheduleId)));
     Log(kLogGeneral, std::string("Execution type: ") + ExecutionTypeText(m_executionType));
     FlushLog();
 }

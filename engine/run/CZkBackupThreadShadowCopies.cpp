@@ -1,8 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
-#include <cstdio>
-
 #include "common/FilesFolders.h"
+#include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/ProcessList.h"
 #include "common/SystemInfo.h"
@@ -131,9 +130,7 @@ std::string CZkBackupThread::ShadowCopyErrorText() {
     int32_t error = 0;
     std::string text;
     const int step = m_shadowCopySession ? m_shadowCopySession->GetLastErrorText(&error, text) : 0;
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "HResult=%x, Error(%d)=", static_cast<unsigned>(error), step);
-    return numbers + text;
+    return common::FormatText("HResult=%x, Error(%d)=", static_cast<unsigned>(error), step) + text;
 }
 
 void CZkBackupThread::LogShadowCopyNotSupported(const std::string& fileSystem, const std::string& path) {

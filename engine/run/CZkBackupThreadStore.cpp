@@ -1,10 +1,10 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "engine/run/CZkBkTargetWriter.h"
@@ -18,20 +18,13 @@ namespace {
 
 constexpr int kSystemErrorText = 6;  // a format with the system's error code
 
-template <class... Args>
-std::string Format(const std::string& format, Args... args) {
-    char text[2048];
-    std::snprintf(text, sizeof text, format.c_str(), args...);
-    return text;
-}
-
 // Why a file failed the open test (opens for reading, nobody holds a write lock on it, its first
 // bytes can be read).
 std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveReadStep step, const std::string& path) {
     const platform::Error& error = failed.GetError();
-    return Format(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
-                                                            : "No se puede leer, Error (%d), [%s]",
-                  error.SystemCode(), path.c_str()) +
+    return common::FormatText(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
+                                                                        : "No se puede leer, Error (%d), [%s]",
+                              error.SystemCode(), path.c_str()) +
            " " + error.Text();
 }
 
@@ -76,8 +69,8 @@ CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(const platform::CZi
     const int cause = e.m_iCause;
     if (cause != platform::CZipException::abortedSafely)
         m_archive->ArchiveCloseNewEntry(true);
-    std::string message =
-        Format("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(), source.c_str());
+    std::string message = common::FormatText("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(),
+                                             source.c_str());
     const bool aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
                          cause == platform::CZipException::abortedSafely;
     if (aborted) {
@@ -111,9 +104,9 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
         DropArchive();
         throw;
     } catch (const std::exception& e) {
-        const std::string detail = source.empty() ? Format(common::GetProgramText(kSystemErrorText), 0) : std::string();
+        const std::string detail = source.empty() ? common::FillProgramText(kSystemErrorText, {"0"}) : std::string();
         outcome = {FileOutcome::Kind::EndsRun,
-                   Format("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what()};
+                   common::FormatText("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what()};
         m_archive->ArchiveCloseNewEntry(true);
     }
 

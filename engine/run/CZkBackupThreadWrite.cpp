@@ -1,11 +1,11 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include <cinttypes>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "common/FilesFolders.h"
+#include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
@@ -24,12 +24,6 @@ constexpr int kSizeLimitText = 68;  // the selection is larger than an archive m
 
 // The share of the bar that the selection pass covers.
 constexpr int kSelectionStep = 10;
-
-std::string FormatGiB(const std::string& format, double gib) {
-    char text[512];
-    std::snprintf(text, sizeof text, format.c_str(), gib);
-    return text;
-}
 
 // The compression level the project's flags word asks for.
 int CompressionLevel(uint32_t detectChanges) {
@@ -184,7 +178,7 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
         if (totalToStore > kArchiveSizeLimit) {
             const double gib = static_cast<double>(totalToStore) / 1024 / 1024 / 1024;
             m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-            Fail(FormatGiB(common::GetProgramText(kSizeLimitText), gib));
+            Fail(common::FillProgramText(kSizeLimitText, {common::FormatText("%.2f", gib)}));
         }
         folder->AssignUniqueName(-1);
         if (n > 0) {
@@ -205,10 +199,8 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
         }
         ++rootCounter;
     }
-    char summary[256];
-    std::snprintf(summary, sizeof summary, "New files - %" PRIu64 ", Size - %s", selectedFiles,
-                  common::FormatSize(selectedBytes, "%M (%B %b)").c_str());
-    Log(kLogGeneral, summary);
+    Log(kLogGeneral, common::FormatText("New files - %" PRIu64 ", Size - %s", selectedFiles,
+                                        common::FormatSize(selectedBytes, "%M (%B %b)").c_str()));
     FlushLog();
     m_runControl->SetState(0, CBkRunControl::kCheckingFiles | CBkRunControl::kInitialising, 0, 0, 0);
 }

@@ -1,9 +1,9 @@
 #include "engine/run/CZkBkTargetWriter.h"
 
 #include <cinttypes>
-#include <cstdio>
 
 #include "common/FilesFolders.h"
+#include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "engine/discs/DiscTexts.h"
@@ -26,13 +26,6 @@ constexpr int kDetail = 1;
 constexpr int kWarning = 2;
 constexpr int kError = 3;
 constexpr int kFailure = 4;
-
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    char text[1024];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 // Whether `folder` holds a file whose name starts with one of the stems.
 bool HoldsFileOf(const std::string& folder, const std::vector<std::string>& stems) {
@@ -97,7 +90,7 @@ bool CZkBkTargetWriter::Begin() {
         m_plan.sizing = engine::SizeForMedium(size, m_media->MediumFreeSpace());
         if (m_plan.sizing.usableSize <= 0) {
             m_stop = Stop::Failed;
-            m_stopText = Format("Target disk %d is too small or its size unknown - ", m_diskNumber) +
+            m_stopText = common::FormatText("Target disk %d is too small or its size unknown - ", m_diskNumber) +
                          common::FormatSize(static_cast<uint64_t>(size < 0 ? 0 : size), kSizePattern);
             m_media->Say(kFailure, m_stopText);
             return false;
@@ -107,14 +100,14 @@ bool CZkBkTargetWriter::Begin() {
             m_media->Say(line.level, line.text);
         if (m_plan.sizing.firstDiskVolumes != 0)
             return true;
-        m_media->Say(kWarning, Format("Disk %d is full", m_diskNumber));
+        m_media->Say(kWarning, common::FormatText("Disk %d is full", m_diskNumber));
     }
 }
 
 void CZkBkTargetWriter::OnNextDisk(int32_t volume, int32_t& answer, std::string& movedArchivePath) {
     bool newDisk = false;
     if (volume != 1 && !PlaceArchive(volume - 1, &newDisk)) {
-        const std::string text = Format("Error writing disk %d, zip part (%d)", m_diskNumber, volume - 1);
+        const std::string text = common::FormatText("Error writing disk %d, zip part (%d)", m_diskNumber, volume - 1);
         if (ChangesDisks() && !m_media->IsUnattended())
             Confirm(text, "Error", true, kError);
         if (m_stop == Stop::None) {
@@ -140,7 +133,7 @@ void CZkBkTargetWriter::OnNextDisk(int32_t volume, int32_t& answer, std::string&
 }
 
 bool CZkBkTargetWriter::ChangeDisk() {
-    const std::string request = Format("Please, insert disk %d", m_diskNumber);
+    const std::string request = common::FormatText("Please, insert disk %d", m_diskNumber);
     if (m_media->IsUnattended()) {
         // Nobody is there to change the disk: waiting would hold the run for ever.
         m_stop = Stop::Failed;
@@ -210,7 +203,7 @@ void CZkBkTargetWriter::PrepareNewMedium() {
     const std::string folder = common::GetFileDir(m_plan.names.temporaryName);
     if (common::IsValidPath(folder) || platform::MakeFolder(common::RemoveBackslash(folder)))
         return;
-    const std::string text = Format("Can't create project folder:\n[%s]!", folder.c_str());
+    const std::string text = common::FormatText("Can't create project folder:\n[%s]!", folder.c_str());
     m_media->Say(kError, text);
     if (!m_media->IsUnattended())
         Confirm(text, "Error", true, kError);
@@ -259,7 +252,7 @@ bool CZkBkTargetWriter::RenamePart(int32_t part, const CZkBkBurnItem& item, bool
         if (part == 0 && files > 3)
             files -= 3;
         const std::string size = common::FormatSize(static_cast<uint64_t>(bytes < 0 ? 0 : bytes), kSizePattern);
-        m_media->Say(kGeneral, Format("Success backing up %" PRId64 " file(s), size %s", files, size.c_str()));
+        m_media->Say(kGeneral, common::FormatText("Success backing up %" PRId64 " file(s), size %s", files, size.c_str()));
         m_media->Say(kGeneral, "Success write file [" + item.name + "]");
     } else if (flushedBefore && !renamed) {
         m_media->Say(kFailure, "Failed rename - new filename [" + item.name + "]");
@@ -298,13 +291,13 @@ bool CZkBkTargetWriter::BurnParts(int32_t part, const CZkBkBurnItem& item, bool*
     for (;;) {
         const bool silent = m_media->IsUnattended();
         const std::string h =
-            Format("CD/DVD Burn: Silent=%s; Finalize=%s", silent ? "Yes" : "No", finalize ? "Yes" : "No");
+            common::FormatText("CD/DVD Burn: Silent=%s; Finalize=%s", silent ? "Yes" : "No", finalize ? "Yes" : "No");
         m_media->Say(kGeneral, "Start - " + h);
         try {
             const auto type = static_cast<uint8_t>(m_plan.recorder->DiscGetMediaType());
             std::string name;
             engine::GetMediaTypeName(type, &name);
-            m_media->Say(kGeneral, Format("CD/DVD disk type - %s (%d)", name.c_str(), type));
+            m_media->Say(kGeneral, common::FormatText("CD/DVD disk type - %s (%d)", name.c_str(), type));
         } catch (const std::exception&) {
             m_media->Say(kWarning, "CD/DVD disk type not recognized");
         }

@@ -1,8 +1,8 @@
 #include "engine/run/VolumeSizing.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "common/FormatText.h"
 #include "common/SizeDateText.h"
 
 namespace engine {
@@ -67,12 +67,10 @@ VolumeSizing SizeForMedium(int64_t totalSize, int64_t freeSpace) {
 }
 
 std::vector<SizingLogLine> VolumeSizingLog(int64_t totalSize, int64_t freeSpace, const VolumeSizing& sizing) {
-    char disks[64];
-    std::snprintf(disks, sizeof disks, "Files in disk set - %d/%d", sizing.firstDiskVolumes, sizing.volumesPerDisk);
     return {
         {1, "Target disk size - " + SizeText(totalSize)},
         {0, "Target disk free space - " + SizeText(freeSpace) + "]"},
-        {1, disks},
+        {1, common::FormatText("Files in disk set - %d/%d", sizing.firstDiskVolumes, sizing.volumesPerDisk)},
         {1, "Zip Volume Size - " + SizeText(sizing.volumeSize)},
         {0, "FirstDiskFreeSpace - " + SizeText(sizing.firstVolumeShortfall) + "]"},
     };

@@ -171,6 +171,15 @@ TEST(GetProgramText, EveryTextTheProgramReadsFitsItsUse) {
     EXPECT_EQ(common::GetProgramText(29).rfind("https://", 0), 0u);
 }
 
+// A program text used as a format takes its values in order, without printf reading the text.
+TEST(FillProgramText, ReplacesTheConversionsInOrder) {
+    EXPECT_EQ(common::FillProgramText(6, {"0"}), "(código de error del sistema 0)");
+    EXPECT_EQ(common::FillProgramText(80, {"6", "1"}), "Versión del sistema operativo: 6.1");
+    EXPECT_EQ(common::FillProgramText(68, {"12.50"}).rfind("Los archivos seleccionados ocupan 12.50 GB y superan", 0), 0u);
+    EXPECT_EQ(common::FillProgramText(80, {"6"}), "Versión del sistema operativo: 6.") << "a missing value reads as nothing";
+    EXPECT_EQ(common::FillProgramText(6, {"%s%n"}), "(código de error del sistema %s%n)") << "values are not formats";
+}
+
 TEST(GetProgramText, NotificationTemplatesHoldEveryPartAndPlaceholder) {
     for (int number : {101, 102, 103}) {
         const std::string text = common::GetProgramText(number);
