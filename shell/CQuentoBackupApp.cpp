@@ -13,7 +13,7 @@
 int CQuentoBackupApp::InitInstance(int argc, char** argv) {
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+        commandLine.append(i > 1 ? " " : "").append(argv[i]);
     if (commandLine.empty())
         return RunInstance(argc, argv);
     return RunLauncher(argc, argv, commandLine);

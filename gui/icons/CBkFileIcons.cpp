@@ -42,7 +42,11 @@ int CBkFileIcons::AddImage(int key, const QIcon& icon) {
 int CBkFileIcons::GetIconIndex(const std::string& fileName) {
     if (!m_imageList)
         return -1;
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string mask = "*" + projects::LowerText(common::GetFileExt(fileName));
+#pragma GCC diagnostic pop
     if (mask == "*.exe" || mask == "*.ico")
         return OwnIconIndex(fileName, mask);
     return RegisteredIconIndex(mask);

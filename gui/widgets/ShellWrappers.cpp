@@ -88,7 +88,7 @@ bool CreateShortcut(const std::string& target, const std::string& shortcutPath, 
 
     std::string exec = ExecArgument(target);
     for (const QString& argument : QProcess::splitCommand(QString::fromStdString(arguments)))
-        exec += " " + ExecArgument(argument.toStdString());
+        exec.append(" ").append(ExecArgument(argument.toStdString()));
 
     std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     entry += "Name=" + EntryValue(name) + "\n";

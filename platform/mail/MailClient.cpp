@@ -236,8 +236,12 @@ std::string MailClient::BuildMessage(const std::string& date) const {
     header("To", to);
     header("Subject", mail::EncodeUnstructured(CleanHeaderValue(m_subject), std::strlen("Subject: ")));
     static std::atomic<unsigned> counter{0};
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     header("Message-ID", "<" + std::to_string(std::time(nullptr)) + "." + std::to_string(getpid()) + "." +
                              std::to_string(++counter) + sender.substr(sender.rfind('@')) + ">");
+#pragma GCC diagnostic pop
     if (m_priority >= 1 && m_priority <= 5)
         header("X-Priority", std::to_string(m_priority));
     if (const std::string mailer = CleanHeaderValue(m_mailer); !mailer.empty())
@@ -303,7 +307,11 @@ void MailClient::MailSend() {
         curl_easy_setopt(curl, CURLOPT_USERNAME, m_login.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
     }
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string from = "<" + mail::CleanHeaderValue(m_senderAddress) + ">";
+#pragma GCC diagnostic pop
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     for (const Recipient& recipient : m_recipients)
         handle.AddRecipient(mail::CleanHeaderValue(recipient.address));

@@ -102,7 +102,11 @@ std::string EncodeUnstructured(std::string_view value, size_t headerNameLength) 
 }
 
 std::string FormatMailbox(std::string_view name, std::string_view address, size_t headerNameLength) {
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string angle = "<" + std::string(address) + ">";
+#pragma GCC diagnostic pop
     if (name.empty())
         return angle;
     std::string phrase;

@@ -12,7 +12,11 @@ namespace {
 
 // Positions past the end mean the end, as the text editing of stored names always allowed.
 void InsertAt(std::string& text, size_t position, std::string_view piece) {
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     text.insert(std::min(position, text.size()), piece);
+#pragma GCC diagnostic pop
 }
 
 }  // namespace

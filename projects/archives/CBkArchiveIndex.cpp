@@ -395,7 +395,11 @@ std::vector<std::string> CBkArchiveIndex::TakeWarnings() {
 
 void CBkArchiveIndex::KeepAside(const std::string& path) {
     const platform::Result<std::string> aside = projects::RenameAside(path, [&path](int n) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         return path + ".damaged" + (n ? "." + std::to_string(n) : "");
+#pragma GCC diagnostic pop
     });
     if (aside)
         Warn("damaged, kept as " + *aside + " (" + m_error.Text() + "); the archives it listed are found again by a scan");

@@ -141,11 +141,16 @@ bool CBkFileTypeList::Read(const CIniFile& ini, std::string_view section, std::s
     for (int i = 0; i < GetSize(); ++i) {
         const std::string key = std::string(itemPrefix) + std::to_string(i);
         if (damage && !ini.KeyExists(section, key)) {
-            if (!problem.IsSet())
+            if (!problem.IsSet()) {
+                // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 problem = platform::Error("", ini.GetPath(),
                                           "[" + std::string(section) + "] " + std::string(sizeKey) + " is " +
                                               std::to_string(ini.GetInt(section, sizeKey, 0)) + " but " + key +
                                               " is missing");
+#pragma GCC diagnostic pop
+            }
             SetSize(i);
             break;
         }

@@ -54,11 +54,16 @@ int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_v
     const int lineCount = lines ? lines->GetCount() : 0;
     if (count >= 0 && count <= lineCount)
         return std::min(count, kMaxStoredCount);
-    if (damage)
+    if (damage) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         *damage = platform::Error("", ini.GetPath(),
                                   "[" + std::string(section) + "] " + std::string(key) + " is " + std::to_string(count) +
                                       (count < 0 ? ", below zero"
                                                  : " but the section has only " + std::to_string(lineCount) + " lines"));
+#pragma GCC diagnostic pop
+    }
     return count < 0 ? 0 : std::min(lineCount, kMaxStoredCount);
 }
 

@@ -158,7 +158,11 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
     // Moved aside in one step first: whatever fails later, the project is either whole or gone.
     const std::string name = (*it)->GetName();
     const platform::Result<std::string> aside = projects::RenameAside(folder, [&](int n) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         return m_projectsFolder + "/" + kDeletedPrefix + name + (n ? "." + std::to_string(n) : "");
+#pragma GCC diagnostic pop
     });
     if (!aside) {
         m_error = aside.GetError();

@@ -208,8 +208,13 @@ TEST(CIniFile, FailedSaveKeepsTheOldFile) {
             const rlimit limit{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &limit);
             CIniFile ini(path, true);
-            for (int i = 0; i < 2000; ++i)
+            for (int i = 0; i < 2000; ++i) {
+                // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 ini.SetString("A", "k" + std::to_string(i), "some value to make the file large");
+#pragma GCC diagnostic pop
+            }
             const bool saved = direct ? ini.SaveDirect() : ini.Save();
             _exit(!saved && ini.GetError().IsSet() ? 0 : 1);
         }

@@ -60,8 +60,13 @@ TEST(CZkStringList, KeyLookupsFollowEveryChange) {
     };
     for (const int filler : {0, 40}) {
         CZkStringList list;
-        for (int i = 0; i < filler; ++i)
+        for (int i = 0; i < filler; ++i) {
+            // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             list.Add("k" + std::to_string(i) + "=" + std::to_string(i));
+#pragma GCC diagnostic pop
+        }
         for (const auto& [name, step] : steps) {
             step(list);
             for (const std::string& key : keys)

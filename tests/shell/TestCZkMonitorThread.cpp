@@ -23,7 +23,11 @@ namespace {
 class Reports {
 public:
     CZkMonitorThread::Calls Calls() {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         return {[this](int index) { Add("P" + std::to_string(index)); }, [this] { Add("T"); }, [this] { Add("E"); }};
+#pragma GCC diagnostic pop
     }
     bool WaitForErrorCounts(int n) {
         std::unique_lock lock(m_mutex);

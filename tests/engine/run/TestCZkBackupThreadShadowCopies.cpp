@@ -52,9 +52,13 @@ protected:
         const std::string log = Log();
         size_t at = from;
         for (const std::string& line : lines) {
+            // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             const std::string wanted = line.size() > 2 && line[1] == '#'
                                            ? "#" + line.substr(0, 1) + "#PRJ#P#" + line.substr(2)
                                            : "#PRJ#P#" + line;
+#pragma GCC diagnostic pop
             const size_t found = log.find(wanted, at);
             ASSERT_NE(found, std::string::npos) << what << ": " << line << "\n" << log;
             at = found;

@@ -64,7 +64,11 @@ protected:
     }
     // What `7z x` takes out of the archive: path inside it -> content, without the extra entries.
     std::map<std::string, std::string> Extract(const std::string& archive) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string out = home.Dir() / ("x" + std::to_string(++m_extracts));
+#pragma GCC diagnostic pop
         std::string output;
         EXPECT_EQ(testsupport::RunProgram({"7z", "x", "-y", "-o" + out, archive}, &output), 0) << output;
         std::map<std::string, std::string> found;

@@ -97,11 +97,15 @@ TEST(Drives, HostMountsAnswer) {
     for (const auto& d : drives) {
         uint64_t freeBytes = 0, total = 0;
         const bool space = platform::GetSpace(d.mount.mountPoint, freeBytes, total);
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         view += "  " + d.mount.mountPoint + " " + d.mount.fsType + " " + kNames[static_cast<int>(d.type)] +
                 (d.device.empty() ? "" : " " + d.device) +
                 (space ? " " + std::to_string(freeBytes >> 20) + "/" + std::to_string(total >> 20) + " MiB free"
                        : "") +
                 "\n";
+#pragma GCC diagnostic pop
     }
     std::printf("This machine's drives:\n%s", view.c_str());
     EXPECT_NE(platform::GetDriveType("/"), DriveType::NoRootDir);

@@ -49,7 +49,11 @@ TEST(ExclusiveReadAhead, OutcomesComeInOrderAsTheOpenTestGivesThem) {
         const size_t size = static_cast<size_t>(i * 97) % (2 * kExclusiveReadHead);
         std::string content(size, static_cast<char>('a' + i % 26));
         content.replace(0, std::min(size, std::to_string(i).size()), std::to_string(i).substr(0, size));
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         paths.push_back(dir.WriteFile("f" + std::to_string(i), content));
+#pragma GCC diagnostic pop
     }
     const std::string locked = dir.WriteFile("locked.txt", "held");
     testsupport::FileHolder holder(locked, true);
@@ -105,8 +109,13 @@ TEST(ExclusiveReadAhead, OutcomesComeInOrderAsTheOpenTestGivesThem) {
 TEST(ExclusiveReadAhead, GoingAwayClosesWhatWasNotTaken) {
     testsupport::TempDir dir;
     std::vector<std::string> paths;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         paths.push_back(dir.WriteFile("f" + std::to_string(i), std::string(static_cast<size_t>(i) * 10, 'x')));
+#pragma GCC diagnostic pop
+    }
     const size_t before = OpenDescriptors();
     for (const size_t take : {0, 1, 5, 64}) {
         SCOPED_TRACE(take);

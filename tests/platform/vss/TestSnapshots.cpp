@@ -107,7 +107,11 @@ TEST_F(SnapshotTest, StaleSnapshotsAreThoseOfEndedProcessesOnly) {
     const std::string tag = own.substr(own.find("Copy-") + 5, own.size() - own.find("Copy-") - 5 - 3);
     const std::string boot = tag.substr(0, tag.find('-'));
     const std::string pid = tag.substr(boot.size() + 1, tag.rfind('-') - boot.size() - 1);
+    // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string otherBoot = std::string(1, boot[0] == 'f' ? '0' : 'f') + boot.substr(1);
+#pragma GCC diagnostic pop
     const struct {
         std::string name;  // in the volume
         bool snapshot;

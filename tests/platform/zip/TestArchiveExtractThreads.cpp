@@ -179,7 +179,11 @@ TEST(ArchiveExtractThreads, SameOutcomeAsOneThread) {
         const Outcome alone = Extract(dir / "a.zip", dir / "t1", c.password, 1);
         for (unsigned threads : {2u, 4u, 8u}) {
             SCOPED_TRACE(threads);
+            // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             ExpectSame(alone, Extract(dir / "a.zip", dir / ("t" + std::to_string(threads)), c.password, threads));
+#pragma GCC diagnostic pop
         }
         if (c.encryption == ArchiveEncryption::none) {  // the outcome itself, once
             EXPECT_EQ(alone.files.at("a/b/large1.bin"), Text(700 << 10, 9));
@@ -249,7 +253,11 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
         ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(dir / "split.zip", ArchiveOpenMode::createVolumes, 65536));
         for (unsigned i = 0; i < 6; ++i) {
+            // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             const std::string name = "d" + std::to_string(i % 2) + "/file" + std::to_string(i) + ".bin";
+#pragma GCC diagnostic pop
             tree[name] = Text((150 << 10) + i * 1000, 20 + i);
             archive.ArchiveAddFile(dir.WriteFile("src/" + name, tree[name]), name);
         }

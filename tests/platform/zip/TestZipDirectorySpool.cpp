@@ -429,7 +429,11 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
         writer.ArchiveSetPassword(kPassword);
         writer.ArchiveSetEncryption(c.encryption);
         writer.ArchiveSetTempFolder(dir / "chosen");
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const auto name = [](int i) { return "d" + std::to_string(i % 4) + "/" + std::to_string(i) + ".txt"; };
+#pragma GCC diagnostic pop
         const auto expectEntry = [&](uint64_t index) {
             ArchiveEntryInfo info;
             ASSERT_TRUE(writer.ArchiveGetEntryInfo(info, index));

@@ -54,9 +54,14 @@ TEST(CatalogueLookup, FindsExactNamesAndTheFirstEntryOfAFolder) {
 TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
     CBkFileListFolder folder;
     CBkFileListFolder scratch;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         scratch.AppendEntry(
             MakeEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i), EntryState::Unchanged, 0, i));
+#pragma GCC diagnostic pop
+    }
     // A damaged or hand-made list may hold a file twice: the first one is found, as in a walk.
     scratch.AppendEntry(MakeEntry("F1/", "n1", EntryState::Unchanged, 0, -1));
     folder.AddEntries(scratch);

@@ -40,8 +40,12 @@ TEST(ArchiveIndexThreads, RunsAddAndSaveWhileOthersReadAndScan) {
         runs.emplace_back([&, run] {
             for (int i = 0; i < kArchivesPerRun; ++i) {
                 const std::string& path = paths[run * kArchivesPerRun + i];
+                // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 if (!index.AddArchive("P" + std::to_string(run), path) || !index.Save())
                     ++failures;
+#pragma GCC diagnostic pop
             }
         });
     }
@@ -79,8 +83,13 @@ TEST(ArchiveIndexThreads, RunsAddAndSaveWhileOthersReadAndScan) {
     EXPECT_EQ(failures, 0);
     // A scan may find a run's archive before the run adds it: still one entry, and unsaved.
     EXPECT_EQ(index.GetUnsavedArchives().size(), paths.size());
-    for (int run = 0; run < kRuns; ++run)
+    for (int run = 0; run < kRuns; ++run) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_EQ(index.GetProject("P" + std::to_string(run), false)->GetArchives().size(), size_t{kArchivesPerRun});
+#pragma GCC diagnostic pop
+    }
     const platform::Result<std::string> read = platform::ReadWholeFile(dir / "bk/BkFiles.lst");
     ASSERT_TRUE(read) << read.GetError().Text();
     const std::string& written = *read;
