@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -362,6 +364,37 @@ TEST_F(ChainFaultTest, AStopAtEachStepLeavesNothingHalfWritten) {
     }
     const std::string into = m.home.dir / "after/";
     const RestoreHome::Outcome outcome = m.Restore(m.chain[1], into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_EQ(ReadTree(into), m.trees[1]);
+}
+
+// A pause in the middle of a large file holds the restore there (the file not yet under its name)
+// until it is resumed; then it ends as if it had never paused.
+TEST_F(ChainFaultTest, APauseHoldsTheRestoreUntilItIsResumed) {
+    MakeChain(false);
+    const std::string into = m.home.dir / "paused/";
+    testsupport::RecordingView view;
+    CZkBkDiskReadThread* running = nullptr;
+    std::thread user;
+    std::atomic<bool> held{false};
+    std::atomic<bool> namedWhileHeld{true};
+    view.onStatus = [&](const std::string& text) {
+        if (text.find("'tree/sub/big.bin'") == std::string::npos || user.joinable())
+            return;
+        platform::ThreadHandle handle = running->Handle();
+        running->Suspend();
+        user = std::thread([&, handle]() mutable {
+            held = testsupport::WaitFor([&] { return handle.IsHeld(); });
+            namedWhileHeld = fs::exists(into + "sub/big.bin");
+            handle.Resume();
+        });
+    };
+    const RestoreHome::Outcome outcome =
+        m.Restore(m.chain[1], into, [&](CZkBkDiskReadThread& worker) { running = &worker; }, &view);
+    if (user.joinable())
+        user.join();
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(namedWhileHeld);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     EXPECT_EQ(ReadTree(into), m.trees[1]);
 }
