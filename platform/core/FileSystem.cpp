@@ -109,6 +109,16 @@ Status MakePrivateFolder(const std::string& path) {
     return (st.st_mode & 077) == 0 ? Status() : SetMode(path, 0700);
 }
 
+Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix) {
+    std::string path = parent;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += prefix + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr)
+        return Error::FromErrno("making a folder in", parent);
+    return path;
+}
+
 Status SetMode(const std::string& path, FileMode mode) {
     if (::chmod(path.c_str(), mode) != 0)
         return Error::FromErrno("changing the permissions of", path);

@@ -55,6 +55,9 @@ Status MakeFolders(const std::string& path, FileMode mode = 0777);
 // when it exists with access for others, is tightened to 0700. Folders above it that existed
 // are left as they are.
 Status MakePrivateFolder(const std::string& path);
+// Makes a new folder of mode 0700 in `parent` (which must exist) named `prefix` followed by six
+// characters that no folder there had, and returns its path: a place no one else has seen.
+Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix);
 Status SetMode(const std::string& path, FileMode mode);
 // Removes a file or a link (never what the link points to); a folder is refused (EISDIR).
 Status RemoveFile(const std::string& path);

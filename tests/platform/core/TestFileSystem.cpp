@@ -211,3 +211,19 @@ TEST(FileSystem, PathTextsAndSameFile) {
     EXPECT_EQ(RealPath(dir / "folderlink/").Value(), real + "/sub");
     EXPECT_EQ(RealPath(dir / "missing").GetError().Text(), "resolving " + (dir / "missing") + ": No such file or directory");
 }
+
+TEST(FileSystem, MakeUniqueFolderGivesEachCallANewPrivateFolder) {
+    testsupport::TempDir dir;
+    const Result<std::string> first = MakeUniqueFolder(dir.Path(), "view-");
+    const Result<std::string> second = MakeUniqueFolder(dir.Path() + "/", "view-");
+    ASSERT_TRUE(first) << first.GetError().Text();
+    ASSERT_TRUE(second) << second.GetError().Text();
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(fs::path(*first).parent_path(), fs::path(dir.Path()));
+    EXPECT_EQ(fs::path(*first).filename().string().rfind("view-", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(first->c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(MakeUniqueFolder(dir / "missing", "view-"));
+}

@@ -1,0 +1,50 @@
+#include "restore/dialogs/CZkBkPasswordDlg.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
+
+CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) {
+    setWindowTitle(retry ? QStringLiteral("Invalid password") : QStringLiteral("Ingresar Password"));
+    setWindowIcon(QApplication::windowIcon());
+    auto* label = new QLabel(QStringLiteral("Password:"), this);
+    m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMinimumWidth(260);
+    gui::SetControlId(m_password, 1356);
+    label->setBuddy(m_password);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    gui::SetControlId(ok, Ok);
+    connect(ok, &QPushButton::clicked, this, [this] { done(Ok); });
+    buttons->addWidget(ok);
+    // In the first question "Saltar" is not there and "Cancelar" takes its place.
+    if (retry) {
+        auto* skip = new QPushButton(QStringLiteral("Saltar"), this);
+        gui::SetControlId(skip, Skip);
+        connect(skip, &QPushButton::clicked, this, [this] { done(Skip); });
+        buttons->addWidget(skip);
+    }
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    gui::SetControlId(cancel, Cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { done(Cancel); });
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_password);
+    layout->addLayout(buttons);
+    m_password->setFocus();
+    gui::PlaceDialog(this, owner);
+}
+
+QString CZkBkPasswordDlg::Password() const { return m_password->text(); }

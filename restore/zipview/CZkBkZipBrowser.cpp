@@ -1,0 +1,67 @@
+#include "restore/zipview/CZkBkZipBrowser.h"
+
+#include <QAction>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "gui/widgets/ControlId.h"
+#include "restore/zipview/CZkBkZipInfoDialogs.h"
+#include "restore/zipview/ZipRecordModel.h"
+#include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+
+namespace {
+
+const restore::ZipWindow::Texts kBrowserTexts = {
+    "Explorador de ZIP", "Explorador de Archivo ZIP", "BkZipBrowser", "Progreso del Archivo ZIP", "Explorador de ZIP",
+    0x20000 + 345,
+};
+
+}  // namespace
+
+CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
+    : ZipWindow(restore::ZipWindowKind::Browser, kBrowserTexts, owner) {
+    m_record.archiveIndex = archiveIndex;
+}
+
+restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipJobPrompts& prompts) {
+    return restore::RunBrowserOpenJob(m_record, prompts);
+}
+
+std::unique_ptr<restore::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {
+    return std::make_unique<restore::ZipChainAccess>(m_record);
+}
+
+std::vector<uint32_t> CZkBkZipBrowser::AllRowsForExtract() const { return m_model->Order(); }
+
+void CZkBkZipBrowser::AddToolbarExtras(QToolBar* bar) {
+    auto* legend = new QAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Leyenda"), this);
+    gui::SetControlId(legend, restore::kCmdLegend);
+    legend->setStatusTip(QStringLiteral("Leyend"));
+    legend->setToolTip(QStringLiteral("Leyenda"));
+    connect(legend, &QAction::triggered, this, &CZkBkZipBrowser::OnLegend);
+    bar->addAction(legend);
+}
+
+void CZkBkZipBrowser::OnLegend() {
+    CZkBkZipLegendDlg dialog(this);
+    dialog.exec();
+}
+
+CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, CBkArchiveIndex* archiveIndex, QWidget* owner) {
+    auto* browser = new CZkBkZipBrowser(archiveIndex, owner);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    if (browser->isMinimized()) browser->showNormal();
+    browser->show();
+    browser->activateWindow();
+    if (pathOrMask.find('*') == std::string::npos) {
+        browser->OpenZip(pathOrMask);
+    } else {
+        const size_t slash = pathOrMask.find_last_of('/');
+        browser->Record().archiveFolder = slash == std::string::npos ? std::string() : pathOrMask.substr(0, slash + 1);
+        browser->Record().archiveName = pathOrMask.substr(slash == std::string::npos ? 0 : slash + 1);
+        QTimer::singleShot(0, browser, &CZkBkZipBrowser::OnFileOpen);
+    }
+    return browser;
+}

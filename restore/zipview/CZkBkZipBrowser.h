@@ -1,0 +1,29 @@
+#pragma once
+// The ZIP browser: a project's backup as the catalogue inside its archive lists it, each file read
+// from the archive of the backup chain that holds it. A top-level window that deletes itself when
+// closed.
+
+#include <string>
+
+#include "restore/zipview/ZipWindow.h"
+
+class CBkArchiveIndex;
+
+class CZkBkZipBrowser : public restore::ZipWindow {
+    Q_OBJECT
+public:
+    // `archiveIndex` (may be null) finds the chain's archives that are not beside the opened one.
+    CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner);
+
+    void OnLegend();
+
+protected:
+    restore::ZipJobResult RunOpenJob(restore::ZipJobPrompts& prompts) override;
+    std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;
+    std::vector<uint32_t> AllRowsForExtract() const override;
+    void AddToolbarExtras(QToolBar* bar) override;
+};
+
+// Shows a new browser over `owner`. A path without "*" is opened at once; a path with "*" is a
+// folder and a mask ("/backups/*.zip") for the open dialog, which is shown at once.
+CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, CBkArchiveIndex* archiveIndex, QWidget* owner);

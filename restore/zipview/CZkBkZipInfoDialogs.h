@@ -1,0 +1,35 @@
+#pragma once
+// The small information windows of the archive windows: the archive (342 viewer, 347 browser),
+// one file (341 viewer, 348 browser) and the browser's legend of archive pictures (350). Each is
+// complete after its constructor and shows what it was given when it was made.
+
+#include <QDialog>
+
+#include "restore/zipwork/CZkBkZipFileRecord.h"
+
+namespace restore {
+struct ZipWorkerRecord;
+}
+
+class CZkBkZipArchiveInfoDlg : public QDialog {
+    Q_OBJECT
+public:
+    CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& record, QWidget* owner);
+};
+
+class CZkBkZipFileInfoDlg : public QDialog {
+    Q_OBJECT
+public:
+    CZkBkZipFileInfoDlg(const restore::ZipWorkerRecord& record, const CZkBkZipFileRecord& row, QWidget* owner);
+};
+
+class CZkBkZipLegendDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CZkBkZipLegendDlg(QWidget* owner);
+};
+
+namespace restore {
+// The ratio bar's position: compressed * 100 / uncompressed, 100 for an empty file.
+int CompressRatio(uint64_t compressed, uint64_t uncompressed);
+}  // namespace restore

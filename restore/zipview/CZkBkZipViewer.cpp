@@ -1,0 +1,45 @@
+#include "restore/zipview/CZkBkZipViewer.h"
+
+#include <QTimer>
+
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipOpenJob.h"
+
+namespace {
+
+const restore::ZipWindow::Texts kViewerTexts = {
+    "Zip archive view", "Visor de Archivos Comprimidos", "BkZipViewer", "Progreso de la Compresión de Archivos",
+    "Zip archive view", 0x20000 + 334,
+};
+
+}  // namespace
+
+CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
+
+restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipJobPrompts& prompts) {
+    return restore::RunViewerOpenJob(m_record, prompts);
+}
+
+std::unique_ptr<restore::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {
+    return std::make_unique<restore::ZipOpenArchiveAccess>(m_record);
+}
+
+std::vector<uint32_t> CZkBkZipViewer::AllRowsForExtract() const {
+    std::vector<uint32_t> rows(m_record.rows.size());
+    for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    return rows;
+}
+
+CZkBkZipViewer* OpenZipViewer(const std::string& path, QWidget* owner) {
+    auto* viewer = new CZkBkZipViewer(owner);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    if (viewer->isMinimized()) viewer->showNormal();
+    viewer->show();
+    viewer->activateWindow();
+    if (!path.empty()) {
+        viewer->OpenZip(path);
+    } else {
+        QTimer::singleShot(0, viewer, &CZkBkZipViewer::OnFileOpen);
+    }
+    return viewer;
+}

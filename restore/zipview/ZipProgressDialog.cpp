@@ -1,0 +1,107 @@
+#include "restore/zipview/ZipProgressDialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
+#include "platform/core/Thread.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+namespace restore {
+
+ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job,
+                                     QWidget* owner)
+    : QDialog(owner), m_record(record), m_job(std::move(job)) {
+    setWindowTitle(caption);
+    setWindowIcon(QApplication::windowIcon());
+    m_title = new QLabel(this);
+    gui::SetControlId(m_title, 1336);
+    m_item = new QProgressBar(this);
+    m_item->setRange(0, 1000);
+    m_item->setTextVisible(false);
+    gui::SetControlId(m_item, 1005);
+    m_status = new QLabel(this);
+    m_status->setMinimumWidth(360);
+    m_status->hide();
+    gui::SetControlId(m_status, 1337);
+    m_overall = new QProgressBar(this);
+    m_overall->setRange(0, 1000);
+    m_overall->setTextVisible(false);
+    m_overall->hide();
+    gui::SetControlId(m_overall, 1006);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    gui::SetControlId(m_cancel, 2);
+    connect(m_cancel, &QPushButton::clicked, this, &ZipProgressDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_title);
+    layout->addWidget(m_item);
+    layout->addWidget(m_status);
+    layout->addWidget(m_overall);
+    layout->addLayout(buttons);
+    setMinimumWidth(400);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &ZipProgressDialog::Poll);
+    gui::PlaceDialog(this, owner);
+}
+
+ZipProgressDialog::~ZipProgressDialog() {
+    // The dialog only ends once the job has; a dialog never shown never started it.
+    if (m_thread) {
+        m_record.cancel = true;
+        m_thread->RequestCancel();
+        m_thread->Wait();
+    }
+}
+
+void ZipProgressDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_thread) return;
+    m_record.cancel = false;
+    m_thread = std::make_unique<platform::FunctionThread>(m_job);
+    if (!m_thread->Create()) {
+        m_thread.reset();
+        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+        return;
+    }
+    m_thread->Resume();
+    m_timer->start();
+}
+
+void ZipProgressDialog::reject() {
+    if (!m_thread) {
+        QDialog::reject();
+        return;
+    }
+    m_record.cancel = true;
+    m_thread->RequestCancel();
+    m_cancel->setEnabled(false);
+}
+
+void ZipProgressDialog::Poll() {
+    const ZipProgressBoard::State state = m_record.board.Read();
+    m_title->setText(QString::fromStdString(state.title));
+    m_status->setText(QString::fromStdString(state.status));
+    m_status->setVisible(state.showStatus);
+    m_overall->setVisible(state.showOverall);
+    m_item->setValue(state.item);
+    m_overall->setValue(state.overall);
+    if (!m_thread->IsFinished()) return;
+    m_timer->stop();
+    m_succeeded = m_thread->ExitCode() == 0;
+    m_thread.reset();
+    done(m_succeeded ? QDialog::Accepted : QDialog::Rejected);
+}
+
+}  // namespace restore

@@ -1,0 +1,100 @@
+#include "restore/zipview/ZipRecordModel.h"
+
+#include <QIcon>
+
+#include "common/TimeSizeSystem.h"
+#include "common/FormatText.h"
+#include "restore/zipview/ZipArchiveStateIcons.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+namespace restore {
+namespace {
+
+const char* const kTitles[] = {"Name", "Size", "Compress", "Modified", "Type", "CRC", "Path", "Attributes", "Archive"};
+const int kWidths[] = {155, 58, 58, 140, 150, 60, 160, 60, 180};
+
+}  // namespace
+
+ZipRecordModel::ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObject* parent)
+    : QAbstractTableModel(parent), m_record(record), m_browser(browser), m_types(RegisteredFileTypes::Get()) {
+    m_icons.SetImageList(&m_images);
+    m_icons.Create(false);
+}
+
+int ZipRecordModel::DefaultWidth(int column) { return kWidths[column]; }
+
+void ZipRecordModel::Reload() {
+    beginResetModel();
+    m_order.resize(m_record.rows.size());
+    for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+    endResetModel();
+}
+
+void ZipRecordModel::Sort(ZipSortState& state) {
+    emit layoutAboutToBeChanged();
+    state.Sort(m_record.rows, m_order);
+    emit layoutChanged();
+}
+
+int ZipRecordModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
+}
+
+int ZipRecordModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : (m_browser ? kBrowserColumns : kViewerColumns);
+}
+
+QString ZipRecordModel::CellText(const CZkBkZipFileRecord& row, int column) const {
+    switch (column) {
+    case 0: {
+        QString name = QString::fromUtf8(row.FileName().data(), static_cast<int>(row.FileName().size()));
+        if (!m_browser && row.IsEncrypted()) name += QLatin1Char('*');
+        return name;
+    }
+    case 1: return QString::fromStdString(GroupedCount(row.size));
+    case 2: return QString::fromStdString(GroupedCount(row.compressed));
+    case 3: {
+        const platform::Time time(row.modified);
+        return QString::fromStdString(common::FormatDateLocale(time) + " " + common::FormatTimeLocale(time));
+    }
+    case 4: return QString::fromStdString(TypeText(row.FileName(), m_types ? &m_types->Types : nullptr));
+    case 5: return QString::fromStdString(common::FormatText("%X", row.crc));
+    case 6: return QString::fromUtf8(row.Path().data(), static_cast<int>(row.Path().size()));
+    case 7: return QString::fromStdString(AttributeLetters(row.attributes));
+    case 8: return QString::fromStdString(GetArchiveName(m_record, row.archive));
+    default: return {};
+    }
+}
+
+QVariant ZipRecordModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(m_order.size())) return {};
+    const CZkBkZipFileRecord& row = m_record.rows[m_order[static_cast<size_t>(index.row())]];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: return CellText(row, column);
+    case Qt::TextAlignmentRole:
+        return column == 1 || column == 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::DecorationRole:
+        if (column == 0) {
+            const int image = row.IsHidden() ? 3 : m_icons.GetIconIndex(std::string(row.FileName()));
+            return m_images.GetIcon(image);
+        }
+        if (column == 8) return ArchiveStateIcon(row.where);
+        return {};
+    case Qt::ToolTipRole:
+        if (column == 8) return ArchiveStateText(row.where);
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ZipRecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kTitles[section]);
+    if (role == Qt::TextAlignmentRole && (section == 1 || section == 2))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+}  // namespace restore

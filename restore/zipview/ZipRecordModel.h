@@ -1,0 +1,55 @@
+#pragma once
+// The list of an archive window as a Qt model over the worker record's rows: no item per row, each
+// cell's text made when the list asks for it, a sort reordering only the display order. The
+// viewer shows eight columns, the browser a ninth, "Archive", with the state of the row's archive.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "gui/icons/CBkFileIcons.h"
+#include "gui/icons/CBkImageList.h"
+#include "projects/filetypes/RegisteredFileTypes.h"
+#include "restore/zipwork/ZipSort.h"
+
+namespace restore {
+
+struct ZipWorkerRecord;
+
+class ZipRecordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObject* parent);
+
+    // After the record's rows changed (an open or a close): archive order, all rows.
+    void Reload();
+    // Sorts the display order by the state.
+    void Sort(ZipSortState& state);
+    // The row number (into the record's rows) shown at a list row.
+    uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
+    const std::vector<uint32_t>& Order() const { return m_order; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The column titles and their first widths.
+    static constexpr int kViewerColumns = 8;
+    static constexpr int kBrowserColumns = 9;
+    static int DefaultWidth(int column);
+
+private:
+    QString CellText(const CZkBkZipFileRecord& row, int column) const;
+
+    const ZipWorkerRecord& m_record;
+    const bool m_browser;
+    std::vector<uint32_t> m_order;
+    std::shared_ptr<const RegisteredFileTypes::Snapshot> m_types;
+    mutable CBkImageList m_images{16};
+    mutable CBkFileIcons m_icons;
+};
+
+}  // namespace restore

@@ -1,0 +1,550 @@
+#include "restore/zipview/ZipWindow.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+
+#include "common/CIniFile.h"
+#include "common/FormatText.h"
+#include "common/SizeDateText.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/ShellWrappers.h"
+#include "gui/widgets/WindowLayout.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Places.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "restore/zipview/CZkBkZipExtractDlg.h"
+#include "restore/zipview/CZkBkZipInfoDialogs.h"
+#include "restore/zipview/OpenRefusal.h"
+#include "restore/zipview/ZipProgressDialog.h"
+#include "restore/zipview/ZipRecordModel.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipExtractJob.h"
+#include "restore/zipwork/ZipTestJob.h"
+#include "restore/zipwork/ZipViewJob.h"
+
+namespace restore {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kProgramTitle = "QuentoBackup";
+
+struct SortCommand {
+    int id;
+    const char* text;
+    ZipSortKey key;
+};
+const SortCommand kSortCommands[] = {
+    {32846, "por Nombre", ZipSortKey::Name},      {32845, "por Tipo", ZipSortKey::Type},
+    {32849, "por Ruta", ZipSortKey::Path},        {32844, "por Fecha", ZipSortKey::Date},
+    {32843, "por Tamaño", ZipSortKey::Size},      {32841, "por Tamaño Comprimido", ZipSortKey::Compressed},
+    {32850, "por CRC", ZipSortKey::Crc},          {32855, "por Atributo", ZipSortKey::Attributes},
+};
+
+ZipWindow::DesktopOpener& Opener() {
+    static ZipWindow::DesktopOpener opener;
+    return opener;
+}
+
+bool OpenOnDesktop(const std::string& file) { return Opener() ? Opener()(file) : gui::OpenWithDesktop(file); }
+
+}  // namespace
+
+void ZipWindow::SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(opener); }
+
+ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
+    : QMainWindow(owner, Qt::Window),
+      m_record(kind),
+      m_sort(kind == ZipWindowKind::Browser),
+      m_texts(texts),
+      m_prompts(this) {
+    setWindowTitle(QString::fromUtf8(texts.windowName));
+    setWindowIcon(QApplication::windowIcon());
+    setMinimumSize(350, 250);
+    m_record.tempFolder = platform::ProgramTempFolder();
+
+    m_model = new ZipRecordModel(m_record, kind == ZipWindowKind::Browser, this);
+    m_list = new QTableView(this);
+    gui::SetControlId(m_list, 1104);
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    m_list->horizontalHeader()->setSectionsMovable(true);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < m_model->columnCount(); ++c) m_list->setColumnWidth(c, ZipRecordModel::DefaultWidth(c));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(m_list);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &ZipWindow::OnHeaderClicked);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &ZipWindow::ShowContextMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZipWindow::UpdateSelection);
+    connect(m_list, &QAbstractItemView::doubleClicked, this, &ZipWindow::OnView);
+
+    m_selectionPane = new QLabel(this);
+    m_totalsPane = new QLabel(this);
+    gui::SetControlId(m_selectionPane, 119);
+    gui::SetControlId(m_totalsPane, 120);
+    statusBar()->addWidget(m_selectionPane, 1);
+    statusBar()->addWidget(m_totalsPane, 1);
+
+    BuildMenus();
+    BuildToolbar();
+    LoadLayout();
+    UpdateTotals();
+    UpdateSelection();
+}
+
+ZipWindow::~ZipWindow() { RemoveViewFolders(); }
+
+QAction* ZipWindow::AddAction(int id, const QString& text, const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    gui::SetControlId(action, id);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    m_actions[id] = action;
+    addAction(action);
+    return action;
+}
+
+QAction* ZipWindow::Action(int id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void ZipWindow::BuildMenus() {
+    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    connect(AddAction(kCmdOpenArchive, QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, this, &ZipWindow::OnFileOpen);
+    connect(AddAction(kCmdCloseArchive, QStringLiteral("&Cerrar")), &QAction::triggered, this, &ZipWindow::CloseZipFile);
+    connect(AddAction(kCmdExit, QStringLiteral("Salir"), QKeySequence(Qt::ALT | Qt::Key_F4)), &QAction::triggered, this,
+            &QWidget::close);
+    connect(AddAction(kCmdView, QStringLiteral("&Ver"), QKeySequence(Qt::ALT | Qt::Key_V)), &QAction::triggered, this,
+            &ZipWindow::OnView);
+    connect(AddAction(kCmdExtract, QStringLiteral("&Extraer"), QKeySequence(Qt::ALT | Qt::Key_E)), &QAction::triggered,
+            this, &ZipWindow::OnExtract);
+    connect(AddAction(kCmdArchiveInfo,
+                      browser ? QStringLiteral("Información de Archivo") : QStringLiteral("Información del Archivo"),
+                      QKeySequence(Qt::ALT | Qt::Key_I)),
+            &QAction::triggered, this, &ZipWindow::OnArchiveInfo);
+    connect(AddAction(kCmdSelectAll, QStringLiteral("Seleccionar Todo"), QKeySequence(Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, &ZipWindow::SelectAll);
+    connect(AddAction(kCmdInvertSelection, QStringLiteral("Invertir Selección")), &QAction::triggered, this,
+            &ZipWindow::InvertSelection);
+    connect(AddAction(kCmdTest, QStringLiteral("&Test"), QKeySequence(Qt::ALT | Qt::Key_T)), &QAction::triggered, this,
+            &ZipWindow::OnTest);
+    connect(AddAction(kCmdProperties, QStringLiteral("&Propiedades"), QKeySequence(Qt::ALT | Qt::Key_Return)),
+            &QAction::triggered, this, &ZipWindow::OnProperties);
+    QAction* help = AddAction(kCmdHelp, QStringLiteral("&Ayuda"), QKeySequence(Qt::Key_F1));
+    help->setEnabled(false);  // the program's help pages come with the help opener
+    connect(AddAction(kCmdOpenFile, QStringLiteral("&Abrir"), QKeySequence(Qt::ALT | Qt::Key_O)), &QAction::triggered,
+            this, &ZipWindow::OnOpenFile);
+    for (const SortCommand& command : kSortCommands) {
+        QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
+        action->setCheckable(true);
+        const ZipSortKey key = command.key;
+        connect(action, &QAction::triggered, this, [this, key] { SortBy(key); });
+        m_sortCommands[command.id] = key;
+    }
+    QAction* unsorted = AddAction(kCmdUnsorted, QStringLiteral("&Sin Clasificar"));
+    unsorted->setCheckable(true);
+    connect(unsorted, &QAction::triggered, this, &ZipWindow::SortUnsorted);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    file->addAction(Action(kCmdOpenArchive));
+    file->addAction(Action(kCmdCloseArchive));
+    file->addSeparator();
+    file->addAction(Action(kCmdExit));
+    QMenu* commands = menuBar()->addMenu(QStringLiteral("&Comandos"));
+    commands->addAction(Action(kCmdView));
+    commands->addAction(Action(kCmdExtract));
+    commands->addAction(Action(kCmdArchiveInfo));
+    commands->addSeparator();
+    commands->addAction(Action(kCmdSelectAll));
+    commands->addAction(Action(kCmdInvertSelection));
+    commands->addSeparator();
+    commands->addAction(Action(kCmdTest));
+    commands->addSeparator();
+    commands->addAction(Action(kCmdProperties));
+    menuBar()->addMenu(QStringLiteral("&Ayuda"))->addAction(Action(kCmdHelp));
+}
+
+void ZipWindow::BuildToolbar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setObjectName(QStringLiteral("ZipToolbar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(32, 32));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    const struct {
+        int id;
+        QStyle::StandardPixmap icon;
+        const char* viewerTip;
+        const char* browserTip;
+    } kButtons[] = {
+        {kCmdOpenArchive, QStyle::SP_DialogOpenButton, "Open archive\nOpen", "Abrir Archiv\nAbri"},
+        {0, {}, nullptr, nullptr},
+        {kCmdExtract, QStyle::SP_DialogSaveButton, "Extract files\nExtract", "Extraer Archi\nExtraer"},
+        {kCmdView, QStyle::SP_FileDialogContentsView, "View file\nView", "Ver Archi\nVer"},
+        {kCmdTest, QStyle::SP_DialogApplyButton, "Test archivo\nTest archivo", "Test Archivo\nTest Archivo"},
+        {0, {}, nullptr, nullptr},
+        {kCmdArchiveInfo, QStyle::SP_FileDialogInfoView, "Prop. de Archivo\nProp. de Archivo",
+         "Prop. de Archivo\nProp. de Archivo"},
+        {0, {}, nullptr, nullptr},
+        {kCmdLegend, QStyle::SP_MessageBoxInformation, nullptr, "Leyend\nLeyenda"},
+        {0, {}, nullptr, nullptr},
+        {kCmdHelp, QStyle::SP_DialogHelpButton, "Ayud\nAyuda", "Ayud\nAyuda"},
+    };
+    for (const auto& button : kButtons) {
+        if (button.id == kCmdLegend) {
+            if (browser) AddToolbarExtras(bar);
+            continue;
+        }
+        if (button.id == 0) {
+            if (!browser && bar->actions().size() > 0 && bar->actions().back()->isSeparator()) continue;
+            bar->addSeparator();
+            continue;
+        }
+        // A toolbar button of its own: the menu item keeps its text, the button its short tip.
+        const QString tipText = QString::fromUtf8(browser ? button.browserTip : button.viewerTip);
+        const QString status = tipText.section(QLatin1Char('\n'), 0, 0);
+        const QString tip = tipText.section(QLatin1Char('\n'), 1);
+        QAction* action = Action(button.id);
+        action->setIcon(style()->standardIcon(button.icon));
+        action->setStatusTip(status);
+        action->setToolTip(tip);
+        action->setIconText(tip);
+        bar->addAction(action);
+    }
+}
+
+void ZipWindow::LoadLayout() {
+    CIniFile* store = gui::GetAppSettings();
+    const std::string section = m_texts.section;
+    if (!gui::RestoreWindowPlacement(this, store, section, std::nullopt, QSize(900, 520))) resize(900, 520);
+    gui::LoadListColumns(m_list, store, section + "_LstFiles");
+    const std::string options = section + "_Options";
+    ZipExtractOptions& o = m_record.options;
+    o.path = platform::HomeFolder() + "/";
+    if (store) {
+        o.path = store->KeyExists(options, "ExtractPath") ? store->ReadEntry(options, "ExtractPath") : o.path;
+        o.mode = store->GetInt(options, "ExtractMode", 1);
+        o.overwrite = store->GetBool(options, "OverWrite", true);
+        o.extractNew = store->GetBool(options, "ExtractNew", false);
+        o.folders = store->GetBool(options, "ExtractFolders", true);
+    }
+}
+
+void ZipWindow::SaveLayout() {
+    CIniFile* store = gui::GetAppSettings();
+    if (!store || isMinimized()) return;
+    const std::string section = m_texts.section;
+    gui::SaveWindowPlacement(this, store, section);
+    gui::SaveListColumns(m_list, store, section + "_LstFiles");
+    const std::string options = section + "_Options";
+    const ZipExtractOptions& o = m_record.options;
+    store->WriteEntry(options, "ExtractPath", o.path);
+    store->SetInt(options, "ExtractMode", o.mode);
+    store->SetBool(options, "OverWrite", o.overwrite);
+    store->SetBool(options, "ExtractNew", o.extractNew);
+    store->SetBool(options, "ExtractFolders", o.folders);
+}
+
+void ZipWindow::closeEvent(QCloseEvent* event) {
+    SaveLayout();
+    CloseZipFile();
+    RemoveViewFolders();
+    event->accept();
+}
+
+void ZipWindow::RemoveViewFolders() {
+    // A folder that cannot be removed now stays for the temporary folder's emptying at start-up.
+    for (const std::string& folder : m_viewFolders) static_cast<void>(platform::RemoveTree(folder));
+    m_viewFolders.clear();
+}
+
+ZipJobResult ZipWindow::RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job) {
+    ZipJobResult result;
+    ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), m_record, [&] {
+        result = job(m_prompts);
+        return result.code;
+    }, this);
+    dialog.exec();
+    return result;
+}
+
+bool ZipWindow::OpenZip(const std::string& path) {
+    CloseZipFile();
+    const size_t slash = path.find_last_of('/');
+    m_record.archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    m_record.archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
+    setWindowTitle(QString::fromUtf8(m_texts.windowName) + QStringLiteral(" - ") + Q(m_record.archiveName));
+    // The open job tells when the folder is missing (the browser reads its file list through it).
+    static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
+    const ZipJobResult result = RunJob([this](ZipJobPrompts& prompts) { return RunOpenJob(prompts); });
+    if (result.code != kJobDone) {
+        CloseZipFile();
+        return false;
+    }
+    m_model->Reload();
+    if (m_record.kind == ZipWindowKind::Browser) {
+        m_sort.Reset();
+    } else if (m_sort.Key() != ZipSortKey::Unsorted || !m_sort.Ascending()) {
+        m_model->Sort(m_sort);
+    }
+    UpdateTotals();
+    UpdateSelection();
+    return true;
+}
+
+void ZipWindow::CloseZipFile() {
+    if (m_record.loaded) {
+        m_record.loaded = false;
+        try {
+            m_record.archive.ArchiveClose();
+        } catch (const platform::CZipException&) {
+        }
+    }
+    m_record.ClearPassword();
+    m_record.rows.clear();
+    m_record.rows.shrink_to_fit();
+    m_record.catalogue.reset();
+    m_record.group.reset();
+    m_record.totalSize = 0;
+    m_record.totalCompressed = 0;
+    m_model->Reload();
+    UpdateTotals();
+    UpdateSelection();
+    setWindowTitle(QString::fromUtf8(m_texts.windowName));
+}
+
+void ZipWindow::OnFileOpen() {
+    const QString start = Q(m_record.archiveFolder + m_record.archiveName);
+    const QString path = QFileDialog::getOpenFileName(this, QString(), start,
+                                                      QStringLiteral("Archive Files (%1)").arg(m_openFilter));
+    if (!path.isEmpty()) OpenZip(path.toStdString());
+}
+
+void ZipWindow::UpdateTotals() {
+    m_totalsPane->setText(Q(common::FormatText("Total: %i files, %s", static_cast<int>(m_record.rows.size()),
+                                               common::FormatSize(m_record.totalSize, "%M").c_str())));
+}
+
+void ZipWindow::UpdateSelection() {
+    uint64_t size = 0;
+    int count = 0;
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            size += m_record.rows[m_model->RowAt(row)].size;
+            ++count;
+        }
+    }
+    m_selectionPane->setText(
+        Q(common::FormatText("Selected: %i files, %s", count, common::FormatSize(size, "%M").c_str())));
+}
+
+QString ZipWindow::StatusText(int pane) const { return (pane == 0 ? m_selectionPane : m_totalsPane)->text(); }
+
+std::vector<uint32_t> ZipWindow::SelectedRows() const {
+    std::vector<int> listRows;
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) listRows.push_back(row);
+    std::sort(listRows.begin(), listRows.end());
+    std::vector<uint32_t> rows;
+    rows.reserve(listRows.size());
+    for (const int row : listRows) rows.push_back(m_model->RowAt(row));
+    return rows;
+}
+
+void ZipWindow::SelectAll() { m_list->selectAll(); }
+
+void ZipWindow::InvertSelection() {
+    if (m_model->rowCount() == 0) return;
+    const QItemSelection all(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+    m_list->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void ZipWindow::SortBy(ZipSortKey key) {
+    m_sort.Choose(key);
+    m_model->Sort(m_sort);
+}
+
+void ZipWindow::SortUnsorted() {
+    m_sort.ChooseUnsorted();
+    m_model->Sort(m_sort);
+}
+
+void ZipWindow::OnHeaderClicked(int column) {
+    bool known = false;
+    const ZipSortKey key = ColumnSortKey(column, known);
+    if (known) {
+        SortBy(key);
+    } else {
+        m_model->Sort(m_sort);
+    }
+}
+
+QMenu* ZipWindow::BuildContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setTitle(m_record.kind == ZipWindowKind::Browser ? QStringLiteral("Archivo ZIP FILES BRW")
+                                                           : QStringLiteral("Archivo ZIP FILES"));
+    const bool empty = m_model->rowCount() == 0;
+    for (const int id : {kCmdOpenFile, kCmdProperties, kCmdView, kCmdExtract}) Action(id)->setEnabled(!empty);
+    menu->addAction(Action(kCmdOpenFile));
+    menu->addSeparator();
+    menu->addAction(Action(kCmdView));
+    menu->addAction(Action(kCmdExtract));
+    menu->addAction(Action(kCmdArchiveInfo));
+    menu->addSeparator();
+    menu->addAction(Action(kCmdSelectAll));
+    menu->addAction(Action(kCmdInvertSelection));
+    menu->addSeparator();
+    QMenu* sort = menu->addMenu(QStringLiteral("Organizar Archivos"));
+    for (const SortCommand& command : kSortCommands) {
+        QAction* action = Action(command.id);
+        action->setChecked(m_sort.Key() == command.key);
+        sort->addAction(action);
+    }
+    sort->addSeparator();
+    Action(kCmdUnsorted)->setChecked(m_sort.Key() == ZipSortKey::Unsorted);
+    sort->addAction(Action(kCmdUnsorted));
+    menu->addSeparator();
+    menu->addAction(Action(kCmdProperties));
+    connect(menu, &QObject::destroyed, this, [this] {
+        for (const int id : {kCmdOpenFile, kCmdProperties, kCmdView, kCmdExtract}) Action(id)->setEnabled(true);
+    });
+    return menu;
+}
+
+void ZipWindow::ShowContextMenu(const QPoint& position) {
+    QMenu* menu = BuildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void ZipWindow::OnExtract() {
+    if (!m_record.loaded) return;
+    const std::vector<uint32_t> selected = SelectedRows();
+    CZkBkZipExtractDlg dialog(m_record.options, m_record.kind == ZipWindowKind::Browser, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_record.options = dialog.Options();
+    if (m_record.options.mode == 1 && selected.empty()) {
+        gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), QStringLiteral("No files selected!"),
+                           QMessageBox::Ok, this);
+        return;
+    }
+    const std::string& target = m_record.options.path;
+    if (!platform::IsFolder(target)) {
+        std::string shown = target;
+        gui::CompactPathText(this, shown, 300, 300, 50);
+        if (gui::AskMessageBox(QMessageBox::Question, QStringLiteral("Confirmation"),
+                               Q(common::FormatText("Target folder [%s]\nis not exists. Create it?", shown.c_str())),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
+            return;
+        if (!platform::MakeFolders(target)) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskWrite Error"),
+                               Q(common::FormatText("Can't create target folder!\n[%s]", shown.c_str())),
+                               QMessageBox::Ok, this);
+            return;
+        }
+    }
+    const std::vector<uint32_t> order =
+        m_record.options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
+    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
+        return RunExtractJob(m_record, prompts, *access, order);
+    });
+    if (result.code == kJobDone)
+        gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle),
+                           Q(common::FormatText("%u files was extracted.", result.extracted)), QMessageBox::Ok, this);
+}
+
+std::string ZipWindow::ExtractForView() {
+    if (!m_record.loaded) return {};
+    const std::vector<uint32_t> selected = SelectedRows();
+    if (selected.empty()) return {};
+    // The view job tells when no folder can be made in it.
+    static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
+    std::string folder;
+    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
+        return RunViewJob(m_record, prompts, *access, selected.front(), folder);
+    });
+    if (!folder.empty()) m_viewFolders.push_back(folder);
+    return result.code == kJobDone ? result.viewedFile : std::string();
+}
+
+void ZipWindow::OnView() {
+    const std::string file = ExtractForView();
+    if (file.empty()) return;
+    const std::string text = AsTextFile(file);
+    if (text.empty() || !OpenOnDesktop(text))
+        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kViewerCaption),
+                           Q(common::FormatText("Can't view file [%s].\nUnknown error...", file.c_str())),
+                           QMessageBox::Ok, this);
+}
+
+void ZipWindow::OnOpenFile() {
+    const std::string file = ExtractForView();
+    if (file.empty()) return;
+    const std::string name = file.substr(file.find_last_of('/') + 1);
+    if (WouldRunWhenOpened(file)) {
+        gui::AskMessageBox(QMessageBox::Warning, QString::fromUtf8(kViewerCaption),
+                           Q(common::FormatText("Can't open file [%s].\nIt is a program, a script or a launcher and "
+                                                "is not started from an archive; extract it to use it.",
+                                                name.c_str())),
+                           QMessageBox::Ok, this);
+        return;
+    }
+    if (!OpenOnDesktop(file))
+        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kViewerCaption),
+                           Q(common::FormatText("Can't open file [%s].\nNo associated program.", name.c_str())),
+                           QMessageBox::Ok, this);
+}
+
+void ZipWindow::OnTest() {
+    if (!m_record.loaded) return;
+    const std::vector<uint32_t> order = m_model->Order();
+    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
+        return RunTestJob(m_record, prompts, *access, order);
+    });
+    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    const std::string text = TestEndText(result, order.size(), browser);
+    if (text.empty()) return;
+    const bool passed = result.code == kJobDone && result.allPassed && result.rowsDone == order.size();
+    gui::AskMessageBox(passed ? QMessageBox::Information : QMessageBox::Critical, QString::fromUtf8(m_texts.testCaption),
+                       Q(text), QMessageBox::Ok, this);
+}
+
+void ZipWindow::OnArchiveInfo() {
+    CZkBkZipArchiveInfoDlg dialog(m_record, this);
+    dialog.exec();
+}
+
+void ZipWindow::OnProperties() {
+    const std::vector<uint32_t> selected = SelectedRows();
+    if (selected.empty()) return;
+    CZkBkZipFileInfoDlg dialog(m_record, m_record.rows[selected.front()], this);
+    dialog.exec();
+}
+
+}  // namespace restore

@@ -1,0 +1,144 @@
+#pragma once
+// What the ZIP viewer and the ZIP browser share: a resizable window with the archive's rows in a
+// list (a model over the worker record's rows), a menu, a toolbar, a context menu and two status
+// panes, and the commands that run the jobs (open, extract, view, open with the desktop, test)
+// under the progress window. The two windows differ in their texts, their open job and where an
+// entry is read (CZkBkZipViewer.h, CZkBkZipBrowser.h).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "restore/zipview/QtZipPrompts.h"
+#include "restore/zipwork/ZipJob.h"
+#include "restore/zipwork/ZipSort.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTableView;
+class QToolBar;
+
+namespace restore {
+
+class ZipEntryAccess;
+class ZipRecordModel;
+
+// Command ids of the archive windows' menus, toolbars and keys.
+enum ZipCommand : int {
+    kCmdOpenArchive = 57601,
+    kCmdCloseArchive = 57602,
+    kCmdExit = 32830,
+    kCmdView = 32831,
+    kCmdExtract = 32832,
+    kCmdArchiveInfo = 32833,
+    kCmdTest = 32834,
+    kCmdSelectAll = 32853,
+    kCmdInvertSelection = 32854,
+    kCmdProperties = 32852,
+    kCmdHelp = 32784,
+    kCmdOpenFile = 32848,
+    kCmdUnsorted = 32842,
+    kCmdLegend = 32860,
+};
+
+class ZipWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    ~ZipWindow() override;
+
+    // Opens an archive, closing the one loaded first. False when it could not be opened (the
+    // person was told why); nothing is loaded then.
+    bool OpenZip(const std::string& path);
+    void CloseZipFile();
+
+    // The commands, as the menus, the toolbar and the keys run them.
+    void OnFileOpen();
+    void OnExtract();
+    void OnView();
+    void OnOpenFile();
+    void OnTest();
+    void OnArchiveInfo();
+    void OnProperties();
+    void SelectAll();
+    void InvertSelection();
+    void SortBy(ZipSortKey key);
+    void SortUnsorted();
+
+    QTableView* List() const { return m_list; }
+    ZipRecordModel* Model() const { return m_model; }
+    ZipWorkerRecord& Record() { return m_record; }
+    QAction* Action(int id) const;
+    QString StatusText(int pane) const;  // 0 the selection, 1 the totals
+    const ZipSortState& Sort() const { return m_sort; }
+    // The private folders "Ver" and "Abrir" made; removed when the window closes.
+    const std::vector<std::string>& ViewFolders() const { return m_viewFolders; }
+    // Builds the context menu as a right click shows it (for tests and the screenshots).
+    QMenu* BuildContextMenu();
+
+    // What hands a file to the desktop ("Ver", "Abrir"); the desktop's default program by default.
+    // Tests put a recorder in its place; null restores the default.
+    using DesktopOpener = std::function<bool(const std::string& file)>;
+    static void SetDesktopOpener(DesktopOpener opener);
+
+    struct Texts {
+        const char* windowName;   // the title without an archive
+        const char* caption;      // the window's caption (template)
+        const char* section;      // layout store section prefix ("BkZipViewer")
+        const char* progressCaption;
+        const char* testCaption;
+        int helpContext;
+    };
+
+protected:
+    ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner);
+
+    // The open job of the window, run on the job's thread.
+    virtual ZipJobResult RunOpenJob(ZipJobPrompts& prompts) = 0;
+    // Where the jobs read the rows' entries.
+    virtual std::unique_ptr<ZipEntryAccess> MakeAccess() = 0;
+    // The browser's legend button.
+    virtual void AddToolbarExtras(QToolBar*) {}
+    // Rows in the order "Todos los Archivos" extracts them: the viewer's archive order, the
+    // browser's display order.
+    virtual std::vector<uint32_t> AllRowsForExtract() const = 0;
+
+    void closeEvent(QCloseEvent* event) override;
+
+    ZipWorkerRecord m_record;
+    ZipRecordModel* m_model = nullptr;
+    QTableView* m_list = nullptr;
+    ZipSortState m_sort;
+    QString m_openFilter = QStringLiteral("*.zip");
+
+private:
+    QAction* AddAction(int id, const QString& text, const QKeySequence& keys = {});
+    void BuildMenus();
+    void BuildToolbar();
+    void LoadLayout();
+    void SaveLayout();
+    void UpdateTotals();
+    void UpdateSelection();
+    void OnHeaderClicked(int column);
+    void ShowContextMenu(const QPoint& position);
+    std::vector<uint32_t> SelectedRows() const;  // display order
+    ZipJobResult RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job);
+    // Extracts the first selected row into a private folder; "" when nothing was extracted.
+    std::string ExtractForView();
+    void RemoveViewFolders();
+
+    const Texts m_texts;
+    QtZipPrompts m_prompts;
+    std::map<int, QAction*> m_actions;
+    std::map<int, ZipSortKey> m_sortCommands;
+    QLabel* m_selectionPane = nullptr;
+    QLabel* m_totalsPane = nullptr;
+    std::vector<std::string> m_viewFolders;
+};
+
+}  // namespace restore

@@ -1,0 +1,108 @@
+#include "restore/zipwork/ZipExtractJob.h"
+
+#include "common/FormatText.h"
+#include "platform/core/FileSystem.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipJobCallbacks.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+namespace restore {
+namespace {
+
+// The overwrite rules of one job: the answer given with "Aplicar a Todos" lasts for the job.
+class OverwriteDecision {
+public:
+    OverwriteDecision(const ZipExtractOptions& options, ZipJobPrompts& prompts) : m_options(options), m_prompts(prompts) {}
+
+    // True when the row is to be written over whatever is at `target`.
+    bool ShouldExtract(const std::string& target, int64_t archivedTime) {
+        const platform::Result<platform::PathInfo> existing = platform::QueryPath(target, platform::Links::NoFollow);
+        if (!existing) return true;
+        if (m_options.extractNew && archivedTime <= existing->mtimeSeconds) return false;
+        if (m_options.overwrite) return true;
+        if (m_applyToAll) return m_yes;
+        const ZipJobPrompts::Overwrite answer = m_prompts.AskOverwrite(target);
+        if (answer.answer == ZipAnswer::Cancel) throw ZipJobCancelled{};
+        m_applyToAll = answer.applyToAll;
+        m_yes = answer.answer == ZipAnswer::Yes;
+        return m_yes;
+    }
+
+private:
+    const ZipExtractOptions& m_options;
+    ZipJobPrompts& m_prompts;
+    bool m_applyToAll = false;
+    bool m_yes = true;
+};
+
+const char* CaptionOf(const ZipWorkerRecord& record) {
+    return record.kind == ZipWindowKind::Browser ? kBrowserCaption : kViewerCaption;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("/\\", start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+                           const std::vector<uint32_t>& order) {
+    ZipJobCallback progress(record);
+    ZipJobVolumeCallback volumes(prompts);
+    const ZipCallbacksInstalled installed(record, &progress, &volumes);
+    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult& done) {
+        record.board.Reset("Extract files", true);
+        record.board.SetStatus("Extract files from archive");
+
+        bool encryptedAhead = record.kind == ZipWindowKind::Browser && record.passwordExpected;
+        for (size_t i = 0; i < order.size() && !encryptedAhead; ++i) encryptedAhead = record.rows[order[i]].IsEncrypted();
+        if (record.password.empty() && encryptedAhead) AskFirstPassword(record, prompts);
+
+        OverwriteDecision overwrite(record.options, prompts);
+        ZipThrottle shown(record.kind == ZipWindowKind::Browser ? 100 : 250);
+        const size_t steps = order.size();
+        for (size_t i = 0; i < steps; ++i) {
+            ThrowIfCancelled(record);
+            const CZkBkZipFileRecord& row = record.rows[order[i]];
+            progress.SetBand(static_cast<int>(i * 1000 / steps), static_cast<int>((i + 1) * 1000 / steps));
+            if (shown.Due()) record.board.SetItem(static_cast<int>(i * 1000 / steps));
+            if (!access.PrepareOrAsk(row, prompts)) continue;
+
+            bool written = false;
+            std::string reason;
+            if (IsSafeEntryName(row.name)) {
+                const std::string target =
+                    record.options.path + (record.options.folders ? row.name : std::string(row.FileName()));
+                if (!overwrite.ShouldExtract(target, row.modified)) continue;
+                written = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
+                    const int64_t index = access.FindEntry(row);
+                    if (index < 0 || !record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), record.options.path,
+                                                                         record.options.folders))
+                        throw platform::CZipException(platform::CZipException::generic, row.name);
+                }, reason, record.kind == ZipWindowKind::Browser);
+            }
+            if (written) {
+                ++done.extracted;
+                continue;
+            }
+            const std::string text = common::FormatText("Can't extract file \n[%s]\nContinue?", row.name.c_str());
+            if (prompts.AskYesNoCancel(CaptionOf(record), text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+        }
+        record.board.SetOverall(1000);
+        record.board.SetStatus("Files extracted");
+    });
+    access.Finish();
+    return result;
+}
+
+}  // namespace restore

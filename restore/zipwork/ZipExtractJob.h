@@ -1,0 +1,24 @@
+#pragma once
+// "Extraer": the rows of an archive window onto disk below the target folder, with the overwrite
+// rules of the extract options, the password questions, and one question for each file that
+// could not be written. Runs on the job's thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "restore/zipwork/ZipJob.h"
+
+namespace restore {
+
+class ZipEntryAccess;
+
+// Extracts the rows `order` names (indexes into the record's rows, in the order to take them).
+// `result.extracted` counts the files written.
+ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+                           const std::vector<uint32_t>& order);
+
+// True when a name stays below the folder it is extracted into: not absolute, no drive, no ".."
+// part, with '/' or '\' between the parts (the archive layer reads both).
+bool IsSafeEntryName(std::string_view name);
+
+}  // namespace restore

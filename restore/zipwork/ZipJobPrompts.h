@@ -1,0 +1,42 @@
+#pragma once
+// The questions the jobs of the archive windows ask while they run. The windows answer them with
+// their dialogs (the password dialog, the overwrite question, message boxes) on the window's
+// thread; the tests answer from a script. Called on the job's thread; each call waits for its
+// answer.
+
+#include <cstdint>
+#include <string>
+
+namespace restore {
+
+enum class ZipAnswer { Ok, Yes, No, Skip, Cancel };
+
+class ZipJobPrompts {
+public:
+    virtual ~ZipJobPrompts() = default;
+
+    struct Password {
+        ZipAnswer answer = ZipAnswer::Cancel;  // Ok with the password, Skip (retry only), Cancel
+        std::string password;
+    };
+    // The password dialog: first ask (OK, Cancel) or, with `retry`, after a wrong one (OK,
+    // "Saltar", Cancel).
+    virtual Password AskPassword(bool retry) = 0;
+
+    struct Overwrite {
+        ZipAnswer answer = ZipAnswer::Cancel;  // Yes, No or Cancel
+        bool applyToAll = false;
+    };
+    // "File [path] already exists. Overwrite it?" with "Aplicar a Todos".
+    virtual Overwrite AskOverwrite(const std::string& targetPath) = 0;
+
+    // A question with Yes, No and Cancel and the error icon.
+    virtual ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) = 0;
+    // A message with the error icon.
+    virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+    // Volume `volume` (1-based) of a split or spanned archive is not at hand: the person brings it
+    // (another disk in the drive, the file put back) and answers true, or gives up.
+    virtual bool AskVolume(uint32_t volume) = 0;
+};
+
+}  // namespace restore

@@ -1,0 +1,55 @@
+#include "restore/zipwork/ZipViewJob.h"
+
+#include "common/FormatText.h"
+#include "platform/core/FileSystem.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipExtractJob.h"
+#include "restore/zipwork/ZipJobCallbacks.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+namespace restore {
+
+ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access, uint32_t rowNumber,
+                        std::string& folder) {
+    ZipJobCallback progress(record);
+    ZipJobVolumeCallback volumes(prompts);
+    const ZipCallbacksInstalled installed(record, &progress, &volumes);
+    folder.clear();
+    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult& done) {
+        record.board.Reset("Wait for closing external view", false);
+        if (rowNumber >= record.rows.size()) throw ZipJobFailure{kJobNotFound, "Empty file reference"};
+        const CZkBkZipFileRecord& row = record.rows[rowNumber];
+        if (!access.Prepare(row))
+            throw ZipJobFailure{kJobNotFound, common::FormatText("Can't open archive [%s]", access.ArchivePath().c_str())};
+        if (record.kind == ZipWindowKind::Viewer && row.IsEncrypted() && record.password.empty())
+            AskFirstPassword(record, prompts);
+        const std::string shownName = row.name;
+        if (!IsSafeEntryName(row.name) || row.FileName().empty())
+            throw ZipJobFailure{kJobError, common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str())};
+
+        const platform::Result<std::string> made = platform::MakeUniqueFolder(record.tempFolder, "view-");
+        if (!made)
+            throw ZipJobFailure{kJobError, common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str())};
+        folder = *made;
+
+        std::string reason;
+        const bool extracted = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
+            const int64_t index = access.FindEntry(row);
+            if (index < 0 || !record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), folder, false))
+                throw platform::CZipException(platform::CZipException::generic, row.name);
+        }, reason, record.kind == ZipWindowKind::Browser);
+        if (!extracted) {
+            // Nothing was extracted now, so there is nothing to open, whatever the answer.
+            const std::string text = common::FormatText("Can't extract file \n[%s]\nContinue?", shownName.c_str());
+            if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+            return;
+        }
+        const std::string file = folder + "/" + std::string(row.FileName());
+        const platform::Result<platform::PathInfo> info = platform::QueryPath(file, platform::Links::NoFollow);
+        if (info && info->kind == platform::PathInfo::Kind::File) done.viewedFile = file;
+    });
+    access.Finish();
+    return result;
+}
+
+}  // namespace restore

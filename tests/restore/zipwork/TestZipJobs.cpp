@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipExtractJob.h"
+#include "restore/zipwork/ZipTestJob.h"
+#include "restore/zipwork/ZipViewJob.h"
+#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace restore;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<Entry> kSample = {
+    {"docs/", "", true},
+    {"docs/a.txt", "alpha alpha alpha"},
+    {"docs/sub/b.txt", "beta"},
+    {"c.bin", std::string(70000, 'c')},
+};
+
+// Overwrites the first occurrence of `from` in the file with `to` (same length).
+void PatchBytes(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = testsupport::ReadWholeFile(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, to.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ZipJobsTest : public ::testing::Test {
+protected:
+    void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, dir / "temp", prompts), kJobDone); }
+    ZipJobResult Extract(const std::vector<uint32_t>& order) {
+        ZipOpenArchiveAccess access(record);
+        return RunExtractJob(record, prompts, access, order);
+    }
+
+    testsupport::TempDir dir;
+    ZipWorkerRecord record{ZipWindowKind::Viewer};
+    ScriptedPrompts prompts;
+
+    void SetUp() override {
+        fs::create_directories(dir / "temp");
+        record.options.path = dir / "out/";
+        fs::create_directories(record.options.path);
+    }
+};
+
+}  // namespace
+
+TEST_F(ZipJobsTest, OpenListsEveryEntryWithItsFieldsAndTotals) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    ASSERT_EQ(record.rows.size(), 4u);
+    EXPECT_TRUE(record.loaded);
+    EXPECT_EQ(record.rows[0].name, "docs/");
+    EXPECT_EQ(record.rows[1].Path(), "docs/");
+    EXPECT_EQ(record.rows[1].FileName(), "a.txt");
+    EXPECT_EQ(record.rows[2].Path(), "docs/sub/");
+    EXPECT_EQ(record.rows[3].size, 70000u);
+    EXPECT_LT(record.rows[3].compressed, 70000u);
+    EXPECT_EQ(record.rows[3].index, 3u);
+    EXPECT_NE(record.rows[1].crc, 0u);
+    EXPECT_EQ(record.totalSize, 17u + 4u + 70000u);
+    EXPECT_FALSE(record.passwordExpected);
+}
+
+TEST_F(ZipJobsTest, OpenFailuresSayWhatWasWrongAndLeaveNothingLoaded) {
+    fs::create_directories(dir / "temp");
+    std::ofstream(dir / "junk.zip") << "this is no archive at all, not even close";
+    struct Case {
+        std::string file;
+        std::string text;
+    } cases[] = {
+        {"missing.zip", "Archive load - file not found [missing.zip]"},
+        {"junk.zip", "Archive open - bad file format [junk.zip]"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompts answers;
+        ZipWorkerRecord fresh(ZipWindowKind::Viewer);
+        EXPECT_EQ(OpenInViewer(fresh, dir / c.file, dir / "temp", answers), kJobNotFound) << c.file;
+        ASSERT_EQ(answers.errors.size(), 1u) << c.file;
+        EXPECT_EQ(answers.errors[0], c.text);
+        EXPECT_FALSE(fresh.loaded);
+        EXPECT_TRUE(fresh.rows.empty());
+    }
+}
+
+TEST_F(ZipJobsTest, ExtractOptionsDecideWhereFilesGoAndWhichAreWritten) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+
+    ZipJobResult all = Extract(AllRows(record));
+    EXPECT_EQ(all.code, kJobDone);
+    EXPECT_EQ(all.extracted, 4u);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/sub/b.txt"), "beta");
+
+    record.options.path = dir / "flat/";
+    fs::create_directories(record.options.path);
+    record.options.folders = false;
+    const ZipJobResult flat = Extract(RowsNamed(record, {"docs/sub/b.txt"}));
+    EXPECT_EQ(flat.extracted, 1u);
+    EXPECT_TRUE(fs::exists(dir / "flat/b.txt"));
+    EXPECT_FALSE(fs::exists(dir / "flat/docs"));
+}
+
+TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    const std::vector<uint32_t> files = RowsNamed(record, {"docs/a.txt", "docs/sub/b.txt", "c.bin"});
+    dir.WriteFile("out/docs/a.txt", "mine a");
+    dir.WriteFile("out/docs/sub/b.txt", "mine b");
+    dir.WriteFile("out/c.bin", "mine c");
+
+    record.options.overwrite = false;
+    prompts.overwrites = {{ZipAnswer::No, false}, {ZipAnswer::No, true}};
+    ZipJobResult result = Extract(files);
+    EXPECT_EQ(result.code, kJobDone);
+    EXPECT_EQ(result.extracted, 0u);
+    EXPECT_EQ(prompts.overwritePaths.size(), 2u) << "the third file follows the answer given for all";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/c.bin"), "mine c");
+
+    prompts = ScriptedPrompts();
+    prompts.overwrites = {{ZipAnswer::Cancel, false}};
+    EXPECT_EQ(Extract(files).code, kJobCancelled);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/a.txt"), "mine a");
+
+    // Files on disk newer than the archived ones stay, even with overwriting on.
+    record.options.overwrite = true;
+    record.options.extractNew = true;
+    prompts = ScriptedPrompts();
+    result = Extract(files);
+    EXPECT_EQ(result.extracted, 0u);
+    EXPECT_TRUE(prompts.overwritePaths.empty());
+    fs::last_write_time(dir / "out/c.bin", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    result = Extract(files);
+    EXPECT_EQ(result.extracted, 1u) << "an older file on disk is replaced";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/c.bin"), std::string(70000, 'c'));
+}
+
+TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "archived version!"}, {"b.txt", "other"}}, dir / "src", "",
+                    platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    PatchBytes(dir / "a.zip", "archived version!", "ARCHIVED VERSION!");
+    Open(dir / "a.zip");
+    dir.WriteFile("out/a.txt", "the user's own file");
+    record.options.overwrite = true;
+
+    prompts.questions = {ZipAnswer::Yes};
+    const ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.code, kJobDone);
+    EXPECT_EQ(result.extracted, 1u);
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_EQ(prompts.questionTexts[0], "Can't extract file \n[a.txt]\nContinue?");
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/a.txt"), "the user's own file");
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
+}
+
+TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "secret text"}, {"b.txt", "more secret"}}, dir / "src", "right",
+                    platform::ArchiveEncryption::aes256);
+    Open(dir / "a.zip");
+    EXPECT_TRUE(record.passwordExpected);
+    EXPECT_TRUE(record.rows[0].IsEncrypted());
+
+    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Ok, "right"}};
+    ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.extracted, 2u);
+    EXPECT_EQ(prompts.passwordRetries, (std::vector<bool>{false, true}));
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "more secret");
+    EXPECT_EQ(record.password, "right") << "kept for the next job";
+
+    record.ClearPassword();
+    prompts = ScriptedPrompts();
+    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Cancel, ""}};
+    prompts.questions = {ZipAnswer::Yes};
+    record.options.path = dir / "again/";
+    fs::create_directories(record.options.path);
+    result = Extract(AllRows(record));
+    EXPECT_EQ(result.code, kJobCancelled);
+    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Can't extract file \n[a.txt]\nContinue?"}));
+    EXPECT_FALSE(fs::exists(dir / "again/a.txt"));
+}
+
+TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "good data here"}, {"b.txt", "damaged data!!"}, {"c.txt", "fine"}},
+                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    Open(dir / "a.zip");
+    ZipOpenArchiveAccess access(record);
+    ZipJobResult clean = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(clean.code, kJobDone);
+    EXPECT_TRUE(clean.allPassed);
+    EXPECT_EQ(TestEndText(clean, 3, false), "Archive tested - OK");
+
+    record.archive.ArchiveClose();
+    PatchBytes(dir / "a.zip", "damaged data!!", "DAMAGED DATA!!");
+    Open(dir / "a.zip");
+    prompts.questions = {ZipAnswer::Yes};
+    const ZipJobResult damaged = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(damaged.code, kJobDone);
+    EXPECT_FALSE(damaged.allPassed);
+    EXPECT_EQ(damaged.rowsDone, 3u);
+    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Bad CRC in file \n[b.txt]\nContinue?"}));
+    EXPECT_EQ(TestEndText(damaged, 3, false), "Archive tested - Errors");
+
+    prompts = ScriptedPrompts();
+    prompts.questions = {ZipAnswer::No};
+    const ZipJobResult stopped = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(stopped.code, kJobCancelled);
+    EXPECT_EQ(TestEndText(stopped, 3, true), "");
+
+    // A test that an error ended before every row was tested never reads as passed.
+    struct Case {
+        ZipJobResult result;
+        std::string text;
+    } cases[] = {
+        {{kJobNotFound, "Root folder not found", 0, true, 1, {}}, "Archive test not finished: 1 of 3 files tested"},
+        {{kJobFailed, {}, 0, false, 2, {}}, "Archive test not finished: 2 of 3 files tested, with errors"},
+        {{kJobDone, {}, 0, true, 3, {}}, "Test de Archivo- OK"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TestEndText(c.result, 3, true), c.text);
+}
+
+TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
+    WriteOurArchive(dir / "a.zip", {{"docs/a.txt", "first"}, {"b.txt", "second"}}, dir / "src");
+    Open(dir / "a.zip");
+    record.tempFolder = dir / "temp";
+    ZipOpenArchiveAccess access(record);
+    std::string first;
+    std::string second;
+    const ZipJobResult one = RunViewJob(record, prompts, access, 0, first);
+    const ZipJobResult two = RunViewJob(record, prompts, access, 0, second);
+    ASSERT_EQ(one.code, kJobDone);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(one.viewedFile, first + "/a.txt");
+    EXPECT_EQ(testsupport::ReadWholeFile(one.viewedFile), "first");
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(second), fs::directory_iterator()), 1);
+}
+
+TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "will be damaged"}}, dir / "src", "", platform::ArchiveEncryption::none,
+                    platform::ArchiveCompression::store);
+    PatchBytes(dir / "a.zip", "will be damaged", "WILL BE DAMAGED");
+    Open(dir / "a.zip");
+    record.tempFolder = dir / "temp";
+    ZipOpenArchiveAccess access(record);
+    std::string folder;
+    prompts.questions = {ZipAnswer::Yes};
+    const ZipJobResult result = RunViewJob(record, prompts, access, 0, folder);
+    EXPECT_TRUE(result.viewedFile.empty());
+    EXPECT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder + "/a.txt"));
+}
+
+TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+    WriteOurArchive(dir / "split.zip", {{"big.txt", big}, {"small.txt", "tail"}}, dir / "src", "",
+                    platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+    ASSERT_TRUE(fs::exists(dir / "split.z01"));
+    Open(dir / "split.zip");
+    fs::rename(dir / "split.z01", dir / "away.z01");
+    prompts.onVolume = [&](uint32_t) {
+        fs::rename(dir / "away.z01", dir / "split.z01");
+        return true;
+    };
+    const ZipJobResult result = Extract(RowsNamed(record, {"big.txt"}));
+    EXPECT_EQ(result.extracted, 1u);
+    EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/big.txt"), big);
+
+    fs::rename(dir / "split.z01", dir / "away.z01");
+    prompts = ScriptedPrompts();
+    prompts.questions = {ZipAnswer::Yes};
+    record.options.path = dir / "refused/";
+    fs::create_directories(record.options.path);
+    const ZipJobResult refused = Extract(RowsNamed(record, {"big.txt"}));
+    EXPECT_EQ(refused.extracted, 0u);
+    EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for, not answered at once";
+}
+
+TEST(ZipEntryNames, NamesThatWouldLeaveTheTargetAreNotSafe) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.txt", true}, {"docs/a.txt", true}, {"docs/", true}, {"a..b/c", true},
+        {"../evil", false}, {"docs/../../evil", false}, {"/etc/evil", false}, {"\\evil", false},
+        {"..\\evil", false}, {"docs\\..\\..\\evil", false}, {"C:evil", false}, {"c:/evil", false}, {"..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
+}

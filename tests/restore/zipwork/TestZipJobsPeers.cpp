@@ -1,0 +1,147 @@
+// Archives made by zip, 7z and Python's zipfile, opened, extracted and tested by the archive
+// windows' jobs. Every test here runs a peer program (label interop).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipExtractJob.h"
+#include "restore/zipwork/ZipTestJob.h"
+#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+using namespace restore;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Maker {
+    const char* name;
+    std::vector<std::string> argv;  // run in the source folder; the archive is "../made.zip"
+    std::string password;
+};
+
+void WriteSources(const std::string& folder) {
+    fs::create_directories(folder + "/docs/sub");
+    std::ofstream(folder + "/docs/a.txt") << "alpha alpha alpha alpha";
+    std::ofstream(folder + "/docs/sub/b.txt") << "beta";
+    std::string big;
+    for (int i = 0; i < 40000; ++i) big += std::to_string(i % 977) + ";";
+    std::ofstream(folder + "/big.csv") << big;
+}
+
+}  // namespace
+
+TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
+    const Maker makers[] = {
+        {"zip deflate", {"zip", "-qr", "../made.zip", "."}, ""},
+        {"zip store", {"zip", "-qr0", "../made.zip", "."}, ""},
+        {"zip bzip2", {"zip", "-qr", "-Z", "bzip2", "../made.zip", "."}, ""},
+        {"zip traditional", {"zip", "-qr", "-P", "pw", "../made.zip", "."}, "pw"},
+        {"zip split", {"zip", "-qr", "-s", "64k", "../made.zip", "."}, ""},
+        {"7z deflate", {"7z", "a", "-tzip", "-bd", "../made.zip", "."}, ""},
+        {"7z aes256", {"7z", "a", "-tzip", "-bd", "-mem=AES256", "-ppw", "../made.zip", "."}, "pw"},
+        {"7z bzip2", {"7z", "a", "-tzip", "-bd", "-mm=BZip2", "../made.zip", "."}, ""},
+        {"python deflate", {"python3", "-c",
+                            "import zipfile,os\n"
+                            "z=zipfile.ZipFile('../made.zip','w',zipfile.ZIP_DEFLATED)\n"
+                            "[z.write(os.path.join(r,f),os.path.relpath(os.path.join(r,f),'.')) "
+                            "for r,_,fs in os.walk('.') for f in fs]\nz.close()"}, ""},
+    };
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.name);
+        testsupport::TempDir dir;
+        WriteSources(dir / "src");
+        fs::create_directories(dir / "temp");
+        std::string output;
+        ASSERT_EQ(testsupport::RunProgram(maker.argv, &output, &output, dir / "src"), 0) << output;
+
+        ZipWorkerRecord record(ZipWindowKind::Viewer);
+        ScriptedPrompts prompts;
+        prompts.passwords = {{ZipAnswer::Ok, maker.password}};
+        ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
+        std::vector<uint32_t> files;
+        for (uint32_t i = 0; i < record.rows.size(); ++i)
+            if (!record.rows[i].FileName().empty()) files.push_back(i);
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(record.passwordExpected, !maker.password.empty());
+
+        record.options.path = dir / "out/";
+        fs::create_directories(record.options.path);
+        ZipOpenArchiveAccess access(record);
+        const ZipJobResult extracted = RunExtractJob(record, prompts, access, files);
+        EXPECT_EQ(extracted.code, kJobDone);
+        EXPECT_EQ(extracted.extracted, 3u);
+        EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+        for (const char* name : {"docs/a.txt", "docs/sub/b.txt", "big.csv"})
+            EXPECT_EQ(testsupport::ReadWholeFile(dir / ("out/" + std::string(name))),
+                      testsupport::ReadWholeFile(dir / ("src/" + std::string(name))))
+                << name;
+
+        const ZipJobResult tested = RunTestJob(record, prompts, access, files);
+        EXPECT_EQ(TestEndText(tested, files.size(), false), "Archive tested - OK");
+    }
+}
+
+TEST(PeerArchives, HostileNamesAreRefusedOneByOneAndTheRestIsExtracted) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "temp");
+    ASSERT_EQ(PythonZip(dir / "hostile.zip",
+                        "for n in ['good1.txt', '../evil1.txt', '/tmp/evil2.txt', '..\\\\evil3.txt',\n"
+                        "          'sub/../../evil4.txt', 'sub/good2.txt']:\n"
+                        "    z.writestr(zipfile.ZipInfo(n), 'payload of ' + n)"),
+              0);
+    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    ScriptedPrompts prompts;
+    ASSERT_EQ(OpenInViewer(record, dir / "hostile.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(record.rows.size(), 6u);
+    record.options.path = dir / "target/deep/";
+    fs::create_directories(record.options.path);
+    for (const bool folders : {true, false}) {
+        SCOPED_TRACE(folders ? "with folders" : "without folders");
+        record.options.folders = folders;
+        prompts = ScriptedPrompts();
+        ZipOpenArchiveAccess access(record);
+        const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
+        EXPECT_EQ(result.code, kJobDone);
+        EXPECT_EQ(result.extracted, 2u);
+        EXPECT_EQ(prompts.questionTexts.size(), 4u) << "each hostile name is refused on its own";
+        EXPECT_TRUE(prompts.overwritePaths.empty());
+    }
+    EXPECT_TRUE(fs::exists(dir / "target/deep/good1.txt"));
+    EXPECT_TRUE(fs::exists(dir / "target/deep/sub/good2.txt"));
+    for (const auto& item : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(item.path().filename().string().find("evil"), std::string::npos) << item.path();
+    EXPECT_FALSE(fs::exists("/tmp/evil2.txt"));
+}
+
+TEST(PeerArchives, UnicodeAndCodePage437NamesAreShownAsText) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "temp");
+    ASSERT_EQ(PythonZip(dir / "names.zip",
+                        "z.writestr('ñandú/年.txt', 'utf8')\n"
+                        "dos = zipfile.ZipInfo('cafX.txt')\n"
+                        "dos.create_system = 0\n"
+                        "z.writestr(dos, 'cp437')"),
+              0);
+    // The second name as an old DOS archiver wrote it: code page 437, no UTF-8 flag.
+    std::string bytes = testsupport::ReadWholeFile(dir / "names.zip");
+    for (size_t at = bytes.find("cafX"); at != std::string::npos; at = bytes.find("cafX", at)) bytes[at + 3] = '\x82';
+    std::ofstream(dir / "names.zip", std::ios::binary | std::ios::trunc) << bytes;
+
+    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    ScriptedPrompts prompts;
+    ASSERT_EQ(OpenInViewer(record, dir / "names.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(record.rows.size(), 2u);
+    EXPECT_EQ(record.rows[0].Path(), "ñandú/");
+    EXPECT_EQ(record.rows[0].FileName(), "年.txt");
+    EXPECT_EQ(record.rows[1].FileName(), "café.txt");
+    record.options.path = dir / "out/";
+    fs::create_directories(record.options.path);
+    ZipOpenArchiveAccess access(record);
+    EXPECT_EQ(RunExtractJob(record, prompts, access, AllRows(record)).extracted, 2u);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/café.txt"), "cp437");
+}
