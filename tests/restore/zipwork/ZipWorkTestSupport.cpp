@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "restore/zipwork/ZipBrowserOpenJob.h"
 #include "restore/zipwork/ZipOpenJob.h"
 #include "tests/support/RunProgram.h"
 
@@ -62,6 +65,50 @@ void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries,
         archive.ArchiveAddFile(source, entry.name);
     }
     archive.ArchiveClose();
+}
+
+std::string ChainArchiveName(int number) {
+    return "Docs_m13-12-2026_10#00#" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".zip";
+}
+
+std::vector<std::string> WriteChain(const std::string& folder,
+                                    const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
+                                    const std::string& scratch) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(scratch);
+    CBkProjectFileList catalogue;
+    catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/home/ana/Docs/", 7));
+    CBkFileListFolder& root = *catalogue.Folders.front();
+    std::vector<std::string> paths;
+    for (size_t k = 0; k < archives.size(); ++k) {
+        for (const auto& [name, content] : archives[k]) {
+            const size_t slash = name.find_last_of('/');
+            CBkFileEntry entry;
+            entry.Folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+            entry.FileName = name.substr(slash == std::string::npos ? 0 : slash + 1);
+            entry.Size = static_cast<int64_t>(content.size());
+            entry.Time = platform::Time(1'700'000'000 + static_cast<int64_t>(k));
+            entry.Attributes = 0x20;
+            CBkFileListFolder::SetHashes(entry);
+            if (CBkFileEntry* old = root.FindEntry(entry.Folder, entry.FileName)) {
+                old->ArchiveNumber = 0;
+                old->Size = entry.Size;
+            } else {
+                root.AppendEntry(entry);
+            }
+        }
+        const std::string path = folder + "/" + ChainArchiveName(static_cast<int>(k) + 1);
+        const std::string list = scratch + "/list" + std::to_string(k);
+        catalogue.Save(list, path);
+        std::vector<Entry> entries;
+        const std::string top = root.GetArchiveFolderName(static_cast<int>(k) + 1);
+        for (const auto& [name, content] : archives[k]) entries.push_back({top + "/" + name, content});
+        std::ifstream in(list, std::ios::binary);
+        entries.push_back({restore::kCatalogueEntryName, std::string(std::istreambuf_iterator<char>(in), {})});
+        WriteOurArchive(path, entries, scratch + "/a" + std::to_string(k));
+        paths.push_back(path);
+    }
+    return paths;
 }
 
 int PythonZip(const std::string& path, const std::string& body) {

@@ -55,6 +55,15 @@ void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries,
                      platform::ArchiveCompression method = platform::ArchiveCompression::deflate,
                      uint64_t volumeSize = 0);
 
+// A backup chain as the engine leaves it: `archives.size()` archives in `folder`, each holding the
+// files given for it (relative name -> content) under the root folder's name in the archive, and
+// the catalogue LastFilesList.lst of the chain up to it. Returns the archives' paths, oldest first.
+std::vector<std::string> WriteChain(const std::string& folder,
+                                    const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
+                                    const std::string& scratch);
+// The archive names of a chain of project "Docs", one per second from 10:00:00.
+std::string ChainArchiveName(int number);
+
 // Runs Python's zipfile: `body` is Python code that sees `z`, a ZipFile open for writing at `path`.
 int PythonZip(const std::string& path, const std::string& body);
 
