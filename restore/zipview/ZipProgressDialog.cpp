@@ -75,6 +75,7 @@ void ZipProgressDialog::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
         return;
     }
+    ShowBoard();
     m_thread->Resume();
     m_timer->start();
 }
@@ -89,7 +90,7 @@ void ZipProgressDialog::reject() {
     m_cancel->setEnabled(false);
 }
 
-void ZipProgressDialog::Poll() {
+void ZipProgressDialog::ShowBoard() {
     const ZipProgressBoard::State state = m_record.board.Read();
     m_title->setText(QString::fromStdString(state.title));
     m_status->setText(QString::fromStdString(state.status));
@@ -97,6 +98,10 @@ void ZipProgressDialog::Poll() {
     m_overall->setVisible(state.showOverall);
     m_item->setValue(state.item);
     m_overall->setValue(state.overall);
+}
+
+void ZipProgressDialog::Poll() {
+    ShowBoard();
     if (!m_thread->IsFinished()) return;
     m_timer->stop();
     m_succeeded = m_thread->ExitCode() == 0;

@@ -37,6 +37,7 @@ protected:
     void reject() override;  // Cancel, Esc, the close button
 
 private:
+    void ShowBoard();
     void Poll();
 
     ZipWorkerRecord& m_record;

@@ -12,7 +12,8 @@ namespace restore {
 namespace {
 
 const char* const kTitles[] = {"Name", "Size", "Compress", "Modified", "Type", "CRC", "Path", "Attributes", "Archive"};
-const int kWidths[] = {155, 58, 58, 140, 150, 60, 160, 60, 180};
+// Wide enough for the titles and the usual values in the desktop's font.
+const int kWidths[] = {155, 72, 78, 140, 150, 76, 160, 78, 200};
 
 }  // namespace
 

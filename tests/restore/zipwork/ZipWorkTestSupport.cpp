@@ -79,6 +79,7 @@ std::vector<std::string> WriteChain(const std::string& folder,
     CBkProjectFileList catalogue;
     catalogue.Folders.push_back(std::make_unique<CBkFileListFolder>(&catalogue, "/home/ana/Docs/", 7));
     CBkFileListFolder& root = *catalogue.Folders.front();
+    root.AssignUniqueName(-1);
     std::vector<std::string> paths;
     for (size_t k = 0; k < archives.size(); ++k) {
         for (const auto& [name, content] : archives[k]) {

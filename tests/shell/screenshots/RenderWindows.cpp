@@ -37,6 +37,7 @@
 #include "tests/shell/screenshots/DesktopShots.h"
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
+#include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"
@@ -176,6 +177,8 @@ int RenderOffscreen(const QString& folder) {
     ok &= Render(&select, folder, "log-select");
     select.close();
     viewer->close();
+
+    ok &= screenshots::RenderZipWindows(folder);
 
     monitor->close();
     result->close();

@@ -1,0 +1,106 @@
+#include "tests/shell/screenshots/ZipWindowShots.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTableView>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "restore/dialogs/CZkBkPasswordDlg.h"
+#include "restore/dialogs/CZkBkQuestionDlg.h"
+#include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipview/CZkBkZipExtractDlg.h"
+#include "restore/zipview/CZkBkZipInfoDialogs.h"
+#include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/zipview/ZipProgressDialog.h"
+#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace screenshots {
+namespace {
+
+bool Shoot(QWidget* window, const QString& folder, const char* name) {
+    window->show();
+    QApplication::processEvents();
+    const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return saved;
+}
+
+}  // namespace
+
+bool RenderZipWindows(const QString& folder) {
+    testsupport::TempDir dir;
+    bool ok = true;
+    std::filesystem::create_directories(dir / "temp");
+    const std::string archive = dir / "Proyecto.zip";
+    ziptest::WriteOurArchive(archive,
+                             {{"Documentos/", "", true},
+                              {"Documentos/informe anual.odt", std::string(40000, 'i')},
+                              {"Documentos/notas.txt", "notas de la reunión"},
+                              {"Fotos/playa.jpg", std::string(90000, 'j')},
+                              {"leeme.txt", "hola"},
+                              {"datos.xyz", "x"}},
+                             dir / "src");
+
+    CZkBkZipViewer viewer(nullptr);
+    viewer.resize(980, 420);
+    viewer.OpenZip(archive);
+    viewer.List()->selectRow(1);
+    viewer.List()->selectRow(2);
+    ok &= Shoot(&viewer, folder, "zip-viewer");
+    QMenu* menu = viewer.BuildContextMenu();
+    ok &= Shoot(menu, folder, "zip-viewer-context-menu");
+    delete menu;
+
+    CZkBkZipExtractDlg extract(viewer.Record().options, false, &viewer);
+    ok &= Shoot(&extract, folder, "zip-extract");
+    CZkBkZipArchiveInfoDlg archiveInfo(viewer.Record(), &viewer);
+    ok &= Shoot(&archiveInfo, folder, "zip-viewer-archive-info");
+    CZkBkZipFileInfoDlg fileInfo(viewer.Record(), viewer.Record().rows[1], &viewer);
+    ok &= Shoot(&fileInfo, folder, "zip-viewer-file-properties");
+
+    viewer.Record().board.Reset("Extract files", true);
+    viewer.Record().board.SetStatus("Documentos/informe anual.odt");
+    viewer.Record().board.SetItem(400);
+    viewer.Record().board.SetOverall(650);
+    restore::ZipProgressDialog progress(QStringLiteral("Progreso de la Compresión de Archivos"), viewer.Record(),
+                                        [] { return 0; }, &viewer);
+    ok &= Shoot(&progress, folder, "zip-progress");
+    progress.hide();
+
+    CZkBkPasswordDlg firstAsk(false, &viewer);
+    ok &= Shoot(&firstAsk, folder, "password-first");
+    CZkBkPasswordDlg retry(true, &viewer);
+    ok &= Shoot(&retry, folder, "password-retry");
+    CZkBkQuestionDlg question(QStringLiteral("Extract files"),
+                              QStringLiteral("File [/home/ana/Documentos/informe anual.odt] already exists. Overwrite it?"),
+                              &viewer);
+    ok &= Shoot(&question, folder, "overwrite-question");
+
+    // A chain of three archives whose oldest is gone.
+    const std::vector<std::string> chain = ziptest::WriteChain(
+        dir / "backup",
+        {{{"cartas/enero.txt", "enero"}, {"cartas/febrero.txt", "febrero"}},
+         {{"cartas/febrero.txt", "febrero, corregido"}, {"presupuesto.ods", std::string(30000, 'p')}},
+         {{"agenda.txt", "agenda"}}},
+        dir / "chain");
+    std::filesystem::remove(chain[0]);
+    CZkBkZipBrowser browser(nullptr, nullptr);
+    browser.resize(1100, 400);
+    browser.OpenZip(chain[2]);
+    ok &= Shoot(&browser, folder, "zip-browser");
+    CZkBkZipArchiveInfoDlg chainInfo(browser.Record(), &browser);
+    ok &= Shoot(&chainInfo, folder, "zip-browser-archive-info");
+    CZkBkZipFileInfoDlg chainFile(browser.Record(), browser.Record().rows[0], &browser);
+    ok &= Shoot(&chainFile, folder, "zip-browser-file-properties");
+    CZkBkZipLegendDlg legend(&browser);
+    ok &= Shoot(&legend, folder, "zip-browser-legend");
+    browser.close();
+    viewer.close();
+    return ok;
+}
+
+}  // namespace screenshots
