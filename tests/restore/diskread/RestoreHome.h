@@ -165,10 +165,11 @@ public:
     std::function<void(const std::string&)> onStatus;  // on the worker's thread
 };
 
-// One file of a tree: its bytes and modification time (seconds).
+// One file of a tree: its bytes, modification time (seconds) and permission bits.
 struct TreeFile {
     std::string content;
     int64_t mtime = 0;
+    uint32_t mode = 0;
     bool operator==(const TreeFile&) const = default;
 };
 using Tree = std::map<std::string, TreeFile>;
@@ -178,9 +179,9 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline int64_t MTime(const std::string& path) {
+inline TreeFile ReadTreeFile(const std::string& path) {
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
-    return info ? info->mtimeSeconds : -1;
+    return {ReadAll(path), info ? info->mtimeSeconds : -1, info ? static_cast<uint32_t>(info->mode & 07777) : 0};
 }
 
 // Every regular file below `folder`, by its path relative to it.
@@ -190,9 +191,29 @@ inline Tree ReadTree(const std::string& folder) {
         return tree;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         if (item.is_regular_file())
-            tree[fs::relative(item.path(), folder).string()] = {ReadAll(item.path()), MTime(item.path())};
+            tree[fs::relative(item.path(), folder).string()] = ReadTreeFile(item.path());
     }
     return tree;
+}
+
+// Any temporary file (a half-written one) left below the folder.
+inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    if (!fs::is_directory(folder))
+        return found;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.path().filename().string().find(".qbtmp-") != std::string::npos)
+            found.push_back(item.path().string());
+    }
+    return found;
+}
+
+inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The program home with the project "Docs" backing up the folder tree/ into its target.

@@ -1,11 +1,12 @@
-// The restore's small parts: its exception's message, the volume asked for by number, and the
-// bars moved by files larger than 4 GiB.
+// The restore's small parts: its exception's message, the volume asked for by number, the bars
+// moved by files larger than 4 GiB, and the description of the drive it reads from.
 
 #include <gtest/gtest.h>
 
 #include "restore/diskread/CZkBkDiskReadCallbacks.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
 #include "restore/diskread/CZkDiskReadException.h"
+#include "restore/diskread/DriveInfo.h"
 
 namespace {
 
@@ -67,6 +68,22 @@ TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
     EXPECT_EQ(view.overall, 500);
     sink.End();
     EXPECT_EQ(view.overall, 600);
+}
+
+// The drive of the system's root answers with its type and size; a path where nothing is mounted
+// changes nothing.
+TEST(DriveInfo, AMountedDriveGivesItsTypeAndSizeAnAbsentOneNothing) {
+    CDiskDrive root;
+    root.Drive = "/";
+    ASSERT_TRUE(restore::GetDriveInfo(root));
+    EXPECT_GT(root.Size, 0);
+    EXPECT_EQ(root.DirectWrite, 1);
+    EXPECT_NE(root.DriveType, platform::DriveType::NoRootDir);
+    CDiskDrive absent;
+    absent.Drive = "/no/such/mount/point";
+    absent.Size = 7;
+    EXPECT_FALSE(restore::GetDriveInfo(absent));
+    EXPECT_EQ(absent.Size, 7);
 }
 
 }  // namespace

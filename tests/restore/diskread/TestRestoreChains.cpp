@@ -105,7 +105,7 @@ TEST_P(RestoreChainTest, EachArchiveBringsBackItsRunsTreeAndOnlyModifiedRewrites
 INSTANTIATE_TEST_SUITE_P(Targets, RestoreChainTest, ::testing::ValuesIn(kChains),
                          [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
-// The names a Linux user has, in a deep tree: every one comes back as it was. (A name with a line
+// The names a Linux user has, in a deep tree: every one comes back as it was, with its mode. (A name with a line
 // break is not backed up at all: the catalogue cannot keep it, and the run says so.)
 TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
     RestoreHome m;
@@ -117,6 +117,9 @@ TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
                                     std::string("-leading dash"), std::string(255, 'n'), deep + "deep.txt",
                                     std::string("a folder/ with/ spaces .txt"), std::string("tab\tname")})
         m.Write(name, "content of " + name);
+    // modes other than the usual one come back too
+    fs::permissions(m.Root() + "#hash", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(m.Root() + "-leading dash", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     m.Run(true);
     const std::string into = m.home.dir / "restored/";
     const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
