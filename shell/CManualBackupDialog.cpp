@@ -12,8 +12,12 @@
 #include "gui/widgets/ControlId.h"
 #include "projects/project/CBkProject.h"
 
-CManualBackupDialog::CManualBackupDialog(CBkProject* project, QWidget* parent) : QDialog(parent), m_pProject(project) {
-    setWindowTitle(QStringLiteral("Backup Manual"));
+CManualBackupDialog::CManualBackupDialog(const CBkProject& project, QWidget* parent) : QDialog(parent) {
+    BuildControls();
+    ShowProject(project);
+}
+
+void CManualBackupDialog::BuildControls() {
     auto* group = new QGroupBox(QStringLiteral(" Elegir tipo de Backup "), this);
     m_radFull = new QRadioButton(QStringLiteral("Backup Full"), group);
     gui::SetControlId(m_radFull, 1160);
@@ -45,21 +49,19 @@ CManualBackupDialog::CManualBackupDialog(CBkProject* project, QWidget* parent) :
     layout->addLayout(right);
 }
 
-void CManualBackupDialog::OnInitDialog() {
-    const std::string name = m_pProject ? m_pProject->GetName() : std::string();
-    setWindowTitle(QString::fromStdString("Manual backup project [" + name + "]"));
-    const bool differential = m_pProject && m_pProject->PrjType == projects::BackupType::Differential;
+void CManualBackupDialog::ShowProject(const CBkProject& project) {
+    setWindowTitle(QString::fromStdString("Manual backup project [" + project.GetName() + "]"));
+    const bool differential = project.PrjType == projects::BackupType::Differential;
     m_radOwnKind->setText(QString::fromStdString(std::string(differential ? "Diferencial " : "Incremental") + " Backup"));
-    if (!m_pProject || !common::FileExists(m_pProject->GetFolderPath() + "/LastFilesList.lst")) {
+    if (!common::FileExists(project.GetFolderPath() + "/LastFilesList.lst")) {
         m_radOwnKind->setEnabled(false);
         m_nType = 0;
     }
     (m_nType == 0 ? m_radFull : m_radOwnKind)->setChecked(true);
     m_chkCopy->setChecked(m_bCopyToTarget != 0);
-    if (!m_bShowCopy) {
-        m_chkCopy->hide();
-        m_chkCopy->setEnabled(false);
-    }
+    // No caller offers the copy choice: its box stays hidden, and OK reads it as it was set here.
+    m_chkCopy->hide();
+    m_chkCopy->setEnabled(false);
     adjustSize();
 }
 

@@ -377,8 +377,7 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
         log->AddLine(CLogFile::ProjectLine('N', project->GetName(), "Message Box - " + question));
         log->Flush();
     }
-    CManualBackupDialog dialog(project, this);
-    dialog.OnInitDialog();
+    CManualBackupDialog dialog(*project, this);
     gui::PlaceDialog(&dialog, this);
     if (dialog.exec() != QDialog::Accepted) {
         if (log) {
@@ -387,7 +386,7 @@ bool CZkBkMonitorDlg::AskManualBackupType(CBkRunControl& control, CBkScheduleIte
         }
         return false;
     }
-    const bool full = dialog.m_nType == 0;
+    const bool full = dialog.Type() == 0;
     if (full)
         item.BackupType = projects::ScheduleBackup::Full;
     if (log) {

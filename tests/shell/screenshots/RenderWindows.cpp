@@ -97,8 +97,7 @@ int RenderOffscreen(const QString& folder) {
     monitor->OnErrorCount();
     ok &= Render(monitor, folder, "task-monitor");
 
-    CManualBackupDialog manual(manager.GetRunControls()[0]->GetProject());
-    manual.OnInitDialog();
+    CManualBackupDialog manual(*manager.GetRunControls()[0]->GetProject());
     ok &= Render(&manual, folder, "manual-backup");
 
     CZkBkResultMsg* result = ShowResultMessage("Backup Documentos - Completado", screenshots::SampleResultText(),

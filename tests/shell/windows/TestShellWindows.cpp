@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -22,6 +24,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
+#include "shell/CManualBackupDialog.h"
 #include "shell/CZkBkAboutDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
@@ -29,6 +32,7 @@
 #include "shell/QtPrompter.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "platform/core/FileUtil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -102,6 +106,40 @@ private slots:
         warning.YesButton()->click();
         QVERIFY(!warning.isVisible());
         QCOMPARE(asked, 1);
+    }
+
+    void manualBackupDialogIsCompleteAfterItsConstructor_data() {
+        QTest::addColumn<bool>("differential");
+        QTest::addColumn<bool>("catalogue");
+        QTest::addColumn<QString>("ownKind");
+        QTest::newRow("incremental, first run") << false << false << QStringLiteral("Incremental Backup");
+        QTest::newRow("incremental, catalogued") << false << true << QStringLiteral("Incremental Backup");
+        QTest::newRow("differential, catalogued") << true << true << QStringLiteral("Diferencial  Backup");
+    }
+    void manualBackupDialogIsCompleteAfterItsConstructor() {
+        QFETCH(bool, differential);
+        QFETCH(bool, catalogue);
+        QFETCH(QString, ownKind);
+        testsupport::TempDir dir;
+        CBkProject project(dir.Path() + "/Docs");
+        project.PrjType = differential ? projects::BackupType::Differential : projects::BackupType::Incremental;
+        QVERIFY(project.Save());
+        if (catalogue)
+            QVERIFY(platform::WriteFileAtomic(project.GetFolderPath() + "/LastFilesList.lst", "").Ok());
+
+        // Nothing is called between the constructor and exec(): what shows is already right.
+        CManualBackupDialog dialog(project);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Manual backup project [Docs]"));
+        QCOMPARE(dialog.OwnKindButton()->text(), ownKind);
+        QCOMPARE(dialog.OwnKindButton()->isEnabled(), catalogue);
+        QCOMPARE(dialog.OwnKindButton()->isChecked(), catalogue);
+        QCOMPARE(dialog.FullButton()->isChecked(), !catalogue);
+        QCheckBox* copy = dialog.findChild<QCheckBox*>();
+        QVERIFY(copy && copy->isHidden() && !copy->isEnabled());
+
+        dialog.FullButton()->setChecked(true);
+        dialog.accept();
+        QCOMPARE(dialog.Type(), 0);
     }
 
     void aboutBoxShowsTheVersionLines() {
