@@ -123,13 +123,7 @@ bool WaitForReadyInstance(int timeoutMs) {
     return false;
 }
 
-bool InstanceRunning() {
-    platform::NamedLock lock(kInstanceLockName);
-    if (lock.Lock(0) != platform::WaitResult::Signalled)
-        return true;
-    lock.Unlock();
-    return false;
-}
+bool InstanceRunning() { return platform::NamedLock::IsHeld(kInstanceLockName); }
 
 bool WaitForInstanceEnd(int timeoutMs) {
     platform::NamedLock lock(kInstanceLockName);

@@ -62,6 +62,14 @@ std::string NamedLock::LockFilePathFor(const std::string& name) {
     return LockFolder() + "/QuentoBackup-" + encoded + ".lock";
 }
 
+bool NamedLock::IsHeld(const std::string& name) {
+    NamedLock lock(name);
+    if (lock.Lock(0) != WaitResult::Signalled)
+        return true;
+    lock.Unlock();
+    return false;
+}
+
 NamedLock::NamedLock(const std::string& name) : m_name(name), m_path(LockFilePathFor(name)) {}
 
 NamedLock::~NamedLock() { Unlock(); }

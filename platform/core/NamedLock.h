@@ -32,6 +32,11 @@ public:
     // is written %XX; very long names are shortened and made unique with a hash.
     static std::string LockFilePathFor(const std::string& name);
 
+    // True while some process holds the lock of that name (this one too, through another object),
+    // and when the lock file cannot be used: a holder cannot be ruled out then. The test takes the
+    // lock for a moment when it is free.
+    static bool IsHeld(const std::string& name);
+
 private:
     bool Open();
 

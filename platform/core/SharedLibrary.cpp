@@ -64,4 +64,11 @@ void* SharedLibrary::Symbol(const std::string& name) {
     return address;
 }
 
+std::string LibraryPathOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
 }  // namespace platform

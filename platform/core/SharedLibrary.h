@@ -36,4 +36,8 @@ private:
     Error m_error;
 };
 
+// The path of the loaded file (the program or a library) that holds `address`, as it was loaded;
+// empty when no loaded file holds it.
+std::string LibraryPathOf(const void* address);
+
 }  // namespace platform

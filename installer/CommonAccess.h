@@ -1,0 +1,25 @@
+#pragma once
+// Common access to the program's shared folders: every user may read them and pass through their
+// folders, and no one but the owner may write to them (anyone who could would be able to replace
+// what every user runs or reads). Only what lies inside the prefix the plug-in is installed under
+// is changed, never the prefix itself nor anything outside it.
+
+#include <string>
+
+#include "platform/core/Error.h"
+
+namespace installer {
+
+// The prefix of an installation, from the path of a plug-in library installed in it: the library's
+// folder with `pluginDirFromPrefix` (the plug-ins' folder relative to the prefix,
+// "lib/x86_64-linux-gnu/quentobackup") taken off its end. Empty when the library does not lie in
+// such a folder.
+std::string InstallPrefixOf(const std::string& libraryPath, const std::string& pluginDirFromPrefix);
+
+// Adds read access for the group and for others to `path` and everything below it, and traverse
+// access to its folders; takes their write access away. The owner's access, links (never
+// followed) and special files are left alone. Refused when `path`, with its links followed, is not
+// below `prefix`. What can be changed is changed; the first failure is the result.
+platform::Status GrantEveryoneAccess(const std::string& path, const std::string& prefix);
+
+}  // namespace installer
