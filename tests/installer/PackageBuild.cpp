@@ -1,0 +1,76 @@
+#include "tests/installer/PackageBuild.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "shell/InstanceChannel.h"
+#include "tests/support/RunProgram.h"
+
+namespace installertest {
+
+std::string BuiltPackage(std::string* why) {
+    static std::unique_ptr<testsupport::TempDir> folder;
+    static std::string package, reason;
+    if (folder)
+        return reason.empty() ? package : (*why = reason, std::string());
+    folder = std::make_unique<testsupport::TempDir>();
+    if (std::string(QB_INSTALL_PREFIX) != "/usr") {
+        reason = "this tree is configured for the prefix " QB_INSTALL_PREFIX "; the package needs /usr";
+    } else {
+        std::string output, errors;
+        const int status = testsupport::RunProgram(
+            {QB_SOURCE_DIR "/scripts/package.sh", "--from", QB_BUILD_DIR, "--output", folder->Path()}, &output, &errors);
+        if (status != 0 || output.empty())
+            reason = "scripts/package.sh failed (" + std::to_string(status) + "): " + errors;
+        else
+            package = output.substr(0, output.find('\n'));
+    }
+    if (!reason.empty())
+        *why = reason;
+    return reason.empty() ? package : std::string();
+}
+
+PackagedProgram::PackagedProgram(std::string program, const testsupport::TempDir& home, bool runtime)
+    : m_program(std::move(program)) {
+    for (const char* folder : {"home", "runtime", "program"})
+        ::mkdir((home / folder).c_str(), 0700);
+    m_guard.Set("HOME", home / "home");
+    m_guard.Set("XDG_DATA_HOME", home / "home/.local/share");
+    m_guard.Set("XDG_CONFIG_HOME", home / "home/.config");
+    m_guard.Set("QUENTOBACKUP_HOME", home / "program");
+    m_guard.Set("QT_QPA_PLATFORM", "offscreen");
+    // without a runtime folder the lock goes where the package's scripts look for it: /tmp
+    m_guard.Set("XDG_RUNTIME_DIR", runtime ? home / "runtime" : "");
+    m_guard.Set("TMPDIR", runtime ? "" : "/tmp");
+    m_env = QProcessEnvironment::systemEnvironment();
+}
+
+PackagedProgram::~PackagedProgram() {
+    if (m_instance.state() != QProcess::NotRunning) {
+        m_instance.kill();
+        m_instance.waitForFinished(kWaitMs);
+    }
+}
+
+bool PackagedProgram::Start() {
+    m_instance.setProcessEnvironment(m_env);
+    m_instance.setProgram(QString::fromStdString(m_program));
+    m_instance.start();
+    return m_instance.waitForStarted(kWaitMs) && shell::WaitForReadyInstance(kWaitMs);
+}
+
+int PackagedProgram::Launch(const QStringList& arguments, std::string* errors) const {
+    QProcess launcher;
+    launcher.setProcessEnvironment(m_env);
+    launcher.setProgram(QString::fromStdString(m_program));
+    launcher.setArguments(arguments);
+    launcher.start();
+    const bool ended = launcher.waitForStarted(kWaitMs) && launcher.waitForFinished(kWaitMs) &&
+                       launcher.exitStatus() == QProcess::NormalExit;
+    if (errors)
+        *errors = launcher.readAllStandardError().toStdString();
+    return ended ? launcher.exitCode() : -1;
+}
+
+}  // namespace installertest

@@ -1,0 +1,44 @@
+#pragma once
+// The Debian package of this build tree, made once per test program by scripts/package.sh (the
+// tree must be configured for the prefix /usr), and a program of the package started as a user
+// would, offscreen, in a home of its own.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace installertest {
+
+// The package's path; empty, with `why` set, when this tree cannot be packaged.
+std::string BuiltPackage(std::string* why);
+
+// Runs a program of the package in `home` (folders home, runtime and program below it), offscreen.
+// This process takes the program's environment too, so that it finds the program's lock.
+class PackagedProgram {
+public:
+    static constexpr int kWaitMs = 60000;
+
+    // `runtime` false: the program runs without XDG_RUNTIME_DIR, its lock in the temporary folder.
+    PackagedProgram(std::string program, const testsupport::TempDir& home, bool runtime = true);
+    ~PackagedProgram();
+
+    // Starts the running instance; false when it is not ready within the wait.
+    bool Start();
+    // Runs the program with `arguments` until it ends; its exit status, -1 when it did not end.
+    int Launch(const QStringList& arguments, std::string* errors = nullptr) const;
+    QProcess& Instance() { return m_instance; }
+
+private:
+    std::string m_program;
+    testsupport::EnvGuard m_guard;
+    QProcessEnvironment m_env;
+    QProcess m_instance;
+};
+
+}  // namespace installertest
