@@ -75,6 +75,14 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+Status CheckWritableFolder(const std::string& path) {
+    if (!IsFolder(path))
+        return Error("writing in", path, ENOTDIR);
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return Error::FromErrno("writing in", path);
+    return {};
+}
+
 bool CanListFolder(const std::string& path) {
     DirectoryReader reader;
     return reader.Open(path, DirectoryReader::Detail::KindOnly);

@@ -46,6 +46,8 @@ bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 // True when the path is a folder that can be opened for listing now.
 bool CanListFolder(const std::string& path);
+// Success when this process may make and remove entries in the folder now; else why not.
+Status CheckWritableFolder(const std::string& path);
 
 // Makes one folder (its parent must exist); fails with EEXIST when anything is at the path.
 Status MakeFolder(const std::string& path, FileMode mode = 0777);

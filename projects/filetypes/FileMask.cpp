@@ -1,5 +1,6 @@
 #include "projects/filetypes/FileMask.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -129,8 +130,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
-bool PathMatchSpec(std::string_view name, std::string_view spec) {
-    const std::u32string foldedName = FoldedCodePoints(name);
+std::vector<std::string_view> SplitMasks(std::string_view spec) {
+    std::vector<std::string_view> masks;
     size_t start = 0;
     while (start <= spec.size()) {
         size_t end = spec.find(';', start);
@@ -139,9 +140,41 @@ bool PathMatchSpec(std::string_view name, std::string_view spec) {
         std::string_view mask = spec.substr(start, end - start);
         while (!mask.empty() && mask.front() == ' ')
             mask.remove_prefix(1);
-        if (mask == "*.*" || (!mask.empty() && MatchOne(foldedName, FoldedCodePoints(mask))))
-            return true;
+        if (!mask.empty())
+            masks.push_back(mask);
         start = end + 1;
+    }
+    return masks;
+}
+
+bool PathMatchSpec(std::string_view name, std::string_view spec) {
+    const std::u32string foldedName = FoldedCodePoints(name);
+    for (std::string_view mask : SplitMasks(spec)) {
+        if (mask == "*.*" || MatchOne(foldedName, FoldedCodePoints(mask)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace projects
+
+namespace projects {
+
+TypeMaskCheck CheckTypeMask(std::string_view mask) {
+    if (mask.empty())
+        return TypeMaskCheck::Empty;
+    const size_t dot = mask.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == mask.size() || mask == "*.*" || MatchesEveryName(mask))
+        return TypeMaskCheck::Malformed;
+    return TypeMaskCheck::Ok;
+}
+
+bool MatchesEveryName(std::string_view spec) {
+    for (std::string_view mask : SplitMasks(spec)) {
+        const size_t stars = static_cast<size_t>(std::count(mask.begin(), mask.end(), '*'));
+        const size_t marks = static_cast<size_t>(std::count(mask.begin(), mask.end(), '?'));
+        if (mask == "*.*" || (stars > 0 && marks <= 1 && stars + marks == mask.size()))
+            return true;
     }
     return false;
 }

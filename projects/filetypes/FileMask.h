@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace projects {
 
@@ -18,5 +19,29 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // are skipped). "*" stands for any run of characters, "?" for exactly one, anything else for itself
 // in either case. "*.*" matches every name, with or without a dot. An empty spec matches nothing.
 bool PathMatchSpec(std::string_view name, std::string_view spec);
+
+// The masks of a spec as PathMatchSpec reads them: split at ";", blanks before each skipped,
+// empty ones left out.
+std::vector<std::string_view> SplitMasks(std::string_view spec);
+
+}  // namespace projects
+
+namespace projects {
+
+// How a mask typed for a new or edited file type reads.
+enum class TypeMaskCheck {
+    Ok,
+    Empty,
+    Malformed,  // no ".", a "." first or last, or a mask that would take every file
+};
+
+// Checks a mask already trimmed and lower-cased: it needs a "." after its first character that is
+// not its last one. A type is for some files only, so a mask that matches every name (alone or as
+// one of its ";"-separated masks) is malformed too.
+TypeMaskCheck CheckTypeMask(std::string_view mask);
+
+// True when one of the spec's masks matches every file name, as PathMatchSpec reads them: "*.*",
+// or only stars with at most one "?" (a name has at least one character).
+bool MatchesEveryName(std::string_view spec);
 
 }  // namespace projects

@@ -227,3 +227,17 @@ TEST(FileSystem, MakeUniqueFolderGivesEachCallANewPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(MakeUniqueFolder(dir / "missing", "view-"));
 }
+
+TEST(FileSystem, CheckWritableFolderSaysWhyNot) {
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("f.txt", "1");
+    EXPECT_TRUE(CheckWritableFolder(dir.Path()));
+    EXPECT_EQ(CheckWritableFolder(file).GetError().SystemCode(), ENOTDIR);
+    EXPECT_EQ(CheckWritableFolder(dir / "missing").GetError().SystemCode(), ENOTDIR);
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() != 0) {  // the super user writes anywhere
+        EXPECT_EQ(CheckWritableFolder(dir / "locked").GetError().SystemCode(), EACCES);
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}

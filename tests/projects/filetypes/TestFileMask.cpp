@@ -68,3 +68,48 @@ TEST(FileMask, InvalidUtf8NeverPassesForAnotherName) {
         EXPECT_TRUE(projects::PathMatchSpec(bytes, bytes));
     }
 }
+
+// A typed mask for a file type: the checks of the edit dialog and the chooser, and the masks that
+// would take every file, alone or beside another.
+TEST(FileMask, TypedMaskChecks) {
+    using projects::TypeMaskCheck;
+    const struct {
+        const char* mask;
+        TypeMaskCheck expected;
+    } cases[] = {
+        {"", TypeMaskCheck::Empty},
+        {"doc", TypeMaskCheck::Malformed},
+        {".doc", TypeMaskCheck::Malformed},
+        {"*.", TypeMaskCheck::Malformed},
+        {"*.*", TypeMaskCheck::Malformed},
+        {"*", TypeMaskCheck::Malformed},
+        {"*.d", TypeMaskCheck::Ok},
+        {"*.doc", TypeMaskCheck::Ok},
+        {"report.txt", TypeMaskCheck::Ok},
+        {"*.tar.gz", TypeMaskCheck::Ok},
+        {"*.txt;*", TypeMaskCheck::Malformed},
+        {"*.txt; *.*", TypeMaskCheck::Malformed},
+        {"*.txt;*?", TypeMaskCheck::Malformed},
+        {"*.txt;**", TypeMaskCheck::Malformed},
+        {"*.txt;*.doc", TypeMaskCheck::Ok},
+        {"*.txt;??", TypeMaskCheck::Ok},
+        {"*.txt;", TypeMaskCheck::Ok},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(projects::CheckTypeMask(c.mask), c.expected) << "'" << c.mask << "'";
+}
+
+TEST(FileMask, MatchesEveryNameAgreesWithTheMatch) {
+    const char* const names[] = {"a", "report.txt", ".hidden", "no dot", "x.y.z"};
+    for (const char* spec : {"*", "*.*", "*?", "?*", "**", "*.doc;*", "*.doc", "??", "*.*x", "?"}) {
+        bool everyName = true;
+        for (const char* name : names)
+            everyName = everyName && projects::PathMatchSpec(name, spec);
+        if (projects::MatchesEveryName(spec)) {
+            EXPECT_TRUE(everyName) << spec;
+        }
+        if (std::string_view(spec) == "*" || std::string_view(spec) == "*.*" || std::string_view(spec) == "*.doc;*") {
+            EXPECT_TRUE(projects::MatchesEveryName(spec)) << spec;
+        }
+    }
+}

@@ -38,20 +38,15 @@
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
+#include "tests/shell/screenshots/OffscreenShots.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"
 
 namespace {
 
-bool Render(QWidget* window, const QString& folder, const char* name) {
-    window->show();
-    QApplication::processEvents();
-    const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-    return saved;
-}
+using screenshots::RenderWindow;
+const auto Render = RenderWindow;
 
 // The message box the program shows last (the newest top-level box that is shown).
 QMessageBox* ShownBox() {
@@ -204,5 +199,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(folder);
-    return desktopMode ? screenshots::ShootDesktop(folder) : RenderOffscreen(folder);
+    if (desktopMode)
+        return screenshots::ShootDesktop(folder);
+    const int windows = RenderOffscreen(folder);
+    return screenshots::RenderSettingsWindows(folder) == 0 ? windows : 1;
 }

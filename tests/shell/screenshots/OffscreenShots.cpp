@@ -1,0 +1,110 @@
+#include "tests/shell/screenshots/OffscreenShots.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "gui/filetypes/CFileTypeEditDialog.h"
+#include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "gui/filetypes/CFileTypesListSub.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
+#include "projects/filetypes/RegisteredFileTypes.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempDir.h"
+
+namespace screenshots {
+
+bool RenderWindow(QWidget* window, const QString& folder, const char* name) {
+    window->show();
+    QApplication::processEvents();
+    const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return saved;
+}
+
+namespace {
+
+CBkFileTypeList SampleTypes() {
+    CBkFileTypeList list;
+    list.InsertSorted({"Documento de texto", "*.odt", "", 0x22A});
+    list.InsertSorted({"Hoja de cálculo", "*.ods", "", 0x26});
+    list.InsertSorted({"Documento PDF", "*.pdf", "", 0x462});
+    list.InsertSorted({"Texto sencillo", "*.txt", "", 0x102});
+    return list;
+}
+
+// The plugin folder of the current program home with two templates.
+void WriteSampleTemplates() {
+    const std::string plugin = CZkBkConfig::GetPluginFolder();
+    std::filesystem::create_directories(plugin);
+    CBkProjectTemplate general;
+    general.path = plugin + "General.fsh";
+    general.Description = "Documentos de oficina";
+    general.BkPath = "<MYDOCS>";
+    general.bRecursive = 1;
+    general.IncludeTypes = SampleTypes();
+    general.ExcludeTypes.InsertSorted({"Copia de seguridad", "*.bak", "", 0});
+    general.ExcludeTypes.InsertSorted({"Temporal", "*.tmp", "", 0});
+    general.Save();
+    CBkProjectTemplate photos;
+    photos.path = plugin + "Fotos.fsh";
+    photos.Description = "Fotos";
+    photos.IncludeTypes.InsertSorted({"Imagen JPEG", "*.jpg", "", 0x26});
+    photos.IncludeTypes.InsertSorted({"Imagen PNG", "*.png", "", 0x26});
+    photos.Save();
+}
+
+bool RenderFileTypeWindows(const QString& folder, CZkBkConfig& config) {
+    bool ok = true;
+    const CBkFileTypeList types = SampleTypes();
+    CFileTypeEditDialog edit("Edit file type", types.GetAt(0), &types, 0, true, nullptr);
+    ok &= RenderWindow(&edit, folder, "filetype-edit");
+    CFileTypeEditDialog editExclude("Add new file type", {}, &types, -1, false, nullptr);
+    ok &= RenderWindow(&editExclude, folder, "filetype-edit-exclude");
+
+    CBkFileTypeList list = types;
+    CFileTypesListSub editor(true);
+    editor.SetList(&list);
+    editor.m_subFolders = 1;
+    editor.m_inclusionMode = 0;
+    editor.FillList();
+    editor.resize(520, 300);
+    ok &= RenderWindow(&editor, folder, "filetype-list-include");
+
+    CFileTypeSelectDialog chooser(&config, true);
+    chooser.BuildTypeGroups();
+    for (const auto& [row, name] : {std::pair{0, "filetype-chooser-custom"}, std::pair{1, "filetype-chooser-group"}}) {
+        testsupport::WhenDialogShows([&ok, &folder, row = row, name = name](QDialog* dialog) {
+            auto* self = static_cast<CFileTypeSelectDialog*>(dialog);
+            self->GroupList()->setCurrentItem(self->GroupList()->topLevelItem(row));
+            ok &= RenderWindow(dialog, folder, name);
+            dialog->reject();
+        });
+        CFileTypeSelectDialog::Request request;
+        request.customType = {"Registro", "*.log", "", 0x26};
+        chooser.Choose(request, nullptr);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int RenderSettingsWindows(const QString& folder) {
+    testsupport::TempDir home;
+    testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
+    WriteSampleTemplates();
+    RegisteredFileTypes::Load();
+    CZkBkConfig config;
+    config.LoadProjectTypes();
+    bool ok = RenderFileTypeWindows(folder, config);
+    return ok ? 0 : 1;
+}
+
+}  // namespace screenshots
