@@ -170,13 +170,6 @@ endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
-# qb_label_tests_by_name(PROGRAM LABEL REGEX ...)
-# Only for the test files that still mix labelled and quick tests (a renamed test escapes its
-# pattern silently): label a new test by its file (SLOW_FILES, INTEROP_FILES), splitting the file.
-function(qb_label_tests_by_name program label)
-    _qb_label_tests(${program} ${label} ${ARGN})
-endfunction()
-
 # Gives LABEL to the tests of a GoogleTest program whose full name matches one of the regular
 # expressions. Labels add up over several calls.
 function(_qb_label_tests program label)

@@ -1,3 +1,6 @@
+// Runs of a project that reads open files: roots where snapshots are not supported, no library,
+// and a run that reads its snapshot and deletes it on every way out.
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -7,6 +10,7 @@
 
 #include "platform/vss/Snapshots.h"
 #include "projects/project/CBkRootItem.h"
+#include "tests/engine/run/ShadowCopyRunTest.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/engine/shadowcopy/ShadowCopyLibraries.h"
 #include "tests/support/LoopMount.h"
@@ -16,113 +20,10 @@
 
 using testsupport::RunOutcome;
 using testsupport::RunProgram;
+using testsupport::ShadowCopyRunTest;
 using testsupport::StandInRun;
 using testsupport::StandInShadowCopy;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs of one project that reads open files, with stand-in collect stages, and the loader the
-// test installs for them.
-class ShadowCopyRunTest : public testsupport::StandInRunTest {
-protected:
-    void TearDown() override {
-        StandInRunTest::TearDown();
-        engine::InstallShadowCopyLoader(nullptr);
-    }
-
-    void AddProject(const std::vector<std::string>& roots) {
-        m_control = RunHome::AddProject("P", [&](CBkProject& project) {
-            project.bEnableLocked = true;
-            for (const std::string& path : roots) {
-                auto root = std::make_unique<CBkRootItem>(&project);
-                ASSERT_TRUE(root->SetRootPath(path));
-                project.AddRoot(std::move(root));
-            }
-        });
-    }
-    platform::ThreadHandle Start() {
-        starter.Forget("P");
-        return RunHome::Start(*m_control);
-    }
-    RunOutcome Run() { return RunToEnd(*m_control); }
-    // The lines in the order logged since `from`; "W#text" is a line of that level, a plain text
-    // one of any level.
-    void ExpectLogged(const std::vector<std::string>& lines, const std::string& what, size_t from = 0) {
-        const std::string log = Log();
-        size_t at = from;
-        for (const std::string& line : lines) {
-            // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-            const std::string wanted = line.size() > 2 && line[1] == '#'
-                                           ? "#" + line.substr(0, 1) + "#PRJ#P#" + line.substr(2)
-                                           : "#PRJ#P#" + line;
-#pragma GCC diagnostic pop
-            const size_t found = log.find(wanted, at);
-            ASSERT_NE(found, std::string::npos) << what << ": " << line << "\n" << log;
-            at = found;
-        }
-    }
-
-    std::shared_ptr<CBkRunControl> m_control;
-};
-
-}  // namespace
-
-// Every failure of the library is logged with its step and the run goes on, reading live files.
-TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
-    testsupport::LoopMount ext4(dir, dir / "ext4", "QB_EXT4");
-    if (!ext4.Skip().empty())
-        GTEST_SKIP() << ext4.Skip();
-    fs::create_directories(ext4.MountPoint() + "/docs");
-    const std::string root = ext4.MountPoint() + "/docs/";
-    StandInShadowCopy library({"ext4"});  // the stand-in takes "snapshots" of ext4 volumes
-    engine::InstallShadowCopyLoader(library.loader);
-    AddProject({root});
-
-    const struct {
-        int step;
-        int32_t error;
-        std::vector<std::string> lines;
-        std::string mapped;
-    } cases[] = {
-        {0, 0,
-         {"D#VSS (Volume Shadow Copy Service) - Enabled", "VSS - SnapShot started", "VSS - added root folder [" + root + "]",
-          "VSS - SnapShot complete", "VSS - Success mapping. From [" + root + "]",
-          "VSS - Success mapping. To [/standin/device-1/docs/]"},
-         "/standin/device-1/docs/"},
-        {StandInShadowCopy::kFailCreate, 0, {"E#VSS: Cannot initialize SnapShot. HResult=0, Error(0)="}, ""},
-        {20, 12, {"VSS: Cannot start SnapShot. HResult=c, Error(20)=Cannot open a snapshot set"}, ""},
-        {22, 5, {"VSS: Cannot start SnapShot. HResult=5, Error(22)=Cannot start the snapshot set"}, ""},
-        {23, 95,
-         {"VSS - failed add root folder. HResult=5f, Error(23)=Cannot add the volume to the snapshot set, [" + root + "]",
-          "W#VSS - SnapShot empty"},
-         ""},
-        {24, 30, {"VSS - SnapShot failed. HResult=1e, Error(24)=Cannot take the snapshots"}, ""},
-        {42, 5, {"VSS - SnapShot failed. HResult=5, Error(42)=Cannot prepare the writers for the backup"}, ""},
-        {-1, 0, {"VSS - SnapShot failed. HResult=0, Error(-1)=Unexpected failure in the shadow-copy library"}, ""},
-        {28, 2,
-         {"VSS - SnapShot complete",
-          "E#VSS - Failed mapping. HResult=2, Error(28)=Cannot find the snapshot, Folder [" + root + "]"},
-         ""},
-    };
-    for (const auto& c : cases) {
-        const std::string what = "step " + std::to_string(c.step);
-        library.Reset();
-        library.FailAt(c.step, c.error);
-        std::string mappedInCollect = "collect never ran";
-        starter.collect = [&](StandInRun& run) { mappedInCollect = run.MappedPath(0); };
-        const size_t from = Log().size();
-        const RunOutcome outcome = Run();
-        EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk) << what;
-        EXPECT_EQ(mappedInCollect, c.mapped) << what;
-        ExpectLogged(c.lines, what, from);
-        EXPECT_EQ(outcome.errors, c.step == 0 ? 0 : 1) << what;
-        EXPECT_EQ(library.Count("Live"), 0) << what << ": the run freed the library's object";
-        EXPECT_EQ(library.Count("SetsDeleted"), c.step == 0 || c.step == 28 ? 1 : 0) << what;
-    }
-}
 
 // A file system that cannot take snapshots is said so, and its roots are read live; a root that
 // is gone is an error.

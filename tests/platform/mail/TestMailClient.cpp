@@ -1,6 +1,6 @@
-// The mail client against a real SMTP server on 127.0.0.1: plain, STARTTLS and implicit TLS with
-// certificates made here, the login mechanisms, refusals and time-outs, and the message as a
-// mail reader sees it.
+// The mail client against a real SMTP server on 127.0.0.1: plain and STARTTLS with certificates
+// made here, the login mechanisms, refusals and time-outs, and the message as a mail reader sees
+// it. Implicit TLS: TestMailClientImplicitTls.cpp.
 
 #include <gtest/gtest.h>
 
@@ -10,82 +10,20 @@
 #include <vector>
 
 #include "platform/mail/MailClient.h"
+#include "tests/platform/mail/MailClientTest.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
 using platform::ECSmtp;
 using platform::MailClient;
 using platform::MailSecurity;
+using testsupport::Certs;
+using testsupport::MailClientTest;
 using testsupport::ReceivedMail;
 using testsupport::SmtpTestServer;
 using testsupport::TempDir;
 
 namespace {
-
-// Certificates shared by every test: one for 127.0.0.1, one for another host name only.
-struct Certificates {
-    TempDir dir;
-    std::string cert, key, otherCert, otherKey;
-};
-
-// Made once, and removed with their folder when the program ends.
-Certificates& Certs() {
-    static const std::unique_ptr<Certificates> certs = [] {
-        auto c = std::make_unique<Certificates>();
-        c->cert = c->dir / "server.pem";
-        c->key = c->dir / "server.key";
-        c->otherCert = c->dir / "other.pem";
-        c->otherKey = c->dir / "other.key";
-        std::string error;
-        if (!testsupport::MakeSelfSignedCertificate(c->cert, c->key, "IP:127.0.0.1,DNS:localhost", &error) ||
-            !testsupport::MakeSelfSignedCertificate(c->otherCert, c->otherKey, "DNS:mail.other.example", &error))
-            ADD_FAILURE() << error;
-        return c;
-    }();
-    return *certs;
-}
-
-class MailClientTest : public ::testing::Test {
-protected:
-    SmtpTestServer& StartServer(SmtpTestServer::Options options) {
-        m_server = std::make_unique<SmtpTestServer>(std::move(options), m_dir.Path());
-        std::string error;
-        if (!m_server->Start(&error))
-            ADD_FAILURE() << error;
-        return *m_server;
-    }
-
-    // A complete message to the running server.
-    static void Prepare(MailClient& mail, int port, MailSecurity security = MailSecurity::None) {
-        mail.MailSetServer("127.0.0.1", port);
-        mail.MailSetSecurity(security);
-        mail.MailSetSenderName("Copias Ñandú");
-        mail.MailSetSenderAddress("copias@corvane.test");
-        mail.MailSetReplyTo("copias@corvane.test");
-        mail.MailSetSubject("Copia del proyecto Año");
-        mail.MailAddRecipient("admin@corvane.test");
-        mail.MailSetPriority(3);
-        mail.MailSetMailer("Corvane QuentoBackup");
-        mail.MailAddBodyLine("Hola");
-        mail.MailAddBodyLine("");
-        mail.MailAddBodyLine("Línea con acentos: áéíóú ñ €");
-        mail.MailSetTimeouts(20000, 60000);
-    }
-
-    // Sends and returns the failure; a send that succeeds fails the test.
-    static ECSmtp SendExpectingFailure(MailClient& mail) {
-        try {
-            mail.MailSend();
-        } catch (const ECSmtp& e) {
-            return e;
-        }
-        ADD_FAILURE() << "the send succeeded";
-        return ECSmtp(ECSmtp::transferFailed, "");
-    }
-
-    TempDir m_dir;
-    std::unique_ptr<SmtpTestServer> m_server;
-};
 
 TEST_F(MailClientTest, PlainSendDeliversHeadersAndBodyAsAReaderSeesThem) {
     StartServer({});
@@ -190,44 +128,6 @@ TEST_F(MailClientTest, StartTlsIsUsedWhenOfferedAndItsCertificateIsVerified) {
     Prepare(untrusted, m_server->Port());
     EXPECT_EQ(SendExpectingFailure(untrusted).GetCode(), ECSmtp::certificateRefused);
     EXPECT_EQ(m_server->Messages().size(), 1u);
-}
-
-TEST_F(MailClientTest, ImplicitTlsVerifiesCertificateAndHostName) {
-    struct Case {
-        const char* name;
-        std::string serverCert, serverKey, caFile;
-        bool delivered;
-    };
-    const std::vector<Case> cases = {
-        {"trusted through the CA file", Certs().cert, Certs().key, Certs().cert, true},
-        {"self-signed and not trusted", Certs().cert, Certs().key, "", false},
-        {"trusted but for another host", Certs().otherCert, Certs().otherKey, Certs().otherCert, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir folder;
-        SmtpTestServer::Options options;
-        options.tls = SmtpTestServer::Tls::Implicit;
-        options.certFile = c.serverCert;
-        options.keyFile = c.serverKey;
-        SmtpTestServer server(options, folder.Path());
-        std::string error;
-        ASSERT_TRUE(server.Start(&error)) << error;
-
-        MailClient mail;
-        Prepare(mail, server.Port(), MailSecurity::Ssl);
-        mail.MailSetCaFile(c.caFile);
-        if (c.delivered) {
-            mail.MailSend();
-            ASSERT_EQ(server.Messages().size(), 1u);
-            EXPECT_TRUE(server.Messages()[0].tls);
-        } else {
-            const ECSmtp e = SendExpectingFailure(mail);
-            EXPECT_EQ(e.GetCode(), ECSmtp::certificateRefused) << e.what();
-            EXPECT_NE(MailErrorText(e).find("127.0.0.1:" + std::to_string(server.Port())), std::string::npos);
-            EXPECT_TRUE(server.Messages().empty());
-        }
-    }
 }
 
 TEST_F(MailClientTest, LogsInWithTheMechanismTheServerOffers) {

@@ -117,4 +117,15 @@ int CauseOf(const std::function<void()>& action) {
     return 0;
 }
 
+std::vector<std::string> UnlinkedFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder + "/", 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            found.push_back(fd.path().string());
+    }
+    return found;
+}
+
 }  // namespace ziptest

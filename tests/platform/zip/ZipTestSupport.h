@@ -34,6 +34,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 void WriteArchive(const std::string& path, const std::string& root, const Tree& tree, platform::ArchiveCompression method,
                   platform::ArchiveEncryption encryption, const std::string& password);
 
+// The descriptors of this process open on unnamed files in folder (a spool's temporary file).
+std::vector<std::string> UnlinkedFilesIn(const std::string& folder);
+
 // The cause of the archive exception the action throws; 0 when it throws none.
 int CauseOf(const std::function<void()>& action);
 

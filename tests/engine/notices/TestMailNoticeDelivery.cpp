@@ -1,0 +1,90 @@
+// The e-mail notice delivered through the [Notify] account to a real SMTP server on 127.0.0.1
+// under the mail sender's lock, with the run's log lines.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ProgramTextTable.h"
+#include "common/ScrambleKey.h"
+#include "engine/notices/MailNotice.h"
+#include "platform/core/Sync.h"
+#include "projects/config/CZkBkConfig.h"
+#include "tests/engine/notices/MailNoticeTest.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/SmtpTestServer.h"
+#include "tests/support/TempDir.h"
+
+using engine::MailNotice;
+using engine::NoticeContext;
+using engine::RunOutcome;
+using testsupport::LogLine;
+using testsupport::MailNoticeTest;
+using testsupport::SmtpTestServer;
+
+namespace {
+
+TEST_F(MailNoticeTest, SentNoticeArrivesAsTheAccountAndTemplateSay) {
+    SmtpTestServer::Options options;
+    options.login = "backup";
+    options.password = "clave ñ";
+    options.mechanisms = "PLAIN";
+    // A login is sent only through TLS.
+    options.tls = SmtpTestServer::Tls::StartTls;
+    options.certFile = m_dir / "server.pem";
+    options.keyFile = m_dir / "server.key";
+    std::string error;
+    ASSERT_TRUE(testsupport::MakeSelfSignedCertificate(options.certFile, options.keyFile, "IP:127.0.0.1", &error)) << error;
+    StartServer(options);
+    m_account.sSmtpCAFile = options.certFile;
+    m_account.sSmtpLogin = "backup";
+    m_account.sSmtpPwd.SetPassword("clave ñ");
+    const MailNotice notice = Notice();
+
+    EXPECT_TRUE(engine::SendMailNotice(notice, m_account, Delivery()));
+
+    const std::vector<LogLine> expectedLog = {
+        {0, "Recurso Crítico   - Smtp - Try to lock "},
+        {0, "Critical resource - Smtp - Success request"},
+        {0, "Critical resource - Smtp - Release"},
+        {0, common::GetProgramText(engine::kTextMailSent)},
+    };
+    EXPECT_EQ(m_log, expectedLog);
+    EXPECT_EQ(m_lockWaits, std::vector<uint32_t>{engine::MailNoticeDelivery::kSenderWaitMs});
+    EXPECT_TRUE(SenderIsFree());
+
+    const auto mails = m_server->Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const testsupport::ReceivedMail& m = mails[0];
+    EXPECT_EQ(m.authMechanism, "PLAIN");
+    EXPECT_EQ(m.rcptTos, std::vector<std::string>{"admin@corvane.test"});
+    EXPECT_EQ(m.Header("Subject"), notice.subject);
+    EXPECT_EQ(m.Header("From"), "Copias Corvane <copias@corvane.test>");
+    EXPECT_EQ(m.Header("Reply-To"), "copias@corvane.test");
+    EXPECT_EQ(m.Header("X-Priority"), "3");
+    EXPECT_EQ(m.Header("X-Mailer"), common::GetProgramText(engine::kTextMailer));
+    std::string body;
+    for (const std::string& line : notice.bodyLines)
+        body += line + "\n";
+    EXPECT_EQ(m.body, body);
+}
+
+TEST_F(MailNoticeTest, BusySenderEndsTheWaitWithAnErrorAndNoMail) {
+    StartServer();
+    ASSERT_EQ(m_sender.Lock(0), platform::WaitResult::Signalled);  // another run's mail
+    engine::MailNoticeDelivery delivery = Delivery();
+    delivery.senderWaitMs = 50;
+    EXPECT_FALSE(engine::SendMailNotice(Notice(), m_account, delivery));
+    m_sender.Unlock();
+
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[0], LogLine(0, "Recurso Crítico   - Smtp - Try to lock "));
+    EXPECT_EQ(m_log[1].first, 3);
+    EXPECT_NE(m_log[1].second.find("busy"), std::string::npos) << m_log[1].second;
+    EXPECT_TRUE(m_server->Messages().empty());
+}
+
+}  // namespace

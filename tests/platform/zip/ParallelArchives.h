@@ -1,0 +1,51 @@
+#pragma once
+// For the tests of large files deflated in blocks on several threads: text that compresses as
+// prose does, and a progress callback that can stop or act at a given report.
+
+#include <cstddef>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ArchiveCallback.h"
+#include "platform/zip/ZipDeflateWorkers.h"
+
+namespace ziptest {
+
+constexpr size_t B = platform::zip::kDeflateBlockSize;
+
+// Text that compresses about as well as prose does, not as well as a repeated line.
+inline std::string Text(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) {
+        std::string w;
+        for (unsigned n = 2 + rng() % 9; n > 0; --n)
+            w += static_cast<char>('a' + rng() % 26);
+        words.push_back(w);
+    }
+    std::string text;
+    while (text.size() < size)
+        text += words[rng() % words.size()] + ((rng() % 12) ? " " : "\n");
+    text.resize(size);
+    return text;
+}
+
+// A progress callback that reports every buffer and can stop, or act, at a given report.
+class Callback : public platform::ArchiveActionCallback {
+public:
+    int ZipProgressStep() override { return 1; }
+    bool OnProgress(uint64_t amount) override {
+        ++reports;
+        if (onReport && reports == actAt)
+            onReport();
+        return !(stopAt != 0 && reports == stopAt) && platform::ArchiveActionCallback::OnProgress(amount);
+    }
+    int reports = 0;
+    int stopAt = 0;
+    int actAt = 0;
+    std::function<void()> onReport;
+};
+
+}  // namespace ziptest
