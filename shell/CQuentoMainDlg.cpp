@@ -45,6 +45,7 @@
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
 #include "shell/ProgramIcon.h"
+#include "shell/settings/CConfigDialog.h"
 #include "shell/QtPrompter.h"
 
 namespace {
@@ -267,6 +268,7 @@ void CQuentoMainDlg::OnCommand(int command) {
         if (m_showLogView)
             m_showLogView(m_core.ProgramPath("config.log"), nullptr);
         break;
+    case kConfiguration: OnConfiguration(); break;
     case kQuickStart: gui::ShowHelp(gui::kHelpQuickStart, DialogOwner()); break;
     case kHelpIndex: gui::ShowHelp(gui::kHelpIndex, DialogOwner()); break;
     default: break;
@@ -274,6 +276,37 @@ void CQuentoMainDlg::OnCommand(int command) {
 }
 
 void CQuentoMainDlg::OnHideMainWindow() { hide(); }
+
+void CQuentoMainDlg::OnConfiguration() {
+    CZkBkConfig* live = m_core.Config();
+    if (!live)
+        return;
+    // The sheet edits a copy; the live configuration's lock is held only for the assignment, never
+    // while the sheet waits for the user.
+    CZkBkConfig copy(*live);
+    const std::string oldBackupFolder = copy.BackupFolder;
+    CConfigDialog sheet(QStringLiteral("Configurar Corvane"), &copy, shell::ProgramIcon(), DialogOwner(), 0,
+                        m_startupPlaces);
+    const bool confirmed = sheet.exec() == QDialog::Accepted;
+    const bool templatesChanged = sheet.IsChanged();
+    if (confirmed) {
+        std::lock_guard<std::recursive_mutex> hold(live->GetLock());
+        live->Assign(copy);
+        if (CBkArchiveIndex* index = m_core.ArchiveIndex(); index && !index->ChangeLocation(live->BackupFolder))
+            live->BackupFolder = oldBackupFolder;
+        live->Save();
+    } else if (templatesChanged) {
+        std::lock_guard<std::recursive_mutex> hold(live->GetLock());
+        live->ProjectTypes = copy.ProjectTypes;
+    }
+    if (templatesChanged && m_monitor)
+        m_monitor->RebuildFileTypeChoosers();
+    if (!confirmed)
+        return;
+    UpdateErrorMsgSchedule(false);
+    if (m_core.ProjectManager())
+        m_core.ProjectManager()->ApplyConfiguration(false);
+}
 
 void CQuentoMainDlg::closeEvent(QCloseEvent* event) {
     // Closing the hidden window ends the program, as the exit command does without its question.
@@ -329,6 +362,7 @@ void CQuentoMainDlg::OnShowMonitor() {
         CZkBkMonitorDlg::Context context;
         context.manager = m_core.ProjectManager();
         context.errorCounter = &m_core.ErrorCounter();
+        context.config = m_core.Config();
         context.routeToMain = [this](int command) {
             QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         };

@@ -23,6 +23,7 @@
 #include "projects/tasks/CBkRunStarter.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/ErrorWarningSchedule.h"
+#include "shell/settings/StartupPlaces.h"
 #include "shell/LogView.h"
 
 class CBkProjectManager;
@@ -82,6 +83,12 @@ public:
     void UpdateErrorMsgSchedule(bool atStart);
     void CheckErrorWarning();
     void OnShowMonitor();
+    // The configuration sheet on a copy; OK assigns it under the lock, moves the archive index to
+    // the new backup folder (keeping the old one when it cannot), saves and applies it. Cancel
+    // brings over only the template list when templates changed.
+    void OnConfiguration();
+    // Where the start-up page keeps the program's desktop entries (tests point it elsewhere).
+    StartupPlaces m_startupPlaces = StartupPlaces::ForThisUser();
     // Asks when backups run, stops them all at once off the window thread, then ends the program.
     void OnAppExit();
     void OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item);

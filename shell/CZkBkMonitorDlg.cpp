@@ -51,6 +51,11 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     : CToolTipDialog(parent, Qt::Window), m_context(std::move(context)) {
     setWindowTitle(QStringLiteral("Corvane Monitor"));
+    if (m_context.config) {
+        m_includeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, true, this);
+        m_excludeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, false, this);
+        RebuildFileTypeChoosers();
+    }
     setSizeGripEnabled(true);
     setMinimumSize(400, 300);
     resize(730, 465);
@@ -190,7 +195,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kConfiguration, kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
+    for (int command : {kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
@@ -283,6 +288,13 @@ void CZkBkMonitorDlg::StopMonitorThread() {
 void CZkBkMonitorDlg::RouteToMain(int command) {
     if (m_context.routeToMain)
         m_context.routeToMain(command);
+}
+
+void CZkBkMonitorDlg::RebuildFileTypeChoosers() {
+    for (CFileTypeSelectDialog* chooser : {m_includeChooser.get(), m_excludeChooser.get()}) {
+        if (chooser)
+            chooser->BuildTypeGroups();
+    }
 }
 
 void CZkBkMonitorDlg::FillProjectList() {

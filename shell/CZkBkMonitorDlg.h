@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "gui/widgets/CToolTipDialog.h"
 #include "platform/core/Thread.h"
 
@@ -17,6 +18,7 @@ class CBkProjectManager;
 class CBkRunControl;
 class CBkScheduleItem;
 class COwnerDrawMenu;
+class CZkBkConfig;
 class CZkErrorCounter;
 class CZkMonitorThread;
 class QAction;
@@ -57,6 +59,8 @@ public:
     struct Context {
         CBkProjectManager* manager = nullptr;
         CZkErrorCounter* errorCounter = nullptr;
+        // The live configuration the file-type choosers take their groups from; none without it.
+        const CZkBkConfig* config = nullptr;
         std::function<void(int command)> routeToMain;
         // The monitor has closed: the main window forgets it (and hides itself).
         std::function<void()> closed;
@@ -67,6 +71,12 @@ public:
 
     // Rebuilds every row from the project manager's list.
     void FillProjectList();
+
+    // The file-type choosers the project windows use while the monitor is open (null without a
+    // configuration), and their groups built again after the templates changed.
+    CFileTypeSelectDialog* IncludeChooser() const { return m_includeChooser.get(); }
+    CFileTypeSelectDialog* ExcludeChooser() const { return m_excludeChooser.get(); }
+    void RebuildFileTypeChoosers();
 
     // Project commands.
     void OnStartBackup();
@@ -110,6 +120,8 @@ private:
     void RouteToMain(int command);
 
     Context m_context;
+    std::unique_ptr<CFileTypeSelectDialog> m_includeChooser;
+    std::unique_ptr<CFileTypeSelectDialog> m_excludeChooser;
     QMenuBar* m_menuBar;
     QToolBar* m_toolBar;
     QTreeWidget* m_list;

@@ -11,7 +11,11 @@
 #include "gui/filetypes/CFileTypeEditDialog.h"
 #include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "gui/filetypes/CFileTypesListSub.h"
+#include "gui/widgets/CTabPageCtrl.h"
 #include "projects/config/CZkBkConfig.h"
+#include "shell/settings/CConfigDialog.h"
+#include "shell/settings/CDiskDriveEditDialog.h"
+#include "shell/settings/CFileTypesListPropPage.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "tests/support/EnvGuard.h"
@@ -94,6 +98,37 @@ bool RenderFileTypeWindows(const QString& folder, CZkBkConfig& config) {
     return ok;
 }
 
+bool RenderSettingsSheet(const QString& folder, const std::string& home) {
+    bool ok = true;
+    CZkBkConfig config(home + "/QuentoBackup.ini");
+    config.Load();
+    config.NotifyAccount.sSmtpServer = "smtp.corvane.example";
+    config.NotifyAccount.sSmtpPwd.SetPassword("secreto");
+    config.NotifyAccount.sEMailAddr = "backup@corvane.example";
+    config.NotifyAccount.sAdminEMail = "admin@corvane.example";
+    config.DiskDrives.push_back({"/media/ana/USB-DATOS", platform::DriveType::Removable, 16000000000, 1, 1, 0});
+    config.DiskDrives.push_back({"/mnt/red", platform::DriveType::Remote, 0, 1, 1, 1});
+    config.DefDrvLetter = "/media/ana/USB-DATOS";
+    StartupPlaces places;
+    places.startup = {home + "/autostart", home + "/xdg-autostart"};
+    places.menu = {home + "/applications", home + "/share-applications"};
+    places.desktop = {home + "/Escritorio", home + "/Escritorio"};
+    places.program = "/usr/bin/true";
+    CConfigDialog sheet("Configurar Corvane", &config, QApplication::windowIcon(), nullptr, 0, places);
+    const char* const names[] = {"settings-main", "settings-startup", "settings-notify",
+                                 "settings-templates", "settings-drives", "settings-cdwriter"};
+    for (int i = 0; i < 6; ++i) {
+        sheet.Tabs()->SelectPage(i);
+        ok &= RenderWindow(&sheet, folder, names[i]);
+    }
+    sheet.close();
+    CDiskDriveEditDialog drive("Edit disk drive property", config.DiskDrives.front(), true, nullptr);
+    ok &= RenderWindow(&drive, folder, "settings-drive-edit");
+    CTemplateNameDialog name(nullptr);
+    ok &= RenderWindow(&name, folder, "settings-template-name");
+    return ok;
+}
+
 }  // namespace
 
 int RenderSettingsWindows(const QString& folder) {
@@ -104,6 +139,7 @@ int RenderSettingsWindows(const QString& folder) {
     CZkBkConfig config;
     config.LoadProjectTypes();
     bool ok = RenderFileTypeWindows(folder, config);
+    ok &= RenderSettingsSheet(folder, home.Path());
     return ok ? 0 : 1;
 }
 

@@ -1,0 +1,70 @@
+#include "shell/settings/CConfigDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/widgets/CTabPageCtrl.h"
+#include "gui/widgets/WindowLayout.h"
+#include "shell/settings/CBkStartupPropPage.h"
+#include "shell/settings/CDiskDrivesPropPage.h"
+#include "shell/settings/CExtCDWriterPropPage.h"
+#include "shell/settings/CFileTypesListPropPage.h"
+#include "shell/settings/CMainCfgPropPage.h"
+#include "shell/settings/CNotityPropPage.h"
+
+CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const QIcon& programIcon, QWidget* owner,
+                             int firstPage, const StartupPlaces& places)
+    : QDialog(owner) {
+    setWindowTitle(caption);
+    setWindowIcon(programIcon);
+    m_tabs = new CTabPageCtrl;
+    m_templates = new CFileTypesListPropPage(config);
+    const std::pair<CConfigPage*, const char*> pages[] = {
+        {new CMainCfgPropPage(config), "Parametros Principales"},
+        {new CBkStartupPropPage(places), "Inicio"},
+        {new CNotityPropPage(config), "Notificar"},
+        {m_templates, "Plantillas"},
+        {new CDiskDrivesPropPage(config), "Unidades de Disco"},
+        {new CExtCDWriterPropPage(config), "Grabador de CD/DVD Incorporado"},
+    };
+    for (const auto& [page, label] : pages) {
+        m_pages.push_back(page);
+        m_tabs->AddPage(page, QString::fromUtf8(label));
+    }
+    m_tabs->SelectPage(firstPage);
+
+    auto* icon = new QLabel;
+    icon->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    icon->setPixmap(programIcon.pixmap(32, 32));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(icon);
+    bottom->addWidget(buttons, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
+    gui::PlaceDialog(this, owner);
+}
+
+bool CConfigDialog::IsChanged() const {
+    return m_templates->IsChanged();
+}
+
+void CConfigDialog::accept() {
+    // The start-up page changes the desktop's entries at once: it goes last, once every value of
+    // the other pages was taken, so that a refused value leaves no entry changed.
+    for (const int i : {0, 2, 3, 4, 5, 1}) {
+        if (!m_pages[static_cast<size_t>(i)]->OnOK()) {
+            m_tabs->SelectPage(i);
+            return;
+        }
+    }
+    QDialog::accept();
+}

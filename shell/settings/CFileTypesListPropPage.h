@@ -1,0 +1,78 @@
+#pragma once
+// "Plantillas": the project templates (*.fsh in the Plugin folder) with their description, default
+// folder and the two type lists. The page writes template files at once: a new one when it is
+// made, a changed one when the user switches to another template and agrees, or on OK; removing
+// deletes the file. The copy's template list follows, and IsChanged tells the caller that the live
+// list must follow even when the sheet is cancelled.
+
+#include <QDialog>
+
+#include "projects/filetypes/CBkProjectTemplate.h"
+#include "shell/settings/CConfigPage.h"
+
+class CFileTypesListSub;
+class CTabPageCtrl;
+class CZkBkConfig;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// "Introduce el Nombre de la Plantilla": the name of a new template (its file name).
+class CTemplateNameDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CTemplateNameDialog(QWidget* owner);
+    std::string Name() const;
+    void accept() override;
+
+private:
+    QLineEdit* m_name;
+};
+
+class CFileTypesListPropPage : public CConfigPage {
+    Q_OBJECT
+public:
+    enum Control {
+        kTemplate = 1030,
+        kDescription = 1225,
+        kFolder = 1226,
+        kSelectFolder = 1281,
+        kTabs = 1223,
+        kNew = 1137,
+        kRemove = 1224,
+    };
+
+    explicit CFileTypesListPropPage(CZkBkConfig* config, QWidget* parent = nullptr);
+
+    bool IsChanged() const { return m_templatesChanged; }
+    bool OnOK() override;
+
+    void OnSelChangeTemplate();
+    void OnNewTemplate();
+    void OnRemoveTemplate();
+
+    const CBkProjectTemplate& Current() const { return m_current; }
+    CFileTypesListSub* IncludeEditor() const { return m_include; }
+
+private:
+    void LoadSelected();
+    void ShowTemplate();
+    void TakeInput();
+    // Writes the template's record in the copy's list and its file; false when the file failed.
+    bool WriteTemplate(CBkProjectTemplate& templ);
+    void MarkChanged();
+    void SetFolderText(const QString& text);
+
+    CZkBkConfig* m_config;
+    CBkProjectTemplate m_current;
+    bool m_templateChanged = false;
+    bool m_templatesChanged = false;
+    bool m_showing = false;
+    QComboBox* m_templates;
+    QLineEdit* m_description;
+    QLineEdit* m_folder;
+    CTabPageCtrl* m_tabs;
+    CFileTypesListSub* m_include;
+    CFileTypesListSub* m_exclude;
+    QPushButton* m_remove;
+};

@@ -1,0 +1,168 @@
+#include "shell/settings/CNotityPropPage.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
+
+#include "gui/widgets/MessageBox.h"
+#include "projects/config/CZkBkConfig.h"
+#include "shell/settings/PageControls.h"
+
+using settingspage::WithId;
+
+namespace shell {
+
+std::optional<int> ParseSmtpPort(const std::string& text) {
+    const QString trimmed = QString::fromStdString(text).trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 5)
+        return std::nullopt;
+    for (const QChar c : trimmed) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    const int port = trimmed.toInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+std::string TestMailSubject(const platform::Time& now) {
+    return "Corvane log de backup " + now.Format("m%m-%d-%Y_%H#%M#%S");
+}
+
+void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
+                  uint32_t sendTimeoutMs) {
+    platform::MailClient mail;
+    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
+    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
+    mail.MailSetCaFile(account.sSmtpCAFile);
+    mail.MailSetLogin(account.sSmtpLogin);
+    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
+    mail.MailSetSenderName(account.sFromName);
+    mail.MailSetSenderAddress(account.sEMailAddr);
+    mail.MailSetReplyTo(account.sEMailAddr);
+    mail.MailSetSubject(TestMailSubject(now));
+    mail.MailAddRecipient(account.sAdminEMail);
+    mail.MailSetPriority(3);
+    mail.MailSetMailer("Reporte system Corvane");
+    for (const std::string& line : {std::string("Hola"), std::string(),
+                                    "Aquí el log del último Backup  " + now.Format("m%m-%d-%Y_%H#%M#%S"), std::string(),
+                                    std::string("-------------"), std::string("Soporte"), std::string("Admin Corvane")})
+        mail.MailAddBodyLine(line);
+    mail.MailSetTimeouts(connectTimeoutMs, sendTimeoutMs);
+    mail.MailSend();
+}
+
+}  // namespace shell
+
+CNotityPropPage::CNotityPropPage(CZkBkConfig* config, QWidget* parent) : CConfigPage(parent), m_config(config) {
+    const CZkBkNotifyAccount& account = config->NotifyAccount;
+    const auto edit = [](const std::string& text, int id) { return WithId(new QLineEdit(QString::fromStdString(text)), id); };
+    m_address = edit(account.sEMailAddr, kEMailAddr);
+    m_server = edit(account.sSmtpServer, kSmtpServer);
+    m_port = edit(std::to_string(account.iSmtpPort), kPort);
+    m_port->setMaximumWidth(90);
+    m_ssl = WithId(new QCheckBox(QStringLiteral("SSL")), kSsl);
+    m_ssl->setChecked(account.bSSL != 0);
+    m_login = edit(account.sSmtpLogin, kLogin);
+    m_password = edit(std::string(), kPassword);
+    m_password->setEchoMode(QLineEdit::Password);
+    if (!account.sSmtpPwd.GetScrambled().empty())
+        m_password->setPlaceholderText(QStringLiteral("(contraseña guardada)"));
+    m_fromName = edit(account.sFromName, kFromName);
+    m_admin = edit(account.sAdminEMail, kAdminEMail);
+    m_sendTest = WithId(new QPushButton(QStringLiteral("Enviar Test")), kSendTest);
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(m_port);
+    portRow->addWidget(m_ssl);
+    portRow->addStretch();
+    auto* group = new QGroupBox(QStringLiteral(" Cuenta de Email "));
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Email address"), m_address);
+    form->addRow(QStringLiteral("SMTP server"), m_server);
+    form->addRow(QStringLiteral("Port"), portRow);
+    form->addRow(QStringLiteral("SMTP login"), m_login);
+    form->addRow(QStringLiteral("SMTP password"), m_password);
+    form->addRow(QStringLiteral("De nombre"), m_fromName);
+    form->addRow(QStringLiteral("Admin email"), m_admin);
+    auto* testRow = new QHBoxLayout;
+    testRow->addStretch();
+    testRow->addWidget(m_sendTest);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(testRow);
+    layout->addStretch();
+
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+    connect(m_ssl, &QCheckBox::clicked, this, [this](bool on) { m_port->setText(QString::number(on ? 465 : 25)); });
+    connect(m_sendTest, &QPushButton::clicked, this, [this] { OnSendTest(); });
+}
+
+bool CNotityPropPage::SaveSettings() {
+    const std::optional<int> port = shell::ParseSmtpPort(m_port->text().toStdString());
+    if (!port) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
+                           QStringLiteral("El puerto debe ser un número entre 1 y 65535."), QMessageBox::Ok, this);
+        m_port->setFocus();
+        m_port->selectAll();
+        return false;
+    }
+    CZkBkNotifyAccount& account = m_config->NotifyAccount;
+    account.sSmtpServer = m_server->text().toStdString();
+    if (m_passwordEdited)
+        account.sSmtpPwd.SetPassword(m_password->text().toStdString());
+    account.bSSL = m_ssl->isChecked() ? 1 : 0;
+    account.iSmtpPort = *port;
+    account.sSmtpLogin = m_login->text().toStdString();
+    account.sFromName = m_fromName->text().toStdString();
+    account.sEMailAddr = m_address->text().toStdString();
+    account.sAdminEMail = m_admin->text().toStdString();
+    return true;
+}
+
+void CNotityPropPage::OnSendTest() {
+    if (!SaveSettings())
+        return;
+    m_sendTest->setEnabled(false);
+    if (m_worker.joinable())
+        m_worker.join();  // ended: it let the button go again
+    const CZkBkNotifyAccount account = m_config->NotifyAccount;
+    const platform::Time now = platform::Time::Now();
+    // The send is bounded by the client's time-outs; the page waits for it before it goes.
+    m_worker = std::thread([this, account, now, connectMs = m_connectTimeoutMs, sendMs = m_sendTimeoutMs] {
+        bool sent = false;
+        QString text;
+        try {
+            shell::SendTestMail(account, now, connectMs, sendMs);
+            sent = true;
+            text = QStringLiteral("Correo enviado con éxito...\n");
+        } catch (const platform::ECSmtp& e) {
+            text = QStringLiteral("Error: %1.\n").arg(QString::fromStdString(platform::MailErrorText(e)));
+        } catch (const std::exception&) {
+            text = QStringLiteral("Unknown error.\n");
+        }
+        QMetaObject::invokeMethod(this, [this, sent, text] { ShowResult(sent, text); }, Qt::QueuedConnection);
+    });
+}
+
+CNotityPropPage::~CNotityPropPage() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CNotityPropPage::ShowResult(bool sent, const QString& text) {
+    m_sendTest->setEnabled(true);
+    QMessageBox* box = gui::MakeMessageBox(sent ? QMessageBox::Information : QMessageBox::Critical,
+                                           QStringLiteral("QuentoBackup"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit TestMailDone(sent);
+}

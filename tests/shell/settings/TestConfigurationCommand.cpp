@@ -1,0 +1,95 @@
+// The main window's configuration command on a program home of its own: OK assigns the copy,
+// saves it and moves the archive index; Cancel changes nothing but the template list.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+
+#include "projects/config/CZkBkConfig.h"
+#include "shell/CQuentoMainDlg.h"
+#include "shell/settings/CConfigDialog.h"
+#include "shell/settings/CFileTypesListPropPage.h"
+#include "shell/settings/CMainCfgPropPage.h"
+#include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempDir.h"
+
+using windowtest::FindById;
+
+class TestConfigurationCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<testsupport::TempDir>();
+        m_env = std::make_unique<testsupport::EnvGuard>("QUENTOBACKUP_HOME", m_dir->Path());
+        std::filesystem::create_directories(m_dir->Path() + "/Plugin");
+    }
+    void cleanup() {
+        m_env.reset();
+        m_dir.reset();
+    }
+
+    void okAssignsSavesAndMovesTheIndex() {
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        const std::string newFolder = *m_dir / "OtroBackup/";
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* sheet = static_cast<CConfigDialog*>(dialog);
+            FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("9");
+            FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kBackupFolder)->setText(QString::fromStdString(newFolder));
+            dialog->accept();
+        });
+        main.OnCommand(CQuentoMainDlg::kConfiguration);
+        QCOMPARE(main.Config()->nLimitTaskAmount, 9);
+        QCOMPARE(main.Config()->BackupFolder, newFolder);
+        QVERIFY(std::filesystem::exists(newFolder + "BkFiles.lst"));
+        CZkBkConfig saved(*m_dir / "QuentoBackup.ini");
+        QVERIFY(saved.Load());
+        QCOMPARE(saved.nLimitTaskAmount, 9);
+        main.Shutdown();
+    }
+
+    void cancelBringsOverOnlyTheTemplates() {
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        const int limit = main.Config()->nLimitTaskAmount;
+        const size_t templates = main.Config()->ProjectTypes.size();
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* sheet = static_cast<CConfigDialog*>(dialog);
+            FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("7");
+            testsupport::WhenDialogShows([](QDialog* names) {
+                names->findChild<QLineEdit*>()->setText("Nueva");
+                names->accept();
+            });
+            static_cast<CFileTypesListPropPage*>(sheet->Page(3))->OnNewTemplate();
+            dialog->reject();
+        });
+        main.OnCommand(CQuentoMainDlg::kConfiguration);
+        QCOMPARE(main.Config()->nLimitTaskAmount, limit);
+        QCOMPARE(main.Config()->ProjectTypes.size(), templates + 1);
+        QCOMPARE(main.Config()->ProjectTypes.back().Path, *m_dir / "Plugin/Nueva.fsh");
+        main.Shutdown();
+    }
+
+private:
+    // The start-up page works in the test's own folders, never the user's.
+    void PlacesInHome(CQuentoMainDlg& main) const {
+        StartupPlaces& places = main.m_startupPlaces;
+        places.startup = {*m_dir / "autostart", *m_dir / "xdg-autostart"};
+        places.menu = {*m_dir / "applications", *m_dir / "share-applications"};
+        places.desktop = {*m_dir / "Escritorio", *m_dir / "Escritorio"};
+        places.program = "/usr/bin/true";
+    }
+
+    std::unique_ptr<testsupport::TempDir> m_dir;
+    std::unique_ptr<testsupport::EnvGuard> m_env;
+};
+
+QTEST_MAIN(TestConfigurationCommand)
+#include "TestConfigurationCommand.moc"

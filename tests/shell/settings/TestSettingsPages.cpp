@@ -1,0 +1,406 @@
+// The configuration pages driven offscreen on a copy of the configuration: each page's checks as a
+// table, the backup folder that cannot be used, the stored password, the start-up entries in a
+// temporary home, the drive dialog's sizes and the templates page on a temporary program home.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "common/ScrambleKey.h"
+#include "common/SizeDateText.h"
+#include "common/TimeSizeSystem.h"
+#include "platform/core/SystemTree.h"
+#include "projects/config/CZkBkConfig.h"
+#include "gui/widgets/CTabPageCtrl.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
+#include "shell/settings/CBkStartupPropPage.h"
+#include "shell/settings/CConfigDialog.h"
+#include "shell/settings/CDiskDriveEditDialog.h"
+#include "shell/settings/CDiskDrivesPropPage.h"
+#include "shell/settings/CFileTypesListPropPage.h"
+#include "shell/settings/CMainCfgPropPage.h"
+#include "shell/settings/CNotityPropPage.h"
+#include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempDir.h"
+
+using windowtest::FindById;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetText(QWidget* page, int id, const QString& text) {
+    FindById<QLineEdit>(page, id)->setText(text);
+}
+
+StartupPlaces PlacesIn(const testsupport::TempDir& dir, const std::string& program) {
+    StartupPlaces places;
+    places.startup = {dir / "home/.config/autostart", dir / "etc/xdg/autostart"};
+    places.menu = {dir / "home/.local/share/applications", dir / "usr/share/applications"};
+    places.desktop = {dir / "home/Escritorio", dir / "home/Escritorio"};
+    places.program = program;
+    places.programFolder = dir / "opt";
+    return places;
+}
+
+QString Validate(const std::string& path) {
+    QProcess validate;
+    validate.start("desktop-file-validate", {QString::fromStdString(path)});
+    validate.waitForFinished(30000);
+    return QString(validate.readAllStandardOutput() + validate.readAllStandardError()) +
+           (validate.exitCode() == 0 ? QString() : QStringLiteral("exit %1").arg(validate.exitCode()));
+}
+
+}  // namespace
+
+class TestSettingsPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainPageNumbers_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");  // -1: refused
+        QTest::newRow("task limit 1") << int(CMainCfgPropPage::kTaskLimit) << "1" << 1;
+        QTest::newRow("task limit 255 with blanks") << int(CMainCfgPropPage::kTaskLimit) << " 255 " << 255;
+        QTest::newRow("task limit 0") << int(CMainCfgPropPage::kTaskLimit) << "0" << -1;
+        QTest::newRow("task limit 256") << int(CMainCfgPropPage::kTaskLimit) << "256" << -1;
+        QTest::newRow("task limit not a number") << int(CMainCfgPropPage::kTaskLimit) << "12a" << -1;
+        QTest::newRow("task limit negative") << int(CMainCfgPropPage::kTaskLimit) << "-3" << -1;
+        QTest::newRow("backup log 10") << int(CMainCfgPropPage::kBackupLogSize) << "10" << 10;
+        QTest::newRow("backup log empty") << int(CMainCfgPropPage::kBackupLogSize) << "" << -1;
+        QTest::newRow("config log huge") << int(CMainCfgPropPage::kConfigLogSize) << "99999999999" << -1;
+    }
+    void mainPageNumbers() {
+        QFETCH(int, id);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        testsupport::TempDir dir;
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        CMainCfgPropPage page(&config);
+        SetText(&page, id, typed);
+        testsupport::BoxAnswers boxes;
+        const bool taken = page.OnOK();
+        QCOMPARE(taken, stored != -1);
+        if (stored == -1) {
+            QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+            QVERIFY(boxes.Texts().front().startsWith("Ingrese un número entre"));
+            QCOMPARE(config.nLimitTaskAmount, 2);
+        } else {
+            const int32_t value = id == CMainCfgPropPage::kTaskLimit ? config.nLimitTaskAmount
+                                  : id == CMainCfgPropPage::kBackupLogSize ? config.nLimitBKLog : config.nLimitCfgLog;
+            QCOMPARE(value, stored);
+        }
+    }
+
+    // A backup folder that cannot be made is refused with the reason and the sheet stays open;
+    // one that can be made is taken with its final '/'.
+    void unusableBackupFolderKeepsTheSheetOpen() {
+        testsupport::TempDir dir;
+        const std::string file = dir.WriteFile("plain-file", "x");
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        CConfigDialog sheet("Configurar Corvane", &config, QIcon(), nullptr, 0, PlacesIn(dir, "/usr/bin/true"));
+        sheet.show();
+        SetText(sheet.Page(0), CMainCfgPropPage::kBackupFolder, QString::fromStdString(file + "/Backup"));
+        testsupport::BoxAnswers boxes;
+        sheet.accept();
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(boxes.Texts().front().startsWith("No se puede usar la carpeta para el Backup"));
+        QCOMPARE(config.BackupFolder, dir / "Backup/");
+
+        SetText(sheet.Page(0), CMainCfgPropPage::kBackupFolder, QString::fromStdString(dir / "Nueva"));
+        QVERIFY(sheet.Page(0)->OnOK());
+        QCOMPARE(config.BackupFolder, dir / "Nueva/");
+        QCOMPARE(shell::CheckBackupFolder("relative/folder").Ok(), false);
+        QCOMPARE(shell::CheckBackupFolder(dir / "missing/two/levels").Ok(), false);
+    }
+
+    void tempFolderTypeKeepsTheTypedFolder() {
+        testsupport::TempDir dir;
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        CMainCfgPropPage page(&config);
+        auto* type = FindById<QComboBox>(&page, CMainCfgPropPage::kTempType);
+        auto* folder = FindById<QLineEdit>(&page, CMainCfgPropPage::kTempFolder);
+        type->setCurrentIndex(2);
+        folder->setText(QString::fromStdString(dir / "mytemp"));
+        type->setCurrentIndex(1);
+        QCOMPARE(folder->text(), QString::fromStdString(CZkBkConfig::GetTempFolderOf(projects::TempFolderType::InBackupFolder,
+                                                                                    config.BackupFolder, "")));
+        QVERIFY(folder->isReadOnly());
+        type->setCurrentIndex(2);
+        QCOMPARE(folder->text(), QString::fromStdString(dir / "mytemp"));
+        QVERIFY(page.OnOK());
+        QCOMPARE(config.sTempFolder, dir / "mytemp/");
+    }
+
+    void smtpPort_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("port");  // 0: refused
+        QTest::newRow("587") << "587" << 587;
+        QTest::newRow("blanks") << " 587 " << 587;
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("beyond 65535") << "65561" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("letters after") << "587a" << 0;
+        QTest::newRow("sign") << "+25" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void smtpPort() {
+        QFETCH(QString, typed);
+        QFETCH(int, port);
+        CZkBkConfig config("/nonexistent/QuentoBackup.ini");
+        config.NotifyAccount.iSmtpPort = 2525;
+        CNotityPropPage page(&config);
+        SetText(&page, CNotityPropPage::kPort, typed);
+        testsupport::BoxAnswers boxes;
+        QCOMPARE(page.OnOK(), port != 0);
+        QCOMPARE(config.NotifyAccount.iSmtpPort, port != 0 ? port : 2525);
+        if (port == 0)
+            QCOMPARE(boxes.Texts(), QStringList{"El puerto debe ser un número entre 1 y 65535."});
+    }
+
+    void sslSwitchesThePort() {
+        CZkBkConfig config("/nonexistent/QuentoBackup.ini");
+        CNotityPropPage page(&config);
+        auto* ssl = FindById<QCheckBox>(&page, CNotityPropPage::kSsl);
+        ssl->click();
+        QCOMPARE(FindById<QLineEdit>(&page, CNotityPropPage::kPort)->text(), QString("465"));
+        ssl->click();
+        QCOMPARE(FindById<QLineEdit>(&page, CNotityPropPage::kPort)->text(), QString("25"));
+    }
+
+    // The stored password never comes back into the edit; untouched it stays, typed it changes.
+    void storedPasswordIsNeverShown() {
+        testsupport::TempDir dir;
+        QVERIFY(ScrambleKey::Load(dir.Path()));
+        CZkBkConfig config("/nonexistent/QuentoBackup.ini");
+        config.NotifyAccount.sSmtpPwd.SetPassword("s3creto");
+        {
+            CNotityPropPage page(&config);
+            auto* password = FindById<QLineEdit>(&page, CNotityPropPage::kPassword);
+            QCOMPARE(password->text(), QString());
+            QVERIFY(!password->placeholderText().isEmpty());
+            QVERIFY(page.OnOK());
+            QCOMPARE(config.NotifyAccount.sSmtpPwd.GetPassword(), std::string("s3creto"));
+        }
+        CNotityPropPage page(&config);
+        auto* password = FindById<QLineEdit>(&page, CNotityPropPage::kPassword);
+        QTest::keyClicks(password, "nueva");
+        QVERIFY(page.OnOK());
+        QCOMPARE(config.NotifyAccount.sSmtpPwd.GetPassword(), std::string("nueva"));
+    }
+
+    // Entries for this user, written for a program whose path needs quoting, pass the validator
+    // and are read back by a new page; "Inicio Manual" removes the log-in entry again.
+    void startupEntriesAreWrittenAndReadBack() {
+        testsupport::TempDir dir;
+        const std::string program = dir / "opt/Quento Backup/100% \"real\"/quento$backup";
+        const StartupPlaces places = PlacesIn(dir, program);
+        {
+            CBkStartupPropPage page(places);
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->isChecked());
+            QVERIFY(!FindById<QCheckBox>(&page, CBkStartupPropPage::kQuickLaunch)->isVisibleTo(&page));
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->setChecked(true);
+            FindById<QCheckBox>(&page, CBkStartupPropPage::kStartMenu)->setChecked(true);
+            FindById<QCheckBox>(&page, CBkStartupPropPage::kDesktop)->setChecked(true);
+            QVERIFY(page.OnOK());
+        }
+        const std::string entry = StartupPlaces::kEntryName;
+        for (const std::string& folder : {places.startup[0], places.menu[0], places.desktop[0]}) {
+            const std::string path = folder + "/" + entry;
+            QVERIFY2(fs::exists(path), path.c_str());
+            if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+                QCOMPARE(Validate(path), QString());
+            QVERIFY(testsupport::ReadWholeFile(path).find(
+                        "Exec=\"" + dir.Path() + "/opt/Quento Backup/100%% \\\\\"real\\\\\"/quento\\\\$backup\"") !=
+                    std::string::npos);
+        }
+        {
+            CBkStartupPropPage page(places);
+            QCOMPARE(page.m_nStartMode, 0);
+            QCOMPARE(page.m_nUsers, 0);
+            QVERIFY(page.m_bStartMenu && page.m_bDesktop);
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->setChecked(true);
+            QVERIFY(page.OnOK());
+        }
+        QVERIFY(!fs::exists(places.startup[0] + "/" + entry));
+        QVERIFY(fs::exists(places.menu[0] + "/" + entry));
+        if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+            QSKIP("desktop-file-validate is missing (scripts/install-deps.sh installs it)");
+    }
+
+    // All users: the shared folders must be writable; otherwise a word, and nothing changes.
+    void allUsersWithoutRightsIsRefused() {
+        testsupport::TempDir dir;
+        StartupPlaces places = PlacesIn(dir, "/usr/bin/true");
+        places.startup[1] = dir.WriteFile("not-a-folder", "x") + "/autostart";
+        CBkStartupPropPage page(places);
+        FindById<QRadioButton>(&page, CBkStartupPropPage::kAllUsers)->setChecked(true);
+        FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->setChecked(true);
+        testsupport::BoxAnswers boxes;
+        QVERIFY(!page.OnOK());
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(boxes.Texts().front().startsWith("Los accesos para todos los usuarios necesitan permiso"));
+        QVERIFY(!fs::exists(places.menu[1]));
+    }
+
+    void driveSizes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("directWrite");
+        QTest::addColumn<qlonglong>("size");  // -1: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("auto with direct write") << "Auto" << true << 0LL << "";
+        QTest::newRow("auto in lower case") << "  auto " << true << 0LL << "";
+        QTest::newRow("auto without direct write") << "Auto" << false << -1LL << "Auto disk size ENABLED only for directwrite disks!";
+        QTest::newRow("no-break spaces") << QString::fromUtf8(CDiskDriveEditDialog::kSizePresets[1]) << false << 362400LL << "";
+        QTest::newRow("plain spaces") << QString::fromUtf8(CDiskDriveEditDialog::kSizePresets[4]) << false << 1457500LL << "";
+        QTest::newRow("gigabytes") << "4.37 GB" << false << qlonglong(common::ParseSize("4.37 GB")) << "";
+        QTest::newRow("empty") << "" << false << -1LL << "Wrong disk size!";
+        QTest::newRow("letters") << "grande" << false << -1LL << "Wrong disk size!";
+    }
+    void driveSizes() {
+        QFETCH(QString, typed);
+        QFETCH(bool, directWrite);
+        QFETCH(qlonglong, size);
+        QFETCH(QString, message);
+        CDiskDrive drive{"/media/usb", platform::DriveType::Removable, 1000000, 0, 1, 0};
+        CDiskDriveEditDialog dialog("Edit disk drive property", drive, false, nullptr);
+        dialog.show();
+        FindById<QComboBox>(&dialog, CDiskDriveEditDialog::kSize)->setEditText(typed);
+        FindById<QCheckBox>(&dialog, CDiskDriveEditDialog::kDirectWrite)->setChecked(directWrite);
+        testsupport::BoxAnswers boxes;
+        dialog.accept();
+        if (size == -1) {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(boxes.Texts(), QStringList{message});
+        } else {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(qlonglong(dialog.Drive().Size), size);
+        }
+    }
+
+    void cdDriveDirectWriteSwitchesTheSize() {
+        CDiskDrive drive{"/media/cdrom", platform::DriveType::CdRom, 681574400, 0, 1, 0};
+        CDiskDriveEditDialog dialog("Edit disk drive property", drive, true, nullptr);
+        auto* size = FindById<QComboBox>(&dialog, CDiskDriveEditDialog::kSize);
+        FindById<QCheckBox>(&dialog, CDiskDriveEditDialog::kDirectWrite)->click();
+        QCOMPARE(size->currentText(), QString::fromStdString(common::FormatSizeShort(576716800)));
+        FindById<QCheckBox>(&dialog, CDiskDriveEditDialog::kDirectWrite)->click();
+        QCOMPARE(size->currentText(), QString::fromStdString(common::FormatSizeShort(681574400)));
+    }
+
+    // New, switch with "Guardar los cambios", remove: the files follow at once.
+    void templatesAreMadeSavedAndRemoved() {
+        testsupport::TempDir dir;
+        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir.Path());
+        fs::create_directories(CZkBkConfig::GetPluginFolder());
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.LoadProjectTypes();
+        CFileTypesListPropPage page(&config);
+        auto* combo = FindById<QComboBox>(&page, CFileTypesListPropPage::kTemplate);
+        QCOMPARE(combo->count(), 0);
+        QVERIFY(!FindById<QLineEdit>(&page, CFileTypesListPropPage::kDescription)->isEnabled());
+
+        for (const char* name : {"Fotos.txt", "Musica"}) {
+            testsupport::WhenDialogShows([name](QDialog* dialog) {
+                dialog->findChild<QLineEdit*>()->setText(name);
+                dialog->accept();
+            });
+            page.OnNewTemplate();
+        }
+        const std::string fotos = CZkBkConfig::GetPluginFolder() + "Fotos.fsh";
+        QVERIFY(fs::exists(fotos));
+        QVERIFY(fs::exists(CZkBkConfig::GetPluginFolder() + "Musica.fsh"));
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentText(), QString("Musica.fsh"));
+        QVERIFY(page.IsChanged());
+
+        SetText(&page, CFileTypesListPropPage::kDescription, "Canciones");
+        combo->setCurrentIndex(0);
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+        page.OnSelChangeTemplate();
+        QCOMPARE(boxes.Texts(), QStringList{"Guardar los cambios"});
+        std::string description;
+        QVERIFY(projects::ReadTemplateHeader(CZkBkConfig::GetPluginFolder() + "Musica.fsh", description));
+        QCOMPARE(description, std::string("Canciones"));
+        QCOMPARE(config.ProjectTypes[1].Description, std::string("Canciones"));
+
+        boxes.Clear();
+        page.OnRemoveTemplate();
+        QCOMPARE(boxes.Texts(), QStringList{"Borrar template [Fotos.fsh]"});
+        QVERIFY(!fs::exists(fotos));
+        QCOMPARE(combo->count(), 1);
+        QCOMPARE(config.ProjectTypes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(page.Current().path), QString::fromStdString(CZkBkConfig::GetPluginFolder() + "Musica.fsh"));
+    }
+
+    // On the fake machine's mount table: detected drives come afresh, the user's own entry for a
+    // drive that is gone stays, and the default mark moves with the dialog.
+    void drivesPageDetectsAndMarksTheDefault() {
+        testsupport::TempDir dir;
+        fs::copy(testsupport::FixturesDir() + "/drives/workstation", dir / "tree",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        platform::ScopedSystemTree tree(platform::SystemTree(dir / "tree"));
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.DiskDrives = {{"/media/gone", platform::DriveType::Removable, 1457500, 0, 1, 0},
+                             {"/media/stale", platform::DriveType::Removable, 0, 1, 0, 0}};
+        config.DefDrvLetter = "/media/gone";
+        CZkBkConfig detected = config;
+        detected.DetectDrives();
+        CDiskDrivesPropPage page(&config);
+        QTreeWidget* list = page.List();
+        QCOMPARE(list->topLevelItemCount(), int(detected.DiskDrives.size()));
+        QVERIFY(config.DiskDrives.size() > 1);
+        bool goneListed = false, staleListed = false;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            goneListed = goneListed || list->topLevelItem(i)->text(0).startsWith("/media/gone");
+            staleListed = staleListed || list->topLevelItem(i)->text(0).startsWith("/media/stale");
+        }
+        QVERIFY(goneListed && !staleListed);
+
+        const int other = config.DiskDrives[0].Drive == "/media/gone" ? 1 : 0;
+        list->setCurrentItem(list->topLevelItem(other));
+        testsupport::WhenDialogShows([](QDialog* dialog) {
+            FindById<QCheckBox>(dialog, CDiskDriveEditDialog::kUseAsDefault)->setChecked(true);
+            FindById<QCheckBox>(dialog, CDiskDriveEditDialog::kAutoDetect)->setChecked(false);
+            FindById<QCheckBox>(dialog, CDiskDriveEditDialog::kDirectWrite)->setChecked(true);
+            FindById<QComboBox>(dialog, CDiskDriveEditDialog::kSize)->setEditText("Auto");
+            dialog->accept();
+        });
+        page.OnProperties();
+        QCOMPARE(config.DefDrvLetter, config.DiskDrives[static_cast<size_t>(other)].Drive);
+        QCOMPARE(config.DiskDrives[static_cast<size_t>(other)].AutoDetectOff, 1);
+        QCOMPARE(config.DiskDrives[static_cast<size_t>(other)].Size, int64_t(0));
+        QVERIFY(list->topLevelItem(other)->text(0).endsWith("(predeterminado)"));
+        QCOMPARE(list->topLevelItem(other)->text(2), QString("Auto"));
+    }
+
+    void tabsInTheirOrder() {
+        testsupport::TempDir dir;
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        CConfigDialog sheet("Configurar Corvane", &config, QIcon(), nullptr, 0, PlacesIn(dir, "/usr/bin/true"));
+        QStringList labels;
+        for (int i = 0; i < sheet.Tabs()->count(); ++i)
+            labels << sheet.Tabs()->tabText(i);
+        QCOMPARE(labels, (QStringList{"Parametros Principales", "Inicio", "Notificar", "Plantillas", "Unidades de Disco",
+                                      "Grabador de CD/DVD Incorporado"}));
+    }
+};
+
+QTEST_MAIN(TestSettingsPages)
+#include "TestSettingsPages.moc"
