@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "gui/widgets/CTabPageCtrl.h"
@@ -36,6 +37,9 @@ CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const 
         m_tabs->AddPage(page, QString::fromUtf8(label));
     }
     m_tabs->SelectPage(firstPage);
+    // Every tab's caption shows whole, without the scroll arrows.
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    m_tabs->setMinimumWidth(m_tabs->tabBar()->sizeHint().width() + 24);
 
     auto* icon = new QLabel;
     icon->setFrameStyle(QFrame::Panel | QFrame::Raised);

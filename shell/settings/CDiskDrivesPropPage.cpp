@@ -41,7 +41,7 @@ CDiskDrivesPropPage::CDiskDrivesPropPage(CZkBkConfig* config, QWidget* parent) :
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setHeaderLabels({"Drive", "Type", "Size", "Direct write", "Auto detect", "Enable"});
-    const int widths[] = {170, 90, 90, 80, 80, 60};
+    const int widths[] = {280, 90, 90, 80, 80, 60};
     for (int i = 0; i < 6; ++i)
         m_list->setColumnWidth(i, widths[i]);
     m_list->headerItem()->setTextAlignment(2, Qt::AlignRight);
@@ -88,6 +88,7 @@ void CDiskDrivesPropPage::FillDriveList() {
         new QTreeWidgetItem(m_list);
         ShowRow(static_cast<int>(i));
     }
+    m_list->resizeColumnToContents(0);
     gui::SetListItemFocus(m_list, 0);
 }
 
@@ -116,6 +117,7 @@ void CDiskDrivesPropPage::OnProperties() {
             m_config->DefDrvLetter.clear();
         for (int i = 0; i < m_list->topLevelItemCount(); ++i)
             ShowRow(i);
+        m_list->resizeColumnToContents(0);
     }
     m_list->setFocus();
 }
