@@ -23,16 +23,8 @@ std::string FailureLine(const std::string& reason) {
 
 void Send(const MailNotice& notice, const CZkBkNotifyAccount& account, const MailNoticeDelivery& delivery) {
     platform::MailClient mail;
-    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
-    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
-    mail.MailSetCaFile(account.sSmtpCAFile);
-    mail.MailSetLogin(account.sSmtpLogin);
-    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
-    mail.MailSetSenderName(account.sFromName);
-    mail.MailSetSenderAddress(account.sEMailAddr);
-    mail.MailSetReplyTo(account.sEMailAddr);
+    SetMailAccount(mail, account);
     mail.MailSetSubject(notice.subject);
-    mail.MailAddRecipient(account.sAdminEMail);
     mail.MailSetPriority(3);
     mail.MailSetMailer(common::GetProgramText(kTextMailer));
     for (const std::string& line : notice.bodyLines)
@@ -42,6 +34,18 @@ void Send(const MailNotice& notice, const CZkBkNotifyAccount& account, const Mai
 }
 
 }  // namespace
+
+void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& account) {
+    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
+    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
+    mail.MailSetCaFile(account.sSmtpCAFile);
+    mail.MailSetLogin(account.sSmtpLogin);
+    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
+    mail.MailSetSenderName(account.sFromName);
+    mail.MailSetSenderAddress(account.sEMailAddr);
+    mail.MailSetReplyTo(account.sEMailAddr);
+    mail.MailAddRecipient(account.sAdminEMail);
+}
 
 std::optional<MailNotice> BuildMailNotice(const RunOutcome& outcome, const NoticeFlags& flags,
                                           const NoticeContext& context) {

@@ -44,6 +44,10 @@ struct MailNoticeDelivery {
     uint32_t sendTimeoutMs = platform::MailClient::kDefaultSendTimeoutMs;
 };
 
+// Sets on a mail what the account gives it: server and port, security, CA file, login, password,
+// sender name and address (also as the reply-to address) and the one recipient.
+void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& account);
+
 // Sends the e-mail through the account, logging the lock, the release and the outcome. True when
 // the server accepted it.
 bool SendMailNotice(const MailNotice& notice, const CZkBkNotifyAccount& account, const MailNoticeDelivery& delivery);

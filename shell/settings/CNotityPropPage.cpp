@@ -11,6 +11,7 @@
 #include <exception>
 #include <thread>
 
+#include "engine/notices/MailNotice.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
 #include "shell/settings/PageControls.h"
@@ -40,16 +41,8 @@ std::string TestMailSubject(const platform::Time& now) {
 void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
                   uint32_t sendTimeoutMs) {
     platform::MailClient mail;
-    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
-    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
-    mail.MailSetCaFile(account.sSmtpCAFile);
-    mail.MailSetLogin(account.sSmtpLogin);
-    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
-    mail.MailSetSenderName(account.sFromName);
-    mail.MailSetSenderAddress(account.sEMailAddr);
-    mail.MailSetReplyTo(account.sEMailAddr);
+    engine::SetMailAccount(mail, account);
     mail.MailSetSubject(TestMailSubject(now));
-    mail.MailAddRecipient(account.sAdminEMail);
     mail.MailSetPriority(3);
     mail.MailSetMailer("Reporte system Corvane");
     for (const std::string& line : {std::string("Hola"), std::string(),
