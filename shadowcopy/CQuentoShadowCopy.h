@@ -55,6 +55,10 @@ constexpr int32_t kPrepareForBackup = 42;
 }  // namespace shadowstep
 
 // The library frees the object (ReleaseQuentoShadowCopy); the program never deletes it.
+// The virtual table is the contract with the program, slot by slot: a virtual destructor would add
+// slots, so -Wnon-virtual-dtor is silenced for this class alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class QUENTO_SHADOWCOPY_API CQuentoShadowCopy {
 public:
     CQuentoShadowCopy();
@@ -87,6 +91,7 @@ private:
     int32_t m_lastStep;
     int32_t m_lastError;
 };
+#pragma GCC diagnostic pop
 
 extern "C" {
 // Makes a new object into *object; 0 (target unchanged) when it cannot be made.

@@ -89,9 +89,7 @@ std::string OsVersionLine() {
     int major = 0;
     int minor = 0;
     std::sscanf(QSysInfo::kernelVersion().toStdString().c_str(), "%d.%d", &major, &minor);
-    char line[256];
-    std::snprintf(line, sizeof line, common::GetProgramText(80).c_str(), major, minor);
-    return line;
+    return common::FillProgramText(80, {std::to_string(major), std::to_string(minor)});
 }
 
 }  // namespace

@@ -114,7 +114,12 @@ std::string Time::Format(const char* picture) const {
     std::tm tm{};
     localtime_r(&t, &tm);
     char buffer[512];
+    // The picture is the caller's (a stored format or a program text), so the compiler cannot
+    // check it; strftime reads no arguments beyond the time, so a wrong picture only prints wrong.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const size_t n = std::strftime(buffer, sizeof buffer, picture, &tm);
+#pragma GCC diagnostic pop
     return std::string(buffer, n);
 }
 
