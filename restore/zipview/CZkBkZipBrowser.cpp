@@ -9,13 +9,14 @@
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "gui/widgets/HelpPages.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 
 namespace {
 
 const restore::ZipWindow::Texts kBrowserTexts = {
     "Explorador de ZIP", "Explorador de Archivo ZIP", "BkZipBrowser", "Progreso del Archivo ZIP", "Explorador de ZIP",
-    0x20000 + 345,
+    gui::kHelpZipBrowser,
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/SizeDateText.h"
 #include "common/TimeSizeSystem.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
@@ -43,7 +44,7 @@ QString SizeText(uint64_t bytes) { return Text(common::FormatSize(bytes, "%M (%B
 // The window's frame: the name on top beside the picture, the fields, the ratio bar, OK.
 class InfoLayout {
 public:
-    InfoLayout(QDialog* dialog, const QString& name, const QIcon& icon) : m_dialog(dialog) {
+    InfoLayout(QDialog* dialog, const QString& name, const QIcon& icon, int helpContext) : m_dialog(dialog) {
         dialog->setWindowIcon(QApplication::windowIcon());
         auto* picture = new QLabel(dialog);
         picture->setPixmap(icon.pixmap(32, 32));
@@ -58,9 +59,13 @@ public:
         auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        auto* help = new QPushButton(QStringLiteral("Ayuda"), dialog);
+        gui::SetControlId(help, 9);
+        QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpContext] { gui::ShowHelp(helpContext, dialog); });
         m_buttons = new QHBoxLayout;
         m_buttons->addStretch();
         m_buttons->addWidget(ok);
+        m_buttons->addWidget(help);
         auto* layout = new QVBoxLayout(dialog);
         layout->addLayout(top);
         layout->addLayout(m_form);
@@ -101,7 +106,8 @@ const char* BackupKindText(int kind) {
 CZkBkZipArchiveInfoDlg::CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& record, QWidget* owner) : QDialog(owner) {
     const bool browser = record.kind == restore::ZipWindowKind::Browser;
     setWindowTitle(browser ? QStringLiteral("Información de Archivo") : QStringLiteral("Información del Archivo"));
-    InfoLayout layout(this, Text(record.archiveName), style()->standardIcon(QStyle::SP_DriveHDIcon));
+    InfoLayout layout(this, Text(record.archiveName), style()->standardIcon(QStyle::SP_DriveHDIcon),
+                      browser ? gui::kHelpZipBrowserArcInfo : gui::kHelpZipViewerArcInfo);
     if (browser) {
         layout.Field("Projecto:", Text(record.projectName), 1010);
         layout.Field("Tipo de Archivo:", QString::fromUtf8(BackupKindText(record.backupKind)), 1215);
@@ -121,7 +127,8 @@ CZkBkZipFileInfoDlg::CZkBkZipFileInfoDlg(const restore::ZipWorkerRecord& record,
     const bool browser = record.kind == restore::ZipWindowKind::Browser;
     setWindowTitle(QStringLiteral("Propiedades"));
     const QIcon icon = style()->standardIcon(row.IsHidden() ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon);
-    InfoLayout layout(this, QString::fromStdString(std::string(row.FileName())), icon);
+    InfoLayout layout(this, QString::fromStdString(std::string(row.FileName())), icon,
+                      browser ? gui::kHelpZipBrowserFileInfo : gui::kHelpZipViewerFileInfo);
     if (browser) layout.Field("Nombre", Text(restore::GetArchiveName(record, row.archive)), 1012);
     layout.Field("Carpeta:", QString::fromStdString(std::string(row.Path())), 1211);
     const auto types = RegisteredFileTypes::Get();

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "gui/widgets/HelpPages.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipOpenJob.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 const restore::ZipWindow::Texts kViewerTexts = {
     "Zip archive view", "Visor de Archivos Comprimidos", "BkZipViewer", "Progreso de la Compresión de Archivos",
-    "Zip archive view", 0x20000 + 334,
+    "Zip archive view", gui::kHelpZipViewer,
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
@@ -153,8 +154,8 @@ void ZipWindow::BuildMenus() {
             &ZipWindow::OnTest);
     connect(AddAction(kCmdProperties, QStringLiteral("&Propiedades"), QKeySequence(Qt::ALT | Qt::Key_Return)),
             &QAction::triggered, this, &ZipWindow::OnProperties);
-    QAction* help = AddAction(kCmdHelp, QStringLiteral("&Ayuda"), QKeySequence(Qt::Key_F1));
-    help->setEnabled(false);  // the program's help pages come with the help opener
+    connect(AddAction(kCmdHelp, QStringLiteral("&Ayuda"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
+            [this] { gui::ShowHelp(m_texts.helpContext, this); });
     connect(AddAction(kCmdOpenFile, QStringLiteral("&Abrir"), QKeySequence(Qt::ALT | Qt::Key_O)), &QAction::triggered,
             this, &ZipWindow::OnOpenFile);
     for (const SortCommand& command : kSortCommands) {
