@@ -361,6 +361,7 @@ void CQuentoMainDlg::OnShowMonitor() {
         context.manager = m_core.ProjectManager();
         context.errorCounter = &m_core.ErrorCounter();
         context.config = m_core.Config();
+        context.archiveIndex = m_core.ArchiveIndex();
         context.routeToMain = [this](int command) {
             QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         };

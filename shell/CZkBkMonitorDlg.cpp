@@ -22,9 +22,11 @@
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
+#include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "gui/widgets/COwnerDrawMenu.h"
 #include "gui/widgets/MessageBox.h"
+#include "restore/zipview/CZkBkZipBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/project/CBkProject.h"
@@ -140,6 +142,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kPause: OnPauseBackup(); break;
             case kStop: OnStopBackup(); break;
             case kDelete: OnDeleteProject(); break;
+            case kExtract: OnExtractFiles(); break;
             case kExitAndStop: OnExitAndStopService(); break;
             case kFileClose: close(); break;
             default: RouteToMain(command); break;
@@ -195,7 +198,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kRestore, kExtract, kManageArchives, kEdit, kCopy, kNew})
+    for (int command : {kRestore, kManageArchives, kEdit, kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
@@ -425,6 +428,17 @@ void CZkBkMonitorDlg::OnStartBackup() {
     if (FindAgain(control) < 0)
         return;
     control->Start(&item, ExecutionType::Manual);
+}
+
+void CZkBkMonitorDlg::OnExtractFiles() {
+    std::string folder;
+    if (!m_list->selectedItems().isEmpty()) {
+        const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
+        if (!control)
+            return;
+        folder = common::AddBackslash(control->GetProject()->GetTargetPath());
+    }
+    OpenZipBrowser(folder + "*.zip", m_context.archiveIndex, this);
 }
 
 void CZkBkMonitorDlg::OnPauseBackup() {

@@ -18,6 +18,7 @@ class CBkProjectManager;
 class CBkRunControl;
 class CBkScheduleItem;
 class COwnerDrawMenu;
+class CBkArchiveIndex;
 class CZkBkConfig;
 class CZkErrorCounter;
 class CZkMonitorThread;
@@ -61,6 +62,8 @@ public:
         CZkErrorCounter* errorCounter = nullptr;
         // The live configuration the file-type choosers take their groups from; none without it.
         const CZkBkConfig* config = nullptr;
+        // Where the ZIP browser finds the archives of a chain that are not beside the opened one.
+        CBkArchiveIndex* archiveIndex = nullptr;
         std::function<void(int command)> routeToMain;
         // The monitor has closed: the main window forgets it (and hides itself).
         std::function<void()> closed;
@@ -83,6 +86,9 @@ public:
     void OnPauseBackup();
     void OnStopBackup();
     void OnDeleteProject();
+    // "Extraer Archivos": the ZIP browser on the selected project's target folder, or with the
+    // mask alone when no project is selected.
+    void OnExtractFiles();
     void OnExitAndStopService();
     void OnProjectListRClick(const QPoint& pos);
 

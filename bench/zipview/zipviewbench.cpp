@@ -1,0 +1,110 @@
+// The ZIP viewer's open without its window: how long a large archive takes to list, what its rows
+// cost in memory, and how long a sort of them takes. zipview-benchmark.py sets it beside 7z and
+// unzip.
+//   zipviewbench make ARCHIVE COUNT   an archive of COUNT one-byte files in 1000 folders
+//   zipviewbench open ARCHIVE         open it as the viewer does; prints seconds, rows, peak
+//                                     memory and bytes per row, and the sorts' times
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ArchiveObject.h"
+#include "restore/zipwork/ZipOpenJob.h"
+#include "restore/zipwork/ZipSort.h"
+#include "restore/zipwork/ZipWorkerRecord.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Resident memory now, in bytes (from /proc/self/statm).
+long CurrentRss() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+long PeakRss() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024;
+}
+
+class NoPrompts : public restore::ZipJobPrompts {
+public:
+    Password AskPassword(bool) override { return {}; }
+    Overwrite AskOverwrite(const std::string&) override { return {}; }
+    restore::ZipAnswer AskYesNoCancel(const std::string&, const std::string&) override {
+        return restore::ZipAnswer::Cancel;
+    }
+    void ShowError(const std::string&, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool AskVolume(uint32_t) override { return false; }
+};
+
+int Make(const std::string& path, long count) {
+    const std::string source = path + ".source";
+    std::ofstream(source) << "x";
+    platform::ArchiveObject archive;
+    archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
+    archive.ArchiveSetCompressionMethod(platform::ArchiveCompression::store);
+    char name[64];
+    for (long i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "folder%03ld/document-%07ld.txt", i % 1000, i);
+        archive.ArchiveAddFile(source, name, 0);
+    }
+    archive.ArchiveClose();
+    std::remove(source.c_str());
+    return 0;
+}
+
+int Open(const std::string& path) {
+    const long before = CurrentRss();
+    restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
+    const size_t slash = path.find_last_of('/');
+    record.archiveFolder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    record.archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
+    NoPrompts prompts;
+    const auto start = std::chrono::steady_clock::now();
+    const restore::ZipJobResult result = restore::RunViewerOpenJob(record, prompts);
+    const double open = Seconds(start);
+    if (result.code != restore::kJobDone) return 1;
+    const long peak = PeakRss();
+    const size_t rows = record.rows.size();
+
+    std::vector<uint32_t> order(rows);
+    for (uint32_t i = 0; i < rows; ++i) order[i] = i;
+    restore::ZipSortState sort(false);
+    auto timed = [&](restore::ZipSortKey key) {
+        const auto begin = std::chrono::steady_clock::now();
+        sort.Choose(key);
+        sort.Sort(record.rows, order);
+        return Seconds(begin);
+    };
+    const double byName = timed(restore::ZipSortKey::Name);
+    const double byNameBack = timed(restore::ZipSortKey::Name);
+    const double byDate = timed(restore::ZipSortKey::Date);
+    const double byPath = timed(restore::ZipSortKey::Path);
+    std::printf("open %.3f s, %zu rows, peak %.1f MB, %.0f bytes per row (peak over the start)\n", open, rows,
+                static_cast<double>(peak) / 1e6, static_cast<double>(peak - before) / static_cast<double>(rows));
+    std::printf("sort name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s\n", byName, byNameBack, byDate, byPath);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "make") == 0) return Make(argv[2], std::atol(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0) return Open(argv[2]);
+    std::fprintf(stderr, "usage: zipviewbench make ARCHIVE COUNT | zipviewbench open ARCHIVE\n");
+    return 2;
+}
