@@ -79,6 +79,7 @@ int Open(const std::string& path) {
     const double open = Seconds(start);
     if (result.code != restore::kJobDone) return 1;
     const long peak = PeakRss();
+    const long after = CurrentRss();
     const size_t rows = record.rows.size();
 
     std::vector<uint32_t> order(rows);
@@ -94,8 +95,11 @@ int Open(const std::string& path) {
     const double byNameBack = timed(restore::ZipSortKey::Name);
     const double byDate = timed(restore::ZipSortKey::Date);
     const double byPath = timed(restore::ZipSortKey::Path);
-    std::printf("open %.3f s, %zu rows, peak %.1f MB, %.0f bytes per row (peak over the start)\n", open, rows,
-                static_cast<double>(peak) / 1e6, static_cast<double>(peak - before) / static_cast<double>(rows));
+    std::printf("open %.3f s, %zu rows, peak %.1f MB: %.0f bytes per row at the peak, %.0f held once open "
+                "(rows %zu bytes each plus their names, and the archive's directory)\n",
+                open, rows, static_cast<double>(peak) / 1e6,
+                static_cast<double>(peak - before) / static_cast<double>(rows),
+                static_cast<double>(after - before) / static_cast<double>(rows), sizeof(CZkBkZipFileRecord));
     std::printf("sort name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s\n", byName, byNameBack, byDate, byPath);
     return 0;
 }
