@@ -1,10 +1,10 @@
 #include "tests/shell/screenshots/ZipWindowShots.h"
+#include "tests/shell/screenshots/OffscreenShots.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QTableView>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "restore/dialogs/CZkBkPasswordDlg.h"
@@ -18,20 +18,8 @@
 #include "tests/support/TempDir.h"
 
 namespace screenshots {
-namespace {
-
-bool Shoot(QWidget* window, const QString& folder, const char* name) {
-    window->show();
-    QApplication::processEvents();
-    const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-    return saved;
-}
-
-}  // namespace
-
 bool RenderZipWindows(const QString& folder) {
+    const auto shoot = RenderWindow;
     testsupport::TempDir dir;
     bool ok = true;
     std::filesystem::create_directories(dir / "temp");
@@ -50,17 +38,17 @@ bool RenderZipWindows(const QString& folder) {
     viewer.OpenZip(archive);
     viewer.List()->selectRow(1);
     viewer.List()->selectRow(2);
-    ok &= Shoot(&viewer, folder, "zip-viewer");
+    ok &= shoot(&viewer, folder, "zip-viewer");
     QMenu* menu = viewer.BuildContextMenu();
-    ok &= Shoot(menu, folder, "zip-viewer-context-menu");
+    ok &= shoot(menu, folder, "zip-viewer-context-menu");
     delete menu;
 
     CZkBkZipExtractDlg extract(viewer.Record().options, false, &viewer);
-    ok &= Shoot(&extract, folder, "zip-extract");
+    ok &= shoot(&extract, folder, "zip-extract");
     CZkBkZipArchiveInfoDlg archiveInfo(viewer.Record(), &viewer);
-    ok &= Shoot(&archiveInfo, folder, "zip-viewer-archive-info");
+    ok &= shoot(&archiveInfo, folder, "zip-viewer-archive-info");
     CZkBkZipFileInfoDlg fileInfo(viewer.Record(), viewer.Record().rows[1], &viewer);
-    ok &= Shoot(&fileInfo, folder, "zip-viewer-file-properties");
+    ok &= shoot(&fileInfo, folder, "zip-viewer-file-properties");
 
     viewer.Record().board.Reset("Extract files", true);
     viewer.Record().board.SetStatus("Documentos/informe anual.odt");
@@ -68,17 +56,17 @@ bool RenderZipWindows(const QString& folder) {
     viewer.Record().board.SetOverall(650);
     restore::ZipProgressDialog progress(QStringLiteral("Progreso de la Compresión de Archivos"), viewer.Record(),
                                         [] { return 0; }, &viewer);
-    ok &= Shoot(&progress, folder, "zip-progress");
+    ok &= shoot(&progress, folder, "zip-progress");
     progress.hide();
 
     CZkBkPasswordDlg firstAsk(false, &viewer);
-    ok &= Shoot(&firstAsk, folder, "password-first");
+    ok &= shoot(&firstAsk, folder, "password-first");
     CZkBkPasswordDlg retry(true, &viewer);
-    ok &= Shoot(&retry, folder, "password-retry");
+    ok &= shoot(&retry, folder, "password-retry");
     CZkBkQuestionDlg question(QStringLiteral("Extract files"),
                               QStringLiteral("File [/home/ana/Documentos/informe anual.odt] already exists. Overwrite it?"),
                               &viewer);
-    ok &= Shoot(&question, folder, "overwrite-question");
+    ok &= shoot(&question, folder, "overwrite-question");
 
     // A chain of three archives whose oldest is gone.
     const std::vector<std::string> chain = ziptest::WriteChain(
@@ -91,13 +79,13 @@ bool RenderZipWindows(const QString& folder) {
     CZkBkZipBrowser browser(nullptr, nullptr);
     browser.resize(1100, 400);
     browser.OpenZip(chain[2]);
-    ok &= Shoot(&browser, folder, "zip-browser");
+    ok &= shoot(&browser, folder, "zip-browser");
     CZkBkZipArchiveInfoDlg chainInfo(browser.Record(), &browser);
-    ok &= Shoot(&chainInfo, folder, "zip-browser-archive-info");
+    ok &= shoot(&chainInfo, folder, "zip-browser-archive-info");
     CZkBkZipFileInfoDlg chainFile(browser.Record(), browser.Record().rows[0], &browser);
-    ok &= Shoot(&chainFile, folder, "zip-browser-file-properties");
+    ok &= shoot(&chainFile, folder, "zip-browser-file-properties");
     CZkBkZipLegendDlg legend(&browser);
-    ok &= Shoot(&legend, folder, "zip-browser-legend");
+    ok &= shoot(&legend, folder, "zip-browser-legend");
     browser.close();
     viewer.close();
     return ok;

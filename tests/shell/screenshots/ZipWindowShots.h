@@ -6,7 +6,7 @@
 
 namespace screenshots {
 
-// Draws each window into <folder>/<name>.png; false when one could not be drawn.
+// Draws each archive window with RenderWindow (OffscreenShots.h); false when one could not be drawn.
 bool RenderZipWindows(const QString& folder);
 
 }  // namespace screenshots
