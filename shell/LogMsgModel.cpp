@@ -15,9 +15,16 @@ QString Shown(const std::string& text) { return QString::fromStdString(common::E
 
 }  // namespace
 
-LogMsgModel::LogMsgModel(QObject* parent) : QAbstractTableModel(parent) {}
+LogMsgModel::LogMsgModel(QObject* parent) : QAbstractTableModel(parent), m_flushTimer(new QTimer(this)) {
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(kFlushMs);
+    connect(m_flushTimer, &QTimer::timeout, this, &LogMsgModel::Flush);
+}
 
 void LogMsgModel::Clear() {
+    m_flushTimer->stop();
+    m_pending.clear();
+    m_pending.shrink_to_fit();
     beginResetModel();
     m_lines.clear();
     m_lines.shrink_to_fit();
@@ -27,10 +34,25 @@ void LogMsgModel::Clear() {
 void LogMsgModel::Append(std::vector<CZkLogMsg> lines) {
     if (lines.empty())
         return;
+    if (m_pending.empty())
+        m_pending = std::move(lines);
+    else
+        m_pending.insert(m_pending.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    if (m_lines.empty())
+        Flush();
+    else if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void LogMsgModel::Flush() {
+    m_flushTimer->stop();
+    if (m_pending.empty())
+        return;
     const int first = static_cast<int>(m_lines.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
-    m_lines.insert(m_lines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(m_pending.size()) - 1);
+    m_lines.insert(m_lines.end(), std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
     endInsertRows();
+    m_pending.clear();
 }
 
 int LogMsgModel::rowCount(const QModelIndex& parent) const {
@@ -80,7 +102,12 @@ void QueuedLogSink::Append(std::vector<CZkLogMsg> lines) {
                               Qt::QueuedConnection);
 }
 
-void QueuedLogSink::SetStatus(const std::string& text) {
-    QMetaObject::invokeMethod(m_status, [status = m_status, text = QString::fromStdString(text)] { status->setText(text); },
+void QueuedLogSink::SetStatus(const std::string& text, bool ended) {
+    QMetaObject::invokeMethod(m_status,
+                              [model = m_model, status = m_status, text = QString::fromStdString(text), ended] {
+                                  if (ended)
+                                      model->Flush();
+                                  status->setText(text);
+                              },
                               Qt::QueuedConnection);
 }

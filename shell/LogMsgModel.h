@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 
 #include "shell/logview/CZkLogMsg.h"
 
@@ -23,7 +24,12 @@ public:
     explicit LogMsgModel(QObject* parent = nullptr);
 
     void Clear();
+    // Lines come in batches of about a thousand; the list takes them in at most every kFlushMs (the
+    // first batch of a search at once), so a million lines do not lay the list out a thousand times.
     void Append(std::vector<CZkLogMsg> lines);
+    // Takes in what waits now (the search ended).
+    void Flush();
+    static constexpr int kFlushMs = 100;
     const CZkLogMsg& Line(int row) const { return m_lines[static_cast<size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -36,6 +42,8 @@ public:
 
 private:
     std::vector<CZkLogMsg> m_lines;
+    std::vector<CZkLogMsg> m_pending;
+    QTimer* m_flushTimer;
 };
 
 // Hands a search's results to a model and a status label on the window thread. The owner ends the
@@ -45,7 +53,7 @@ public:
     QueuedLogSink(LogMsgModel* model, QLabel* status) : m_model(model), m_status(status) {}
     void Clear() override;
     void Append(std::vector<CZkLogMsg> lines) override;
-    void SetStatus(const std::string& text) override;
+    void SetStatus(const std::string& text, bool ended) override;
 
 private:
     LogMsgModel* m_model;

@@ -193,8 +193,8 @@ class CountingSink : public CZkLogViewSink {
 public:
     void Clear() override { lines = 0; }
     void Append(std::vector<CZkLogMsg> batch) override { lines += static_cast<long>(batch.size()); }
-    void SetStatus(const std::string& text) override {
-        if (text.starts_with("Found"))
+    void SetStatus(const std::string&, bool ended) override {
+        if (ended)
             done = true;
     }
     std::atomic<long> lines = 0;

@@ -28,5 +28,6 @@ public:
     virtual void Clear() = 0;
     // The next lines that passed the filter, in the log's order.
     virtual void Append(std::vector<CZkLogMsg> lines) = 0;
-    virtual void SetStatus(const std::string& text) = 0;
+    // `ended`: the search is over (found, stopped or failed): nothing more comes from it.
+    virtual void SetStatus(const std::string& text, bool ended) = 0;
 };

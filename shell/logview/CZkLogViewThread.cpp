@@ -64,11 +64,11 @@ char CZkLogViewThread::NextSpinnerChar(int& index) {
 }
 
 void CZkLogViewThread::SetSearchingStatus(char spinner, int found) {
-    m_sink->SetStatus(common::FormatText("Searching %c Found %d message(s)", spinner, found));
+    m_sink->SetStatus(common::FormatText("Searching %c Found %d message(s)", spinner, found), false);
 }
 
 void CZkLogViewThread::SetFoundStatus(int found) {
-    m_sink->SetStatus(common::FormatText("Found %d message(s)", found));
+    m_sink->SetStatus(common::FormatText("Found %d message(s)", found), true);
 }
 
 int CZkLogViewThread::Run() {

@@ -35,7 +35,7 @@ public:
         for (CZkLogMsg& msg : batch)
             lines.push_back(std::move(msg));
     }
-    void SetStatus(const std::string& text) override {
+    void SetStatus(const std::string& text, bool) override {
         std::lock_guard guard(m_mutex);
         status = text;
     }

@@ -1,6 +1,9 @@
 // The hidden main window's answers to a person: another plain start shows the monitor when there is
-// no tray to turn to, and the error count stays until the backup log is really shown.
+// no tray to turn to, the error count stays until the backup log is really shown, and the help
+// commands open their pages.
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -10,12 +13,27 @@
 #include <vector>
 
 #include "common/CZkErrorCounter.h"
+#include "gui/widgets/HelpPages.h"
 #include "projects/config/CZkBkConfig.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+
+namespace {
+
+// Receives what the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
+}  // namespace
 
 class TestMainWindowCommands : public QObject {
     Q_OBJECT
@@ -77,6 +95,34 @@ private slots:
         QCOMPARE(shown[0], *m_dir / "backup.log");
         QCOMPARE(main.ErrorCounter().Get(), 0);
         main.Shutdown();
+    }
+
+    // The first start opens the quick start's page; the monitor's help menu opens the index (F1) and
+    // the quick start, each its own page.
+    void helpCommandsOpenTheirPages() {
+        testsupport::TempDir help;
+        for (const char* page : {"index.html", "quick-start.html"})
+            help.WriteFile(page, "<html><title>help</title></html>");
+        gui::SetHelpFolder(QString::fromStdString(help.Path()));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        const auto opened = [&catcher](const char* page) {
+            return !catcher.opened.isEmpty() && catcher.opened.last().fileName() == QLatin1String(page);
+        };
+
+        CQuentoMainDlg main;
+        main.Start();
+        QTRY_VERIFY(main.Monitor() && main.Monitor()->isVisible());
+        QTRY_VERIFY(opened("quick-start.html"));
+        main.Monitor()->FindCommand(CZkBkMonitorDlg::kHelpIndex)->trigger();
+        QTRY_VERIFY(opened("index.html"));
+        QCOMPARE(main.Monitor()->FindCommand(CZkBkMonitorDlg::kHelpIndex)->shortcut(), QKeySequence(Qt::Key_F1));
+        main.Monitor()->FindCommand(CZkBkMonitorDlg::kQuickStart)->trigger();
+        QTRY_VERIFY(opened("quick-start.html"));
+        QCOMPARE(catcher.opened.size(), 3);
+        main.Shutdown();
+        QDesktopServices::unsetUrlHandler("file");
+        gui::SetHelpFolder({});
     }
 
 private:
