@@ -171,7 +171,7 @@ protected:
             m_outcome.result = GetResultCode();
             m_outcome.files = GetStoredFileCount();
             m_outcome.bytes = GetStoredBytes();
-            m_outcome.archive = m_resultCode == kResultOk && !m_nothingNew ? m_finalArchiveName : std::string();
+            m_outcome.archive = GetPlacedArchive();
         }
         CZkBackupThread::Finish();
     }

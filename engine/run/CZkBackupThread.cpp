@@ -4,6 +4,7 @@
 
 #include "engine/result/RunResult.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/shadowcopy/CZkShadowCopyLoader.h"
 #include "engine/shadowcopy/CZkShadowCopySession.h"
 #include "engine/run/CZkBkTargetWriter.h"
@@ -33,13 +34,7 @@ CZkBackupThread::CZkBackupThread()
     : m_criticalResources(&CZkCriticalResources::Instance()),
       m_unattendedPrompter(std::make_shared<platform::ui::UnattendedPrompter>()) {}
 
-CZkBackupThread::~CZkBackupThread() {
-    // An archive still open here was abandoned: it goes without its directory, before the target
-    // writer that its volume callback would reach.
-    if (m_archive)
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
-    m_archive.reset();
-}
+CZkBackupThread::~CZkBackupThread() = default;
 
 void CZkBackupThread::SetRequest(CBkRunRequest request) {
     m_project = std::move(request.project);
@@ -55,9 +50,7 @@ void CZkBackupThread::LinkProgress() {
     CBkRunControl* control = m_runControl.get();
     m_stageSink.SetRunControl(control);
     m_nullSink.SetRunControl(control);
-    m_fileSink.SetRunControl(control);
-    m_byteSink.Link(control, &m_zipProgress, &m_zipVolume);
-    m_zipProgress.SetSink(&m_byteSink);
+    m_byteSink.SetRunControl(control);
 }
 
 bool CZkBackupThread::Start() {
@@ -80,6 +73,8 @@ int CZkBackupThread::ThreadProc(CZkBackupThread* run) {
 
 void CZkBackupThread::Run() {
     LogStart();
+    // Held past the protected region: the clean-up removes what it left.
+    std::unique_ptr<CZkBkOpenedArchive> archive;
     try {
         LimitTaskAmount();
         Initialise();
@@ -88,10 +83,13 @@ void CZkBackupThread::Run() {
         NameArchives();
         SizeVolumes();
         TakeShadowCopies();
-        Collect();
-        OpenArchive();
-        WriteArchive();
-        CloseAndPlaceArchive();
+        CZkBkSelection selection = Collect();
+        archive = OpenArchive(selection);
+        if (archive) {
+            CZkBkWritten written = WriteArchive(selection, *archive);
+            if (CloseAndPlaceArchive(*archive, std::move(written)) == CZkBkPlacement::Placed)
+                m_placedArchive = m_finalArchiveName;
+        }
         m_resultCode = kResultOk;
     } catch (const CZkBackupThreadException&) {
         // The stage that threw has logged why.
@@ -109,12 +107,16 @@ void CZkBackupThread::Run() {
     m_criticalLock.Release();
 
     // Each of these runs whatever the others did, so that the finish always gives the project back.
-    for (void (CZkBackupThread::*step)() : {&CZkBackupThread::CleanUp, &CZkBackupThread::SendNotices}) {
-        try {
-            (this->*step)();
-        } catch (const std::exception& e) {
-            LogUnexpected(e.what());
-        }
+    try {
+        CleanUp(archive.get());
+    } catch (const std::exception& e) {
+        LogUnexpected(e.what());
+    }
+    archive.reset();
+    try {
+        SendNotices();
+    } catch (const std::exception& e) {
+        LogUnexpected(e.what());
     }
     Finish();
     if (m_project->Actions.bShutDown) {
@@ -151,9 +153,8 @@ void CZkBackupThread::ThrowIfUserBreak() {
         ThrowCancelled();
 }
 
-void CZkBackupThread::DropArchive() {
-    if (m_archive)
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+void CZkBackupThread::DropArchive(CZkBkOpenedArchive& archive) {
+    archive.Archive().ArchiveClose(platform::ArchiveCloseMode::afterException);
     if (!m_temporaryArchiveName.empty())
         DeleteArchiveFiles(m_temporaryArchiveName);
 }

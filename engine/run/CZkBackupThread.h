@@ -4,10 +4,11 @@
 // run (CZkBackupThreadStarter); it works on a thread of its own, created suspended and given its
 // first resume by the run-control thread, and deletes itself when the run is over.
 //
-// Run reads as the list of the run's stages, each in a file of its own. A stage that cannot go on
-// logs why and throws CZkBackupThreadException (Fail, ThrowIfUserBreak); the run then leaves its
-// protected region, gives back what it holds, cleans up, sends its notices and finishes, on every way
-// out. Nothing escapes Run.
+// Run reads as the list of the run's stages, each in a file of its own. From the collect on, the
+// stages hand each other values (CZkBkSelection.h): the selection, the opened archive, how the writing
+// left it, and what became of it. A stage that cannot go on logs why and throws
+// CZkBackupThreadException (Fail, ThrowCancelled); the run then leaves its protected region, gives back
+// what it holds, cleans up, sends its notices and finishes, on every way out. Nothing escapes Run.
 //
 // Pausing, throttling and stopping are cooperative: the run waits while it is held, and tests for
 // a stop request, at its cancel tests (IsUserBreak) and at the checkpoints of the layers below; a
@@ -23,8 +24,7 @@
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkExtraEntry.h"
 #include "engine/run/CZkBkProgressSink.h"
-#include "engine/run/CZkBkZipProgressCallback.h"
-#include "engine/run/CZkBkZipVolumeCallback.h"
+#include "engine/run/CZkBkSelection.h"
 #include "engine/run/CZkCriticalResources.h"
 #include "engine/run/EraseDecision.h"
 #include "engine/run/RunArchiveNames.h"
@@ -45,6 +45,7 @@ class CBkProject;
 class CBkProjectFileList;
 class CBkRootItem;
 class CBkRunControl;
+class CZkBkOpenedArchive;
 class CZkBkTargetWriter;
 struct CBkFileEntry;
 namespace engine {
@@ -52,9 +53,7 @@ class OwnFolders;
 }  // namespace engine
 namespace platform {
 class CZipException;
-class ArchiveActionCallback;
 class ArchiveObject;
-class ArchiveVolumeCallback;
 }  // namespace platform
 class CZkShadowCopyLoader;
 class CZkShadowCopySession;
@@ -138,6 +137,8 @@ public:
     uint64_t GetStoredBytes() const { return m_storedBytes; }
     CBkProject& GetProject() const { return *m_project; }
     CBkRunControl& GetRunControl() const { return *m_runControl; }
+    // The archive this run placed on its target; empty when it placed none.
+    const std::string& GetPlacedArchive() const { return m_placedArchive; }
     // Null until the archive is set up.
     CZkBkTargetWriter* GetTargetWriter() const { return m_targetWriter.get(); }
 
@@ -163,27 +164,26 @@ protected:
     // When the project reads open files: a snapshot of every root's volume, and each root's path
     // inside it in the root-path map (CZkBackupThreadShadowCopies.cpp).
     virtual void TakeShadowCopies();
-    // The new and changed files of every root merged into m_catalogue with archive number 0
-    // (CZkBackupThreadCollect.cpp).
-    virtual void Collect();
-    // Whether anything is to be stored; then the archive opened under the temporary name, with
-    // password and encryption, and the extra entries listed (CZkBackupThreadOpenArchive.cpp).
-    // When nothing is to be stored it logs the no-new-files warning and sets m_nothingNew: the
-    // writing stages then make no archive and save no catalogue, and the run's result stays 0.
-    virtual void OpenArchive();
-    // The presence check: counts the roots with files to store and lists those files in
-    // m_selectedFiles; true when there is something to store or the catalogue changed.
-    bool HasSomethingToStore();
-    // The selection checked against the size limit, the new catalogue, every selected file, the
-    // catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the archive
-    // (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing stage.
-    virtual void WriteArchive();
+    // The new and changed files of every root merged into m_catalogue with archive number 0, and
+    // those files selected (CZkBackupThreadCollect.cpp).
+    virtual CZkBkSelection Collect();
+    // The archive opened under the temporary name, with password and encryption, and the extra
+    // entries listed (CZkBackupThreadOpenArchive.cpp). Null when the selection holds nothing new:
+    // the no-new-files warning is logged, and the writing stages make no archive and save no
+    // catalogue; the run's result stays 0.
+    virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection);
+    // The selection narrowed and checked against the size limit, the new catalogue, every selected
+    // file, the catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the
+    // archive (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing
+    // stage.
+    virtual CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive);
     // The archive closed, placed on its target by the target writer, the new catalogue made the
     // project's, the archive entered into the archive index (CZkBackupThreadPlace.cpp).
-    virtual void CloseAndPlaceArchive();
+    virtual CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written);
     // After the protected region, on every way out.
-    // A run that did not succeed leaves no part of its archive behind (CZkBackupThreadCleanUp.cpp).
-    virtual void CleanUp();
+    // A run that did not succeed leaves no part of its archive behind; the new catalogue goes (the
+    // archive: null when none was opened) (CZkBackupThreadCleanUp.cpp).
+    virtual void CleanUp(CZkBkOpenedArchive* archive);
     // The window notice, then the e-mail, as the project asks; neither changes the result, and one
     // that cannot go out is logged (CZkBackupThreadResult.cpp).
     virtual void SendNotices();
@@ -201,7 +201,7 @@ protected:
     void ThrowIfUserBreak();
     // The archive abandoned (closed without its directory) and its files deleted; a stage calls it
     // before it ends the run with Fail or ThrowCancelled once the archive was opened.
-    void DropArchive();
+    void DropArchive(CZkBkOpenedArchive& archive);
     // Ends the snapshot set and frees the shadow-copy session; the clean-up calls it on every way
     // out of the run.
     void ReleaseShadowCopies();
@@ -210,8 +210,10 @@ protected:
     // the run.
     void ReadPassword();
     // The archive takes the password and its encryption (none without a password).
-    void EncryptArchive();
+    void EncryptArchive(platform::ArchiveObject& archive);
 
+    // The project's catalogue file (CZkBackupThreadCatalogue.cpp).
+    std::string CataloguePath() const;
     // The start of the names of the run's temporary catalogue files in the temporary folder.
     std::string NewCatalogueFilePrefix() const;
 
@@ -250,8 +252,7 @@ protected:
     virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
     // The recorders of this machine, by their address.
     virtual std::vector<std::string> ListRecorderAddresses();
-    // The target writer and the callbacks the archive layer reports to, made for the archive that
-    // OpenArchive opens (m_zipProgressCallback, m_zipVolumeCallback). A full first disk is changed
+    // The target writer, made for the archive that OpenArchive opens. A full first disk is changed
     // here, before the archive opens: the names and the sizing are then the writer's.
     virtual void CreateTargetWriter();
     // Removes what a killed run of this project left in the folder of the temporary archive.
@@ -261,10 +262,10 @@ protected:
     // One selected file into the archive (CZkBackupThreadStore.cpp): stored (its CRC-32 into the
     // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
     // else: failure) by the run exception.
-    virtual void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item);
+    virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item);
     // Every selected file through StoreFile in order, the open test of the next ones made ahead on a
     // helper thread while the file in hand is stored.
-    void StoreSelectedFiles();
+    void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
     // Where a selected file is read from: under its root's path, or under the snapshot the root is
     // mapped into (mappedOut true, mappedPath the snapshot's root).
     std::string SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath, bool& mappedOut);
@@ -293,7 +294,6 @@ protected:
     std::string m_worstMessage;
     std::string m_finalArchiveName;
     std::string m_temporaryArchiveName;
-    std::string m_newCatalogueFile;
     int64_t m_targetSize = 0;
     int64_t m_targetFreeSpace = 0;
     bool m_passwordSet = false;
@@ -320,32 +320,8 @@ protected:
     std::unique_ptr<CBkFileListFolder> m_scratchFolder;
     CZkBkProgressSink m_stageSink;
     CZkBkNullProgressSink m_nullSink;
-    // The byte sink follows the archive being written through the progress callback; the volume
-    // callback hands each new volume to the target writer. Linked when the request arrives.
+    // The byte sink follows the archive being written through its progress callback.
     CZkBkByteProgressSink m_byteSink;
-    CZkBkFileProgressSink m_fileSink;
-    CZkBkZipProgressCallback m_zipProgress;
-    CZkBkZipVolumeCallback m_zipVolume;
-    // Set by Collect when files that no longer exist were removed from the catalogue.
-    bool m_catalogueChanged = false;
-    // Roots whose catalogue folder holds at least one entry to store.
-    int64_t m_newFileRootCount = 0;
-    // Nothing new and no catalogue change: no archive is made (the no-new-files ending).
-    bool m_nothingNew = false;
-    // The files chosen for the archive, in catalogue order: every entry with ArchiveNumber 0, with
-    // the catalogue folder (root) it belongs to. Filled by OpenArchive; the pointers stay valid
-    // while m_catalogue is not changed.
-    std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>> m_selectedFiles;
-    // The archive, open for writing under m_temporaryArchiveName in volumes of m_sizing's size (the
-    // first smaller by its shortfall), with the password and encryption set. Null when no
-    // archive is made.
-    std::unique_ptr<platform::ArchiveObject> m_archive;
-    // The callbacks handed to the archive as it opens (not owned; set by CreateTargetWriter).
-    platform::ArchiveActionCallback* m_zipProgressCallback = nullptr;
-    platform::ArchiveVolumeCallback* m_zipVolumeCallback = nullptr;
-    // project.cfg, then LastFilesList.lst (m_newCatalogueFile: an empty file the writing stages
-    // fill with the new catalogue before they add it).
-    std::vector<CZkBkExtraEntry> m_extraEntries;
     // The loader stays as long as the session made from its library.
     std::shared_ptr<CZkShadowCopyLoader> m_shadowCopyLoader;
     std::unique_ptr<CZkShadowCopySession> m_shadowCopySession;
@@ -356,21 +332,16 @@ protected:
     // The open test of the file StoreFile stores now, made ahead by StoreSelectedFiles; null when
     // StoreFile makes the test itself.
     platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
-    // Files entered into the new catalogue for this archive.
-    uint64_t m_newFileCount = 0;
-    // Of those, the files that were not stored after all (the catalogue gave them back their older
+    // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
     uint64_t m_storedFileCount = 0;
     uint64_t m_storedBytes = 0;
-    // -1 the layer's default, 0 store only, 1 fastest, 9 best (the project's flags word).
-    int m_compressionLevel = -1;
-    // The run exception the writing stage met once it had begun to fill the archive, held until the
-    // archive is closed.
-    std::optional<CZkBackupThreadException> m_pendingException;
     // The project's catalogue as it stood before this run, read when a changed file could not be
     // stored, so that the file keeps the record of its older version.
     std::unique_ptr<CBkProjectFileList> m_previousCatalogue;
+    // Set once the archive is on its target.
+    std::string m_placedArchive;
     // When the run named its archive; the notices' time. Empty until then.
     platform::Time m_namingTime = platform::Time::Empty();
     // How long the power-off waits for other backups and restores to end.
@@ -388,34 +359,40 @@ private:
         Kind kind = Kind::Stored;
         std::string reason;
     };
-    FileOutcome AddToArchive(CBkFileEntry& entry, const std::string& source, const std::string& nameInArchive);
-    FileOutcome ArchiveFailure(const platform::CZipException& e, const std::string& source);
+    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const std::string& source,
+                             const std::string& nameInArchive);
+    FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.
-    void LeaveOut(CBkFileEntry& entry, const CBkFileListFolder& folder, const std::string& nameInArchive);
+    void LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const CBkFileListFolder& folder,
+                  const std::string& nameInArchive);
 
     // The writing stage's parts (CZkBackupThreadWrite.cpp).
-    void SelectFiles(uint64_t& totalToStore);
+    // The files of the selection this archive stores, in catalogue order; their total size.
+    uint64_t SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
     // The run's catalogue into the new catalogue file, for the archive being written.
-    platform::Status SaveNewCatalogue();
-    void StoreExtraEntries();
+    platform::Status SaveNewCatalogue(const CZkBkOpenedArchive& archive);
+    void StoreExtraEntries(CZkBkOpenedArchive& archive);
     // The cancel point of the writing stage: the archive closed and deleted, result -2.
-    void CloseIfUserBreak();
+    void CloseIfUserBreak(CZkBkOpenedArchive& archive);
     // A failure once the archive was begun: the archive closed and the failure protocol.
-    [[noreturn]] void CloseAndFail(const std::string& message, bool setFailedBit);
+    [[noreturn]] void CloseAndFail(CZkBkOpenedArchive& archive, const std::string& message, bool setFailedBit);
     // Gives a changed file that could not be stored the record of its older version; false when
     // there is none (a new file).
     bool KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListFolder& folder);
     // A selected file that this archive will not hold: its older record back, or (a new file) out
     // of the catalogue, so that the next run tries it again.
     void ForgetSelection(CBkFileEntry& entry, const CBkFileListFolder& folder);
-    // The new catalogue made the project's (CZkBackupThreadPlace.cpp); false when it could not be.
-    bool SwapCatalogue(std::string& failure);
+    // The new catalogue made the project's (CZkBackupThreadPlace.cpp).
+    platform::Status SwapCatalogue(const std::string& newCatalogueFile);
     void LinkProgress();
     // The parts of the collect stage (CZkBackupThreadCollect.cpp).
+    // The roots with files to store counted, and those files listed.
+    void ListFilesToStore(CZkBkSelection& selection);
     struct CollectProgress;
     struct CollectRoot;
-    void CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress);
+    // True when files that no longer exist were removed from the root's catalogue folder.
+    bool CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue.

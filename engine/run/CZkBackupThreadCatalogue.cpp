@@ -17,7 +17,7 @@ void CZkBackupThread::LoadCatalogue() {
     m_stageSink.SetRange(0, 10);
     m_catalogue->SetProgress(&m_stageSink);
 
-    const std::string path = m_project->GetFolderPath() + "/" + kCatalogueName;
+    const std::string path = CataloguePath();
     uint64_t size = 0;
     const std::string sizeText = common::GetFileSize64(path, &size) ? common::FormatSize(size, "%M (%B %b)") : "NA";
     Log(kLogGeneral, "Load file list - " + path + " [" + sizeText + "]");
@@ -39,3 +39,5 @@ void CZkBackupThread::LoadCatalogue() {
     FlushLog();
     ThrowIfUserBreak();
 }
+
+std::string CZkBackupThread::CataloguePath() const { return m_project->GetFolderPath() + "/" + kCatalogueName; }

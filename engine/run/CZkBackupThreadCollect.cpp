@@ -38,8 +38,8 @@ struct CZkBackupThread::CollectRoot {
     std::vector<std::string> ownBelow;
 };
 
-void CZkBackupThread::Collect() {
-    m_catalogueChanged = false;
+CZkBkSelection CZkBackupThread::Collect() {
+    CZkBkSelection selection;
     CollectProgress progress;
     int64_t entries = 0;
     for (const auto& folder : m_catalogue->Folders)
@@ -61,14 +61,37 @@ void CZkBackupThread::Collect() {
         progress.rootBase = index * 10 / progress.rootCount;
         m_runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
-        CollectFromRoot(*m_project->GetRoot(index), own, progress);
+        if (CollectFromRoot(*m_project->GetRoot(index), own, progress))
+            selection.catalogueChanged = true;
     }
 
     m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
+    ListFilesToStore(selection);
+    return selection;
 }
 
-void CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress) {
+void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection) {
+    for (int index = 0; index < m_project->GetRootCount(); ++index) {
+        CBkFileListFolder* folder =
+            m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(index)->GetId()));
+        if (!folder)
+            continue;
+        bool counted = false;
+        for (CBkFileEntry& entry : folder->EditEntries()) {
+            ThrowIfUserBreak();
+            if (entry.ArchiveNumber != 0)
+                continue;
+            if (!counted) {
+                ++selection.rootCount;
+                counted = true;
+            }
+            selection.files.emplace_back(&entry, folder);
+        }
+    }
+}
+
+bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
     if (!folder) {
@@ -82,14 +105,14 @@ void CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolder
     if (!common::IsValidPath(common::AddBackslash(rootPath), true)) {
         Log(kLogError, "Cannot open root folder [" + rootPath + "]");
         FlushLog();
-        return;
+        return false;
     }
     CollectRoot work;
     work.ownBelow = own.Below(rootPath);
     if (engine::OwnFolders::IsOwn("", work.ownBelow)) {
         Log(kLogWarning, "Root folder [" + rootPath + "] holds the program's own files: left out");
         FlushLog();
-        return;
+        return false;
     }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
@@ -144,8 +167,7 @@ void CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolder
             WalkBelow(work, relative, byLevel, progress);
     }
 
-    if (removeUnexisting && folder->PurgeNotFound())
-        m_catalogueChanged = true;
+    return removeUnexisting && folder->PurgeNotFound();
 }
 
 void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, std::list<CBkFolderItem*>& pending,

@@ -305,14 +305,6 @@ void CZkBackupThread::CreateTargetWriter() {
     plan.recorder = m_discRecorder;
     plan.recorderIndex = m_recorderIndex;
     m_targetWriter = std::make_unique<CZkBkTargetWriter>(std::make_unique<TargetMedia>(*this), std::move(plan));
-    m_zipVolume.SetWriter(m_targetWriter.get());
-    m_zipProgressCallback = &m_zipProgress;
-    m_zipVolumeCallback = &m_zipVolume;
-    if (m_archive) {
-        m_archive->ArchiveSetProgressCallback(&m_zipProgress, platform::cbAll);
-        m_archive->ArchiveSetVolumeCallback(&m_zipVolume, platform::ArchiveObject::volumeSpanned |
-                                                              platform::ArchiveObject::volumeSplit);
-    }
     const bool ready = m_targetWriter->Begin();
     m_sizing = m_targetWriter->Sizing();
     m_temporaryArchiveName = m_targetWriter->Names().temporaryName;

@@ -3,6 +3,8 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "engine/run/CZkBackupThreadException.h"
+#include "engine/run/CZkBkOpenedArchive.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
@@ -10,15 +12,30 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 
-void CZkBackupThread::OpenArchive() {
-    if (!HasSomethingToStore()) {
-        m_nothingNew = true;
+namespace {
+
+// The compression level the project's flags word asks for.
+int CompressionLevel(uint32_t detectChanges) {
+    switch (detectChanges & DetectChanges::kCompressionMask) {
+    case DetectChanges::kCompressionStore:
+        return 0;
+    case DetectChanges::kCompressionFast:
+        return 1;
+    case DetectChanges::kCompressionHigh:
+        return 9;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSelection& selection) {
+    if (selection.NothingNew()) {
         Log(kLogWarning, "Sin archivos nuevos[" + m_finalArchiveName + "] no creado");
         FlushLog();
-        return;
+        return nullptr;
     }
-
-    m_archive = std::make_unique<platform::ArchiveObject>();
     const std::string projectFolder =
         common::AddBackslash(m_project->GetConfig().BackupFolder) + m_project->GetName() + "/";
     if (!common::IsValidPath(projectFolder)) {
@@ -30,68 +47,44 @@ void CZkBackupThread::OpenArchive() {
         Fail("Failed erasing of temp file [" + m_temporaryArchiveName + "]");
 
     CreateTargetWriter();
-    if (m_zipProgressCallback)
-        m_archive->ArchiveSetProgressCallback(m_zipProgressCallback, platform::cbAll);
-    if (m_zipVolumeCallback)
-        m_archive->ArchiveSetVolumeCallback(m_zipVolumeCallback,
-                                            platform::ArchiveObject::volumeSpanned | platform::ArchiveObject::volumeSplit);
+    auto opened = std::make_unique<CZkBkOpenedArchive>(m_byteSink, *m_targetWriter);
+    platform::ArchiveObject& archive = opened->Archive();
     std::string why = "the archive is open already";
-    bool opened = true;
+    bool isOpen = true;
     try {
-        opened = m_archive->ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes,
-                                        m_sizing.volumeSize, m_sizing.firstVolumeShortfall);
+        isOpen = archive.ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes,
+                                     m_sizing.volumeSize, m_sizing.firstVolumeShortfall);
     } catch (const platform::CZipException& e) {
-        opened = false;
+        isOpen = false;
         why = platform::ArchiveError(e, "creating", m_temporaryArchiveName).Text();
     }
-    if (!opened)
+    if (!isOpen)
         Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]: " + why);
     const std::string tempFolder = m_project->GetConfig().GetTempFolder();
-    m_archive->ArchiveSetTempFolder(tempFolder, true);
+    archive.ArchiveSetTempFolder(tempFolder, true);
 
     if (IsUserBreak()) {
-        DropArchive();
+        DropArchive(*opened);
         ThrowCancelled();
     }
 
-    EncryptArchive();
+    EncryptArchive(archive);
+    opened->compressionLevel = CompressionLevel(m_project->uDetectChanges);
 
-    m_extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
+    opened->extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
     // Made in the temporary folder, never in a place another user could have prepared.
-    m_newCatalogueFile = platform::MakeTempFile(tempFolder, NewCatalogueFilePrefix(), ".tmp");
-    if (m_newCatalogueFile.empty())
+    opened->newCatalogueFile = platform::MakeTempFile(tempFolder, NewCatalogueFilePrefix(), ".tmp");
+    if (opened->newCatalogueFile.empty())
         Fail("Archive read - can't get temporary name for files list", false);
-    m_extraEntries.push_back({kCatalogueName, m_newCatalogueFile});
+    opened->extraEntries.push_back({kCatalogueName, opened->newCatalogueFile});
+    return opened;
 }
 
-void CZkBackupThread::EncryptArchive() {
+void CZkBackupThread::EncryptArchive(platform::ArchiveObject& archive) {
     if (!m_passwordSet)
         return;
     m_catalogue->PwdExists = 1;
-    m_archive->ArchiveSetPassword(m_password);
-    m_archive->ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
-                                                       : platform::ArchiveEncryption::traditional);
-}
-
-bool CZkBackupThread::HasSomethingToStore() {
-    m_newFileRootCount = 0;
-    m_selectedFiles.clear();
-    for (int index = 0; index < m_project->GetRootCount(); ++index) {
-        CBkFileListFolder* folder =
-            m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(index)->GetId()));
-        if (!folder)
-            continue;
-        bool counted = false;
-        for (CBkFileEntry& entry : folder->EditEntries()) {
-            ThrowIfUserBreak();
-            if (entry.ArchiveNumber != 0)
-                continue;
-            if (!counted) {
-                ++m_newFileRootCount;
-                counted = true;
-            }
-            m_selectedFiles.emplace_back(&entry, folder);
-        }
-    }
-    return m_catalogueChanged || m_newFileRootCount > 0;
+    archive.ArchiveSetPassword(m_password);
+    archive.ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
+                                                    : platform::ArchiveEncryption::traditional);
 }

@@ -1,6 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include "common/FilesFolders.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
@@ -8,26 +9,21 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
-void CZkBackupThread::CloseAndPlaceArchive() {
-    if (m_nothingNew || !m_archive)
-        return;  // the run ended early: no archive was made
-    std::optional<CZkBackupThreadException> pending = std::move(m_pendingException);
-    m_pendingException.reset();
-
+CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened, CZkBkWritten written) {
+    platform::ArchiveObject& archive = opened.Archive();
     if (m_resultCode == kResultCancelled || IsUserBreak()) {
         try {
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::normal);
+            archive.ArchiveClose(platform::ArchiveCloseMode::normal);
         } catch (const std::exception&) {
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);  // it goes anyway
+            archive.ArchiveClose(platform::ArchiveCloseMode::afterException);  // it goes anyway
         }
         TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
-        m_resultCode = kResultCancelled;
-        throw CZkBackupThreadException(kCancelText);
+        ThrowCancelled();
     }
 
     try {
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::normal, false);
+        archive.ArchiveClose(platform::ArchiveCloseMode::normal, false);
         TakeWriterNames();
     } catch (const platform::CZipException& e) {
         const CZkBkTargetWriter::Stop writerStop =
@@ -35,21 +31,17 @@ void CZkBackupThread::CloseAndPlaceArchive() {
         const bool cancelled = writerStop == CZkBkTargetWriter::Stop::Cancelled ||
                                (writerStop == CZkBkTargetWriter::Stop::None &&
                                 e.m_iCause == platform::CZipException::abortedSafely);
-        const std::string message = writerStop == CZkBkTargetWriter::Stop::Failed
-                                        ? m_targetWriter->GetStopText()
-                                        : "Error al cerrar un archivo:     " + platform::ArchiveErrorText(e);
+        const std::string message =
+            writerStop == CZkBkTargetWriter::Stop::Failed
+                ? m_targetWriter->GetStopText()
+                : "Error al cerrar un archivo:     " + platform::ArchiveError(e, "closing", m_temporaryArchiveName).Text();
         if (!cancelled)
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterFailure);
+            archive.ArchiveClose(platform::ArchiveCloseMode::afterFailure);
         TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
-        if (cancelled) {
-            m_resultCode = kResultCancelled;
-            throw CZkBackupThreadException(kCancelText);
-        }
-        Log(kLogFailure, message);
-        FlushLog();
-        m_resultCode = kResultFailed;
-        throw CZkBackupThreadException(message);
+        if (cancelled)
+            ThrowCancelled();
+        Fail(message, false);
     } catch (const CZkBackupThreadException&) {
         TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
@@ -57,26 +49,20 @@ void CZkBackupThread::CloseAndPlaceArchive() {
     } catch (const std::exception& e) {
         TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
-        Log(kLogFailure, std::string("Error al cerrar archivoZIP: ") + e.what());
-        FlushLog();
-        m_resultCode = kResultFailed;
-        throw CZkBackupThreadException("Error al cerrar archivoZIP");
+        Fail("Error al cerrar archivoZIP [" + m_temporaryArchiveName + "]: " + e.what(), false);
     }
 
-    if (pending)
-        throw *pending;
+    if (written.failure)
+        throw *written.failure;
 
-    if (!m_catalogueChanged && m_newFileCount == 0) {
+    if (written.empty) {
         TakeWriterNames();
         DeleteArchiveFiles(m_temporaryArchiveName);
         Log(kLogWarning, "No hay nuevo, arch [" + m_finalArchiveName + "] no creado");
         FlushLog();
-        m_resultCode = kResultOk;
-        return;
+        return CZkBkPlacement::Dropped;
     }
 
-    if (!m_targetWriter)
-        CreateTargetWriter();
     if (!m_targetWriter->PlaceArchive(0)) {
         // Not on its target: the run failed, whatever the parts before it did.
         Fail(m_project->Target.iTargetType == projects::TargetType::RemovableDrive
@@ -84,8 +70,7 @@ void CZkBackupThread::CloseAndPlaceArchive() {
                  : "Error al renombrar [" + m_finalArchiveName + "]");
     }
 
-    std::string catalogueFailure;
-    const bool swapped = SwapCatalogue(catalogueFailure);
+    const platform::Status swapped = SwapCatalogue(opened.newCatalogueFile);
 
     if (m_project->Target.iTargetType == projects::TargetType::BackupFolder) {
         CBkArchiveIndex* index = m_project->GetOwner() ? m_project->GetOwner()->GetArchiveIndex() : nullptr;
@@ -101,35 +86,28 @@ void CZkBackupThread::CloseAndPlaceArchive() {
     if (!swapped) {
         // The archive is in place but the catalogue still describes the run before it: the next
         // run backs the same files up again, and the user must know this one did not complete.
-        m_runControl->SetState(CBkRunControl::kFailed, 0);
-        m_resultCode = kResultFailed;
-        throw CZkBackupThreadException(catalogueFailure);
+        Fail("Failed replacing the files list [" + CataloguePath() + "]: " + swapped.GetError().Text());
     }
     Log(kLogGeneral, "Backup exitoso de archiv [" + m_finalArchiveName + "]");
     FlushLog();
-    m_resultCode = kResultOk;
+    return CZkBkPlacement::Placed;
 }
 
-bool CZkBackupThread::SwapCatalogue(std::string& failure) {
-    const std::string catalogue = m_project->GetFolderPath() + "/" + kCatalogueName;
+platform::Status CZkBackupThread::SwapCatalogue(const std::string& newCatalogueFile) {
     if (m_project->PrjType != projects::BackupType::Incremental && !m_fullBackup) {
         // A differential run keeps the full backup's catalogue.
-        common::DeleteFileIfExists(m_newCatalogueFile);
-        return true;
+        common::DeleteFileIfExists(newCatalogueFile);
+        return {};
     }
     // Renamed over the old file: the project has the old catalogue or the new one, never none. The
     // new one is made beside it, so it is moved rather than copied (a large catalogue is read and
     // written again for nothing); where that is refused (another file system), a copy is written
     // beside the old file and renamed over it.
-    platform::Status moved = platform::ReplaceFileWith(catalogue, m_newCatalogueFile);
+    const std::string catalogue = CataloguePath();
+    platform::Status moved = platform::ReplaceFileWith(catalogue, newCatalogueFile);
     if (!moved)
-        moved = platform::CopyFileAtomic(m_newCatalogueFile, catalogue);
-    if (moved) {
-        common::DeleteFileIfExists(m_newCatalogueFile);
-        return true;
-    }
-    failure = "Failed replacing the files list [" + catalogue + "]: " + moved.GetError().Text();
-    Log(kLogFailure, failure);
-    FlushLog();
-    return false;
+        moved = platform::CopyFileAtomic(newCatalogueFile, catalogue);
+    if (moved)
+        common::DeleteFileIfExists(newCatalogueFile);
+    return moved;
 }

@@ -7,6 +7,7 @@
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/zip/ArchiveObject.h"
@@ -30,8 +31,8 @@ std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveR
 
 }  // namespace
 
-CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CBkFileEntry& entry, const std::string& source,
-                                                         const std::string& nameInArchive) {
+CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
+                                                         const std::string& source, const std::string& nameInArchive) {
     // One open for the test and the storing: the test made ahead, else made here.
     platform::ExclusiveReadFile ownOpen;
     platform::ExclusiveReadFile* opened = &ownOpen;
@@ -55,20 +56,21 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CBkFileEntry& entry, 
     add.sourcePath = source;
     add.openedSource = opened;
     add.nameInArchive = nameInArchive;
-    add.level = m_compressionLevel;
+    add.level = archive.compressionLevel;
     add.smartLevel = 7;
     add.bufferSize = 65536;
     add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
     add.attributes = entry.Attributes;
-    if (!m_archive->ArchiveAddFileWithInfo(add))
+    if (!archive.Archive().ArchiveAddFileWithInfo(add))
         return {FileOutcome::Kind::NotStored, {}};
     return {FileOutcome::Kind::Stored, {}};
 }
 
-CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(const platform::CZipException& e, const std::string& source) {
+CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e,
+                                                           const std::string& source) {
     const int cause = e.m_iCause;
     if (cause != platform::CZipException::abortedSafely)
-        m_archive->ArchiveCloseNewEntry(true);
+        archive.Archive().ArchiveCloseNewEntry(true);
     std::string message = common::FormatText("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(),
                                              source.c_str());
     const bool aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
@@ -87,7 +89,7 @@ CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(const platform::CZi
     return {FileOutcome::Kind::NotStored, std::move(message)};
 }
 
-void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) {
+void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) {
     CBkFileEntry& entry = *item.first;
     CBkFileListFolder& folder = *item.second;
     std::string source;
@@ -95,33 +97,33 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
     FileOutcome outcome;
     try {
         source = SourcePath(folder, entry, m_mappedPath, m_mappedOut);
-        outcome = AddToArchive(entry, source, nameInArchive);
+        outcome = AddToArchive(archive, entry, source, nameInArchive);
     } catch (const platform::CZipException& e) {
-        outcome = ArchiveFailure(e, source);
+        outcome = ArchiveFailure(archive, e, source);
     } catch (const CZkBackupThreadException&) {
         // A question of the target writer (erase the new disk?) ended the run; its thrower logged why.
-        m_archive->ArchiveCloseNewEntry(true);
-        DropArchive();
+        archive.Archive().ArchiveCloseNewEntry(true);
+        DropArchive(archive);
         throw;
     } catch (const std::exception& e) {
         const std::string detail = source.empty() ? common::FillProgramText(kSystemErrorText, {"0"}) : std::string();
         outcome = {FileOutcome::Kind::EndsRun,
                    common::FormatText("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what()};
-        m_archive->ArchiveCloseNewEntry(true);
+        archive.Archive().ArchiveCloseNewEntry(true);
     }
 
     switch (outcome.kind) {
     case FileOutcome::Kind::Stored: {
         platform::ArchiveEntryInfo info;
-        const uint64_t count = m_archive->ArchiveGetEntryCount();
-        if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1))
+        const uint64_t count = archive.Archive().ArchiveGetEntryCount();
+        if (count > 0 && archive.Archive().ArchiveGetEntryInfo(info, count - 1))
             entry.Crc = info.m_uCrc32;
         ++m_storedFileCount;
         m_storedBytes += static_cast<uint64_t>(std::max<int64_t>(entry.Size, 0));
         return;
     }
     case FileOutcome::Kind::NotStored:
-        LeaveOut(entry, folder, nameInArchive);
+        LeaveOut(archive, entry, folder, nameInArchive);
         if (!outcome.reason.empty())
             Log(kLogError, outcome.reason);
         Log(kLogError, "Error al copiar archiv [" + source + "]");
@@ -129,21 +131,23 @@ void CZkBackupThread::StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& it
         return;
     case FileOutcome::Kind::Cancelled:
         Log(kLogWarning, outcome.reason);
-        DropArchive();
+        DropArchive(archive);
         ThrowCancelled();
     case FileOutcome::Kind::EndsRun:
-        DropArchive();
+        DropArchive(archive);
         Fail(outcome.reason);
     }
 }
 
-void CZkBackupThread::LeaveOut(CBkFileEntry& entry, const CBkFileListFolder& folder, const std::string& nameInArchive) {
+void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const CBkFileListFolder& folder,
+                               const std::string& nameInArchive) {
     ForgetSelection(entry, folder);
+    platform::ArchiveObject& zip = archive.Archive();
     platform::ArchiveEntryInfo info;
-    const uint64_t count = m_archive->ArchiveGetEntryCount();
-    if (count > 0 && m_archive->ArchiveGetEntryInfo(info, count - 1) && info.GetName() == nameInArchive) {
+    const uint64_t count = zip.ArchiveGetEntryCount();
+    if (count > 0 && zip.ArchiveGetEntryInfo(info, count - 1) && info.GetName() == nameInArchive) {
         try {
-            m_archive->ArchiveRemoveEntry(count - 1);
+            zip.ArchiveRemoveEntry(count - 1);
         } catch (const platform::CZipException& e) {
             // The entry stays in the archive unlisted by the catalogue; restoring never asks for it.
             Log(kLogDetail, "Could not remove [" + nameInArchive + "]: " + platform::ArchiveErrorText(e));
@@ -151,7 +155,7 @@ void CZkBackupThread::LeaveOut(CBkFileEntry& entry, const CBkFileListFolder& fol
     }
 }
 
-void CZkBackupThread::StoreSelectedFiles() {
+void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
     std::unique_ptr<platform::ExclusiveReadAhead> ahead;
     try {
         ahead = std::make_unique<platform::ExclusiveReadAhead>();
@@ -161,16 +165,16 @@ void CZkBackupThread::StoreSelectedFiles() {
     size_t queued = 0;
     std::string mappedPath;
     bool mappedOut = false;
-    for (auto& item : m_selectedFiles) {
+    for (CZkBkSelection::File& item : selection.files) {
         if (ahead) {
-            while (queued < m_selectedFiles.size() && ahead->HasRoom()) {
-                const auto& next = m_selectedFiles[queued++];
+            while (queued < selection.files.size() && ahead->HasRoom()) {
+                const CZkBkSelection::File& next = selection.files[queued++];
                 ahead->Queue(SourcePath(*next.second, *next.first, mappedPath, mappedOut));
             }
             m_testedAhead = &ahead->Take();
         }
         try {
-            StoreFile(item);
+            StoreFile(archive, item);
         } catch (...) {
             m_testedAhead = nullptr;
             throw;
@@ -199,7 +203,7 @@ bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListF
         return false;
     if (!m_previousCatalogue) {
         m_previousCatalogue = std::make_unique<CBkProjectFileList>();
-        if (!m_previousCatalogue->Load(m_project->GetFolderPath() + "/" + kCatalogueName))
+        if (!m_previousCatalogue->Load(CataloguePath()))
             Log(kLogWarning, "Previous catalogue not read: " + m_previousCatalogue->GetError().Text());
     }
     CBkFileListFolder* previousFolder = m_previousCatalogue->FindFolderById(folder.Id);

@@ -9,6 +9,7 @@
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -25,125 +26,102 @@ constexpr int kSizeLimitText = 68;  // the selection is larger than an archive m
 // The share of the bar that the selection pass covers.
 constexpr int kSelectionStep = 10;
 
-// The compression level the project's flags word asks for.
-int CompressionLevel(uint32_t detectChanges) {
-    switch (detectChanges & DetectChanges::kCompressionMask) {
-    case DetectChanges::kCompressionStore:
-        return 0;
-    case DetectChanges::kCompressionFast:
-        return 1;
-    case DetectChanges::kCompressionHigh:
-        return 9;
-    default:
-        return -1;
-    }
-}
-
 }  // namespace
 
-void CZkBackupThread::CloseIfUserBreak() {
+void CZkBackupThread::CloseIfUserBreak(CZkBkOpenedArchive& archive) {
     if (!IsUserBreak())
         return;
-    DropArchive();
+    DropArchive(archive);
     ThrowCancelled();
 }
 
-void CZkBackupThread::CloseAndFail(const std::string& message, bool setFailedBit) {
+void CZkBackupThread::CloseAndFail(CZkBkOpenedArchive& archive, const std::string& message, bool setFailedBit) {
     try {
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::normal);
+        archive.Archive().ArchiveClose(platform::ArchiveCloseMode::normal);
     } catch (const std::exception&) {
         // The failure reported is the one that ended the stage; an archive that cannot even be
         // closed goes with the run's temporary files.
-        m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+        archive.Archive().ArchiveClose(platform::ArchiveCloseMode::afterException);
     }
     Fail(message, setFailedBit);
 }
 
-void CZkBackupThread::WriteArchive() {
-    if (m_nothingNew)
-        return;  // the presence check said so and logged it
-    if (!m_archive)
-        Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]");
-
-    m_archive->ArchiveSetTempFolder(m_project->GetConfig().GetTempFolder(), true);
-    CloseIfUserBreak();
-    if (m_extraEntries.empty()) {
-        m_extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
-        if (m_newCatalogueFile.empty())
-            m_newCatalogueFile = platform::MakeTempFile(m_project->GetFolderPath(), "Lis");
-        if (m_newCatalogueFile.empty())
-            Fail("Archive read - can't get temporary name for files list", false);
-        m_extraEntries.push_back({kCatalogueName, m_newCatalogueFile});
-    }
+CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) {
+    archive.Archive().ArchiveSetTempFolder(m_project->GetConfig().GetTempFolder(), true);
+    CloseIfUserBreak(archive);
 
     // From here on a run exception waits for the archive to be closed; so does every other
     // failure, which fails the run instead of letting it place a half-written archive.
+    CZkBkWritten written;
     try {
-        uint64_t totalToStore = 0;
-        SelectFiles(totalToStore);
-        if (!m_catalogueChanged && m_newFileCount == 0)
-            return;  // nothing to write: the closing stage drops the archive
+        const uint64_t totalToStore = SelectFiles(archive, selection);
+        if (!selection.catalogueChanged && selection.files.empty()) {
+            written.empty = true;  // nothing to write: the closing stage drops the archive
+            return written;
+        }
 
         // Nothing looks files up in the catalogue while the archive grows, which is when memory runs
         // highest: its lookup indexes go (the next lookup, should there be one, makes them again).
         for (const auto& folder : m_catalogue->Folders)
             folder->ReleaseIndex();
 
-        if (const platform::Status saved = SaveNewCatalogue(); !saved)
-            CloseAndFail("Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
+        if (const platform::Status saved = SaveNewCatalogue(archive); !saved)
+            CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
 
-        m_compressionLevel = CompressionLevel(m_project->uDetectChanges);
         const int end = m_project->Target.iTargetType == projects::TargetType::BackupFolder || m_inPlace ? 95 : 75;
         m_byteSink.SetRange(0, end, "Compressing : %s");
-        m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(), static_cast<int64_t>(m_newFileCount + 2));
+        m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(),
+                          static_cast<int64_t>(selection.files.size() + 2));
         m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(totalToStore));
 
-        StoreSelectedFiles();
+        StoreSelectedFiles(archive, selection);
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
-        std::vector<std::pair<CBkFileEntry*, CBkFileListFolder*>>().swap(m_selectedFiles);
+        std::vector<CZkBkSelection::File>().swap(selection.files);
         m_previousCatalogue.reset();
 
         m_catalogue->PurgeDeleted();
-        if (const platform::Status saved = SaveNewCatalogue(); !saved) {
+        if (const platform::Status saved = SaveNewCatalogue(archive); !saved) {
             Log(kLogError, "Falla al guardar archivos(con CRC): " + saved.GetError().Text());
             FlushLog();
             // The file then holds the catalogue saved before the files, which lists every selected
             // file: right only when every one of them was stored.
             if (m_leftOutCount > 0)
-                CloseAndFail("The files list would name " + std::to_string(m_leftOutCount) +
+                CloseAndFail(archive,
+                             "The files list would name " + std::to_string(m_leftOutCount) +
                                  " file(s) that are not in the archive: [" + m_finalArchiveName + "] not kept",
                              true);
         }
-        CloseIfUserBreak();
-        StoreExtraEntries();
+        CloseIfUserBreak(archive);
+        StoreExtraEntries(archive);
     } catch (const CZkBackupThreadException& e) {
-        m_pendingException = e;
+        written.failure = e;
     } catch (const std::exception& e) {
         const std::string message = std::string("Unexpected failure while writing the archive: ") + e.what();
         m_runControl->SetState(CBkRunControl::kFailed, 0);
         Log(kLogFailure, message);
         FlushLog();
         m_resultCode = kResultFailed;
-        m_pendingException = CZkBackupThreadException(message);
+        written.failure = CZkBackupThreadException(message);
     }
+    return written;
 }
 
-platform::Status CZkBackupThread::SaveNewCatalogue() {
+platform::Status CZkBackupThread::SaveNewCatalogue(const CZkBkOpenedArchive& archive) {
     try {
-        if (!m_catalogue->Save(m_newCatalogueFile, m_finalArchiveName))
+        if (!m_catalogue->Save(archive.newCatalogueFile, m_finalArchiveName))
             return m_catalogue->GetError();
     } catch (const std::exception& e) {
-        return platform::Error("writing", m_newCatalogueFile, e.what());
+        return platform::Error("writing", archive.newCatalogueFile, e.what());
     }
     return {};
 }
 
-void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
+uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
+    uint64_t totalToStore = 0;
     uint64_t selectedFiles = 0;
     uint64_t selectedBytes = 0;
-    m_selectedFiles.clear();
-    m_newFileCount = 0;
+    selection.files.clear();
     m_leftOutCount = 0;
     const auto publish = [&](int position) {
         m_runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
@@ -154,13 +132,13 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
     for (int r = 0; r < roots; ++r) {
         const double base = static_cast<double>(rootCounter) * kSelectionStep / roots;
         publish(static_cast<int>(base));
-        CloseIfUserBreak();
+        CloseIfUserBreak(archive);
         CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(r)->GetId()));
         if (!folder)
             continue;
         uint64_t n = 0;
         for (CBkFileEntry& entry : folder->EditEntries()) {
-            CloseIfUserBreak();
+            CloseIfUserBreak(archive);
             if (entry.ArchiveNumber != 0)
                 continue;
             if (static_cast<uint64_t>(entry.Size) > kArchiveSizeLimit) {
@@ -177,7 +155,7 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
         }
         if (totalToStore > kArchiveSizeLimit) {
             const double gib = static_cast<double>(totalToStore) / 1024 / 1024 / 1024;
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+            archive.Archive().ArchiveClose(platform::ArchiveCloseMode::afterException);
             Fail(common::FillProgramText(kSizeLimitText, {common::FormatText("%.2f", gib)}));
         }
         folder->AssignUniqueName(-1);
@@ -185,13 +163,12 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
             uint64_t k = 0;
             for (CBkFileEntry& entry : folder->EditEntries()) {
                 publish(static_cast<int>(base + static_cast<double>(k) * kSelectionStep / (static_cast<double>(roots) * n)));
-                CloseIfUserBreak();
+                CloseIfUserBreak(archive);
                 if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)
                     continue;  // not to be stored, or left out above
                 CBkFileListFolder::SetHashes(entry);
-                m_selectedFiles.emplace_back(&entry, folder);
-                CloseIfUserBreak();
-                ++m_newFileCount;
+                selection.files.emplace_back(&entry, folder);
+                CloseIfUserBreak(archive);
                 ++selectedFiles;
                 selectedBytes += static_cast<uint64_t>(entry.Size);
                 ++k;
@@ -203,38 +180,34 @@ void CZkBackupThread::SelectFiles(uint64_t& totalToStore) {
                                         common::FormatSize(selectedBytes, "%M (%B %b)").c_str()));
     FlushLog();
     m_runControl->SetState(0, CBkRunControl::kCheckingFiles | CBkRunControl::kInitialising, 0, 0, 0);
+    return totalToStore;
 }
 
-void CZkBackupThread::StoreExtraEntries() {
+void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
+    platform::ArchiveObject& archive = opened.Archive();
     if (m_passwordSet) {
         // project.cfg and the catalogue stay readable without the password
-        m_archive->ArchiveSetPassword();
-        m_archive->ArchiveSetEncryption(platform::ArchiveEncryption::none);
+        archive.ArchiveSetPassword();
+        archive.ArchiveSetEncryption(platform::ArchiveEncryption::none);
     }
-    for (const CZkBkExtraEntry& extra : m_extraEntries) {
-        bool stored = false;
+    for (const CZkBkExtraEntry& extra : opened.extraEntries) {
         std::string message;
         try {
-            stored = m_archive->ArchiveAddFile(extra.path, extra.name, m_compressionLevel, 7, 65536);
-            if (!stored)
-                message = "Error al copiar el archivo configuración: the archive is not open for writing";
+            if (archive.ArchiveAddFile(extra.path, extra.name, opened.compressionLevel, 7, 65536))
+                continue;
+            message = "Error al copiar el archivo configuración: the archive is not open for writing [" + extra.path + "]";
         } catch (const platform::CZipException& e) {
-            message = "Error al copiar el archivo configuración: " + platform::ArchiveErrorText(e);
+            message = "Error al copiar el archivo configuración: " + platform::ArchiveError(e, "storing", extra.path).Text();
             if (e.m_iCause != platform::CZipException::abortedSafely)
-                m_archive->ArchiveCloseNewEntry(true);
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+                archive.ArchiveCloseNewEntry(true);
+            archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         } catch (const std::exception& e) {
             message = "Error interno al copiar archivo de configuración   [" + extra.path + "] " + e.what();
-            m_archive->ArchiveCloseNewEntry(true);
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
+            archive.ArchiveCloseNewEntry(true);
+            archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         }
-        if (stored)
-            continue;
         Log(kLogFailure, "Falló el backup de la configuración  [" + extra.path + "]");
         FlushLog();
-        Log(kLogFailure, message);
-        FlushLog();
-        m_resultCode = kResultFailed;
-        throw CZkBackupThreadException(message);
+        Fail(message, false);
     }
 }

@@ -73,13 +73,6 @@ template class StageProgressSink<CZkProgressSinkEx, StepPositionWhole>;
 
 }  // namespace engine
 
-void CZkBkByteProgressSink::Link(CBkRunControl* runControl, CZkBkZipProgressCallback* progress,
-                                 CZkBkZipVolumeCallback* volume) {
-    m_runControl = runControl;
-    m_progressCallback = progress;
-    m_volumeCallback = volume;
-}
-
 void CZkBkByteProgressSink::SetRange(int begin, int end, std::string format) {
     m_begin = begin;
     m_end = end;

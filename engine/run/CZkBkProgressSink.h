@@ -17,8 +17,6 @@
 #include "common/CZkProgressSink.h"
 
 class CBkRunControl;
-class CZkBkZipProgressCallback;
-class CZkBkZipVolumeCallback;
 
 namespace engine {
 // The format with its first "%s" replaced by the name and extension of path.
@@ -89,7 +87,7 @@ public:
     static constexpr int kPartCount = CZkProgressSink::kPartCount;
     static constexpr int kRestart = CZkProgressSink::kRestart;
 
-    void Link(CBkRunControl* runControl, CZkBkZipProgressCallback* progress, CZkBkZipVolumeCallback* volume);
+    void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
     void SetRange(int begin, int end, std::string format = {});
 
     void Notify(int code, const std::string& text, int64_t value);
@@ -100,8 +98,6 @@ public:
     bool IsCancelled() { return engine::IsStopRequested(m_runControl); }
     bool OnFile(const std::string&) { return true; }
 
-    CZkBkZipProgressCallback* GetProgressCallback() const { return m_progressCallback; }
-    CZkBkZipVolumeCallback* GetVolumeCallback() const { return m_volumeCallback; }
     int64_t GetStagesBegun() const { return m_stagesBegun; }
     int64_t GetBytesDone() const { return m_bytesDone; }
     const std::string& GetCaption() const { return m_caption; }
@@ -110,8 +106,6 @@ private:
     void Publish(int position);
 
     CBkRunControl* m_runControl = nullptr;
-    CZkBkZipProgressCallback* m_progressCallback = nullptr;
-    CZkBkZipVolumeCallback* m_volumeCallback = nullptr;
     int m_begin = 0;
     int m_end = 0;
     std::string m_format;

@@ -17,6 +17,7 @@
 #include "common/PathText.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -110,45 +111,55 @@ protected:
         if (m_starter.afterShadowCopies)
             m_starter.afterShadowCopies(*this);
     }
-    void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) override {
         if (m_starter.beforeStore)
             m_starter.beforeStore(*this);
-        CZkBackupThread::StoreFile(item);
+        CZkBackupThread::StoreFile(archive, item);
     }
-    void WriteArchive() override {
+    CZkBkSelection Collect() override {
+        CZkBkSelection selection = CZkBackupThread::Collect();
+        m_outcome.nothingNew = selection.NothingNew();
+        m_outcome.catalogueChanged = selection.catalogueChanged;
+        m_outcome.newFileRootCount = selection.rootCount;
+        return selection;
+    }
+    CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& opened) override {
         // Taken here: the real writing stage drops from the catalogue what it could not store.
-        for (const auto& [entry, folder] : m_selectedFiles)
+        for (const auto& [entry, folder] : selection.files)
             m_outcome.selected.push_back(folder->Path + entry->Folder + entry->FileName);
+        m_outcome.extraEntries = opened.extraEntries;
+        m_outcome.newCatalogueFile = opened.newCatalogueFile;
         if (m_starter.realWriting)
-            return CZkBackupThread::WriteArchive();
-        if (m_nothingNew || !m_archive)
-            return;
+            return CZkBackupThread::WriteArchive(selection, opened);
         m_outcome.archiveOpened = true;
-        if (std::filesystem::exists(m_newCatalogueFile)) {
-            m_outcome.newCatalogueStatus = std::filesystem::status(m_newCatalogueFile);
-            m_outcome.newCatalogueSize = std::filesystem::file_size(m_newCatalogueFile);
+        if (std::filesystem::exists(opened.newCatalogueFile)) {
+            m_outcome.newCatalogueStatus = std::filesystem::status(opened.newCatalogueFile);
+            m_outcome.newCatalogueSize = std::filesystem::file_size(opened.newCatalogueFile);
         }
         // The stand-in reports no progress (the counts the test reads stay the collect stage's) and
         // leaves every volume where the archive layer wrote it.
-        m_archive->ArchiveSetProgressCallback(nullptr);
-        m_archive->ArchiveSetVolumeCallback(nullptr);
+        platform::ArchiveObject& archive = opened.Archive();
+        archive.ArchiveSetProgressCallback(nullptr);
+        archive.ArchiveSetVolumeCallback(nullptr);
         if (m_starter.write) {
-            m_starter.write(*m_archive, m_extraEntries);
-            return;
+            m_starter.write(archive, opened.extraEntries);
+            return {};
         }
-        for (const CZkBkExtraEntry& entry : m_extraEntries)
-            m_archive->ArchiveAddFile(entry.path, entry.name);
+        for (const CZkBkExtraEntry& entry : opened.extraEntries)
+            archive.ArchiveAddFile(entry.path, entry.name);
         // The writing stages would place it; here it stays under its temporary name for the test.
-        m_archive->ArchiveClose();
+        archive.ArchiveClose();
+        return {};
     }
     void SendNotices() override {
         if (m_starter.beforeNotices)
             m_starter.beforeNotices(*this);
         CZkBackupThread::SendNotices();
     }
-    void CloseAndPlaceArchive() override {
+    CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written) override {
         if (m_starter.realWriting)
-            CZkBackupThread::CloseAndPlaceArchive();
+            return CZkBackupThread::CloseAndPlaceArchive(archive, std::move(written));
+        return CZkBkPlacement::Dropped;
     }
 
     void Finish() override {
@@ -167,13 +178,8 @@ protected:
         o.firstDiskVolumes = m_sizing.firstDiskVolumes;
         o.volumeSize = m_sizing.volumeSize;
         o.shortfall = m_sizing.firstVolumeShortfall;
-        o.nothingNew = m_nothingNew;
-        o.catalogueChanged = m_catalogueChanged;
-        o.newFileRootCount = m_newFileRootCount;
         o.passwordSet = m_passwordSet;
         o.strongEncryption = m_strongEncryption;
-        o.extraEntries = m_extraEntries;
-        o.newCatalogueFile = m_newCatalogueFile;
         if (m_catalogue) {
             o.pwdExists = m_catalogue->PwdExists;
             for (const auto& folder : m_catalogue->Folders)
@@ -186,8 +192,6 @@ protected:
             m_rootPathMap.FindByRoot(m_project->GetRoot(i), path, mapped);
             o.mappedRoots.push_back(mapped ? path : std::string());
         }
-        if (m_archive)
-            m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);
         {
             std::lock_guard lock(m_starter.mutex);
             m_starter.outcomes[GetProject().GetName()] = o;

@@ -15,6 +15,7 @@
 
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/Sync.h"
 #include "projects/project/CBkProject.h"
@@ -129,16 +130,15 @@ protected:
     }
     void NameArchives() override {}
     void SizeVolumes() override {}
-    void OpenArchive() override {}
-    // No archive is written here: the writing and placing stages have tests of their own
-    // (WritingRun.h).
-    void WriteArchive() override {}
-    void CloseAndPlaceArchive() override {}
-    void Collect() override {
+    // No archive is opened, so none is written or placed here: the writing and placing stages have
+    // tests of their own (WritingRun.h).
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection&) override { return nullptr; }
+    CZkBkSelection Collect() override {
         if (m_starter.collect)
             m_starter.collect(*this);
         else
             WorkUntilFinished();
+        return {};
     }
     void Finish() override {
         RunOutcome outcome;

@@ -64,7 +64,7 @@ TEST_F(ProgressSinkTest, StepWithoutAStageSizePublishesNothing) {
     CZkBkByteProgressSink bytes;
     stage.SetRunControl(m_control.get());
     file.SetRunControl(m_control.get());
-    bytes.Link(m_control.get(), nullptr, nullptr);
+    bytes.SetRunControl(m_control.get());
     stage.SetRange(0, 10);
     file.SetRange(0, 10);
     bytes.SetRange(0, 95);
@@ -96,7 +96,7 @@ TEST_F(ProgressSinkTest, FileSinkWorksInWholeNumbers) {
 
 TEST_F(ProgressSinkTest, ByteSinkMovesOneDeclaredStageAtATime) {
     CZkBkByteProgressSink sink;
-    sink.Link(m_control.get(), nullptr, nullptr);
+    sink.SetRunControl(m_control.get());
     sink.SetRange(0, 95, "Compressing : %s");
     sink.Notify(CZkBkByteProgressSink::kPartCount, "", 4);
     sink.Notify(CZkBkByteProgressSink::kRestart, "", 5000);
@@ -139,7 +139,7 @@ TEST_F(ProgressSinkTest, SinksSeeTheStopRequestWithoutTakingIt) {
     CZkBkByteProgressSink bytes;
     stage.SetRunControl(m_control.get());
     null.SetRunControl(m_control.get());
-    bytes.Link(m_control.get(), nullptr, nullptr);
+    bytes.SetRunControl(m_control.get());
     EXPECT_FALSE(stage.IsCancelled());
     EXPECT_FALSE(null.IsCancelled());
     EXPECT_FALSE(bytes.IsCancelled());
@@ -155,7 +155,7 @@ TEST_F(ProgressSinkTest, SinksSeeTheStopRequestWithoutTakingIt) {
 class ZipProgressCallbackTest : public ProgressSinkTest {
 protected:
     void SetUp() override {
-        m_sink.Link(m_control.get(), &m_callback, nullptr);
+        m_sink.SetRunControl(m_control.get());
         m_sink.SetRange(0, 95, "Compressing : %s");
         m_callback.SetSink(&m_sink);
         std::string noise(3 * 1024 * 1024, '\0');

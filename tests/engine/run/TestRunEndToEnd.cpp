@@ -20,6 +20,7 @@
 #include "common/ScrambleKey.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunArchiveNames.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Time.h"
@@ -78,25 +79,25 @@ protected:
         Gate("TakeShadowCopies");
         CZkBackupThread::TakeShadowCopies();
     }
-    void Collect() override {
+    CZkBkSelection Collect() override {
         Gate("Collect");
-        CZkBackupThread::Collect();
+        return CZkBackupThread::Collect();
     }
-    void OpenArchive() override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
         Gate("OpenArchive");
-        CZkBackupThread::OpenArchive();
+        return CZkBackupThread::OpenArchive(selection);
     }
-    void WriteArchive() override {
+    CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) override {
         Gate("WriteArchive");
-        CZkBackupThread::WriteArchive();
+        return CZkBackupThread::WriteArchive(selection, archive);
     }
-    void StoreFile(std::pair<CBkFileEntry*, CBkFileListFolder*>& item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) override {
         Gate("StoreFile");
-        CZkBackupThread::StoreFile(item);
+        CZkBackupThread::StoreFile(archive, item);
     }
-    void CloseAndPlaceArchive() override {
+    CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written) override {
         Gate("CloseAndPlaceArchive");
-        CZkBackupThread::CloseAndPlaceArchive();
+        return CZkBackupThread::CloseAndPlaceArchive(archive, std::move(written));
     }
     void Finish() override;
 

@@ -135,6 +135,9 @@ TEST_F(WriteAndPlaceTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotS
     if (!disk.Skip().empty())
         GTEST_SKIP() << disk.Skip();
     ASSERT_TRUE(m_project->Save());
+    // The new catalogue is saved in the program's temporary folder: on the same file system.
+    m_project->GetConfig().iTempType = projects::TempFolderType::InChosenFolder;
+    m_project->GetConfig().sTempFolder = projectFolder + "/temp/";
     Write("a.txt", "a");
     ASSERT_EQ(RunOnce({}).result, 0);
     const std::string catalogue = ReadCatalogue();

@@ -18,6 +18,7 @@
 
 #include "common/ScrambleKey.h"
 #include "projects/archives/CBkArchiveEntry.h"
+#include "tests/engine/run/RunHome.h"
 #include "tests/engine/run/WritingRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/RunProgram.h"
@@ -46,9 +47,7 @@ protected:
         m_owner.index = std::make_unique<CBkArchiveIndex>(&m_owner.config);
         m_owner.index->Load();
         m_project = std::make_unique<CBkProject>(m_dir / "home/Projects/Docs", &m_owner);
-        auto root = std::make_unique<CBkRootItem>(m_project.get());
-        ASSERT_TRUE(root->SetRootPath(m_dir / "src/"));
-        m_project->AddRoot(std::move(root));
+        RunHome::AddRoot(*m_project, m_dir / "src/");
         m_project->Actions.bOnErrorEMail = false;
         m_project->Target.iTargetType = projects::TargetType::OtherFolder;
         ASSERT_TRUE(m_project->Save());
