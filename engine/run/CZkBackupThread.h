@@ -368,7 +368,8 @@ private:
                   const std::string& nameInArchive);
 
     // The writing stage's parts (CZkBackupThreadWrite.cpp).
-    // The files of the selection this archive stores, in catalogue order; their total size.
+    // The selection narrowed to the files this archive stores (a file larger than an archive may be
+    // is left out), each root's in the order handed in; their total size.
     uint64_t SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
     // The run's catalogue into the new catalogue file, for the archive being written.
     platform::Status SaveNewCatalogue(const CZkBkOpenedArchive& archive);

@@ -97,12 +97,12 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
     } catch (const CZkBackupThreadException& e) {
         written.failure = e;
     } catch (const std::exception& e) {
-        const std::string message = std::string("Unexpected failure while writing the archive: ") + e.what();
-        m_runControl->SetState(CBkRunControl::kFailed, 0);
-        Log(kLogFailure, message);
-        FlushLog();
-        m_resultCode = kResultFailed;
-        written.failure = CZkBackupThreadException(message);
+        // Failed by the one protocol; its exception is held like the stage's own.
+        try {
+            Fail(std::string("Unexpected failure while writing the archive: ") + e.what());
+        } catch (const CZkBackupThreadException& failed) {
+            written.failure = failed;
+        }
     }
     return written;
 }
@@ -121,7 +121,8 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     uint64_t totalToStore = 0;
     uint64_t selectedFiles = 0;
     uint64_t selectedBytes = 0;
-    selection.files.clear();
+    std::vector<CZkBkSelection::File> handed;
+    handed.swap(selection.files);
     m_leftOutCount = 0;
     const auto publish = [&](int position) {
         m_runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
@@ -136,8 +137,15 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
         CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(r)->GetId()));
         if (!folder)
             continue;
+        // The root's files in the selection handed in, in its order.
+        std::vector<CBkFileEntry*> rootFiles;
+        for (const CZkBkSelection::File& file : handed) {
+            if (file.second == folder)
+                rootFiles.push_back(file.first);
+        }
         uint64_t n = 0;
-        for (CBkFileEntry& entry : folder->EditEntries()) {
+        for (CBkFileEntry* file : rootFiles) {
+            CBkFileEntry& entry = *file;
             CloseIfUserBreak(archive);
             if (entry.ArchiveNumber != 0)
                 continue;
@@ -161,7 +169,8 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
         folder->AssignUniqueName(-1);
         if (n > 0) {
             uint64_t k = 0;
-            for (CBkFileEntry& entry : folder->EditEntries()) {
+            for (CBkFileEntry* file : rootFiles) {
+                CBkFileEntry& entry = *file;
                 publish(static_cast<int>(base + static_cast<double>(k) * kSelectionStep / (static_cast<double>(roots) * n)));
                 CloseIfUserBreak(archive);
                 if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)

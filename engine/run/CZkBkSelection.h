@@ -22,8 +22,8 @@ struct CZkBkSelection {
     // A selected entry and the catalogue folder (root) it belongs to.
     using File = std::pair<CBkFileEntry*, CBkFileListFolder*>;
 
-    // In catalogue order: every entry with archive number 0. The writing stage narrows it to the
-    // files it stores (a file larger than an archive may be is left out).
+    // In catalogue order: every entry with archive number 0. The writing stage stores these, and
+    // narrows the list to the files it stores (a file larger than an archive may be is left out).
     std::vector<File> files;
     // Files that no longer exist were removed from the catalogue: a new catalogue is due even with
     // no file to store.
