@@ -25,7 +25,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Places.h"
 #include "platform/ui/Prompter.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
 
@@ -189,7 +189,7 @@ int RunRestoreCommand(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
         platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), &view);
-        worker.chosenArchive = std::make_shared<CBkArchiveEntry>(nullptr, options.archive);
+        worker.chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, options.archive);
         worker.target.iTargetType = projects::TargetType::OtherFolder;
         worker.target.sFolder = worker.chosenArchive->GetFolder();
         worker.options.bOnlyModified = options.onlyModified;

@@ -54,12 +54,11 @@ std::string DiskSetProjectName(const std::string& path) {
     return platform::LastPart(platform::FolderOf(platform::FolderOf(path)));
 }
 
-std::string SetLocationFolder(const std::string& path) {
-    const std::string set = platform::FolderOf(path);
-    const std::string location = platform::FolderOf(platform::FolderOf(set));
-    if (platform::FolderOf(set).empty() || location.empty())
-        return std::string();
-    return common::AddBackslash(location);
+std::string LocationFolder(const std::string& path, int parts) {
+    std::string folder = path;
+    for (int i = 0; i < parts && !folder.empty(); ++i)
+        folder = platform::FolderOf(folder);
+    return common::AddBackslash(folder);
 }
 
 platform::Time SetFolderTime(const std::string& path) {

@@ -26,9 +26,10 @@ int32_t GetUniqueTime(const std::vector<CBkFolderLocation>& locations);
 // ("/bk/Docs/1000/DiskSet.dat" gives "Docs").
 std::string DiskSetProjectName(const std::string& path);
 
-// The folder two levels above the file's folder, with its trailing '/': the location that holds
-// "<location><project>/<set>/DiskSet.dat" and "<location>DISKS/<set>/SHDiskSet.dat".
-std::string SetLocationFolder(const std::string& path);
+// The folder that holds the path's last `parts` parts, with its trailing '/': the location of
+// "<location><project>/<archive>" (2) and of "<location><project>/<set>/DiskSet.dat" and
+// "<location>DISKS/<set>/SHDiskSet.dat" (3). Empty when the path has fewer folders.
+std::string LocationFolder(const std::string& path, int parts);
 
 // The date a set folder's name gives when its description file is missing: the name read as
 // seconds since 1970 (atoi).

@@ -14,20 +14,16 @@
 #include "platform/core/Places.h"
 #include "platform/core/TextParts.h"
 #include "projects/archives/ArchiveNames.h"
-#include "projects/archives/CBkArchiveEntry.h"
-#include "projects/archives/CBkDiskSet.h"
 #include "projects/archives/CBkProjectArchives.h"
-#include "projects/archives/CBkSplitArchive.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/RenameAside.h"
 
 namespace {
 
 constexpr const char* kLocationSection = "BkFolderLocation";
-constexpr const char* kArchiveSection = "WholeArhives";
-constexpr const char* kDiskSetSection = "DiskSets";
-constexpr const char* kSplitSection = "SplitArhives";
 constexpr const char* kTempName = "$QuentoBackup";
+constexpr ArchiveRecordKind kKinds[] = {ArchiveRecordKind::Archive, ArchiveRecordKind::DiskSet,
+                                        ArchiveRecordKind::SplitArchive};
 
 template <class T>
 void Erase(std::vector<std::shared_ptr<T>>& list, const T* item) {
@@ -120,6 +116,19 @@ bool CBkArchiveIndex::Load() {
         file.Clear();
     }
 
+    LoadLocations(file);
+
+    m_folder = backupFolder;
+    m_currentLocationId = FindProject(m_folder);
+    if (m_currentLocationId == 0) {
+        m_currentLocationId = projects::GetUniqueTime(m_locations);
+        m_locations.push_back({m_currentLocationId, m_folder, false});
+    }
+    LoadPaths(file);
+    return result;
+}
+
+void CBkArchiveIndex::LoadLocations(CIniFile& file) {
     const int32_t count = projects::BoundedCount(file.GetInt(kLocationSection, "FoldersCount", 0));
     for (int32_t i = 0; i < count; ++i) {
         const std::string value = file.GetString(kLocationSection, "Folder_" + std::to_string(i), "");
@@ -136,72 +145,35 @@ bool CBkArchiveIndex::Load() {
             id = projects::GetUniqueTime(m_locations);
         m_locations.push_back({id, common::AddBackslash(folder), false});
     }
-
-    m_folder = backupFolder;
-    m_currentLocationId = FindProject(m_folder);
-    if (m_currentLocationId == 0) {
-        m_currentLocationId = projects::GetUniqueTime(m_locations);
-        m_locations.push_back({m_currentLocationId, m_folder, false});
-    }
-    LoadPaths(file);
-    return result;
-}
-
-bool CBkArchiveIndex::IsListedPath(const std::string& path, int32_t locationId, const char* fileName,
-                                   const char* setParent) const {
-    if (!IsPlainAbsolutePath(path) || locationId == 0)
-        return false;
-    if (fileName && common::GetFileNameExt(path) != fileName)
-        return false;
-    if (setParent && platform::LastPart(platform::FolderOf(platform::FolderOf(path))) != setParent)
-        return false;
-    return true;
 }
 
 void CBkArchiveIndex::LoadPaths(CIniFile& file) {
-    const auto paths = [&file](const char* section, const char* prefix) {
-        std::vector<std::string> list;
-        const int32_t count = projects::BoundedCount(file.GetInt(section, "Count", 0));
-        for (int32_t i = 0; i < count; ++i) {
-            std::string path = file.GetString(section, prefix + std::to_string(i), "");
-            if (common::FileExists(path))
-                list.push_back(std::move(path));
-        }
-        return list;
-    };
     // Each path must lie where its kind belongs inside a listed location: the archive manager
     // deletes what the index lists, and a damaged or planted file must not lead it elsewhere.
-    for (const std::string& path : paths(kArchiveSection, "Ar_")) {
-        const auto group = GetProject(projects::ArchiveDisplayName(path), true);
-        auto entry = std::make_shared<CBkArchiveEntry>(group, path);
-        if (!IsListedPath(path, entry->m_locationId, nullptr, nullptr)) {
-            Warn("archive dropped, not in a project folder of a backup location: " + path);
-            continue;
+    for (const ArchiveRecordKind kind : kKinds) {
+        const projects::ArchiveRecordForm& form = projects::FormOf(kind);
+        const int32_t count = projects::BoundedCount(file.GetInt(form.indexSection, "Count", 0));
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string path = file.GetString(form.indexSection, form.indexPrefix + std::to_string(i), "");
+            if (!common::FileExists(path))
+                continue;
+            auto record = std::make_shared<CBkArchiveRecord>(kind, this, path);
+            const bool inPlace =
+                IsPlainAbsolutePath(path) && record->m_locationId != 0 &&
+                (!form.fileName || common::GetFileNameExt(path) == form.fileName) &&
+                (!form.setParent || platform::LastPart(platform::FolderOf(platform::FolderOf(path))) == form.setParent);
+            if (!inPlace) {
+                Warn(form.droppedText + path);
+                continue;
+            }
+            record->m_saved = false;
+            if (!record->Refresh())
+                continue;
+            if (form.projectOf)
+                GetProject(form.projectOf(path), true)->Add(record);
+            else
+                m_stored[static_cast<size_t>(kind)].push_back(record);
         }
-        entry->m_saved = false;
-        if (entry->Refresh())
-            group->AddArchive(entry);
-    }
-    for (const std::string& path : paths(kDiskSetSection, "Ds_")) {
-        const auto group = GetProject(projects::DiskSetProjectName(path), true);
-        auto diskSet = std::make_shared<CBkDiskSet>(group, path);
-        if (!IsListedPath(path, diskSet->m_locationId, "DiskSet.dat", nullptr)) {
-            Warn("disk set dropped, not in a project folder of a backup location: " + path);
-            continue;
-        }
-        diskSet->m_saved = false;
-        if (diskSet->Read())
-            group->AddDiskSet(diskSet);
-    }
-    for (const std::string& path : paths(kSplitSection, "Sp_")) {
-        auto splitArchive = std::make_shared<CBkSplitArchive>(this, path);
-        if (!IsListedPath(path, splitArchive->m_locationId, "SHDiskSet.dat", "DISKS")) {
-            Warn("split archive dropped, not in the DISKS folder of a backup location: " + path);
-            continue;
-        }
-        splitArchive->m_saved = false;
-        if (splitArchive->Read())
-            m_splitArchives.push_back(splitArchive);
     }
 }
 
@@ -220,23 +192,13 @@ bool CBkArchiveIndex::SaveLocked() {
             location.Id = projects::GetUniqueTime(m_locations);
         file.SetString(kLocationSection, "Folder_" + std::to_string(i), std::to_string(location.Id) + ";" + location.Folder);
     }
-    const auto write = [&file](const char* section, const char* prefix, const std::vector<std::string>& paths) {
-        file.SetInt(section, "Count", static_cast<int>(paths.size()));
-        for (size_t i = 0; i < paths.size(); ++i)
-            file.SetString(section, prefix + std::to_string(i), paths[i]);
-    };
-    std::vector<std::string> paths;
-    for (const auto& entry : m_unsavedArchives)
-        paths.push_back(entry->m_folder + entry->m_name);
-    write(kArchiveSection, "Ar_", paths);
-    paths.clear();
-    for (const auto& diskSet : m_unsavedDiskSets)
-        paths.push_back(diskSet->m_path);
-    write(kDiskSetSection, "Ds_", paths);
-    paths.clear();
-    for (const auto& splitArchive : m_splitArchives)
-        paths.push_back(splitArchive->m_path);
-    write(kSplitSection, "Sp_", paths);
+    for (const ArchiveRecordKind kind : kKinds) {
+        const projects::ArchiveRecordForm& form = projects::FormOf(kind);
+        const auto& list = StoredList(kind);
+        file.SetInt(form.indexSection, "Count", static_cast<int>(list.size()));
+        for (size_t i = 0; i < list.size(); ++i)
+            file.SetString(form.indexSection, form.indexPrefix + std::to_string(i), list[i]->m_path);
+    }
     if (file.Save())
         return true;
     m_error = file.GetError();
@@ -250,17 +212,17 @@ bool CBkArchiveIndex::AddArchive(const std::string& projectName, const std::stri
     const auto group = GetProject(projectName, true);
     // A scan may have found the archive in the folder before the run got here: the run's archive
     // is the same file, and it is new, so the one entry turns unsaved.
-    if (const std::shared_ptr<CBkArchiveEntry> known = group->FindArchive(path)) {
+    if (const std::shared_ptr<CBkArchiveRecord> known = group->FindArchive(path)) {
         if (!known->Refresh())
             return false;
         known->SetSaved(false);
         return true;
     }
-    auto entry = std::make_shared<CBkArchiveEntry>(group, path);
+    auto entry = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, this, path);
     entry->m_saved = false;
     if (!entry->Refresh())
         return false;
-    group->AddArchive(entry);
+    group->Add(entry);
     return true;
 }
 
@@ -286,10 +248,7 @@ bool CBkArchiveIndex::RemoveProject(const std::shared_ptr<CBkProjectArchives>& g
             return false;
         // A group that leaves the index takes its unsaved items with it: the index keeps no
         // reference into a group it no longer lists.
-        for (const auto& entry : group->m_archives)
-            ForgetUnsaved(entry.get());
-        for (const auto& diskSet : group->m_diskSets)
-            ForgetUnsaved(diskSet.get());
+        group->ForEachRecord([this](const auto& record) { ForgetStored(record.get()); });
     }
     m_groups.erase(found);
     group->m_index = nullptr;
@@ -323,25 +282,27 @@ void CBkArchiveIndex::GetLocations(std::vector<CBkFolderLocation>& locations) co
     locations = m_locations;
 }
 
-std::shared_ptr<CBkSplitArchive> CBkArchiveIndex::FindSplitArchive(const std::string& path) const {
+std::shared_ptr<CBkArchiveRecord> CBkArchiveIndex::FindSplitArchive(const std::string& path) const {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    for (const auto& splitArchive : m_splitArchives) {
+    for (const auto& splitArchive : m_stored[static_cast<size_t>(ArchiveRecordKind::SplitArchive)]) {
         if (splitArchive->m_path == path)
             return splitArchive;
     }
     return nullptr;
 }
 
-void CBkArchiveIndex::AddSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive) {
+void CBkArchiveIndex::AddSplitArchive(const std::shared_ptr<CBkArchiveRecord>& splitArchive) {
+    if (!splitArchive || splitArchive->m_kind != ArchiveRecordKind::SplitArchive)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    StoredList(ArchiveRecordKind::SplitArchive).push_back(splitArchive);
+}
+
+void CBkArchiveIndex::RemoveSplitArchive(const std::shared_ptr<CBkArchiveRecord>& splitArchive) {
     if (!splitArchive)
         return;
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    m_splitArchives.push_back(splitArchive);
-}
-
-void CBkArchiveIndex::RemoveSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive) {
-    std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    Erase(m_splitArchives, splitArchive.get());
+    ForgetStored(splitArchive.get());
 }
 
 void CBkArchiveIndex::Clear() {
@@ -350,37 +311,40 @@ void CBkArchiveIndex::Clear() {
         group->RemoveAll();
         group->m_index = nullptr;
     }
-    for (const auto& splitArchive : m_splitArchives)
+    for (const auto& splitArchive : StoredList(ArchiveRecordKind::SplitArchive))
         splitArchive->m_index = nullptr;
     m_groups.clear();
-    m_unsavedArchives.clear();
-    m_unsavedDiskSets.clear();
-    m_splitArchives.clear();
+    for (auto& list : m_stored)
+        list.clear();
     m_locations.clear();
 }
 
-void CBkArchiveIndex::ForgetUnsaved(const CBkArchiveEntry* entry) { Erase(m_unsavedArchives, entry); }
+std::vector<std::shared_ptr<CBkArchiveRecord>>& CBkArchiveIndex::StoredList(ArchiveRecordKind kind) {
+    return m_stored[static_cast<size_t>(kind)];
+}
 
-void CBkArchiveIndex::ForgetUnsaved(const CBkDiskSet* diskSet) { Erase(m_unsavedDiskSets, diskSet); }
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkArchiveIndex::CopyOfStored(ArchiveRecordKind kind) const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_stored[static_cast<size_t>(kind)];
+}
+
+void CBkArchiveIndex::ForgetStored(const CBkArchiveRecord* record) { Erase(StoredList(record->m_kind), record); }
 
 std::vector<std::shared_ptr<CBkProjectArchives>> CBkArchiveIndex::GetGroups() const {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     return m_groups;
 }
 
-std::vector<std::shared_ptr<CBkArchiveEntry>> CBkArchiveIndex::GetUnsavedArchives() const {
-    std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    return m_unsavedArchives;
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkArchiveIndex::GetUnsavedArchives() const {
+    return CopyOfStored(ArchiveRecordKind::Archive);
 }
 
-std::vector<std::shared_ptr<CBkDiskSet>> CBkArchiveIndex::GetUnsavedDiskSets() const {
-    std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    return m_unsavedDiskSets;
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkArchiveIndex::GetUnsavedDiskSets() const {
+    return CopyOfStored(ArchiveRecordKind::DiskSet);
 }
 
-std::vector<std::shared_ptr<CBkSplitArchive>> CBkArchiveIndex::GetSplitArchives() const {
-    std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    return m_splitArchives;
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkArchiveIndex::GetSplitArchives() const {
+    return CopyOfStored(ArchiveRecordKind::SplitArchive);
 }
 
 platform::Error CBkArchiveIndex::GetError() const {
@@ -566,22 +530,14 @@ void CBkArchiveIndex::Rescan(int32_t locationId, bool force) {
                 GetProject(name, true)->Scan(location.Id);
         }
         if (std::find(folders.begin(), folders.end(), "DISKS") != folders.end()) {
-            std::vector<std::shared_ptr<CBkSplitArchive>> unseen = m_splitArchives;
             const std::string disks = location.Folder + "DISKS/";
-            for (const std::string& name : SubFolders(disks)) {
-                const std::string path = disks + name + "/SHDiskSet.dat";
-                if (std::shared_ptr<CBkSplitArchive> known = FindSplitArchive(path)) {
-                    Erase(unseen, known.get());
-                    continue;
-                }
-                auto splitArchive = std::make_shared<CBkSplitArchive>(this, path);
-                if (splitArchive->Read())
-                    AddSplitArchive(splitArchive);
-            }
-            for (const auto& splitArchive : unseen) {
-                if (splitArchive->m_locationId == location.Id && splitArchive->m_saved)
-                    RemoveSplitArchive(splitArchive);
-            }
+            std::vector<std::string> paths;
+            for (const std::string& name : SubFolders(disks))
+                paths.push_back(disks + name + "/" + projects::FormOf(ArchiveRecordKind::SplitArchive).fileName);
+            projects::SyncRecords(StoredList(ArchiveRecordKind::SplitArchive), ArchiveRecordKind::SplitArchive, this,
+                                  location.Id, paths, [this](const std::shared_ptr<CBkArchiveRecord>& record, bool add) {
+                                      add ? AddSplitArchive(record) : RemoveSplitArchive(record);
+                                  });
         }
         m_locations[i].Scanned = true;
     }

@@ -19,12 +19,10 @@
 
 #include "platform/core/Error.h"
 #include "projects/archives/ArchiveIndexLock.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkFolderLocation.h"
 
-class CBkArchiveEntry;
-class CBkDiskSet;
 class CBkProjectArchives;
-class CBkSplitArchive;
 class CLogFile;
 class CZkBkConfig;
 
@@ -79,16 +77,16 @@ public:
     int32_t GetCurrentLocationId() const;
     void GetLocations(std::vector<CBkFolderLocation>& locations) const;
 
-    std::shared_ptr<CBkSplitArchive> FindSplitArchive(const std::string& path) const;
-    void AddSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive);
-    void RemoveSplitArchive(const std::shared_ptr<CBkSplitArchive>& splitArchive);
+    std::shared_ptr<CBkArchiveRecord> FindSplitArchive(const std::string& path) const;
+    void AddSplitArchive(const std::shared_ptr<CBkArchiveRecord>& splitArchive);
+    void RemoveSplitArchive(const std::shared_ptr<CBkArchiveRecord>& splitArchive);
     void Clear();
 
     // Copies of the lists, taken under the lock.
     std::vector<std::shared_ptr<CBkProjectArchives>> GetGroups() const;
-    std::vector<std::shared_ptr<CBkArchiveEntry>> GetUnsavedArchives() const;
-    std::vector<std::shared_ptr<CBkDiskSet>> GetUnsavedDiskSets() const;
-    std::vector<std::shared_ptr<CBkSplitArchive>> GetSplitArchives() const;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> GetUnsavedArchives() const;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> GetUnsavedDiskSets() const;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> GetSplitArchives() const;
 
     // The lock itself, for a caller that must make several calls as one step (remove archives,
     // then save).
@@ -100,26 +98,25 @@ public:
 
 private:
     friend class CBkProjectArchives;
-    friend class CBkArchiveEntry;
-    friend class CBkDiskSet;
-    friend class CBkSplitArchive;
+    friend class CBkArchiveRecord;
 
     bool SaveLocked();
     void Warn(const std::string& text);
     void KeepAside(const std::string& path);
-    bool IsListedPath(const std::string& path, int32_t locationId, const char* fileName, const char* setParent) const;
+    void LoadLocations(class CIniFile& file);
     void LoadPaths(class CIniFile& file);
     bool ClearTempFolder(const std::string& folder, bool removeFolder);
-    void ForgetUnsaved(const CBkArchiveEntry* entry);
-    void ForgetUnsaved(const CBkDiskSet* diskSet);
+    // What BkFiles.lst lists of a kind: the unsaved archives, the unsaved disk sets, every split
+    // archive.
+    std::vector<std::shared_ptr<CBkArchiveRecord>>& StoredList(ArchiveRecordKind kind);
+    std::vector<std::shared_ptr<CBkArchiveRecord>> CopyOfStored(ArchiveRecordKind kind) const;
+    void ForgetStored(const CBkArchiveRecord* record);
 
     projects::ArchiveIndexLock m_lock;
     CZkBkConfig* m_configuration;
     CLogFile* m_log;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_groups;
-    std::vector<std::shared_ptr<CBkArchiveEntry>> m_unsavedArchives;
-    std::vector<std::shared_ptr<CBkDiskSet>> m_unsavedDiskSets;
-    std::vector<std::shared_ptr<CBkSplitArchive>> m_splitArchives;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> m_stored[kArchiveRecordKinds];
     std::vector<CBkFolderLocation> m_locations;
     int32_t m_currentLocationId = 0;
     std::string m_folder;

@@ -4,16 +4,9 @@
 
 #include "common/PathText.h"
 #include "platform/core/DirectoryReader.h"
-#include "projects/archives/CBkArchiveEntry.h"
 #include "projects/archives/CBkArchiveIndex.h"
-#include "projects/archives/CBkDiskSet.h"
 
 namespace {
-
-template <class T>
-void Erase(std::vector<std::shared_ptr<T>>& list, const T* item) {
-    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }), list.end());
-}
 
 // A real folder of that name directly in the location: a link to a folder is never followed,
 // since what the index lists may later be deleted.
@@ -36,98 +29,66 @@ CBkProjectArchives::CBkProjectArchives(CBkArchiveIndex* index, std::string name)
 
 CBkProjectArchives::~CBkProjectArchives() { RemoveAll(); }
 
-void CBkProjectArchives::AddArchive(const std::shared_ptr<CBkArchiveEntry>& entry) {
-    if (!entry)
-        return;
-    auto hold = projects::HoldIndexLock(m_lock);
-    entry->m_group = weak_from_this();
-    entry->m_lock = m_lock;
-    const platform::Time time = entry->m_time;
-    const auto later = std::find_if(m_archives.begin(), m_archives.end(),
-                                    [time](const auto& e) { return e->m_time > time; });
-    m_archives.insert(later, entry);
-    if (m_index && !entry->m_saved)
-        m_index->m_unsavedArchives.push_back(entry);
+CBkProjectArchives::RecordList& CBkProjectArchives::ListOf(ArchiveRecordKind kind) {
+    return kind == ArchiveRecordKind::DiskSet ? m_diskSets : m_archives;
 }
 
-void CBkProjectArchives::RemoveArchive(const std::shared_ptr<CBkArchiveEntry>& entry) {
-    if (!entry)
+const CBkProjectArchives::RecordList& CBkProjectArchives::ListOf(ArchiveRecordKind kind) const {
+    return kind == ArchiveRecordKind::DiskSet ? m_diskSets : m_archives;
+}
+
+void CBkProjectArchives::Add(const std::shared_ptr<CBkArchiveRecord>& record) {
+    if (!record || record->m_kind == ArchiveRecordKind::SplitArchive)
         return;
     auto hold = projects::HoldIndexLock(m_lock);
-    const auto found = std::find(m_archives.begin(), m_archives.end(), entry);
-    if (found == m_archives.end())
+    record->m_group = weak_from_this();
+    record->m_lock = m_lock;
+    RecordList& list = ListOf(record->m_kind);
+    auto place = list.end();
+    if (record->m_kind == ArchiveRecordKind::Archive) {
+        const platform::Time time = record->m_time;
+        place = std::find_if(list.begin(), list.end(), [time](const auto& r) { return r->m_time > time; });
+    }
+    list.insert(place, record);
+    if (m_index && !record->m_saved)
+        m_index->StoredList(record->m_kind).push_back(record);
+}
+
+void CBkProjectArchives::Remove(const std::shared_ptr<CBkArchiveRecord>& record) {
+    if (!record)
         return;
-    m_archives.erase(found);
+    auto hold = projects::HoldIndexLock(m_lock);
+    RecordList& list = ListOf(record->m_kind);
+    const auto found = std::find(list.begin(), list.end(), record);
+    if (found == list.end())
+        return;
+    list.erase(found);
     if (m_index)
-        m_index->ForgetUnsaved(entry.get());
-    entry->m_group.reset();
+        m_index->ForgetStored(record.get());
+    record->m_group.reset();
 }
 
-std::shared_ptr<CBkArchiveEntry> CBkProjectArchives::FindArchive(const std::string& path) const {
+std::shared_ptr<CBkArchiveRecord> CBkProjectArchives::FindArchive(const std::string& path) const {
     auto hold = projects::HoldIndexLock(m_lock);
     const std::string name = common::GetFileNameExt(path);
     const std::string folder = common::GetFileDir(path);
-    for (const auto& entry : m_archives) {
-        if (entry->m_name == name && (folder.empty() || entry->m_folder == folder))
-            return entry;
-    }
-    return nullptr;
-}
-
-void CBkProjectArchives::AddDiskSet(const std::shared_ptr<CBkDiskSet>& diskSet) {
-    if (!diskSet)
-        return;
-    auto hold = projects::HoldIndexLock(m_lock);
-    diskSet->m_group = weak_from_this();
-    diskSet->m_lock = m_lock;
-    m_diskSets.push_back(diskSet);
-    if (m_index && !diskSet->m_saved)
-        m_index->m_unsavedDiskSets.push_back(diskSet);
-}
-
-void CBkProjectArchives::RemoveDiskSet(const std::shared_ptr<CBkDiskSet>& diskSet) {
-    if (!diskSet)
-        return;
-    auto hold = projects::HoldIndexLock(m_lock);
-    const auto found = std::find(m_diskSets.begin(), m_diskSets.end(), diskSet);
-    if (found == m_diskSets.end())
-        return;
-    m_diskSets.erase(found);
-    if (m_index)
-        m_index->ForgetUnsaved(diskSet.get());
-    diskSet->m_group.reset();
-}
-
-std::shared_ptr<CBkDiskSet> CBkProjectArchives::FindDiskSet(const std::string& path) const {
-    auto hold = projects::HoldIndexLock(m_lock);
-    for (const auto& diskSet : m_diskSets) {
-        if (diskSet->m_path == path)
-            return diskSet;
+    for (const auto& record : m_archives) {
+        if (record->GetName() == name && (folder.empty() || record->GetFolder() == folder))
+            return record;
     }
     return nullptr;
 }
 
 bool CBkProjectArchives::HasUnsaved() const {
     auto hold = projects::HoldIndexLock(m_lock);
-    return std::any_of(m_archives.begin(), m_archives.end(), [](const auto& e) { return !e->m_saved; }) ||
-           std::any_of(m_diskSets.begin(), m_diskSets.end(), [](const auto& d) { return !d->m_saved; });
+    bool unsaved = false;
+    ForEachRecord([&unsaved](const auto& record) { unsaved = unsaved || !record->m_saved; });
+    return unsaved;
 }
 
 void CBkProjectArchives::SetAllSaved(bool saved) {
     auto hold = projects::HoldIndexLock(m_lock);
-    for (const auto& entry : m_archives)
-        entry->SetSaved(saved);
-    for (const auto& diskSet : m_diskSets) {
-        if (diskSet->m_saved == saved)
-            continue;
-        diskSet->m_saved = saved;
-        if (!m_index)
-            continue;
-        if (saved)
-            m_index->ForgetUnsaved(diskSet.get());
-        else
-            m_index->m_unsavedDiskSets.push_back(diskSet);
-    }
+    ForEachRecord([saved](const auto& record) { record->SetSaved(saved); });
 }
 
 void CBkProjectArchives::Scan(int32_t locationId) {
@@ -145,69 +106,33 @@ void CBkProjectArchives::Scan(int32_t locationId) {
 }
 
 void CBkProjectArchives::ScanFolder(int32_t locationId, const std::string& folder) {
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
+    // Any file is an archive; a real sub-folder is a disk set when its description is there.
+    std::vector<std::string> archives;
+    std::vector<std::string> diskSets;
     platform::DirectoryReader reader;
     if (reader.Open(folder, platform::DirectoryReader::Detail::KindOnly)) {
         platform::DirectoryItem item;
         while (reader.Next(item)) {
-            if (item.kind == platform::DirectoryItem::Kind::Directory) {
-                if (!item.isLink)
-                    folders.push_back(item.name);
-            } else {
-                files.push_back(item.name);
-            }
+            if (item.kind != platform::DirectoryItem::Kind::Directory)
+                archives.push_back(folder + item.name);
+            else if (!item.isLink)
+                diskSets.push_back(folder + item.name + "/" + projects::FormOf(ArchiveRecordKind::DiskSet).fileName);
         }
     }
-    const std::shared_ptr<CBkProjectArchives> self = shared_from_this();
-
-    std::vector<std::shared_ptr<CBkArchiveEntry>> unseen = m_archives;
-    for (const std::string& name : files) {
-        const std::string path = folder + name;
-        if (std::shared_ptr<CBkArchiveEntry> known = FindArchive(path)) {
-            Erase(unseen, known.get());
-            known->Refresh();
-            continue;
-        }
-        auto entry = std::make_shared<CBkArchiveEntry>(self, path);
-        if (entry->Refresh())
-            AddArchive(entry);
-    }
-    for (const auto& entry : unseen) {
-        if (entry->m_locationId == locationId && entry->m_saved)
-            RemoveArchive(entry);
-    }
-
-    std::vector<std::shared_ptr<CBkDiskSet>> unseenSets = m_diskSets;
-    for (const std::string& name : folders) {
-        const std::string path = folder + name + "/DiskSet.dat";
-        if (std::shared_ptr<CBkDiskSet> known = FindDiskSet(path)) {
-            Erase(unseenSets, known.get());
-            known->Read();
-            continue;
-        }
-        auto diskSet = std::make_shared<CBkDiskSet>(self, path);
-        if (diskSet->Read())
-            AddDiskSet(diskSet);
-    }
-    for (const auto& diskSet : unseenSets) {
-        if (diskSet->m_locationId == locationId && diskSet->m_saved)
-            RemoveDiskSet(diskSet);
-    }
+    const auto change = [this](const std::shared_ptr<CBkArchiveRecord>& record, bool add) {
+        add ? Add(record) : Remove(record);
+    };
+    projects::SyncRecords(m_archives, ArchiveRecordKind::Archive, m_index, locationId, archives, change);
+    projects::SyncRecords(m_diskSets, ArchiveRecordKind::DiskSet, m_index, locationId, diskSets, change);
 }
 
 void CBkProjectArchives::RemoveAll() {
     auto hold = projects::HoldIndexLock(m_lock);
-    for (const auto& entry : m_archives) {
+    ForEachRecord([this](const auto& record) {
         if (m_index)
-            m_index->ForgetUnsaved(entry.get());
-        entry->m_group.reset();
-    }
-    for (const auto& diskSet : m_diskSets) {
-        if (m_index)
-            m_index->ForgetUnsaved(diskSet.get());
-        diskSet->m_group.reset();
-    }
+            m_index->ForgetStored(record.get());
+        record->m_group.reset();
+    });
     m_archives.clear();
     m_diskSets.clear();
 }
@@ -217,12 +142,12 @@ std::string CBkProjectArchives::GetName() const {
     return m_name;
 }
 
-std::vector<std::shared_ptr<CBkArchiveEntry>> CBkProjectArchives::GetArchives() const {
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkProjectArchives::GetArchives() const {
     auto hold = projects::HoldIndexLock(m_lock);
     return m_archives;
 }
 
-std::vector<std::shared_ptr<CBkDiskSet>> CBkProjectArchives::GetDiskSets() const {
+std::vector<std::shared_ptr<CBkArchiveRecord>> CBkProjectArchives::GetDiskSets() const {
     auto hold = projects::HoldIndexLock(m_lock);
     return m_diskSets;
 }

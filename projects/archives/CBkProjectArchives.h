@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "projects/archives/ArchiveIndexLock.h"
+#include "projects/archives/CBkArchiveRecord.h"
 
-class CBkArchiveEntry;
 class CBkArchiveIndex;
-class CBkDiskSet;
 
 class CBkProjectArchives : public std::enable_shared_from_this<CBkProjectArchives> {
 public:
@@ -23,17 +22,14 @@ public:
     CBkProjectArchives(const CBkProjectArchives&) = delete;
     CBkProjectArchives& operator=(const CBkProjectArchives&) = delete;
 
-    // Inserts the entry before the first archive with a later time (after those with the same
-    // time) and, when it is unsaved, lists it on the index's unsaved archives.
-    void AddArchive(const std::shared_ptr<CBkArchiveEntry>& entry);
-    // Takes it off the group and the unsaved list; the entry lives on with whoever holds it.
-    void RemoveArchive(const std::shared_ptr<CBkArchiveEntry>& entry);
-    // The first entry with the path's file name and, when the path has a folder, that folder.
-    std::shared_ptr<CBkArchiveEntry> FindArchive(const std::string& path) const;
-
-    void AddDiskSet(const std::shared_ptr<CBkDiskSet>& diskSet);
-    void RemoveDiskSet(const std::shared_ptr<CBkDiskSet>& diskSet);
-    std::shared_ptr<CBkDiskSet> FindDiskSet(const std::string& path) const;
+    // Lists an archive or disk set (a split archive belongs to the index, not to a group) and,
+    // when it is unsaved, puts it on the index's unsaved list of its kind. An archive goes before
+    // the first archive with a later time (after those with the same time), a disk set last.
+    void Add(const std::shared_ptr<CBkArchiveRecord>& record);
+    // Takes it off the group and the unsaved list; the record lives on with whoever holds it.
+    void Remove(const std::shared_ptr<CBkArchiveRecord>& record);
+    // The first archive with the path's file name and, when the path has a folder, that folder.
+    std::shared_ptr<CBkArchiveRecord> FindArchive(const std::string& path) const;
 
     // True when any archive or disk set is not saved.
     bool HasUnsaved() const;
@@ -47,21 +43,32 @@ public:
 
     std::string GetName() const;
     // Copies of the lists, taken under the lock.
-    std::vector<std::shared_ptr<CBkArchiveEntry>> GetArchives() const;
-    std::vector<std::shared_ptr<CBkDiskSet>> GetDiskSets() const;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> GetArchives() const;
+    std::vector<std::shared_ptr<CBkArchiveRecord>> GetDiskSets() const;
     // The index that lists the group; null once the group was taken off it.
     CBkArchiveIndex* GetIndex() const;
 
 private:
     friend class CBkArchiveIndex;
-    friend class CBkArchiveEntry;
-    friend class CBkDiskSet;
+    friend class CBkArchiveRecord;
 
+    using RecordList = std::vector<std::shared_ptr<CBkArchiveRecord>>;
+
+    // The group's list of the kind (archives or disk sets).
+    RecordList& ListOf(ArchiveRecordKind kind);
+    const RecordList& ListOf(ArchiveRecordKind kind) const;
     void ScanFolder(int32_t locationId, const std::string& folder);
+    // Each record of both lists, as one.
+    template <class Visit>
+    void ForEachRecord(Visit visit) const {
+        for (const RecordList* list : {&m_archives, &m_diskSets})
+            for (const auto& record : *list)
+                visit(record);
+    }
 
     CBkArchiveIndex* m_index;
     projects::ArchiveIndexLock m_lock;
     std::string m_name;
-    std::vector<std::shared_ptr<CBkArchiveEntry>> m_archives;
-    std::vector<std::shared_ptr<CBkDiskSet>> m_diskSets;
+    RecordList m_archives;
+    RecordList m_diskSets;
 };

@@ -6,7 +6,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/archives/ArchiveNames.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"

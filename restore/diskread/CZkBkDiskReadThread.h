@@ -26,7 +26,7 @@
 #include "restore/diskread/CZkBkDiskReadSinks.h"
 #include "restore/diskread/CZkBkDiskReadView.h"
 
-class CBkArchiveEntry;
+class CBkArchiveRecord;
 class CBkArchiveIndex;
 class CBkFileListFolder;
 class CBkProject;
@@ -77,8 +77,8 @@ public:
     Options options;
     CBkProjectTarget target;  // where the archives are: a drive (checked for its disk) or a folder
     Mode mode = Mode::RemovableAny;
-    std::vector<std::shared_ptr<CBkArchiveEntry>> archiveList;  // mode 0: the archives handed over
-    std::shared_ptr<CBkArchiveEntry> chosenArchive;              // the archive picked; before the list
+    std::vector<std::shared_ptr<CBkArchiveRecord>> archiveList;  // mode 0: the archives handed over
+    std::shared_ptr<CBkArchiveRecord> chosenArchive;              // the archive picked; before the list
     std::shared_ptr<CBkProjectArchives> projectGroup;            // mode 1: the project's group
     unsigned extractThreads = 0;                                 // helpers for large files (0: one per core)
 
@@ -165,7 +165,7 @@ private:
     int m_endValue = 2;
     std::string m_failure;
     Counts m_counts;
-    std::shared_ptr<CBkArchiveEntry> m_archiveEntry;
+    std::shared_ptr<CBkArchiveRecord> m_archiveEntry;
     std::shared_ptr<CBkProjectArchives> m_group;
     std::unique_ptr<RunHold> m_hold;
     CBkProject* m_liveProject = nullptr;

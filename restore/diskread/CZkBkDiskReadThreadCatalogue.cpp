@@ -5,7 +5,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"

@@ -7,7 +7,7 @@
 #include "common/PathText.h"
 #include "platform/core/FileSystem.h"
 #include "platform/zip/CZipException.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -108,7 +108,7 @@ void CZkBkDiskReadThread::ChooseSources() {
         if (m_sources[n - 1] == kSourceSkip)
             continue;
         const std::string& name = m_catalogue->Archives[n - 1];
-        std::shared_ptr<CBkArchiveEntry> entry = m_group ? m_group->FindArchive(name) : nullptr;
+        std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
         bool available = entry && platform::PathExists(entry->GetPath());
         if (!available && m_group && !rescanned) {
             m_group->Scan(0);
@@ -168,7 +168,7 @@ void CZkBkDiskReadThread::ReportArchiveFiles(int archiveNumber, const std::strin
 
 std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, int source) {
     if (source == kSourceLocal) {
-        const std::shared_ptr<CBkArchiveEntry> entry = m_group ? m_group->FindArchive(name) : nullptr;
+        const std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
         return entry && platform::PathExists(entry->GetPath()) ? entry->GetPath() : std::string();
     }
     if (m_previousFolder.empty()) {

@@ -2,7 +2,7 @@
 
 #include "common/FormatText.h"
 #include "platform/core/FileSystem.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "restore/zipwork/ZipJob.h"
@@ -36,7 +36,7 @@ std::string GetArchivePath(const ZipWorkerRecord& record, int number) {
     const std::string beside = record.archiveFolder + name;
     if (platform::PathExists(beside)) return beside;
     if (record.group) {
-        if (const std::shared_ptr<CBkArchiveEntry> entry = record.group->FindArchive(name)) return entry->GetPath();
+        if (const std::shared_ptr<CBkArchiveRecord> entry = record.group->FindArchive(name)) return entry->GetPath();
     }
     return {};
 }

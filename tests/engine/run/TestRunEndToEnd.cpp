@@ -26,7 +26,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveObject.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "tests/engine/run/RunHome.h"

@@ -16,7 +16,7 @@
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
 #include "platform/ui/Prompter.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "tests/engine/run/WriteAndPlaceTest.h"

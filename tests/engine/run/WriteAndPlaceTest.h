@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/ScrambleKey.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "tests/engine/run/RunHome.h"
 #include "tests/engine/run/WritingRun.h"
 #include "tests/support/EnvGuard.h"

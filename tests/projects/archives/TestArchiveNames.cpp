@@ -63,8 +63,10 @@ TEST(GetUniqueTime, StartsNowAndSkipsEveryTakenId) {
 
 TEST(SetFolders, ProjectLocationAndDateOfDescriptionPaths) {
     EXPECT_EQ(projects::DiskSetProjectName("/bk/Docs/1000/DiskSet.dat"), "Docs");
-    EXPECT_EQ(projects::SetLocationFolder("/bk/Docs/1000/DiskSet.dat"), "/bk/");
-    EXPECT_EQ(projects::SetLocationFolder("/m/a;b/DISKS/1000/SHDiskSet.dat"), "/m/a;b/");
+    EXPECT_EQ(projects::LocationFolder("/bk/Docs/1000/DiskSet.dat", 3), "/bk/");
+    EXPECT_EQ(projects::LocationFolder("/m/a;b/DISKS/1000/SHDiskSet.dat", 3), "/m/a;b/");
+    EXPECT_EQ(projects::LocationFolder("/bk/Docs/Docs_m07-01-2009_14#05#59.zip", 2), "/bk/");
+    EXPECT_EQ(projects::LocationFolder("1000/DiskSet.dat", 3), "");
     EXPECT_EQ(projects::SetFolderTime("/bk/Docs/1000/DiskSet.dat"), platform::Time(1000));
     EXPECT_EQ(projects::SetFolderTime("/bk/Docs/set/DiskSet.dat"), platform::Time(0));
 }

@@ -4,10 +4,8 @@
 #include <filesystem>
 
 #include "common/CIniFile.h"
-#include "projects/archives/CBkArchiveEntry.h"
-#include "projects/archives/CBkDiskSet.h"
 #include "projects/archives/CBkProjectArchives.h"
-#include "projects/archives/CBkSplitArchive.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "tests/projects/archives/ArchivesTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +22,7 @@ std::vector<std::string> GroupNames(const CBkArchiveIndex& index) {
     return names;
 }
 
-std::vector<std::string> Paths(const std::vector<std::shared_ptr<CBkArchiveEntry>>& entries) {
+std::vector<std::string> Paths(const std::vector<std::shared_ptr<CBkArchiveRecord>>& entries) {
     std::vector<std::string> paths;
     for (const auto& entry : entries)
         paths.push_back(entry->GetPath());
@@ -121,7 +119,7 @@ TEST_F(BackupFolderScanTest, GoneSavedArchivesAreDroppedUnsavedOnesKeptAndViewsK
     EXPECT_TRUE(docs->FindArchive(Bk() + "Docs/Docs_m02-02-2011_10#00#00.zip"));
     // The unsaved disk set keeps its record, dated by its folder's name.
     ASSERT_EQ(docs->GetDiskSets().size(), 1u);
-    EXPECT_EQ(docs->GetDiskSets()[0]->GetDate(), platform::Time(1000));
+    EXPECT_EQ(docs->GetDiskSets()[0]->GetTime(), platform::Time(1000));
     // The split archive was saved: it goes.
     EXPECT_TRUE(index->GetSplitArchives().empty());
 
@@ -159,12 +157,11 @@ TEST_F(BackupFolderScanTest, ArchivesOver4GiBKeepTheirSize) {
 
 TEST_F(ArchiveIndexTest, DiskSetFileAndMissingFile) {
     auto index = LoadedIndex();
-    const auto group = index->GetProject("Docs", true);
     Touch("bk/Docs/1000/DiskSet.dat", archivestest::Fixture("DiskSet.dat", Root()));
-    CBkDiskSet diskSet(group, Bk() + "Docs/1000/DiskSet.dat");
-    EXPECT_EQ(diskSet.GetDate(), platform::Time::Empty());
+    CBkArchiveRecord diskSet(ArchiveRecordKind::DiskSet, index.get(), Bk() + "Docs/1000/DiskSet.dat");
+    EXPECT_EQ(diskSet.GetTime(), platform::Time::Empty());
     EXPECT_EQ(diskSet.GetLocationId(), index->GetCurrentLocationId());
-    ASSERT_TRUE(diskSet.Read());
+    ASSERT_TRUE(diskSet.Refresh());
     EXPECT_EQ(diskSet.GetSize(), 4700000000);
     EXPECT_FALSE(diskSet.IsSaved());
     EXPECT_EQ(diskSet.GetParentName(), "Docs_m07-01-2009_14#05#59.zip");
@@ -173,9 +170,9 @@ TEST_F(ArchiveIndexTest, DiskSetFileAndMissingFile) {
     EXPECT_EQ(diskSet.GetDiskSettings(),
               (CDiskDrive{"/media/ana/DVD", platform::DriveType::CdRom, 4700000000, 1, 0, 0}));
 
-    CBkDiskSet missing(group, Bk() + "Docs/1234/DiskSet.dat");
-    EXPECT_FALSE(missing.Read());
-    EXPECT_EQ(missing.GetDate(), platform::Time(1234));
+    CBkArchiveRecord missing(ArchiveRecordKind::DiskSet, index.get(), Bk() + "Docs/1234/DiskSet.dat");
+    EXPECT_FALSE(missing.Refresh());
+    EXPECT_EQ(missing.GetTime(), platform::Time(1234));
     EXPECT_TRUE(missing.GetDiskFlags().empty());
 }
 
@@ -203,8 +200,8 @@ TEST(ReadDiskSettings, FieldsOfTheStoredValue) {
 TEST_F(ArchiveIndexTest, SplitArchiveFileCreatesTheGroupsItNames) {
     auto index = LoadedIndex();
     Touch("bk/DISKS/2000/SHDiskSet.dat", archivestest::Fixture("SHDiskSet.dat", Root()));
-    auto split = std::make_shared<CBkSplitArchive>(index.get(), Bk() + "DISKS/2000/SHDiskSet.dat");
-    ASSERT_TRUE(split->Read());
+    auto split = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::SplitArchive, index.get(), Bk() + "DISKS/2000/SHDiskSet.dat");
+    ASSERT_TRUE(split->Refresh());
     EXPECT_EQ(split->GetSize(), 1000);
     EXPECT_TRUE(split->IsSaved());
     EXPECT_EQ(split->GetDiskFlags(), (std::vector<bool>{true, false}));
@@ -217,9 +214,9 @@ TEST_F(ArchiveIndexTest, SplitArchiveFileCreatesTheGroupsItNames) {
     EXPECT_FALSE(parts[1].IsSaved());
     EXPECT_TRUE(index->GetProject("Docs", false));
 
-    CBkSplitArchive missing(index.get(), Bk() + "DISKS/3000/SHDiskSet.dat");
-    EXPECT_FALSE(missing.Read());
-    EXPECT_EQ(missing.GetDate(), platform::Time(3000));
+    CBkArchiveRecord missing(ArchiveRecordKind::SplitArchive, index.get(), Bk() + "DISKS/3000/SHDiskSet.dat");
+    EXPECT_FALSE(missing.Refresh());
+    EXPECT_EQ(missing.GetTime(), platform::Time(3000));
 }
 
 }  // namespace

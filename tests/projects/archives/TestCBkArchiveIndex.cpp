@@ -4,10 +4,8 @@
 
 #include "common/FilesFolders.h"
 #include "platform/core/FileUtil.h"
-#include "projects/archives/CBkArchiveEntry.h"
-#include "projects/archives/CBkDiskSet.h"
 #include "projects/archives/CBkProjectArchives.h"
-#include "projects/archives/CBkSplitArchive.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "tests/projects/archives/ArchivesTestSupport.h"
 #include "tests/support/EnvGuard.h"
 
@@ -16,7 +14,7 @@ namespace {
 using archivestest::ArchiveIndexTest;
 using archivestest::ReadText;
 
-std::vector<std::string> Names(const std::vector<std::shared_ptr<CBkArchiveEntry>>& entries) {
+std::vector<std::string> Names(const std::vector<std::shared_ptr<CBkArchiveRecord>>& entries) {
     std::vector<std::string> names;
     for (const auto& entry : entries)
         names.push_back(entry->GetName());
@@ -32,7 +30,35 @@ protected:
         Touch("bk/Docs/1000/DiskSet.dat", archivestest::Fixture("DiskSet.dat", Root()));
         Touch("bk/DISKS/2000/SHDiskSet.dat", archivestest::Fixture("SHDiskSet.dat", Root()));
     }
+    // BuildFullTree and what BkFiles-several.lst adds: two of each kind, a location with nothing.
+    void BuildSeveralTree() {
+        BuildFullTree();
+        Touch("bk/Docs/Docs_m01-01-2009_10#00#00.zip");
+        Touch("old;semi/Mail/3000/DiskSet.dat", archivestest::Fixture("DiskSet.dat", Root()));
+        Touch("old;semi/DISKS/4000/SHDiskSet.dat", archivestest::Fixture("SHDiskSet.dat", Root()));
+        std::filesystem::create_directories(dir / "third");
+    }
 };
+
+// Files as the program writes them come back byte for byte: locations and every list in their
+// stored order, whatever the archives' times or the kinds' places.
+TEST_F(BkFilesTest, EveryKindOfRecordSurvivesALoadAndSaveInOrder) {
+    BuildSeveralTree();
+    const std::string written = archivestest::Fixture("BkFiles-several.lst", Root());
+    WriteIndexFile(Bk(), written);
+
+    auto index = LoadedIndex();
+    ASSERT_FALSE(index->GetError().IsSet()) << index->GetError().Text();
+    EXPECT_TRUE(index->TakeWarnings().empty());
+    EXPECT_EQ(index->GetUnsavedArchives().size(), 3u);
+    EXPECT_EQ(index->GetUnsavedDiskSets().size(), 2u);
+    EXPECT_EQ(index->GetSplitArchives().size(), 2u);
+
+    ASSERT_TRUE(index->Save()) << index->GetError().Text();
+    std::string again;
+    ASSERT_TRUE(ReadText(Bk() + "BkFiles.lst", again));
+    EXPECT_EQ(again, written);
+}
 
 TEST_F(BkFilesTest, GoldenFileIsReadAndWrittenByteForByte) {
     BuildFullTree();
@@ -248,7 +274,7 @@ TEST_F(ArchiveIndexTest, SavedFlagsKeepTheUnsavedListInStep) {
     EXPECT_EQ(index->GetUnsavedArchives().size(), 2u);
 
     // Taken off its group, an entry no longer belongs on the list, whatever is done to it later.
-    group->RemoveArchive(first);
+    group->Remove(first);
     EXPECT_EQ(index->GetUnsavedArchives().size(), 1u);
     first->SetSaved(true);
     first->SetSaved(false);
@@ -293,7 +319,7 @@ TEST_F(ArchiveIndexTest, RemoveProjectKeepsGroupsWithUnsavedArchivesUnlessForced
 
 TEST_F(ArchiveIndexTest, RecordsOutliveTheIndex) {
     std::shared_ptr<CBkProjectArchives> group;
-    std::shared_ptr<CBkArchiveEntry> entry;
+    std::shared_ptr<CBkArchiveRecord> entry;
     {
         auto index = LoadedIndex();
         index->AddArchive("Docs", Touch("bk/Docs/Docs_m07-01-2009_14#05#59.zip"));
@@ -306,10 +332,10 @@ TEST_F(ArchiveIndexTest, RecordsOutliveTheIndex) {
     EXPECT_EQ(entry->GetSize(), 3);
 }
 
-TEST(CBkArchiveEntry, AnEntryWithoutGroupStandsAlone) {
+TEST(CBkArchiveRecord, AnArchiveWithoutIndexStandsAlone) {
     testsupport::TempDir dir;
     const std::string path = dir.WriteFile("pick/Docs_m07-01-2009_14#05#59.zip", "12345");
-    CBkArchiveEntry entry(nullptr, path);
+    CBkArchiveRecord entry(ArchiveRecordKind::Archive, nullptr, path);
     EXPECT_EQ(entry.GetLocationId(), 0);
     EXPECT_TRUE(entry.IsSaved());
     EXPECT_EQ(entry.GetSize(), 0);

@@ -6,7 +6,7 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "platform/core/FileUtil.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "tests/projects/archives/ArchivesTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/RunProgram.h"

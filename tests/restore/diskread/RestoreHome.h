@@ -21,7 +21,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
@@ -299,7 +299,7 @@ public:
                     row.path = into;
             };
         platform::FinalThread<CZkBkDiskReadThread> worker(home.manager.get(), &index, &shown);
-        worker.chosenArchive = std::make_shared<CBkArchiveEntry>(nullptr, archive);
+        worker.chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
         worker.target.iTargetType = projects::TargetType::OtherFolder;
         worker.target.sFolder = fs::path(archive).parent_path().string() + "/";
         worker.extractThreads = 4;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/core/FileUtil.h"
-#include "projects/archives/CBkArchiveEntry.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/config/CZkBkConfig.h"
