@@ -129,21 +129,38 @@ bool CBkArchiveIndex::Load() {
 }
 
 void CBkArchiveIndex::LoadLocations(CIniFile& file) {
+    // Each location's temporary folder is emptied at start-up: only a folder named plainly (absolute,
+    // no "." or ".." part) is taken, so that no text leads the clean-up anywhere else.
+    std::vector<std::string> empty;
     const int32_t count = projects::BoundedCount(file.GetInt(kLocationSection, "FoldersCount", 0));
     for (int32_t i = 0; i < count; ++i) {
-        const std::string value = file.GetString(kLocationSection, "Folder_" + std::to_string(i), "");
+        const std::string key = "Folder_" + std::to_string(i);
+        const std::string value = file.GetString(kLocationSection, key, "");
+        if (value.empty()) {
+            empty.push_back(key);
+            continue;
+        }
         const size_t separator = value.find(';');
         // The folder is everything after the first ";": a folder name may hold one itself.
         const std::string folder = separator == std::string::npos ? std::string() : value.substr(separator + 1);
-        if (folder.empty() || folder.front() != '/') {
-            if (!value.empty())
-                Warn("location dropped, not an absolute folder: " + value);
+        if (!IsPlainAbsolutePath(common::RemoveBackslash(folder))) {
+            Warn("location " + key + " dropped, not an absolute folder without \".\" or \"..\" parts: " + value);
             continue;
         }
         int32_t id = common::StrToIntDef(std::string_view(value).substr(0, separator), 0);
         if (id == 0)
             id = projects::GetUniqueTime(m_locations);
         m_locations.push_back({id, common::AddBackslash(folder), false});
+    }
+    if (!empty.empty()) {
+        // One line for them all: a damaged count may announce thousands.
+        constexpr size_t kNamed = 10;
+        std::string keys;
+        for (size_t i = 0; i < std::min(empty.size(), kNamed); ++i)
+            keys += (i ? " " : "") + empty[i];
+        if (empty.size() > kNamed)
+            keys += " and " + std::to_string(empty.size() - kNamed) + " more";
+        Warn("location dropped, empty: " + keys);
     }
 }
 

@@ -38,8 +38,9 @@ public:
     CBkArchiveIndex& operator=(const CBkArchiveIndex&) = delete;
 
     // Rebuilds the index from the configuration's backup folder (set to ProgramHome/Backup/ when
-    // empty) and its BkFiles.lst. Files that no longer exist are dropped; so is every path that
-    // does not lie where its kind belongs inside a listed location (with a warning). False when
+    // empty) and its BkFiles.lst. Files that no longer exist are dropped; so is every location
+    // that is not an absolute folder without "." or ".." parts, and every path that does not lie
+    // where its kind belongs inside a listed location (each with a warning). False when
     // the file is missing or cannot be read; a file there that cannot be read or holds no index is
     // renamed to "BkFiles.lst.damaged" (".1", ".2"... when taken), with a warning, so that no save
     // writes over it.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "common/CLogFile.h"
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "platform/core/FileUtil.h"
@@ -173,6 +174,64 @@ TEST_F(ClearTempTest, ALinkInPlaceOfATemporaryFolderIsLeftAndReported) {
     EXPECT_TRUE(Exists("outside-temp/$QuentoBackup/sentinel"));
     const std::vector<std::string> warnings = index->TakeWarnings();
     EXPECT_EQ(warnings.size(), 2u) << ::testing::PrintToString(warnings);
+}
+
+// BkFiles.lst names the locations whose temporary folders are emptied: a location that is not
+// an absolute folder in its plain spelling is refused with a log line, and one that holds the
+// user's own files loses nothing but the program's folder.
+TEST_F(ClearTempTest, LocationsFromADamagedFileLeadNowhereElse) {
+    config.iTempType = projects::TempFolderType::System;
+    for (const std::string& file : std::vector<std::string>{"victim/Temp/$QuentoBackup/precious", "victim/Temp/notes.txt",
+                                                            "home/doc.txt", "home/Temp/notes.txt", "home/Temp/sub/more.txt",
+                                                            "home/Temp/$QuentoBackup/x.tmp", "fileTemp/Temp"})
+        Touch(file);
+    fs::create_directory_symlink(dir / "victim", dir / "home/Temp/outside");
+    const std::pair<std::string, std::string> refused[] = {
+        {"Folder_1=2;" + (dir / "bk/../victim/"), "a '..' part"},
+        {"Folder_2=3;" + (dir / "./victim/"), "a '.' part"},
+        {"Folder_3=4;victim/", "relative"},
+        {"Folder_4=5;", "no folder"},
+        {"Folder_5=", "empty"},
+    };
+    std::vector<std::string> lines{"[BkFolderLocation]", "FoldersCount=8", "Folder_0=1;" + Bk()};
+    for (const auto& [line, what] : refused)
+        lines.push_back(line);
+    lines.push_back("Folder_6=7;" + (dir / "home/"));
+    lines.push_back("Folder_7=8;" + (dir / "fileTemp/"));
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        WriteIndexFile(Bk(), text);
+    }
+    CLogFile log;
+    ASSERT_TRUE(log.Open(dir / "archives.log"));
+    index = std::make_unique<CBkArchiveIndex>(&config, &log);
+    index->Load();
+    std::vector<CBkFolderLocation> locations;
+    index->GetLocations(locations);
+    const std::vector<std::string> warnings = index->TakeWarnings();
+    EXPECT_EQ(locations.size(), 3u);
+    EXPECT_EQ(warnings.size(), std::size(refused)) << ::testing::PrintToString(warnings);
+    log.Close();
+    std::string logged;
+    ASSERT_TRUE(ReadText(dir / "archives.log", logged));
+    for (const auto& [line, what] : refused) {
+        // The key and the value it held, in one line.
+        const size_t at = logged.find(line.substr(0, line.find('=')));
+        EXPECT_NE(at, std::string::npos) << what << ": " << logged;
+        if (at != std::string::npos) {
+            EXPECT_NE(logged.substr(at, logged.find('\n', at) - at).find(line.substr(line.find('=') + 1)), std::string::npos)
+                << what << ": " << logged;
+        }
+    }
+
+    EXPECT_TRUE(index->ClearTemp()) << ::testing::PrintToString(index->TakeWarnings());
+    for (const std::string& kept : std::vector<std::string>{"victim/Temp/$QuentoBackup/precious", "victim/Temp/notes.txt",
+                                                            "home/doc.txt", "home/Temp/notes.txt", "home/Temp/sub/more.txt",
+                                                            "home/Temp/outside", "fileTemp/Temp"})
+        EXPECT_TRUE(Exists(kept)) << kept;
+    EXPECT_FALSE(Exists("home/Temp/$QuentoBackup"));
 }
 
 TEST_F(ClearTempTest, NeverEntersAnotherFileSystemMountedInside) {
