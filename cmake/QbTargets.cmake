@@ -2,7 +2,11 @@
 
 # Warnings of our own code; QB_WERROR (on in CI) makes them errors. Our build tools link this too.
 add_library(qb_warnings INTERFACE)
-target_compile_options(qb_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QB_WERROR}>:-Werror>)
+# -Wformat=2: printf formats must be literals (a program text with conversions goes through
+# common::FillProgramText); -Wnon-virtual-dtor, -Woverloaded-virtual: a class meant to be derived
+# from is deleted through its base and its virtuals are overridden, not hidden.
+target_compile_options(qb_warnings INTERFACE -Wall -Wextra -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual
+                       $<$<BOOL:${QB_WERROR}>:-Werror>)
 
 add_library(qb_options INTERFACE)
 target_link_libraries(qb_options INTERFACE qb_warnings)

@@ -131,7 +131,8 @@ private:
     void RegisterCallbacks();
     bool ExtractNamedEntry(const std::string& entryName, const std::string& newName);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
-    // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails.
+    // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
+    // `failure` followed by the path.
     void ExtractOverOwn(const std::string& entryName, const std::string& path, const std::string& kept,
                         const char* failure);
     void ChooseSources();

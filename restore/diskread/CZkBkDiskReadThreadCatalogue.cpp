@@ -90,7 +90,7 @@ void CZkBkDiskReadThread::ExtractCatalogue() {
     m_cataloguePath = m_projectFolder + (options.bRestoreProjectState ? kCatalogueName : kCatalogueCopy);
     const bool keptOwn = options.bRestoreProjectState && platform::PathExists(m_cataloguePath) &&
                          platform::RenameFile(m_cataloguePath, kept).Ok();
-    ExtractOverOwn(kCatalogueName, m_cataloguePath, keptOwn ? kept : std::string(), "Can't extract file list \n[%s]");
+    ExtractOverOwn(kCatalogueName, m_cataloguePath, keptOwn ? kept : std::string(), "Can't extract file list");
     if (keptOwn)
         (void)platform::RemoveFile(kept);
 }
@@ -110,7 +110,7 @@ void CZkBkDiskReadThread::ExtractOverOwn(const std::string& entryName, const std
         (void)platform::RenameFile(kept, path);
     if (cancelled)
         Cancel();
-    Fail(common::FormatText(failure, path.c_str()));
+    Fail(std::string(failure) + " \n[" + path + "]");
 }
 
 void CZkBkDiskReadThread::LoadCatalogue() {
@@ -139,7 +139,7 @@ void CZkBkDiskReadThread::RestoreConfiguration() {
     const std::string kept = m_projectFolder + kConfigurationCopy;
     const bool keptOwn = m_hadConfiguration && platform::RenameFile(m_configurationPath, kept).Ok();
     ExtractOverOwn(kConfigurationName, m_configurationPath, keptOwn ? kept : std::string(),
-                   "Can't extract project CFG \n[%s]");
+                   "Can't extract project CFG");
 
     if (!m_liveProject) {
         auto project = std::make_unique<CBkProject>(m_projectFolder.substr(0, m_projectFolder.size() - 1), m_manager);
