@@ -29,8 +29,11 @@ bool PopItem(StackItem** top, int stringSize, char* destination) {
     if (!top || !*top || stringSize < 1)
         return false;
     StackItem* item = *top;
-    // Every entry is string size bytes, zero-filled, its text shorter: the copy takes the terminator.
-    std::memcpy(destination, item->text, static_cast<size_t>(stringSize));
+    // Every entry's text ends with a zero within the entry, but an entry pushed under a smaller
+    // string size is shorter than this one: copy up to the terminator, never the whole size.
+    const size_t length = ::strnlen(item->text, static_cast<size_t>(stringSize) - 1);
+    std::memcpy(destination, item->text, length);
+    destination[length] = '\0';
     *top = item->next;
     std::free(item);
     return true;
