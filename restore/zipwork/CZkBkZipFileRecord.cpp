@@ -44,7 +44,9 @@ std::string TypeText(std::string_view fileName, const CBkFileTypeList* types) {
     const std::string_view extension = FileExtension(fileName);
     if (extension.empty()) return {};
     if (types) {
-        const int found = types->Find("*" + std::string(extension));
+        std::string mask = "*";  // appended, not "*" + string: GCC 12 flags that with -Wrestrict
+        mask += extension;
+        const int found = types->Find(mask);
         if (found >= 0 && !types->GetAt(found).description.empty()) return types->GetAt(found).description;
     }
     return "File '" + std::string(extension.substr(1)) + "'";
