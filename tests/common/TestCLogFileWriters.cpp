@@ -1,4 +1,7 @@
 // Many writers on one log file at once: seconds under the sanitizers (label slow).
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include "common/CLogFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // The restore without windows: a backup run made by the driver, then brought back by its restore
 // command into an empty folder, byte for byte; a wrong password or a missing file makes it exit
 // non-zero, telling what did not come back.
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // Backup runs of the engine with all its own stages, started through the project manager the way
 // the task monitor and the scheduler start them, over a real tree of files, into every kind of
 // target; each archive is checked with 7z against the bytes the files had at that run.
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

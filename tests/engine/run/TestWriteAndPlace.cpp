@@ -1,6 +1,9 @@
 // A run's writing and placing stages: failures while writing or placing, a full target, a stop
 // anywhere, removable disks that do not come; the archives' own checks by 7z are in
 // TestWriteAndPlacePeers.cpp.
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // Large files deflated in blocks on several threads: the archive holds the same entries, CRCs
 // and outcomes as one written on the calling thread alone (stored, stopped, a file that shrinks
 // while read), 7z and unzip read it, and it is barely larger.
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 

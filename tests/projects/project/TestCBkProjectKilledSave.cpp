@@ -1,5 +1,8 @@
 // A save killed by a child process at each step of its file-set update: a fork and a full save per
 // case, seconds under the sanitizers (label slow).
+// GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
+// file's tests; the strings cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include "projects/project/CBkProject.h"
 
 #include <filesystem>
