@@ -169,8 +169,8 @@ TypeMaskCheck CheckTypeMask(std::string_view mask) {
     return TypeMaskCheck::Ok;
 }
 
-bool MatchesEveryName(std::string_view spec) {
-    for (std::string_view mask : SplitMasks(spec)) {
+bool MatchesEveryName(std::string_view maskList) {
+    for (std::string_view mask : SplitMasks(maskList)) {
         const size_t stars = static_cast<size_t>(std::count(mask.begin(), mask.end(), '*'));
         const size_t marks = static_cast<size_t>(std::count(mask.begin(), mask.end(), '?'));
         if (mask == "*.*" || (stars > 0 && marks <= 1 && stars + marks == mask.size()))

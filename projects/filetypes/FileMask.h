@@ -40,8 +40,8 @@ enum class TypeMaskCheck {
 // one of its ";"-separated masks) is malformed too.
 TypeMaskCheck CheckTypeMask(std::string_view mask);
 
-// True when one of the spec's masks matches every file name, as PathMatchSpec reads them: "*.*",
-// or only stars with at most one "?" (a name has at least one character).
-bool MatchesEveryName(std::string_view spec);
+// True when one of the ";"-separated masks of `maskList` matches every file name, as PathMatchSpec
+// reads them: "*.*", or only stars with at most one "?" (a name has at least one character).
+bool MatchesEveryName(std::string_view maskList);
 
 }  // namespace projects
