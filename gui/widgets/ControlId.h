@@ -12,4 +12,11 @@ void SetControlId(QObject* object, int id);
 // The id given with SetControlId; 0 when the object has none (or is null).
 int GetControlId(const QObject* object);
 
+// The control with its id given, for building a window in one expression.
+template <class Control>
+Control* WithId(Control* control, int id) {
+    SetControlId(control, id);
+    return control;
+}
+
 }  // namespace gui
