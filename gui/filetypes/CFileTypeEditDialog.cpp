@@ -26,6 +26,7 @@ CFileTypeEditDialog::CFileTypeEditDialog(const QString& caption, const CBkFileTy
     form->addRow(QStringLiteral("Descripción"), m_description);
 
     m_options = new CPropBkFileOptions(this);
+    m_options->setEnabled(true);
     m_options->uFileOptions = static_cast<uint32_t>(item.flags);
     m_options->SaveData(false);
     m_options->setVisible(showOptions);

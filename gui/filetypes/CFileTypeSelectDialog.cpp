@@ -89,6 +89,7 @@ CFileTypeSelectDialog::CFileTypeSelectDialog(const CZkBkConfig* config, bool inc
     fields->addRow(QStringLiteral("Extensión"), m_extension);
     fields->addRow(QStringLiteral("Descripción"), m_description);
     m_options = new CPropBkFileOptions(customPage);
+    m_options->setEnabled(true);
     auto* customLayout = new QVBoxLayout(customPage);
     customLayout->setContentsMargins(0, 0, 0, 0);
     customLayout->addLayout(fields);

@@ -10,28 +10,15 @@
 
 #include "gui/widgets/ControlId.h"
 
-namespace {
-
-constexpr uint32_t kByDateBit = 0x02;
-constexpr uint32_t kNewerOnlyBit = 0x04;
-constexpr uint32_t kByContentBit = 0x08;
-constexpr uint32_t kOpenFilesBit = 0x20;
-constexpr uint32_t kHiddenFilesBit = 0x40;
-
-template <class Control>
-Control* WithId(Control* control, int id) {
-    gui::SetControlId(control, id);
-    return control;
-}
-
-}  // namespace
+using gui::WithId;
 
 CPropBkFileOptions::CPropBkFileOptions(QWidget* parent, uint16_t optionMask)
-    : QWidget(parent), m_optionMask(optionMask) {
+    : CPropBkShape(parent), m_optionMask(optionMask) {
     m_byDate = WithId(new QCheckBox(QStringLiteral("Por Fecha")), kByDate);
-    // The list holds one kind of date change; the word's "newer only" bit has no entry of its own.
+    // Index 1 is the word's "newer only" bit.
     m_changeKind = WithId(new QComboBox, kChangeKind);
     m_changeKind->addItem(QStringLiteral("Algún Cambio"));
+    m_changeKind->addItem(QStringLiteral("Sólo Más Nuevos"));
     m_byContent = WithId(new QCheckBox(QStringLiteral("Por Contenido")), kByContent);
     m_openFiles = WithId(new QCheckBox(QStringLiteral("Habilitar Archivos Abiertos")), kOpenFiles);
     m_hiddenFiles = WithId(new QCheckBox(QStringLiteral("Habilitar Archivos Ocultos")), kHiddenFiles);
@@ -71,24 +58,35 @@ void CPropBkFileOptions::FollowByDate() {
     m_changeKind->setEnabled(m_byDate->isChecked());
 }
 
+QLayout* CPropBkFileOptions::OwnerArea() const {
+    return layout();
+}
+
 bool CPropBkFileOptions::SaveData(bool save) {
     if (save) {
-        uint32_t word = 0;
-        if (m_byDate->isChecked()) {
+        // The change kind counts only with "Por Fecha"; its list then stands greyed and keeps what
+        // was loaded.
+        uint32_t word = m_loaded & ~kShownBits;
+        if (m_byDate->isChecked())
             word |= kByDateBit;
-            if (m_changeKind->currentIndex() == 1)
-                word |= kNewerOnlyBit;
-        }
+        if (m_changeKind->currentIndex() == 1)
+            word |= kNewerOnlyBit;
         if (m_byContent->isChecked())
             word |= kByContentBit;
         if (m_openFiles->isChecked())
             word |= kOpenFilesBit;
         if (m_hiddenFiles->isChecked())
             word |= kHiddenFilesBit;
-        word += m_compression->currentIndex() < 0 ? kNormal : m_compression->currentData().toUInt();
+        // A code that no entry has shows a stand-in entry; left there, the code stays.
+        const int entry = m_compression->currentIndex();
+        if (entry >= 0 && entry == m_loadedCompressionEntry && m_compression->itemData(entry).toUInt() != (m_loaded & kCompressionMask))
+            word |= m_loaded & kCompressionMask;
+        else
+            word |= entry < 0 ? kNormal : m_compression->itemData(entry).toUInt();
         uFileOptions = word;
         return true;
     }
+    m_loaded = uFileOptions;
     m_byDate->setChecked(uFileOptions & kByDateBit);
     m_changeKind->setCurrentIndex((uFileOptions & kNewerOnlyBit) ? 1 : 0);
     m_byContent->setChecked(uFileOptions & kByContentBit);
@@ -98,6 +96,7 @@ bool CPropBkFileOptions::SaveData(bool save) {
     if (entry < 0)
         entry = (m_optionMask & 1) ? 0 : 1;
     m_compression->setCurrentIndex(entry);
+    m_loadedCompressionEntry = entry;
     FollowByDate();
     return true;
 }

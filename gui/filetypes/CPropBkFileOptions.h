@@ -1,19 +1,22 @@
 #pragma once
-// The controls of one file-options word (how changed files are found, open and hidden files, the
-// compression level): the two groups that the file-type edit dialog, the file-type chooser and the
-// project pages show. The owner sets the word, shows it with SaveData(false) and reads it back after
-// SaveData(true). Window thread only.
+// The page of one file-options word (how changed files are found, open and hidden files, the
+// compression level): the two groups that the file-type edit dialog, the file-type chooser, the
+// project's and folders' option pages and the wizard show. The owner sets the word, loads it with
+// SaveData(false) and reads it back after SaveData(true). A save changes only what the controls
+// show: bits without a control, and a compression code without an entry that the person left
+// alone, come back as they were. Window thread only.
 
 #include <cstdint>
 
-#include <QWidget>
+#include "gui/widgets/CPropBkShape.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 
-class CPropBkFileOptions : public QWidget {
+class CPropBkFileOptions : public CPropBkShape {
     Q_OBJECT
 public:
     // Control ids.
@@ -38,10 +41,24 @@ public:
     // With bit 0 of `optionMask` the compression list offers "Default" (code 0).
     explicit CPropBkFileOptions(QWidget* parent = nullptr, uint16_t optionMask = 0xFFFF);
 
+    // Bits of the word the controls show.
+    static constexpr uint32_t kByDateBit = 0x02;
+    static constexpr uint32_t kNewerOnlyBit = 0x04;  // with kByDateBit: only a newer file counts as changed
+    static constexpr uint32_t kByContentBit = 0x08;
+    static constexpr uint32_t kOpenFilesBit = 0x20;
+    static constexpr uint32_t kHiddenFilesBit = 0x40;
+    static constexpr uint32_t kShownBits =
+        kByDateBit | kNewerOnlyBit | kByContentBit | kOpenFilesBit | kHiddenFilesBit | kCompressionMask;
+
     // True: the controls into uFileOptions; false: uFileOptions into the controls. Always true.
-    bool SaveData(bool save);
+    bool SaveData(bool save) override;
 
     uint32_t uFileOptions = 0;
+
+protected:
+    QCheckBox* OpenFilesCheck() const { return m_openFiles; }
+    // Where an owner adds a control of its own below the groups.
+    QLayout* OwnerArea() const;
 
 private:
     void FollowByDate();
@@ -53,4 +70,7 @@ private:
     QCheckBox* m_openFiles;
     QCheckBox* m_hiddenFiles;
     QComboBox* m_compression;
+    // The word as loaded: what a save keeps where the controls were left alone.
+    uint32_t m_loaded = 0;
+    int m_loadedCompressionEntry = -1;
 };

@@ -89,19 +89,19 @@ private slots:
         }
     }
 
-    // The word goes through the controls: what is kept, what a save drops, and the compression
-    // entry a word without a known code shows.
+    // The word goes through the controls unchanged: the "newer only" bit, bits without a control,
+    // and a compression code without an entry come back as they were.
     void optionsWord_data() {
         QTest::addColumn<uint>("shown");
         QTest::addColumn<int>("mask");
         QTest::addColumn<uint>("saved");
-        QTest::newRow("new include type") << 0x26u << 0xFFFF << 0x22u;
+        QTest::newRow("new include type") << 0x26u << 0xFFFF << 0x26u;
         QTest::newRow("by date and content, store") << 0x10Au << 0xFFFF << 0x10Au;
-        QTest::newRow("no code without Default") << 0x02u << 2 << 0x302u;
-        QTest::newRow("unknown code with Default") << 0x522u << 0xFFFF << 0x22u;
-        QTest::newRow("newer only has no entry") << 0x206u << 0xFFFF << 0x202u;
-        QTest::newRow("newer only without by date") << 0x204u << 0xFFFF << 0x200u;
-        QTest::newRow("other bits dropped") << 0x2B1u << 0xFFFF << 0x220u;
+        QTest::newRow("no code without Default") << 0x02u << 2 << 0x02u;
+        QTest::newRow("unknown code with Default") << 0x522u << 0xFFFF << 0x522u;
+        QTest::newRow("newer only") << 0x206u << 0xFFFF << 0x206u;
+        QTest::newRow("newer only without by date") << 0x204u << 0xFFFF << 0x204u;
+        QTest::newRow("bits without a control") << 0x2B1u << 0xFFFF << 0x2B1u;
     }
     void optionsWord() {
         QFETCH(uint, shown);
@@ -109,7 +109,7 @@ private slots:
         QFETCH(uint, saved);
         CPropBkFileOptions options(nullptr, static_cast<uint16_t>(mask));
         options.uFileOptions = shown;
-        options.SaveData(false);
+        CPropBkShape::Show(&options);
         QCOMPARE(options.uFileOptions, shown);
         QCOMPARE(FindById<QComboBox>(&options, CPropBkFileOptions::kChangeKind)->isEnabled(), bool(shown & 0x02));
         options.SaveData(true);
@@ -143,8 +143,8 @@ private slots:
         editor.OnAdd();
         QCOMPARE(Masks(editor.ListView()), (QStringList{"*.doc", "*.ods", "*.odt", "*.txt"}));
         QCOMPARE(CurrentRow(editor.ListView()), 2);
-        QCOMPARE(editor.ListView()->topLevelItem(2)->text(2), QString("DCO"));
-        QCOMPARE(list.GetAt(2).flags, 0x2A);
+        QCOMPARE(editor.ListView()->topLevelItem(2)->text(2), QString("DNCO"));
+        QCOMPARE(list.GetAt(2).flags, 0x2E);
         QCOMPARE(changed.count(), 1);
     }
 
