@@ -1,0 +1,33 @@
+#include "editor/pages/CProjectActionsDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "editor/pages/CPropBkActions.h"
+#include "gui/widgets/WindowLayout.h"
+
+CProjectActionsDialog::CProjectActionsDialog(const CBkProjectActions& actions, QWidget* owner)
+    : QDialog(owner), m_actions(actions) {
+    setWindowTitle(QStringLiteral("Acciones del Proyecto"));
+    setWindowIcon(QApplication::windowIcon());
+    m_page = new CPropBkActions(this);
+    m_page->Actions = actions;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_page);
+    layout->addWidget(buttons);
+    CPropBkShape::Show(m_page);
+    gui::PlaceDialog(this, owner);
+}
+
+void CProjectActionsDialog::accept() {
+    if (!m_page->SaveData(true))
+        return;
+    m_actions = m_page->Actions;
+    QDialog::accept();
+}

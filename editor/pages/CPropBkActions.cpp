@@ -1,0 +1,97 @@
+#include "editor/pages/CPropBkActions.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+
+using gui::WithId;
+
+namespace {
+
+// The six notification flags in the order of the checks: message and e-mail for errors,
+// warnings and a completed backup.
+bool CBkProjectActions::* const kFlags[6] = {
+    &CBkProjectActions::bOnErrorMsg,    &CBkProjectActions::bOnErrorEMail,   &CBkProjectActions::bOnWarningMsg,
+    &CBkProjectActions::bOnWarningEMail, &CBkProjectActions::bOnCompleteMsg, &CBkProjectActions::bOnCompleteEMail,
+};
+
+// One "@", something on either side of it, and no blank or control character: the mail layer puts
+// the address into the message's header as it stands.
+bool IsMailAddress(const QString& address) {
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at == address.size() - 1)
+        return false;
+    for (const QChar c : address) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CPropBkActions::CPropBkActions(QWidget* parent) : CPropBkShape(parent) {
+    const int ids[6] = {kErrorMessage, kErrorMail, kWarningMessage, kWarningMail, kCompleteMessage, kCompleteMail};
+    const char* const rows[3] = {"Errores", "Advertencias", "Backup completo"};
+    auto* notify = new QGroupBox(QStringLiteral(" Notificaciones "));
+    auto* grid = new QGridLayout(notify);
+    for (int row = 0; row < 3; ++row) {
+        grid->addWidget(new QLabel(QString::fromUtf8(rows[row])), row, 0);
+        m_checks[2 * row] = WithId(new QCheckBox(QStringLiteral("Mostrar mensaje")), ids[2 * row]);
+        m_checks[2 * row + 1] = WithId(new QCheckBox(QStringLiteral("Enviar email")), ids[2 * row + 1]);
+        grid->addWidget(m_checks[2 * row], row, 1);
+        grid->addWidget(m_checks[2 * row + 1], row, 2);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Notificar por email")), 3, 0);
+    m_address = WithId(new QLineEdit, kNotifyAddress);
+    grid->addWidget(m_address, 3, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
+
+    // The commands before and after a run are stored but not offered here.
+    auto* commands = new QGroupBox(QStringLiteral(" Acciones "));
+    auto* commandsLayout = new QVBoxLayout(commands);
+    auto* runBefore = WithId(new QCheckBox(QStringLiteral("Run antes del Backup")), kRunBefore);
+    auto* runAfter = WithId(new QCheckBox(QStringLiteral("Run desp del Backup")), kRunAfter);
+    for (QCheckBox* hidden : {runBefore, runAfter}) {
+        hidden->setEnabled(false);
+        hidden->setVisible(false);
+        commandsLayout->addWidget(hidden);
+    }
+    m_shutDown = WithId(new QCheckBox(QStringLiteral("Apagar Equipo al finalizar el Backup")), kShutDown);
+    commandsLayout->addWidget(m_shutDown);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(notify);
+    layout->addWidget(commands);
+    layout->addStretch(1);
+}
+
+bool CPropBkActions::SaveData(bool save) {
+    if (!save) {
+        for (int i = 0; i < 6; ++i)
+            m_checks[i]->setChecked(Actions.*kFlags[i]);
+        m_address->setText(QString::fromStdString(Actions.sNotifyEMail));
+        m_shutDown->setChecked(Actions.bShutDown);
+        return true;
+    }
+    const QString address = m_address->text().trimmed();
+    if (!address.isEmpty() && !IsMailAddress(address)) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Dirección de email no válida!"),
+                           QMessageBox::Ok, this);
+        m_address->setFocus();
+        m_address->selectAll();
+        return false;
+    }
+    for (int i = 0; i < 6; ++i)
+        Actions.*kFlags[i] = m_checks[i]->isChecked();
+    Actions.sNotifyEMail = address.toStdString();
+    Actions.bShutDown = m_shutDown->isChecked();
+    return true;
+}

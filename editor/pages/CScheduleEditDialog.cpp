@@ -1,0 +1,188 @@
+#include "editor/pages/CScheduleEditDialog.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "editor/pages/ScheduleText.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WindowLayout.h"
+
+using gui::WithId;
+
+namespace {
+
+constexpr const char* kWeekdayNames[7] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+constexpr int kWeekdayIds[7] = {CScheduleEditDialog::kMonday,   CScheduleEditDialog::kTuesday,
+                                CScheduleEditDialog::kWednesday, CScheduleEditDialog::kThursday,
+                                CScheduleEditDialog::kFriday,   CScheduleEditDialog::kSaturday,
+                                CScheduleEditDialog::kSunday};
+constexpr const char* kKindNames[4] = {"Semanal", "Mensual", "Anual", "Elegir Día"};
+
+QTime ToQTime(platform::Time time) {
+    const platform::LocalFields fields = time.Breakdown();
+    return QTime(fields.hour, fields.minute);
+}
+
+QDate ToQDate(platform::Time time) {
+    const platform::LocalFields fields = time.Breakdown();
+    return QDate(fields.year, fields.month, fields.day);
+}
+
+// The time of day on the day of `day`, as the item keeps it.
+platform::Time FromQTime(QTime time, platform::Time day) {
+    platform::LocalFields fields = day.Breakdown();
+    fields.hour = time.hour();
+    fields.minute = time.minute();
+    fields.second = 0;
+    return platform::Time::FromLocal(fields);
+}
+
+platform::Time FromQDate(QDate date, platform::Time time) {
+    platform::LocalFields fields = time.Breakdown();
+    fields.year = date.year();
+    fields.month = date.month();
+    fields.day = date.day();
+    return platform::Time::FromLocal(fields);
+}
+
+void ShowControl(QWidget* control, bool shown) {
+    control->setEnabled(shown);
+    control->setVisible(shown);
+}
+
+}  // namespace
+
+CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& values, QWidget* owner)
+    : QDialog(owner), m_values(values) {
+    setWindowTitle(caption);
+    setWindowIcon(QApplication::windowIcon());
+
+    m_kind = WithId(new QComboBox, kKind);
+    for (const char* name : kKindNames)
+        m_kind->addItem(QString::fromUtf8(name));
+    m_kindLabel = WithId(new QLabel, kKindLabel);
+    QFont bold = m_kindLabel->font();
+    bold.setBold(true);
+    m_kindLabel->setFont(bold);
+
+    m_day = WithId(new QComboBox, kDay);
+    m_day->addItem(QStringLiteral("Último día"));
+    for (int day = 1; day <= 31; ++day)
+        m_day->addItem(QString::number(day));
+    m_monthLabel = WithId(new QLabel(QStringLiteral("Mes")), kMonthLabel);
+    m_month = WithId(new QComboBox, kMonth);
+    for (int month = 1; month <= 12; ++month)
+        m_month->addItem(QString::fromStdString(editor::MonthName(month)));
+    m_date = WithId(new QDateEdit, kDate);
+    m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setCalendarPopup(true);
+    m_time = WithId(new QTimeEdit, kTime);
+    m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+
+    auto* days = new QGroupBox;
+    auto* daysLayout = new QGridLayout(days);
+    daysLayout->addWidget(m_kindLabel, 0, 0, 1, 4);
+    daysLayout->addWidget(m_day, 1, 0);
+    daysLayout->addWidget(m_monthLabel, 1, 1, Qt::AlignRight);
+    daysLayout->addWidget(m_month, 1, 2);
+    daysLayout->addWidget(m_date, 1, 3);
+    for (int day = 0; day < 7; ++day) {
+        m_weekdays[day] = WithId(new QCheckBox(QString::fromUtf8(kWeekdayNames[day])), kWeekdayIds[day]);
+        daysLayout->addWidget(m_weekdays[day], 2 + day / 4, day % 4);
+    }
+
+    m_backupType = WithId(new QComboBox, kBackupType);
+    m_backupType->addItem(values.projectBackupType == 1 ? QStringLiteral("Diferencial ") : QStringLiteral("Incremental"));
+    m_backupType->addItem(QStringLiteral("Full"));
+    m_enabled = WithId(new QCheckBox(QStringLiteral("Habilitado")), kEnabled);
+
+    // Waiting for another project and running a command afterwards are not offered: the group
+    // stays hidden and the item keeps what it had.
+    m_conditions = WithId(new QGroupBox(QStringLiteral(" Condiciones")), kConditions);
+    auto* conditionsLayout = new QGridLayout(m_conditions);
+    conditionsLayout->addWidget(new QLabel(QStringLiteral("Esperar por")), 0, 0);
+    conditionsLayout->addWidget(new QLabel(QStringLiteral("Ejecutar luego")), 1, 0);
+    m_conditions->setEnabled(false);
+    m_conditions->setVisible(false);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("Tipo de Ejecución")), 0, 0);
+    form->addWidget(m_kind, 0, 1);
+    form->addWidget(days, 1, 0, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("Hora")), 2, 0);
+    form->addWidget(m_time, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("Tipo de Backup")), 3, 0);
+    form->addWidget(m_backupType, 3, 1);
+    form->addWidget(m_enabled, 4, 0, 1, 2);
+    form->setColumnStretch(1, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_conditions);
+    layout->addWidget(buttons);
+
+    // The values into the controls.
+    m_kind->setCurrentIndex(values.kind >= 0 && values.kind < 4 ? values.kind : -1);
+    for (int day = 0; day < 7; ++day)
+        m_weekdays[day]->setChecked(values.weekdays[day]);
+    m_day->setCurrentIndex(values.dayIndex >= 0 && values.dayIndex <= 31 ? values.dayIndex : 0);
+    m_month->setCurrentIndex(values.monthIndex >= 0 && values.monthIndex < 12 ? values.monthIndex : 0);
+    m_time->setTime(ToQTime(values.time));
+    m_date->setDate(ToQDate(values.date));
+    m_backupType->setCurrentIndex(values.backupType == 1 ? 1 : 0);
+    m_enabled->setChecked(values.enabled);
+    ShowKindControls(values.kind);
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            ShowKindControls(index);
+    });
+    gui::PlaceDialog(this, owner);
+}
+
+void CScheduleEditDialog::ShowKindControls(int kind) {
+    m_kindLabel->setText(kind >= 0 && kind < 4 ? QString::fromUtf8(kKindNames[kind]) : QString());
+    ShowControl(m_day, kind == kMonthly || kind == kYearly);
+    ShowControl(m_monthLabel, kind == kYearly);
+    ShowControl(m_month, kind == kYearly);
+    ShowControl(m_date, kind == kChosenDay);
+    for (QCheckBox* check : m_weekdays)
+        ShowControl(check, kind == kWeekly);
+}
+
+void CScheduleEditDialog::accept() {
+    Values values = m_values;
+    values.kind = m_kind->currentIndex();
+    for (int day = 0; day < 7; ++day)
+        values.weekdays[day] = m_weekdays[day]->isChecked();
+    values.dayIndex = m_day->currentIndex();
+    values.monthIndex = m_month->currentIndex();
+    values.time = FromQTime(m_time->time(), m_values.time.IsValid() ? m_values.time : platform::Time::Now());
+    values.date = FromQDate(m_date->date(), m_values.date.IsValid() ? m_values.date : platform::Time::Now());
+    values.backupType = m_backupType->currentIndex();
+    values.enabled = m_enabled->isChecked();
+    if (values.kind == kWeekly && std::none_of(std::begin(values.weekdays), std::end(values.weekdays), [](bool on) { return on; })) {
+        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QStringLiteral("Elija al menos un día de la semana!"),
+                           QMessageBox::Ok, this);
+        m_weekdays[0]->setFocus();
+        return;
+    }
+    m_values = values;
+    QDialog::accept();
+}
