@@ -191,7 +191,7 @@ public:
     void LoadProjectTypes();
     // The index of the project type whose template path is the text; -1 for an empty text or none.
     int FindProjectType(const std::string& path) const;
-    // Rebuilds the program-wide registered file types (RegisteredFileTypes.h).
+    // Has the program-wide registered file types read again when next asked for (RegisteredFileTypes.h).
     static void LoadRegisteredFileTypes();
 
     // Fills type and size of the record's drive. A CD/DVD drive of unknown size counts as 550 MiB

@@ -11,8 +11,7 @@
 #include "platform/core/TextParts.h"
 
 std::mutex RegisteredFileTypes::s_lock;
-std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::s_current =
-    std::make_shared<const RegisteredFileTypes::Snapshot>();
+std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::s_current;
 
 namespace {
 
@@ -46,20 +45,32 @@ std::vector<RegisteredType> ReadMimeDatabase() {
     return result;
 }
 
-}  // namespace
-
-std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::Get() {
-    std::lock_guard<std::mutex> lock(s_lock);
-    return s_current;
-}
-
-void RegisteredFileTypes::Load() {
-    auto snapshot = std::make_shared<Snapshot>();
+std::shared_ptr<const RegisteredFileTypes::Snapshot> ReadSnapshot() {
+    auto snapshot = std::make_shared<RegisteredFileTypes::Snapshot>();
     for (const RegisteredType& type : ReadMimeDatabase()) {
         const std::string description = type.description.empty() ? "File '" + type.suffix + "'" : type.description;
         snapshot->Types.Add(CBkFileType{description, "*." + type.suffix, "", CBkFileType::kRegisteredTypeFlags});
         snapshot->IconLocations.push_back(type.iconName);
     }
+    return snapshot;
+}
+
+}  // namespace
+
+std::shared_ptr<const RegisteredFileTypes::Snapshot> RegisteredFileTypes::Get() {
+    // Read under the lock: a second reader waits for the one read rather than making its own.
     std::lock_guard<std::mutex> lock(s_lock);
-    s_current = std::move(snapshot);
+    if (!s_current)
+        s_current = ReadSnapshot();
+    return s_current;
+}
+
+void RegisteredFileTypes::Load() {
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_current.reset();
+}
+
+bool RegisteredFileTypes::IsRead() {
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_current != nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The file types known to the desktop (the freedesktop MIME database), program-wide: one list of
-// types with one icon location each, filled at every configuration load and read by every view
-// that shows file types. Readers take an immutable snapshot and keep it as long as they like; a
-// reload publishes a new snapshot and never changes one that was handed out.
+// types with one icon location each, read by every view that shows file types. The database is read
+// when a view first asks, not at start-up: parsing it is most of a start-up's cost, and a backup run
+// never needs it. Readers take an immutable snapshot and keep it as long as they like; a reload
+// publishes a new snapshot and never changes one that was handed out.
 
 #include <memory>
 #include <mutex>
@@ -22,10 +23,13 @@ public:
         std::vector<std::string> IconLocations;
     };
 
-    // The current list; an empty one before the first Load.
+    // The current list, read from the MIME database first if it was not read since the last Load.
     static std::shared_ptr<const Snapshot> Get();
-    // Rebuilds the list from the MIME database and publishes it.
+    // Drops the list: the next Get reads the database again (a configuration load does this, so
+    // that types the desktop registered meanwhile show).
     static void Load();
+    // True when the list is read and not dropped since.
+    static bool IsRead();
 
 private:
     static std::mutex s_lock;

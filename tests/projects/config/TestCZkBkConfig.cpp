@@ -11,6 +11,7 @@
 #include "common/CLogFile.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/SystemTree.h"
+#include "projects/filetypes/RegisteredFileTypes.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -61,6 +62,15 @@ TEST_F(ConfigTest, MissingFileGivesDefaultsAndSavesTheGoldenFile) {
     EXPECT_EQ(config.GetLoadState(), CZkBkConfig::LoadState::Missing);
     ASSERT_TRUE(config.Save()) << config.GetError().Text();
     EXPECT_EQ(ReadBytes(IniPath()), Golden("config-defaults.ini", Home()));
+}
+
+// Parsing the desktop's MIME database was most of a start-up's time, and a backup run never needs it.
+TEST_F(ConfigTest, LoadLeavesTheRegisteredTypesUnreadUntilTheirFirstUse) {
+    (void)RegisteredFileTypes::Get();
+    CZkBkConfig config;
+    config.Load();
+    EXPECT_FALSE(RegisteredFileTypes::IsRead());
+    EXPECT_GT(RegisteredFileTypes::Get()->Types.GetSize(), 100);
 }
 
 // Fixed values come back on load, unknown sections go, empty values count as missing, drive items

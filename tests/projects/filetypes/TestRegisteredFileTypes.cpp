@@ -8,6 +8,19 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/filetypes/FileMask.h"
 
+// The first reader reads the database; a configuration load only has it read again at the next use.
+TEST(RegisteredFileTypes, ReadAtFirstUseAndAgainAfterAConfigurationLoad) {
+    const auto first = RegisteredFileTypes::Get();
+    EXPECT_TRUE(RegisteredFileTypes::IsRead());
+    EXPECT_GT(first->Types.GetSize(), 100);
+    EXPECT_EQ(RegisteredFileTypes::Get(), first);
+    CZkBkConfig::LoadRegisteredFileTypes();
+    EXPECT_FALSE(RegisteredFileTypes::IsRead());
+    const auto second = RegisteredFileTypes::Get();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Types, first->Types);
+}
+
 // The MIME database of this machine: a few types every Debian installation registers.
 TEST(RegisteredFileTypes, RealTypesFromTheMimeDatabase) {
     CZkBkConfig::LoadRegisteredFileTypes();
