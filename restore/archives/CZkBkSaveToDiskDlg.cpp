@@ -1,0 +1,596 @@
+#include "restore/archives/CZkBkSaveToDiskDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <set>
+
+#include "common/SizeDateText.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WindowLayout.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/archives/CBkArchiveRecord.h"
+#include "projects/archives/CBkProjectArchives.h"
+#include "restore/archives/ArchiveRemoval.h"
+#include "restore/archives/ArchiveSums.h"
+#include "restore/archives/CArchivePropDlg.h"
+#include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipview/CZkBkZipViewer.h"
+
+namespace {
+
+constexpr const char* kPlacementSection = "BkSaveToDiskDlg";
+constexpr int kLastCheckRole = Qt::UserRole + 1;
+
+// One tree item with what it stands for; the records are shared with the index, so an item
+// keeps its archive readable after a scan dropped it.
+class CZkBkArchiveTreeItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 243;
+
+    explicit CZkBkArchiveTreeItem(int kind) : QTreeWidgetItem(kType), m_kind(kind) {}
+
+    int m_kind;
+    std::shared_ptr<CBkProjectArchives> m_group;
+    std::shared_ptr<CBkArchiveRecord> m_archive;
+    uint64_t m_bytes = 0;
+};
+
+const CZkBkArchiveTreeItem* Data(const QTreeWidgetItem* item) {
+    return item && item->type() == CZkBkArchiveTreeItem::kType ? static_cast<const CZkBkArchiveTreeItem*>(item) : nullptr;
+}
+
+Qt::CheckState ToQt(int state) {
+    switch (state) {
+    case CZkBkSaveToDiskDlg::kTicked: return Qt::Checked;
+    case CZkBkSaveToDiskDlg::kPartly: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+    }
+}
+
+int FromQt(Qt::CheckState state) {
+    switch (state) {
+    case Qt::Checked: return CZkBkSaveToDiskDlg::kTicked;
+    case Qt::PartiallyChecked: return CZkBkSaveToDiskDlg::kPartly;
+    default: return CZkBkSaveToDiskDlg::kUnticked;
+    }
+}
+
+void SetBold(QTreeWidgetItem* item, bool bold) {
+    QFont font = item->font(0);
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    item->setFont(0, font);
+}
+
+// The archive's size in whole kilobytes, 1 for a size below a kilobyte that is not 0.
+uint64_t KiloBytes(uint64_t bytes) {
+    const uint64_t kb = bytes / 1024;
+    return kb == 0 && bytes > 0 ? 1 : kb;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDialog(parent), m_context(std::move(context)) {
+    setWindowTitle(QStringLiteral("Corvane: Administrar archivos"));
+    setWindowIcon(QApplication::windowIcon());
+    setSizeGripEnabled(true);
+    setMinimumSize(450, 350);
+
+    m_tree = new QTreeWidget(this);
+    gui::SetControlId(m_tree, kTree);
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setMinimumSize(300, 220);
+    m_tree->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemChanged, this, &CZkBkSaveToDiskDlg::OnItemChanged);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CZkBkSaveToDiskDlg::OnContextMenu);
+
+    m_selection = new QLabel(this);
+    gui::SetControlId(m_selection, kSelectionText);
+    m_showNew = new QCheckBox(QStringLiteral("Mostrar Nuevos"), this);
+    m_showNew->setChecked(true);
+    gui::SetControlId(m_showNew, kShowNew);
+    connect(m_showNew, &QCheckBox::clicked, this, &CZkBkSaveToDiskDlg::OnShowNew);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    gui::SetControlId(frame, 1333);
+    auto* frameLayout = new QHBoxLayout(frame);
+    frameLayout->addWidget(m_selection, 1);
+    frameLayout->addWidget(m_showNew);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_tree, 1);
+    left->addWidget(frame);
+
+    auto* column = new QVBoxLayout;
+    connect(AddButton(kRestore, QStringLiteral("Restaurar")), &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::OnRestore);
+    connect(AddButton(kRestoreFromDisk, QStringLiteral("Restaurar desde Disco")), &QPushButton::clicked, this,
+            &CZkBkSaveToDiskDlg::OnRestoreFromDisk);
+    connect(AddButton(kProperties, QStringLiteral("Propiedades")), &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::OnProperties);
+    connect(AddButton(kView, QStringLiteral("Ver")), &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::OnView);
+    connect(AddButton(kExplore, QStringLiteral("Explorar")), &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::OnExplore);
+    connect(AddButton(kRemove, QStringLiteral("Remover")), &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::OnRemove);
+    // Kept hidden and without effect: the program does not write archives to disks from here.
+    for (auto [control, caption] : {std::pair{kSaveToDisk, "Guardar en Disco"}, std::pair{kZipRecovery, "Zip Recovery"}}) {
+        QPushButton* button = AddButton(control, QString::fromUtf8(caption));
+        button->hide();
+        button->setEnabled(false);
+    }
+    for (QPushButton* button : findChildren<QPushButton*>())
+        column->addWidget(button);
+    column->addStretch(1);
+    QPushButton* close = AddButton(kClose, QStringLiteral("&Cerrar"));
+    connect(close, &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::reject);
+    column->addWidget(close);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(column);
+
+    if (!gui::RestoreWindowPlacement(this, gui::GetAppSettings(), kPlacementSection)) {
+        resize(560, 420);
+        gui::PlaceDialog(this, parent);
+    }
+    if (!ShowNew() && m_context.index)
+        m_context.index->Refresh(0, true);
+    FillTree();
+}
+
+CZkBkSaveToDiskDlg::~CZkBkSaveToDiskDlg() = default;
+
+QPushButton* CZkBkSaveToDiskDlg::AddButton(int control, const QString& caption) {
+    auto* button = new QPushButton(caption, this);
+    button->setAutoDefault(false);
+    gui::SetControlId(button, control);
+    return button;
+}
+
+QPushButton* CZkBkSaveToDiskDlg::Button(int control) const {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (gui::GetControlId(button) == control)
+            return button;
+    }
+    return nullptr;
+}
+
+void CZkBkSaveToDiskDlg::done(int result) {
+    if (!isMinimized())
+        gui::SaveWindowPlacement(this, gui::GetAppSettings(), kPlacementSection);
+    QDialog::done(result);
+}
+
+int CZkBkSaveToDiskDlg::KindOf(const QTreeWidgetItem* item) {
+    const CZkBkArchiveTreeItem* data = Data(item);
+    return data ? data->m_kind : -1;
+}
+
+std::shared_ptr<CBkArchiveRecord> CZkBkSaveToDiskDlg::ArchiveOf(const QTreeWidgetItem* item) {
+    const CZkBkArchiveTreeItem* data = Data(item);
+    return data ? data->m_archive : nullptr;
+}
+
+std::shared_ptr<CBkProjectArchives> CZkBkSaveToDiskDlg::GroupOf(const QTreeWidgetItem* item) {
+    const CZkBkArchiveTreeItem* data = Data(item);
+    return data ? data->m_group : nullptr;
+}
+
+int CZkBkSaveToDiskDlg::CheckOf(const QTreeWidgetItem* item) { return FromQt(item->checkState(0)); }
+
+bool CZkBkSaveToDiskDlg::ShowNew() const { return m_showNew->isChecked(); }
+
+QTreeWidgetItem* CZkBkSaveToDiskDlg::Root() const { return m_tree->topLevelItem(0); }
+
+QTreeWidgetItem* CZkBkSaveToDiskDlg::Selected() const {
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    return selected.isEmpty() ? m_tree->currentItem() : selected.front();
+}
+
+QWidget* CZkBkSaveToDiskDlg::ViewerOwner() { return m_context.viewerOwner; }
+
+// --- The tree -------------------------------------------------------------------------------------
+
+void CZkBkSaveToDiskDlg::FillTree() {
+    m_settingChecks = true;
+    m_tree->clear();
+    auto* root = new CZkBkArchiveTreeItem(kRootItem);
+    root->setText(0, QStringLiteral("Projects"));
+    root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
+    m_tree->addTopLevelItem(root);
+    SetItemCheck(root, kUnticked);
+    m_settingChecks = false;
+    if (m_context.index) {
+        for (const auto& group : m_context.index->GetGroups()) {
+            if (!ShowNew() || group->HasUnsaved())
+                AddProjectItem(group);
+        }
+    }
+    m_tree->setCurrentItem(root);
+    root->setExpanded(true);
+    UpdateSelectionText();
+}
+
+void CZkBkSaveToDiskDlg::AddProjectItem(const std::shared_ptr<CBkProjectArchives>& group) {
+    QTreeWidgetItem* root = Root();
+    auto* item = new CZkBkArchiveTreeItem(kProjectItem);
+    item->m_group = group;
+    const QString name = Q(group->GetName());
+    item->setText(0, name);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    int position = 0;
+    while (position < root->childCount() && root->child(position)->text(0).compare(name) <= 0)
+        ++position;
+    m_settingChecks = true;
+    root->insertChild(position, item);
+    SetItemCheck(item, kUnticked);
+    SetBold(item, group->HasUnsaved());
+    m_settingChecks = false;
+    const auto archives = restore::WholeArchives(*group);
+    for (auto archive = archives.rbegin(); archive != archives.rend(); ++archive) {
+        if (!ShowNew() || !(*archive)->IsSaved())
+            AddArchiveItem(item, *archive, item->childCount());
+    }
+    UpdateParents(item);
+}
+
+void CZkBkSaveToDiskDlg::AddArchiveItem(QTreeWidgetItem* project, const std::shared_ptr<CBkArchiveRecord>& archive,
+                                        int position) {
+    auto* item = new CZkBkArchiveTreeItem(kArchiveItem);
+    item->m_group = GroupOf(project);
+    item->m_archive = archive;
+    // What the archive takes on disk: a split archive's volumes count too.
+    item->m_bytes = restore::ArchiveBytesOnDisk(archive->GetPath());
+    item->setText(0, QStringLiteral("%1  (%2 KB)").arg(Q(archive->GetName())).arg(KiloBytes(item->m_bytes)));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    m_settingChecks = true;
+    project->insertChild(position, item);
+    SetItemCheck(item, kUnticked);
+    SetBold(item, !archive->IsSaved());
+    m_settingChecks = false;
+}
+
+void CZkBkSaveToDiskDlg::RemoveItem(QTreeWidgetItem* item) {
+    QTreeWidgetItem* parent = item->parent();
+    delete item;
+    if (parent)
+        UpdateParents(parent->childCount() ? parent->child(0) : parent);
+    UpdateSelectionText();
+}
+
+void CZkBkSaveToDiskDlg::RefreshProjectItem(QTreeWidgetItem* project) {
+    const std::shared_ptr<CBkProjectArchives> group = GroupOf(project);
+    if (!group)
+        return;
+    const bool unsaved = group->HasUnsaved();
+    if (!unsaved && ShowNew()) {
+        RemoveItem(project);
+        return;
+    }
+    SetBold(project, unsaved);
+    const auto archives = restore::WholeArchives(*group);
+    const std::set<const CBkArchiveRecord*> listed = [&] {
+        std::set<const CBkArchiveRecord*> set;
+        for (const auto& archive : archives)
+            set.insert(archive.get());
+        return set;
+    }();
+    std::set<const CBkArchiveRecord*> shown;
+    for (int i = project->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = project->child(i);
+        const std::shared_ptr<CBkArchiveRecord> archive = ArchiveOf(child);
+        if (!archive || !listed.count(archive.get()) || (archive->IsSaved() && ShowNew())) {
+            delete child;
+            continue;
+        }
+        SetBold(child, !archive->IsSaved());
+        shown.insert(archive.get());
+    }
+    // New archives go on top, the newest first.
+    for (const auto& archive : archives) {
+        if (!shown.count(archive.get()) && (!ShowNew() || !archive->IsSaved()))
+            AddArchiveItem(project, archive, 0);
+    }
+    UpdateParents(project->childCount() ? project->child(0) : project);
+    UpdateSelectionText();
+}
+
+void CZkBkSaveToDiskDlg::RefreshGroups(std::vector<std::shared_ptr<CBkProjectArchives>> groups) {
+    QTreeWidgetItem* root = Root();
+    for (int i = root->childCount() - 1; i >= 0 && !groups.empty(); --i) {
+        QTreeWidgetItem* project = root->child(i);
+        const auto found = std::find(groups.begin(), groups.end(), GroupOf(project));
+        if (found == groups.end())
+            continue;
+        groups.erase(found);
+        RefreshProjectItem(project);
+    }
+    for (const auto& group : groups) {
+        if (!ShowNew() || group->HasUnsaved())
+            AddProjectItem(group);
+    }
+    UpdateSelectionText();
+}
+
+// --- Checks ---------------------------------------------------------------------------------------
+
+void CZkBkSaveToDiskDlg::SetItemCheck(QTreeWidgetItem* item, int state) {
+    const bool was = m_settingChecks;
+    m_settingChecks = true;
+    item->setData(0, kLastCheckRole, state);
+    item->setCheckState(0, ToQt(state));
+    m_settingChecks = was;
+}
+
+void CZkBkSaveToDiskDlg::SetCheck(QTreeWidgetItem* item, int state) {
+    if (!item)
+        return;
+    if (state == kToggle)
+        state = CheckOf(item) == kTicked ? kUnticked : kTicked;
+    std::vector<QTreeWidgetItem*> level{item};
+    while (!level.empty()) {
+        std::vector<QTreeWidgetItem*> next;
+        for (QTreeWidgetItem* each : level) {
+            SetItemCheck(each, state);
+            for (int i = 0; i < each->childCount(); ++i)
+                next.push_back(each->child(i));
+        }
+        level = std::move(next);
+    }
+    UpdateParents(item);
+    UpdateSelectionText();
+}
+
+void CZkBkSaveToDiskDlg::UpdateParents(QTreeWidgetItem* item) {
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
+        bool allUnticked = true;
+        bool allTicked = true;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            const int state = CheckOf(parent->child(i));
+            allUnticked = allUnticked && state == kUnticked;
+            allTicked = allTicked && state == kTicked;
+        }
+        SetItemCheck(parent, allTicked && parent->childCount() ? kTicked : allUnticked ? kUnticked : kPartly);
+    }
+}
+
+void CZkBkSaveToDiskDlg::UpdateSelectionText() {
+    int count = 0;
+    uint64_t bytes = 0;
+    if (QTreeWidgetItem* root = Root()) {
+        for (int p = 0; p < root->childCount(); ++p) {
+            QTreeWidgetItem* project = root->child(p);
+            for (int a = 0; a < project->childCount(); ++a) {
+                const CZkBkArchiveTreeItem* data = Data(project->child(a));
+                if (data && data->m_kind == kArchiveItem && CheckOf(data) != kUnticked) {
+                    ++count;
+                    bytes += data->m_bytes;
+                }
+            }
+        }
+    }
+    m_selection->setText(QStringLiteral("Selected %1 item(s) (%2)").arg(count).arg(Q(common::FormatSize(bytes, "%M"))));
+}
+
+void CZkBkSaveToDiskDlg::OnItemChanged(QTreeWidgetItem* item, int column) {
+    if (m_settingChecks || column != 0)
+        return;
+    // A click on the check box: Qt has already turned it; carry the new state through the tree.
+    const int state = CheckOf(item);
+    if (item->data(0, kLastCheckRole).toInt() != state)
+        SetCheck(item, state);
+}
+
+bool CZkBkSaveToDiskDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_tree || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    switch (key->key()) {
+    case Qt::Key_Space: SetCheck(Selected(), kToggle); return true;
+    case Qt::Key_Delete: OnRemove(); return true;
+    case Qt::Key_F5: return true;  // "Guardar en el Disco" does nothing
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!alt)
+            break;
+        OnProperties();
+        return true;
+    case Qt::Key_V:
+        if (!alt)
+            break;
+        OnView();
+        return true;
+    case Qt::Key_B:
+        if (!alt)
+            break;
+        OnExplore();
+        return true;
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Context menu ---------------------------------------------------------------------------------
+
+QMenu* CZkBkSaveToDiskDlg::BuildContextMenu(QTreeWidgetItem* item) {
+    auto* menu = new QMenu(this);
+    auto add = [&](int command, const QString& text, void (CZkBkSaveToDiskDlg::*handler)()) {
+        QAction* action = menu->addAction(text);
+        gui::SetControlId(action, command);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    // "&Guardar en el Disco\tF5" of the full menu is never offered: it does nothing.
+    QAction* properties = add(kMenuProperties, QStringLiteral("&Propiedades\tAlt+Enter"), &CZkBkSaveToDiskDlg::OnProperties);
+    QAction* view = add(kMenuView, QStringLiteral("&Ver\tAlt+V"), &CZkBkSaveToDiskDlg::OnView);
+    QAction* explore = add(kMenuExplore, QStringLiteral("&Explorar\tAlt+B"), &CZkBkSaveToDiskDlg::OnExplore);
+    QAction* separator = menu->addSeparator();
+    QAction* remove = add(kMenuRemove, QStringLiteral("Eliminar\tDel"), &CZkBkSaveToDiskDlg::OnRemove);
+    switch (KindOf(item)) {
+    case kRootItem:
+        properties->setEnabled(false);
+        for (QAction* action : {view, explore, separator, remove})
+            menu->removeAction(action);
+        break;
+    case kProjectItem:
+        menu->removeAction(view);
+        menu->removeAction(explore);
+        break;
+    default: break;
+    }
+    return menu;
+}
+
+void CZkBkSaveToDiskDlg::OnContextMenu(const QPoint& pos) {
+    QTreeWidgetItem* item = m_tree->itemAt(pos);
+    if (!item)
+        item = Selected();
+    if (!item)
+        return;
+    m_tree->setCurrentItem(item);
+    QPointer<QMenu> menu = BuildContextMenu(item);
+    menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    delete menu;
+}
+
+// --- Commands -------------------------------------------------------------------------------------
+
+void CZkBkSaveToDiskDlg::OnRestore() {}
+
+void CZkBkSaveToDiskDlg::OnRestoreFromDisk() {}
+
+void CZkBkSaveToDiskDlg::OnProperties() {
+    QTreeWidgetItem* item = Selected();
+    const int kind = KindOf(item);
+    if (kind == kProjectItem) {
+        const std::shared_ptr<CBkProjectArchives> group = GroupOf(item);
+        group->Scan(0);
+        CArchivePropDlg dialog(group, this, m_context.log);
+        dialog.exec();
+        if (dialog.IsChanged())
+            RefreshProjectItem(item);
+    } else if (kind == kArchiveItem) {
+        CArchivePropDlg dialog(ArchiveOf(item), this, m_context.log);
+        dialog.exec();
+        if (dialog.IsChanged())
+            RefreshProjectItem(item->parent());
+    } else if (kind == kRootItem) {
+        CArchivePropDlg dialog(QStringLiteral("Property: %1").arg(item->text(0)), this);
+        dialog.exec();
+    }
+}
+
+void CZkBkSaveToDiskDlg::OnView() {
+    QTreeWidgetItem* item = Selected();
+    const std::shared_ptr<CBkArchiveRecord> archive = KindOf(item) == kArchiveItem ? ArchiveOf(item) : nullptr;
+    OpenZipViewer(archive ? archive->GetPath() : std::string(), ViewerOwner());
+}
+
+void CZkBkSaveToDiskDlg::OnExplore() {
+    QTreeWidgetItem* item = Selected();
+    const std::shared_ptr<CBkArchiveRecord> archive = KindOf(item) == kArchiveItem ? ArchiveOf(item) : nullptr;
+    OpenZipBrowser(archive ? archive->GetPath() : std::string("*.zip"), m_context.index, ViewerOwner());
+}
+
+void CZkBkSaveToDiskDlg::OnShowNew() {
+    if (!ShowNew() && m_context.index)
+        m_context.index->Refresh(0, true);
+    FillTree();
+}
+
+void CZkBkSaveToDiskDlg::OnRemove() {
+    restore::ArchiveList removing;
+    std::vector<QTreeWidgetItem*> projects;
+    if (QTreeWidgetItem* root = Root()) {
+        for (int p = 0; p < root->childCount(); ++p) {
+            QTreeWidgetItem* project = root->child(p);
+            for (int a = 0; a < project->childCount(); ++a) {
+                QTreeWidgetItem* item = project->child(a);
+                if (KindOf(item) == kArchiveItem && CheckOf(item) == kTicked && ArchiveOf(item)) {
+                    removing.push_back(ArchiveOf(item));
+                    if (projects.empty() || projects.back() != project)
+                        projects.push_back(project);
+                }
+            }
+        }
+    }
+    if (removing.empty()) {
+        QTreeWidgetItem* selected = Selected();
+        if (KindOf(selected) != kArchiveItem)
+            return;
+        if (!ArchiveOf(selected)) {
+            gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Archive not found"),
+                               QMessageBox::Ok, this);
+            return;
+        }
+        removing.push_back(ArchiveOf(selected));
+        projects.push_back(selected->parent());
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const restore::ArchiveList dependents = restore::FindDependentArchives(removing);
+    QApplication::restoreOverrideCursor();
+    QString question = removing.size() == 1
+                           ? QStringLiteral("Do you want to erase archive [%1]?\n Warning, it can't be restored!").arg(Q(removing.front()->GetName()))
+                           : QStringLiteral("Do you want to erase %1 archive[s]?\n Warning, it can't be restored!").arg(removing.size());
+    if (!dependents.empty()) {
+        question += QStringLiteral("\n\nThese later archives need it and can't be restored whole without it:");
+        for (const auto& dependent : dependents)
+            question += QStringLiteral("\n  ") + Q(dependent->GetName());
+    }
+    if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), question,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
+        return;
+
+    const std::vector<restore::RemovalFailure> failures = restore::RemoveArchives(m_context.index, removing);
+    for (QTreeWidgetItem* project : projects) {
+        // A project item may have gone with the refresh of an earlier one; look it up again.
+        QTreeWidgetItem* root = Root();
+        if (!root || root->indexOfChild(project) < 0)
+            continue;
+        RefreshProjectItem(project);
+        if (root->indexOfChild(project) >= 0)
+            SetCheck(project, kUnticked);
+    }
+    if (failures.empty())
+        return;
+    QString text;
+    for (const restore::RemovalFailure& failure : failures) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += failure.archive ? QStringLiteral("Can't erase archive [%1]:\n%2").arg(Q(failure.archive->GetName()), Q(failure.error.Text()))
+                                : QStringLiteral("Can't save the archive list:\n%1").arg(Q(failure.error.Text()));
+    }
+    gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+}
+
+void OpenArchiveManager(const CZkBkSaveToDiskDlg::Context& context, QWidget* owner) {
+    // The owner may close while the manager is open (the program ends): the dialog is not a stack
+    // object its owner could delete under the loop.
+    QPointer<CZkBkSaveToDiskDlg> dialog = new CZkBkSaveToDiskDlg(context, owner);
+    // Only the owner is blocked, as a dialog blocks its owner window: the viewer and browser opened
+    // from here stay usable.
+    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->exec();
+    delete dialog;
+}

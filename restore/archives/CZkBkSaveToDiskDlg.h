@@ -1,0 +1,119 @@
+#pragma once
+// The archive manager "Corvane: Administrar archivos": the archives of the archive index as a tree
+// Projects > project > archive with tri-state ticks, the unsaved ones in bold, and the commands
+// that start from there: restore (from the backup folder or from a disk), properties, the ZIP
+// viewer and browser, and the removal of archive files. Only unsaved archives show while
+// "Mostrar Nuevos" is ticked. The tree mirrors the index when it is built or refreshed; the items
+// keep their records, so a scan that drops one leaves nothing dangling. Window thread only; no lock
+// of the model is held while a question or another window is open.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class CBkArchiveIndex;
+class CBkArchiveRecord;
+class CBkProjectArchives;
+class CBkProjectManager;
+class CLogFile;
+class CZkBkConfig;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CZkBkSaveToDiskDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum Control {
+        kClose = 2,
+        kRestore = 1014,
+        kProperties = 1016,
+        kView = 1017,
+        kExplore = 1018,
+        kSaveToDisk = 1137,
+        kTree = 1193,
+        kRemove = 1194,
+        kShowNew = 1196,
+        kSelectionText = 1197,
+        kRestoreFromDisk = 1229,
+        kZipRecovery = 1372,
+    };
+    enum MenuCommand { kMenuProperties = 32815, kMenuSaveToDisk = 32816, kMenuRemove = 32817, kMenuView = 32838, kMenuExplore = 32858 };
+    enum ItemKind { kRootItem = 0, kProjectItem = 1, kArchiveItem = 3 };
+    // Check states as the tree keeps them.
+    enum CheckState { kToggle = 0, kUnticked = 1, kTicked = 2, kPartly = 3 };
+
+    struct Context {
+        CBkProjectManager* manager = nullptr;
+        CBkArchiveIndex* index = nullptr;
+        const CZkBkConfig* config = nullptr;
+        CLogFile* log = nullptr;
+        // The owner of the ZIP viewer and browser windows (they outlive the manager).
+        QWidget* viewerOwner = nullptr;
+        // After a restore: the task monitor shows its projects again (when it exists).
+        std::function<void()> restored;
+    };
+
+    CZkBkSaveToDiskDlg(Context context, QWidget* parent);
+    ~CZkBkSaveToDiskDlg() override;
+
+    // Commands.
+    void OnRestore();
+    void OnRestoreFromDisk();
+    void OnProperties();
+    void OnView();
+    void OnExplore();
+    void OnRemove();
+    void OnShowNew();
+
+    // The tree and what tests read of it.
+    QTreeWidget* Tree() const { return m_tree; }
+    QLabel* SelectionText() const { return m_selection; }
+    QCheckBox* ShowNewCheck() const { return m_showNew; }
+    QPushButton* Button(int control) const;
+    static int KindOf(const QTreeWidgetItem* item);
+    static std::shared_ptr<CBkArchiveRecord> ArchiveOf(const QTreeWidgetItem* item);
+    static std::shared_ptr<CBkProjectArchives> GroupOf(const QTreeWidgetItem* item);
+    static int CheckOf(const QTreeWidgetItem* item);
+    // Sets an item's check (kToggle toggles) and carries it down to its descendants and up to its
+    // ancestors.
+    void SetCheck(QTreeWidgetItem* item, int state);
+    // The context menu as it would open on the item now; the caller owns it.
+    QMenu* BuildContextMenu(QTreeWidgetItem* item);
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPushButton* AddButton(int control, const QString& caption);
+    void FillTree();
+    void AddProjectItem(const std::shared_ptr<CBkProjectArchives>& group);
+    void AddArchiveItem(QTreeWidgetItem* project, const std::shared_ptr<CBkArchiveRecord>& archive, int position);
+    void RefreshProjectItem(QTreeWidgetItem* project);
+    void RefreshGroups(std::vector<std::shared_ptr<CBkProjectArchives>> groups);
+    void RemoveItem(QTreeWidgetItem* item);
+    void UpdateParents(QTreeWidgetItem* item);
+    void UpdateSelectionText();
+    void SetItemCheck(QTreeWidgetItem* item, int state);
+    void OnItemChanged(QTreeWidgetItem* item, int column);
+    void OnContextMenu(const QPoint& pos);
+    bool ShowNew() const;
+    QTreeWidgetItem* Selected() const;
+    QTreeWidgetItem* Root() const;
+    QWidget* ViewerOwner();
+
+    Context m_context;
+    QTreeWidget* m_tree;
+    QLabel* m_selection;
+    QCheckBox* m_showNew;
+    bool m_settingChecks = false;
+};
+
+// Opens the archive manager modally over `owner` (its window only is blocked) and returns when it
+// has closed.
+void OpenArchiveManager(const CZkBkSaveToDiskDlg::Context& context, QWidget* owner);

@@ -1,0 +1,52 @@
+#include "restore/archives/PageWorker.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "common/CLogFile.h"
+
+namespace restore {
+
+bool PageWorker::Start(std::function<void()> work) {
+    auto* thread = new platform::FunctionThread([work = std::move(work)] {
+        work();
+        return 0;
+    });
+    // The thread owns its object: a page that goes first leaves a late worker nothing to touch.
+    thread->SetAutoDelete(true);
+    if (!thread->Create()) {
+        delete thread;
+        return false;
+    }
+    m_handle = thread->Handle();
+    thread->Resume();
+    return true;
+}
+
+void PageWorker::Stop(CLogFile* log, const std::string& what) {
+    if (!m_handle.IsValid())
+        return;
+    m_handle.RequestCancel();
+    if (m_handle.Wait(kStopWaitMs) != platform::WaitResult::Signalled && log)
+        log->AddLine("#W#" + what + " did not stop within 1200 ms; it ends on its own");
+    m_handle = {};
+}
+
+bool PageWorker::IsRunning() const { return m_handle.IsValid() && !m_handle.IsFinished(); }
+
+bool PageWorker::Stopped() {
+    const platform::Thread* current = platform::Thread::Current();
+    return current && current->IsCancelRequested();
+}
+
+void PageWorker::Post(const QPointer<QObject>& target, std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, call = std::move(call)] {
+            if (target)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace restore
