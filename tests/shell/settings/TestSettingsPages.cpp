@@ -29,6 +29,7 @@
 #include "shell/settings/CNotityPropPage.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TempDir.h"
 
@@ -388,6 +389,33 @@ private slots:
         QCOMPARE(config.DiskDrives[static_cast<size_t>(other)].Size, int64_t(0));
         QVERIFY(list->topLevelItem(other)->text(0).endsWith("(predeterminado)"));
         QCOMPARE(list->topLevelItem(other)->text(2), QString("Auto"));
+    }
+
+    // On this machine's own mount table, with a disk mounted from a loop device: "Detectar" offers
+    // removable media only, so an earlier detected entry for the fixed disk goes, while the user's
+    // own entry for it stays as the user set it.
+    void drivesPageOnARealMountedDisk() {
+        testsupport::TempDir dir;
+        testsupport::LoopMount disk(dir, dir / "disk");
+        if (!disk.Skip().empty())
+            QSKIP(disk.Skip().c_str());
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        const std::string mine = disk.MountPoint();
+        config.DiskDrives = {{mine, platform::DriveType::Removable, 576716800, 1, 1, 0},
+                             {disk.Device(), platform::DriveType::Removable, 0, 1, 0, 0}};
+        CDiskDrivesPropPage page(&config);
+        page.OnDetect();
+        int mineListed = 0;
+        for (const CDiskDrive& drive : config.DiskDrives) {
+            QVERIFY2(drive.Drive != disk.Device(), "a fixed disk was offered as removable");
+            if (drive.Drive == mine) {
+                ++mineListed;
+                QCOMPARE(drive.Size, int64_t(576716800));
+                QCOMPARE(drive.AutoDetectOff, 1);
+            }
+        }
+        QCOMPARE(mineListed, 1);
+        QCOMPARE(page.List()->topLevelItemCount(), int(config.DiskDrives.size()));
     }
 
     void tabsInTheirOrder() {
