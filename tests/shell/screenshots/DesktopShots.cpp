@@ -14,16 +14,23 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/notices/CBkResultMsgItem.h"
+#include "gui/widgets/CTabPageCtrl.h"
 #include "platform/core/Time.h"
+#include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipview/CZkBkZipViewer.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/LogView.h"
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
+#include "shell/settings/CConfigDialog.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -81,6 +88,26 @@ bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
 bool ShootScreen(const QString& folder, const char* name) {
     Settle();
     return Save(QGuiApplication::primaryScreen()->grabWindow(0), folder, name);
+}
+
+// Runs `open`, which shows a modal window and returns once it is closed. From within the window's
+// own loop each step of `shots` runs and its picture is taken; the window is closed after the last.
+using ModalShot = std::pair<const char*, std::function<void(QWidget*)>>;
+bool ShootModal(const QString& folder, const std::function<void()>& open, const std::vector<ModalShot>& shots) {
+    bool ok = true;
+    QTimer::singleShot(0, [&ok, &folder, &shots] {
+        ok &= Await([] { return QApplication::activeModalWidget() != nullptr; });
+        QWidget* window = QApplication::activeModalWidget();
+        for (const auto& [name, step] : shots) {
+            if (window && step)
+                step(window);
+            ok &= ShootWindow(window, folder, name);
+        }
+        if (window)
+            window->close();
+    });
+    open();
+    return ok;
 }
 
 QWidget* ShownBox() {
@@ -187,15 +214,25 @@ int ShootDesktop(const QString& folder) {
     if (program.LogViewer())
         program.LogViewer()->close();
 
-    // The about box is modal: it is shot and closed from within its own loop.
-    QTimer::singleShot(0, [&ok, &folder] {
-        ok &= Await([] { return QApplication::activeModalWidget() != nullptr; });
-        QWidget* about = QApplication::activeModalWidget();
-        ok &= ShootWindow(about, folder, "about");
-        if (about)
-            about->close();
-    });
-    program.OnCommand(CQuentoMainDlg::kAbout);
+    ok &= ShootModal(folder, [&program] { program.OnCommand(CQuentoMainDlg::kAbout); }, {{"about", nullptr}});
+
+    const auto showPage = [](int page) {
+        return [page](QWidget* window) {
+            if (auto* sheet = qobject_cast<CConfigDialog*>(window))
+                sheet->Tabs()->SelectPage(page);
+        };
+    };
+    ok &= ShootModal(folder, [&program] { program.OnCommand(CQuentoMainDlg::kConfiguration); },
+                     {{"settings", showPage(0)}, {"settings-drives", showPage(4)}});
+
+    // The archive windows over the monitor, on an archive and on a chain whose oldest is gone.
+    testsupport::TempDir archives;
+    CZkBkZipViewer* viewer = OpenZipViewer(WriteSampleArchive(archives), program.Monitor());
+    ok &= ShootWindow(viewer, folder, "zip-viewer");
+    viewer->close();
+    CZkBkZipBrowser* browser = OpenZipBrowser(WriteSampleChain(archives), nullptr, program.Monitor());
+    ok &= ShootWindow(browser, folder, "zip-browser");
+    browser->close();
 
     program.OnCommandWord(shell::kManualStartWord);
     ok &= Await([] { return ShownBox() != nullptr; });

@@ -18,10 +18,8 @@
 #include "tests/support/TempDir.h"
 
 namespace screenshots {
-bool RenderZipWindows(const QString& folder) {
-    const auto shoot = RenderWindow;
-    testsupport::TempDir dir;
-    bool ok = true;
+
+std::string WriteSampleArchive(const testsupport::TempDir& dir) {
     std::filesystem::create_directories(dir / "temp");
     const std::string archive = dir / "Proyecto.zip";
     ziptest::WriteOurArchive(archive,
@@ -32,6 +30,25 @@ bool RenderZipWindows(const QString& folder) {
                               {"leeme.txt", "hola"},
                               {"datos.xyz", "x"}},
                              dir / "src");
+    return archive;
+}
+
+std::string WriteSampleChain(const testsupport::TempDir& dir) {
+    const std::vector<std::string> chain = ziptest::WriteChain(
+        dir / "backup",
+        {{{"cartas/enero.txt", "enero"}, {"cartas/febrero.txt", "febrero"}},
+         {{"cartas/febrero.txt", "febrero, corregido"}, {"presupuesto.ods", std::string(30000, 'p')}},
+         {{"agenda.txt", "agenda"}}},
+        dir / "chain");
+    std::filesystem::remove(chain[0]);
+    return chain[2];
+}
+
+bool RenderZipWindows(const QString& folder) {
+    const auto shoot = RenderWindow;
+    testsupport::TempDir dir;
+    bool ok = true;
+    const std::string archive = WriteSampleArchive(dir);
 
     CZkBkZipViewer viewer(nullptr);
     viewer.resize(980, 420);
@@ -68,17 +85,10 @@ bool RenderZipWindows(const QString& folder) {
                               &viewer);
     ok &= shoot(&question, folder, "overwrite-question");
 
-    // A chain of three archives whose oldest is gone.
-    const std::vector<std::string> chain = ziptest::WriteChain(
-        dir / "backup",
-        {{{"cartas/enero.txt", "enero"}, {"cartas/febrero.txt", "febrero"}},
-         {{"cartas/febrero.txt", "febrero, corregido"}, {"presupuesto.ods", std::string(30000, 'p')}},
-         {{"agenda.txt", "agenda"}}},
-        dir / "chain");
-    std::filesystem::remove(chain[0]);
+    const std::string newest = WriteSampleChain(dir);
     CZkBkZipBrowser browser(nullptr, nullptr);
     browser.resize(1100, 400);
-    browser.OpenZip(chain[2]);
+    browser.OpenZip(newest);
     ok &= shoot(&browser, folder, "zip-browser");
     CZkBkZipArchiveInfoDlg chainInfo(browser.Record(), &browser);
     ok &= shoot(&chainInfo, folder, "zip-browser-archive-info");
