@@ -41,6 +41,15 @@ if(QB_FUZZ)
     target_link_options(qb_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# The sanitizer trees compile the tests' own sources with -Og: their code only drives the program's
+# libraries (compiled as the build type says) and halves its compile time, the larger part of CI's
+# build from scratch. (After the build type's -O2.)
+function(_qb_test_code_options target)
+    if(QB_SANITIZE OR QB_SANITIZE_THREAD)
+        target_compile_options(${target} PRIVATE -Og)
+    endif()
+endfunction()
+
 # Every threaded test program; the ThreadSanitizer tree builds only this.
 add_custom_target(qb_threaded_tests)
 
@@ -146,6 +155,7 @@ function(_qb_gtest_program name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    _qb_test_code_options(${name})
     # NO_PRETTY_VALUES: a parameterised test is named by its name generator (or its index), never
     # by gtest's print of the parameter, which shows raw bytes that change with every build.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
@@ -196,6 +206,7 @@ function(qb_add_qtest name source)
     endif()
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_options Qt6::Test Qt6::Widgets)
+    _qb_test_code_options(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QB_TEST_ENVIRONMENT}")
