@@ -155,7 +155,6 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
 void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     if (mode != ArchiveCloseMode::normal)
         m_error = {};
-    m_byName.clear();
     if (m_source) {
         m_source.reset();
         m_directory.reset();
@@ -429,21 +428,20 @@ void ArchiveObject::ArchiveRemoveEntry(uint64_t index) {
 }
 
 uint64_t ArchiveObject::ArchiveGetEntryCount() const {
-    return m_spool ? m_spool->Count() : m_directory ? m_directory->entries.size() : 0;
+    return m_spool ? m_spool->Count() : m_directory ? m_directory->Count() : 0;
 }
 
 bool ArchiveObject::ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const {
     if (!m_source || !m_directory)
         return false;
     info.lastVolume = m_source->LastVolume();
-    info.entryCount = m_directory->entries.size();
+    info.entryCount = m_directory->Count();
     return true;
 }
 
 namespace {
 
-void Describe(const ZipEntryRecord& e, ArchiveEntryInfo& info) {
-    info.m_name = e.name;
+void Describe(ZipEntryRecord&& e, ArchiveEntryInfo& info) {
     info.m_uFlag = e.flag;
     info.m_method = e.method;
     info.m_uCrc32 = e.contentCrc;
@@ -455,13 +453,14 @@ void Describe(const ZipEntryRecord& e, ArchiveEntryInfo& info) {
     info.m_uAttributes = e.Attributes();
     info.m_uUnixMode = e.UnixMode();
     info.m_encryptionMethod = e.encryption;
+    info.m_name = std::move(e.name);
 }
 
-bool NameMatches(std::string candidate, const std::string& name, bool fileNameOnly) {
+bool NameMatches(std::string_view candidate, const std::string& name, bool fileNameOnly) {
     if (fileNameOnly) {
         while (!candidate.empty() && candidate.back() == '/')
-            candidate.pop_back();
-        candidate = LastPart(candidate);
+            candidate.remove_suffix(1);
+        return LastPart(candidate) == name;
     }
     return candidate == name;
 }
@@ -474,7 +473,7 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     if (m_spool)
         Describe(m_spool->Entry(index), info);
     else
-        Describe(m_directory->entries[index], info);
+        Describe(m_directory->Record(index, true), info);
     return true;
 }
 
@@ -488,19 +487,14 @@ int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode
         });
         return found;
     }
-    const uint64_t count = ArchiveGetEntryCount();
-    if (!fileNameOnly) {
-        // A restore looks up every file of its catalogue: by a map made once, not a pass each.
-        if (m_byName.empty()) {
-            m_byName.reserve(count);
-            for (uint64_t i = 0; i < count; ++i)
-                m_byName.emplace(m_directory->entries[i].name, i);  // the first of equal names stays
-        }
-        const auto found = m_byName.find(name);
-        return found == m_byName.end() ? -1 : static_cast<int64_t>(found->second);
-    }
+    if (!m_directory)
+        return -1;
+    // A restore looks up every file of its catalogue: by a table made once, not a pass each.
+    if (!fileNameOnly)
+        return m_directory->Find(name);
+    const uint64_t count = m_directory->Count();
     for (uint64_t i = 0; i < count; ++i) {
-        if (NameMatches(m_directory->entries[i].name, name, fileNameOnly))
+        if (NameMatches(m_directory->Name(i), name, fileNameOnly))
             return static_cast<int64_t>(i);
     }
     return -1;
@@ -510,7 +504,7 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
                                         const std::string& newName, size_t bufferSize) {
     if (!m_source || index >= ArchiveGetEntryCount())
         return false;
-    const ZipEntryRecord& e = m_directory->entries[index];
+    const ZipEntryRecord e = m_directory->Record(index);
     const std::string relative = SafeRelativePath(newName.empty() ? e.name : newName, keepPath);
     if (!m_extraction)
         m_extraction = std::make_unique<ZipExtraction>();
@@ -625,12 +619,13 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
     // at the entry's turn, so that every earlier entry meets the folders a one-thread
     // extraction would have made by then (a file named as a later entry's folder still fails).
     const auto handOver = [&](Slot& slot, bool turn) {
-        const ZipEntryRecord& e = m_directory->entries[slot.index];
+        const ZipDirectory& directory = *m_directory;
         if (!slot.looked) {
             slot.looked = true;
-            slot.alone = e.IsDirectory() || e.uncompressedSize < kHelperEntrySize;
+            slot.alone = directory.IsDirectory(slot.index) || directory.UncompressedSize(slot.index) < kHelperEntrySize;
             try {
-                slot.relative = SafeRelativePath(slot.item.name.empty() ? e.name : slot.item.name, keepPath);
+                slot.relative = SafeRelativePath(
+                    slot.item.name.empty() ? std::string(directory.Name(slot.index)) : slot.item.name, keepPath);
             } catch (const CZipException&) {
                 slot.alone = true;  // refused at its turn
             }
@@ -641,24 +636,24 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         if (slot.alone || (!turn && !m_extraction->folders.Knows(folder, slot.parent)))
             return;
         auto job = std::make_unique<ZipExtractJob>();
-        job->record = &e;
+        job->record = directory.Record(slot.index);
         job->target = folder + "/" + slot.relative;
         try {
             if (turn)
                 m_extraction->folders.Create(folder, slot.parent);
-            m_extraction->space.Claim(folder, e.uncompressedSize, job->target);
+            m_extraction->space.Claim(folder, job->record.uncompressedSize, job->target);
         } catch (const CZipException&) {
             slot.alone = true;  // meets the same failure at its turn
             return;
         }
-        job->mode = ExtractedMode(e, m_extraction->umask);
+        job->mode = ExtractedMode(job->record, m_extraction->umask);
         workers->Queue(*job, turn);
         slot.job = std::move(job);
     };
     // The head entry's file, reported as it is written and named once it is complete.
     const auto finish = [&](Slot& slot) {
         ZipExtractJob& job = *slot.job;
-        const ZipEntryRecord& e = *job.record;
+        const ZipEntryRecord& e = job.record;
         ZipExtractWorkers::Known known;
         std::vector<uint32_t> steps;
         const auto follow = [&] {
@@ -709,7 +704,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
 bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {
     if (!m_source || index >= ArchiveGetEntryCount())
         return false;
-    const ZipEntryRecord& e = m_directory->entries[index];
+    const ZipEntryRecord e = m_directory->Record(index);
     try {
         ZipProgress progress(m_progress, m_progressKinds, cbTest, e.name, "", e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,

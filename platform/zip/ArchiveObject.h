@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/zip/ArchiveCallback.h"
@@ -195,7 +194,6 @@ private:
     unsigned m_workerThreads = 0;
     std::unique_ptr<zip::ZipVolumeSource> m_source;
     std::unique_ptr<zip::ZipDirectory> m_directory;  // entries read
-    mutable std::unordered_map<std::string_view, uint64_t> m_byName;  // names in m_directory, made at the first find
     std::unique_ptr<zip::ZipDirectorySpool> m_spool;  // headers of the entries written so far
     size_t m_directoryMemory = 0;
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction

@@ -200,37 +200,6 @@ ZipEntryRecord ParseCentralHeaderFrom(Bytes& in) {
     return e;
 }
 
-// Entries whose data would overlap (a classic trick to make a small file expand hugely) or
-// reach into the central directory are refused. Data may go on in a later volume, whose sizes
-// are not all known: there, only entries that start in the same volume are compared.
-void CheckLayout(std::vector<ZipEntryRecord>& entries, ZipPosition central) {
-    std::vector<const ZipEntryRecord*> byOffset;
-    byOffset.reserve(entries.size());
-    for (const ZipEntryRecord& e : entries) {
-        if (e.diskStart > central.volume)
-            Damaged("the entry " + e.name + " lies on a volume after the central directory");
-        byOffset.push_back(&e);
-    }
-    std::sort(byOffset.begin(), byOffset.end(), [](const ZipEntryRecord* a, const ZipEntryRecord* b) {
-        return a->diskStart != b->diskStart ? a->diskStart < b->diskStart : a->localHeaderOffset < b->localHeaderOffset;
-    });
-    for (size_t i = 0; i < byOffset.size(); ++i) {
-        const ZipEntryRecord& e = *byOffset[i];
-        const ZipEntryRecord* next = i + 1 < byOffset.size() ? byOffset[i + 1] : nullptr;
-        uint64_t limit = 0;
-        if (next && next->diskStart == e.diskStart)
-            limit = next->localHeaderOffset;
-        else if (e.diskStart == central.volume)
-            limit = central.offset;
-        else
-            continue;
-        const uint64_t minimum = kLocalHeaderSize + e.rawName.size();
-        if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
-            limit - e.localHeaderOffset - minimum < e.compressedSize)
-            Damaged("the data of " + e.name + " overlaps other records");
-    }
-}
-
 }  // namespace
 
 std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra) {
@@ -274,12 +243,16 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
 
     ZipDirectory dir;
     dir.central = {end.directoryDisk, end.offset};
-    // a count only the directory's bytes can confirm: a lying one must not claim the memory first
-    dir.entries.reserve(static_cast<size_t>(std::min<uint64_t>(end.count, kReserveAhead)));
+    // A count only the directory's bytes can confirm must not claim the memory first: the count
+    // and size of a directory that lies in this file were checked against it above. Names and
+    // extra fields take at most what the headers leave of the directory.
+    const bool sizeChecked = end.directoryDisk == end.disk;
+    dir.Reserve(sizeChecked ? end.count : std::min<uint64_t>(end.count, kReserveAhead),
+                sizeChecked ? end.size - end.count * kCentralHeaderSize : kReserveAhead * 64);
     SequentialReader in(source, dir.central, end.size);
     for (uint64_t i = 0; i < end.count; ++i)
-        dir.entries.push_back(ParseCentralHeaderFrom(in));
-    CheckLayout(dir.entries, dir.central);
+        dir.Add(ParseCentralHeaderFrom(in));
+    dir.CheckLayout();
     return dir;
 }
 

@@ -8,15 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/zip/ZipDirectory.h"
 #include "platform/zip/ZipEntryRecord.h"
 #include "platform/zip/ZipVolume.h"
 
 namespace platform::zip {
-
-struct ZipDirectory {
-    std::vector<ZipEntryRecord> entries;
-    ZipPosition central;  // where the central directory starts: entry data ends before it
-};
 
 // Reads and checks the central directory; throws CZipException badZipFile for a file that is
 // no archive or whose directory lies or overlaps.

@@ -108,7 +108,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {
-            const ZipEntryRecord& e = *job.record;
+            const ZipEntryRecord& e = job.record;
             ReadEntryData(
                 reader, e, m_central, m_password, m_bufferSize,
                 [&](size_t size) {

@@ -25,7 +25,7 @@ namespace platform::zip {
 // One entry's file as a helper writes it.
 struct ZipExtractJob {
     // set by the calling thread before the job is queued
-    const ZipEntryRecord* record = nullptr;
+    ZipEntryRecord record;
     std::string target;
     FileMode mode = 0;
     // set by the helper, read through ZipExtractWorkers::Follow
