@@ -8,17 +8,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "SparseZip64.h"
 #include "ZipTestSupport.h"
 #include "platform/zip/ArchiveObject.h"
-#include "platform/zip/ZipCentralDirectory.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
 using namespace ziptest;
 
 namespace {
-
-constexpr uint64_t kBigSize = 4400000000ull;  // past 4 GiB (4,294,967,296)
 
 std::string SparseFile(const testsupport::TempDir& dir, const std::string& name) {
     const std::string path = dir / name;
@@ -95,56 +93,13 @@ TEST(Zip64, PeerEntryOver4GiBReadsInOurs) {
     EXPECT_TRUE(reader.ArchiveTestEntry(0));
 }
 
-// CRC-32 of n zero bytes, by doubling.
-uint32_t ZeroCrc(uint64_t n) {
-    uLong result = crc32(0, nullptr, 0);
-    const uint8_t zero = 0;
-    uLong power = crc32(0, &zero, 1);
-    z_off64_t powerLength = 1;
-    for (; n > 0; n >>= 1) {
-        if (n & 1)
-            result = crc32_combine64(result, power, powerLength);
-        power = crc32_combine64(power, power, powerLength);
-        powerLength *= 2;
-    }
-    return static_cast<uint32_t>(result);
-}
-
-void WriteAt(int fd, uint64_t offset, const std::string& bytes) {
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
-}
-
 // An entry that starts past 4 GiB, behind a stored entry of zeros left as a hole in a sparse
-// file, so that the archive is real but costs no disk space. Its headers come from the
-// writer's own header code; 7z and Python's zipfile must agree with them.
+// file (SparseZip64.h), so that the archive is real but costs no disk space. 7z and Python's
+// zipfile must agree with the writer's headers.
 TEST(Zip64, EntryOffsetsPast4GiB) {
-    using namespace platform::zip;
     testsupport::TempDir dir;
-    ZipEntryRecord big;
-    big.name = big.rawName = "zeros.bin";
-    big.versionMadeBy = (kHostUnix << 8) | kMadeByVersion;
-    big.versionNeeded = 45;
-    big.dosDate = (45 << 9) | (1 << 5) | 1;
-    big.uncompressedSize = big.compressedSize = kBigSize;
-    big.crc32 = ZeroCrc(kBigSize);
-    big.externalAttr = 0100644u << 16;
-    ZipEntryRecord small = big;
-    small.name = small.rawName = "past-4-GiB.txt";
     const std::string content = "beyond the 32-bit offsets";
-    small.uncompressedSize = small.compressedSize = content.size();
-    small.crc32 = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
-
-    const int fd = open((dir / "sparse.zip").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string bigHeader = BuildLocalHeader(big, true);
-    WriteAt(fd, 0, bigHeader);
-    small.localHeaderOffset = bigHeader.size() + kBigSize;
-    const std::string smallHeader = BuildLocalHeader(small, false);
-    WriteAt(fd, small.localHeaderOffset, smallHeader + content);
-    const uint64_t directory = small.localHeaderOffset + smallHeader.size() + content.size();
-    const std::string central = BuildCentralHeader(big) + BuildCentralHeader(small);
-    WriteAt(fd, directory, central + BuildEndRecords(2, 2, directory, central.size(), directory + central.size(), 0, 0));
-    close(fd);
+    ASSERT_TRUE(WriteSparseZip64(dir / "sparse.zip", "past-4-GiB.txt", content));
 
     ArchiveObject reader;
     reader.ArchiveOpen(dir / "sparse.zip");

@@ -277,6 +277,24 @@ public:
         return added;
     }
 
+    // The chain of four runs the restore's and the browser's tests read: a full run, an
+    // incremental run (a file changed, one removed, one added) and two differential runs.
+    void RunFourRunChain() {
+        Write("a.txt", "first version of a");
+        Write("sub/b.bin", std::string(300000, 'b') + "end");
+        Write("empty.txt", "");
+        Write("gone.txt", "deleted before the second run");
+        Run(true);
+        Write("a.txt", "second version of a, longer");
+        Remove("gone.txt");
+        Write("sub/c.txt", "new in the incremental");
+        Run(false);
+        Write("sub/d.txt", "new in the first differential");
+        Run(false, true);
+        Write("a.txt", "third version of a");
+        Run(false, true);
+    }
+
     struct Outcome {
         int result = 0;
         bool errors = false;

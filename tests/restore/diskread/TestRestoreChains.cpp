@@ -48,19 +48,7 @@ protected:
             }
         });
         m.targetFolder = c.target == Target::Folder ? m.home.dir / "target/" : m.home.config.BackupFolder + "Docs/";
-        m.Write("a.txt", "first version of a");
-        m.Write("sub/b.bin", std::string(300000, 'b') + "end");
-        m.Write("empty.txt", "");
-        m.Write("gone.txt", "deleted before the second run");
-        m.Run(true);
-        m.Write("a.txt", "second version of a, longer");
-        m.Remove("gone.txt");
-        m.Write("sub/c.txt", "new in the incremental");
-        m.Run(false);
-        m.Write("sub/d.txt", "new in the first differential");
-        m.Run(false, true);
-        m.Write("a.txt", "third version of a");
-        m.Run(false, true);
+        m.RunFourRunChain();
     }
     void GivePassword(int times = 1) {
         if (GetParam().cipher == Cipher::None)

@@ -15,6 +15,7 @@
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordModel.h"
+#include "tests/platform/zip/SparseZip64.h"
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
@@ -99,6 +100,16 @@ private slots:
         QCOMPARE(viewer.Model()->rowCount(), 0);
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Zip archive view"));
         QVERIFY(viewer.StatusText(1).startsWith(QStringLiteral("Total: 0 files")));
+    }
+
+    // Sizes past 4 GiB (a sparse Zip64 archive, no disk space) are shown whole, not cut to 32 bits.
+    void aZip64ArchivePast4GiBShowsItsSizes() {
+        QVERIFY(ziptest::WriteSparseZip64(m_dir / "zip64.zip", "past-4-GiB.txt", "beyond"));
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(m_dir / "zip64.zip"));
+        QCOMPARE(Column(viewer, 0), (QStringList{"zeros.bin", "past-4-GiB.txt"}));
+        QCOMPARE(Column(viewer, 1), (QStringList{"4 400 000 000", "6"}));
+        QVERIFY(viewer.StatusText(1).startsWith(QStringLiteral("Total: 2 files, ")));
     }
 
     void aFileThatIsNoArchiveSaysSoAndLeavesNothingLoaded() {

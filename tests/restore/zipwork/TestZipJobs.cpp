@@ -7,7 +7,9 @@
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipTestJob.h"
 #include "restore/zipwork/ZipViewJob.h"
+#include "tests/platform/zip/SparseZip64.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/support/FolderDisks.h"
 #include "tests/support/TempDir.h"
 
 using namespace restore;
@@ -283,6 +285,74 @@ TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
     const ZipJobResult refused = Extract(RowsNamed(record, {"big.txt"}));
     EXPECT_EQ(refused.extracted, 0u);
     EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for, not answered at once";
+}
+
+// The archive layer's large-file and volume paths through the viewer's jobs: a Zip64 archive past
+// 4 GiB (sparse, so that it costs no disk space) and an archive spanned over several disks, whose
+// disks the user changes when the job asks for one by number.
+TEST_F(ZipJobsTest, AZip64ArchivePast4GiBListsItsSizesAndExtractsTheEntryBeyondIt) {
+    ASSERT_TRUE(WriteSparseZip64(dir / "big.zip", "docs/past-4-GiB.txt", "beyond the 32-bit offsets"));
+    Open(dir / "big.zip");
+    ASSERT_EQ(record.rows.size(), 2u);
+    EXPECT_EQ(record.rows[0].size, kBigSize);
+    EXPECT_EQ(record.rows[0].compressed, kBigSize);
+    EXPECT_EQ(record.rows[1].FileName(), "past-4-GiB.txt");
+    EXPECT_EQ(record.totalSize, kBigSize + 25);
+
+    const std::vector<uint32_t> beyond = RowsNamed(record, {"docs/past-4-GiB.txt"});
+    ASSERT_EQ(beyond.size(), 1u);
+    const ZipJobResult extracted = Extract(beyond);
+    EXPECT_EQ(extracted.code, kJobDone);
+    EXPECT_EQ(extracted.extracted, 1u);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/past-4-GiB.txt"), "beyond the 32-bit offsets");
+    ZipOpenArchiveAccess access(record);
+    const ZipJobResult tested = RunTestJob(record, prompts, access, beyond);
+    EXPECT_EQ(TestEndText(tested, 1, false), "Archive tested - OK") << "the entry beyond 4 GiB reads whole";
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(ZipJobsTest, ASpannedArchiveAsksForEachDiskByNumberAndEveryFileComesBack) {
+    testsupport::FolderDisks disks(dir / "drive-room");
+    fs::create_directories(dir / "drive-room");
+    ASSERT_TRUE(disks.Insert(1));
+    const std::vector<Entry> entries = {
+        {"docs/first.txt", "on the first disk"},
+        {"docs/middle.bin", std::string(150000, 'm')},  // stored: over two disks
+        {"docs/last.txt", "on the last disk"},
+    };
+    WriteOurArchive(disks.Archive(), entries, dir / "src", "", platform::ArchiveEncryption::none,
+                    platform::ArchiveCompression::store, 64 * 1024, [&](uint32_t disk) { return disks.Insert(disk); });
+    const uint32_t last = disks.Current();
+    ASSERT_GE(last, 3u) << "the archive spans several disks";
+
+    // The user leaves the last disk in, which holds the directory.
+    Open(disks.Archive());
+    ASSERT_EQ(record.rows.size(), 3u);
+    EXPECT_TRUE(prompts.volumes.empty()) << "the directory is on the disk in the drive";
+    prompts.onVolume = [&](uint32_t disk) { return disks.Insert(disk); };
+    const ZipJobResult extracted = Extract(AllRows(record));
+    EXPECT_EQ(extracted.code, kJobDone);
+    EXPECT_EQ(extracted.extracted, 3u);
+    for (const Entry& entry : entries)
+        EXPECT_EQ(testsupport::ReadWholeFile(dir / ("out/" + entry.name)), entry.content) << entry.name;
+    ASSERT_FALSE(prompts.volumes.empty());
+    EXPECT_EQ(prompts.volumes.front(), 1u) << "the first file lies on the first disk";
+    EXPECT_EQ(prompts.volumes.back(), last) << "the last file lies on the last disk";
+    for (size_t i = 1; i < prompts.volumes.size(); ++i)
+        EXPECT_EQ(prompts.volumes[i], prompts.volumes[i - 1] + 1) << "each disk asked for once, in turn";
+
+    // A disk the user does not bring: the job asks (it does not go on by itself), and the file
+    // is not extracted.
+    prompts = ScriptedPrompts();
+    prompts.questions = {ZipAnswer::Yes};
+    record.options.path = dir / "refused/";
+    fs::create_directories(record.options.path);
+    const std::vector<uint32_t> first = RowsNamed(record, {"docs/first.txt"});
+    ASSERT_EQ(first.size(), 1u);
+    const ZipJobResult refused = Extract(first);
+    EXPECT_EQ(refused.extracted, 0u);
+    EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{1}));
+    EXPECT_FALSE(fs::exists(dir / "refused/docs/first.txt"));
 }
 
 TEST(ZipEntryNames, NamesThatWouldLeaveTheTargetAreNotSafe) {

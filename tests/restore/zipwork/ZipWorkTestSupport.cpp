@@ -40,14 +40,17 @@ bool ScriptedPrompts::AskVolume(uint32_t volume) {
 
 void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries, const std::string& scratch,
                      const std::string& password, platform::ArchiveEncryption encryption,
-                     platform::ArchiveCompression method, uint64_t volumeSize) {
+                     platform::ArchiveCompression method, uint64_t volumeSize,
+                     const std::function<bool(uint32_t)>& insertDisk) {
     struct NextVolume : platform::ArchiveVolumeCallback {
-        bool OnVolume(uint64_t) override { return true; }
-    } nextVolume;
+        explicit NextVolume(const std::function<bool(uint32_t)>& insert) : insertDisk(insert) {}
+        bool OnVolume(uint64_t) override { return !insertDisk || insertDisk(m_uVolumeNeeded); }
+        const std::function<bool(uint32_t)>& insertDisk;
+    } nextVolume(insertDisk);
     platform::ArchiveObject archive;
     archive.ArchiveSetVolumeCallback(&nextVolume, 3);
-    archive.ArchiveOpen(path, volumeSize ? platform::ArchiveOpenMode::createVolumes : platform::ArchiveOpenMode::create,
-                        volumeSize);
+    using enum platform::ArchiveOpenMode;
+    archive.ArchiveOpen(path, insertDisk ? createSpanned : volumeSize ? createVolumes : create, volumeSize);
     archive.ArchiveSetCompressionMethod(method);
     if (!password.empty()) {
         archive.ArchiveSetPassword(password);

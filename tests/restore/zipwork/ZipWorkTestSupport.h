@@ -48,12 +48,13 @@ struct Entry {
 };
 
 // Writes an archive with our layer: each entry's content through a file below `scratch`; with a
-// volume size, split into volumes (.z01 ...) of that size.
+// volume size, split into volumes (.z01 ...) of that size, or with insertDisk spanned over disks,
+// insertDisk putting disk n (2 on) in the drive when the one before is full.
 void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries, const std::string& scratch,
                      const std::string& password = "",
                      platform::ArchiveEncryption encryption = platform::ArchiveEncryption::none,
                      platform::ArchiveCompression method = platform::ArchiveCompression::deflate,
-                     uint64_t volumeSize = 0);
+                     uint64_t volumeSize = 0, const std::function<bool(uint32_t)>& insertDisk = {});
 
 // A backup chain as the engine leaves it: `archives.size()` archives in `folder`, each holding the
 // files given for it (relative name -> content) under the root folder's name in the archive, and

@@ -1,0 +1,118 @@
+// The browser on chains that the real engine wrote (a full run, an incremental run and two
+// differential runs), plain and AES-256: opened at each archive of the chain, it lists exactly the
+// files of that run, each from the archive of the chain that holds its copy, and extracts and
+// tests every one of them, bytes and modification times as they were at that run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipExtractJob.h"
+#include "restore/zipwork/ZipTestJob.h"
+#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+
+using namespace restore;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPassword = "chain pass";
+
+struct ChainCase {
+    const char* name;
+    bool aes;
+};
+
+const ChainCase kChains[] = {{"Plain", false}, {"Aes256", true}};
+
+class ZipBrowserEngineChainTest : public ::testing::TestWithParam<ChainCase> {
+protected:
+    void MakeChain() {
+        m.AddProject([&](CBkProject& project) {
+            if (GetParam().aes) {
+                ASSERT_TRUE(project.SetPassword(kPassword));
+                project.bStrongEncryption = true;
+            }
+        });
+        m.targetFolder = m.home.config.BackupFolder + "Docs/";
+        m.RunFourRunChain();
+    }
+    // The browser's record opened on the archive, with the password given as often as asked.
+    int Open(ZipWorkerRecord& record, ziptest::ScriptedPrompts& prompts, const std::string& archive) {
+        prompts.passwords.assign(8, {ZipAnswer::Ok, GetParam().aes ? kPassword : ""});
+        record.archiveFolder = fs::path(archive).parent_path().string() + "/";
+        record.archiveName = fs::path(archive).filename().string();
+        record.tempFolder = m.home.dir / "browser-temp";
+        fs::create_directories(record.tempFolder);
+        return RunBrowserOpenJob(record, prompts).code;
+    }
+
+    testsupport::RestoreHome m;
+};
+
+}  // namespace
+
+TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) {
+    MakeChain();
+    ASSERT_EQ(m.chain.size(), 4u);
+    for (size_t k = 0; k < m.chain.size(); ++k) {
+        SCOPED_TRACE("archive " + std::to_string(k + 1) + " of the chain");
+        const testsupport::Tree& tree = m.trees[k];
+        ZipWorkerRecord record{ZipWindowKind::Browser};
+        ziptest::ScriptedPrompts prompts;
+        ASSERT_EQ(Open(record, prompts, m.chain[k]), kJobDone);
+        EXPECT_EQ(record.projectName, "Docs");
+        EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+
+        // The rows are the run's files below the root's folder in the archives.
+        ASSERT_EQ(record.rows.size(), tree.size());
+        std::string rootInArchive;
+        for (const CZkBkZipFileRecord& row : record.rows) {
+            if (row.name.ends_with("/a.txt") && row.Path().find("sub/") == std::string_view::npos)
+                rootInArchive = std::string(row.Path());
+        }
+        ASSERT_FALSE(rootInArchive.empty());
+        std::set<std::string> listed;
+        for (const CZkBkZipFileRecord& row : record.rows) {
+            ASSERT_EQ(row.name.rfind(rootInArchive, 0), 0u) << row.name;
+            listed.insert(row.name.substr(rootInArchive.size()));
+            EXPECT_NE(row.where, ZipRowArchive::OlderMissing) << row.name;
+            // a file the run wrote is read from its own archive, the others from an older one
+            const bool newInThisRun = k == 0 || m.trees[k - 1].count(row.name.substr(rootInArchive.size())) == 0 ||
+                                      m.trees[k - 1].at(row.name.substr(rootInArchive.size())) !=
+                                          tree.at(row.name.substr(rootInArchive.size()));
+            if (newInThisRun) {
+                EXPECT_EQ(row.where, ZipRowArchive::Current) << row.name;
+            }
+        }
+        std::set<std::string> expected;
+        for (const auto& [name, file] : tree)
+            expected.insert(name);
+        EXPECT_EQ(listed, expected);
+
+        const std::string out = m.home.dir / ("browsed" + std::to_string(k) + "/");
+        fs::create_directories(out);
+        record.options.path = out;
+        ZipChainAccess access(record);
+        const ZipJobResult extracted = RunExtractJob(record, prompts, access, ziptest::AllRows(record));
+        EXPECT_EQ(extracted.code, kJobDone);
+        EXPECT_EQ(extracted.extracted, tree.size());
+        testsupport::Tree back;
+        for (const auto& [name, file] : testsupport::ReadTree(out + rootInArchive))
+            back[name] = {file.content, file.mtime, tree.count(name) ? tree.at(name).mode : 0};
+        EXPECT_EQ(back, tree) << "bytes and modification times as at the run";
+
+        ZipChainAccess testAccess(record);
+        const ZipJobResult tested = RunTestJob(record, prompts, testAccess, ziptest::AllRows(record));
+        EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- OK");
+        EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ZipBrowserEngineChainTest, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
