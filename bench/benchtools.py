@@ -55,3 +55,32 @@ def measure_repeatedly(times, argv, cwd=None, before=None):
         os.sync()
         results.append(measure(argv, cwd))
     return results
+
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def load_average():
+    """The machine's load average (1, 5, 15 minutes), printed beside each table: the cores pinned
+    may be shared with other work."""
+    with open('/proc/loadavg') as f:
+        return ' '.join(f.read().split()[:3])
+
+
+def measure_interleaved(rounds, commands, before=None):
+    """Each command of the (name, argv) list run once per round, the rounds one after another, so
+    that ours and the peers' meet the same neighbours; returns {name: (median seconds, median peak
+    MB, [seconds of each round], [output of each round])}."""
+    runs = {name: [] for name, _ in commands}
+    for _ in range(rounds):
+        for name, argv in commands:
+            if before:
+                before()
+            os.sync()
+            runs[name].append(measure(argv))
+    return {name: (median([r[0] for r in results]), median([r[1] for r in results]),
+                   [r[0] for r in results], [r[2] for r in results])
+            for name, results in runs.items()}

@@ -5,7 +5,9 @@ same cores: wall time and peak memory of each, and the viewer's sorts of the row
 Usage: bench/zipview/zipview-benchmark.py BUILD_DIR [ENTRIES] [WORK_DIR]
   BUILD_DIR  a Release build tree with the target zipviewbench built
   ENTRIES    entries of the archive (default 1000000), made once in WORK_DIR (default /tmp/zipviewbench)
-Every command runs pinned with `taskset -c 0-5`."""
+Environment: QB_BENCH_CORES (default 0-5), the cores every command is pinned to with taskset;
+QB_BENCH_ROUNDS (default 5), rounds of the three commands in turn. The table gives the medians
+and the load average of the machine when it was measured."""
 
 import os
 import subprocess
@@ -14,7 +16,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import benchtools  # noqa: E402
 
-PIN = ['taskset', '-c', '0-5']
+PIN = ['taskset', '-c', os.environ.get('QB_BENCH_CORES', '0-5')]
+ROUNDS = int(os.environ.get('QB_BENCH_ROUNDS', '5'))
 
 
 def main():
@@ -29,17 +32,29 @@ def main():
     if marker:
         subprocess.run(PIN + [bench, 'make', archive, str(entries)], check=True)
         open(marker, 'w').close()
-    rows = []
-    for name, argv in (('viewer open', [bench, 'open', archive]), ('7z l', ['7z', 'l', archive]),
-                       ('unzip -l', ['unzip', '-l', archive])):
-        seconds, rss_mb, output = benchtools.measure(PIN + argv)
-        rows.append((name, seconds, rss_mb))
-        if name == 'viewer open':
-            print(output.strip())
-    print('| command | seconds | peak MB | bytes per entry |')
-    print('|---|---|---|---|')
-    for name, seconds, rss_mb in rows:
-        print('| %s | %.2f | %.0f | %.0f |' % (name, seconds, rss_mb, rss_mb * 1048576 / entries))
+    commands = [('viewer open', PIN + [bench, 'open', archive]), ('7z l', PIN + ['7z', 'l', archive]),
+                ('unzip -l', PIN + ['unzip', '-l', archive])]
+    loads = [benchtools.load_average()]
+    results = benchtools.measure_interleaved(ROUNDS, commands)
+    loads.append(benchtools.load_average())
+    print(results['viewer open'][3][-1].strip())
+    # the sorts' times of each round: "sort name 0.645 s, name reversed 0.606 s, ..."
+    sorts = {}
+    for output in results['viewer open'][3]:
+        line = next(l for l in output.splitlines() if l.startswith('sort '))
+        for part in line[len('sort '):].split(', '):
+            key, seconds, _ = part.rsplit(' ', 2)
+            sorts.setdefault(key, []).append(float(seconds))
+    print('sorts of the million rows, median of %d rounds: %s' % (ROUNDS, ', '.join(
+        '%s %.3f s' % (key, benchtools.median(times)) for key, times in sorts.items())))
+    print('cores %s, %d rounds interleaved, medians; load average before %s, after %s'
+          % (PIN[2], ROUNDS, loads[0], loads[1]))
+    print('| command | seconds | peak MB | bytes per entry | each round, s |')
+    print('|---|---|---|---|---|')
+    for name, _ in commands:
+        seconds, rss_mb, each, _ = results[name]
+        print('| %s | %.2f | %.0f | %.0f | %s |' % (name, seconds, rss_mb, rss_mb * 1048576 / entries,
+                                                  ' '.join('%.2f' % t for t in each)))
     return 0
 
 
