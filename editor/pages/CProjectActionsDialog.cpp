@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "editor/pages/CPropBkActions.h"
+#include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/WindowLayout.h"
 
 CProjectActionsDialog::CProjectActionsDialog(const CBkProjectActions& actions, QWidget* owner)
@@ -14,10 +14,7 @@ CProjectActionsDialog::CProjectActionsDialog(const CBkProjectActions& actions, Q
     setWindowIcon(QApplication::windowIcon());
     m_page = new CPropBkActions(this);
     m_page->Actions = actions;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = gui::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_page);
     layout->addWidget(buttons);

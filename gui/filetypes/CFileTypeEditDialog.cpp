@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui/filetypes/CPropBkFileOptions.h"
+#include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
@@ -31,10 +32,7 @@ CFileTypeEditDialog::CFileTypeEditDialog(const QString& caption, const CBkFileTy
     m_options->SaveData(false);
     m_options->setVisible(showOptions);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = gui::OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "gui/filetypes/CPropBkFileOptions.h"
+#include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
@@ -108,10 +109,7 @@ CFileTypeSelectDialog::CFileTypeSelectDialog(const CZkBkConfig* config, bool inc
     body->addSpacing(10);
     body->addLayout(right, 1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = gui::OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);

@@ -11,17 +11,14 @@
 #include "common/FilesFolders.h"
 #include "common/SizeDateText.h"
 #include "common/TimeSizeSystem.h"
+#include "gui/widgets/DialogButtons.h"
+#include "gui/widgets/DriveControls.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/DriveLabel.h"
 #include "shell/settings/PageControls.h"
 
 using settingspage::WithId;
-
-const char* const CDiskDriveEditDialog::kSizePresets[10] = {
-    "         Auto", "    362\u00A0400", "    730\u00A0000", " 1 213 800", " 1 457 500",
-    " 2\u00A0915\u00A0200", "     100 MB", "     650 MB", "     700 MB", "    4.37 GB",
-};
 
 namespace {
 
@@ -42,13 +39,8 @@ CDiskDriveEditDialog::CDiskDriveEditDialog(const QString& caption, const CDiskDr
     driveEdit->setEnabled(false);
     typeEdit->setEnabled(false);
     m_size = WithId(new QComboBox, kSize);
-    m_size->setEditable(true);
-    for (const char* preset : kSizePresets) {
-        const QString text = QString::fromUtf8(preset);
-        m_size->addItem(text, QVariant::fromValue<qulonglong>(text.trimmed() == "Auto" ? 0 : common::ParseSize(preset)));
-    }
-    m_size->setEditText(drive.Size == 0 ? QStringLiteral("Auto")
-                                        : QString::fromStdString(common::FormatSizeShort(static_cast<uint64_t>(drive.Size))));
+    gui::FillDriveSizes(m_size);
+    m_size->setEditText(gui::DriveSizeText(drive.Size));
     m_default = WithId(new QCheckBox(QStringLiteral("Usar como Predeterminado")), kUseAsDefault);
     m_default->setChecked(useAsDefault);
     m_directWrite = WithId(new QCheckBox(QStringLiteral("Escritura Directa")), kDirectWrite);
@@ -62,10 +54,7 @@ CDiskDriveEditDialog::CDiskDriveEditDialog(const QString& caption, const CDiskDr
     form->addRow(QStringLiteral("Letra de Unidad"), driveEdit);
     form->addRow(QStringLiteral("Tipo"), typeEdit);
     form->addRow(QStringLiteral("Tamaño"), m_size);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = gui::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     for (QCheckBox* check : {m_directWrite, m_enabled, m_autoDetect, m_default})
@@ -97,20 +86,13 @@ void CDiskDriveEditDialog::Refuse(const QString& text) {
 
 void CDiskDriveEditDialog::accept() {
     const bool directWrite = m_directWrite->isChecked();
-    const QString sizeText = m_size->currentText().trimmed();
-    int64_t size = 0;
-    if (sizeText.compare(QStringLiteral("Auto"), Qt::CaseInsensitive) == 0) {
-        if (!directWrite)
-            return Refuse(QStringLiteral("Auto disk size ENABLED only for directwrite disks!"));
-    } else {
-        size = static_cast<int64_t>(common::ParseSize(sizeText.toStdString()));
-        if (size <= 0)
-            return Refuse(QStringLiteral("Wrong disk size!"));
-    }
+    const platform::Result<int64_t> size = gui::ReadDriveSize(m_size->currentText(), directWrite);
+    if (!size)
+        return Refuse(QString::fromStdString(size.GetError().Text()));
     m_useAsDefault = m_default->isChecked();
     m_drive.DirectWrite = directWrite ? 1 : 0;
     m_drive.Disabled = m_enabled->isChecked() ? 0 : 1;
     m_drive.AutoDetectOff = m_autoDetect->isChecked() ? 0 : 1;
-    m_drive.Size = size;
+    m_drive.Size = *size;
     QDialog::accept();
 }

@@ -22,9 +22,6 @@ public:
         kEnabled = 1085,
         kUseAsDefault = 1205,
     };
-    // The size presets, as the list offers them (no-break spaces in three of them).
-    static const char* const kSizePresets[10];
-
     CDiskDriveEditDialog(const QString& caption, const CDiskDrive& drive, bool useAsDefault, QWidget* owner);
 
     // After OK: the drive with the size and the three flags taken; the default mark.

@@ -11,6 +11,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/SizeDateText.h"
+#include "gui/widgets/DriveControls.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "projects/config/CZkBkConfig.h"
 #include "shell/settings/CDiskDriveEditDialog.h"
@@ -19,16 +20,6 @@
 using settingspage::WithId;
 
 namespace {
-
-QIcon DriveIcon(const QStyle* style, platform::DriveType type) {
-    switch (type) {
-    case platform::DriveType::Removable: return QIcon::fromTheme("drive-removable-media", style->standardIcon(QStyle::SP_DriveFDIcon));
-    case platform::DriveType::Fixed: return QIcon::fromTheme("drive-harddisk", style->standardIcon(QStyle::SP_DriveHDIcon));
-    case platform::DriveType::CdRom: return QIcon::fromTheme("drive-optical", style->standardIcon(QStyle::SP_DriveCDIcon));
-    case platform::DriveType::Remote: return QIcon::fromTheme("folder-remote", style->standardIcon(QStyle::SP_DriveNetIcon));
-    default: return style->standardIcon(QStyle::SP_DriveHDIcon);
-    }
-}
 
 QString Flag(bool on) {
     return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -68,7 +59,7 @@ void CDiskDrivesPropPage::ShowRow(int row) {
     QTreeWidgetItem* line = m_list->topLevelItem(row);
     const bool isDefault = !m_config->DefDrvLetter.empty() && drive.Drive == m_config->DefDrvLetter;
     line->setText(0, QString::fromStdString(drive.Name()) + (isDefault ? QStringLiteral("  (predeterminado)") : QString()));
-    line->setIcon(0, DriveIcon(style(), drive.DriveType));
+    line->setIcon(0, gui::DriveIcon(style(), drive.DriveType));
     QFont font = line->font(0);
     font.setBold(isDefault);
     line->setFont(0, font);

@@ -22,6 +22,7 @@
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "shell/settings/CBkStartupPropPage.h"
 #include "shell/settings/CConfigDialog.h"
+#include "gui/widgets/DriveControls.h"
 #include "shell/settings/CDiskDriveEditDialog.h"
 #include "shell/settings/CDiskDrivesPropPage.h"
 #include "shell/settings/CFileTypesListPropPage.h"
@@ -268,8 +269,8 @@ private slots:
         QTest::newRow("auto with direct write") << "Auto" << true << 0LL << "";
         QTest::newRow("auto in lower case") << "  auto " << true << 0LL << "";
         QTest::newRow("auto without direct write") << "Auto" << false << -1LL << "Auto disk size ENABLED only for directwrite disks!";
-        QTest::newRow("no-break spaces") << QString::fromUtf8(CDiskDriveEditDialog::kSizePresets[1]) << false << 362400LL << "";
-        QTest::newRow("plain spaces") << QString::fromUtf8(CDiskDriveEditDialog::kSizePresets[4]) << false << 1457500LL << "";
+        QTest::newRow("no-break spaces") << QString::fromUtf8(gui::kDriveSizePresets[1]) << false << 362400LL << "";
+        QTest::newRow("plain spaces") << QString::fromUtf8(gui::kDriveSizePresets[4]) << false << 1457500LL << "";
         QTest::newRow("gigabytes") << "4.37 GB" << false << qlonglong(common::ParseSize("4.37 GB")) << "";
         QTest::newRow("empty") << "" << false << -1LL << "Wrong disk size!";
         QTest::newRow("letters") << "grande" << false << -1LL << "Wrong disk size!";
