@@ -32,10 +32,12 @@ void ShowControl(QWidget* control, bool shown) {
 }
 
 // The drive as the list names it: its mount point or device, with the medium's label when it is
-// mounted now and has one.
+// mounted now and has one. Only a drive on a block device has a label; a network share is not
+// looked at, so a share that does not answer cannot hold the window.
 QString DriveText(const CDiskDrive& drive) {
     QString text = QString::fromStdString(drive.Name());
-    if (drive.DriveType == platform::DriveType::NoRootDir)
+    if (drive.DriveType != platform::DriveType::Removable && drive.DriveType != platform::DriveType::Fixed &&
+        drive.DriveType != platform::DriveType::CdRom)
         return text;
     const std::string root = drive.GetCurrentRoot();
     if (root.empty())

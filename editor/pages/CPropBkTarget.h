@@ -58,10 +58,9 @@ public:
     CBkProjectTarget Target;
     bool bDrvDefaultProp = false;
 
-    // The folder browser's part, for tests: opens the browser and shows the chosen folder.
-    void OnBrowse();
-
 private:
+    // "...": the folder browser, starting at the typed folder; the chosen one is shown.
+    void OnBrowse();
     void FillDriveList();
     void ShowKindControls(int kind);
     void TakeDriveProperties(const QString& drive);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/pages/ScheduleText.h"
+#include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
@@ -90,7 +91,8 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
     m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_date->setCalendarPopup(true);
     m_time = WithId(new QTimeEdit, kTime);
-    m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    // Only hours and minutes count; some locales' short form shows seconds.
+    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
 
     auto* days = new QGroupBox;
     auto* daysLayout = new QGridLayout(days);
@@ -98,7 +100,8 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
     daysLayout->addWidget(m_day, 1, 0);
     daysLayout->addWidget(m_monthLabel, 1, 1, Qt::AlignRight);
     daysLayout->addWidget(m_month, 1, 2);
-    daysLayout->addWidget(m_date, 1, 3);
+    // The date stands where the day list stands: no kind shows both.
+    daysLayout->addWidget(m_date, 1, 0, 1, 2);
     for (int day = 0; day < 7; ++day) {
         m_weekdays[day] = WithId(new QCheckBox(QString::fromUtf8(kWeekdayNames[day])), kWeekdayIds[day]);
         daysLayout->addWidget(m_weekdays[day], 2 + day / 4, day % 4);
@@ -129,10 +132,7 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
     form->addWidget(m_enabled, 4, 0, 1, 2);
     form->setColumnStretch(1, 1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = gui::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_conditions);
@@ -149,6 +149,8 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
     m_backupType->setCurrentIndex(values.backupType == 1 ? 1 : 0);
     m_enabled->setChecked(values.enabled);
     ShowKindControls(values.kind);
+    // As wide for every kind, so that switching kinds does not change the window.
+    setMinimumWidth(360);
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             ShowKindControls(index);

@@ -11,6 +11,7 @@
 #include "editor/pages/CPropBkTarget.h"
 #include "tests/editor/pages/GoldenProject.h"
 #include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/ModalAnswers.h"
 
 using windowtest::FindById;
@@ -186,6 +187,22 @@ private slots:
         QVERIFY(target.page.SaveData(true));
         QCOMPARE(target.page.Target.drive.Size, int64_t{576716800});
         QCOMPARE(target.page.Target.drive.Drive, std::string("/dev/sr0"));
+    }
+
+    // A medium mounted now is listed with its label, by its device as by its mount point.
+    void driveListShowsTheMediumsLabel() {
+        pagetest::GoldenProject golden;
+        const testsupport::LoopMount disk(golden.dir, golden.dir / "media/COPIAS", "COPIAS");
+        if (!disk.Skip().empty())
+            QSKIP(disk.Skip().c_str());
+        golden.config.DiskDrives = {{disk.Device(), platform::DriveType::Removable, 0, 1, 1, 0},
+                                    {disk.MountPoint(), platform::DriveType::Removable, 0, 1, 1, 0}};
+        TargetPage target(golden);
+        auto* list = FindById<QComboBox>(&target.page, CPropBkTarget::kDrive);
+        QCOMPARE(list->itemText(list->findData(QString::fromStdString(disk.Device()))),
+                 QString::fromStdString(disk.Device() + " [COPIAS]"));
+        QCOMPARE(list->itemText(list->findData(QString::fromStdString(disk.MountPoint()))),
+                 QString::fromStdString(disk.MountPoint() + " [COPIAS]"));
     }
 
     // "Opciones Default" greys size, direct write and auto detect; "Auto detectar" greys size and
