@@ -66,6 +66,8 @@ bool Save(const QPixmap& picture, const QString& folder, const char* name) {
     return saved;
 }
 
+}  // namespace
+
 // The window with its frame and a little of the desktop around it, as the screen shows it.
 bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
     if (!window || !Await([window] {
@@ -84,6 +86,8 @@ bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
     return Save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
                 folder, name);
 }
+
+namespace {
 
 bool ShootScreen(const QString& folder, const char* name) {
     Settle();

@@ -35,6 +35,7 @@
 #include "shell/CommandWord.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/shell/screenshots/DesktopShots.h"
+#include "tests/shell/screenshots/EditorPageShots.h"
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
@@ -173,6 +174,7 @@ int RenderOffscreen(const QString& folder) {
     viewer->close();
 
     ok &= screenshots::RenderZipWindows(folder);
+    ok &= screenshots::RenderEditorPages(folder);
 
     monitor->close();
     result->close();
@@ -199,8 +201,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(folder);
-    if (desktopMode)
-        return screenshots::ShootDesktop(folder);
+    if (desktopMode) {
+        const int program = screenshots::ShootDesktop(folder);
+        return screenshots::ShootEditorPages(folder) ? program : 1;
+    }
     const int windows = RenderOffscreen(folder);
     return screenshots::RenderSettingsWindows(folder) == 0 ? windows : 1;
 }
