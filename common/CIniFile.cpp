@@ -1,6 +1,7 @@
 #include "common/CIniFile.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
@@ -50,9 +51,23 @@ bool CIniFile::Load() {
 void CIniFile::Parse(std::string_view content) {
     CZkStringList* current = nullptr;
     int64_t lineNumber = 0;
+    // The next LF, kept from line to line so that a file of lone CRs is not searched to its end
+    // for every line.
+    const char* newline = nullptr;
     while (!content.empty()) {
-        // CR LF, LF and a lone CR (files from old editors) all end a line.
-        const size_t end = content.find_first_of("\r\n");
+        // CR LF, LF and a lone CR (files from old editors) all end a line. Found with memchr: a
+        // catalogue has a million lines, and find_first_of looks each character up in its set.
+        const char* const begin = content.data();
+        const char* const stop = begin + content.size();
+        if (!newline || newline < begin) {
+            newline = static_cast<const char*>(std::memchr(begin, '\n', content.size()));
+            if (!newline)
+                newline = stop;
+        }
+        const char* const lineStop = newline;
+        const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(lineStop - begin)));
+        const char* const at = cr ? cr : lineStop;
+        const size_t end = at == stop ? std::string_view::npos : static_cast<size_t>(at - begin);
         const std::string_view raw = content.substr(0, end);
         size_t next = end == std::string_view::npos ? content.size() : end + 1;
         if (end != std::string_view::npos && content[end] == '\r' && next < content.size() && content[next] == '\n')

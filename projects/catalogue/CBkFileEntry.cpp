@@ -1,7 +1,7 @@
 #include "projects/catalogue/CBkFileEntry.h"
 
+#include <array>
 #include <charconv>
-#include <vector>
 
 #include "common/SizeDateText.h"
 
@@ -36,19 +36,6 @@ bool ParseNumber(std::string_view text, Number& value, int base) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
-std::vector<std::string_view> SplitFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t semicolon = text.find(';', start);
-        fields.push_back(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos
-                                                                               : semicolon - start));
-        if (semicolon == std::string_view::npos)
-            return fields;
-        start = semicolon + 1;
-    }
-}
-
 }  // namespace
 
 std::string CBkFileEntry::ToLine() const {
@@ -79,20 +66,30 @@ std::string CBkFileEntry::ToLine() const {
 }
 
 platform::Status CBkFileEntry::FromLine(std::string_view value, int version) {
-    const std::vector<std::string_view> fields = SplitFields(value);
     const bool quoted = version >= 102;
     const bool withHashes = version >= 103;
     const bool withAttributes = version >= 101;
     // Size, time, [attributes,] crc, [folder hash, name hash,] archive number.
     const size_t numberCount = 4 + (withAttributes ? 1 : 0) + (withHashes ? 2 : 0);
-    if (fields.size() < numberCount + 2)
+    // The numbers are the last fields, taken from the end: the name and the folder before them may
+    // hold ";" (quoted layouts), and the lines come by the million, so no list of every field is made.
+    std::array<std::string_view, 7> fields;
+    std::string_view names = value;
+    for (size_t i = numberCount; i-- > 0;) {
+        const size_t semicolon = names.rfind(';');
+        if (semicolon == std::string_view::npos)
+            return platform::Error("", "", "too few fields");
+        fields[i] = names.substr(semicolon + 1);
+        names = names.substr(0, semicolon);
+    }
+    // The name and the folder: at least two fields before the numbers.
+    const size_t firstSemicolon = names.find(';');
+    if (firstSemicolon == std::string_view::npos)
         return platform::Error("", "", "too few fields");
-    size_t n = fields.size() - numberCount;
+    size_t n = 0;
 
     if (quoted) {
-        // The numbers are found from the end, so the name and folder may hold ";" and '"': only the
-        // sequence ";" between them separates the two.
-        const std::string_view names = value.substr(0, static_cast<size_t>(fields[n].data() - value.data()) - 1);
+        // Only the sequence ";" between the name and the folder separates the two.
         const size_t separator = names.find("\";\"", 1);
         // The separator's last quote opens the folder: another one must close it.
         if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
@@ -101,8 +98,9 @@ platform::Status CBkFileEntry::FromLine(std::string_view value, int version) {
         FileName.assign(names.substr(1, separator - 1));
         Folder.assign(names.substr(separator + 3, names.size() - separator - 4));
     } else {
-        FileName.assign(fields[0]);
-        Folder.assign(fields[1]);
+        FileName.assign(names.substr(0, firstSemicolon));
+        const std::string_view rest = names.substr(firstSemicolon + 1);
+        Folder.assign(rest.substr(0, rest.find(';')));
     }
 
     bool ok = ParseNumber(fields[n++], Size, 10);

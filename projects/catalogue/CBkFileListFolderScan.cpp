@@ -153,8 +153,9 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     };
     if (entry.Attributes == platform::kInvalidAttributes)
         return unreadable();
-    const std::string path = Path + entry.Folder + entry.FileName;
-    if ((options & DetectChanges::kByContent) != 0 && !ComputeCrc(entry, path))
+    // Made only for a test that opens the file: an unchanged file compared by date needs none.
+    const auto path = [this, &entry] { return Path + entry.Folder + entry.FileName; };
+    if ((options & DetectChanges::kByContent) != 0 && !ComputeCrc(entry, path()))
         return unreadable();
 
     if (!known) {
@@ -173,7 +174,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     }
 
     if (entry.State > EntryState::Unchanged && (options & DetectChanges::kOpenFiles) == 0) {
-        if (const platform::Status free = platform::TestExclusiveOpen(path); !free) {
+        if (const platform::Status free = platform::TestExclusiveOpen(path()); !free) {
             Warn(free.GetError().Text());
             return unreadable();
         }

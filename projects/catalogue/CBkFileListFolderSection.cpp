@@ -1,5 +1,6 @@
 // The stored form of one catalogue root folder: a section of LastFilesList.lst.
 
+#include <charconv>
 #include <stdexcept>
 
 #include "common/CIniFile.h"
@@ -11,6 +12,16 @@
 namespace {
 
 std::string FileKey(int i) { return "File_" + std::to_string(i); }
+
+// key == FileKey(i), without making the text: the lines come by the million.
+bool IsFileKey(std::string_view key, int i) {
+    constexpr std::string_view kPrefix = "File_";
+    if (!key.starts_with(kPrefix))
+        return false;
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    return key.substr(kPrefix.size()) == std::string_view(digits, static_cast<size_t>(end - digits));
+}
 
 }  // namespace
 
@@ -72,6 +83,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
         // Each warning names its line, which takes a read of the file: a few are named, the rest counted.
         constexpr int kNamedRefusals = 20;
         int refused = 0;
+        int lastStep = -1;
         // The File lines follow one another as the writer put them; taking them by position spares a
         // key search per line, and checking each key finds a line that went missing.
         for (int i = 0; i < count; ++i) {
@@ -82,19 +94,18 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                 return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but the " + FileKey(i) +
                                                          " line is missing");
             // Each line is let go once read: a large catalogue is not held twice, as text and as entries.
-            const std::string key = FileKey(i);
             const std::string text = lines->TakeText(index);
             const size_t equals = text.find('=');
             const std::string_view foundKey =
                 equals == std::string::npos ? std::string_view() : std::string_view(text).substr(0, equals);
-            if (foundKey != key)
-                return FailSection(ini, section, index, key + " expected, found \"" + std::string(foundKey) + "\"");
+            if (!IsFileKey(foundKey, i))
+                return FailSection(ini, section, index, FileKey(i) + " expected, found \"" + std::string(foundKey) + "\"");
             const std::string_view value = std::string_view(text).substr(equals + 1);
             if (value.empty())
-                return FailSection(ini, section, index, key + " is empty");
+                return FailSection(ini, section, index, FileKey(i) + " is empty");
             CBkFileEntry entry;
             if (const platform::Status parsed = entry.FromLine(value, version); !parsed)
-                return FailSection(ini, section, index, key + ": " + parsed.GetError().Text());
+                return FailSection(ini, section, index, FileKey(i) + ": " + parsed.GetError().Text());
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
                 return FailSection(ini, section, index,
@@ -102,9 +113,12 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
                                        " is not in the chain");
             if (version < 103)
                 SetHashes(entry);
-            if (ownerSink)
-                ownerSink->Notify(CZkProgressSink::kStep, std::string(),
-                                  static_cast<int>(base + (static_cast<int64_t>(i) + 1) * 10000 / count));
+            // A step only when the position moves: the sink publishes each one to the run's state.
+            if (const int step = static_cast<int>(base + (static_cast<int64_t>(i) + 1) * 10000 / count);
+                ownerSink && step != lastStep) {
+                ownerSink->Notify(CZkProgressSink::kStep, std::string(), step);
+                lastStep = step;
+            }
             if (!entry.StaysInsideRoot(Path)) {
                 // Restoring it would write outside the folder chosen for the restore.
                 if (++refused <= kNamedRefusals) {
