@@ -15,6 +15,7 @@
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/FileRules.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
 
@@ -48,12 +49,6 @@ platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeM
     if (common::FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
         return platform::Time(seconds);
     return platform::Time(utc);
-}
-
-bool IsHidden(const CBkFileEntry& entry) {
-    if (entry.Attributes == platform::kInvalidAttributes)
-        return !entry.FileName.empty() && entry.FileName.front() == '.';
-    return (entry.Attributes & platform::kAttrHidden) != 0;
 }
 
 }  // namespace
@@ -119,16 +114,19 @@ bool CBkFileListFolder::ScanFolder(const CBkFolderItem* item, TimeMode timeMode)
 }
 
 void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const {
+    if (withPrevious) {
+        entry.State = projects::ClassifyByRules(entry, item);
+        return;
+    }
     if (item.ExcludeList.Match(entry.FileName, true) >= 0) {
         entry.State = EntryState::Excluded;
         return;
     }
-    const int type = item.IncludeList.Match(entry.FileName, !withPrevious);
-    if (type < 0 || (IsHidden(entry) && (item.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0)) {
-        entry.State = EntryState::NotSelected;
-        return;
-    }
-    entry.State = withPrevious ? projects::IncludeTypeState(type) : EntryState::Unchanged;
+    // Without a previous catalogue the first matching type decides, and a selected file is Unchanged.
+    const int type = item.IncludeList.Match(entry.FileName, true);
+    const bool hiddenRefused =
+        type >= 0 && projects::IsHiddenEntry(entry) && (item.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0;
+    entry.State = type < 0 || hiddenRefused ? EntryState::NotSelected : EntryState::Unchanged;
 }
 
 bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
@@ -140,9 +138,6 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     entry.Compression = static_cast<uint16_t>(options & kOptionsCompression);
     if (entry.Compression == 0)
         entry.Compression = static_cast<uint16_t>(item.uDetectChanges & kOptionsCompression);
-    if (entry.State == EntryState::NotSelected && IsHidden(entry) && (options & DetectChanges::kHiddenFiles) == 0)
-        return false;
-
     const CBkFileEntry* catalogued = previous.FindEntry(entry.Folder, entry.FileName);
     const bool known = catalogued != nullptr;
     // A file that is there but cannot be read now is not taken; its catalogued version stays, so the
@@ -203,9 +198,14 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, UpdateMode mode, CBkFi
     for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
-        if (entry.State < EntryState::NotSelected ||
-            (entry.State == EntryState::NotSelected && item->iIncludeMethod != projects::IncludeMethod::All))
+        if (!projects::TakenByRules(entry, entry.State, *item)) {
+            // A hidden file that "all files" would take counts as one left out.
+            if (entry.State == EntryState::NotSelected && item->iIncludeMethod == projects::IncludeMethod::All)
+                result = false;
+            if (entry.State > EntryState::NotSelected)
+                entry.State = EntryState::NotSelected;
             continue;
+        }
         if (!CompareEntry(entry, *item, *previous)) {
             if (Cancelled())
                 return false;

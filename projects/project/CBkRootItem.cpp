@@ -169,11 +169,15 @@ CBkFolderItem* CBkRootItem::FindParentFolder(const std::string& relativePath) {
 }
 
 bool CBkRootItem::InheritFromParents(const std::string& relativePath, CBkFolderItem& out) {
-    CBkFolderItem* entry = FindFolder(relativePath);
+    const CBkFolderItem* entry = FindFolder(relativePath);
     const bool listed = entry != nullptr;
-    if (!listed)
-        entry = FindParentFolder(relativePath);
-    out = *entry;
+    InheritFrom(listed ? *entry : *FindParentFolder(relativePath), out);
+    return listed;
+}
+
+void CBkRootItem::InheritFrom(const CBkFolderItem& start, CBkFolderItem& out) {
+    const CBkFolderItem* entry = &start;
+    out = start;
 
     bool flagsSettled = (out.uDetectChanges & DetectChanges::kUseProjectSettings) == 0;
     uint32_t compression = CompressionOf(out.uDetectChanges);
@@ -199,7 +203,6 @@ bool CBkRootItem::InheritFromParents(const std::string& relativePath, CBkFolderI
     if (compression == 0)
         compression = DetectChanges::kCompressionNormal;
     out.uDetectChanges = (out.uDetectChanges & ~DetectChanges::kCompressionMask) | compression;
-    return listed;
 }
 
 namespace projects {

@@ -63,6 +63,9 @@ public:
     // ancestors and then the project; the compression from the nearest entry that sets one, else
     // the project, else normal. True when the folder itself is listed (or is the root).
     bool InheritFromParents(const std::string& relativePath, CBkFolderItem& out);
+    // The same from a given entry of the folder (one being edited, which the root may not list yet):
+    // its masks and method, the flags and compression it leaves to its ancestors filled in.
+    void InheritFrom(const CBkFolderItem& start, CBkFolderItem& out);
 
     int32_t ID = 0;  // unique within the project; 0 = none yet
 
