@@ -70,6 +70,18 @@ public:
         return project.AddRoot(std::move(root));
     }
 
+    // A folder entry of the root with its own include method and recursion.
+    static CBkFolderItem& ListFolder(CBkRootItem& root, const std::string& relative, projects::IncludeMethod method,
+                                     bool recursive) {
+        auto item = std::make_unique<CBkFolderItem>(&root);
+        item->RelativePath = relative;
+        item->iIncludeMethod = method;
+        item->bRecursive = recursive;
+        CBkFolderItem& listed = *item;
+        root.AddFolder(std::move(item));
+        return listed;
+    }
+
     // A start as the task monitor makes it (schedule id 0), or as the scheduler makes it.
     static platform::ThreadHandle Start(CBkRunControl& control, int32_t scheduleId = 0, bool full = false) {
         CBkScheduleItem entry;

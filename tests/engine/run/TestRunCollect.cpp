@@ -25,13 +25,7 @@ protected:
     }
     static CBkFolderItem* List(CBkRootItem& root, const std::string& relative, projects::IncludeMethod method,
                                bool recursive) {
-        auto item = std::make_unique<CBkFolderItem>(&root);
-        item->RelativePath = relative;
-        item->iIncludeMethod = method;
-        item->bRecursive = recursive;
-        CBkFolderItem* raw = item.get();
-        root.AddFolder(std::move(item));
-        return raw;
+        return &ProbeRunHome::ListFolder(root, relative, method, recursive);
     }
     // The files the run chose for the archive, relative to the root.
     std::set<std::string> Selected(const ProbeOutcome& outcome) const {

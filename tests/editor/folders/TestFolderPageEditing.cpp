@@ -1,0 +1,227 @@
+// Editing a folder on the folder page: masks added through the file-type chooser, changed in the
+// edit dialog and deleted after the question, each change shown at once in the file list's checks;
+// "Usar esta Carpeta" making and dropping a sub-folder's entry; a file added to a list from the file
+// list, by type or by name; the sort commands.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "editor/folders/CAddToListDialog.h"
+#include "editor/folders/CPropBkMasks.h"
+#include "gui/filetypes/CFileTypeEditDialog.h"
+#include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "gui/widgets/CTabPageCtrl.h"
+#include "gui/widgets/ControlId.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkFolderItem.h"
+#include "tests/editor/folders/FolderPageTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using foldertest::TestEditor;
+using foldertest::WhenModal;
+using projects::IncludeMethod;
+
+template <class Control>
+Control* FindById(QWidget* within, int id) {
+    for (Control* child : within->findChildren<Control*>())
+        if (gui::GetControlId(child) == id)
+            return child;
+    return nullptr;
+}
+
+// Types a custom mask into the chooser and confirms it.
+void ChooseCustom(QObject& scope, const char* mask) {
+    WhenModal<CFileTypeSelectDialog>(&scope, [mask](CFileTypeSelectDialog* chooser) {
+        FindById<QLineEdit>(chooser, CFileTypeSelectDialog::kExtension)->setText(QString::fromLatin1(mask));
+        chooser->accept();
+    });
+}
+
+void AnswerQuestion(QObject& scope, QMessageBox::StandardButton answer) {
+    WhenModal<QMessageBox>(&scope, [answer](QMessageBox* box) { box->button(answer)->click(); });
+}
+
+class FolderPageEditingTest : public ::testing::Test, protected foldertest::WithApplication {
+protected:
+    FolderPageEditingTest() {
+        for (const char* file : {"a.doc", "b.txt", "c.log", "Makefile", "Sub/s.doc", "Sub/t.txt"})
+            dir.WriteFile("root/" + std::string(file), "data");
+        auto owned = std::make_unique<CBkRootItem>(&project);
+        (void)owned->SetRootPath(dir / "root/");
+        root = project.AddRoot(std::move(owned));
+        root->GetDefaultFolder().iIncludeMethod = IncludeMethod::Matching;
+        editor.includeChooser = &includeChooser;
+        editor.excludeChooser = &excludeChooser;
+        page.setEnabled(true);
+        page.show();
+    }
+    std::set<std::string> Marked() const {
+        std::set<std::string> names;
+        for (const std::string& path : foldertest::Marked(page))
+            names.insert(path.substr((dir / "root/").size()));
+        return names;
+    }
+    int SelectFile(const std::string& name) {
+        const int row = page.Files()->FindRow(name);
+        page.FileList()->setCurrentIndex(page.Files()->index(row, 0));
+        return row;
+    }
+
+    testsupport::TempDir dir;
+    CZkBkConfig config;
+    CBkProject project{dir / "Projects/Docs", nullptr};
+    CBkRootItem* root = nullptr;
+    CFileTypeSelectDialog includeChooser{&config, true};
+    CFileTypeSelectDialog excludeChooser{&config, false};
+    TestEditor editor{project};
+    CPropBkFolder page{&editor};
+    QObject scope;  // goes first: no answer waits beyond the test
+};
+
+TEST_F(FolderPageEditingTest, MasksAddedChangedAndDeletedShowAtOnce) {
+    foldertest::ShowFolder(page, editor, *root, "");
+    EXPECT_EQ(Marked(), std::set<std::string>{});
+    CPropBkIncludeMasks& include = *page.IncludePage();
+
+    ChooseCustom(scope, "*.doc");
+    QTest::mouseClick(FindById<QPushButton>(&include, CPropBkMaskPage::kAdd), Qt::LeftButton);
+    ASSERT_EQ(root->GetDefaultFolder().IncludeList.GetSize(), 1);
+    EXPECT_EQ(root->GetDefaultFolder().IncludeList[0].flags, 0x26);
+    EXPECT_EQ(include.MaskList()->topLevelItem(0)->text(2), QStringLiteral("DNO"));
+    EXPECT_EQ(editor::OptionLetters(0x26), "DNO");
+    EXPECT_EQ(editor::OptionLetters(0x6E), "DNCOH");
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc"}));
+
+    // Changed to "*.txt" in the edit dialog: the checks follow.
+    WhenModal<CFileTypeEditDialog>(&scope, [](CFileTypeEditDialog* edit) {
+        FindById<QLineEdit>(edit, CFileTypeEditDialog::kExtension)->setText(QStringLiteral("*.txt"));
+        edit->accept();
+    });
+    QTest::mouseClick(FindById<QPushButton>(&include, CPropBkMaskPage::kEdit), Qt::LeftButton);
+    EXPECT_EQ(root->GetDefaultFolder().IncludeList[0].mask, "*.txt");
+    EXPECT_EQ(Marked(), (std::set<std::string>{"b.txt"}));
+
+    // "Todo" takes everything not excluded; an exclude mask then leaves its files out.
+    include.SetIncludeMethod(1);
+    EXPECT_EQ(editor.overlay, 1);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log", "Makefile"}));
+    ChooseCustom(scope, "*.log");
+    QTest::mouseClick(FindById<QPushButton>(page.ExcludePage(), CPropBkMaskPage::kAdd), Qt::LeftButton);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList[0].flags, 0);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "Makefile"}));
+
+    // Deleting asks first; "No" keeps the mask.
+    page.ExcludePage()->MaskList()->setCurrentItem(page.ExcludePage()->MaskList()->topLevelItem(0));
+    AnswerQuestion(scope, QMessageBox::No);
+    page.ExcludePage()->DeleteMask();
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
+    AnswerQuestion(scope, QMessageBox::Yes);
+    page.ExcludePage()->DeleteMask();
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 0);
+    EXPECT_EQ(page.ExcludePage()->MaskList()->topLevelItemCount(), 0);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log", "Makefile"}));
+
+    include.SetIncludeMethod(2);
+    EXPECT_EQ(Marked(), std::set<std::string>{});
+}
+
+// A file without an extension has no type: the mask "*" would leave out (or take) every file of
+// the folder. It goes into the list by its name.
+TEST_F(FolderPageEditingTest, AFileWithoutExtensionIsAddedByItsName) {
+    root->GetDefaultFolder().iIncludeMethod = IncludeMethod::All;
+    foldertest::ShowFolder(page, editor, *root, "");
+    ASSERT_GE(SelectFile("Makefile"), 0);
+    WhenModal<CAddToListDialog>(&scope, [](CAddToListDialog* ask) {
+        EXPECT_FALSE(ask->AsType()->isEnabled());
+        EXPECT_TRUE(ask->AsName()->isChecked());
+        EXPECT_EQ(ask->windowTitle(), QStringLiteral("Añadir exclude lista de archivos"));
+        ask->accept();
+    });
+    QTest::keyClick(page.FileList(), Qt::Key_Delete);
+    ASSERT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList[0].mask, "makefile");
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log"}));
+
+    // A file with an extension is offered as its type first.
+    ASSERT_GE(SelectFile("c.log"), 0);
+    WhenModal<CAddToListDialog>(&scope, [](CAddToListDialog* ask) {
+        EXPECT_TRUE(ask->AsType()->isChecked());
+        EXPECT_EQ(ask->AsType()->text(), QStringLiteral("Como tipo de archivo (*.log)"));
+        ask->accept();
+    });
+    ChooseCustom(scope, "*.log");
+    page.OnAddToList(false);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt"}));
+}
+
+TEST_F(FolderPageEditingTest, UseThisFolderMakesAndDropsTheEntry) {
+    CBkFolderItem& top = root->GetDefaultFolder();
+    top.IncludeList.Add(CBkFileType{"", "*.doc", "", 0x26});
+    foldertest::ShowFolder(page, editor, *root, "Sub/");
+    // Unlisted: the root's rules, the tabs hidden.
+    EXPECT_FALSE(page.IsFolderUsed());
+    EXPECT_FALSE(page.Tabs()->isVisibleTo(&page));
+    EXPECT_EQ(Marked(), (std::set<std::string>{"Sub/s.doc"}));
+
+    // Ticked: an entry of its own starts empty, so nothing is taken until a mask is added.
+    page.SetFolderUsed(true);
+    EXPECT_TRUE(page.Tabs()->isVisibleTo(&page));
+    EXPECT_EQ(editor.overlay, 0);
+    EXPECT_EQ(Marked(), std::set<std::string>{});
+    ChooseCustom(scope, "*.txt");
+    page.IncludePage()->AddMask({});
+    EXPECT_EQ(Marked(), (std::set<std::string>{"Sub/t.txt"}));
+    ASSERT_TRUE(page.SaveData(true));
+    CBkFolderItem* listed = root->FindFolder("Sub/");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(editor.entry, listed);
+    EXPECT_EQ(listed->IncludeList[0].mask, "*.txt");
+    EXPECT_EQ(listed->uDetectChanges & 0xFF, 0x27u);
+
+    // Unticked and left: the entry goes, the root's rules apply again.
+    foldertest::ShowFolder(page, editor, *root, "Sub/");
+    EXPECT_TRUE(page.IsFolderUsed());
+    page.SetFolderUsed(false);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"Sub/s.doc"}));
+    ASSERT_TRUE(page.SaveData(true));
+    EXPECT_EQ(root->FindFolder("Sub/"), nullptr);
+    EXPECT_EQ(editor.entry, nullptr);
+    EXPECT_EQ(editor.overlay, -1);
+}
+
+TEST_F(FolderPageEditingTest, SortCommandsAndHeaderClicks) {
+    dir.WriteFile("root/zz.a", std::string(5000, 'x'));
+    foldertest::ShowFolder(page, editor, *root, "");
+    auto names = [this] {
+        std::vector<std::string> order;
+        for (int row = 0; row < page.Files()->rowCount(); ++row)
+            order.push_back(page.Files()->Entry(row).FileName);
+        return order;
+    };
+    page.OnSort(CPropBkFolder::kSortByName);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.doc", "b.txt", "c.log", "Makefile", "zz.a"}));
+    page.OnSort(CPropBkFolder::kSortByName);  // again: reversed
+    EXPECT_EQ(names().front(), "zz.a");
+    page.OnColumnClick(FolderFileModel::kType);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Makefile", "zz.a", "a.doc", "c.log", "b.txt"}));
+    page.OnColumnClick(FolderFileModel::kSize);
+    EXPECT_EQ(names().back(), "zz.a");
+    page.OnSort(CPropBkFolder::kSortByDate);
+    EXPECT_EQ(page.SortKey(), FolderFileModel::kByDate);
+    EXPECT_FALSE(page.SortAscending());  // newest first
+    EXPECT_EQ(FolderFileModel::SizeText(0), QStringLiteral("0 KB"));
+    EXPECT_EQ(FolderFileModel::SizeText(2047), QStringLiteral("1 KB"));
+    EXPECT_EQ(FolderFileModel::SizeText(2048), QStringLiteral("2 KB"));
+}
+
+}  // namespace
