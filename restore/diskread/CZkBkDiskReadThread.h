@@ -138,6 +138,9 @@ private:
     void ChooseSources();
     std::string FindOlderArchive(const std::string& name, int source);
     void ExtractFolder(CBkFileListFolder& folder, bool newest);
+    // The files chosen of the folder, `files[i]` as `items[i]`.
+    void ExtractFiles(const CBkFileListFolder& folder, const std::vector<platform::ArchiveExtractItem>& items,
+                      const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest);
     void ShowFilesDone();

@@ -16,6 +16,10 @@ using platform::ui::Prompt;
 
 namespace {
 
+// The folder's files go to the archive layer a batch at a time: what waits for its turn (each
+// file's path) stays small however many files a root folder holds.
+constexpr size_t kExtractBatch = 4096;
+
 bool IsStop(const CZipException& e) {
     return e.m_iCause == CZipException::abortedAction || e.m_iCause == CZipException::abortedSafely;
 }
@@ -77,6 +81,12 @@ void CZkBkDiskReadThread::ExtractFolder(CBkFileListFolder& folder, bool newest) 
     const std::string inArchive = folder.GetArchiveFolderName(m_archiveNumber) + "/";
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
+    const auto extract = [&] {
+        ShowFilesDone();
+        ExtractFiles(folder, items, files, newest);
+        items.clear();
+        files.clear();
+    };
     for (const CBkFileEntry& entry : folder.GetEntries()) {
         if (entry.ArchiveNumber != m_archiveNumber)
             continue;
@@ -95,9 +105,14 @@ void CZkBkDiskReadThread::ExtractFolder(CBkFileListFolder& folder, bool newest) 
         }
         items.push_back({static_cast<uint64_t>(index), relative});
         files.push_back(&entry);
+        if (items.size() == kExtractBatch)
+            extract();
     }
-    ShowFilesDone();
+    extract();
+}
 
+void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const std::vector<ArchiveExtractItem>& items,
+                                       const std::vector<const CBkFileEntry*>& files, bool newest) {
     // The files go below the root as the catalogue names them; the layer refuses a name that
     // would lead outside it, and writes each under a temporary name until it is whole.
     const std::string into = folder.Path.size() > 1 ? folder.Path.substr(0, folder.Path.size() - 1) : folder.Path;

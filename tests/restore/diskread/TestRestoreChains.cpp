@@ -116,4 +116,31 @@ TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
     EXPECT_EQ(ReadTree(into), m.trees.back());
 }
 
+// A root folder of more files than the worker hands the archive layer at once (4,096), restored
+// over the original with only-modified files: every file is counted once, and the files changed
+// since the run are written back, however the batches fall.
+TEST(RestoreNames, ARootOfMoreFilesThanOneBatchComesBackWhole) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    constexpr int kFiles = 4100;
+    for (int i = 0; i < kFiles; ++i)
+        m.Write("f" + std::to_string(i / 1000) + "/file" + std::to_string(i) + ".txt", std::to_string(i));
+    m.Run(true);
+    const std::string into = m.home.dir / "restored/";
+    RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_EQ(outcome.counts.restored, kFiles);
+    EXPECT_EQ(ReadTree(into), m.trees.back());
+
+    // the first and the last file, one on each side of the first batch's end
+    m.Write("f0/file0.txt", "changed first");
+    m.Write("f4/file4099.txt", "changed last");
+    outcome = m.Restore(m.chain.back(), "", [](CZkBkDiskReadThread& worker) { worker.options.bOnlyModified = true; });
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_EQ(outcome.counts.restored, 2);
+    EXPECT_EQ(outcome.counts.unchanged, kFiles - 2);
+    EXPECT_EQ(ReadTree(m.Root()), m.trees.back());
+}
+
 }  // namespace
