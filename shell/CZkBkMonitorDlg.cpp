@@ -24,11 +24,13 @@
 #include "common/CZkErrorCounter.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
+#include "editor/ProjectEditor.h"
 #include "gui/widgets/COwnerDrawMenu.h"
 #include "gui/widgets/MessageBox.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -83,6 +85,7 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
         m_list->setColumnWidth(i, widths[i]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CZkBkMonitorDlg::OnProjectListRClick);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { FindCommand(kEdit)->trigger(); });
     gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
 
     m_statusBar = new QStatusBar(this);
@@ -142,6 +145,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kPause: OnPauseBackup(); break;
             case kStop: OnStopBackup(); break;
             case kDelete: OnDeleteProject(); break;
+            case kEdit: OnEditProject(); break;
             case kExtract: OnExtractFiles(); break;
             case kExitAndStop: OnExitAndStopService(); break;
             case kFileClose: close(); break;
@@ -198,7 +202,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kRestore, kManageArchives, kEdit, kCopy, kNew})
+    for (int command : {kRestore, kManageArchives, kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
@@ -481,6 +485,45 @@ void CZkBkMonitorDlg::OnDeleteProject() {
         next->setSelected(true);
         m_list->scrollToItem(next);
     }
+}
+
+void CZkBkMonitorDlg::OnEditProject() {
+    const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
+    if (!control)
+        return;
+    // The editor works on a copy taken under the list lock, and no lock is held while it is open.
+    std::unique_ptr<CBkProject> copy;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        copy = std::make_unique<CBkProject>(*control->GetProject());
+        if (m_context.config)
+            copy->GetConfig() = *m_context.config;
+    }
+    if (!editor::EditProject(*copy, this))
+        return;
+    const int index = FindAgain(control);
+    if (index < 0)
+        return;
+    CBkProject* project = control->GetProject();
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        *project = *copy;
+    }
+    // Runs take their copy of the project on this thread, so the save needs no lock.
+    const bool saved = project->Save();
+    if (QTreeWidgetItem* row = m_list->topLevelItem(index)) {
+        row->setText(0, Q(project->GetName()));
+        row->setText(4, Q(project->Description));
+        m_list->setCurrentItem(row);
+        row->setSelected(true);
+        m_list->scrollToItem(row);
+    }
+    if (!saved) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Project save is failed"));
+        return;
+    }
+    control->EvaluateSchedule(platform::Time::Now());
+    control->SetTimesChanged();
 }
 
 void CZkBkMonitorDlg::OnExitAndStopService() { RouteToMain(kAppExit); }

@@ -86,6 +86,10 @@ public:
     void OnPauseBackup();
     void OnStopBackup();
     void OnDeleteProject();
+    // "Editar Propiedades": the project editor on a copy of the selected project; on OK the project
+    // takes the copy's settings and is saved, and its schedule is planned again. A run in progress
+    // keeps the project it started with.
+    void OnEditProject();
     // "Extraer Archivos": the ZIP browser on the selected project's target folder, or with the
     // mask alone when no project is selected.
     void OnExtractFiles();

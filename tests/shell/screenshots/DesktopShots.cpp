@@ -238,6 +238,9 @@ int ShootDesktop(const QString& folder) {
     ok &= ShootWindow(browser, folder, "zip-browser");
     browser->close();
 
+    // The project editor, opened by the monitor's "Editar Propiedades" on the selected project.
+    ok &= ShootModal(folder, [&program] { program.Monitor()->OnEditProject(); }, {{"project-editor", nullptr}});
+
     program.OnCommandWord(shell::kManualStartWord);
     ok &= Await([] { return ShownBox() != nullptr; });
     QWidget* question = ShownBox();

@@ -39,6 +39,7 @@
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
+#include "tests/shell/screenshots/EditorShots.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
@@ -175,6 +176,7 @@ int RenderOffscreen(const QString& folder) {
 
     ok &= screenshots::RenderZipWindows(folder);
     ok &= screenshots::RenderEditorPages(folder);
+    ok &= screenshots::RenderEditorWindows(folder);
 
     monitor->close();
     result->close();

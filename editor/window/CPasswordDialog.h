@@ -1,0 +1,39 @@
+#pragma once
+// "Introducir Password": the project's password, typed twice, and whether it enciphers with AES-256.
+// A password already set is never shown: the edits hold a stand-in for it, and leaving both
+// untouched keeps it (Keeps()). Emptying them removes it. Window thread only.
+
+#include <string>
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+class CPasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Control { kPassword = 1356, kConfirm = 1357, kStrong = 1373 };
+
+    CPasswordDialog(bool hasPassword, bool strongEncryption, QWidget* owner);
+
+    // After OK: nothing was typed, so the stored password stays as it is (only the strength may
+    // have changed).
+    bool Keeps() const { return m_keeps; }
+    // After OK, unless Keeps(): the new password (empty: none).
+    const std::string& Password() const { return m_password; }
+    // After OK: strong encryption, only ever with a password.
+    bool Strong() const { return m_strong; }
+
+    // Refuses two different texts ("Passwords diferentes!"), keeping the dialog open.
+    void accept() override;
+
+private:
+    bool m_hadPassword;
+    QLineEdit* m_passwordEdit;
+    QLineEdit* m_confirmEdit;
+    QCheckBox* m_strongCheck;
+    bool m_keeps = false;
+    std::string m_password;
+    bool m_strong = false;
+};

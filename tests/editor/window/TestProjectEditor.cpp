@@ -1,0 +1,563 @@
+// The project editor on real projects: OK without changes gives the same files, a page that
+// refuses keeps the selection, roots are added, changed and removed (never twice), the tree is
+// listed one level ahead, the keys act on the selected node, and the layout is kept.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "common/CIniFile.h"
+#include "common/ScrambleKey.h"
+#include "editor/ProjectEditor.h"
+#include "editor/pages/CPropBkTarget.h"
+#include "editor/window/CBkProjectDlg.h"
+#include "editor/window/CPasswordDialog.h"
+#include "editor/window/CPropBkNewFolder.h"
+#include "editor/window/CPropBkProject.h"
+#include "editor/window/EditorPages.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
+#include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+#include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The folder page's stand-in: counts what the editor asks of it and refuses to be left when told.
+class FolderStandIn : public CPropBkShape, public CBkFolderPageCommands {
+public:
+    explicit FolderStandIn(QWidget* parent) : CPropBkShape(parent) { last = this; }
+    ~FolderStandIn() override {
+        if (last == this)
+            last = nullptr;
+    }
+    void SetItemData(CBkProjectDlgItem* record) override { bound = record; }
+    bool SaveData(bool save) override {
+        (save ? saves : loads)++;
+        if (save && !accept)
+            ++refusals;
+        return !save || accept;
+    }
+    bool IsFolderUsed() const override { return used; }
+    void ToggleFolderUsed() override {
+        used = !used;
+        ++toggles;
+    }
+    void CycleIncludeMethod() override { ++cycles; }
+
+    static inline FolderStandIn* last = nullptr;
+    CBkProjectDlgItem* bound = nullptr;
+    bool accept = true;
+    bool used = false;
+    int saves = 0, loads = 0, refusals = 0, toggles = 0, cycles = 0;
+};
+
+using windowtest::FindById;
+
+std::string Bytes(const std::string& path) { return testsupport::ReadWholeFile(path); }
+
+std::string GoldenProject() { return testsupport::FixturesDir() + "/projects/project/project.cfg"; }
+
+// The next folder dialog chooses `folder` (empty: it is cancelled).
+void ChooseFolderNext(const std::string& folder) {
+    testsupport::WhenDialogShows([folder](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files || folder.empty()) {
+            dialog->reject();
+            return;
+        }
+        files->setDirectory(QString::fromStdString(folder));
+        dialog->accept();
+    });
+}
+
+}  // namespace
+
+class TestProjectEditor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempDir> m_dir;
+
+    // A project of the golden file with a password set, saved back by the data layer: the files it
+    // holds now are the ones a round trip through the editor must give again.
+    std::unique_ptr<CBkProject> GoldenCopy(const std::string& name) {
+        const std::string folder = *m_dir / name;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(GoldenProject(), folder + "/project.cfg");
+        auto project = std::make_unique<CBkProject>(folder);
+        if (!project->Load())
+            return nullptr;
+        if (!project->SetPassword("clave de Ana") || !project->Save())
+            return nullptr;
+        return project;
+    }
+
+    // A project with one root on a folder tree of the temporary folder.
+    std::unique_ptr<CBkProject> ProjectOnDisk() {
+        m_dir->WriteFile("data/a/b/c/file.txt", "x");
+        m_dir->WriteFile("data/d/file.txt", "x");
+        auto project = std::make_unique<CBkProject>(*m_dir / "disk");
+        auto root = std::make_unique<CBkRootItem>(project.get());
+        if (!root->SetRootPath(*m_dir / "data/"))
+            return nullptr;
+        auto listed = std::make_unique<CBkFolderItem>(root.get());
+        listed->RelativePath = "gone/";
+        listed->iIncludeMethod = projects::IncludeMethod::FolderExcluded;
+        root->AddFolder(std::move(listed));
+        auto onDisk = std::make_unique<CBkFolderItem>(root.get());
+        onDisk->RelativePath = "a/";
+        root->AddFolder(std::move(onDisk));
+        project->AddRoot(std::move(root));
+        return project;
+    }
+
+    static QTreeWidgetItem* Child(QTreeWidgetItem* node, const QString& text) {
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            if (node->child(i)->text(0) == text)
+                return node->child(i);
+        }
+        return nullptr;
+    }
+    static QStringList Texts(QTreeWidgetItem* node) {
+        QStringList texts;
+        for (int i = 0; i < node->childCount(); ++i)
+            texts << node->child(i)->text(0);
+        return texts;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<testsupport::TempDir>();
+        ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+        editor::RegisterPage(CBkProjectDlgItem::kFolderPage,
+                             [](CBkProjectDlg&, QWidget* pane) { return new FolderStandIn(pane); });
+    }
+    void cleanup() {
+        editor::RegisterPage(CBkProjectDlgItem::kFolderPage, {});
+        gui::SetAppSettings(nullptr);
+        ScrambleKey::SetCurrent({});
+        m_dir.reset();
+    }
+
+    // What the monitor does with OK and no change: the copy assigned back and saved gives the same
+    // project.cfg and Pwd.dat, byte for byte, also after the password dialog was closed untouched.
+    void okWithoutChangesWritesTheSameFiles_data() {
+        QTest::addColumn<bool>("openPasswordDialog");
+        QTest::addColumn<bool>("visitEveryNode");
+        QTest::newRow("open and OK") << false << false;
+        QTest::newRow("every node visited") << false << true;
+        QTest::newRow("password dialog untouched") << true << false;
+    }
+    void okWithoutChangesWritesTheSameFiles() {
+        QFETCH(bool, openPasswordDialog);
+        QFETCH(bool, visitEveryNode);
+        std::unique_ptr<CBkProject> live = GoldenCopy("Ana");
+        QVERIFY(live);
+        const std::string folder = live->GetFolderPath();
+        // The data layer's own round trip (a weekly item takes the month of today) is the reference.
+        const std::string stored = Bytes(folder + "/project.cfg");
+        const std::string password = Bytes(folder + "/Pwd.dat");
+        QVERIFY(!password.empty());
+
+        CBkProject reloaded(folder);
+        QVERIFY(reloaded.Load());
+        CBkProject copy(reloaded);
+        {
+            CBkProjectDlg editor(copy, nullptr);
+            editor.show();
+            if (visitEveryNode) {
+                for (QTreeWidgetItemIterator it(editor.Tree()); *it; ++it) {
+                    (*it)->setExpanded(true);
+                    editor.Tree()->setCurrentItem(*it);
+                }
+                editor.Tree()->setCurrentItem(editor.Tree()->topLevelItem(0));
+            }
+            if (openPasswordDialog) {
+                auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+                QVERIFY(page);
+                bool shownInClear = true;
+                testsupport::WhenDialogShows([&](QDialog* dialog) {
+                    shownInClear = false;
+                    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                        shownInClear |= edit->text().contains("clave");
+                    dialog->accept();
+                });
+                page->OnPassword();
+                QVERIFY(!shownInClear);
+            }
+            QTimer::singleShot(0, &editor, &QDialog::accept);
+            QCOMPARE(editor.exec(), int(QDialog::Accepted));
+        }
+        reloaded = copy;
+        QVERIFY(reloaded.Save());
+        QCOMPARE(Bytes(folder + "/project.cfg"), stored);
+        QCOMPARE(Bytes(folder + "/Pwd.dat"), password);
+    }
+
+    void passwordDialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<bool>("strong");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("password");  // after OK
+        QTest::addColumn<bool>("strongAfter");
+        QTest::newRow("new password") << "nueva" << "nueva" << true << true << "nueva" << true;
+        QTest::newRow("different texts") << "nueva" << "nuevo" << true << false << "clave de Ana" << true;
+        QTest::newRow("only one typed") << "nueva" << QString() << false << false << "clave de Ana" << true;
+        QTest::newRow("emptied: no password, never strong") << "" << "" << true << true << "" << false;
+        QTest::newRow("untouched, weaker") << QString() << QString() << false << true << "clave de Ana" << false;
+    }
+    void passwordDialog() {
+        QFETCH(QString, typed);
+        QFETCH(QString, confirmed);
+        QFETCH(bool, strong);
+        QFETCH(bool, accepted);
+        QFETCH(QString, password);
+        QFETCH(bool, strongAfter);
+        std::unique_ptr<CBkProject> project = GoldenCopy("Ana");
+        QVERIFY(project);
+        QVERIFY(project->bStrongEncryption);
+        CBkProjectDlg editor(*project, nullptr);
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        testsupport::BoxAnswers boxes;
+        bool stayedOpen = false;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* edit = FindById<QLineEdit>(dialog, CPasswordDialog::kPassword);
+            auto* confirm = FindById<QLineEdit>(dialog, CPasswordDialog::kConfirm);
+            QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            if (!typed.isNull()) {
+                edit->selectAll();
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, typed);
+            }
+            if (!confirmed.isNull()) {
+                confirm->selectAll();
+                QTest::keyClick(confirm, Qt::Key_Backspace);
+                QTest::keyClicks(confirm, confirmed);
+            }
+            FindById<QCheckBox>(dialog, CPasswordDialog::kStrong)->setChecked(strong);
+            dialog->accept();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->reject();
+        });
+        page->OnPassword();
+        QCOMPARE(!stayedOpen, accepted);
+        QCOMPARE(boxes.Texts(), accepted ? QStringList() : QStringList{"Passwords diferentes!"});
+        QCOMPARE(QString::fromStdString(project->GetPassword()), password);
+        QCOMPARE(project->bStrongEncryption, strongAfter);
+    }
+
+    // A page that refuses keeps its node selected and the editor open; leaving it unchanged takes
+    // the selection on and binds the page to the new node's record, keeping the one page window.
+    void aPageThatRefusesKeepsTheSelection() {
+        std::unique_ptr<CBkProject> project = ProjectOnDisk();
+        QVERIFY(project);
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        QTreeWidgetItem* projectNode = editor.Tree()->topLevelItem(0);
+        QTreeWidgetItem* root = projectNode->child(1);
+        editor.Tree()->setCurrentItem(root);
+        FolderStandIn* page = FolderStandIn::last;
+        QVERIFY(page);
+        QCOMPARE(editor.CurrentPage(), page);
+        QCOMPARE(page->bound, editor.Record(root));
+        QCOMPARE(page->loads, 1);
+
+        page->accept = false;
+        editor.Tree()->setCurrentItem(projectNode);
+        QCOMPARE(editor.Tree()->currentItem(), root);
+        QCOMPARE(editor.CurrentPage(), page);
+        QCOMPARE(page->refusals, 1);
+        editor.accept();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(page->refusals, 2);
+
+        page->accept = true;
+        QTreeWidgetItem* folderA = Child(root, "a");
+        QVERIFY(folderA);
+        editor.Tree()->setCurrentItem(folderA);
+        QCOMPARE(editor.CurrentPage(), page);  // the same page, bound to the folder
+        QCOMPARE(page->bound, editor.Record(folderA));
+        QCOMPARE(page->bound->m_nViewKind, int(CBkProjectDlgItem::kFolderView));
+        QCOMPARE(page->bound->Folder(), project->GetRoot(0)->FindFolder("a/"));
+        editor.Tree()->setCurrentItem(projectNode);
+        QVERIFY(qobject_cast<CPropBkProject*>(editor.CurrentPage()));
+        QVERIFY(!FolderStandIn::last);
+    }
+
+    // The target sub-page refuses a size: the project page stays, and nothing of it is taken.
+    void aRefusedTargetTakesNothingOfTheProjectPage() {
+        std::unique_ptr<CBkProject> project = GoldenCopy("Ana");
+        QVERIFY(project);
+        const CBkProjectSettings before = *project;
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        FindById<QLineEdit>(page, CPropBkProject::kDescription)->setText("Otra descripción");
+        QCOMPARE(editor.DescriptionLabel()->text(), QString("Otra descripción"));
+        FindById<QComboBox>(page, CPropBkProject::kBackupType)->setCurrentIndex(0);
+        auto* target = page->findChild<CPropBkTarget*>();
+        QVERIFY(target);
+        auto* defaults = FindById<QCheckBox>(target, CPropBkTarget::kDefaultOptions);
+        if (defaults->isChecked())
+            defaults->click();
+        auto* kind = FindById<QComboBox>(target, CPropBkTarget::kTargetKind);
+        kind->setCurrentIndex(kind->findData(int(projects::TargetType::RemovableDrive)));
+        FindById<QComboBox>(target, CPropBkTarget::kSize)->setEditText("mucho");
+
+        testsupport::BoxAnswers boxes;
+        QTreeWidgetItem* projectNode = editor.Tree()->topLevelItem(0);
+        editor.Tree()->setCurrentItem(projectNode->child(0));
+        QCOMPARE(editor.Tree()->currentItem(), projectNode);
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(static_cast<const CBkProjectSettings&>(*project) == before);
+        editor.accept();
+        QVERIFY(editor.isVisible());
+        QVERIFY(static_cast<const CBkProjectSettings&>(*project) == before);
+    }
+
+    void projectPageSavesWhatWasChanged() {
+        std::unique_ptr<CBkProject> project = GoldenCopy("Ana");
+        QVERIFY(project);
+        CBkProjectDlg editor(*project, nullptr);
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        QCOMPARE(editor.DescriptionLabel()->text(), QString("Documentos de Ana"));
+        QCOMPARE(page->ScheduleList()->topLevelItemCount(), 2);
+        QCOMPARE(page->ScheduleList()->topLevelItem(1)->text(1), QString("Diferencial "));
+        QCOMPARE(page->ScheduleList()->topLevelItem(0)->text(1), QString("Full"));
+        auto* type = FindById<QComboBox>(page, CPropBkProject::kBackupType);
+        type->setCurrentIndex(0);
+        QCOMPARE(page->ScheduleList()->topLevelItem(1)->text(1), QString("Incremental"));
+        FindById<QLineEdit>(page, CPropBkProject::kDescription)->setText("Nueva");
+        auto* enable = FindById<QCheckBox>(page, CPropBkProject::kScheduleEnable);
+        QVERIFY(!enable->isChecked());
+        QVERIFY(!page->ScheduleList()->isEnabled());
+        enable->click();
+        QVERIFY(page->ScheduleList()->isEnabled());
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+        page->ScheduleList()->setCurrentItem(page->ScheduleList()->topLevelItem(0));
+        QTest::keyClick(page->ScheduleList(), Qt::Key_Delete);
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(boxes.Texts().front().startsWith("Do you want to DETETE schedule item ["));
+        QCOMPARE(project->GetSchedule().size(), size_t(1));
+        QCOMPARE(page->ScheduleList()->topLevelItemCount(), 1);
+        editor.accept();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(project->Description, std::string("Nueva"));
+        QCOMPARE(project->PrjType, projects::BackupType::Incremental);
+        QVERIFY(project->bScheduleEnable);
+    }
+
+    // Roots: a new one lists all its files; the same folder twice is refused with a word; changing
+    // and removing renumber and rename the nodes.
+    void addChangeAndRemoveRoots() {
+        std::unique_ptr<CBkProject> project = ProjectOnDisk();
+        QVERIFY(project);
+        m_dir->WriteFile("other/x/file.txt", "x");
+        m_dir->WriteFile("third/file.txt", "x");
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        QTreeWidgetItem* projectNode = editor.Tree()->topLevelItem(0);
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+
+        ChooseFolderNext(*m_dir / "other");
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 2);
+        CBkRootItem* added = project->GetRoot(1);
+        QCOMPARE(added->GetRootPath(), *m_dir / "other/");
+        QCOMPARE(added->GetDefaultFolder().iIncludeMethod, projects::IncludeMethod::All);
+        QCOMPARE(projectNode->childCount(), 3);
+        QTreeWidgetItem* addedNode = projectNode->child(2);
+        QCOMPARE(editor.Tree()->currentItem(), addedNode);
+        QVERIFY(addedNode->text(0).startsWith("Root folder 2 ["));
+        QCOMPARE(editor.GetNodeOverlay(addedNode), 1);
+        QCOMPARE(Texts(addedNode), QStringList{"x"});
+        QVERIFY(boxes.SeenBoxes().empty());
+
+        ChooseFolderNext(*m_dir / "other");
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 2);
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(boxes.Texts().front().contains("ya es una carpeta raíz"));
+
+        ChooseFolderNext(std::string());
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 2);
+
+        // Changing to a folder another root has is refused too; to a new one renames the node.
+        ChooseFolderNext(*m_dir / "data");
+        editor.ChangeRootFolder();
+        QCOMPARE(added->GetRootPath(), *m_dir / "other/");
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(2));
+        ChooseFolderNext(*m_dir / "third");
+        editor.ChangeRootFolder();
+        QCOMPARE(added->GetRootPath(), *m_dir / "third/");
+        QVERIFY(addedNode->text(0).startsWith("Root folder 2 ["));
+        QVERIFY(addedNode->text(0).contains("third"));
+        QCOMPARE(addedNode->childCount(), 0);
+
+        // Removing the first root renumbers the other; the removed root's page lets go of it.
+        QTreeWidgetItem* first = projectNode->child(1);
+        editor.Tree()->setCurrentItem(first);
+        QVERIFY(FolderStandIn::last);
+        const QString firstText = first->text(0);
+        boxes.Clear();
+        editor.DeleteNode();
+        QCOMPARE(boxes.Texts(), QStringList{QString("Desea eliminar la carpeta root [%1]?").arg(firstText)});
+        QCOMPARE(project->GetRootCount(), 1);
+        QCOMPARE(project->GetRoot(0), added);
+        QCOMPARE(projectNode->childCount(), 2);
+        QCOMPARE(projectNode->child(0)->text(0), QString("Add new root folder"));
+        QVERIFY(projectNode->child(1)->text(0).startsWith("Root folder 1 ["));
+        QVERIFY(editor.Tree()->currentItem());
+        QVERIFY(!editor.RemoveRootNode(CBkProjectDlgItem::kRootView, nullptr));
+    }
+
+    // The tree is listed one level ahead: a folder shows an expansion mark only when it has
+    // folders; folders only listed in the project stand beside those on disk, each once.
+    void foldersAreListedOneLevelAhead() {
+        std::unique_ptr<CBkProject> project = ProjectOnDisk();
+        QVERIFY(project);
+        CBkProjectDlg editor(*project, nullptr);
+        QTreeWidgetItem* root = editor.Tree()->topLevelItem(0)->child(1);
+        QCOMPARE(Texts(root), (QStringList{"a", "d", "gone"}));
+        QTreeWidgetItem* a = Child(root, "a");
+        QCOMPARE(a->childCount(), 0);
+        QCOMPARE(editor.GetNodeOverlay(a), 0);
+        QCOMPARE(editor.GetNodeOverlay(Child(root, "gone")), 2);
+        QCOMPARE(editor.GetNodeOverlay(Child(root, "d")), -1);
+        QCOMPARE(editor.Record(Child(root, "d"))->Folder(), nullptr);
+        root->setExpanded(true);
+        QCOMPARE(Texts(a), QStringList{"b"});
+        QCOMPARE(Child(a, "b")->childCount(), 0);
+        a->setExpanded(true);
+        QCOMPARE(Texts(Child(a, "b")), QStringList{"c"});
+        QCOMPARE(editor.GetNodePath(Child(Child(a, "b"), "c")), std::string("a/b/c/"));
+        QCOMPARE(editor.GetNodeFolder(Child(a, "b")), project->GetRoot(0));
+        QCOMPARE(editor.GetNodeFolder(editor.Tree()->topLevelItem(0)), nullptr);
+
+        // A folder made meanwhile shows after Ctrl+R on its parent.
+        m_dir->WriteFile("data/a/new/file.txt", "x");
+        editor.Tree()->setCurrentItem(a);
+        QTest::keyClick(editor.Tree(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(Texts(a), (QStringList{"b", "new"}));
+        QCOMPARE(Texts(Child(a, "b")), QStringList{"c"});
+
+        // SelectNode walks down to a listed entry.
+        editor.SelectNode(CBkProjectDlgItem::kFolderView, project->GetRoot(0)->FindFolder("gone/"));
+        QCOMPARE(editor.Tree()->currentItem(), Child(root, "gone"));
+        editor.SelectNode(CBkProjectDlgItem::kProjectView, nullptr);
+        QCOMPARE(editor.Tree()->currentItem(), editor.Tree()->topLevelItem(0));
+    }
+
+    // The keys of the tree act on the selected node.
+    void keys() {
+        std::unique_ptr<CBkProject> project = ProjectOnDisk();
+        QVERIFY(project);
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        QTreeWidget* tree = editor.Tree();
+        QTreeWidgetItem* projectNode = tree->topLevelItem(0);
+        QTreeWidgetItem* root = projectNode->child(1);
+
+        // Insert on the project node and Ctrl+N anywhere ask for a new root.
+        int asked = 0;
+        for (auto [key, modifiers] : {std::pair{Qt::Key_Insert, Qt::NoModifier}, std::pair{Qt::Key_N, Qt::ControlModifier}}) {
+            testsupport::WhenDialogShows([&](QDialog* dialog) {
+                ++asked;
+                dialog->reject();
+            });
+            QTest::keyClick(tree, key, modifiers);
+        }
+        QCOMPARE(asked, 2);
+        QCOMPARE(project->GetRootCount(), 1);
+
+        // On a root: Insert cycles the include method; Delete asks, and No keeps the root.
+        tree->setCurrentItem(root);
+        FolderStandIn* page = FolderStandIn::last;
+        QTest::keyClick(tree, Qt::Key_Insert);
+        QCOMPARE(page->cycles, 1);
+        {
+            testsupport::BoxAnswers boxes(QMessageBox::No);
+            QTest::keyClick(tree, Qt::Key_Delete);
+            QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+            QCOMPARE(project->GetRootCount(), 1);
+        }
+
+        // On a folder: Insert ticks "Usar esta Carpeta", then cycles; Delete unticks it only.
+        QTreeWidgetItem* d = Child(root, "d");
+        tree->setCurrentItem(d);
+        QTest::keyClick(tree, Qt::Key_Insert);
+        QCOMPARE(page->toggles, 1);
+        QVERIFY(page->used);
+        QTest::keyClick(tree, Qt::Key_Insert);
+        QCOMPARE(page->cycles, 2);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!page->used);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(page->toggles, 2);
+
+        // The context menu by node kind.
+        std::unique_ptr<QMenu> menu(editor.BuildContextMenu());
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        QCOMPARE(items, (QStringList{"Lista de Carpetas\tAlt+0", "", "Tune\tIns/Del", "Actualizar\tCtrl+R"}));
+        tree->setCurrentItem(root);
+        menu.reset(editor.BuildContextMenu());
+        items.clear();
+        for (QAction* action : menu->actions())
+            items << action->text();
+        QCOMPARE(items, (QStringList{"Lista de Carpetas\tAlt+0", "", "Cambiar carpeta\tCtrl+H", "Eliminar\tDel",
+                                     "Actualizar\tCtrl+R"}));
+
+        // Escape is the editor's Cancel, also from within a page.
+        tree->setCurrentItem(projectNode);
+        QLineEdit* description = FindById<QLineEdit>(editor.CurrentPage(), CPropBkProject::kDescription);
+        description->setFocus();
+        QTest::keyClick(description, Qt::Key_Escape);
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QVERIFY(!editor.isVisible());
+    }
+
+    // The placement and split width are kept in "BkProjectDlg"; the editor is never smaller than
+    // 700 x 520, and a stored split width below 50 becomes 50.
+    void layoutIsKept() {
+        CIniFile store("unused.sv");
+        gui::SetAppSettings(&store);
+        CBkProject project(*m_dir / "p");
+        {
+            CBkProjectDlg editor(project, nullptr);
+            QCOMPARE(editor.minimumSize(), QSize(700, 520));
+            QVERIFY(!editor.HasStoredPlacement());
+            editor.show();
+            editor.reject();
+        }
+        QVERIFY(store.KeyExists("BkProjectDlg", "SplitWidth"));
+        QVERIFY(store.KeyExists("BkProjectDlg", "maximized"));
+        store.SetInt("BkProjectDlg", "SplitWidth", 10);
+        CBkProjectDlg editor(project, nullptr);
+        QVERIFY(editor.HasStoredPlacement());
+        editor.show();
+        QVERIFY(editor.Tree()->width() >= 50);
+    }
+};
+
+QTEST_MAIN(TestProjectEditor)
+#include "TestProjectEditor.moc"

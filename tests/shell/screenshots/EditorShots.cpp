@@ -1,0 +1,72 @@
+#include "tests/shell/screenshots/EditorShots.h"
+#include "tests/shell/screenshots/OffscreenShots.h"
+
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "common/ScrambleKey.h"
+#include "editor/ProjectEditor.h"
+#include "editor/window/CBkProjectDlg.h"
+#include "editor/window/CPasswordDialog.h"
+#include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+#include "projects/project/CBkScheduleItem.h"
+#include "tests/support/TempDir.h"
+
+namespace screenshots {
+
+bool RenderEditorWindows(const QString& folder) {
+    const auto shoot = RenderWindow;
+    testsupport::TempDir dir;
+    for (const char* file : {"Documentos/Cartas/2024/carta.odt", "Documentos/Cartas/2025/carta.odt",
+                             "Documentos/Facturas/f.pdf", "Documentos/Fotos/Playa/p.jpg", "Documentos/Notas/n.txt"})
+        dir.WriteFile(file, "x");
+    CBkProject project(dir / "projects/Documentos");
+    project.Description = "Carpeta de documentos";
+    project.bScheduleEnable = true;
+    CBkScheduleItem weekly;
+    weekly.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
+    weekly.Day = 0x01 | 0x04 | 0x10;
+    project.AddScheduleItem(weekly);
+    CBkScheduleItem monthly;
+    monthly.Kind = projects::ScheduleKind::Monthly;
+    monthly.Time = platform::Time::FromLocal(2026, 1, 1, 3, 0);
+    monthly.BackupType = projects::ScheduleBackup::Full;
+    project.AddScheduleItem(monthly);
+    auto root = std::make_unique<CBkRootItem>(&project);
+    (void)root->SetRootPath(dir / "Documentos/");
+    auto cartas = std::make_unique<CBkFolderItem>(root.get());
+    cartas->RelativePath = "Cartas/";
+    cartas->iIncludeMethod = projects::IncludeMethod::All;
+    root->AddFolder(std::move(cartas));
+    auto gone = std::make_unique<CBkFolderItem>(root.get());
+    gone->RelativePath = "Antiguo/";
+    gone->iIncludeMethod = projects::IncludeMethod::FolderExcluded;
+    root->AddFolder(std::move(gone));
+    project.AddRoot(std::move(root));
+
+    editor::InstallEditorPages();
+    bool ok = true;
+    CBkProjectDlg editor(project, nullptr);
+    editor.resize(900, 600);
+    QTreeWidget* tree = editor.Tree();
+    QTreeWidgetItem* rootNode = tree->topLevelItem(0)->child(1);
+    rootNode->setExpanded(true);
+    ok &= shoot(&editor, folder, "project-editor");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    ok &= shoot(&editor, folder, "project-editor-new-root");
+    tree->setCurrentItem(rootNode);
+    ok &= shoot(&editor, folder, "project-editor-root");
+    std::unique_ptr<QMenu> menu(editor.BuildContextMenu());
+    ok &= shoot(menu.get(), folder, "project-editor-context-menu");
+    editor.hide();
+
+    CPasswordDialog password(true, true, nullptr);
+    ok &= shoot(&password, folder, "project-password");
+    return ok;
+}
+
+}  // namespace screenshots
