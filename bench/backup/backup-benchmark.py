@@ -1,29 +1,44 @@
 #!/usr/bin/python3
-"""Times the backup engine against the archive layer alone and against a bare walk of the tree.
+"""Times the backup engine against the archive layer alone, its peers and a bare walk of the tree.
 
-Usage: bench/backup/backup-benchmark.py [--build FOLDER] [--work FOLDER] [--files N] [--repeat N]
+Usage: bench/backup/backup-benchmark.py [--build FOLDER] [--baseline FOLDER] [--work FOLDER]
+                                        [--files N] [--repeat N] [--peers LIST] [--no-corpus]
 
 Build both tools optimised first (not the sanitizer trees):
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target backupbench zipbench
-and run on an idle machine. One generated tree (by default 200,000 small files in 2,000 folders, a
-few large ones; made once in the work folder and reused) is used for every row:
+and run it confined to the cores to compare on, e.g. `taskset -c 4-7 bench/backup/backup-benchmark.py`:
+every command it starts inherits those cores, and the peers that take a thread count (pigz) get
+their number. The peers are `tar -c | pigz -p N`, restic, borg, `zip -r` and `find`
+(scripts/packages.d/optional/bench.txt; a peer that is not installed is left out).
+
+Two inputs are made once in the work folder and reused: a tree (by default 200,000 small files in
+2,000 folders, a few large ones) and the archive layer's mixed corpus (text, random, zeros and 8,000
+small files; bench/zip/zip-benchmark.py). For each:
   - a full backup (backupbench run --type full: the program's start-up, the project, the catalogue,
-    the archive placed) against `zipbench create` of the same tree: the engine may add 10 %;
-  - an incremental run with nothing changed (the catalogue loaded, every file looked at, the
-    catalogue kept) against `find TREE -printf '%s %T@\\n'`: at most twice its time;
-  - the peak memory (maximum RSS, by GNU time) of both runs, which must stay below 64 MB plus the
-    size of the catalogue file.
+    the archive placed), with AES-256 too on the tree, beside `zipbench create` of the same tree
+    and every peer; with --baseline, the same full backup by another build (today's main), on all
+    the cores and on one;
+  - on the tree, an incremental run with nothing changed (the catalogue loaded, every file looked
+    at, the catalogue kept) against `find TREE -printf '%s %T@\\n'`;
+  - the peak memory (maximum RSS, by GNU time) of every run.
 The program holds running backups part of every 200 ms (at most 75 % of the time goes to them, by
 its priority setting); the engine rows run with --unthrottled, which takes that hold away, so that
-they measure the engine's own work. Each row is the best wall time of --repeat runs; the tables
-are printed in markdown.
+they measure the engine's own work.
+
+Neighbours on a shared machine make single runs noisy: the commands of one input run interleaved,
+one after another in each of --repeat rounds, so that each ratio is taken between runs made side
+by side; the tables give median seconds and the median of those paired ratios, with the load
+average before and after. Seconds are each process's wall time, start-up included (for the engine
+also the run alone, its "seconds:" line). The tables are printed in markdown.
 """
 
 import argparse
+import importlib.util
 import os
 import random
 import shutil
+import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -78,95 +93,232 @@ def work_seconds(elapsed, output):
     return elapsed
 
 
-def best_of(times, argv, before=None):
-    """The fastest of several runs (work and process seconds) and the largest peak memory in MB."""
-    results = benchtools.measure_repeatedly(times, argv, before=before)
-    return (min(work_seconds(elapsed, output) for elapsed, _, output in results),
-            min(r[0] for r in results), max(r[1] for r in results))
-
-
 def empty_folder(folder):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--build', default=os.path.join(ROOT, 'build/release'))
-    parser.add_argument('--work', default=os.path.join(ROOT, 'build/backup-benchmark'))
-    parser.add_argument('--files', type=int, default=200000)
-    parser.add_argument('--repeat', type=int, default=3)
-    args = parser.parse_args()
-    backupbench = os.path.join(os.path.abspath(args.build), 'bench/backup/backupbench')
-    zipbench = os.path.join(os.path.abspath(args.build), 'bench/zip/zipbench')
-    for tool in (backupbench, zipbench):
-        if not os.access(tool, os.X_OK):
-            sys.exit('%s is not built (see the usage at the top of this script)' % tool)
-    if not os.access('/usr/bin/time', os.X_OK):
-        sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
-    work = os.path.abspath(args.work)
-    tree = os.path.join(work, 'tree')
-    make_tree(tree, args.files)
-    count, total = tree_size(tree)
-    for d, _, names in os.walk(tree):  # every run starts from a warm page cache
+def warm(folder):
+    """Reads every file once, so that every run starts from a warm page cache."""
+    for d, _, names in os.walk(folder):
         for n in names:
             with open(os.path.join(d, n), 'rb') as f:
                 while f.read(1 << 20):
                     pass
 
+
+def mixed_corpus(folder):
+    """The archive layer's benchmark corpus, made by that benchmark's own maker."""
+    path = os.path.join(ROOT, 'bench/zip/zip-benchmark.py')
+    spec = importlib.util.spec_from_file_location('zip_benchmark', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    module.make_corpus(folder, 300)
+
+
+class Command:
+    """One row: a command, what to do before each run (untimed), and the cores it runs on (None: the
+    script's own)."""
+
+    def __init__(self, label, argv, before=None, cores=None, cwd=None):
+        self.label = label
+        self.argv = argv
+        self.before = before
+        self.cores = cores
+        self.cwd = cwd
+        self.seconds = []  # process wall time of each round
+        self.work = []     # the "seconds:" line where the command prints one
+        self.rss = []
+
+
+def run_rounds(commands, rounds):
+    """Runs the commands one after another, round after round; the load average before and after."""
+    load_before = os.getloadavg()
+    for _ in range(rounds):
+        for c in commands:
+            argv = c.argv if c.cores is None else ['taskset', '-c', c.cores] + c.argv
+            elapsed, rss, output = benchtools.measure_repeatedly(1, argv, c.cwd, c.before)[0]
+            c.seconds.append(elapsed)
+            c.work.append(work_seconds(elapsed, output))
+            c.rss.append(rss)
+    return load_before, os.getloadavg()
+
+
+def paired_ratio(ours, peer):
+    return statistics.median(a / b for a, b in zip(ours.seconds, peer.seconds))
+
+
+def print_table(title, commands, ours, loads, cores):
+    print('### %s' % title)
+    print()
+    print('cores: %s (%d); load average before %s, after %s' % (
+        cores, len(os.sched_getaffinity(0)), ' '.join('%.2f' % x for x in loads[0]),
+        ' '.join('%.2f' % x for x in loads[1])))
+    print()
+    print('| run | median s | run alone s | peak RSS MB | %s / this (paired median) |' % ours.label)
+    print('|---|---:|---:|---:|---:|')
+    for c in commands:
+        ratio = '' if c is ours else '%.2fx' % paired_ratio(ours, c)
+        alone = '%.2f' % statistics.median(c.work) if c.work != c.seconds else ''
+        print('| %s | %.2f | %s | %.1f | %s |' % (c.label, statistics.median(c.seconds), alone, max(c.rss), ratio))
+    print()
+
+
+def peer_commands(peers, source, out, threads, work):
+    """The peers that are installed, each writing a new archive of source in out."""
+    have = lambda tool: shutil.which(tool) is not None  # noqa: E731
+    parent, name = os.path.split(source)
+    commands = []
+    if 'tar' in peers and have('tar') and have('pigz'):
+        tarball = os.path.join(out, 'peer.tar.gz')
+        commands.append(Command('tar -c piped to pigz -p%d' % threads, [
+            'sh', '-c', 'tar -cf - -C "$1" "$2" | pigz -p %d > "$3"' % threads, 'sh', parent, name, tarball]))
+    def fresh(repository, init):
+        """Before each run: the repository made anew (untimed), so that every run is a first backup."""
+        def make():
+            shutil.rmtree(repository, ignore_errors=True)
+            benchtools.measure(init + [repository])
+        return make
+
+    if 'restic' in peers and have('restic'):
+        restic = os.path.join(out, 'restic')
+        os.environ['RESTIC_PASSWORD'] = 'benchmark'
+        os.environ['RESTIC_CACHE_DIR'] = os.path.join(work, 'restic-cache')
+        commands.append(Command('restic backup (new repository)', ['restic', 'backup', '--repo', restic, '-q', source],
+                                before=fresh(restic, ['restic', 'init', '-q', '--repo'])))
+    if 'borg' in peers and have('borg'):
+        borg = os.path.join(out, 'borg')
+        os.environ['BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK'] = 'yes'
+        os.environ['BORG_BASE_DIR'] = os.path.join(work, 'borg-base')
+        commands.append(Command('borg create (new repository)', ['borg', 'create', borg + '::a', source],
+                                before=fresh(borg, ['borg', 'init', '--encryption=none'])))
+    if 'zip' in peers and have('zip'):
+        peer_zip = os.path.join(out, 'peer.zip')
+        commands.append(Command('zip -r -q', ['zip', '-r', '-q', peer_zip, name],
+                                before=lambda: os.path.exists(peer_zip) and os.unlink(peer_zip), cwd=parent))
+    return commands
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--build', default=os.path.join(ROOT, 'build/release'))
+    parser.add_argument('--baseline', help='another build folder (today\'s main) to time beside --build')
+    parser.add_argument('--work', default=os.path.join(ROOT, 'build/backup-benchmark'))
+    parser.add_argument('--files', type=int, default=200000)
+    parser.add_argument('--repeat', type=int, default=3)
+    parser.add_argument('--peers', default='tar,restic,borg,zip', help='comma-separated; "" for none')
+    parser.add_argument('--no-corpus', action='store_true', help='the tree alone')
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    backupbench = os.path.join(build, 'bench/backup/backupbench')
+    zipbench = os.path.join(build, 'bench/zip/zipbench')
+    tools = [backupbench, zipbench]
+    baseline = os.path.join(os.path.abspath(args.baseline), 'bench/backup/backupbench') if args.baseline else None
+    if baseline:
+        tools.append(baseline)
+    for tool in tools:
+        if not os.access(tool, os.X_OK):
+            sys.exit('%s is not built (see the usage at the top of this script)' % tool)
+    if not os.access('/usr/bin/time', os.X_OK):
+        sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
+    peers = [p for p in args.peers.split(',') if p]
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = ','.join(str(c) for c in allowed)
+    threads = len(allowed)
+    one_core = str(allowed[0])
+
+    work = os.path.abspath(args.work)
+    tree = os.path.join(work, 'tree')
+    make_tree(tree, args.files)
+    inputs = [('tree', tree)]
+    if not args.no_corpus:
+        corpus = os.path.join(work, 'corpus')
+        mixed_corpus(corpus)
+        inputs.append(('mixed corpus', corpus))
+
     out = os.path.join(work, 'out')
-    home = os.path.join(work, 'home')
-    targets = os.path.join(work, 'targets')
-    empty_folder(out)
-    empty_folder(home)
-    empty_folder(targets)
     # The program's temporary folder is emptied when a program starts: runs of other programs and
     # tests on this machine must not empty the one the measured runs use.
     os.environ['TMPDIR'] = os.path.join(work, 'tmp')
     empty_folder(os.environ['TMPDIR'])
-    engine = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled']
-    zip_path = os.path.join(out, 'tree.zip')
+    password_file = os.path.join(work, 'password')
+    with open(password_file, 'w') as f:
+        f.write('benchmark password')
 
-    rows = []
-    rows.append(('zipbench create (archive layer alone)',)
-                + best_of(args.repeat, [zipbench, 'create', zip_path, tree],
-                          before=lambda: os.path.exists(zip_path) and os.unlink(zip_path)))
-    # Each full run makes an archive of its own: the earlier ones are removed first.
-    rows.append(('backupbench full backup',)
-                + best_of(args.repeat, engine + ['--type', 'full'], before=lambda: empty_folder(targets)))
-    rows.append(("find TREE -printf '%s %T@\\n'",) + best_of(args.repeat, ['find', tree, '-printf', '%s %T@\\n']))
-    rows.append(('backupbench incremental, nothing changed',)
-                + best_of(args.repeat, engine + ['--type', 'incremental']))
+    full_ratios = []
+    for name, source in inputs:
+        count, total = tree_size(source)
+        empty_folder(out)
+        warm(source)
+
+        def engine_full(label, tool, home_name, extra=(), cores_=None):
+            home = os.path.join(work, 'home-%s-%s' % (name.split()[-1], home_name))
+            targets = os.path.join(work, 'targets-%s-%s' % (name.split()[-1], home_name))
+            empty_folder(home)
+            argv = [tool, 'run', '--home', home, '--root', source, '--target', targets, '--unthrottled',
+                    '--type', 'full'] + list(extra)
+            # Each full run makes an archive of its own: the earlier ones are removed first.
+            return Command(label, argv, before=lambda: empty_folder(targets), cores=cores_)
+
+        ours = engine_full('backupbench full backup', backupbench, 'full')
+        commands = [ours]
+        if name == 'tree':
+            commands.append(engine_full('backupbench full backup, AES-256', backupbench, 'aes',
+                                        ['--password-file', password_file, '--aes']))
+        if baseline:
+            commands.append(engine_full('baseline full backup', baseline, 'baseline'))
+            commands.append(engine_full('backupbench full backup, 1 core', backupbench, 'one', cores_=one_core))
+            commands.append(engine_full('baseline full backup, 1 core', baseline, 'baseline-one',
+                                        cores_=one_core))
+        zip_path = os.path.join(out, 'ours.zip')
+        commands.append(Command('zipbench create (archive layer alone)', [zipbench, 'create', zip_path, source],
+                                before=lambda: os.path.exists(zip_path) and os.unlink(zip_path)))
+        commands += peer_commands(peers, source, out, threads, work)
+        if name == 'tree':
+            commands.append(Command("find TREE -printf '%s %T@\\n'", ['find', source, '-printf', '%s %T@\\n']))
+        loads = run_rounds(commands, args.repeat)
+        print('%s: %d files, %.0f MB in %s' % (name, count, total / 1e6, source))
+        print()
+        print_table('Full backup of the %s' % name, commands, ours, loads, cores)
+        full_ratios.append((name, commands))
+
+    # The no-change incremental, after the full backup above left its catalogue.
+    home = os.path.join(work, 'home-tree-full')
+    find = Command("find TREE -printf '%s %T@\\n'", ['find', tree, '-printf', '%s %T@\\n'])
+    incremental = Command('backupbench incremental, nothing changed',
+                          [backupbench, 'run', '--home', home, '--root', tree, '--target',
+                           os.path.join(work, 'targets-tree-full'), '--unthrottled', '--type', 'incremental'])
+    loads = run_rounds([incremental, find], args.repeat)
+    print_table('No-change incremental of the tree', [incremental, find], incremental, loads, cores)
     catalogue = os.path.getsize(os.path.join(home, 'Projects/Bench/LastFilesList.lst')) / (1 << 20)
 
-    t = {row[0]: row[1] for row in rows}
-    m = {row[0]: row[3] for row in rows}
-    full_ratio = t['backupbench full backup'] / t['zipbench create (archive layer alone)']
-    inc_ratio = t['backupbench incremental, nothing changed'] / t["find TREE -printf '%s %T@\\n'"]
-    limit = 64 + catalogue
-    print('tree: %d files, %.0f MB in %s; catalogue %.1f MB' % (count, total / 1e6, tree, catalogue))
-    print()
-    print('| run | seconds | process seconds | peak RSS MB |')
-    print('|---|---:|---:|---:|')
-    for label, work, elapsed, rss in rows:
-        print('| %s | %.2f | %.2f | %.1f |' % (label, work, elapsed, rss))
-    print()
-    print('"seconds" of a backupbench row is the run alone (catalogue load and save included); its')
-    print('process also reads the configuration (with the MIME database) as the program does at start-up.')
-    print('The archive layer\'s own peak memory (the zipbench row) is part of the full backup\'s.')
-    print()
     print('| goal | measured | limit | |')
     print('|---|---:|---:|---|')
-    goals = [
-        ('full backup / archive layer alone', '%.2fx' % full_ratio, '1.10x', full_ratio <= 1.10),
-        ('no-change incremental / find', '%.2fx' % inc_ratio, '2.00x', inc_ratio <= 2.0),
-        ('peak memory of the full backup', '%.1f MB' % m['backupbench full backup'], '%.1f MB' % limit,
-         m['backupbench full backup'] < limit),
-        ('peak memory of the no-change incremental', '%.1f MB' % m['backupbench incremental, nothing changed'],
-         '%.1f MB' % limit, m['backupbench incremental, nothing changed'] < limit),
-    ]
-    for goal, measured, limit, met in goals:
-        print('| %s | %s | %s | %s |' % (goal, measured, limit, 'met' if met else 'NOT MET'))
+    goals = []
+    for name, commands in full_ratios:
+        by = {c.label: c for c in commands}
+        ours = by['backupbench full backup']
+        for c in commands:
+            if c.label.startswith('tar -c') or c.label.startswith('restic'):
+                r = paired_ratio(ours, c)
+                goals.append(('%s full backup / %s' % (name, c.label), '%.2fx' % r, '1.00x', r <= 1.0))
+        if 'backupbench full backup, AES-256' in by:
+            r = paired_ratio(by['backupbench full backup, AES-256'], ours)
+            goals.append(('%s AES-256 / plain full backup' % name, '%.2fx' % r, '1.15x', r <= 1.15))
+        if 'baseline full backup' in by:
+            r = paired_ratio(ours, by['baseline full backup'])
+            goals.append(('%s full backup / baseline' % name, '%.2fx' % r, '0.50x', r <= 0.5))
+            r = paired_ratio(by['backupbench full backup, 1 core'], by['baseline full backup, 1 core'])
+            goals.append(('%s full backup on 1 core / baseline' % name, '%.2fx' % r, '1.00x', r <= 1.0))
+    r = paired_ratio(incremental, find)
+    goals.append(('no-change incremental / find', '%.2fx' % r, '1.30x', r <= 1.3))
+    limit = 64 + catalogue
+    rss = max(full_ratios[0][1][0].rss)
+    goals.append(('peak memory of the full backup', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
+    rss = max(incremental.rss)
+    goals.append(('peak memory of the no-change incremental', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
+    for goal, measured, limit_text, met in goals:
+        print('| %s | %s | %s | %s |' % (goal, measured, limit_text, 'met' if met else 'NOT MET'))
 
 
 if __name__ == '__main__':

@@ -9,7 +9,7 @@ Build zipbench optimised first:
 The corpus (text-like, random, zeros, many small files; about 300 MB) is made once in the work
 folder and reused, with a second one of 1,330 files of 5 KB for the cost of each entry. Every run
 is timed by wall clock (the best of --repeat runs) with its peak memory (maximum RSS). Ours writes
-with 1, 2, 4 and all online cores (zipbench --threads), beside zip -r -q, 7z -mmt=1 and 7z with
+with 1, 2, 4 and all usable cores (zipbench --threads), beside zip -r -q, 7z -mmt=1 and 7z with
 all cores (-tzip -mx=5); extraction of our all-cores archive is timed against unzip -q and 7z x.
 The table and the goals are printed at the end. Run it on an idle machine.
 """
@@ -132,7 +132,7 @@ def main():
     out = os.path.join(work, 'out')
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    cores = os.cpu_count() or 1
+    cores = len(os.sched_getaffinity(0)) or 1
     ours = os.path.join(out, 'ours.zip')
     thread_counts = sorted(set(n for n in (1, 2, 4, cores) if n <= cores))
 
@@ -201,7 +201,7 @@ def main():
         small_rows.append((label, seconds, rss, 0, (seconds - one_seconds) / (SMALL_FILES - 1)))
         shutil.rmtree(dest, ignore_errors=True)
 
-    print('corpus: %.0f MB in %s; %d online cores' % (total / 1e6, corpus, cores))
+    print('corpus: %.0f MB in %s; %d usable cores' % (total / 1e6, corpus, cores))
     print('| run | seconds | MB/s | peak RSS MB | archive MB |')
     print('|---|---:|---:|---:|---:|')
     for label, seconds, rss, size in rows:

@@ -5,7 +5,7 @@
 //                                  [--password P (--aes|--trad)] [--volume-size BYTES]
 //                                  [--threads N]
 //   (--volume-size: a split archive, ARCHIVE being its last volume; --threads: how many
-//   threads deflate a large file, 1 to 1024, every online core by default)
+//   threads deflate a large file, 1 to 1024, every usable core by default)
 //   zipbench list ARCHIVE
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P] [--threads N]
@@ -43,7 +43,7 @@ constexpr uint64_t kMinVolumeSize = 64 * 1024;
 const char* const kUsage =
     "usage: zipbench create ARCHIVE FOLDER [--level 0-9] [--method store|deflate|bzip2]\n"
     "                       [--password P (--aes|--trad)] [--volume-size BYTES (65536 or more)]\n"
-    "                       [--threads N (1-1024; default: every online core)]\n"
+    "                       [--threads N (1-1024; default: every usable core)]\n"
     "       zipbench list ARCHIVE\n"
     "       zipbench test ARCHIVE [--password P]\n"
     "       zipbench extract ARCHIVE FOLDER [--password P] [--threads N (as for create)]\n"
@@ -61,7 +61,7 @@ struct Options {
     std::string password;
     ArchiveEncryption encryption = ArchiveEncryption::none;
     uint64_t volumeSize = 0;
-    unsigned threads = 0;  // every online core
+    unsigned threads = 0;  // every core this process may use
 };
 
 // The whole text as a number from min to max, else a usage error.

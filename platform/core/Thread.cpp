@@ -1,6 +1,7 @@
 #include "platform/core/Thread.h"
 
 #include <condition_variable>
+#include <sched.h>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -45,6 +46,19 @@ public:
 
 namespace {
 thread_local Thread* t_current = nullptr;
+}
+
+unsigned UsableCores() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+        const int count = CPU_COUNT(&mask);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+    // A mask larger than cpu_set_t (more than 1024 cores) or no answer: every core counts.
+    const unsigned online = std::thread::hardware_concurrency();
+    return online > 0 ? online : 1;
 }
 
 int ThreadHandle::Suspend() {

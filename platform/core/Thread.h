@@ -141,4 +141,9 @@ private:
 // A thread that runs a function.
 using FunctionThread = FinalThread<FunctionWork>;
 
+// How many cores this process may run on (the calling thread's affinity mask, as `taskset` or a
+// container's CPU set leave it), at least 1: the number of workers that can truly run at once.
+// The count of online cores would over-commit a process confined to a few of them.
+unsigned UsableCores();
+
 }  // namespace platform

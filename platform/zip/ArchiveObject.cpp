@@ -8,6 +8,7 @@
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/TextParts.h"
+#include "platform/core/Thread.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
@@ -65,11 +66,6 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
                                                      : AttributeWordOfPath(info.sourcePath, source.Mode());
     e.externalAttr = (static_cast<uint32_t>(source.Mode() & 0xFFFF) << 16) | (attributes & 0xFFFF);
     return e;
-}
-
-unsigned OnlineCores() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<unsigned>(cores) : 1;
 }
 
 mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
@@ -141,7 +137,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
         m_spool = std::make_unique<ZipDirectorySpool>(m_directoryMemory > 0 ? m_directoryMemory
                                                                             : ZipDirectorySpool::kDefaultThreshold);
         m_spool->SetFolder(m_tempFolder);
-        m_writeCache = std::make_unique<ZipWriteCache>(m_workerThreads > 0 ? m_workerThreads : OnlineCores());
+        m_writeCache = std::make_unique<ZipWriteCache>(m_workerThreads > 0 ? m_workerThreads : UsableCores());
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
     } else {
@@ -572,7 +568,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
     if (!m_extraction)
         m_extraction = std::make_unique<ZipExtraction>();
     if (threads == 0)
-        threads = OnlineCores();
+        threads = UsableCores();
     // one entry's outcome; false ends the extraction
     const auto told = [&](uint64_t index, const std::function<void()>& extract) {
         try {

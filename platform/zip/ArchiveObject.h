@@ -104,7 +104,7 @@ public:
     // that is no method.
     bool ArchiveSetCompressionMethod(ArchiveCompression method);
     // How many threads deflate the blocks of a large file being added (1: the calling thread
-    // alone; 0, the default: one per online core). Taken when an archive is created. The
+    // alone; 0, the default: one per core this process may use). Taken when an archive is created. The
     // workers deflate only what the calling thread read and handed them, so they rest while
     // it is paused at a checkpoint or stopped. The benchmark and the tests compare counts.
     void ArchiveSetWorkerThreads(unsigned threads) { m_workerThreads = threads; }
@@ -151,7 +151,7 @@ public:
     using ExtractOutcome = std::function<bool(uint64_t index, const CZipException* failure)>;
     // Extracts the entries below folder as ArchiveExtractEntry(index, folder, keepPath) one
     // after another would: the same files, the same failures told to outcome, the same progress
-    // callbacks in the same order on the calling thread. With threads > 1 (0: one per online
+    // callbacks in the same order on the calling thread. With threads > 1 (0: one per usable
     // core) entries of a one-file archive are decompressed on that many helper threads (an archive in volumes, whose volumes
     // are read in turn, goes one entry at a time); each helper holds one entry's buffers, and at
     // most 4 * threads files wait for their names. Pausing the calling thread (one of ours)

@@ -1,5 +1,6 @@
 #include "platform/zip/ZipAesKeyPool.h"
 
+#include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 
 namespace platform::zip {
@@ -29,7 +30,7 @@ ZipAesKeys ZipAesKeyPool::Take(std::string_view password, uint8_t strength) {
             m_ready.clear();
         }
         if (m_workers.empty()) {
-            const unsigned cores = std::thread::hardware_concurrency();
+            const unsigned cores = UsableCores();
             const unsigned workers = cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
             for (unsigned i = 0; i < workers; ++i)
                 m_workers.emplace_back([this] { Work(); });

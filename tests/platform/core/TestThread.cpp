@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -259,4 +261,34 @@ TEST(Thread, ThrottlingBySuspendAndResumeFollowsTheDutyCycle) {
     RecordProperty("duty_cycle_percent", int(share * 100));
     EXPECT_GT(share, 0.40);
     EXPECT_LT(share, 0.90);
+}
+
+// Workers are counted by the cores the process may use, not by the cores online: a run confined by
+// taskset to two of eight cores starts two.
+TEST(UsableCores, FollowsTheAffinityMask) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &own))
+            allowed.push_back(cpu);
+    }
+    EXPECT_EQ(UsableCores(), allowed.size());
+    for (size_t take : {size_t{1}, size_t{2}}) {
+        if (take > allowed.size())
+            continue;
+        // Confined on a thread of its own: the mask is the thread's, and the test's thread keeps its own.
+        unsigned seen = 0;
+        std::thread confined([&] {
+            cpu_set_t mask;
+            CPU_ZERO(&mask);
+            for (size_t i = 0; i < take; ++i)
+                CPU_SET(allowed[i], &mask);
+            if (sched_setaffinity(0, sizeof(mask), &mask) == 0)
+                seen = UsableCores();
+        });
+        confined.join();
+        EXPECT_EQ(seen, take);
+    }
 }
