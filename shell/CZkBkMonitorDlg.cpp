@@ -27,6 +27,7 @@
 #include "editor/ProjectEditor.h"
 #include "gui/widgets/COwnerDrawMenu.h"
 #include "gui/widgets/MessageBox.h"
+#include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
@@ -147,6 +148,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kDelete: OnDeleteProject(); break;
             case kEdit: OnEditProject(); break;
             case kExtract: OnExtractFiles(); break;
+            case kManageArchives: OnManageArchives(); break;
             case kExitAndStop: OnExitAndStopService(); break;
             case kFileClose: close(); break;
             default: RouteToMain(command); break;
@@ -202,7 +204,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kRestore, kManageArchives, kCopy, kNew})
+    for (int command : {kRestore, kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
@@ -443,6 +445,20 @@ void CZkBkMonitorDlg::OnExtractFiles() {
         folder = common::AddBackslash(control->GetProject()->GetTargetPath());
     }
     OpenZipBrowser(folder + "*.zip", m_context.archiveIndex, this);
+}
+
+void CZkBkMonitorDlg::OnManageArchives() {
+    // The manager needs nothing of the project list: it takes the index and the manager, which
+    // live as long as the program, and holds no lock while it is open.
+    CZkBkSaveToDiskDlg::Context context;
+    context.manager = m_context.manager;
+    context.index = m_context.archiveIndex;
+    context.config = m_context.config;
+    context.restored = [monitor = QPointer<CZkBkMonitorDlg>(this)] {
+        if (monitor)
+            monitor->FillProjectList();
+    };
+    OpenArchiveManager(context, this);
 }
 
 void CZkBkMonitorDlg::OnPauseBackup() {

@@ -93,6 +93,8 @@ public:
     // "Extraer Archivos": the ZIP browser on the selected project's target folder, or with the
     // mask alone when no project is selected.
     void OnExtractFiles();
+    // "Administrar Archivos": the archive manager, modal over the monitor.
+    void OnManageArchives();
     void OnExitAndStopService();
     void OnProjectListRClick(const QPoint& pos);
 

@@ -91,15 +91,12 @@ void CArchivePropFile::CalcUnpakSize() {
         // The record's size is the last volume's alone; the page shows what the archive takes.
         const uint64_t onDisk = restore::ArchiveBytesOnDisk(path);
         PageWorker::Post(page, [this, onDisk] { ShowSize(onDisk); });
-        int64_t mark = platform::Time::Now().Seconds();
+        restore::ReportPace pace;
         const ArchiveContents sums = restore::SumArchiveContents(path, [&](const ArchiveContents& sofar) {
             if (PageWorker::Stopped())
                 return false;
-            const int64_t now = platform::Time::Now().Seconds();
-            if (mark < now) {
-                mark = now + 1;
+            if (pace.Due())
                 PageWorker::Post(page, [this, sofar] { ShowContents(sofar, sofar.walked); });
-            }
             return true;
         });
         if (!PageWorker::Stopped())

@@ -110,15 +110,12 @@ void CArchivePropProject::CalcArcAmount() {
     auto archives = restore::WholeArchives(*m_group);
     m_worker.Start([this, page, archives = std::move(archives)] {
         using restore::PageWorker;
-        int64_t mark = platform::Time::Now().Seconds();
+        restore::ReportPace pace;
         const GroupSums sums = restore::SumArchives(archives, [&](const GroupSums& sofar) {
             if (PageWorker::Stopped())
                 return false;
-            const int64_t now = platform::Time::Now().Seconds();
-            if (mark < now) {
-                mark = now + 1;
+            if (pace.Due())
                 PageWorker::Post(page, [this, sofar] { ShowSums(sofar); });
-            }
             return true;
         });
         if (!PageWorker::Stopped())

@@ -99,6 +99,9 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumSize(300, 220);
+    // Long archive names scroll rather than lose their size.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemChanged, this, &CZkBkSaveToDiskDlg::OnItemChanged);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CZkBkSaveToDiskDlg::OnContextMenu);
@@ -134,6 +137,9 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
         button->hide();
         button->setEnabled(false);
     }
+    // The restore window comes with its own change.
+    for (int control : {kRestore, kRestoreFromDisk})
+        Button(control)->setEnabled(false);
     for (QPushButton* button : findChildren<QPushButton*>())
         column->addWidget(button);
     column->addStretch(1);
@@ -146,7 +152,7 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
     layout->addLayout(column);
 
     if (!gui::RestoreWindowPlacement(this, gui::GetAppSettings(), kPlacementSection)) {
-        resize(560, 420);
+        resize(660, 440);
         gui::PlaceDialog(this, parent);
     }
     if (!ShowNew() && m_context.index)
@@ -159,6 +165,8 @@ CZkBkSaveToDiskDlg::~CZkBkSaveToDiskDlg() = default;
 QPushButton* CZkBkSaveToDiskDlg::AddButton(int control, const QString& caption) {
     auto* button = new QPushButton(caption, this);
     button->setAutoDefault(false);
+    // Room for the caption in every style, the disabled one too.
+    button->setMinimumWidth(button->sizeHint().width() + 12);
     gui::SetControlId(button, control);
     return button;
 }

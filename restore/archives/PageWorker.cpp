@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "common/CLogFile.h"
+#include "platform/core/Time.h"
 
 namespace restore {
 
@@ -47,6 +48,16 @@ void PageWorker::Post(const QPointer<QObject>& target, std::function<void()> cal
                 call();
         },
         Qt::QueuedConnection);
+}
+
+ReportPace::ReportPace() : m_mark(platform::Time::Now().Seconds()) {}
+
+bool ReportPace::Due() {
+    const int64_t now = platform::Time::Now().Seconds();
+    if (m_mark >= now)
+        return false;
+    m_mark = now + 1;
+    return true;
 }
 
 }  // namespace restore

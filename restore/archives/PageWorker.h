@@ -6,6 +6,7 @@
 // never killed. Window thread only, except Stopped and Post, which the work calls.
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,18 @@ public:
 
 private:
     platform::ThreadHandle m_handle;
+};
+
+// The pace of a worker's reports while it walks: at most one a second, as the labels are redrawn
+// (the final values always go).
+class ReportPace {
+public:
+    ReportPace();
+    // True when a report is due now.
+    bool Due();
+
+private:
+    int64_t m_mark;
 };
 
 }  // namespace restore

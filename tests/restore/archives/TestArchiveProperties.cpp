@@ -22,6 +22,7 @@
 #include "restore/archives/CArchivePropDlg.h"
 #include "restore/archives/CArchivePropFile.h"
 #include "restore/archives/CArchivePropProject.h"
+#include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/restore/archives/LargeArchives.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
@@ -34,11 +35,7 @@ namespace {
 
 template <class T>
 T* Control(QWidget* page, int id) {
-    for (T* widget : page->findChildren<T*>()) {
-        if (gui::GetControlId(widget) == id)
-            return widget;
-    }
-    return nullptr;
+    return windowtest::FindById<T>(page, id);
 }
 
 QString TextOf(QWidget* page, int id) {

@@ -4,15 +4,18 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "platform/core/Time.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/LogView.h"
 #include "shell/CZkBkErrorWarnDlg.h"
@@ -29,6 +33,7 @@
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
 #include "shell/settings/CConfigDialog.h"
+#include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/support/EnvGuard.h"
@@ -164,8 +169,14 @@ int ShootDesktop(const QString& folder) {
             return 1;
         fixture.errors.Add(2);
         fixture.config.iErrorMsg = projects::ErrorWarningMode::EveryStart;
+        fixture.config.BackupFolder = home / "Backup/";  // the archive manager's archives lie there
         fixture.config.Save();
     }
+    // Two archives of a project in the backup folder for the archive manager.
+    std::filesystem::create_directories(home / "Backup/Documentos");
+    for (const char* name : {"Documentos_m12-05-2026_21#00#00.zip", "Documentos_m12-12-2026_21#00#00.zip"})
+        ziptest::WriteOurArchive(home / (std::string("Backup/Documentos/") + name), {{"informe.odt", std::string(90000, 'i')}},
+                                 home / "src");
     // A log with a run in it for the viewer.
     home.WriteFile("backup.log", SampleLog());
     testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
@@ -183,6 +194,21 @@ int ShootDesktop(const QString& folder) {
 
     program.OnCommand(CQuentoMainDlg::kShowMonitor);
     ok &= ShootWindow(program.Monitor(), folder, "task-monitor");
+
+    // The archive manager is modal over the monitor: it is shot and closed from within its own loop.
+    QTimer::singleShot(0, [&ok, &folder] {
+        ok &= Await([] { return qobject_cast<CZkBkSaveToDiskDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* manager = qobject_cast<CZkBkSaveToDiskDlg*>(QApplication::activeModalWidget());
+        if (manager) {
+            manager->ShowNewCheck()->click();  // the saved archives too
+            manager->Tree()->expandAll();
+        }
+        ok &= ShootWindow(manager, folder, "archive-manager");
+        if (manager)
+            manager->reject();
+    });
+    if (program.Monitor())
+        program.Monitor()->OnManageArchives();
 
     if (QSystemTrayIcon* tray = program.TrayIcon()) {
         const QRect icon = tray->geometry();

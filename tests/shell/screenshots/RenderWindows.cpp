@@ -38,6 +38,7 @@
 #include "tests/shell/screenshots/EditorPageShots.h"
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
+#include "tests/shell/screenshots/ArchiveWindowShots.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/shell/screenshots/EditorShots.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
@@ -177,6 +178,7 @@ int RenderOffscreen(const QString& folder) {
     ok &= screenshots::RenderZipWindows(folder);
     ok &= screenshots::RenderEditorPages(folder);
     ok &= screenshots::RenderEditorWindows(folder);
+    ok &= screenshots::RenderArchiveWindows(folder);
 
     monitor->close();
     result->close();

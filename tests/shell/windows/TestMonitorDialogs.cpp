@@ -30,10 +30,10 @@
 
 namespace {
 
-enum class Question { ManualBackup, Delete, NotInList };
+enum class Question { ManualBackup, Delete, NotInList, ManageArchives };
 
-// Opens the question on the monitor: the manual-backup dialog, the delete question, or the error box
-// of a selected row whose project has left the list.
+// Opens the question on the monitor: the manual-backup dialog, the delete question, the error box
+// of a selected row whose project has left the list, or the archive manager.
 void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question) {
     QTreeWidget* list = monitor.ProjectList();
     list->setCurrentItem(list->topLevelItem(1));
@@ -45,6 +45,7 @@ void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question
         QVERIFY(manager.DeleteProject(manager.GetRunControls()[1]->GetProject()));
         monitor.OnPauseBackup();
         break;
+    case Question::ManageArchives: monitor.FindCommand(CZkBkMonitorDlg::kManageArchives)->trigger(); break;
     }
 }
 
@@ -178,6 +179,7 @@ private:
         QTest::newRow("manual backup") << Question::ManualBackup;
         QTest::newRow("delete") << Question::Delete;
         QTest::newRow("not in list") << Question::NotInList;
+        QTest::newRow("archive manager") << Question::ManageArchives;
     }
 };
 
