@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
@@ -116,9 +118,10 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent) : QDialog(par
     m_tree->setIconSize(QSize(ProjectTreeImages::kExtent, ProjectTreeImages::kExtent));
     gui::SetControlId(m_tree, kTree);
     m_tree->installEventFilter(this);
-    m_pane = new QWidget(m_splitter);
-    auto* paneLayout = new QVBoxLayout(m_pane);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
+    // A page taller than the window scrolls rather than squeezing its controls together.
+    m_pane = new QScrollArea(m_splitter);
+    m_pane->setWidgetResizable(true);
+    m_pane->setFrameShape(QFrame::NoFrame);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     layout->addWidget(m_splitter, 1);
@@ -420,11 +423,12 @@ void CBkProjectDlg::ShowPage(int viewKind, int pageKind) {
             m_viewKind = m_pageKind = -1;
             return;
         }
-        m_pane->layout()->addWidget(m_page);
+        m_pane->setWidget(m_page);
         m_page->setEnabled(true);
         m_page->show();
         // The tree never takes the room the page needs.
-        m_pane->setMinimumWidth(std::max(m_page->minimumSizeHint().width(), 0));
+        m_pane->setMinimumWidth(std::max(m_page->minimumSizeHint().width(), 0) +
+                                m_pane->verticalScrollBar()->sizeHint().width());
     }
     m_viewKind = viewKind;
     m_pageKind = pageKind;

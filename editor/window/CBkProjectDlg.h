@@ -26,6 +26,7 @@ class CPropBkShape;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -137,7 +138,7 @@ private:
     QLabel* m_label = nullptr;
     QTreeWidget* m_tree = nullptr;
     QSplitter* m_splitter = nullptr;
-    QWidget* m_pane = nullptr;
+    QScrollArea* m_pane = nullptr;
     ProjectTreeImages m_images;
     CPropBkShape* m_page = nullptr;  // a child of m_pane
     int m_viewKind = -1;

@@ -91,7 +91,7 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     scheduleLayout->addLayout(buttons, 1, 1);
     layout->addWidget(scheduleGroup, 1);
 
-    auto* lower = new QHBoxLayout;
+    auto* lower = new QVBoxLayout;
     m_optionsGroup = WithId(new QGroupBox(QStringLiteral(" Atributos de Archivo "), this), kOptionsGroup);
     auto* optionsLayout = new QVBoxLayout(m_optionsGroup);
     m_options = new CPropBkOptions(m_optionsGroup);
@@ -103,7 +103,7 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     targetLayout->addWidget(m_target);
     m_target->setEnabled(true);
     lower->addWidget(m_optionsGroup);
-    lower->addWidget(m_targetGroup, 1);
+    lower->addWidget(m_targetGroup);
     layout->addLayout(lower);
 
     connect(m_description, &QLineEdit::textChanged, this,
