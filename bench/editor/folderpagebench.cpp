@@ -41,7 +41,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 void MakeFolder(const std::string& folder, long files) {
     namespace fs = std::filesystem;
-    const std::string stamp = folder + "/.count";
+    const std::string stamp = folder + ".count";  // beside the folder, not in it
     std::ifstream counted(stamp);
     long had = -1;
     if (counted >> had && had == files)

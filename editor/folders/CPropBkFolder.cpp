@@ -251,26 +251,40 @@ void CPropBkFolder::FillFileList(unsigned flags) {
         return;
     }
     const std::string relative = m_rootMode ? std::string() : m_folder->RelativePath;
-    if ((flags & kRescan) != 0) {
-        m_files->Clear();
-        const std::string folder = m_root->GetRootPath() + relative;
-        m_scan.Start(m_root->GetRootPath(), folder, [this, folder](std::vector<FolderFileRow> rows) {
-            m_files->SetFiles(std::move(rows), folder);
-            FillFileList(kRematchAll);
-        });
-        return;
-    }
     // The rules the run applies to this folder as the page stands: the folder's own entry while it
     // has one (ticked, or a root), else those of its listed parents.
-    CBkFolderItem effective(m_root);
+    auto effective = std::make_shared<CBkFolderItem>(nullptr);
     const bool reached =
-        projects::ResolveFolderRules(*m_root, relative, IsFolderUsed() ? m_folder : nullptr, effective);
+        projects::ResolveFolderRules(*m_root, relative, IsFolderUsed() ? m_folder : nullptr, *effective);
+    ++m_marksVersion;
+    if ((flags & kRescan) != 0) {
+        m_files->Clear();
+        // A large folder is matched, checked and sorted on the scan's thread too; a change of the
+        // rules or the order meanwhile is made again once the rows are here.
+        const std::string folder = m_root->GetRootPath() + relative;
+        const unsigned version = m_marksVersion;
+        m_scan.Start(
+            m_root->GetRootPath(), folder,
+            [effective, reached, key = m_sortKey, ascending = m_ascending](std::vector<FolderFileRow>& rows) {
+                FolderFileModel::MatchRows(rows, *effective);
+                FolderFileModel::MarkRows(rows, reached ? effective.get() : nullptr);
+                FolderFileModel::SortRows(rows, key, ascending);
+            },
+            [this, folder, version](std::vector<FolderFileRow> rows) {
+                m_files->SetFiles(std::move(rows), folder);
+                if (version != m_marksVersion)
+                    FillFileList(kRematchAll | kSortOnly);
+            });
+        return;
+    }
     // Every re-match is whole: the run takes the best matching include type, so a new type can take
     // over a file another type already took (and decide whether it may be hidden).
     if ((flags & (kRematchAll | kRematchUnincluded | kRematchUnexcluded)) != 0)
-        m_files->Rematch(effective);
-    m_files->Mark(reached ? &effective : nullptr);
-    m_files->Sort(m_sortKey, m_ascending);
+        m_files->Rematch(*effective);
+    m_files->Mark(reached ? effective.get() : nullptr);
+    // Checks alone leave the order as it is.
+    if ((flags & kSortOnly) != 0)
+        m_files->Sort(m_sortKey, m_ascending);
 }
 
 void CPropBkFolder::SetSortKey(int key, bool firstAscending) {

@@ -132,6 +132,7 @@ private:
     CBkRootItem* m_root = nullptr;
     CBkFolderItem* m_folder = nullptr;
     std::unique_ptr<CBkFolderItem> m_scratch;
+    unsigned m_marksVersion = 0;  // counts the calls of FillFileList
     int m_sortKey = 1;
     bool m_ascending = true;
     FolderScan m_scan{this};

@@ -59,29 +59,39 @@ void FolderFileModel::SetFiles(std::vector<FolderFileRow> rows, const std::strin
 
 void FolderFileModel::Clear() { SetFiles({}, {}); }
 
-void FolderFileModel::Rematch(const CBkFolderItem& effective) {
-    for (FolderFileRow& row : m_rows)
+void FolderFileModel::MatchRows(std::vector<FolderFileRow>& rows, const CBkFolderItem& effective) {
+    for (FolderFileRow& row : rows)
         row.verdict = projects::ClassifyByRules(row.entry, effective);
 }
 
-void FolderFileModel::Mark(const CBkFolderItem* effective) {
-    for (FolderFileRow& row : m_rows)
+void FolderFileModel::MarkRows(std::vector<FolderFileRow>& rows, const CBkFolderItem* effective) {
+    for (FolderFileRow& row : rows)
         row.taken = effective && projects::TakenByRules(row.entry, row.verdict, *effective);
+}
+
+void FolderFileModel::SortRows(std::vector<FolderFileRow>& rows, int key, bool ascending) {
+    if (key == kUnsorted) {
+        std::sort(rows.begin(), rows.end(),
+                  [](const FolderFileRow& a, const FolderFileRow& b) { return a.scanIndex < b.scanIndex; });
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [key, ascending](const FolderFileRow& a, const FolderFileRow& b) {
+            const int order = Compare(a, b, key);
+            return ascending ? order < 0 : order > 0;
+        });
+    }
+}
+
+void FolderFileModel::Rematch(const CBkFolderItem& effective) { MatchRows(m_rows, effective); }
+
+void FolderFileModel::Mark(const CBkFolderItem* effective) {
+    MarkRows(m_rows, effective);
     if (!m_rows.empty())
         emit dataChanged(index(0, kName), index(rowCount() - 1, kName), {Qt::CheckStateRole});
 }
 
 void FolderFileModel::Sort(int key, bool ascending) {
     emit layoutAboutToBeChanged();
-    if (key == kUnsorted) {
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [](const FolderFileRow& a, const FolderFileRow& b) { return a.scanIndex < b.scanIndex; });
-    } else {
-        std::stable_sort(m_rows.begin(), m_rows.end(), [key, ascending](const FolderFileRow& a, const FolderFileRow& b) {
-            const int order = Compare(a, b, key);
-            return ascending ? order < 0 : order > 0;
-        });
-    }
+    SortRows(m_rows, key, ascending);
     emit layoutChanged();
 }
 

@@ -41,6 +41,10 @@ public:
 
     // The rows of one scan's files, in scan order, not taken; any thread.
     static std::vector<FolderFileRow> MakeRows(std::vector<CBkFileEntry> files);
+    // What Rematch, Mark and Sort do, on rows not yet in a model; any thread.
+    static void MatchRows(std::vector<FolderFileRow>& rows, const CBkFolderItem& effective);
+    static void MarkRows(std::vector<FolderFileRow>& rows, const CBkFolderItem* effective);
+    static void SortRows(std::vector<FolderFileRow>& rows, int key, bool ascending);
     // Replaces every row; `folderPath` is the files' folder on disk, ending with "/".
     void SetFiles(std::vector<FolderFileRow> rows, const std::string& folderPath);
     void Clear();

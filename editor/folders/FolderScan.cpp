@@ -19,14 +19,14 @@ private:
 
 }  // namespace
 
-void FolderScan::Start(const std::string& rootPath, const std::string& folder, Done done) {
+void FolderScan::Start(const std::string& rootPath, const std::string& folder, Prepare prepare, Done done) {
     Stop();
     m_cancel = false;
     m_running = true;
     const unsigned generation = ++m_generation;
     // The receiver outlives the scan: it stops the scan (and waits) before it goes.
     QObject* receiver = m_receiver;
-    m_worker = std::thread([this, rootPath, folder, generation, receiver, done = std::move(done)] {
+    m_worker = std::thread([this, rootPath, folder, generation, receiver, prepare = std::move(prepare), done = std::move(done)] {
         CancelSink sink(m_cancel);
         CBkFileListFolder scan;
         scan.Path = rootPath;
@@ -38,6 +38,8 @@ void FolderScan::Start(const std::string& rootPath, const std::string& folder, D
                 files.push_back(entry);
         }
         std::vector<FolderFileRow> rows = FolderFileModel::MakeRows(std::move(files));
+        if (prepare && !m_cancel.load())
+            prepare(rows);
         if (!m_cancel.load() && receiver) {
             QMetaObject::invokeMethod(
                 receiver,

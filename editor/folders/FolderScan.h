@@ -25,8 +25,11 @@ public:
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;
 
+    // Work on the rows done on the scan's thread before they are handed over (matching, sorting).
+    using Prepare = std::function<void(std::vector<FolderFileRow>& rows)>;
+
     // Lists `folder` (ending with "/"); file entries are relative to `rootPath`.
-    void Start(const std::string& rootPath, const std::string& folder, Done done);
+    void Start(const std::string& rootPath, const std::string& folder, Prepare prepare, Done done);
     // Stops the running scan and waits for it; its files are never handed over.
     void Stop();
     bool Running() const { return m_running.load(); }
