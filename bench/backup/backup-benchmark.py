@@ -225,7 +225,8 @@ def main():
     allowed = sorted(os.sched_getaffinity(0))
     cores = ','.join(str(c) for c in allowed)
     threads = len(allowed)
-    one_core = str(allowed[0])
+    # the last one: on a shared machine the first cores of a set carry the builds (taskset -c 0-5)
+    one_core = str(allowed[-1])
 
     work = os.path.abspath(args.work)
     tree = os.path.join(work, 'tree')
