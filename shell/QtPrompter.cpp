@@ -7,80 +7,20 @@
 
 #include <chrono>
 
-#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/PromptBox.h"
 #include "platform/core/Thread.h"
 
 namespace shell {
 namespace {
 
 using platform::ui::Answer;
-using platform::ui::Buttons;
-using platform::ui::Icon;
 
 QPointer<QWidget>& OwnerWindow() {
     static QPointer<QWidget> owner;
     return owner;
 }
 
-QMessageBox::StandardButtons ToButtons(Buttons buttons) {
-    switch (buttons) {
-    case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
-    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::StandardButton ToButton(Answer answer) {
-    switch (answer) {
-    case Answer::Ok: return QMessageBox::Ok;
-    case Answer::Cancel: return QMessageBox::Cancel;
-    case Answer::Yes: return QMessageBox::Yes;
-    case Answer::No: return QMessageBox::No;
-    case Answer::Retry: return QMessageBox::Retry;
-    case Answer::Abort: return QMessageBox::Abort;
-    case Answer::Ignore: return QMessageBox::Ignore;
-    }
-    return QMessageBox::Ok;
-}
-
-Answer FromButton(int button, const platform::ui::Prompt& prompt) {
-    switch (button) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    default:
-        // Closed by the window manager: the box's escape answer, else its default.
-        if (platform::ui::IsOffered(prompt.buttons, Answer::Cancel))
-            return Answer::Cancel;
-        return prompt.defaultAnswer;
-    }
-}
-
-QMessageBox::Icon ToIcon(Icon icon) {
-    switch (icon) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QMessageBox* MakeBox(const platform::ui::Prompt& prompt) {
-    const bool offered = platform::ui::IsOffered(prompt.buttons, prompt.defaultAnswer);
-    return gui::MakeMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
-                                  QString::fromStdString(prompt.text), ToButtons(prompt.buttons),
-                                  OwnerWindow().data(), offered ? ToButton(prompt.defaultAnswer) : QMessageBox::NoButton);
-}
+QMessageBox* MakeBox(const platform::ui::Prompt& prompt) { return gui::MakePromptBox(prompt, OwnerWindow().data()); }
 
 }  // namespace
 
@@ -99,7 +39,7 @@ Answer QtPrompter::AskOnWindowThread(const platform::ui::Prompt& prompt) {
             return prompt.defaultAnswer;
     }
     std::unique_ptr<QMessageBox> box(MakeBox(prompt));
-    return FromButton(box->exec(), prompt);
+    return gui::PromptAnswer(box->exec(), prompt);
 }
 
 Answer QtPrompter::Ask(const platform::ui::Prompt& prompt) {
@@ -135,7 +75,7 @@ Answer QtPrompter::Ask(const platform::ui::Prompt& prompt) {
             std::lock_guard lock(self->m_mutex);
             if (!pending->answered) {
                 pending->answered = true;
-                pending->answer = FromButton(result, prompt);
+                pending->answer = gui::PromptAnswer(result, prompt);
             }
             self->m_changed.notify_all();
         });

@@ -26,6 +26,22 @@ QLineEdit* AddField(QWidget* window, QGridLayout* layout, int row, const char* l
 
 }  // namespace
 
+QIcon DriveTypeIcon(int imageIndex, const QWidget* window) {
+    // Removable, fixed, CD/DVD, remote, RAM disk, undetermined (engine::DriveImageIndex).
+    static const struct {
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    } kPictures[kDriveTypeIcons] = {
+        {"drive-removable-media", QStyle::SP_DriveFDIcon}, {"drive-harddisk", QStyle::SP_DriveHDIcon},
+        {"drive-optical", QStyle::SP_DriveCDIcon},         {"folder-remote", QStyle::SP_DriveNetIcon},
+        {"media-flash", QStyle::SP_DriveHDIcon},           {"dialog-question", QStyle::SP_MessageBoxQuestion},
+    };
+    if (imageIndex < 0 || imageIndex >= kDriveTypeIcons)
+        return {};
+    const auto& picture = kPictures[imageIndex];
+    return QIcon::fromTheme(picture.theme, window->style()->standardIcon(picture.fallback));
+}
+
 DriveFields MakeDriveFields(QWidget* window) {
     DriveFields fields;
     fields.layout = new QGridLayout(window);
@@ -59,16 +75,7 @@ void ShowDrive(DriveFields& fields, const engine::DriveFacts& facts, const std::
     fields.type->setText(QString::fromStdString(facts.typeName));
     fields.capacity->setText(QString::fromStdString(capacityText));
     fields.freeSpace->setText(QString::fromStdString(freeText));
-    // Removable, fixed, CD/DVD, remote, RAM disk, undetermined (engine::DriveImageIndex).
-    static const struct {
-        const char* theme;
-        QStyle::StandardPixmap fallback;
-    } kPictures[] = {
-        {"drive-removable-media", QStyle::SP_DriveFDIcon}, {"drive-harddisk", QStyle::SP_DriveHDIcon},
-        {"drive-optical", QStyle::SP_DriveCDIcon},         {"folder-remote", QStyle::SP_DriveNetIcon},
-        {"media-flash", QStyle::SP_DriveHDIcon},           {"dialog-question", QStyle::SP_MessageBoxQuestion},
-    };
-    if (facts.imageIndex < 0 || facts.imageIndex >= static_cast<int>(std::size(kPictures)))
+    if (facts.imageIndex < 0 || facts.imageIndex >= kDriveTypeIcons)
         return;
     QWidget* window = fields.drive->window();
     if (!fields.picture) {
@@ -77,8 +84,6 @@ void ShowDrive(DriveFields& fields, const engine::DriveFacts& facts, const std::
         fields.picture->setFixedSize(16, 16);
         fields.layout->addWidget(fields.picture, 0, 0, Qt::AlignTop);
     }
-    const auto& picture = kPictures[facts.imageIndex];
-    const QIcon icon = QIcon::fromTheme(picture.theme, window->style()->standardIcon(picture.fallback));
-    fields.picture->setPixmap(icon.pixmap(16, 16));
+    fields.picture->setPixmap(DriveTypeIcon(facts.imageIndex, window).pixmap(16, 16));
     fields.picture->setProperty("imageIndex", facts.imageIndex);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/discs/DriveFacts.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <string>
@@ -27,6 +28,10 @@ struct DriveFields {
     QPushButton* cancel = nullptr;
     QGridLayout* layout = nullptr;
 };
+
+// The picture of a drive type's image index (engine::DriveImageIndex); none for an index outside them.
+inline constexpr int kDriveTypeIcons = 6;
+QIcon DriveTypeIcon(int imageIndex, const QWidget* window);
 
 // Builds the box in `window`, leaving the picture's place (row 0, column 0) empty.
 DriveFields MakeDriveFields(QWidget* window);

@@ -5,9 +5,7 @@
 
 #include "common/FormatText.h"
 #include "gui/widgets/MessageBox.h"
-#include "gui/widgets/ShellWrappers.h"
-#include "restore/dialogs/CZkBkPasswordDlg.h"
-#include "restore/dialogs/CZkBkQuestionDlg.h"
+#include "restore/dialogs/DialogQuestions.h"
 
 namespace restore {
 namespace {
@@ -35,35 +33,29 @@ ZipAnswer FromButton(QMessageBox::StandardButton button) {
 
 }  // namespace
 
+// The same dialogs and the same route as the restore's questions: a stop of the job ends them.
 ZipJobPrompts::Password QtZipPrompts::AskPassword(bool retry) {
-    return OnWindowThread(m_window, Password{}, [retry](QWidget* window) {
-        CZkBkPasswordDlg dialog(retry, window);
-        const int result = dialog.exec();
-        Password answer;
-        answer.answer = result == CZkBkPasswordDlg::Ok     ? ZipAnswer::Ok
-                        : result == CZkBkPasswordDlg::Skip ? ZipAnswer::Skip
-                                                           : ZipAnswer::Cancel;
-        if (answer.answer == ZipAnswer::Ok) answer.password = dialog.Password().toStdString();
-        return answer;
-    });
+    if (m_window.isNull())
+        return {};
+    const platform::ui::PasswordReply reply = AskPasswordDialog(m_window, retry);
+    Password answer;
+    answer.answer = reply.choice == platform::ui::PasswordChoice::Ok     ? ZipAnswer::Ok
+                    : reply.choice == platform::ui::PasswordChoice::Skip ? ZipAnswer::Skip
+                                                                         : ZipAnswer::Cancel;
+    answer.password = reply.password;
+    return answer;
 }
 
 ZipJobPrompts::Overwrite QtZipPrompts::AskOverwrite(const std::string& targetPath) {
-    return OnWindowThread(m_window, Overwrite{}, [targetPath](QWidget* window) {
-        std::string shown = targetPath;
-        if (!gui::CompactPathText(window, shown, 300, 300, 50)) shown = targetPath.substr(targetPath.find_last_of('/') + 1);
-        CZkBkQuestionDlg dialog(QStringLiteral("Extract files"),
-                                QString::fromStdString(
-                                    common::FormatText("File [%s] already exists. Overwrite it?", shown.c_str())),
-                                window);
-        const int result = dialog.exec();
-        Overwrite answer;
-        answer.answer = result == CZkBkQuestionDlg::Yes  ? ZipAnswer::Yes
-                        : result == CZkBkQuestionDlg::No ? ZipAnswer::No
-                                                         : ZipAnswer::Cancel;
-        if (answer.answer != ZipAnswer::Cancel) answer.applyToAll = dialog.ApplyToAll();
-        return answer;
-    });
+    if (m_window.isNull())
+        return {};
+    const platform::ui::OverwriteReply reply = AskOverwriteDialog(m_window, "Extract files", targetPath);
+    Overwrite answer;
+    answer.answer = reply.choice == platform::ui::OverwriteChoice::Yes  ? ZipAnswer::Yes
+                    : reply.choice == platform::ui::OverwriteChoice::No ? ZipAnswer::No
+                                                                        : ZipAnswer::Cancel;
+    answer.applyToAll = reply.applyToAll;
+    return answer;
 }
 
 ZipAnswer QtZipPrompts::AskYesNoCancel(const std::string& caption, const std::string& text) {

@@ -1,0 +1,86 @@
+#include "restore/dialogs/CZkBkRootFoldersDlg.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/PathText.h"
+#include "gui/widgets/CFolderBrowser.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/WindowLayout.h"
+
+CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector<platform::ui::FolderRow> rows,
+                                         QWidget* owner)
+    : QDialog(owner) {
+    setWindowTitle(QString::fromStdString(caption));
+    setWindowIcon(QApplication::windowIcon());
+    m_list = new QTreeWidget(this);
+    gui::SetControlId(m_list, 1241);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHeaderLabels({QStringLiteral("Folder"), QStringLiteral("Location")});
+    m_list->header()->setStretchLastSection(true);
+    m_list->setColumnWidth(0, 100);
+    m_list->setMinimumSize(420, 160);
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    for (const platform::ui::FolderRow& row : rows) {
+        auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(row.label), QString::fromStdString(row.path)});
+        item->setIcon(0, folderIcon);
+    }
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+
+    auto* edit = new QPushButton(QStringLiteral("Editar"), this);
+    gui::SetControlId(edit, 1137);
+    connect(edit, &QPushButton::clicked, this, &CZkBkRootFoldersDlg::OnEdit);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    gui::SetControlId(ok, Ok);
+    connect(ok, &QPushButton::clicked, this, [this] { done(Ok); });
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    gui::SetControlId(cancel, Cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { done(Cancel); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(edit);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+    m_list->setFocus();
+    gui::PlaceDialog(this, owner);
+}
+
+std::vector<platform::ui::FolderRow> CZkBkRootFoldersDlg::Rows() const {
+    std::vector<platform::ui::FolderRow> rows;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_list->topLevelItem(i);
+        rows.push_back({item->text(0).toStdString(), item->text(1).toStdString()});
+    }
+    return rows;
+}
+
+void CZkBkRootFoldersDlg::SetSelectedFolder(const std::string& folder) {
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (!selected.isEmpty())
+        selected.front()->setText(1, QString::fromStdString(common::AddBackslash(folder)));
+}
+
+void CZkBkRootFoldersDlg::OnEdit() {
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    CFolderBrowser browser;
+    browser.title = "Edit Carpet";
+    browser.folder = selected.front()->text(1).toStdString();
+    if (browser.Browse(this) == CFolderBrowser::kChosen)
+        SetSelectedFolder(browser.folder);
+}
