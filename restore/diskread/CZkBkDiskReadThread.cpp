@@ -48,8 +48,14 @@ CZkBkDiskReadThread::~CZkBkDiskReadThread() = default;
 
 void CZkBkDiskReadThread::SetStatus(const std::string& text) { m_view->SetStatus(text); }
 
+platform::ui::Prompter& CZkBkDiskReadThread::Questions() {
+    if (!prompter)
+        prompter = platform::ui::CurrentPrompter();
+    return *prompter;
+}
+
 Answer CZkBkDiskReadThread::Ask(const Prompt& prompt) {
-    const Answer answer = platform::ui::Ask(prompt);
+    const Answer answer = Questions().Ask(prompt);
     return IsCancelRequested() ? Answer::Cancel : answer;
 }
 
@@ -91,7 +97,7 @@ int CZkBkDiskReadThread::Run() {
             prompt.text = m_failure;
             prompt.caption = "DiskRead exception";
             prompt.icon = Icon::Error;
-            platform::ui::Ask(prompt);
+            Questions().Ask(prompt);
         }
         if (m_result == kResultOk)
             m_result = kResultError;

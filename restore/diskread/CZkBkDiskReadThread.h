@@ -81,6 +81,8 @@ public:
     std::shared_ptr<CBkArchiveRecord> chosenArchive;              // the archive picked; before the list
     std::shared_ptr<CBkProjectArchives> projectGroup;            // mode 1: the project's group
     unsigned extractThreads = 0;                                 // helpers for large files (0: one per core)
+    // Who answers its questions: the restore window's prompter; null: the program's prompter.
+    std::shared_ptr<platform::ui::Prompter> prompter;
 
     // --- Read after the thread ended --------------------------------------------------------------
     int GetResult() const { return m_result; }
@@ -99,6 +101,8 @@ public:
     void SetStatus(const std::string& text);
     // The prompter's answer; a stop asked for meanwhile makes it Cancel.
     platform::ui::Answer Ask(const platform::ui::Prompt& prompt);
+    // The prompter of this restore's questions.
+    platform::ui::Prompter& Questions();
 
     // Whether the source drive answers; keeps its sizes.
     bool CheckDiskPresence();

@@ -66,7 +66,7 @@ void CZkBkDiskReadThread::Prepare() {
     std::vector<platform::ui::FolderRow> rows;
     for (size_t i = 0; i < m_catalogue->Folders.size(); ++i)
         rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), m_catalogue->Folders[i]->Path});
-    if (!platform::ui::AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
+    if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         Cancel();
     for (size_t i = 0; i < rows.size() && i < m_catalogue->Folders.size(); ++i) {
         std::string path = rows[i].path;
@@ -79,7 +79,7 @@ void CZkBkDiskReadThread::Prepare() {
     ChooseSources();
 
     if (m_catalogue->PwdExists) {
-        const platform::ui::PasswordReply reply = platform::ui::AskPassword({false});
+        const platform::ui::PasswordReply reply = Questions().AskPassword({false});
         if (reply.choice != platform::ui::PasswordChoice::Ok || IsCancelRequested())
             Cancel();
         m_archive.ArchiveSetPassword(reply.password);
@@ -119,7 +119,7 @@ void CZkBkDiskReadThread::ChooseSources() {
         rows.push_back({name, available, available});
         numbers.push_back(n);
     }
-    if (!platform::ui::AskTicks("Seleccionar copia de archivos locales", rows) || IsCancelRequested())
+    if (!Questions().AskTicks("Seleccionar copia de archivos locales", rows) || IsCancelRequested())
         Cancel();
     for (size_t i = 0; i < rows.size(); ++i)
         m_sources[numbers[i] - 1] = rows[i].tickable && rows[i].ticked ? kSourceLocal : kSourceRemovable;
@@ -177,7 +177,7 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, int s
         question.initialPath = FolderOf(m_archivePath) + name;
         question.namePattern = name;
         for (;;) {
-            const std::string chosen = platform::ui::AskOpenFile(question);
+            const std::string chosen = Questions().AskOpenFile(question);
             if (IsCancelRequested())
                 Cancel();
             if (chosen.empty())

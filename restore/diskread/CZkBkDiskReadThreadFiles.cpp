@@ -45,7 +45,7 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     question.path = path;
     question.newTime = entry.Time.Seconds();
     question.existingTime = info->mtimeSeconds;
-    const platform::ui::OverwriteReply reply = platform::ui::AskOverwrite(question);
+    const platform::ui::OverwriteReply reply = Questions().AskOverwrite(question);
     if (reply.choice == platform::ui::OverwriteChoice::Cancel || IsCancelRequested())
         Cancel();
     const bool yes = reply.choice == platform::ui::OverwriteChoice::Yes;
@@ -139,7 +139,7 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
                 return true;
             }
             if (failure->m_iCause == CZipException::badPassword) {
-                const platform::ui::PasswordReply reply = platform::ui::AskPassword({true});
+                const platform::ui::PasswordReply reply = Questions().AskPassword({true});
                 if (IsCancelRequested() || reply.choice == platform::ui::PasswordChoice::Cancel)
                     Cancel();
                 if (reply.choice == platform::ui::PasswordChoice::Ok) {

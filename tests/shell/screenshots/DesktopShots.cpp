@@ -1,4 +1,5 @@
 #include "tests/shell/screenshots/DesktopShots.h"
+#include "tests/shell/screenshots/DiskReadShots.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -266,6 +267,12 @@ int ShootDesktop(const QString& folder) {
 
     // The project editor, opened by the monitor's "Editar Propiedades" on the selected project.
     ok &= ShootModal(folder, [&program] { program.Monitor()->OnEditProject(); }, {{"project-editor", nullptr}});
+
+    // The restore window and its dialogs over the monitor.
+    ok &= ShootDiskReadWindows(program.Monitor(), [&folder](QWidget* window, const char* name) {
+        window->show();
+        return ShootWindow(window, folder, name);
+    });
 
     program.OnCommandWord(shell::kManualStartWord);
     ok &= Await([] { return ShownBox() != nullptr; });

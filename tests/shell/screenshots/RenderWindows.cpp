@@ -39,6 +39,7 @@
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ArchiveWindowShots.h"
+#include "tests/shell/screenshots/DiskReadShots.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/shell/screenshots/EditorShots.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
@@ -179,6 +180,9 @@ int RenderOffscreen(const QString& folder) {
     ok &= screenshots::RenderEditorPages(folder);
     ok &= screenshots::RenderEditorWindows(folder);
     ok &= screenshots::RenderArchiveWindows(folder);
+    ok &= screenshots::ShootDiskReadWindows(nullptr, [&folder](QWidget* window, const char* name) {
+        return Render(window, folder, name);
+    });
 
     monitor->close();
     result->close();

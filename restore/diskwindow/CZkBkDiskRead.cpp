@@ -1,0 +1,415 @@
+#include "restore/diskwindow/CZkBkDiskRead.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "common/CLogFile.h"
+#include "common/FormatText.h"
+#include "common/PathText.h"
+#include "gui/discs/DriveFields.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WindowLayout.h"
+#include "projects/archives/ArchiveNames.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/archives/CBkArchiveRecord.h"
+#include "projects/archives/CBkProjectArchives.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "restore/diskread/DriveInfo.h"
+#include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
+#include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/diskwindow/DiskReadRun.h"
+#include "restore/diskwindow/RestoreSource.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The mount point of the file system that holds a folder: the drive a restore reads it from.
+std::string MountPointOf(const std::string& folder) {
+    const std::optional<platform::Drive> drive = platform::FindDrive(folder);
+    return drive ? drive->mount.mountPoint : folder;
+}
+
+QLineEdit* ReadOnlyField(QWidget* window, int id) {
+    auto* field = new QLineEdit(window);
+    field->setReadOnly(true);
+    gui::SetControlId(field, id);
+    return field;
+}
+
+}  // namespace
+
+CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* parent)
+    : QDialog(parent), m_request(request) {
+    setWindowIcon(QApplication::windowIcon());
+    m_mode = request.archive ? 0 : request.group ? 1 : 2;
+    BuildControls();
+    TakeTarget(request);
+    if (m_mode == 0)
+        setWindowTitle(QStringLiteral("Restaurar desde el HardDisk"));
+    else if (m_mode == 1)
+        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible", m_projectName.c_str())));
+    else
+        setWindowTitle(QStringLiteral("Restaurar desde Unidad Extraible\\"));
+    ShowDriveInfo();
+    m_source->setText(Q(m_sourcePath));
+    m_localCopies->setChecked(true);
+    EnableControls(true);
+    ShowArchiveNames();
+
+    m_stopBound = new QTimer(this);
+    m_stopBound->setSingleShot(true);
+    connect(m_stopBound, &QTimer::timeout, this, &CZkBkDiskRead::OnStopBoundPassed);
+    gui::PlaceDialog(this, parent);
+    // The archive of modes 1 and 2 is asked for as soon as the window is up.
+    if (m_mode != 0)
+        QMetaObject::invokeMethod(this, [this] { OnChooseArchive(false); }, Qt::QueuedConnection);
+}
+
+CZkBkDiskRead::~CZkBkDiskRead() {
+    if (m_run.IsValid() && !m_run.IsFinished()) {
+        m_run.RequestCancel();
+        NoteRunLeft();
+    }
+}
+
+void CZkBkDiskRead::BuildControls() {
+    m_picture = new QLabel(this);
+    m_picture->setFixedSize(16, 16);
+    m_drive = ReadOnlyField(this, 1086);
+    m_type = ReadOnlyField(this, 1081);
+    m_size = ReadOnlyField(this, 1082);
+    m_source = ReadOnlyField(this, 1231);
+    m_source->setMinimumWidth(300);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    gui::SetControlId(m_browse, 1232);
+    m_archives = new QPlainTextEdit(this);
+    m_archives->setReadOnly(true);
+    m_archives->setFixedHeight(m_archives->fontMetrics().lineSpacing() * 3 + 12);
+    gui::SetControlId(m_archives, 1204);
+    m_localCopies = new QCheckBox(QStringLiteral("Habilitar copia de archivos en HDD"), this);
+    gui::SetControlId(m_localCopies, 1233);
+    m_status = new QLabel(this);
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing());
+    m_status->setMinimumWidth(420);
+    gui::SetControlId(m_status, 1203);
+    m_itemBar = new QProgressBar(this);
+    m_overallBar = new QProgressBar(this);
+    for (QProgressBar* bar : {m_itemBar, m_overallBar}) {
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+    }
+    gui::SetControlId(m_itemBar, 1238);
+    gui::SetControlId(m_overallBar, 1239);
+    m_start = new QPushButton(QStringLiteral("Iniciar"), this);
+    gui::SetControlId(m_start, 1137);
+    m_optionsButton = new QPushButton(QStringLiteral("Opciones"), this);
+    gui::SetControlId(m_optionsButton, 1236);
+    m_optionsButton->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    gui::SetControlId(m_cancel, 2);
+    connect(m_start, &QPushButton::clicked, this, &CZkBkDiskRead::OnStartStop);
+    connect(m_optionsButton, &QPushButton::clicked, this, &CZkBkDiskRead::OnOptions);
+    connect(m_browse, &QPushButton::clicked, this, [this] { OnChooseArchive(true); });
+    connect(m_cancel, &QPushButton::clicked, this, &CZkBkDiskRead::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(m_picture, 0, 0, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Unidad"), this), 0, 1);
+    grid->addWidget(m_drive, 0, 2, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Tipo"), this), 1, 1);
+    grid->addWidget(m_type, 1, 2);
+    grid->addWidget(new QLabel(QString::fromUtf8("Tamaño"), this), 1, 3);
+    grid->addWidget(m_size, 1, 4, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Ruta de Archivo"), this), 2, 1);
+    grid->addWidget(m_source, 2, 2, 1, 3);
+    grid->addWidget(m_browse, 2, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Archivo"), this), 3, 1, Qt::AlignTop);
+    grid->addWidget(m_archives, 3, 2, 1, 4);
+    grid->addWidget(m_localCopies, 4, 2, 1, 4);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_optionsButton);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(m_status);
+    layout->addWidget(m_itemBar);
+    layout->addWidget(m_overallBar);
+    layout->addLayout(buttons);
+}
+
+// Where the archives come from: the project's own target, or the configured drives when the
+// project takes the default drive or no project is known; in mode 0 the folder of the archive.
+void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
+    if (request.archive) {
+        const std::shared_ptr<CBkProjectArchives> group = request.archive->GetGroup();
+        m_projectName = group ? group->GetName() : projects::ArchiveDisplayName(request.archive->GetPath());
+    } else if (request.group) {
+        m_projectName = request.group->GetName();
+    }
+    const std::shared_ptr<CBkRunControl> control =
+        request.manager && !m_projectName.empty() ? request.manager->FindByName(m_projectName) : nullptr;
+    if (control) {
+        const CBkProject& project = *control->GetProject();
+        m_target = project.Target;
+        if (project.bDrvDefaultProp && request.config)
+            request.config->CheckDiskDrives(m_target.drive, true);
+    } else {
+        m_target.iTargetType = projects::TargetType::RemovableDrive;
+        if (request.config)
+            request.config->CheckDiskDrives(m_target.drive, false);
+    }
+
+    if (request.archive) {
+        m_target.iTargetType = projects::TargetType::BackupFolder;
+        m_sourcePath = request.archive->GetFolder();
+        m_target.drive.Drive = MountPointOf(m_sourcePath);
+        restore::GetDriveInfo(m_target.drive);
+        return;
+    }
+    switch (m_target.iTargetType) {
+    case projects::TargetType::BackupFolder:
+        m_sourcePath = common::AddBackslash(request.index ? request.index->GetFolder() : std::string());
+        if (m_mode == 1)
+            m_sourcePath += m_projectName + "/";
+        break;
+    case projects::TargetType::OtherFolder:
+        m_sourcePath = common::AddBackslash(m_target.sFolder);
+        break;
+    case projects::TargetType::RemovableDrive:
+        m_sourcePath = common::AddBackslash(m_target.drive.GetCurrentRoot());
+        restore::GetDriveInfo(m_target.drive);
+        break;
+    }
+}
+
+void CZkBkDiskRead::ShowDriveInfo() {
+    const restore::SourceDrive shown = restore::DescribeSource(m_target);
+    m_drive->setText(Q(shown.driveText));
+    m_type->setText(Q(shown.typeName));
+    m_size->setText(Q(shown.sizeText));
+    m_picture->setPixmap(DriveTypeIcon(shown.imageIndex, this).pixmap(16, 16));
+    m_picture->setProperty("imageIndex", shown.imageIndex);
+}
+
+void CZkBkDiskRead::ShowArchiveNames() {
+    QStringList names;
+    if (m_chosenArchive)
+        names << Q(m_chosenArchive->GetName());
+    else if (m_request.archive)
+        names << Q(m_request.archive->GetName());
+    m_archives->setPlainText(names.join(QLatin1Char('\n')));
+}
+
+void CZkBkDiskRead::OnOptions() {
+    CZkBkRestoreOptionsDlg dialog(m_options, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_options = dialog.Options();
+}
+
+bool CZkBkDiskRead::TakeArchive(const std::string& path) {
+    const std::string pattern = restore::ArchiveNamePattern(m_mode == 1 ? m_projectName : std::string());
+    if (!restore::IsArchiveName(common::GetFileNameExt(path), pattern))
+        return false;
+    m_sourcePath = common::GetFileDir(path);
+    m_source->setText(Q(m_sourcePath));
+    m_chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, path);
+    m_chosenArchive->Refresh();
+    ShowArchiveNames();
+    // A network share is read as a folder; any other place through the drive that holds it.
+    if (platform::GetDriveType(m_sourcePath) == platform::DriveType::Remote ||
+        m_target.iTargetType == projects::TargetType::OtherFolder) {
+        m_target.iTargetType = projects::TargetType::OtherFolder;
+        m_target.sFolder = m_sourcePath;
+    } else {
+        m_target.drive.Drive = MountPointOf(m_sourcePath);
+        restore::GetDriveInfo(m_target.drive);
+    }
+    ShowDriveInfo();
+    update();
+    return true;
+}
+
+void CZkBkDiskRead::OnChooseArchive(bool fromButton) {
+    if (m_mode == 0 || IsRunning())
+        return;
+    const bool oneProject = m_mode == 1;
+    const QString filter = oneProject ? Q(common::FormatText("Project [%s] Archive Files (%s_*.zip)", m_projectName.c_str(),
+                                                              m_projectName.c_str()))
+                                      : QStringLiteral("Archive Files (*.zip)");
+    std::string folder = m_sourcePath;
+    std::string name;
+    if (m_chosenArchive) {
+        folder = m_chosenArchive->GetFolder();
+        name = m_chosenArchive->GetName();
+    }
+    for (;;) {
+        QFileDialog dialog(this, QString(), Q(folder));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(QStringLiteral("zip"));
+        dialog.setNameFilter(filter);
+        if (!name.empty())
+            dialog.selectFile(Q(name));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            if (!fromButton)
+                done(QDialog::Rejected);
+            return;
+        }
+        const std::string path = dialog.selectedFiles().front().toStdString();
+        if (TakeArchive(path))
+            return;
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("It's not correct archive filename!"),
+                           QMessageBox::Ok, this);
+        folder = common::GetFileDir(path);
+        name.clear();
+    }
+}
+
+void CZkBkDiskRead::OnStartStop() {
+    if (IsRunning())
+        StopRun(false);
+    else
+        StartRun();
+}
+
+void CZkBkDiskRead::StartRun() {
+    m_sourcePath = common::AddBackslash(m_sourcePath);
+    m_source->setText(Q(m_sourcePath));
+    m_options.bUseLocalCopies = m_localCopies->isChecked();
+    auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.manager, m_request.index, this, ++m_runNumber);
+    run->options = m_options;
+    run->target = m_target;
+    run->mode = static_cast<CZkBkDiskReadThread::Mode>(m_mode);
+    if (m_request.archive)
+        run->archiveList = {m_request.archive};
+    run->chosenArchive = m_chosenArchive;
+    run->projectGroup = m_request.group;
+    run->prompter = std::make_shared<restore::DiskReadPrompter>(this);
+    // The run owns what it uses and deletes itself at its end, so that it may outlive this window.
+    run->SetAutoDelete(true);
+    if (!run->Create()) {
+        delete run;
+        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("DiskRead"), QStringLiteral("Can't start the restore"),
+                           QMessageBox::Ok, this);
+        return;
+    }
+    m_run = run->Handle();
+    m_closing = false;
+    EnableControls(false);
+    m_run.Resume();
+}
+
+void CZkBkDiskRead::StopRun(bool closing) {
+    m_closing = m_closing || closing;
+    m_run.RequestCancel();
+    m_start->setEnabled(false);  // until the run has stopped
+    if (!m_stopBound->isActive())
+        m_stopBound->start(kStopBound);
+}
+
+void CZkBkDiskRead::OnStopBoundPassed() {
+    if (!IsRunning())
+        return;
+    if (!m_run.IsFinished())
+        NoteRunLeft();
+    m_run = {};
+    ++m_runNumber;  // whatever that run still says goes unheard
+    if (m_closing)
+        QDialog::done(QDialog::Rejected);
+    else
+        ShowIdle();
+}
+
+void CZkBkDiskRead::NoteRunLeft() {
+    const std::string text = common::FormatText("Restore did not stop within %d s; it is left to end on its own",
+                                                static_cast<int>(kStopBound.count() / 1000));
+    if (m_request.log) {
+        m_request.log->AddLine(CLogFile::ProjectLine('W', m_projectName, text));
+        m_request.log->Flush();
+    } else {
+        std::fprintf(stderr, "QuentoBackup: %s\n", text.c_str());
+    }
+}
+
+void CZkBkDiskRead::ShowStatus(int run, const QString& text) {
+    if (run == m_runNumber && IsRunning())
+        m_status->setText(text);
+}
+
+void CZkBkDiskRead::ShowBars(int run, int stepPerMille, int overallPerMille) {
+    if (run != m_runNumber || !IsRunning())
+        return;
+    m_itemBar->setValue(stepPerMille);
+    m_overallBar->setValue(overallPerMille);
+}
+
+void CZkBkDiskRead::OnThreadFinished(const restore::DiskReadEnd& end) {
+    if (end.run != m_runNumber || !IsRunning())
+        return;
+    m_stopBound->stop();
+    m_run = {};
+    for (const auto& group : end.touchedGroups) {
+        if (std::find(m_touchedGroups.begin(), m_touchedGroups.end(), group) == m_touchedGroups.end())
+            m_touchedGroups.push_back(group);
+    }
+    const bool cancelled = end.result == CZkBkDiskReadThread::kResultCancelled;
+    if (m_closing) {
+        QDialog::done(cancelled ? QDialog::Rejected : end.endValue);
+        return;
+    }
+    if (!cancelled)
+        gui::AskMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("DiskRead"),
+                           end.errors ? QStringLiteral("Some errors occured!") : QStringLiteral("Restoration is complete."),
+                           QMessageBox::Ok, this);
+    if (cancelled)
+        ShowIdle();
+    else
+        QDialog::done(end.endValue);
+}
+
+void CZkBkDiskRead::reject() {
+    if (IsRunning())
+        StopRun(true);
+    else
+        QDialog::reject();
+}
+
+void CZkBkDiskRead::EnableControls(bool idle) {
+    m_start->setText(idle ? QStringLiteral("Iniciar") : QStringLiteral("Detener"));
+    m_start->setEnabled(true);
+    m_optionsButton->setEnabled(idle);
+    m_cancel->setEnabled(idle);
+    m_browse->setEnabled(idle && m_mode != 0);
+    m_localCopies->setEnabled(idle && m_mode != 0);
+}
+
+void CZkBkDiskRead::ShowIdle() {
+    EnableControls(true);
+    m_status->clear();
+    m_itemBar->setValue(0);
+    m_overallBar->setValue(0);
+}

@@ -1,0 +1,407 @@
+// The restore window's answers to its worker's questions, asked from a worker thread as the restore
+// asks them: each dialog answers with the code its button stands for (1, 2, 6, 7), a stop of the
+// worker or the window's end closes an open question, and the window's own checks (the archive name,
+// the options, the first choice of an archive) behave as the person expects.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <optional>
+
+#include "gui/widgets/ControlId.h"
+#include "platform/core/Thread.h"
+#include "restore/dialogs/CZkBkPasswordDlg.h"
+#include "restore/dialogs/CZkBkQuestionDlg.h"
+#include "restore/dialogs/CZkBkRootFoldersDlg.h"
+#include "restore/dialogs/CZkBkSelectArchivesDlg.h"
+#include "restore/diskwindow/CZkBkDiskRead.h"
+#include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
+#include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/diskwindow/OpenDiskRead.h"
+#include "restore/diskwindow/RestoreSource.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempDir.h"
+
+using platform::ui::FolderRow;
+using platform::ui::OverwriteChoice;
+using platform::ui::PasswordChoice;
+using platform::ui::TickRow;
+using testsupport::WhenDialogShows;
+
+namespace {
+
+// A worker's question: asked on a thread of ours while the window thread runs its loop.
+template <class Reply>
+class Asking {
+public:
+    explicit Asking(std::function<Reply()> ask)
+        : m_thread([this, ask] {
+              Reply reply = ask();
+              std::lock_guard lock(m_mutex);
+              m_reply = reply;
+              return 0;
+          }) {
+        m_thread.Create();
+        m_thread.Resume();
+    }
+    // The reply, once the question is over (the window thread runs meanwhile).
+    std::optional<Reply> Wait() {
+        if (!QTest::qWaitFor([this] { return m_thread.IsFinished(); }, 20000))
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        return m_reply;
+    }
+    void Stop() { m_thread.RequestCancel(); }
+
+private:
+    std::mutex m_mutex;
+    std::optional<Reply> m_reply;
+    platform::FunctionThread m_thread;
+};
+
+QPushButton* ButtonWithId(QWidget* window, int id) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (gui::GetControlId(button) == id)
+            return button;
+    }
+    return nullptr;
+}
+
+// Presses the button with `id` on the next dialog, after `first` acted on it.
+void PressOnNextDialog(int id, std::function<void(QDialog*)> first = {}) {
+    WhenDialogShows([id, first](QDialog* dialog) {
+        if (first)
+            first(dialog);
+        QPushButton* button = ButtonWithId(dialog, id);
+        QVERIFY2(button, "no such button");
+        button->click();
+    });
+}
+
+}  // namespace
+
+class TestDiskReadPrompts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void passwordAnswersOkSkipAndCancel_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("first ask, OK (1)") << false << 1 << int(PasswordChoice::Ok);
+        QTest::newRow("first ask, Cancelar (2)") << false << 2 << int(PasswordChoice::Cancel);
+        QTest::newRow("again, Saltar (7)") << true << 7 << int(PasswordChoice::Skip);
+        QTest::newRow("again, OK (1)") << true << 1 << int(PasswordChoice::Ok);
+    }
+    void passwordAnswersOkSkipAndCancel() {
+        QFETCH(bool, retry);
+        QFETCH(int, button);
+        QFETCH(int, choice);
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        QString caption;
+        bool skipShown = false;
+        PressOnNextDialog(button, [&](QDialog* dialog) {
+            caption = dialog->windowTitle();
+            skipShown = ButtonWithId(dialog, CZkBkPasswordDlg::Skip) != nullptr;
+            dialog->findChild<QLineEdit*>()->setText(QStringLiteral("pässword"));
+        });
+        Asking<platform::ui::PasswordReply> asking([&] { return prompter->AskPassword({retry}); });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QCOMPARE(int(reply->choice), choice);
+        QCOMPARE(caption, retry ? QStringLiteral("Invalid password") : QStringLiteral("Ingresar Password"));
+        QCOMPARE(skipShown, retry);
+        QCOMPARE(QString::fromStdString(reply->password), choice == int(PasswordChoice::Ok) ? QStringLiteral("pässword") : QString());
+    }
+
+    void overwriteAnswersYesNoAndCancel_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("applyToAll");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("Si (6) to all") << 6 << true << int(OverwriteChoice::Yes) << true;
+        QTest::newRow("No (7)") << 7 << false << int(OverwriteChoice::No) << false;
+        QTest::newRow("No (7) to all") << 7 << true << int(OverwriteChoice::No) << true;
+        QTest::newRow("Cancelar (2): the tick is not read") << 2 << true << int(OverwriteChoice::Cancel) << false;
+    }
+    void overwriteAnswersYesNoAndCancel() {
+        QFETCH(int, button);
+        QFETCH(bool, applyToAll);
+        QFETCH(int, choice);
+        QFETCH(bool, applied);
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        QString caption;
+        QString text;
+        PressOnNextDialog(button, [&](QDialog* dialog) {
+            caption = dialog->windowTitle();
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (gui::GetControlId(label) == 1245)
+                    text = label->text();
+            }
+            dialog->findChild<QCheckBox*>()->setChecked(applyToAll);
+        });
+        platform::ui::OverwriteQuestion question;
+        question.caption = "ArcRead pregunta";
+        question.path = "/home/anna/a.txt";
+        Asking<platform::ui::OverwriteReply> asking([&] { return prompter->AskOverwrite(question); });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QCOMPARE(int(reply->choice), choice);
+        QCOMPARE(reply->applyToAll, applied);
+        QCOMPARE(caption, QStringLiteral("ArcRead pregunta"));
+        QCOMPARE(text, QStringLiteral("File [/home/anna/a.txt] already exists. Overwrite it?"));
+    }
+
+    void rootFoldersTakeTheEditedFolderOnlyWithOk_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("OK (1)") << 1 << true;
+        QTest::newRow("Cancelar (2)") << 2 << false;
+    }
+    void rootFoldersTakeTheEditedFolderOnlyWithOk() {
+        QFETCH(int, button);
+        QFETCH(bool, taken);
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        QStringList shown;
+        PressOnNextDialog(button, [&](QDialog* dialog) {
+            auto* folders = static_cast<CZkBkRootFoldersDlg*>(dialog);
+            for (int i = 0; i < folders->List()->topLevelItemCount(); ++i)
+                shown << folders->List()->topLevelItem(i)->text(0) + "=" + folders->List()->topLevelItem(i)->text(1);
+            folders->List()->setCurrentItem(folders->List()->topLevelItem(1));
+            folders->SetSelectedFolder("/srv/elsewhere");
+        });
+        std::vector<FolderRow> rows{{"Folder 1", "/home/anna/"}, {"Folder 2", "/data/"}};
+        using Reply = std::pair<bool, std::vector<FolderRow>>;
+        Asking<Reply> asking([&] {
+            std::vector<FolderRow> asked = rows;
+            const bool ok = prompter->AskFolders("Editar Carpeta Raíz del Backup", asked);
+            return Reply{ok, asked};
+        });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QCOMPARE(shown, QStringList({"Folder 1=/home/anna/", "Folder 2=/data/"}));
+        QCOMPARE(reply->first, taken);
+        QCOMPARE(reply->second[0].path, std::string("/home/anna/"));
+        QCOMPARE(reply->second[1].path, std::string(taken ? "/srv/elsewhere/" : "/data/"));
+    }
+
+    void selectArchivesTicksAndKeepsGreyRows() {
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        QStringList texts;
+        PressOnNextDialog(1, [&](QDialog* dialog) {
+            auto* select = static_cast<CZkBkSelectArchivesDlg*>(dialog);
+            texts << select->SelectionText();
+            ButtonWithId(select, 1156)->click();  // "Limpiar Todo"
+            texts << select->SelectionText();
+            ButtonWithId(select, 1155)->click();  // "Selecc. Todo"
+            texts << select->SelectionText();
+            ButtonWithId(select, 1139)->click();  // "Inv"
+            texts << select->SelectionText();
+            // A click on the first row's box ticks it again.
+            select->List()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            texts << select->SelectionText();
+        });
+        std::vector<TickRow> rows{{"Docs_3.zip", true, true}, {"Docs_2.zip", false, false}, {"Docs_1.zip", true, false}};
+        using Reply = std::pair<bool, std::vector<TickRow>>;
+        Asking<Reply> asking([&] {
+            std::vector<TickRow> asked = rows;
+            const bool ok = prompter->AskTicks("Seleccionar copia de archivos locales", asked);
+            return Reply{ok, asked};
+        });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QVERIFY(reply->first);
+        QCOMPARE(texts, QStringList({"Selected archives (1 from 3)", "Select archives", "Selected archives (2 from 3)",
+                                     "Select archives", "Selected archives (1 from 3)"}));
+        QVERIFY(reply->second[0].ticked);
+        QVERIFY(!reply->second[1].ticked);  // grey: never ticked
+        QVERIFY(!reply->second[2].ticked);
+    }
+
+    void selectArchivesCancelAnswersTwo() {
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        PressOnNextDialog(2, [](QDialog* dialog) { ButtonWithId(dialog, 1156)->click(); });
+        std::vector<TickRow> rows{{"Docs_2.zip", true, true}};
+        using Reply = std::pair<bool, std::vector<TickRow>>;
+        Asking<Reply> asking([&] {
+            std::vector<TickRow> asked = rows;
+            const bool ok = prompter->AskTicks("Seleccionar copia de archivos locales", asked);
+            return Reply{ok, asked};
+        });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QVERIFY(!reply->first);
+        QVERIFY(reply->second[0].ticked);
+    }
+
+    // The worker is asked to stop while its question is open: the question closes and answers as
+    // "Cancelar"; so does a question whose window went.
+    void aStopOrTheWindowsEndEndsAnOpenQuestion() {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(window.get());
+        Asking<platform::ui::PasswordReply> asking([&] { return prompter->AskPassword({true}); });
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<CZkBkPasswordDlg*>(QApplication::activeModalWidget()); }));
+        asking.Stop();
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QCOMPARE(int(reply->choice), int(PasswordChoice::Cancel));
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+
+        Asking<platform::ui::OverwriteReply> second([&] {
+            platform::ui::OverwriteQuestion question;
+            question.path = "/tmp/x";
+            return prompter->AskOverwrite(question);
+        });
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<CZkBkQuestionDlg*>(QApplication::activeModalWidget()); }));
+        window.reset();
+        const auto overwrite = second.Wait();
+        QVERIFY(overwrite);
+        QCOMPARE(int(overwrite->choice), int(OverwriteChoice::Cancel));
+
+        // Asked after the window went: answered at once.
+        Asking<platform::ui::Answer> third([&] {
+            platform::ui::Prompt prompt;
+            prompt.text = "Enter removable disk please!";
+            prompt.buttons = platform::ui::Buttons::OkCancel;
+            prompt.defaultAnswer = platform::ui::Answer::Ok;
+            return prompter->Ask(prompt);
+        });
+        const auto answer = third.Wait();
+        QVERIFY(answer);
+        QCOMPARE(int(*answer), int(platform::ui::Answer::Cancel));
+    }
+
+    void messageBoxesAreOwnedByTheWindowAndAnswered() {
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        testsupport::BoxAnswers boxes(QMessageBox::No);
+        Asking<platform::ui::Answer> asking([&] {
+            platform::ui::Prompt prompt;
+            prompt.text = "No se puede extraer\n[a.txt]\nContinuar?";
+            prompt.caption = "excepcion DiskRead";
+            prompt.buttons = platform::ui::Buttons::YesNoCancel;
+            prompt.icon = platform::ui::Icon::Error;
+            return prompter->Ask(prompt);
+        });
+        const auto answer = asking.Wait();
+        QVERIFY(answer);
+        QCOMPARE(int(*answer), int(platform::ui::Answer::No));
+        QCOMPARE(boxes.Texts(), QStringList({"No se puede extraer\n[a.txt]\nContinuar?"}));
+    }
+
+    void archiveNameCheck_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the project's archive") << "Docs" << "Docs_20261213_101500_F.zip" << true;
+        QTest::newRow("any case of the extension") << "Docs" << "Docs_1.ZIP" << true;
+        QTest::newRow("another project's archive") << "Docs" << "Photos_1.zip" << false;
+        QTest::newRow("the name without its underscore") << "Docs" << "Docs1.zip" << false;
+        QTest::newRow("a longer project name") << "Docs" << "Docs2_1.zip" << false;
+        QTest::newRow("not a zip") << "Docs" << "Docs_1.z01" << false;
+        QTest::newRow("a name with blanks") << "My Docs" << "My Docs_1.zip" << true;
+        QTest::newRow("any project: a zip") << "" << "Photos_1.zip" << true;
+        QTest::newRow("any project: any zip name") << "" << "x.zip" << true;
+        QTest::newRow("any project: not a zip") << "" << "Photos_1.zip.txt" << false;
+        QTest::newRow("any project: a hidden zip") << "" << ".zip" << true;
+    }
+    void archiveNameCheck() {
+        QFETCH(QString, project);
+        QFETCH(QString, file);
+        QFETCH(bool, taken);
+        const std::string pattern = restore::ArchiveNamePattern(project.toStdString());
+        QCOMPARE(QString::fromStdString(pattern), project.isEmpty() ? QStringLiteral("*.zip") : project + "_*.zip");
+        QCOMPARE(restore::IsArchiveName(file.toStdString(), pattern), taken);
+    }
+
+    void optionsNeedSomethingToRestore() {
+        CZkBkDiskReadThread::Options options;
+        options.bRestoreFiles = false;
+        options.bOnlyModified = true;
+        CZkBkRestoreOptionsDlg dialog(options, nullptr);
+        QVERIFY(!dialog.Check(1234)->isEnabled());
+        QVERIFY(!dialog.Check(1237)->isEnabled());
+        QVERIFY(dialog.Check(1234)->isChecked());
+        testsupport::BoxAnswers boxes;
+        dialog.show();
+        dialog.accept();
+        QVERIFY(QTest::qWaitFor([&] { return !boxes.Texts().isEmpty(); }));
+        QCOMPARE(boxes.Texts(), QStringList({"Select items to restore!"}));
+        QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("Error"));
+        QVERIFY(dialog.isVisible());
+        dialog.Check(1240)->setChecked(true);
+        dialog.Check(1334)->click();
+        QVERIFY(dialog.Check(1234)->isEnabled());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const CZkBkDiskReadThread::Options taken = dialog.Options();
+        QVERIFY(taken.bRestoreFiles && taken.bOnlyModified && taken.bRestoreProjectConfig && !taken.bRestoreProjectState);
+        QVERIFY(taken.bUseLocalCopies);
+    }
+
+    // Modes 1 and 2 ask for the archive at once: a name that does not fit is refused with the
+    // warning and asked again; cancelling the first choice closes the window.
+    void theFirstChoiceOfAnArchive() {
+        testsupport::TempDir dir;
+        const std::string wrong = dir.WriteFile("notes.txt", "x");
+        const std::string right = dir.WriteFile("Docs_20261213_F.zip", "not read here");
+        testsupport::BoxAnswers boxes;
+        restore::DiskReadRequest request;
+        // Picks `path` in the next file dialog, after the next pick is set up.
+        const auto pick = [](const std::string& path, std::function<void(QDialog*)> next = {}) {
+            return [path, next](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                QVERIFY(files);
+                if (next)
+                    WhenDialogShows(next);
+                files->selectFile(QString::fromStdString(path));
+                QMetaObject::invokeMethod(files, "accept");
+            };
+        };
+        CZkBkDiskRead window(request, nullptr);
+        QCOMPARE(window.Mode(), 2);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Restaurar desde Unidad Extraible\\"));
+        WhenDialogShows(pick(wrong, pick(right)));
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return window.SourcePath() == dir.Path() + "/"; }));
+        QCOMPARE(boxes.Texts(), QStringList({"It's not correct archive filename!"}));
+        QCOMPARE(window.findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("Docs_20261213_F.zip"));
+        QVERIFY(window.isVisible());
+        QCOMPARE(int(window.Target().iTargetType), int(projects::TargetType::RemovableDrive));
+
+        // "..." and a cancel: nothing changes.
+        WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
+        window.BrowseButton()->click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.SourcePath(), dir.Path() + "/");
+
+        WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
+        const restore::DiskReadOutcome outcome = restore::OpenDiskRead(request, nullptr);
+        QCOMPARE(outcome.result, 2);
+        QVERIFY(outcome.touchedGroups.empty());
+    }
+};
+
+QTEST_MAIN(TestDiskReadPrompts)
+#include "TestDiskReadPrompts.moc"

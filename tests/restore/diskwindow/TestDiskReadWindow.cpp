@@ -1,0 +1,192 @@
+// The restore window on chains the engine made: a restore started from it brings the files back
+// and shows its end box; "Detener" (and closing the window) in the middle of a restore stops it
+// with every file whole or untouched, and leaves the window idle (or closes it).
+
+#include <gtest/gtest-spi.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "gui/widgets/ControlId.h"
+#include "projects/archives/CBkArchiveRecord.h"
+#include "restore/dialogs/CZkBkPasswordDlg.h"
+#include "restore/dialogs/CZkBkQuestionDlg.h"
+#include "restore/dialogs/CZkBkRootFoldersDlg.h"
+#include "restore/diskwindow/CZkBkDiskRead.h"
+#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/support/ModalAnswers.h"
+
+using testsupport::ReadTree;
+using testsupport::RestoreHome;
+using testsupport::WhenDialogShows;
+
+namespace {
+
+constexpr const char* kPassword = "window's secret";
+
+// The fixture's own checks (GoogleTest assertions) count as this Qt test's failures.
+class FixtureChecks {
+public:
+    FixtureChecks() : m_reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &m_results) {}
+    QString Failures() const {
+        QString text;
+        for (int i = 0; i < m_results.size(); ++i) {
+            if (m_results.GetTestPartResult(i).failed())
+                text += QString::fromStdString(m_results.GetTestPartResult(i).message()) + "\n";
+        }
+        return text;
+    }
+
+private:
+    testing::TestPartResultArray m_results;
+    testing::ScopedFakeTestPartResultReporter m_reporter;
+};
+
+// The restore window in mode 0 on an archive of the program's backup folder.
+restore::DiskReadRequest ArchiveRequest(RestoreHome& m, const std::string& archive) {
+    restore::DiskReadRequest request;
+    request.manager = m.home.manager.get();
+    request.index = &m.index;
+    request.config = &m.home.config;
+    request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
+    return request;
+}
+
+QPushButton* Button(QWidget* dialog, int id) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (gui::GetControlId(button) == id)
+            return button;
+    }
+    return nullptr;
+}
+
+// Answers the root folders (each row to `into` when given) with OK, then `next`.
+void AnswerRootFolders(const std::string& into, std::function<void(QDialog*)> next = {}) {
+    WhenDialogShows([into, next](QDialog* dialog) {
+        auto* folders = qobject_cast<CZkBkRootFoldersDlg*>(dialog);
+        QVERIFY(folders);
+        for (int i = 0; !into.empty() && i < folders->List()->topLevelItemCount(); ++i) {
+            folders->List()->setCurrentItem(folders->List()->topLevelItem(i));
+            folders->SetSelectedFolder(into);
+        }
+        if (next)
+            WhenDialogShows(next);
+        Button(folders, CZkBkRootFoldersDlg::Ok)->click();
+    });
+}
+
+bool IsIdle(const CZkBkDiskRead& window) {
+    return !window.IsRunning() && window.StartButton()->text() == "Iniciar" && window.StartButton()->isEnabled() &&
+           window.OptionsButton()->isEnabled() && window.CancelButton()->isEnabled();
+}
+
+}  // namespace
+
+class TestDiskReadWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void aRestoreFromTheWindowBringsTheFilesBackAndShowsTheEndBox() {
+        FixtureChecks checks;
+        {
+            RestoreHome m;
+            m.AddProject([](CBkProject& project) { QVERIFY(project.SetPassword(kPassword)); });
+            m.targetFolder = m.home.config.BackupFolder + "Docs/";
+            m.Write("a.txt", "first version of a");
+            m.Write("sub/b.bin", std::string(300000, 'b') + "end");
+            m.Write("empty.txt", "");
+            const std::string archive = m.Run(true);
+            const std::string into = m.home.dir / "restored/";
+
+            testsupport::BoxAnswers boxes;
+            CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
+            QCOMPARE(window.Mode(), 0);
+            QCOMPARE(window.windowTitle(), QStringLiteral("Restaurar desde el HardDisk"));
+            QVERIFY(!window.BrowseButton()->isEnabled());
+            QCOMPARE(QString::fromStdString(window.SourcePath()), QString::fromStdString(m.targetFolder));
+            window.show();
+            AnswerRootFolders(into, [](QDialog* dialog) {
+                auto* password = qobject_cast<CZkBkPasswordDlg*>(dialog);
+                QVERIFY(password);
+                QCOMPARE(password->windowTitle(), QStringLiteral("Ingresar Password"));
+                password->findChild<QLineEdit*>()->setText(QString::fromUtf8(kPassword));
+                Button(password, CZkBkPasswordDlg::Ok)->click();
+            });
+            window.StartButton()->click();
+            QCOMPARE(window.StartButton()->text(), QStringLiteral("Detener"));
+            QVERIFY(!window.OptionsButton()->isEnabled());
+            QVERIFY(!window.CancelButton()->isEnabled());
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
+            QCOMPARE(window.result(), 1);
+            QCOMPARE(boxes.Texts(), QStringList({"Restoration is complete."}));
+            QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("DiskRead"));
+            QVERIFY(ReadTree(into) == m.trees.back());
+            QCOMPARE(window.TouchedGroups().size(), size_t(1));
+            QVERIFY(m.ProjectIsFree());
+        }
+        QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
+    }
+
+    // Two roots: the first one's files come back whole; the second one's file is there already and
+    // the restore stops at its question. Nothing is half-written, the window is idle again with no
+    // end box; a second start stopped by closing the window closes it.
+    void detenerInTheMiddleLeavesEveryFileWholeOrUntouched() {
+        FixtureChecks checks;
+        {
+            RestoreHome m;
+            const std::string second = m.home.dir / "second/";
+            std::filesystem::create_directories(second);
+            m.AddProject([&](CBkProject& project) { testsupport::RunHome::AddRoot(project, second); });
+            m.targetFolder = m.home.config.BackupFolder + "Docs/";
+            m.Write("a.txt", "a as backed up");
+            m.Write("sub/b.bin", std::string(2000000, 'b'));
+            std::ofstream(second + "c.txt") << "c as backed up";
+            const std::string archive = m.Run(true);
+            const testsupport::Tree firstRoot = m.trees.back();
+            std::filesystem::remove_all(m.Root());
+            std::ofstream(second + "c.txt") << "c changed since";
+
+            testsupport::BoxAnswers boxes;
+            CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
+            window.show();
+            AnswerRootFolders("", [&](QDialog* dialog) {
+                QVERIFY(qobject_cast<CZkBkQuestionDlg*>(dialog));
+                window.StartButton()->click();  // "Detener" while the question is open
+                QVERIFY(!window.StartButton()->isEnabled());
+            });
+            window.StartButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return IsIdle(window); }, 120000));
+            QVERIFY(window.isVisible());
+            QVERIFY(boxes.Texts().isEmpty());
+            QVERIFY(window.Status()->text().isEmpty());
+            QCOMPARE(window.ItemBar()->value(), 0);
+            QCOMPARE(window.OverallBar()->value(), 0);
+            QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+            QVERIFY(ReadTree(m.Root()) == firstRoot);
+            QCOMPARE(testsupport::ReadAll(second + "c.txt"), std::string("c changed since"));
+            QVERIFY(testsupport::TemporaryFiles(m.home.dir.Path()).empty());
+            QVERIFY(m.ProjectIsFree());
+
+            // Again, closed at the question this time.
+            AnswerRootFolders("", [&](QDialog*) { window.close(); });
+            window.StartButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
+            QCOMPARE(window.result(), int(QDialog::Rejected));
+            QVERIFY(boxes.Texts().isEmpty());
+            QCOMPARE(testsupport::ReadAll(second + "c.txt"), std::string("c changed since"));
+            QVERIFY(testsupport::TemporaryFiles(m.home.dir.Path()).empty());
+            QVERIFY(QTest::qWaitFor([&] { return m.ProjectIsFree(); }));
+        }
+        QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
+    }
+};
+
+QTEST_MAIN(TestDiskReadWindow)
+#include "TestDiskReadWindow.moc"
