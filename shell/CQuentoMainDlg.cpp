@@ -362,6 +362,7 @@ void CQuentoMainDlg::OnShowMonitor() {
         context.errorCounter = &m_core.ErrorCounter();
         context.config = m_core.Config();
         context.archiveIndex = m_core.ArchiveIndex();
+        context.log = &m_core.BackupLog();
         context.routeToMain = [this](int command) {
             QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         };

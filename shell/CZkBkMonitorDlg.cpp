@@ -28,9 +28,11 @@
 #include "gui/widgets/COwnerDrawMenu.h"
 #include "gui/widgets/MessageBox.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
+#include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
@@ -147,6 +149,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kStop: OnStopBackup(); break;
             case kDelete: OnDeleteProject(); break;
             case kEdit: OnEditProject(); break;
+            case kRestore: OnRestoreFromDisk(); break;
             case kExtract: OnExtractFiles(); break;
             case kManageArchives: OnManageArchives(); break;
             case kExitAndStop: OnExitAndStopService(); break;
@@ -204,7 +207,7 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
     // These commands open windows the program does not have yet.
-    for (int command : {kRestore, kCopy, kNew})
+    for (int command : {kCopy, kNew})
         FindCommand(command)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
@@ -434,6 +437,30 @@ void CZkBkMonitorDlg::OnStartBackup() {
     if (FindAgain(control) < 0)
         return;
     control->Start(&item, ExecutionType::Manual);
+}
+
+void CZkBkMonitorDlg::OnRestoreFromDisk() {
+    // The question and the restore window open with no lock held; the window finds the project by
+    // its name when it starts.
+    restore::DiskReadRequest request;
+    if (!m_list->selectedItems().isEmpty()) {
+        const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
+        if (!control)
+            return;
+        const CBkProject* project = control->GetProject();
+        if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                               Q("Restore project '" + project->GetName() + "' [" + project->Description + "]"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
+            return;
+        if (m_context.archiveIndex)
+            request.group = m_context.archiveIndex->GetProject(project->GetName(), true);
+    }
+    request.manager = m_context.manager;
+    request.index = m_context.archiveIndex;
+    request.config = m_context.config;
+    request.log = m_context.log;
+    restore::OpenDiskRead(request, this);
+    FillProjectList();
 }
 
 void CZkBkMonitorDlg::OnExtractFiles() {

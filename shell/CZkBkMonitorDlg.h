@@ -19,6 +19,7 @@ class CBkRunControl;
 class CBkScheduleItem;
 class COwnerDrawMenu;
 class CBkArchiveIndex;
+class CLogFile;
 class CZkBkConfig;
 class CZkErrorCounter;
 class CZkMonitorThread;
@@ -64,6 +65,8 @@ public:
         const CZkBkConfig* config = nullptr;
         // Where the ZIP browser finds the archives of a chain that are not beside the opened one.
         CBkArchiveIndex* archiveIndex = nullptr;
+        // The program's log: what a window could not tell the person (a restore left to end).
+        CLogFile* log = nullptr;
         std::function<void(int command)> routeToMain;
         // The monitor has closed: the main window forgets it (and hides itself).
         std::function<void()> closed;
@@ -90,6 +93,9 @@ public:
     // takes the copy's settings and is saved, and its schedule is planned again. A run in progress
     // keeps the project it started with.
     void OnEditProject();
+    // "Restaurar desde Disco": the restore window for the selected project (after the question) or,
+    // with no project selected, for any project.
+    void OnRestoreFromDisk();
     // "Extraer Archivos": the ZIP browser on the selected project's target folder, or with the
     // mask alone when no project is selected.
     void OnExtractFiles();
