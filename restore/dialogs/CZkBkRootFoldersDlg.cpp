@@ -12,6 +12,7 @@
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
+#include "restore/dialogs/DialogButtons.h"
 
 CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector<platform::ui::FolderRow> rows,
                                          QWidget* owner)
@@ -39,19 +40,11 @@ CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector
     auto* edit = new QPushButton(QStringLiteral("Editar"), this);
     gui::SetControlId(edit, 1137);
     connect(edit, &QPushButton::clicked, this, &CZkBkRootFoldersDlg::OnEdit);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    gui::SetControlId(ok, Ok);
-    connect(ok, &QPushButton::clicked, this, [this] { done(Ok); });
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    gui::SetControlId(cancel, Cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { done(Cancel); });
-
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(edit);
     buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    restore::AddEndButton(this, buttons, QStringLiteral("OK"), Ok, true);
+    restore::AddEndButton(this, buttons, QStringLiteral("Cancelar"), Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addLayout(buttons);

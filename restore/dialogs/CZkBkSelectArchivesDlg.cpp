@@ -12,6 +12,7 @@
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
+#include "restore/dialogs/DialogButtons.h"
 
 CZkBkSelectArchivesDlg::CZkBkSelectArchivesDlg(const std::string& caption, std::vector<platform::ui::TickRow> rows,
                                                QWidget* owner)
@@ -65,17 +66,10 @@ CZkBkSelectArchivesDlg::CZkBkSelectArchivesDlg(const std::string& caption, std::
     }
     tickButtons->addStretch();
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    gui::SetControlId(ok, Ok);
-    connect(ok, &QPushButton::clicked, this, [this] { done(Ok); });
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    gui::SetControlId(cancel, Cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { done(Cancel); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    restore::AddEndButton(this, buttons, QStringLiteral("OK"), Ok, true);
+    restore::AddEndButton(this, buttons, QStringLiteral("Cancelar"), Cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_selection);

@@ -66,6 +66,18 @@ private:
     platform::FunctionThread m_thread;
 };
 
+// A row question (folders or ticks) asked from a worker: whether it was taken, and the rows after it.
+template <class Row, class Ask>
+std::optional<std::pair<bool, std::vector<Row>>> AskRows(const std::vector<Row>& rows, Ask ask) {
+    using Reply = std::pair<bool, std::vector<Row>>;
+    Asking<Reply> asking([rows, ask] {
+        std::vector<Row> asked = rows;
+        const bool ok = ask(asked);
+        return Reply{ok, asked};
+    });
+    return asking.Wait();
+}
+
 QPushButton* ButtonWithId(QWidget* window, int id) {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         if (gui::GetControlId(button) == id)
@@ -185,14 +197,8 @@ private slots:
             folders->List()->setCurrentItem(folders->List()->topLevelItem(1));
             folders->SetSelectedFolder("/srv/elsewhere");
         });
-        std::vector<FolderRow> rows{{"Folder 1", "/home/anna/"}, {"Folder 2", "/data/"}};
-        using Reply = std::pair<bool, std::vector<FolderRow>>;
-        Asking<Reply> asking([&] {
-            std::vector<FolderRow> asked = rows;
-            const bool ok = prompter->AskFolders("Editar Carpeta Raíz del Backup", asked);
-            return Reply{ok, asked};
-        });
-        const auto reply = asking.Wait();
+        const auto reply = AskRows(std::vector<FolderRow>{{"Folder 1", "/home/anna/"}, {"Folder 2", "/data/"}},
+                                   [&](std::vector<FolderRow>& rows) { return prompter->AskFolders("Editar Carpeta Raíz del Backup", rows); });
         QVERIFY(reply);
         QCOMPARE(shown, QStringList({"Folder 1=/home/anna/", "Folder 2=/data/"}));
         QCOMPARE(reply->first, taken);
@@ -218,14 +224,8 @@ private slots:
             select->List()->topLevelItem(0)->setCheckState(0, Qt::Checked);
             texts << select->SelectionText();
         });
-        std::vector<TickRow> rows{{"Docs_3.zip", true, true}, {"Docs_2.zip", false, false}, {"Docs_1.zip", true, false}};
-        using Reply = std::pair<bool, std::vector<TickRow>>;
-        Asking<Reply> asking([&] {
-            std::vector<TickRow> asked = rows;
-            const bool ok = prompter->AskTicks("Seleccionar copia de archivos locales", asked);
-            return Reply{ok, asked};
-        });
-        const auto reply = asking.Wait();
+        const auto reply = AskRows(std::vector<TickRow>{{"Docs_3.zip", true, true}, {"Docs_2.zip", false, false}, {"Docs_1.zip", true, false}},
+                                   [&](std::vector<TickRow>& rows) { return prompter->AskTicks("Seleccionar copia de archivos locales", rows); });
         QVERIFY(reply);
         QVERIFY(reply->first);
         QCOMPARE(texts, QStringList({"Selected archives (1 from 3)", "Select archives", "Selected archives (2 from 3)",
@@ -240,14 +240,8 @@ private slots:
         window.show();
         auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
         PressOnNextDialog(2, [](QDialog* dialog) { ButtonWithId(dialog, 1156)->click(); });
-        std::vector<TickRow> rows{{"Docs_2.zip", true, true}};
-        using Reply = std::pair<bool, std::vector<TickRow>>;
-        Asking<Reply> asking([&] {
-            std::vector<TickRow> asked = rows;
-            const bool ok = prompter->AskTicks("Seleccionar copia de archivos locales", asked);
-            return Reply{ok, asked};
-        });
-        const auto reply = asking.Wait();
+        const auto reply = AskRows(std::vector<TickRow>{{"Docs_2.zip", true, true}},
+                                   [&](std::vector<TickRow>& rows) { return prompter->AskTicks("Seleccionar copia de archivos locales", rows); });
         QVERIFY(reply);
         QVERIFY(!reply->first);
         QVERIFY(reply->second[0].ticked);
