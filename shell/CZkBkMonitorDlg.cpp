@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "editor/folders/FolderPagesInstall.h"
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
 #include "common/PathText.h"
@@ -62,6 +63,12 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
         m_includeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, true, this);
         m_excludeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, false, this);
         RebuildFileTypeChoosers();
+        // The project editor's folder pages add types through this monitor's choosers.
+        editor::InstallFolderPages([monitor = QPointer<CZkBkMonitorDlg>(this)](bool include) -> CFileTypeSelectDialog* {
+            if (!monitor)
+                return nullptr;
+            return include ? monitor->IncludeChooser() : monitor->ExcludeChooser();
+        });
     }
     setSizeGripEnabled(true);
     setMinimumSize(400, 300);

@@ -19,6 +19,9 @@ public:
     virtual ~CBkFolderEditorHost() = default;
 
     virtual CBkProject& Project() = 0;
+    // The page was bound to the selected node: "selected" below means that node from now on, also
+    // while the page is saved after the selection moved on.
+    virtual void NodeBound() {}
     // The root the selected node belongs to; null without a selected folder node.
     virtual CBkRootItem* SelectedRoot() = 0;
     // The selected node's path relative to its root, each folder followed by "/"; empty for a root.

@@ -97,6 +97,11 @@ CPropBkFolder::CPropBkFolder(CBkFolderEditorHost* host, QWidget* parent)
     ShowTabs();
 }
 
+CPropBkFolder::CPropBkFolder(std::unique_ptr<CBkFolderEditorHost> host, QWidget* parent)
+    : CPropBkFolder(host.get(), parent) {
+    m_ownedHost = std::move(host);
+}
+
 CPropBkFolder::~CPropBkFolder() {
     m_scan.Stop();
     gui::SaveListColumns(m_fileList, gui::GetAppSettings(), kColumnsSection);
@@ -134,6 +139,8 @@ void CPropBkFolder::SetItemData(CBkProjectDlgItem* record) {
         Bind(false, nullptr, nullptr);
         return;
     }
+    if (m_host)
+        m_host->NodeBound();
     const bool root = record->m_nViewKind == CBkProjectDlgItem::kRootView;
     SetRootMode(root);
     if (root)

@@ -56,6 +56,8 @@ public:
     static constexpr const char* kColumnsSection = "PropBkFolder_LstFiles";
 
     CPropBkFolder(CBkFolderEditorHost* host, QWidget* parent = nullptr);
+    // The page keeps the host (an editor's own adapter) as long as it lives.
+    CPropBkFolder(std::unique_ptr<CBkFolderEditorHost> host, QWidget* parent);
     ~CPropBkFolder() override;
 
     // True for a root node (no "Usar esta Carpeta", the tabs always shown).
@@ -116,6 +118,7 @@ private:
     void SetSortKey(int key, bool firstAscending);
     bool SaveSubFolder();
 
+    std::unique_ptr<CBkFolderEditorHost> m_ownedHost;
     CBkFolderEditorHost* m_host;
     QLabel* m_pathLabel;
     QLineEdit* m_path;

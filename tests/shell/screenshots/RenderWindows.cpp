@@ -36,6 +36,7 @@
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/shell/screenshots/DesktopShots.h"
 #include "tests/shell/screenshots/EditorPageShots.h"
+#include "tests/shell/screenshots/FolderPageShots.h"
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ArchiveWindowShots.h"
@@ -183,6 +184,7 @@ int RenderOffscreen(const QString& folder) {
     ok &= screenshots::ShootDiskReadWindows(nullptr, [&folder](QWidget* window, const char* name) {
         return Render(window, folder, name);
     });
+    ok &= screenshots::RenderFolderPages(folder);
 
     monitor->close();
     result->close();
@@ -211,7 +213,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     if (desktopMode) {
         const int program = screenshots::ShootDesktop(folder);
-        return screenshots::ShootEditorPages(folder) ? program : 1;
+        const bool pages = screenshots::ShootEditorPages(folder);
+        return screenshots::ShootFolderPages(folder) && pages ? program : 1;
     }
     const int windows = RenderOffscreen(folder);
     return screenshots::RenderSettingsWindows(folder) == 0 ? windows : 1;
