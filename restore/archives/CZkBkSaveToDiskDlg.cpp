@@ -25,6 +25,7 @@
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/ArchiveSums.h"
 #include "restore/archives/CArchivePropDlg.h"
+#include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 
@@ -137,9 +138,6 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
         button->hide();
         button->setEnabled(false);
     }
-    // The restore window comes with its own change.
-    for (int control : {kRestore, kRestoreFromDisk})
-        Button(control)->setEnabled(false);
     for (QPushButton* button : findChildren<QPushButton*>())
         column->addWidget(button);
     column->addStretch(1);
@@ -483,9 +481,34 @@ void CZkBkSaveToDiskDlg::OnContextMenu(const QPoint& pos) {
 
 // --- Commands -------------------------------------------------------------------------------------
 
-void CZkBkSaveToDiskDlg::OnRestore() {}
+void CZkBkSaveToDiskDlg::Restore(const std::shared_ptr<CBkArchiveRecord>& archive,
+                                 const std::shared_ptr<CBkProjectArchives>& group) {
+    restore::DiskReadRequest request;
+    request.manager = m_context.manager;
+    request.index = m_context.index;
+    request.config = m_context.config;
+    request.log = m_context.log;
+    request.archive = archive;
+    request.group = group;
+    // The restore window runs its own loop; this window may be closed with its owner meanwhile.
+    const QPointer<CZkBkSaveToDiskDlg> self(this);
+    const restore::DiskReadOutcome outcome = restore::OpenDiskRead(request, this);
+    if (!self)
+        return;
+    if (m_context.restored)
+        m_context.restored();
+    RefreshGroups(outcome.touchedGroups);
+}
 
-void CZkBkSaveToDiskDlg::OnRestoreFromDisk() {}
+void CZkBkSaveToDiskDlg::OnRestore() {
+    QTreeWidgetItem* item = Selected();
+    if (KindOf(item) == kProjectItem)
+        Restore(nullptr, GroupOf(item));
+    else if (KindOf(item) == kArchiveItem)
+        Restore(ArchiveOf(item), nullptr);
+}
+
+void CZkBkSaveToDiskDlg::OnRestoreFromDisk() { Restore(nullptr, nullptr); }
 
 void CZkBkSaveToDiskDlg::OnProperties() {
     QTreeWidgetItem* item = Selected();

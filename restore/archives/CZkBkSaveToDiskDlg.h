@@ -92,6 +92,8 @@ protected:
 private:
     QPushButton* AddButton(int control, const QString& caption);
     void FillTree();
+    // The restore window on an archive (mode 0), a project's archives (mode 1) or any (mode 2).
+    void Restore(const std::shared_ptr<CBkArchiveRecord>& archive, const std::shared_ptr<CBkProjectArchives>& group);
     void AddProjectItem(const std::shared_ptr<CBkProjectArchives>& group);
     void AddArchiveItem(QTreeWidgetItem* project, const std::shared_ptr<CBkArchiveRecord>& archive, int position);
     void RefreshProjectItem(QTreeWidgetItem* project);
