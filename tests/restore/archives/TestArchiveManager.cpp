@@ -11,6 +11,7 @@
 
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
+#include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/restore/diskread/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
 
@@ -171,6 +172,25 @@ private slots:
 
     // Which later archives need one: the newest is needed by none; the full backup only by the
     // first incremental (the second changed b.txt, the last file the full backup still held).
+    // "Restaurar" on an archive item opens the restore window on that archive (mode 0); closing it
+    // brings the person back to the manager with its tree as it was.
+    void restoreOpensTheRestoreWindowOnTheArchive() {
+        auto dialog = Open();
+        QTreeWidgetItem* item = ItemOf(*dialog, m_first);
+        QVERIFY(item);
+        dialog->Tree()->setCurrentItem(item);
+        QVERIFY(dialog->Button(Dlg::kRestore)->isEnabled());
+        int mode = -1;
+        testsupport::WhenDialogShows([&mode](QDialog* shown) {
+            if (auto* window = qobject_cast<CZkBkDiskRead*>(shown))
+                mode = window->Mode();
+            shown->reject();
+        });
+        dialog->Button(Dlg::kRestore)->click();
+        QCOMPARE(mode, 0);
+        QCOMPARE(Archives(*dialog).size(), 3);
+    }
+
     void removingTheNewestNamesNoOther() {
         const restore::ArchiveList none = restore::FindDependentArchives(
             {m_home->index.GetProject("Docs", false)->FindArchive(m_second)});
