@@ -69,9 +69,10 @@ private:
 };
 
 // Calls `act` with the next modal dialog (not a message box) that shows, from within its loop.
-// `act` must end the dialog. Gives up after 20 s.
+// `act` must end the dialog. Gives up after 20 s; a poll still waiting when the application ends
+// goes with it.
 inline void WhenDialogShows(std::function<void(QDialog*)> act) {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(QCoreApplication::instance());
     auto deadline = std::make_shared<QDeadlineTimer>(20000);
     QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
         QWidget* modal = QApplication::activeModalWidget();

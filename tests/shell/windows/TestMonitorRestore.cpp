@@ -48,14 +48,15 @@ private slots:
             testsupport::BoxAnswers boxes(c.answer);
             int mode = -1;
             QString title;
-            testsupport::WhenDialogShows([&](QDialog* dialog) {
-                auto* window = qobject_cast<CZkBkDiskRead*>(dialog->parentWidget());
-                if (window) {
-                    mode = window->Mode();
-                    title = window->windowTitle();
-                }
-                dialog->reject();
-            });
+            if (c.mode != -1)  // answering "No" opens no window
+                testsupport::WhenDialogShows([&](QDialog* dialog) {
+                    auto* window = qobject_cast<CZkBkDiskRead*>(dialog->parentWidget());
+                    if (window) {
+                        mode = window->Mode();
+                        title = window->windowTitle();
+                    }
+                    dialog->reject();
+                });
             monitor.FindCommand(CZkBkMonitorDlg::kRestore)->trigger();
             QCOMPARE(mode, c.mode);
             QCOMPARE(title, c.title);
