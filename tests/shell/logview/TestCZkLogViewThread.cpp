@@ -69,6 +69,12 @@ struct Search {
         thread.Resume();
     }
     ~Search() { thread.Quit(); }
+    // Posts a search. The status of an earlier search is dropped first, so that Finished waits for
+    // this one's end rather than taking the thread's idle time before it picks the search up.
+    void Post(CZkLogFilter filter) {
+        sink->SetStatus(std::string(), false);
+        thread.PostSearch(std::move(filter));
+    }
     // Waits for the search posted last to end.
     bool Finished() {
         return testsupport::WaitFor([&] { return thread.IsIdle() && sink->Read(&RecordingSink::status).starts_with("Found"); });
@@ -94,11 +100,11 @@ std::vector<std::string> Texts(const std::vector<CZkLogMsg>& lines) {
 TEST(LogViewThread, AnEmptyOrMissingLogFindsNothing) {
     testsupport::TempDir dir;
     Search search;
-    search.thread.PostSearch(AllOf(dir.WriteFile("backup.log", "")));
+    search.Post(AllOf(dir.WriteFile("backup.log", "")));
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 0 message(s)");
     search.sink->Clear();
-    search.thread.PostSearch(AllOf(dir / "missing.log"));
+    search.Post(AllOf(dir / "missing.log"));
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 0 message(s)");
     EXPECT_TRUE(search.sink->Read(&RecordingSink::lines).empty());
@@ -120,7 +126,7 @@ TEST(LogViewThread, ADamagedLineAtTheHeadOfALaterBlockIsShownOnce) {
     content += Stamp() + "#E#PRJ#Docs#after the damage\r\n";
     content += "last line without its end";
     Search search;
-    search.thread.PostSearch(AllOf(dir.WriteFile("backup.log", content)));
+    search.Post(AllOf(dir.WriteFile("backup.log", content)));
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(search.sink->Read(&RecordingSink::clears), 1);
     const std::vector<CZkLogMsg> shown = search.sink->Read(&RecordingSink::lines);
@@ -147,11 +153,11 @@ TEST(LogViewThread, ADamagedLineStandsWithTheLineBeforeIt) {
     filter.m_nMode = LogTimeMode::LastDays;
     filter.m_timeFrom = platform::Time::Now() - 86400;
     Search search;
-    search.thread.PostSearch(filter);
+    search.Post(filter);
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(Texts(search.sink->Read(&RecordingSink::lines)), (std::vector<std::string>{"new", "new garbage"}));
     filter.m_bGeneral = false;
-    search.thread.PostSearch(filter);
+    search.Post(filter);
     ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::clears) == 2; }));
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(Texts(search.sink->Read(&RecordingSink::lines)), (std::vector<std::string>{"new"}));
@@ -176,7 +182,7 @@ TEST(LogViewThread, TheWriterCutsTheLogDuringASearch) {
 
     Search search;
     search.sink->Hold(true);
-    search.thread.PostSearch(AllOf(path));
+    search.Post(AllOf(path));
     ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::appends) == 1; }));
     // The search holds its first block; the writer goes past its limit and cuts.
     std::atomic<bool> cut = false;
@@ -220,13 +226,13 @@ TEST(LogViewThread, StopAndSearchAgain) {
 
     Search search;
     search.sink->Hold(true);
-    search.thread.PostSearch(AllOf(path));
+    search.Post(AllOf(path));
     ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::appends) == 1; }));
     // Held in its first batch: the stop is asked and not yet acknowledged.
     EXPECT_FALSE(search.thread.StopSearch(10));
     CZkLogFilter errors = AllOf(path);
     errors.m_bGeneral = errors.m_bWarning = false;
-    search.thread.PostSearch(errors);
+    search.Post(errors);
     search.sink->Hold(false);
     ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::clears) == 2; }));
     ASSERT_TRUE(search.Finished());
@@ -245,7 +251,7 @@ TEST(LogViewThread, QuitEndsASearchWaitingForTheLock) {
     SharedFileLock writerLock(path);
     ASSERT_EQ(writerLock.Lock(0), platform::WaitResult::Signalled);
     auto search = std::make_unique<Search>();
-    search->thread.PostSearch(AllOf(path));
+    search->Post(AllOf(path));
     ASSERT_TRUE(testsupport::WaitFor([&] { return !search->thread.IsIdle(); }));
     EXPECT_TRUE(search->thread.StopSearch(5000));
     search.reset();
