@@ -23,7 +23,7 @@ CProjectActionsDialog::CProjectActionsDialog(const CBkProjectActions& actions, Q
 }
 
 void CProjectActionsDialog::accept() {
-    if (!m_page->SaveData(true))
+    if (!CPropBkShape::Leave(m_page))
         return;
     m_actions = m_page->Actions;
     QDialog::accept();
