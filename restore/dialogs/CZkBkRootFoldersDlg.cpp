@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/PathText.h"
-#include "gui/widgets/CFolderBrowser.h"
+#include "gui/widgets/CBkAddFolderDlg.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 #include "restore/dialogs/DialogButtons.h"
@@ -71,9 +71,7 @@ void CZkBkRootFoldersDlg::OnEdit() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    CFolderBrowser browser;
-    browser.title = "Edit Carpet";
-    browser.folder = selected.front()->text(1).toStdString();
-    if (browser.Browse(this) == CFolderBrowser::kChosen)
-        SetSelectedFolder(browser.folder);
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kRootEdit, selected.front()->text(1).toStdString(), false, this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetSelectedFolder(dialog.Path());
 }
