@@ -260,7 +260,7 @@ void CFileTypeSelectDialog::Refuse(const QString& text, QWidget* focus) {
         edit->selectAll();
 }
 
-CBkFileType CFileTypeSelectDialog::RegisteredTypeFor(const std::string& mask) const {
+CBkFileType CFileTypeSelectDialog::RegisteredTypeFor(const std::string& mask, int32_t unregisteredFlags) {
     const CBkFileTypeList& registered = RegisteredFileTypes::Get()->Types;
     int found = registered.Find(mask);
     if (found == -1)
@@ -272,7 +272,7 @@ CBkFileType CFileTypeSelectDialog::RegisteredTypeFor(const std::string& mask) co
     }
     const size_t dot = mask.rfind('.');
     const std::string extension = dot == std::string::npos ? mask : mask.substr(dot + 1);
-    return CBkFileType{"file '" + QString::fromStdString(extension).toUpper().toStdString() + "'", mask, {}, CBkFileType::kUserTypeFlags};
+    return CBkFileType{"file '" + QString::fromStdString(extension).toUpper().toStdString() + "'", mask, {}, unregisteredFlags};
 }
 
 bool CFileTypeSelectDialog::AcceptGroup(int group) {
@@ -291,7 +291,7 @@ bool CFileTypeSelectDialog::AcceptGroup(int group) {
         }
         const std::string masks = m_typeList->topLevelItem(i)->text(1).toStdString();
         for (std::string_view mask : projects::SplitMasks(masks))
-            m_result.push_back(RegisteredTypeFor(std::string(mask)));
+            m_result.push_back(RegisteredTypeFor(std::string(mask), CBkFileType::kUserTypeFlags));
     }
     if (m_result.empty()) {
         Refuse(QStringLiteral("Elegir Extensión!"), m_typeList);

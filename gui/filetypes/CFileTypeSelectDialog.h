@@ -83,6 +83,11 @@ public:
 
     void accept() override;
 
+    // The registered type of one mask (found as it stands, else by the registered masks' match)
+    // with the mask put in its place; a mask the desktop does not register becomes
+    // {"file 'EXT'", mask, "", unregisteredFlags}.
+    static CBkFileType RegisteredTypeFor(const std::string& mask, int32_t unregisteredFlags);
+
 private:
     void ShowEntry(int row);
     void ShowGroup(int group);
@@ -95,7 +100,6 @@ private:
     void Refuse(const QString& text, QWidget* focus);
     bool AcceptGroup(int group);
     bool AcceptCustom();
-    CBkFileType RegisteredTypeFor(const std::string& mask) const;
 
     const CZkBkConfig* m_config;
     bool m_includeMode;
