@@ -1,7 +1,12 @@
 #include "editor/ProjectEditor.h"
 
+#include <mutex>
+
 #include "editor/window/CBkProjectDlg.h"
+#include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
 
 namespace editor {
 
@@ -13,6 +18,23 @@ bool EditProject(CBkProject& project, QWidget* owner) {
     if (!dialog.HasStoredPlacement())
         gui::PlaceDialog(&dialog, owner);
     return dialog.exec() == QDialog::Accepted;
+}
+
+WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner) {
+    // The pages change the project as the user goes; a cancel must leave nothing of that.
+    CBkProject draft(project);
+    CBkProjectWizard wizard(draft, config, owner);
+    gui::PlaceDialog(&wizard, owner);
+    if (wizard.exec() != CBkProjectWizard::ID_WIZFINISH)
+        return {};
+    project = draft;
+    {
+        // Runs copy the live configuration under this lock; the target page's detection wrote
+        // only the wizard's copy until now.
+        std::lock_guard lock(config.GetLock());
+        config.DiskDrives = wizard.m_Config.DiskDrives;
+    }
+    return {true, wizard.m_bEditAfter, wizard.m_bStartNow};
 }
 
 }  // namespace editor

@@ -37,6 +37,7 @@
 #include "tests/shell/screenshots/DesktopShots.h"
 #include "tests/shell/screenshots/EditorPageShots.h"
 #include "tests/shell/screenshots/FolderPageShots.h"
+#include "tests/shell/screenshots/WizardShots.h"
 #include "shell/CZkLogSelectDlg.h"
 #include "shell/LogView.h"
 #include "tests/shell/screenshots/ArchiveWindowShots.h"
@@ -185,6 +186,7 @@ int RenderOffscreen(const QString& folder) {
         return Render(window, folder, name);
     });
     ok &= screenshots::RenderFolderPages(folder);
+    ok &= screenshots::RenderWizardPages(folder);
 
     monitor->close();
     result->close();
@@ -214,7 +216,8 @@ int main(int argc, char** argv) {
     if (desktopMode) {
         const int program = screenshots::ShootDesktop(folder);
         const bool pages = screenshots::ShootEditorPages(folder);
-        return screenshots::ShootFolderPages(folder) && pages ? program : 1;
+        const bool wizard = screenshots::ShootWizardPages(folder);
+        return screenshots::ShootFolderPages(folder) && pages && wizard ? program : 1;
     }
     const int windows = RenderOffscreen(folder);
     return screenshots::RenderSettingsWindows(folder) == 0 ? windows : 1;

@@ -1,0 +1,225 @@
+#include "editor/wizard/CBkProjectWizard.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "common/SystemFolders.h"
+#include "editor/wizard/CBkWizPropActions.h"
+#include "editor/wizard/CBkWizPropAddFolder.h"
+#include "editor/wizard/CBkWizPropBackupType.h"
+#include "editor/wizard/CBkWizPropExclude.h"
+#include "editor/wizard/CBkWizPropFileAttr.h"
+#include "editor/wizard/CBkWizPropFinal.h"
+#include "editor/wizard/CBkWizPropFldLoc.h"
+#include "editor/wizard/CBkWizPropFldSum.h"
+#include "editor/wizard/CBkWizPropFldType.h"
+#include "editor/wizard/CBkWizPropInclude.h"
+#include "editor/wizard/CBkWizPropMailLoc.h"
+#include "editor/wizard/CBkWizPropMain.h"
+#include "editor/wizard/CBkWizPropSchedule.h"
+#include "editor/wizard/CBkWizPropScheduleInc.h"
+#include "editor/wizard/CBkWizPropScheduleSel.h"
+#include "editor/wizard/CBkWizPropSetPwd.h"
+#include "editor/wizard/CBkWizPropShell.h"
+#include "editor/wizard/CBkWizPropTarget.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkScheduleItem.h"
+
+CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner)
+    : QDialog(owner), m_pProject(&project), m_Config(config) {
+    setWindowIcon(QApplication::windowIcon());
+    setWindowTitle(QStringLiteral("New project wizard"));
+
+    m_includeChooser = new CFileTypeSelectDialog(&m_Config, true, this);
+    m_includeChooser->BuildTypeGroups();
+    m_excludeChooser = new CFileTypeSelectDialog(&m_Config, false, this);
+    m_excludeChooser->BuildTypeGroups();
+
+    m_stack = new QStackedWidget;
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    m_back = new QPushButton(QStringLiteral("< Atrás"));
+    m_next = new QPushButton(QStringLiteral("Siguiente >"));
+    m_finish = new QPushButton(QStringLiteral("Finalizar"));
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"));
+    for (QPushButton* button : {m_back, m_next, m_finish, m_cancel})
+        button->setAutoDefault(false);
+    connect(m_back, &QPushButton::clicked, this, &CBkProjectWizard::PressBack);
+    connect(m_next, &QPushButton::clicked, this, &CBkProjectWizard::PressNext);
+    connect(m_finish, &QPushButton::clicked, this, &CBkProjectWizard::PressFinish);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_next);
+    buttons->addWidget(m_finish);
+    buttons->addSpacing(10);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(rule);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(10, 0, 10, 0);
+    buttonRow->addLayout(buttons);
+    layout->addLayout(buttonRow);
+
+    AddPage(m_pageMain = new CBkWizPropMain);
+    AddPage(m_pageFldType = new CBkWizPropFldType);
+    AddPage(m_pageFldLoc = new CBkWizPropFldLoc);
+    AddPage(m_pageInclude = new CBkWizPropInclude);
+    AddPage(m_pageExclude = new CBkWizPropExclude);
+    AddPage(m_pageFldSum = new CBkWizPropFldSum);
+    AddPage(m_pageAddFolder = new CBkWizPropAddFolder);
+    AddPage(m_pageTarget = new CBkWizPropTarget);
+    AddPage(m_pageBackupType = new CBkWizPropBackupType);
+    AddPage(m_pageFileAttr = new CBkWizPropFileAttr);
+    AddPage(m_pageScheduleSel = new CBkWizPropScheduleSel);
+    AddPage(m_pageSchedule = new CBkWizPropSchedule);
+    AddPage(m_pageScheduleInc = new CBkWizPropScheduleInc);
+    AddPage(m_pageSetPwd = new CBkWizPropSetPwd);
+    AddPage(m_pageActions = new CBkWizPropActions);
+    AddPage(m_pageFinal = new CBkWizPropFinal);
+
+    // The platform answers "NT", so the registry handler (for systems that are not) never joins.
+    m_bIsNT = common::IsWinNT();
+    m_lstFolderTypes.push_back(std::make_unique<CBkWizPropMailLoc>());
+    m_lstFolderTypes.push_back(std::make_unique<CBkWizPropShell>());
+    for (const std::unique_ptr<IBkFolderType>& handler : m_lstFolderTypes)
+        handler->AddToSheet(this);
+
+    setMinimumSize(600, 420);
+    SetActivePage(kPageMain);
+}
+
+// The handlers' pages go with m_lstFolderTypes, before the dialog deletes its other children.
+CBkProjectWizard::~CBkProjectWizard() = default;
+
+int CBkProjectWizard::AddPage(CBkWizPage* page) {
+    page->m_sheet = this;
+    m_stack->addWidget(page);
+    m_pages.push_back(page);
+    return static_cast<int>(m_pages.size()) - 1;
+}
+
+void CBkProjectWizard::SetWizardButtons(int flags) {
+    const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+    m_back->setEnabled((flags & PSWIZB_BACK) != 0);
+    m_next->setVisible(!finish);
+    m_next->setEnabled((flags & PSWIZB_NEXT) != 0);
+    m_finish->setVisible(finish);
+    m_finish->setEnabled((flags & PSWIZB_FINISH) != 0);
+    QPushButton* defaultButton = finish ? m_finish : m_next;
+    m_next->setDefault(defaultButton == m_next && m_next->isEnabled());
+    m_finish->setDefault(defaultButton == m_finish && m_finish->isEnabled());
+}
+
+void CBkProjectWizard::SetActivePage(int index) {
+    CBkWizPage* page = GetPage(index);
+    if (!page)
+        return;
+    m_stack->setCurrentWidget(page);
+    setWindowTitle(page->Caption());
+    page->OnSetActive();
+}
+
+int CBkProjectWizard::GetActiveIndex() const { return m_stack->currentIndex(); }
+
+int CBkProjectWizard::GetPageCount() const { return static_cast<int>(m_pages.size()); }
+
+CBkWizPage* CBkProjectWizard::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+IBkFolderType* CBkProjectWizard::FindFolderType(int id) const {
+    if (m_pFolderType && m_pFolderType->GetId() == id)
+        return m_pFolderType;
+    for (const std::unique_ptr<IBkFolderType>& handler : m_lstFolderTypes) {
+        if (handler->GetId() == id)
+            return handler.get();
+    }
+    return nullptr;
+}
+
+const std::vector<CFileTypeGroup>& CBkProjectWizard::IncludeGroups() const { return m_includeChooser->Groups(); }
+
+const std::vector<CFileTypeGroup>& CBkProjectWizard::ExcludeGroups() const { return m_excludeChooser->Groups(); }
+
+const CFileTypeGroup* CBkProjectWizard::IncludeGroupOf(int typeId) const {
+    const int index = typeId - kGroupIdBase;
+    const std::vector<CFileTypeGroup>& groups = IncludeGroups();
+    return typeId >= kGroupIdBase && index < static_cast<int>(groups.size()) ? &groups[static_cast<size_t>(index)]
+                                                                             : nullptr;
+}
+
+const CFileTypeGroup* CBkProjectWizard::ExcludeGroupOf(int typeId) const {
+    const CFileTypeGroup* include = IncludeGroupOf(typeId);
+    if (!include)
+        return nullptr;
+    const auto same = [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    };
+    for (const CFileTypeGroup& group : ExcludeGroups()) {
+        if (include->Source.empty() ? same(group.Name, include->Name) : same(group.Source, include->Source))
+            return &group;
+    }
+    return nullptr;
+}
+
+bool CBkProjectWizard::HoldTemplate(const std::string& source) {
+    if (!m_Template.path.empty() && m_Template.path == source)
+        return true;
+    if (m_Template.Load(source))
+        return true;
+    // A template that could not be read is no template: its empty lists must not pass for it.
+    m_Template = CBkProjectTemplate();
+    return false;
+}
+
+void CBkProjectWizard::PressNext() {
+    if (!m_next->isHidden() && m_next->isEnabled())
+        Route(GetActivePage()->OnWizardNext(), true);
+}
+
+void CBkProjectWizard::PressBack() {
+    if (m_back->isEnabled())
+        Route(GetActivePage()->OnWizardBack(), false);
+}
+
+void CBkProjectWizard::Route(int answer, bool next) {
+    if (answer == CBkWizPage::kStay)
+        return;
+    const int target = answer == CBkWizPage::kDefault ? GetActiveIndex() + (next ? 1 : -1) : answer;
+    if (GetPage(target))
+        SetActivePage(target);
+}
+
+void CBkProjectWizard::PressFinish() {
+    if (m_finish->isHidden() || !m_finish->isEnabled() || !GetActivePage()->OnWizardFinish())
+        return;
+    WriteFinish();
+    done(ID_WIZFINISH);
+}
+
+void CBkProjectWizard::WriteFinish() {
+    m_pProject->Description = m_pageFinal->Description();
+    if (m_pageScheduleSel->ScheduleEnabled()) {
+        CBkScheduleItem full;
+        m_pageSchedule->FillScheduleItem(full);
+        m_pProject->AddScheduleItem(full);
+        if (!m_pageScheduleSel->FullOnly()) {
+            CBkScheduleItem incremental;
+            m_pageScheduleInc->FillScheduleItem(incremental);
+            m_pProject->AddScheduleItem(incremental);
+        }
+        m_pProject->bScheduleEnable = true;
+    }
+    m_bEditAfter = m_pageFinal->EditAfter();
+    m_bStartNow = m_pageFinal->StartNow();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The new-project wizard: a dialog with a stack of pages and the buttons "< Atrás", "Siguiente >",
+// "Finalizar" and "Cancelar". Sixteen fixed pages, then one page per folder-type handler. A folder
+// pass (template page, folder page, include and exclude pages or a handler's page, summary, more
+// folders) may run any number of times and revisits pages already shown, so the routing is the
+// pages' own (OnWizardNext/OnWizardBack) and not a fixed order.
+//
+// The wizard fills the caller's project in memory and writes nothing to disk. It works on its own
+// copy of the configuration (m_Config: the target page's drive detection writes there), so the live
+// configuration is not touched while the wizard runs. exec() gives ID_WIZFINISH after Finish; any
+// other result is a cancel, and the caller discards the project. Window thread only.
+
+#include <memory>
+#include <vector>
+
+#include <QDialog>
+
+#include "editor/wizard/CBkWizFolder.h"
+#include "editor/wizard/IBkFolderType.h"
+#include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
+#include "projects/project/CBkFolderItem.h"
+
+class CBkProject;
+class CBkWizPage;
+class CBkWizPropMain;
+class CBkWizPropFldType;
+class CBkWizPropFldLoc;
+class CBkWizPropInclude;
+class CBkWizPropExclude;
+class CBkWizPropFldSum;
+class CBkWizPropAddFolder;
+class CBkWizPropTarget;
+class CBkWizPropBackupType;
+class CBkWizPropFileAttr;
+class CBkWizPropScheduleSel;
+class CBkWizPropSchedule;
+class CBkWizPropScheduleInc;
+class CBkWizPropSetPwd;
+class CBkWizPropActions;
+class CBkWizPropFinal;
+class QPushButton;
+class QStackedWidget;
+
+class CBkProjectWizard : public QDialog {
+    Q_OBJECT
+public:
+    // Flags of SetWizardButtons.
+    enum { PSWIZB_BACK = 1, PSWIZB_NEXT = 2, PSWIZB_FINISH = 4, PSWIZB_DISABLEDFINISH = 8 };
+    // exec()'s result after Finish.
+    static constexpr int ID_WIZFINISH = 12325;
+
+    // The page indices of the fixed pages; the handlers' pages follow from kFirstHandlerPage on.
+    enum PageIndex {
+        kPageMain = 0,
+        kPageFldType = 1,
+        kPageFldLoc = 2,
+        kPageInclude = 3,
+        kPageExclude = 4,
+        kPageFldSum = 5,
+        kPageAddFolder = 6,
+        kPageTarget = 7,
+        kPageBackupType = 8,
+        kPageFileAttr = 9,
+        kPageScheduleSel = 10,
+        kPageSchedule = 11,
+        kPageScheduleInc = 12,
+        kPageSetPwd = 13,
+        kPageActions = 14,
+        kPageFinal = 15,
+        kFirstHandlerPage = 16,
+    };
+    // Modes of a folder pass (m_nWizMode).
+    enum WizMode { kModeTemplate = 0, kModeFolderType = 1, kModeCustom = 4 };
+    // Item data of the template page's rows of template groups: this plus the group's index.
+    static constexpr int kGroupIdBase = 1000;
+
+    // `project` (named, defaults set) is filled in place; `config` is copied and not kept. The
+    // first page is shown.
+    CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner);
+    ~CBkProjectWizard() override;
+
+    // Appends a page (the sheet takes it over) and returns its index.
+    int AddPage(CBkWizPage* page);
+    void SetWizardButtons(int flags);
+    // Shows the page and calls its OnSetActive.
+    void SetActivePage(int index);
+    int GetActiveIndex() const;
+    int GetPageCount() const;
+    CBkWizPage* GetPage(int index) const;
+    CBkWizPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
+
+    // m_pFolderType when its id matches, else the first handler with that id; null when none has.
+    IBkFolderType* FindFolderType(int id) const;
+    // True here: the registry handler is never offered.
+    bool IsNT() const { return m_bIsNT; }
+
+    // The include and exclude type groups (the configuration's templates, "General.fsh" first, then
+    // the registered types), and the two choosers of the custom "Agregar".
+    const std::vector<CFileTypeGroup>& IncludeGroups() const;
+    const std::vector<CFileTypeGroup>& ExcludeGroups() const;
+    CFileTypeSelectDialog* IncludeChooser() { return m_includeChooser; }
+    CFileTypeSelectDialog* ExcludeChooser() { return m_excludeChooser; }
+    // The include group of a template row's id (kGroupIdBase + the group's index); null for
+    // another id.
+    const CFileTypeGroup* IncludeGroupOf(int typeId) const;
+    // The exclude group that goes with that include group: the first with the same template file,
+    // or for a group without one the first with the same name (both compared without case); null
+    // when there is none.
+    const CFileTypeGroup* ExcludeGroupOf(int typeId) const;
+    // Makes m_Template hold the template file `source`, loading it unless it holds it already;
+    // false when the file cannot be read, and m_Template then holds no file (a later call tries
+    // again).
+    bool HoldTemplate(const std::string& source);
+
+    // The buttons, as a user presses them.
+    void PressNext();
+    void PressBack();
+    void PressFinish();
+    QPushButton* BackButton() const { return m_back; }
+    QPushButton* NextButton() const { return m_next; }
+    QPushButton* FinishButton() const { return m_finish; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+    // --- The wizard's state; the pages read and write it. ------------------------------------
+    CBkProject* m_pProject;
+    CZkBkConfig m_Config;
+    bool m_bEditAfter = false;
+    bool m_bStartNow = false;
+
+    CBkWizPropMain* m_pageMain;
+    CBkWizPropFldType* m_pageFldType;
+    CBkWizPropFldLoc* m_pageFldLoc;
+    CBkWizPropInclude* m_pageInclude;
+    CBkWizPropExclude* m_pageExclude;
+    CBkWizPropFldSum* m_pageFldSum;
+    CBkWizPropAddFolder* m_pageAddFolder;
+    CBkWizPropTarget* m_pageTarget;
+    CBkWizPropBackupType* m_pageBackupType;
+    CBkWizPropFileAttr* m_pageFileAttr;
+    CBkWizPropScheduleSel* m_pageScheduleSel;
+    CBkWizPropSchedule* m_pageSchedule;
+    CBkWizPropScheduleInc* m_pageScheduleInc;
+    CBkWizPropSetPwd* m_pageSetPwd;
+    CBkWizPropActions* m_pageActions;
+    CBkWizPropFinal* m_pageFinal;
+
+    // The handler chosen in the current folder pass, or null.
+    IBkFolderType* m_pFolderType = nullptr;
+    // The handlers, in the order of their rows and pages.
+    std::vector<std::unique_ptr<IBkFolderType>> m_lstFolderTypes;
+    // The template page's row: a handler's id, kGroupIdBase + an include group's index, or the
+    // custom row's index.
+    int m_nTypeId = 0;
+    int m_nWizMode = kModeTemplate;
+    // The include method of the current pass's roots: 0 the listed types, 1 all files.
+    int m_iIncludeMethod = 1;
+    // The folders of the current pass, in the order added.
+    std::vector<CBkWizFolder> m_lstFolders;
+    // The template last loaded; its path tells which.
+    CBkProjectTemplate m_Template;
+    // The custom include and exclude lists of custom passes.
+    CBkFolderItem m_CustomFolder{nullptr};
+
+private:
+    // Goes where the active page's answer says; `next` tells the ordinary direction.
+    void Route(int answer, bool next);
+    // What Finish writes into the project and the sheet's two flags.
+    void WriteFinish();
+
+    bool m_bIsNT;
+    CFileTypeSelectDialog* m_includeChooser;
+    CFileTypeSelectDialog* m_excludeChooser;
+    std::vector<CBkWizPage*> m_pages;
+    QStackedWidget* m_stack;
+    QPushButton* m_back;
+    QPushButton* m_next;
+    QPushButton* m_finish;
+    QPushButton* m_cancel;
+};

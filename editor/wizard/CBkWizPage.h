@@ -1,0 +1,57 @@
+#pragma once
+// One page of the new-project wizard: the side picture on the left, the bold title on top and the
+// page's own controls in Body(). The sheet (CBkProjectWizard) asks the page where Next and Back go
+// and calls OnSetActive each time it shows the page; the page sets the sheet's buttons there.
+// A page reaches the wizard's data only through Sheet(). Window thread only.
+
+#include <QString>
+#include <QWidget>
+
+class CBkProjectWizard;
+class CTitleStatic;
+
+class CBkWizPage : public QWidget {
+    Q_OBJECT
+public:
+    // Results of OnWizardNext and OnWizardBack besides a page index.
+    static constexpr int kDefault = -1;  // the sheet's ordinary next (or previous) page
+    static constexpr int kStay = -2;     // stay on this page (a message was shown, or a veto)
+    // Ids of the shared controls.
+    static constexpr int kSidePictureId = 1262;
+    static constexpr int kTitleId = 1261;
+
+    // `caption` is the page's caption (the sheet's title while the page shows) and, until SetTitle
+    // changes it, the title label's text.
+    CBkWizPage(int dialogId, const QString& caption, QWidget* parent = nullptr);
+    ~CBkWizPage() override;
+
+    // Called each time the sheet shows the page. The base sets nothing.
+    virtual void OnSetActive();
+    // Where Next and Back go: a page index, kDefault or kStay. The base answers kDefault.
+    virtual int OnWizardNext();
+    virtual int OnWizardBack();
+    // Finish pressed on this page; false keeps the wizard open. The base answers true; the sheet
+    // then writes what Finish writes.
+    virtual bool OnWizardFinish();
+
+    // The sheet the page was added to; null before AddPage.
+    CBkProjectWizard* Sheet() const { return m_sheet; }
+    // Lay the page's controls out in here.
+    QWidget* Body() const { return m_body; }
+    int DialogId() const { return m_dialogId; }
+    const QString& Caption() const { return m_caption; }
+    // The bold title label above the body.
+    void SetTitle(const QString& title);
+    CTitleStatic* TitleLabel() const { return m_title; }
+
+    // The caption of the pages' message boxes: the program's title.
+    static QString AppTitle();
+
+private:
+    friend class CBkProjectWizard;
+    CBkProjectWizard* m_sheet = nullptr;
+    int m_dialogId;
+    QString m_caption;
+    CTitleStatic* m_title;
+    QWidget* m_body;
+};

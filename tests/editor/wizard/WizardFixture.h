@@ -1,0 +1,89 @@
+#pragma once
+// The new-project wizard on a program home and a home folder of the test's own: a configuration
+// (not loaded: no templates unless a test adds them), a new project in the home's Projects folder
+// that is never saved, and the wizard driven as a user presses its buttons. Header-only.
+
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ScrambleKey.h"
+#include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/CBkWizPage.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace wizardtest {
+
+struct WizardFixture {
+    WizardFixture()
+        : env("QUENTOBACKUP_HOME", dir / "home"), config(dir / "home/QuentoBackup.ini"),
+          project(std::make_unique<CBkProject>(dir / "home/Projects/Nuevo")) {
+        env.Set("HOME", dir / "user");
+        env.Set("XDG_CONFIG_HOME", "");
+        env.Set("XDG_DATA_HOME", "");
+        ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+    }
+    ~WizardFixture() {
+        wizard.reset();
+        ScrambleKey::SetCurrent({});
+    }
+
+    // Writes a template into the program home's Plugin folder and reads the configuration's
+    // templates again (the wizard takes them when it opens). `includeTypes` are "description;mask"
+    // items of its include list, `excludeTypes` of its exclude list.
+    std::string AddTemplate(const std::string& file, const std::string& description, const std::string& bkPath,
+                            int includeMethod, const std::vector<std::string>& includeTypes,
+                            const std::vector<std::string>& excludeTypes = {}) {
+        std::string text = "[Main]\nDescription=" + description + "\nBkPath=" + bkPath +
+                           "\nbRecursive=1\niIncludeMethod=" + std::to_string(includeMethod) + "\n";
+        const auto list = [&text](const char* section, const std::vector<std::string>& types) {
+            text += std::string("\n[") + section + "]\nSize=" + std::to_string(types.size()) + "\n";
+            for (size_t i = 0; i < types.size(); ++i)
+                text += "Item_" + std::to_string(i) + "=" + types[i] + ";;38\n";
+        };
+        list("IncFileTypesList", includeTypes);
+        list("ExcFileTypesList", excludeTypes);
+        const std::string path = dir.WriteFile("home/Plugin/" + file, text);
+        config.LoadProjectTypes();
+        return path;
+    }
+
+    CBkProjectWizard& Open() {
+        wizard = std::make_unique<CBkProjectWizard>(*project, config, nullptr);
+        wizard->show();
+        return *wizard;
+    }
+
+    int Active() const { return wizard->GetActiveIndex(); }
+    // Presses Next (Back) and gives the page shown then.
+    int Next() {
+        wizard->PressNext();
+        return Active();
+    }
+    int Back() {
+        wizard->PressBack();
+        return Active();
+    }
+    // Presses Next until `index` shows; false when a press leaves the page or passes it by.
+    bool NextTo(int index) {
+        for (int steps = 0; steps < 40 && Active() != index; ++steps) {
+            const int before = Active();
+            if (Next() == before)
+                return false;
+        }
+        return Active() == index;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::EnvGuard env;
+    CZkBkConfig config;
+    std::unique_ptr<CBkProject> project;
+    std::unique_ptr<CBkProjectWizard> wizard;
+};
+
+}  // namespace wizardtest

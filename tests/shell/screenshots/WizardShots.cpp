@@ -1,0 +1,69 @@
+#include "tests/shell/screenshots/WizardShots.h"
+
+#include <functional>
+
+#include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/CBkWizPage.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
+#include "tests/shell/screenshots/DesktopShots.h"
+#include "tests/shell/screenshots/OffscreenShots.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace screenshots {
+
+namespace {
+
+using Shoot = std::function<bool(QWidget*, const QString&, const char*)>;
+using W = CBkProjectWizard;
+
+// One picture: the page shown after `setup` arranged the wizard (the state a user would have
+// reached by then).
+struct WizardShot {
+    const char* name;
+    int page;
+    std::function<void(W&)> setup;
+};
+
+const WizardShot kShots[] = {
+    {"wizard-main", W::kPageMain, {}},
+    {"wizard-template", W::kPageFldType, {}},
+    {"wizard-folders", W::kPageFldLoc, {}},
+    {"wizard-mail", W::kFirstHandlerPage, {}},
+    {"wizard-shell", W::kFirstHandlerPage + 1, {}},
+};
+
+bool DrawAll(const QString& folder, const Shoot& shoot) {
+    testsupport::TempDir dir;
+    testsupport::EnvGuard env("QUENTOBACKUP_HOME", dir / "home");
+    env.Set("HOME", dir / "user");
+    CZkBkConfig config(dir / "home/QuentoBackup.ini");
+    config.bEnableAutoDetectDrives = 0;
+    bool ok = true;
+    for (const WizardShot& shot : kShots) {
+        CBkProject project(dir / "home/Projects/Documentos");
+        W wizard(project, config, nullptr);
+        if (shot.setup)
+            shot.setup(wizard);
+        wizard.SetActivePage(shot.page);
+        ok &= shoot(&wizard, folder, shot.name);
+        wizard.close();
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool RenderWizardPages(const QString& folder) {
+    return DrawAll(folder, RenderWindow);
+}
+
+bool ShootWizardPages(const QString& folder) {
+    return DrawAll(folder, [](QWidget* window, const QString& where, const char* name) {
+        window->show();
+        return ShootWindow(window, where, name);
+    });
+}
+
+}  // namespace screenshots
