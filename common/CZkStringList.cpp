@@ -126,15 +126,6 @@ void CZkStringList::RemoveAll() {
     m_items.clear();
 }
 
-std::string CZkStringList::TakeText(int i) {
-    At(i);
-    if (m_indexed.load(std::memory_order_relaxed)) {
-        m_keyIndex.clear();
-        m_indexed.store(false, std::memory_order_relaxed);
-    }
-    return std::move(m_items[static_cast<size_t>(i)].text);
-}
-
 intptr_t CZkStringList::GetValue(int i) const { return At(i).value; }
 
 CZkStringListItemRef CZkStringList::GetItem(int i) const {

@@ -90,10 +90,6 @@ public:
     CZkStringListEntry GetEntryAt(int i);
 
     void RemoveAll();
-    // Moves item i's text out, leaving the item empty, for a reader that consumes a large list line
-    // by line and lets each go as it is read; the key index is dropped (the next lookup that needs it
-    // makes it again). Throws CZkStringListError for a bad position.
-    std::string TakeText(int i);
 
     // Stored form: the item count as 4 bytes little-endian, then each text followed by CR LF.
     // The integers are not stored.

@@ -7,10 +7,13 @@
 
 namespace platform {
 
-bool FileReader::Open(const std::string& path) {
+bool FileReader::Open(const std::string& path, uint64_t sizeLimit) {
     Close();
     m_path = path;
     m_error = {};
+    m_sizeLimit = sizeLimit;
+    m_openedSize = 0;
+    m_position = 0;
     m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!m_fd) {
         m_error = Error::FromErrno("reading", path);
@@ -23,22 +26,45 @@ bool FileReader::Open(const std::string& path) {
         Close();
         return false;
     }
+    m_openedSize = static_cast<uint64_t>(info.st_size);
+    if (m_openedSize > m_sizeLimit) {
+        m_error = TooLarge();
+        Close();
+        return false;
+    }
     return true;
 }
 
+Error FileReader::TooLarge() const { return Error("reading", m_path, "larger than " + std::to_string(m_sizeLimit) + " bytes"); }
+
+long FileReader::Fail(Error error) {
+    m_error = std::move(error);
+    return -1;
+}
+
 long FileReader::Read(void* buffer, size_t size) {
-    if (!m_fd) {
-        m_error = Error("reading", m_path, "not open");
-        return -1;
-    }
+    if (!m_fd)
+        return Fail(Error("reading", m_path, "not open"));
     for (;;) {
         const ssize_t n = ::read(m_fd.Get(), buffer, size);
-        if (n >= 0)
-            return static_cast<long>(n);
-        if (errno != EINTR) {
-            m_error = Error::FromErrno("reading", m_path);
-            return -1;
+        if (n >= 0) {
+            m_position += static_cast<uint64_t>(n);
+            return m_position > m_sizeLimit ? Fail(TooLarge()) : static_cast<long>(n);
         }
+        if (errno != EINTR)
+            return Fail(Error::FromErrno("reading", m_path));
+    }
+}
+
+long FileReader::ReadAt(uint64_t offset, void* buffer, size_t size) {
+    if (!m_fd)
+        return Fail(Error("reading", m_path, "not open"));
+    for (;;) {
+        const ssize_t n = ::pread(m_fd.Get(), buffer, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return offset + static_cast<uint64_t>(n) > m_sizeLimit ? Fail(TooLarge()) : static_cast<long>(n);
+        if (errno != EINTR)
+            return Fail(Error::FromErrno("reading", m_path));
     }
 }
 

@@ -88,34 +88,18 @@ bool IsOwnFolder(const std::string& path, bool privateOnly) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd)
-        return Error::FromErrno("reading", path);
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0)
-        return Error::FromErrno("reading", path);
-    if (!S_ISREG(st.st_mode))
-        return Error("reading", path, "not a regular file");
-    const Error tooLarge("reading", path, "larger than " + std::to_string(sizeLimit) + " bytes");
-    if (static_cast<uint64_t>(st.st_size) > sizeLimit)
-        return tooLarge;
+    FileReader reader;
+    if (!reader.Open(path, sizeLimit))
+        return reader.GetError();
     std::string content;
-    if (st.st_size > 0)
-        content.reserve(static_cast<size_t>(st.st_size));
+    content.reserve(static_cast<size_t>(reader.OpenedSize()));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+        const long n = reader.Read(buffer, sizeof buffer);
         if (n == 0)
             return content;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Error::FromErrno("reading", path);
-        }
-        // The size told at the start does not bind a file that grows (or one of /proc, told as 0).
-        if (content.size() + static_cast<size_t>(n) > sizeLimit)
-            return tooLarge;
+        if (n < 0)
+            return reader.GetError();
         content.append(buffer, static_cast<size_t>(n));
     }
 }

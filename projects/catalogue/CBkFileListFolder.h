@@ -18,6 +18,7 @@
 
 class CBkFolderItem;
 class CBkProjectFileList;
+class CatalogueText;
 
 namespace projects {
 
@@ -117,9 +118,10 @@ public:
     // The name the folder would have without a number to set it apart.
     std::string GetBaseName() const;
 
-    // Reads one root-folder section. False when the work was cancelled or the section is damaged
-    // (GetError says where); unsafe file names are left out with a warning.
-    bool LoadSection(CIniFile& ini, const std::string& section);
+    // Reads one root-folder section of a catalogue file, its File lines from the file itself. False
+    // when the work was cancelled or the section is damaged (GetError says where); unsafe file names
+    // are left out with a warning.
+    bool LoadSection(CatalogueText& text, const std::string& section);
     // Writes the folder's section to the file being written; false when the writer failed (its
     // GetError says why).
     bool SaveSection(CIniFile::Writer& out, const std::string& section) const;
@@ -181,7 +183,9 @@ private:
     // Parts of the change test.
     void ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const;
     bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous);
-    bool FailSection(const CIniFile& ini, const std::string& section, int lineIndex, const std::string& reason);
+    // Sets the error of a damaged section; a line number of 0 names no line.
+    bool FailSection(const CatalogueText& text, const std::string& section, int64_t lineNumber,
+                     const std::string& reason);
 
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;

@@ -7,6 +7,7 @@
 #include "common/CZkProgressSink.h"
 #include "common/SizeDateText.h"
 #include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CatalogueText.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 
 namespace {
@@ -25,30 +26,33 @@ bool IsFileKey(std::string_view key, int i) {
 
 }  // namespace
 
-bool CBkFileListFolder::FailSection(const CIniFile& ini, const std::string& section, int lineIndex,
+bool CBkFileListFolder::FailSection(const CatalogueText& text, const std::string& section, int64_t lineNumber,
                                     const std::string& reason) {
-    const int64_t lineNumber = ini.GetSourceLine(section, lineIndex);
     const std::string where = lineNumber > 0 ? "line " + std::to_string(lineNumber) + ": " : std::string();
-    m_error = platform::Error("", ini.GetPath(), where + "[" + section + "] " + reason);
+    m_error = platform::Error("", text.GetPath(), where + "[" + section + "] " + reason);
     return false;
 }
 
-bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
+bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& section) {
     Clear();
     m_error = {};
     try {
-        CZkStringList* lines = ini.GetSection(section, false);
+        const CIniFile& ini = text.Keyed();
+        const CZkStringList* lines = ini.GetSection(section);
         if (!lines)
-            return FailSection(ini, section, -1, "the section is missing");
+            return FailSection(text, section, 0, "the section is missing");
+        // The line of a key, for the message that names it.
+        const auto lineOf = [&](const char* key) { return ini.GetSourceLine(section, lines->FindKey(key)); };
+        const int lineCount = text.LineCount(section);
         const int version = ini.GetInt(section, "Ver", 100);
         const int nameCount = ini.GetInt(section, "NamesCount", 0);
         // Each name takes a line: a larger count is damage, and following it would fill the memory.
-        if (nameCount > lines->GetCount())
-            return FailSection(ini, section, lines->FindKey("NamesCount"),
+        if (nameCount > lineCount)
+            return FailSection(text, section, lineOf("NamesCount"),
                                "NamesCount is " + std::to_string(nameCount) + " but the section has only " +
-                                   std::to_string(lines->GetCount()) + " lines");
+                                   std::to_string(lineCount) + " lines");
         if (nameCount < 0)
-            return FailSection(ini, section, lines->FindKey("NamesCount"), "the name count is negative");
+            return FailSection(text, section, lineOf("NamesCount"), "the name count is negative");
         for (int i = 0; i < nameCount; ++i) {
             if (Cancelled())
                 return false;
@@ -56,7 +60,7 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             const std::string value = ini.GetString(section, key, "");
             // A name read as blank would be saved as blank: the folder's files would lose their names.
             if (value.empty())
-                return FailSection(ini, section, -1, key + " is missing");
+                return FailSection(text, section, 0, key + " is missing");
             CBkFolderName name;
             name.ArchiveNumber = common::StrToIntDef(value.substr(0, value.find(';')), 0);
             const size_t open = value.find('"');
@@ -69,46 +73,57 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
         CZkProgressSink* ownerSink = m_owner ? m_owner->GetSink() : nullptr;
         const int count = ini.GetInt(section, "Count", 0);
         if (count < 0)
-            return FailSection(ini, section, lines->FindKey("Count"), "the file count is negative");
+            return FailSection(text, section, lineOf("Count"), "the file count is negative");
         if (count == 0) {
             if (ownerSink)
                 ownerSink->Notify(CZkProgressSink::kStep, std::string(), 1000);
             return true;
         }
         const int64_t base = m_owner ? static_cast<int64_t>(m_owner->Folders.size()) * 10000 : 0;
-        const int first = lines->FindKey("File_0");
-        if (first < 0)
-            return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but there is no File_0 line");
+        const CatalogueText::FileRun* run = text.FirstFileRun(section);
+        if (!run)
+            return FailSection(text, section, 0, "Count is " + std::to_string(count) + " but there is no File_0 line");
 
-        // Each warning names its line, which takes a read of the file: a few are named, the rest counted.
+        // Each warning names its line: a few are named, the rest counted.
         constexpr int kNamedRefusals = 20;
         int refused = 0;
         int lastStep = -1;
-        // The File lines follow one another as the writer put them; taking them by position spares a
-        // key search per line, and checking each key finds a line that went missing.
+        // The File lines follow one another as the writer put them, from File_0 on; each is read from
+        // the file and made into its entry where it lies in the block read, and checking each key
+        // finds a line that went missing.
+        CatalogueText::RunLines runLines = text.ReadRun(*run);
         for (int i = 0; i < count; ++i) {
             if (Cancelled())
                 return false;
-            const int index = first + i;
-            if (!lines->IsValidIndex(index))
-                return FailSection(ini, section, -1, "Count is " + std::to_string(count) + " but the " + FileKey(i) +
-                                                         " line is missing");
-            // Each line is let go once read: a large catalogue is not held twice, as text and as entries.
-            const std::string text = lines->TakeText(index);
-            const size_t equals = text.find('=');
-            const std::string_view foundKey =
-                equals == std::string::npos ? std::string_view() : std::string_view(text).substr(0, equals);
+            std::string_view line;
+            int64_t lineNumber = 0;
+            if (i == run->count) {
+                // The run ends before the count: the line after it is not File_<i>.
+                const CatalogueText::Following next = text.After(section, *run);
+                if (next.line == 0)
+                    return FailSection(text, section, 0,
+                                       "Count is " + std::to_string(count) + " but the " + FileKey(i) + " line is missing");
+                return FailSection(text, section, next.line, FileKey(i) + " expected, found \"" + next.key + "\"");
+            }
+            if (!runLines.Next(line, lineNumber)) {
+                if (runLines.GetError().IsSet())
+                    return FailSection(text, section, 0, runLines.GetError().Text());
+                return FailSection(text, section, 0,
+                                   "Count is " + std::to_string(count) + " but the " + FileKey(i) + " line is missing");
+            }
+            const size_t equals = line.find('=');
+            const std::string_view foundKey = equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
             if (!IsFileKey(foundKey, i))
-                return FailSection(ini, section, index, FileKey(i) + " expected, found \"" + std::string(foundKey) + "\"");
-            const std::string_view value = std::string_view(text).substr(equals + 1);
+                return FailSection(text, section, lineNumber, FileKey(i) + " expected, found \"" + std::string(foundKey) + "\"");
+            const std::string_view value = line.substr(equals + 1);
             if (value.empty())
-                return FailSection(ini, section, index, FileKey(i) + " is empty");
+                return FailSection(text, section, lineNumber, FileKey(i) + " is empty");
             CBkFileEntry entry;
             if (const platform::Status parsed = entry.FromLine(value, version); !parsed)
-                return FailSection(ini, section, index, FileKey(i) + ": " + parsed.GetError().Text());
+                return FailSection(text, section, lineNumber, FileKey(i) + ": " + parsed.GetError().Text());
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
-                return FailSection(ini, section, index,
+                return FailSection(text, section, lineNumber,
                                    FileKey(i) + ": archive number " + std::to_string(entry.ArchiveNumber) +
                                        " is not in the chain");
             if (version < 103)
@@ -121,23 +136,19 @@ bool CBkFileListFolder::LoadSection(CIniFile& ini, const std::string& section) {
             }
             if (!entry.StaysInsideRoot(Path)) {
                 // Restoring it would write outside the folder chosen for the restore.
-                if (++refused <= kNamedRefusals) {
-                    std::string where = ini.GetPath();
-                    if (const int64_t lineNumber = ini.GetSourceLine(section, index); lineNumber > 0)
-                        where += ": line " + std::to_string(lineNumber);
-                    Warn(where + ": [" + section + "] " + FileKey(i) + ": the name \"" + entry.Folder +
-                         entry.FileName + "\" leads outside its root folder; the entry is left out");
-                }
+                if (++refused <= kNamedRefusals)
+                    Warn(text.GetPath() + ": line " + std::to_string(lineNumber) + ": [" + section + "] " + FileKey(i) +
+                         ": the name \"" + entry.Folder + entry.FileName + "\" leads outside its root folder; the entry is left out");
                 continue;
             }
             AppendEntry(std::move(entry));
         }
         if (refused > kNamedRefusals)
-            Warn(ini.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
+            Warn(text.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
                  " more entries lead outside their root folder and are left out");
         return true;
     } catch (const std::exception& error) {
-        return FailSection(ini, section, -1, error.what());
+        return FailSection(text, section, 0, error.what());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
+#include "projects/catalogue/CatalogueText.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ const char* const kGeneral = "General";
 const char* const kFolders = "Folders";
 
 std::string Numbered(const char* key, size_t i) { return key + std::to_string(i); }
-
-int LineCount(const CIniFile& ini, const char* section) {
-    const CZkStringList* lines = ini.GetSection(section);
-    return lines ? lines->GetCount() : 0;
-}
 
 // Sink values are 32-bit: a total that does not fit stays at the largest one.
 int ProgressTotal(int folderCount) {
@@ -67,9 +63,10 @@ bool CBkProjectFileList::Load(const std::string& path) {
     Clear();
     m_error = {};
     m_warnings.clear();
-    CIniFile ini(path);
-    ini.SetSizeLimit(platform::kCatalogueFileLimit);
-    ini.Load();
+    // Read in one pass without the File lines; each root folder's File lines are read when it loads.
+    CatalogueText text(path, m_blockSize);
+    text.Load(platform::kCatalogueFileLimit);
+    const CIniFile& ini = text.Keyed();
     bool result = true;
     int damagedFolders = 0;
     const auto damaged = [&](const platform::Error& error) {
@@ -80,13 +77,13 @@ bool CBkProjectFileList::Load(const std::string& path) {
     };
     // Damage found in the file's text, named by the file.
     const auto damagedText = [&](const std::string& reason) { damaged(platform::Error("", path, reason)); };
-    if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
-        damaged(ini.GetError());
-    else if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
-        damagedText("line " + std::to_string(ini.GetBadFormatLine()) + ": text before the first section");
+    if (text.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
+        damaged(text.GetError());
+    else if (text.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
+        damagedText("line " + std::to_string(text.GetBadFormatLine()) + ": text before the first section");
     // Every save writes the count of root folders: a file without it (emptied, or text of something
     // else) is damage, not the empty catalogue of a project that never ran, which has no file at all.
-    else if (ini.GetLoadStatus() == CIniFile::LoadStatus::Loaded && !ini.KeyExists(kFolders, "Count"))
+    else if (text.GetLoadStatus() == CIniFile::LoadStatus::Loaded && !ini.KeyExists(kFolders, "Count"))
         damagedText("holds no catalogue: [Folders] Count is missing");
 
     Name = ini.GetString(kGeneral, "Name", "");
@@ -94,7 +91,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
     // would run for ages and fill the memory with empty items.
     const auto countWithin = [&](const char* section, const char* key) {
         const int count = ini.GetInt(section, key, 0);
-        const int lineCount = LineCount(ini, section);
+        const int lineCount = text.LineCount(section);
         if (count >= 0 && count <= lineCount)
             return count;
         // A negative count read as none would let the next save empty the catalogue.
@@ -137,7 +134,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
         // Everything after the first ";" is the path, so a path may hold ";".
         std::string folderPath = semicolon == std::string::npos ? std::string() : value.substr(semicolon + 1);
         auto folder = std::make_unique<CBkFileListFolder>(this, std::move(folderPath), id);
-        const bool loaded = folder->LoadSection(ini, key);
+        const bool loaded = folder->LoadSection(text, key);
         const std::vector<std::string> warnings = folder->TakeWarnings();
         m_warnings.insert(m_warnings.end(), warnings.begin(), warnings.end());
         if (loaded) {

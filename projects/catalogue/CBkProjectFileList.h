@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CatalogueLineReader.h"
 
 class CZkProgressSink;
 
@@ -29,6 +30,9 @@ public:
     // without the count of root folders included): GetError then says where (the damaged root folders
     // are left out, the others are loaded).
     bool Load(const std::string& path);
+    // The size of the blocks Load reads the file in (tests make it small, to put block edges
+    // everywhere).
+    void SetBlockSize(size_t bytes) { m_blockSize = bytes; }
     // Registers the archive (its file name) when it is not the last one named, stamps the entries not
     // yet stored with its number, and writes the catalogue to `path`, replacing the file only when the
     // whole of it was written. False (GetError says why) when it could not be written.
@@ -54,6 +58,7 @@ public:
 private:
     void* m_ownerReference;
     CZkProgressSink* m_sink = nullptr;
+    size_t m_blockSize = CatalogueLineReader::kBlockSize;
     platform::Error m_error;
     std::vector<std::string> m_warnings;
 };
