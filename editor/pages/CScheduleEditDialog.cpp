@@ -16,11 +16,16 @@
 #include <QVBoxLayout>
 
 #include "editor/pages/ScheduleText.h"
+#include "editor/pages/TimeControls.h"
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 
+using editor::FromQDate;
+using editor::FromQTime;
+using editor::ToQDate;
+using editor::ToQTime;
 using gui::WithId;
 
 namespace {
@@ -31,38 +36,6 @@ constexpr int kWeekdayIds[7] = {CScheduleEditDialog::kMonday,   CScheduleEditDia
                                 CScheduleEditDialog::kFriday,   CScheduleEditDialog::kSaturday,
                                 CScheduleEditDialog::kSunday};
 constexpr const char* kKindNames[4] = {"Semanal", "Mensual", "Anual", "Elegir Día"};
-
-QTime ToQTime(platform::Time time) {
-    const platform::LocalFields fields = time.Breakdown();
-    return QTime(fields.hour, fields.minute);
-}
-
-QDate ToQDate(platform::Time time) {
-    const platform::LocalFields fields = time.Breakdown();
-    return QDate(fields.year, fields.month, fields.day);
-}
-
-// The time of day on the day of `day`, as the item keeps it.
-platform::Time FromQTime(QTime time, platform::Time day) {
-    platform::LocalFields fields = day.Breakdown();
-    fields.hour = time.hour();
-    fields.minute = time.minute();
-    fields.second = 0;
-    return platform::Time::FromLocal(fields);
-}
-
-platform::Time FromQDate(QDate date, platform::Time time) {
-    platform::LocalFields fields = time.Breakdown();
-    fields.year = date.year();
-    fields.month = date.month();
-    fields.day = date.day();
-    return platform::Time::FromLocal(fields);
-}
-
-void ShowControl(QWidget* control, bool shown) {
-    control->setEnabled(shown);
-    control->setVisible(shown);
-}
 
 }  // namespace
 
@@ -160,12 +133,7 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
 
 void CScheduleEditDialog::ShowKindControls(int kind) {
     m_kindLabel->setText(kind >= 0 && kind < 4 ? QString::fromUtf8(kKindNames[kind]) : QString());
-    ShowControl(m_day, kind == kMonthly || kind == kYearly);
-    ShowControl(m_monthLabel, kind == kYearly);
-    ShowControl(m_month, kind == kYearly);
-    ShowControl(m_date, kind == kChosenDay);
-    for (QCheckBox* check : m_weekdays)
-        ShowControl(check, kind == kWeekly);
+    editor::ShowScheduleKindControls(kind, m_day, m_monthLabel, m_month, m_date, m_weekdays);
 }
 
 void CScheduleEditDialog::accept() {
