@@ -1,14 +1,40 @@
 #include "editor/wizard/CBkWizPropFinal.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
 #include "editor/wizard/CBkProjectWizard.h"
+#include "gui/widgets/ControlId.h"
+
+using gui::WithId;
 
 CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Último Paso"), parent) {
+    auto* done = new QLabel(QStringLiteral("El Proyecto para BACKUP se ha Completado! Presiona <Finalizar> para Guardar."));
+    done->setTextFormat(Qt::PlainText);
+    done->setWordWrap(true);
+    m_description = WithId(new QLineEdit, kDescription);
+    m_editAfter = WithId(new QCheckBox(QStringLiteral("Editar propieades del proyecto")), kEditAfter);
+    m_startNow = WithId(new QCheckBox(QStringLiteral("Iniciar Backup Ahora!")), kStartNow);
+    m_startNow->setChecked(true);
+
+    auto* layout = new QVBoxLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(done);
+    layout->addSpacing(12);
+    layout->addWidget(new QLabel(QStringLiteral("Descripción del Proyecto (opcional)")));
+    layout->addWidget(m_description);
+    layout->addSpacing(12);
+    layout->addWidget(m_editAfter);
+    layout->addWidget(m_startNow);
+    layout->addStretch(1);
 }
 
 void CBkWizPropFinal::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }
 
-std::string CBkWizPropFinal::Description() const { return {}; }
+std::string CBkWizPropFinal::Description() const { return m_description->text().toStdString(); }
 
-bool CBkWizPropFinal::EditAfter() const { return false; }
+bool CBkWizPropFinal::EditAfter() const { return m_editAfter->isChecked(); }
 
-bool CBkWizPropFinal::StartNow() const { return true; }
+bool CBkWizPropFinal::StartNow() const { return m_startNow->isChecked(); }

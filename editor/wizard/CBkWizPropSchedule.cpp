@@ -2,21 +2,17 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPropScheduleSel.h"
-#include "projects/project/CBkScheduleItem.h"
 
-CBkWizPropSchedule::CBkWizPropSchedule(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Tarea Programada - Tiempo de Backup Completo"), parent) {
-}
+namespace {
 
-void CBkWizPropSchedule::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT); }
+constexpr bool kSaturday[7] = {false, false, false, false, false, true, false};
 
-int CBkWizPropSchedule::OnWizardNext() {
+}  // namespace
+
+CBkWizPropSchedule::CBkWizPropSchedule(QWidget* parent)
+    : CBkWizScheduleTimePage(kDialogId, QStringLiteral("Tarea Programada - Tiempo de Backup Completo"),
+                             QStringLiteral("Cuándo ejecutar"), kSaturday, projects::ScheduleBackup::Full, parent) {}
+
+int CBkWizPropSchedule::NextPage() const {
     return Sheet()->m_pageScheduleSel->FullOnly() ? CBkProjectWizard::kPageSetPwd : kDefault;
-}
-
-void CBkWizPropSchedule::FillScheduleItem(CBkScheduleItem& item) const {
-    item.Time = platform::Time::Now();
-    item.Kind = projects::ScheduleKind::Weekly;
-    item.Day = 0x20;
-    item.BackupType = projects::ScheduleBackup::Full;
-    item.Enabled = true;
 }

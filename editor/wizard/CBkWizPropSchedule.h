@@ -1,19 +1,16 @@
 #pragma once
-// The full-backup time page. Window thread only.
+// The full-backup time page: at first weekly on Saturday at the time the wizard opened. With
+// "Solo Backup Completo" chosen, Next skips the incremental time page. Window thread only.
 
-#include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizScheduleTimePage.h"
 
-class CBkScheduleItem;
-
-class CBkWizPropSchedule : public CBkWizPage {
+class CBkWizPropSchedule : public CBkWizScheduleTimePage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 311;
+
     explicit CBkWizPropSchedule(QWidget* parent = nullptr);
 
-    void OnSetActive() override;
-    int OnWizardNext() override;
-
-    // The full backup's schedule entry, as Finish adds it.
-    void FillScheduleItem(CBkScheduleItem& item) const;
+protected:
+    int NextPage() const override;
 };

@@ -1,17 +1,21 @@
 #include "editor/wizard/CBkWizPropScheduleInc.h"
 
+#include "common/FormatText.h"
 #include "editor/wizard/CBkProjectWizard.h"
-#include "projects/project/CBkScheduleItem.h"
 
-CBkWizPropScheduleInc::CBkWizPropScheduleInc(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Tarea Programada - Tiempo de Backup Incremental"), parent) {
-}
+namespace {
 
-void CBkWizPropScheduleInc::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT); }
+constexpr bool kAllButSaturday[7] = {true, true, true, true, true, false, true};
 
-void CBkWizPropScheduleInc::FillScheduleItem(CBkScheduleItem& item) const {
-    item.Time = platform::Time::Now();
-    item.Kind = projects::ScheduleKind::Weekly;
-    item.Day = 0x5F;
-    item.BackupType = projects::ScheduleBackup::ProjectType;
-    item.Enabled = true;
+}  // namespace
+
+CBkWizPropScheduleInc::CBkWizPropScheduleInc(QWidget* parent)
+    : CBkWizScheduleTimePage(kDialogId, QStringLiteral("Tarea Programada - Tiempo de Backup Incremental"),
+                             QStringLiteral("Cuándo Ejecutar"), kAllButSaturday, projects::ScheduleBackup::ProjectType,
+                             parent) {}
+
+void CBkWizPropScheduleInc::OnSetActive() {
+    CBkWizScheduleTimePage::OnSetActive();
+    SetTitle(QString::fromStdString(
+        common::FormatText("Programa Tarea - %s backup time", editor::ScheduleBackupName(*Sheet()->m_pProject))));
 }

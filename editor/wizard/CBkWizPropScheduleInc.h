@@ -1,18 +1,16 @@
 #pragma once
-// The incremental (or differential) backup time page. Window thread only.
+// The incremental (or differential) backup time page: at first weekly on every day but Saturday,
+// the full backup's day, at the time the wizard opened. Its title names the project's backup type.
+// Window thread only.
 
-#include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizScheduleTimePage.h"
 
-class CBkScheduleItem;
-
-class CBkWizPropScheduleInc : public CBkWizPage {
+class CBkWizPropScheduleInc : public CBkWizScheduleTimePage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 313;
+
     explicit CBkWizPropScheduleInc(QWidget* parent = nullptr);
 
     void OnSetActive() override;
-
-    // The incremental backup's schedule entry, as Finish adds it.
-    void FillScheduleItem(CBkScheduleItem& item) const;
 };

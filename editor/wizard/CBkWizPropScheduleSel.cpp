@@ -1,16 +1,61 @@
 #include "editor/wizard/CBkWizPropScheduleSel.h"
 
-#include "editor/wizard/CBkProjectWizard.h"
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
-CBkWizPropScheduleSel::CBkWizPropScheduleSel(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Tarea Programada"), parent) {
+#include "common/FormatText.h"
+#include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/CBkWizScheduleTimePage.h"
+#include "gui/widgets/ControlId.h"
+
+using gui::WithId;
+
+CBkWizPropScheduleSel::CBkWizPropScheduleSel(QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Tarea Programada"), parent) {
+    m_enable = WithId(new QCheckBox(QStringLiteral("Habilitar Tarea Programada")), kScheduleEnable);
+    m_both = WithId(new QRadioButton(QStringLiteral("Backup incremental y Completo")), kBothBackups);
+    m_fullOnly = WithId(new QRadioButton(QStringLiteral("Solo Backup Completo")), kFullOnly);
+    m_enable->setChecked(m_bScheduleEnable);
+    (m_nScheduleKind == kKindFullOnly ? m_fullOnly : m_both)->setChecked(true);
+
+    auto* group = new QGroupBox(QStringLiteral(" Ejecutar en la Tarea Programada"));
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_both);
+    groupLayout->addWidget(m_fullOnly);
+    auto* layout = new QVBoxLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_enable);
+    layout->addWidget(group);
+    layout->addStretch(1);
+
+    connect(m_enable, &QCheckBox::clicked, this, [this] { FollowScheduleEnable(); });
+    FollowScheduleEnable();
 }
 
-void CBkWizPropScheduleSel::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT); }
+void CBkWizPropScheduleSel::FollowScheduleEnable() {
+    m_both->setEnabled(m_enable->isChecked());
+    m_fullOnly->setEnabled(m_enable->isChecked());
+}
+
+void CBkWizPropScheduleSel::OnSetActive() {
+    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    m_both->setText(QString::fromStdString(
+        common::FormatText("%s y Backup Complet", editor::ScheduleBackupName(*Sheet()->m_pProject))));
+}
+
+void CBkWizPropScheduleSel::TakeChoice() {
+    m_bScheduleEnable = m_enable->isChecked();
+    m_nScheduleKind = m_fullOnly->isChecked() ? kKindFullOnly : kKindBoth;
+}
 
 int CBkWizPropScheduleSel::OnWizardNext() {
-    return ScheduleEnabled() ? kDefault : CBkProjectWizard::kPageSetPwd;
+    TakeChoice();
+    return m_bScheduleEnable ? kDefault : CBkProjectWizard::kPageSetPwd;
 }
 
-bool CBkWizPropScheduleSel::ScheduleEnabled() const { return true; }
-
-bool CBkWizPropScheduleSel::FullOnly() const { return false; }
+int CBkWizPropScheduleSel::OnWizardBack() {
+    TakeChoice();
+    return kDefault;
+}

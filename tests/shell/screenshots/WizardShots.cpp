@@ -32,6 +32,15 @@ const WizardShot kShots[] = {
     {"wizard-folders", W::kPageFldLoc, {}},
     {"wizard-mail", W::kFirstHandlerPage, {}},
     {"wizard-shell", W::kFirstHandlerPage + 1, {}},
+    {"wizard-target", W::kPageTarget, {}},
+    {"wizard-backup-type", W::kPageBackupType, {}},
+    {"wizard-file-options", W::kPageFileAttr, {}},
+    {"wizard-schedule-choice", W::kPageScheduleSel, {}},
+    {"wizard-schedule-full", W::kPageSchedule, {}},
+    {"wizard-schedule-incremental", W::kPageScheduleInc, {}},
+    {"wizard-password", W::kPageSetPwd, {}},
+    {"wizard-actions", W::kPageActions, {}},
+    {"wizard-final", W::kPageFinal, {}},
 };
 
 bool DrawAll(const QString& folder, const Shoot& shoot) {

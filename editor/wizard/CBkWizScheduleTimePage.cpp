@@ -1,0 +1,154 @@
+#include "editor/wizard/CBkWizScheduleTimePage.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QTimeEdit>
+
+#include "editor/pages/CScheduleEditDialog.h"
+#include "editor/pages/TimeControls.h"
+#include "editor/window/ScheduleItemValues.h"
+#include "editor/wizard/CBkProjectWizard.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "projects/project/CBkProject.h"
+
+using gui::WithId;
+
+namespace {
+
+constexpr const char* kKindNames[4] = {"Semanal", "Mensual", "Anual", "Elegir Día"};
+// What the label over the day row says for each kind.
+constexpr const char* kDayRowTexts[4] = {"Semanal", "Mensual", "Diario", "Elegir Día"};
+constexpr const char* kMonthNames[12] = {"Enero", "Febrero", "Marzo",      "Abril",   "May",       "Junio",
+                                         "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+constexpr const char* kWeekdayNames[7] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+
+}  // namespace
+
+namespace editor {
+
+const char* ScheduleBackupName(const CBkProject& project) {
+    return project.PrjType == projects::BackupType::Incremental ? "Incremental" : "Diferencial ";
+}
+
+}  // namespace editor
+
+CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& caption, const QString& kindLabel,
+                                               const bool (&weekdays)[7], projects::ScheduleBackup backupType,
+                                               QWidget* parent)
+    : CBkWizPage(dialogId, caption, parent), m_backupType(backupType) {
+    m_tmTime = platform::Time::Now();
+    m_tmDate = m_tmTime;
+    std::copy(std::begin(weekdays), std::end(weekdays), std::begin(m_bWeekdays));
+
+    m_kind = WithId(new QComboBox, kKind);
+    for (const char* name : kKindNames)
+        m_kind->addItem(QString::fromUtf8(name));
+    m_time = WithId(new QTimeEdit, kTime);
+    // Only hours and minutes count; some locales' short form shows seconds.
+    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_kindLabel = WithId(new QLabel(QStringLiteral("Elegir Fecha")), kKindLabel);
+    m_day = WithId(new QComboBox, kDay);
+    m_day->addItem(QStringLiteral("Último día"));
+    for (int day = 1; day <= 31; ++day)
+        m_day->addItem(QString::number(day));
+    m_monthLabel = WithId(new QLabel(QStringLiteral("Mes")), kMonthLabel);
+    m_month = WithId(new QComboBox, kMonth);
+    for (const char* name : kMonthNames)
+        m_month->addItem(QString::fromUtf8(name));
+    m_date = WithId(new QDateEdit, kDate);
+    m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setCalendarPopup(true);
+
+    auto* layout = new QGridLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(kindLabel), 0, 0);
+    layout->addWidget(m_kind, 0, 1, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Hora")), 1, 0);
+    layout->addWidget(m_time, 1, 1, 1, 2);
+    layout->addWidget(m_kindLabel, 2, 0);
+    layout->addWidget(m_day, 2, 1);
+    // The date stands where the day list stands: no kind shows both.
+    layout->addWidget(m_date, 2, 1, 1, 2);
+    layout->addWidget(m_monthLabel, 3, 0);
+    layout->addWidget(m_month, 3, 1);
+    auto* days = new QGridLayout;
+    for (int day = 0; day < 7; ++day) {
+        m_weekdays[day] = WithId(new QCheckBox(QString::fromUtf8(kWeekdayNames[day])), kMonday + day);
+        days->addWidget(m_weekdays[day], day / 4, day % 4);
+    }
+    layout->addLayout(days, 4, 0, 1, 3);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(5, 1);
+
+    m_kind->setCurrentIndex(m_nKind);
+    m_time->setTime(editor::ToQTime(m_tmTime));
+    m_day->setCurrentIndex(m_nDay);
+    m_month->setCurrentIndex(m_nMonth);
+    m_date->setDate(editor::ToQDate(m_tmDate));
+    for (int day = 0; day < 7; ++day)
+        m_weekdays[day]->setChecked(m_bWeekdays[day]);
+    ShowKindControls(m_nKind);
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int kind) { ShowKindControls(kind); });
+}
+
+void CBkWizScheduleTimePage::ShowKindControls(int kind) {
+    const bool known = kind >= kWeekly && kind <= kChosenDay;
+    m_kindLabel->setText(known ? QString::fromUtf8(kDayRowTexts[kind]) : QString());
+    const bool dayRow = kind == kMonthly || kind == kYearly || kind == kChosenDay;
+    m_kindLabel->setEnabled(dayRow);
+    m_kindLabel->setVisible(dayRow);
+    editor::ShowScheduleKindControls(kind, m_day, m_monthLabel, m_month, m_date, m_weekdays);
+}
+
+void CBkWizScheduleTimePage::OnSetActive() {
+    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+}
+
+bool CBkWizScheduleTimePage::TakeValues(bool check) {
+    const int kind = m_kind->currentIndex();
+    bool weekdays[7];
+    for (int day = 0; day < 7; ++day)
+        weekdays[day] = m_weekdays[day]->isChecked();
+    if (check && kind == kWeekly && std::none_of(std::begin(weekdays), std::end(weekdays), [](bool on) { return on; })) {
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QStringLiteral("Elija al menos un día de la semana!"),
+                           QMessageBox::Ok, this);
+        m_weekdays[0]->setFocus();
+        return false;
+    }
+    m_nKind = kind;
+    std::copy(std::begin(weekdays), std::end(weekdays), std::begin(m_bWeekdays));
+    m_tmTime = editor::FromQTime(m_time->time(), m_tmTime);
+    m_nDay = m_day->currentIndex();
+    m_nMonth = m_month->currentIndex();
+    m_tmDate = editor::FromQDate(m_date->date(), m_tmDate);
+    return true;
+}
+
+int CBkWizScheduleTimePage::OnWizardNext() { return TakeValues(true) ? NextPage() : kStay; }
+
+int CBkWizScheduleTimePage::OnWizardBack() {
+    TakeValues(false);
+    return kDefault;
+}
+
+void CBkWizScheduleTimePage::FillScheduleItem(CBkScheduleItem& item) const {
+    CScheduleEditDialog::Values values;
+    values.kind = m_nKind;
+    std::copy(std::begin(m_bWeekdays), std::end(m_bWeekdays), std::begin(values.weekdays));
+    values.dayIndex = m_nDay;
+    values.monthIndex = m_nMonth;
+    values.time = m_tmTime;
+    values.date = m_tmDate;
+    values.backupType = m_backupType == projects::ScheduleBackup::Full ? 1 : 0;
+    values.enabled = true;
+    // The time's own date stands for "today": a weekly or monthly item takes its month and year.
+    editor::TakeScheduleValues(values, m_tmTime, item);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// What the two schedule time pages share: when the full backup, or the project's incremental or
+// differential one, runs (weekly on chosen weekdays, monthly, yearly, or on a chosen day) and at
+// what time. The pages only hold the values; Finish turns them into the project's schedule items
+// (FillScheduleItem). The values stay as left for the whole run of the wizard. Window thread only.
+
+#include "editor/wizard/CBkWizPage.h"
+#include "platform/core/Time.h"
+#include "projects/project/CBkScheduleItem.h"
+
+class CBkProject;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QTimeEdit;
+
+namespace editor {
+
+// How the schedule pages name the project's own backups: "Incremental" or "Diferencial ".
+const char* ScheduleBackupName(const CBkProject& project);
+
+}  // namespace editor
+
+class CBkWizScheduleTimePage : public CBkWizPage {
+    Q_OBJECT
+public:
+    enum Control {
+        kKind = 1030,
+        kTime = 1109,
+        kDay = 1118,
+        kKindLabel = 1119,
+        kMonthLabel = 1142,
+        kMonth = 1143,
+        kDate = 1110,
+        kMonday = 1111,  // ... kMonday + 6 Sunday
+    };
+    // m_nKind, the entries of the kind list.
+    enum Kind { kWeekly = 0, kMonthly = 1, kYearly = 2, kChosenDay = 3 };
+
+    void OnSetActive() override;
+    // Takes the controls; a weekly run without a weekday would never run and is refused with a
+    // word, the page staying.
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    // Every field of a schedule item from the values (the id is left to the project).
+    void FillScheduleItem(CBkScheduleItem& item) const;
+
+    int m_nKind = kWeekly;
+    platform::Time m_tmTime;  // the time of day; its date gives a weekly or monthly item's month and year
+    int m_nDay = 0;           // 0 the last day of the month, 1 ... 31
+    int m_nMonth = 0;         // 0 "Enero" ... 11 "Diciembre"
+    platform::Time m_tmDate;  // the chosen day
+    bool m_bWeekdays[7];      // Monday ... Sunday
+
+protected:
+    // `weekdays`: the days ticked at first, Monday first; `backupType` is what the items run.
+    CBkWizScheduleTimePage(int dialogId, const QString& caption, const QString& kindLabel, const bool (&weekdays)[7],
+                           projects::ScheduleBackup backupType, QWidget* parent);
+    // Where Next goes once the values are taken.
+    virtual int NextPage() const { return kDefault; }
+
+private:
+    // False, having said why, for a weekly run without a weekday.
+    bool TakeValues(bool check);
+    void ShowKindControls(int kind);
+
+    projects::ScheduleBackup m_backupType;
+    QComboBox* m_kind;
+    QTimeEdit* m_time;
+    QLabel* m_kindLabel;
+    QComboBox* m_day;
+    QLabel* m_monthLabel;
+    QComboBox* m_month;
+    QDateEdit* m_date;
+    QCheckBox* m_weekdays[7];
+};
