@@ -40,9 +40,11 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "shell/CManualBackupDialog.h"
+#include "shell/CProjectNameDialog.h"
 #include "shell/CZkMonitorThread.h"
 #include "shell/MonitorStatusText.h"
 #include "shell/ProgramIcon.h"
+#include "shell/ProjectNames.h"
 
 namespace {
 
@@ -156,6 +158,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kStop: OnStopBackup(); break;
             case kDelete: OnDeleteProject(); break;
             case kEdit: OnEditProject(); break;
+            case kCopy: OnCopyProject(); break;
             case kRestore: OnRestoreFromDisk(); break;
             case kExtract: OnExtractFiles(); break;
             case kManageArchives: OnManageArchives(); break;
@@ -213,9 +216,8 @@ void CZkBkMonitorDlg::BuildMenus() {
     // Alt+X ends the program directly, as the main window's exit command.
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
 
-    // These commands open windows the program does not have yet.
-    for (int command : {kCopy, kNew})
-        FindCommand(command)->setEnabled(false);
+    // The new-project wizard is not there yet.
+    FindCommand(kNew)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
     m_ownerDrawMenu->AddIcon(style()->standardIcon(QStyle::SP_DialogCloseButton), kFileClose);
@@ -574,6 +576,92 @@ void CZkBkMonitorDlg::OnEditProject() {
     }
     control->EvaluateSchedule(platform::Time::Now());
     control->SetTimesChanged();
+}
+
+bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& name) {
+    CProjectNameDialog dialog(Q(proposal), this);
+    gui::PlaceDialog(&dialog, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = dialog.Name().toStdString();
+    return true;
+}
+
+bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
+    shell::NameUse use;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        use = shell::CheckProjectName(m_context.manager->GetProjectsFolder(), name);
+    }
+    const bool spanish = texts == NameTexts::Spanish;
+    switch (use) {
+    case shell::NameUse::Free:
+        return true;
+    case shell::NameUse::Reserved: {
+        const std::string upper = shell::UpperCaseName(name);
+        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                spanish ? QString::fromUtf8("El nombre    '%1' está reservado. Elige otro      .").arg(Q(upper))
+                        : QStringLiteral("Project name '%1' is reserved. Choose another name.").arg(Q(upper)));
+        return false;
+    }
+    case shell::NameUse::Taken:
+        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                spanish ? QStringLiteral("El nombre ingresado ya existe") : QStringLiteral("Project name is already exists"));
+        return false;
+    }
+    return false;
+}
+
+bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameTexts texts) {
+    // The name was tested before a window opened; something may have taken it since, and a save
+    // over it would write into another project's folder.
+    if (!IsNameUsable(project->GetName(), texts))
+        return false;
+    if (!project->Save()) {
+        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error al guardar proyecto"));
+        return false;
+    }
+    std::shared_ptr<CBkRunControl> control;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        control = m_context.manager->AddProject(std::move(project));
+        const CBkProject* listed = control->GetProject();
+        auto* row = new QTreeWidgetItem(m_list);
+        row->setText(0, Q(listed->GetName()));
+        row->setIcon(0, shell::ProgramIcon());
+        row->setText(4, Q(listed->Description));
+        row->setText(3, QStringLiteral("No Activo"));
+        m_list->setCurrentItem(row);
+        row->setSelected(true);
+        m_list->scrollToItem(row);
+    }
+    // The monitor thread fills in the status and both times once it sees the change.
+    control->EvaluateSchedule(platform::Time::Now());
+    control->SetTimesChanged();
+    return true;
+}
+
+void CZkBkMonitorDlg::OnCopyProject() {
+    const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
+    if (!control)
+        return;
+    std::string proposal;
+    std::unique_ptr<CBkProject> copy;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        proposal = shell::ProposeProjectName(m_context.manager->GetProjectsFolder());
+        copy = std::make_unique<CBkProject>(*control->GetProject());
+    }
+    // No lock is held while the user names the copy and edits it.
+    std::string name;
+    if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::English))
+        return;
+    copy->SetFolderPath(m_context.manager->GetProjectsFolder() + "/" + name);
+    if (m_context.config)
+        copy->GetConfig() = *m_context.config;
+    if (!editor::EditProject(*copy, this))
+        return;
+    SaveAndRegister(std::move(copy), NameTexts::English);
 }
 
 void CZkBkMonitorDlg::OnExitAndStopService() { RouteToMain(kAppExit); }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "gui/widgets/CToolTipDialog.h"
@@ -19,6 +20,7 @@ class CBkRunControl;
 class CBkScheduleItem;
 class COwnerDrawMenu;
 class CBkArchiveIndex;
+class CBkProject;
 class CLogFile;
 class CZkBkConfig;
 class CZkErrorCounter;
@@ -85,6 +87,12 @@ public:
     void RebuildFileTypeChoosers();
 
     // Project commands.
+    // "Crear Nuevo": a name, then the new-project wizard; on Finish the project is saved and listed
+    // (after the editor when the wizard asks for it), and started when the wizard asks for that.
+    // Cancel at the name or in the wizard leaves nothing.
+    void OnNewProject();
+    // "Copiar Perfil a": the selected project's settings under a new name, through the editor.
+    void OnCopyProject();
     void OnStartBackup();
     void OnPauseBackup();
     void OnStopBackup();
@@ -133,6 +141,16 @@ private:
     // The row of a run control looked up before a question, found again after it: -1 (after the
     // message) when it has left the list meanwhile.
     int FindAgain(const std::shared_ptr<CBkRunControl>& control);
+    // Which words the name messages use: the new-project command's Spanish or the copy's English.
+    enum class NameTexts { Spanish, English };
+    // The name dialog with the proposal; false when the user cancelled.
+    bool AskProjectName(const std::string& proposal, std::string& name);
+    // False, after the message, when the name is reserved or taken in the projects folder.
+    bool IsNameUsable(const std::string& name, NameTexts texts);
+    // Saves a project made by the new or copy command and lists it: its row appended, selected,
+    // its schedule planned. False after the message when the name was taken meanwhile or the save
+    // failed; nothing is listed then.
+    bool SaveAndRegister(std::unique_ptr<CBkProject> project, NameTexts texts);
     // The manual-backup dialog with its log lines; false when the user cancelled.
     bool AskManualBackupType(CBkRunControl& control, CBkScheduleItem& item);
     void RouteToMain(int command);

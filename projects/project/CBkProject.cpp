@@ -78,15 +78,19 @@ CBkProject::CBkProject(const std::string& folderPath, CBkProjectOwner* owner)
     : m_owner(owner),
       m_config(owner ? std::make_unique<CZkBkConfig>(owner->GetConfiguration()) : std::make_unique<CZkBkConfig>()),
       m_logFile(owner ? owner->GetBackupLog() : nullptr),
-      m_errorCounter(owner ? owner->GetErrorCounter() : nullptr),
-      m_folderPath(common::RemoveBackslash(folderPath)) {
-    const size_t slash = m_folderPath.rfind('/');
-    m_name = slash == std::string::npos || slash + 1 == m_folderPath.size() ? kNoName : m_folderPath.substr(slash + 1);
+      m_errorCounter(owner ? owner->GetErrorCounter() : nullptr) {
+    SetFolderPath(folderPath);
     m_config->CheckDiskDrives(Target.drive, false);
     Target.drive.Disabled = 0;
 }
 
 CBkProject::CBkProject(const CBkProject& other) { *this = other; }
+
+void CBkProject::SetFolderPath(const std::string& folderPath) {
+    m_folderPath = common::RemoveBackslash(folderPath);
+    const size_t slash = m_folderPath.rfind('/');
+    m_name = slash == std::string::npos || slash + 1 == m_folderPath.size() ? kNoName : m_folderPath.substr(slash + 1);
+}
 
 CBkProject& CBkProject::operator=(const CBkProject& other) {
     if (this == &other)

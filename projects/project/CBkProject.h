@@ -75,6 +75,9 @@ public:
     static platform::Status CheckName(const std::string& name);
 
     const std::string& GetFolderPath() const { return m_folderPath; }
+    // A copy to be saved as another project: the folder (and with it the name) changes, as the
+    // constructor takes it; nothing is written until Save.
+    void SetFolderPath(const std::string& folderPath);
     const std::string& GetName() const { return m_name; }
 
     CBkProjectOwner* GetOwner() const { return m_owner; }

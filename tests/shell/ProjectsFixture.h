@@ -1,7 +1,7 @@
 #pragma once
 // A project manager of its own for a window test: the configuration, both logs and the error counter
 // in a folder the caller keeps, and projects added by name (saved, so that they can be deleted).
-// No runs can start: there is no starter.
+// No runs can start unless a starter is given.
 
 #include <memory>
 #include <string>
@@ -15,12 +15,13 @@
 namespace testsupport {
 
 struct ProjectsFixture {
-    explicit ProjectsFixture(const std::string& folder) : config(folder + "/QuentoBackup.ini") {
+    explicit ProjectsFixture(const std::string& folder, CBkRunStarter* starter = nullptr)
+        : config(folder + "/QuentoBackup.ini") {
         backupLog.Open(folder + "/backup.log");
         configLog.Open(folder + "/config.log");
         errors.Open(folder + "/error.log");
         manager = std::make_unique<CBkProjectManager>(folder + "/Projects", config, &backupLog, &configLog, &errors,
-                                                      nullptr, nullptr);
+                                                      nullptr, starter);
     }
     // False when the project could not be saved.
     bool Add(const std::string& name, const std::string& description = {}) {

@@ -23,10 +23,12 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/StringResources.h"
 #include "gui/widgets/FilePropertiesDialog.h"
+#include "gui/widgets/WindowLayout.h"
 #include "gui/discs/CDVDBurnDialog.h"
 #include "gui/discs/CDVDClearDriveDialog.h"
 #include "gui/discs/CZkClearDriveDialog.h"
 #include "shell/CManualBackupDialog.h"
+#include "shell/CProjectNameDialog.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CZkBkAboutDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
@@ -100,6 +102,10 @@ int RenderOffscreen(const QString& folder) {
 
     CManualBackupDialog manual(*manager.GetRunControls()[0]->GetProject());
     ok &= Render(&manual, folder, "manual-backup");
+
+    CProjectNameDialog naming(QStringLiteral("New project 1"));
+    gui::PlaceDialog(&naming, nullptr);
+    ok &= Render(&naming, folder, "project-name");
 
     CZkBkResultMsg* result = ShowResultMessage("Backup Documentos - Completado", screenshots::SampleResultText(),
                                                nullptr, nullptr, {});

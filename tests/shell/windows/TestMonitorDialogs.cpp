@@ -30,10 +30,10 @@
 
 namespace {
 
-enum class Question { ManualBackup, Delete, NotInList, ManageArchives };
+enum class Question { ManualBackup, Delete, NotInList, ManageArchives, CopyName };
 
 // Opens the question on the monitor: the manual-backup dialog, the delete question, the error box
-// of a selected row whose project has left the list, or the archive manager.
+// of a selected row whose project has left the list, the archive manager, or the name of a copy.
 void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question) {
     QTreeWidget* list = monitor.ProjectList();
     list->setCurrentItem(list->topLevelItem(1));
@@ -46,6 +46,7 @@ void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question
         monitor.OnPauseBackup();
         break;
     case Question::ManageArchives: monitor.FindCommand(CZkBkMonitorDlg::kManageArchives)->trigger(); break;
+    case Question::CopyName: monitor.OnCopyProject(); break;
     }
 }
 
@@ -180,6 +181,7 @@ private:
         QTest::newRow("delete") << Question::Delete;
         QTest::newRow("not in list") << Question::NotInList;
         QTest::newRow("archive manager") << Question::ManageArchives;
+        QTest::newRow("name of a copy") << Question::CopyName;
     }
 };
 
