@@ -1,14 +1,195 @@
 #include "editor/wizard/CBkWizPropFldLoc.h"
 
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/PathText.h"
+#include "common/SystemFolders.h"
 #include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/WizardIcons.h"
+#include "gui/widgets/CBkAddFolderDlg.h"
+#include "gui/widgets/CImageButtonWithStyle.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
 
 CBkWizPropFldLoc::CBkWizPropFldLoc(QWidget* parent)
     : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Carpetas para Respaldar"), parent) {
     SetTitle(QStringLiteral("Seleccionar Carpetas para Respaldar (Backup)"));
+    auto* text = new QLabel(
+        QStringLiteral("Seleccione la(s) carpeta(s) raíces que se respaldará(n). Pueden ser más de una."));
+    text->setWordWrap(true);
+
+    m_list = gui::WithId(new QTreeWidget, kList);
+    m_list->setHeaderLabels({QStringLiteral("Ubicación"), QStringLiteral("Subcarpetas")});
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->resizeSection(1, 80);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+
+    const auto makeButton = [](int id, int icon, const QString& caption) {
+        auto* button = gui::WithId(new CImageButtonWithStyle(caption), id);
+        button->SetImage(editor::WizardIcon(icon));
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_add = makeButton(kAdd, editor::kIconAddFolder, QStringLiteral("Agregar"));
+    m_edit = makeButton(kEdit, editor::kIconEditFolder, QStringLiteral("Editar"));
+    m_delete = makeButton(kDelete, editor::kIconDeleteFolder, QStringLiteral("Eliminar"));
+    connect(m_add, &QPushButton::clicked, this, &CBkWizPropFldLoc::OnAdd);
+    connect(m_edit, &QPushButton::clicked, this, &CBkWizPropFldLoc::OnEdit);
+    connect(m_delete, &QPushButton::clicked, this, &CBkWizPropFldLoc::OnDelete);
+    m_toolTips.SetToolText(kAdd, "Add folder\nAdd Carpeta");
+    m_toolTips.SetToolText(kEdit, "Edit folder\nEdit folder");
+    m_toolTips.SetToolText(kDelete, "Delete folder\nDelete folder");
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_edit);
+    buttons->addWidget(m_delete);
+    buttons->addStretch();
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(m_list, 1);
+    listRow->addLayout(buttons);
+    auto* layout = new QVBoxLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text);
+    layout->addLayout(listRow, 1);
+}
+
+bool CBkWizPropFldLoc::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_toolTips.OnNeedText(this, static_cast<QHelpEvent*>(event)))
+        return true;
+    return CBkWizPage::event(event);
 }
 
 void CBkWizPropFldLoc::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    Prepare(Sheet()->m_nTypeId);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setFocus();
+    UpdateButtons();
 }
 
 int CBkWizPropFldLoc::OnWizardBack() { return CBkProjectWizard::kPageFldType; }
+
+void CBkWizPropFldLoc::Prepare(int typeId) {
+    CBkProjectWizard* sheet = Sheet();
+    std::string templateFolder;
+    if (sheet->m_nWizMode == CBkProjectWizard::kModeTemplate) {
+        const CFileTypeGroup* group = sheet->IncludeGroupOf(typeId);
+        if (!group)
+            return;
+        if (!group->Source.empty() && sheet->HoldTemplate(group->Source))
+            templateFolder = sheet->m_Template.BkPath;
+    }
+    // The folder last entered stays offered while the passes keep to one template row.
+    if (typeId != m_nPreparedId) {
+        if (!templateFolder.empty()) {
+            m_strDefaultFolder = common::ExpandPathMacros(templateFolder);
+        } else {
+            const std::string documents = common::ExpandPathMacros("<MYDOCS>");
+            m_strDefaultFolder = documents.empty() ? "/" : common::AddBackslash(documents);
+        }
+    }
+    FillList();
+    UpdateButtons();
+    m_nPreparedId = typeId;
+}
+
+void CBkWizPropFldLoc::FillList() {
+    m_list->clear();
+    for (const CBkWizFolder& folder : Sheet()->m_lstFolders)
+        SetRow(new QTreeWidgetItem(m_list), folder.path, folder.bSubFolders);
+}
+
+void CBkWizPropFldLoc::SetRow(QTreeWidgetItem* row, const std::string& path, bool subFolders) {
+    row->setIcon(0, editor::WizardIcon(editor::kIconFolder));
+    row->setText(0, Q(path));
+    row->setText(1, subFolders ? QStringLiteral("Si ") : QStringLiteral("No"));
+}
+
+void CBkWizPropFldLoc::UpdateButtons() {
+    Sheet()->SetWizardButtons(Sheet()->m_lstFolders.empty()
+                                  ? CBkProjectWizard::PSWIZB_BACK
+                                  : CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+}
+
+bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex) {
+    // Compared as the roots will hold them: ending with "/".
+    const std::string folder = common::AddBackslash(path);
+    bool twice = false;
+    const CBkProject& project = *Sheet()->m_pProject;
+    for (int i = 0; i < project.GetRootCount() && !twice; ++i)
+        twice = project.GetRoot(i)->GetRootPath() == folder;
+    const std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    for (size_t i = 0; i < folders.size() && !twice; ++i)
+        twice = static_cast<int>(i) != editedIndex && common::AddBackslash(folders[i].path) == folder;
+    if (twice)
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
+                           QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(folder)),
+                           QMessageBox::Ok, this);
+    return !twice;
+}
+
+void CBkWizPropFldLoc::OnAdd() {
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardAdd, m_strDefaultFolder, true, this);
+    if (dialog.exec() != QDialog::Accepted || !CheckNotTwice(dialog.Path(), -1)) {
+        m_list->setFocus();
+        return;
+    }
+    m_strDefaultFolder = dialog.Path();
+    Sheet()->m_lstFolders.push_back({dialog.Path(), dialog.SubFolders()});
+    auto* row = new QTreeWidgetItem(m_list);
+    SetRow(row, dialog.Path(), dialog.SubFolders());
+    m_list->setCurrentItem(row);
+    m_list->setFocus();
+    UpdateButtons();
+}
+
+void CBkWizPropFldLoc::OnEdit() {
+    QTreeWidgetItem* row = m_list->currentItem();
+    const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
+    std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    if (index < 0 || index >= static_cast<int>(folders.size()))
+        return;
+    CBkWizFolder& folder = folders[static_cast<size_t>(index)];
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardEdit, folder.path, folder.bSubFolders, this);
+    if (dialog.exec() == QDialog::Accepted && CheckNotTwice(dialog.Path(), index)) {
+        folder = {dialog.Path(), dialog.SubFolders()};
+        SetRow(row, folder.path, folder.bSubFolders);
+    }
+    m_list->setCurrentItem(row);
+    m_list->setFocus();
+}
+
+void CBkWizPropFldLoc::OnDelete() {
+    QTreeWidgetItem* row = m_list->currentItem();
+    const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
+    std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    if (index >= 0 && index < static_cast<int>(folders.size()) &&
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Desea ELIMINAR la carpeta"),
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) == QMessageBox::Yes) {
+        folders.erase(folders.begin() + index);
+        delete row;
+        const int count = m_list->topLevelItemCount();
+        if (count > 0)
+            m_list->setCurrentItem(m_list->topLevelItem(std::min(index, count - 1)));
+        UpdateButtons();
+    }
+    m_list->setFocus();
+}

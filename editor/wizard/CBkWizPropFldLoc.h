@@ -1,14 +1,56 @@
 #pragma once
-// The folder page: the root folders of the current folder pass. Window thread only.
+// The folder page: the root folders of the current folder pass, added, edited and deleted with the
+// add-folder dialog. The folder each "Agregar" offers first comes from the template of the pass
+// (or the documents folder) when the pass's template row differs from the last one prepared, and
+// is the folder last entered otherwise. A folder that is a root of the project already, or is
+// listed in the pass already, is refused. Window thread only.
+
+#include <string>
 
 #include "editor/wizard/CBkWizPage.h"
+#include "gui/widgets/CToolTipMap.h"
+
+class CImageButtonWithStyle;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class CBkWizPropFldLoc : public CBkWizPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 291;
+    enum Control { kList = 1304, kAdd = 1099, kEdit = 1098, kDelete = 1097 };
+
     explicit CBkWizPropFldLoc(QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardBack() override;
+
+    // "Agregar", "Editar" (also a double click on a row) and "Eliminar".
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+
+    QTreeWidget* List() const { return m_list; }
+    // The folder the next "Agregar" offers.
+    const std::string& DefaultFolder() const { return m_strDefaultFolder; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void Prepare(int typeId);
+    void FillList();
+    void SetRow(QTreeWidgetItem* row, const std::string& path, bool subFolders);
+    void UpdateButtons();
+    // False, telling the user, when `path` is a root of the project already or a folder of the
+    // pass other than the one at `editedIndex`.
+    bool CheckNotTwice(const std::string& path, int editedIndex);
+
+    std::string m_strDefaultFolder;
+    int m_nPreparedId = -1;
+    QTreeWidget* m_list;
+    CImageButtonWithStyle* m_add;
+    CImageButtonWithStyle* m_edit;
+    CImageButtonWithStyle* m_delete;
+    CToolTipMap m_toolTips;
 };

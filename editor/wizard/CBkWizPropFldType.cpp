@@ -1,14 +1,107 @@
 #include "editor/wizard/CBkWizPropFldType.h"
 
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
 #include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/WizardIcons.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
 
 CBkWizPropFldType::CBkWizPropFldType(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Plantilla de Backup"), parent) {}
+    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Plantilla de Backup"), parent) {
+    auto* text = new QLabel(QStringLiteral("Elija qué desea respaldar: un conjunto de carpetas ya preparado, una "
+                                           "plantilla con los tipos de archivo de una clase de datos, o los tipos "
+                                           "de archivo que usted elija."));
+    text->setWordWrap(true);
+    m_list = gui::WithId(new QTreeWidget, kList);
+    m_list->setHeaderLabels({QStringLiteral("Descripción")});
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->header()->setStretchLastSection(true);
+    m_list->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text);
+    layout->addWidget(m_list, 1);
+}
 
-void CBkWizPropFldType::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_NEXT); }
+void CBkWizPropFldType::FillRows() {
+    CBkProjectWizard* sheet = Sheet();
+    m_list->clear();
+    const auto addRow = [this](const QString& text, const QIcon& icon, int data) {
+        auto* row = new QTreeWidgetItem(m_list, {text});
+        row->setIcon(0, icon);
+        row->setData(0, Qt::UserRole, data);
+        return row;
+    };
+    for (const std::unique_ptr<IBkFolderType>& handler : sheet->m_lstFolderTypes) {
+        handler->SetId(m_list->topLevelItemCount());
+        addRow(QString::fromStdString(handler->GetName()), editor::WizardIcon(handler->GetIconId()), handler->GetId());
+    }
+    const std::vector<CFileTypeGroup>& groups = sheet->IncludeGroups();
+    // The last group is the registered types', which is no template.
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+        addRow(QString::fromStdString(groups[i].Name), editor::WizardIcon(editor::kIconTemplate),
+               CBkProjectWizard::kGroupIdBase + static_cast<int>(i));
+    QTreeWidgetItem* custom = addRow(QStringLiteral("Seleccionar Tipo de Archivos (Archivos y Templates)"),
+                                     editor::WizardIcon(editor::kIconTemplate), m_list->topLevelItemCount());
+    m_list->setCurrentItem(custom);
+    m_list->setFocus();
+}
+
+void CBkWizPropFldType::OnSetActive() {
+    if (!m_filled) {
+        FillRows();
+        m_filled = true;
+    }
+    Sheet()->SetWizardButtons(m_list->topLevelItemCount() > 0 ? CBkProjectWizard::PSWIZB_NEXT : 0);
+}
 
 int CBkWizPropFldType::OnWizardNext() {
-    Sheet()->m_nWizMode = CBkProjectWizard::kModeCustom;
-    Sheet()->m_iIncludeMethod = 1;
-    return CBkProjectWizard::kPageFldLoc;
+    CBkProjectWizard* sheet = Sheet();
+    if (m_list->topLevelItemCount() == 0)
+        return kStay;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QStringLiteral("Seleccionar un item."), QMessageBox::Ok,
+                           this);
+        return kStay;
+    }
+    QTreeWidgetItem* row = selected.front();
+    sheet->m_nTypeId = row->data(0, Qt::UserRole).toInt();
+    sheet->m_nWizMode = CBkProjectWizard::kModeTemplate;
+    if (m_list->indexOfTopLevelItem(row) == m_list->topLevelItemCount() - 1)
+        sheet->m_nWizMode = CBkProjectWizard::kModeCustom;
+    else if (sheet->m_nTypeId >= 0 && sheet->m_nTypeId < CBkProjectWizard::kGroupIdBase)
+        sheet->m_nWizMode = CBkProjectWizard::kModeFolderType;
+
+    switch (sheet->m_nWizMode) {
+    case CBkProjectWizard::kModeCustom:
+        sheet->m_iIncludeMethod = 1;
+        return CBkProjectWizard::kPageFldLoc;
+    case CBkProjectWizard::kModeFolderType:
+        sheet->m_pFolderType = sheet->FindFolderType(sheet->m_nTypeId);
+        return sheet->m_pFolderType ? sheet->m_pFolderType->GetFirstPageIndex() : kStay;
+    default: {
+        sheet->m_iIncludeMethod = 0;
+        const CFileTypeGroup* group = sheet->IncludeGroupOf(sheet->m_nTypeId);
+        if (group && !group->Source.empty() && sheet->HoldTemplate(group->Source))
+            sheet->m_iIncludeMethod = static_cast<int>(sheet->m_Template.iIncludeMethod);
+        return CBkProjectWizard::kPageFldLoc;
+    }
+    }
+}
+
+bool CBkWizPropFldType::eventFilter(QObject* watched, QEvent* event) {
+    // A double click anywhere on the list is Next, also on empty space with no row chosen.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Sheet()->PressNext();
+        return true;
+    }
+    return CBkWizPage::eventFilter(watched, event);
 }

@@ -1,15 +1,32 @@
 #pragma once
 // The template page, where each folder pass begins: a folder-type handler, a file-type template or
-// the custom selection. Window thread only.
+// the custom selection. Next (or a double click on the list) sets the pass's mode and goes to the
+// handler's page or to the folder page. Window thread only.
 
 #include "editor/wizard/CBkWizPage.h"
+
+class QTreeWidget;
 
 class CBkWizPropFldType : public CBkWizPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 292;
+    enum Control { kList = 1263 };
+
     explicit CBkWizPropFldType(QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
+
+    QTreeWidget* List() const { return m_list; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The rows: the handlers, the template groups but the registered types' group, the custom row.
+    void FillRows();
+
+    QTreeWidget* m_list;
+    bool m_filled = false;
 };

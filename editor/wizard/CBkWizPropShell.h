@@ -1,6 +1,6 @@
 #pragma once
-// The shell handler: the user's desktop folders (desktop, file-manager bookmarks, recently used
-// files, menu entries, autostart entries). Window thread only.
+// The shell handler: the user's desktop folders (the desktop, the file manager's bookmarks, the
+// recently used files, the menu entries and the autostart entries). Window thread only.
 
 #include "editor/wizard/CBkWizFolderTypePage.h"
 
@@ -11,8 +11,7 @@ public:
     explicit CBkWizPropShell(QWidget* parent = nullptr);
 
     std::string GetName() const override;
-    bool AddFolders(CBkProject& project) override;
-    std::string GetSummary() const override;
     std::string GetShortName() const override;
     uint16_t GetIconId() const override;
+    std::vector<HandlerRoot> Roots() const override;
 };

@@ -3,19 +3,61 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <filesystem>
+#include <functional>
+
+#include "editor/ProjectEditor.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "tests/editor/wizard/WizardFixture.h"
 
 using W = CBkProjectWizard;
 
+namespace {
+
+const QString kCustomRow = QStringLiteral("Seleccionar Tipo de Archivos (Archivos y Templates)");
+
+// The pages after the folder passes, in the order Next shows them with every default.
+const int kSettingsPages[] = {W::kPageTarget,      W::kPageBackupType, W::kPageFileAttr,
+                              W::kPageScheduleSel, W::kPageSchedule,   W::kPageScheduleInc,
+                              W::kPageSetPwd,      W::kPageActions,    W::kPageFinal};
+
+}  // namespace
+
 class TestWizardRoutes : public QObject {
     Q_OBJECT
 
+    // From the welcome page through one custom pass with one folder to the more-folders page.
+    static void CustomPass(wizardtest::WizardFixture& f, const QString& folder) {
+        QCOMPARE(f.Next(), int(W::kPageFldType));
+        QVERIFY(f.ChooseRow(kCustomRow));
+        QCOMPARE(f.Next(), int(W::kPageFldLoc));
+        f.AddFolder(folder);
+        QCOMPARE(f.Next(), int(W::kPageInclude));
+        QCOMPARE(f.Next(), int(W::kPageExclude));
+        QCOMPARE(f.Next(), int(W::kPageFldSum));
+        QCOMPARE(f.Next(), int(W::kPageAddFolder));
+    }
+
+    // Runs the wizard as the monitor does; `drive` acts in it once it shows, and must end it
+    // (f.wizard stands for it meanwhile).
+    static editor::WizardResult RunDriven(wizardtest::WizardFixture& f, const std::function<void(W&)>& drive) {
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<W*>(QApplication::activeModalWidget());
+            if (!wizard)
+                return;
+            f.wizard.reset(wizard);
+            drive(*wizard);
+            f.wizard.release();
+        });
+        return editor::RunProjectWizard(*f.project, f.config, nullptr);
+    }
+
 private slots:
-    // The pages a first run walks through with every default, one folder pass, and Back from each.
-    void walkThroughEveryPageAndBack() {
+    // The pages a first run walks through with every default, and the buttons at both ends.
+    void walkThroughEveryPage() {
         wizardtest::WizardFixture f;
         W& wizard = f.Open();
         QCOMPARE(wizard.GetPageCount(), W::kFirstHandlerPage + 2);
@@ -24,11 +66,8 @@ private slots:
         QVERIFY(wizard.NextButton()->isVisible());
         QVERIFY(!wizard.FinishButton()->isVisible());
 
-        const int forward[] = {W::kPageFldType, W::kPageFldLoc, W::kPageInclude, W::kPageExclude,
-                               W::kPageFldSum, W::kPageAddFolder, W::kPageTarget, W::kPageBackupType,
-                               W::kPageFileAttr, W::kPageScheduleSel, W::kPageSchedule, W::kPageScheduleInc,
-                               W::kPageSetPwd, W::kPageActions, W::kPageFinal};
-        for (int index : forward)
+        CustomPass(f, "/srv/datos");
+        for (int index : kSettingsPages)
             QCOMPARE(f.Next(), index);
         QVERIFY(wizard.FinishButton()->isVisible());
         QVERIFY(!wizard.NextButton()->isVisible());
@@ -40,15 +79,132 @@ private slots:
         QCOMPARE(int(f.project->GetSchedule().size()), 2);
     }
 
-    // Back from the pages after the folder passes, from the password page down to the target page.
-    void backFromTheSettingsPages() {
+    // Each kind of folder pass, forth and back: a handler's page leads to the summary and back to
+    // the template page; a template or custom pass goes through the folder, include and exclude
+    // pages.
+    void folderPassRoutes_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QList<int>>("forth");
+        QTest::addColumn<QList<int>>("back");
+        const QList<int> folderPages{W::kPageFldLoc, W::kPageInclude, W::kPageExclude, W::kPageFldSum};
+        const QList<int> folderPagesBack{W::kPageExclude, W::kPageInclude, W::kPageFldLoc, W::kPageFldType};
+        QTest::newRow("custom") << kCustomRow << folderPages << folderPagesBack;
+        QTest::newRow("template") << "Documentos" << folderPages << folderPagesBack;
+        QTest::newRow("mail") << "Email Mensajes" << QList<int>{W::kFirstHandlerPage, W::kPageFldSum}
+                              << QList<int>{W::kFirstHandlerPage, W::kPageFldType};
+        QTest::newRow("shell") << "Windows shell opciones" << QList<int>{W::kFirstHandlerPage + 1, W::kPageFldSum}
+                               << QList<int>{W::kFirstHandlerPage + 1, W::kPageFldType};
+    }
+    void folderPassRoutes() {
+        QFETCH(QString, row);
+        QFETCH(QList<int>, forth);
+        QFETCH(QList<int>, back);
+        wizardtest::WizardFixture f;
+        f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt"});
+        W& wizard = f.Open();
+        f.Next();
+        QVERIFY(f.ChooseRow(row));
+        for (int index : forth) {
+            if (index == W::kPageInclude)
+                f.AddFolder("/srv/datos");
+            QCOMPARE(f.Next(), index);
+            QVERIFY(wizard.BackButton()->isEnabled());
+        }
+        for (int index : back)
+            QCOMPARE(f.Back(), index);
+    }
+
+    // Back from every page that offers it goes where the routing table says; the welcome, template,
+    // more-folders and final pages offer none.
+    void backFromEveryPage_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("target");
+        const int custom = W::kModeCustom;
+        QTest::newRow("folders") << int(W::kPageFldLoc) << custom << int(W::kPageFldType);
+        QTest::newRow("include") << int(W::kPageInclude) << custom << int(W::kPageFldLoc);
+        QTest::newRow("exclude") << int(W::kPageExclude) << custom << int(W::kPageInclude);
+        QTest::newRow("summary of a custom pass") << int(W::kPageFldSum) << custom << int(W::kPageExclude);
+        QTest::newRow("summary of a mail pass") << int(W::kPageFldSum) << int(W::kModeFolderType)
+                                                << int(W::kFirstHandlerPage);
+        QTest::newRow("target") << int(W::kPageTarget) << custom << int(W::kPageAddFolder);
+        QTest::newRow("backup type") << int(W::kPageBackupType) << custom << int(W::kPageTarget);
+        QTest::newRow("file options") << int(W::kPageFileAttr) << custom << int(W::kPageBackupType);
+        QTest::newRow("schedule choice") << int(W::kPageScheduleSel) << custom << int(W::kPageFileAttr);
+        QTest::newRow("full time") << int(W::kPageSchedule) << custom << int(W::kPageScheduleSel);
+        QTest::newRow("incremental time") << int(W::kPageScheduleInc) << custom << int(W::kPageSchedule);
+        QTest::newRow("password") << int(W::kPageSetPwd) << custom << int(W::kPageScheduleInc);
+        QTest::newRow("actions") << int(W::kPageActions) << custom << int(W::kPageSetPwd);
+        QTest::newRow("mail page") << int(W::kFirstHandlerPage) << int(W::kModeFolderType) << int(W::kPageFldType);
+        QTest::newRow("shell page") << W::kFirstHandlerPage + 1 << int(W::kModeFolderType) << int(W::kPageFldType);
+        for (int page : {W::kPageMain, W::kPageFldType, W::kPageAddFolder, W::kPageFinal})
+            QTest::addRow("no Back on %d", page) << page << custom << -1;
+    }
+    void backFromEveryPage() {
+        QFETCH(int, page);
+        QFETCH(int, mode);
+        QFETCH(int, target);
         wizardtest::WizardFixture f;
         W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageActions);
-        const int backward[] = {W::kPageSetPwd, W::kPageScheduleInc, W::kPageSchedule, W::kPageScheduleSel,
-                                W::kPageFileAttr, W::kPageBackupType, W::kPageTarget, W::kPageAddFolder};
-        for (int index : backward)
-            QCOMPARE(f.Back(), index);
+        wizard.m_nWizMode = mode;
+        if (mode == W::kModeFolderType)
+            wizard.m_pFolderType = wizard.m_lstFolderTypes.front().get();
+        wizard.SetActivePage(page);
+        QCOMPARE(wizard.BackButton()->isEnabled(), target != -1);
+        QCOMPARE(f.Back(), target == -1 ? page : target);
+    }
+
+    // Cancel on any page: the caller's project and the live configuration are as they were, and
+    // nothing was written to disk; Finish hands both back.
+    void cancelOnEveryPageLeavesNothing_data() {
+        QTest::addColumn<int>("page");
+        for (int page = W::kPageMain; page <= W::kPageFinal; ++page)
+            QTest::addRow("page %d", page) << page;
+    }
+    void cancelOnEveryPageLeavesNothing() {
+        QFETCH(int, page);
+        wizardtest::WizardFixture f;
+        f.project->Description = "Nuevo proyecto";
+        f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
+        const CZkBkConfigSettings liveBefore = f.config;
+        bool reached = false;
+        const editor::WizardResult result = RunDriven(f, [&](W& wizard) {
+            CustomPass(f, "/srv/datos");
+            wizard.SetActivePage(page);
+            // What the pages may have done by then: roots, settings, the drives detected.
+            auto root = std::make_unique<CBkRootItem>(wizard.m_pProject);
+            (void)root->SetRootPath("/srv/datos");
+            wizard.m_pProject->AddRoot(std::move(root));
+            wizard.m_pProject->Description = "cambiado";
+            wizard.m_Config.DiskDrives.push_back({"/media/ana/OTRO", platform::DriveType::Removable, 8000000000, 1, 1, 0});
+            reached = wizard.GetActiveIndex() == page;
+            wizard.CancelButton()->click();
+        });
+        QVERIFY(reached);
+        QVERIFY(!result.finished);
+        QCOMPARE(f.project->GetRootCount(), 0);
+        QCOMPARE(f.project->Description, std::string("Nuevo proyecto"));
+        QVERIFY(f.project->GetSchedule().empty());
+        QVERIFY(static_cast<const CZkBkConfigSettings&>(f.config) == liveBefore);
+        QVERIFY(!std::filesystem::exists(f.dir / "home"));
+    }
+
+    void finishHandsBackProjectAndDrives() {
+        wizardtest::WizardFixture f;
+        const editor::WizardResult result = RunDriven(f, [&](W& wizard) {
+            CustomPass(f, "/srv/datos");
+            wizard.m_Config.DiskDrives.push_back({"/media/ana/OTRO", platform::DriveType::Removable, 8000000000, 1, 1, 0});
+            f.NextTo(W::kPageFinal);
+            wizard.PressFinish();
+        });
+        QVERIFY(result.finished);
+        QVERIFY(!result.editAfter);
+        QVERIFY(result.startNow);
+        QCOMPARE(int(f.project->GetSchedule().size()), 2);
+        QVERIFY(f.project->bScheduleEnable);
+        QCOMPARE(int(f.config.DiskDrives.size()), 1);
+        QCOMPARE(f.config.DiskDrives[0].Drive, std::string("/media/ana/OTRO"));
+        QVERIFY(!std::filesystem::exists(f.dir / "home"));
     }
 };
 

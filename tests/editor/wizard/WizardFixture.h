@@ -3,7 +3,10 @@
 // (not loaded: no templates unless a test adds them), a new project in the home's Projects folder
 // that is never saved, and the wizard driven as a user presses its buttons. Header-only.
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -12,12 +15,33 @@
 #include "common/ScrambleKey.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizPropFldLoc.h"
+#include "editor/wizard/CBkWizPropFldType.h"
+#include "gui/widgets/CBkAddFolderDlg.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/TempDir.h"
 
 namespace wizardtest {
+
+// The next add-folder dialog gets `path` typed (and the sub-folder box set) and OK pressed; what
+// it offered first is kept in `offered`.
+inline void TypeFolderNext(const QString& path, bool subFolders = true, QString* offered = nullptr) {
+    testsupport::WhenDialogShows([=](QDialog* dialog) {
+        auto* add = qobject_cast<CBkAddFolderDlg*>(dialog);
+        if (!add) {
+            dialog->reject();
+            return;
+        }
+        if (offered)
+            *offered = add->PathEdit()->text();
+        add->PathEdit()->setText(path);
+        add->SubFolderBox()->setChecked(subFolders);
+        add->accept();
+    });
+}
 
 struct WizardFixture {
     WizardFixture()
@@ -68,6 +92,20 @@ struct WizardFixture {
     int Back() {
         wizard->PressBack();
         return Active();
+    }
+    // Chooses the template page's row with the text; false when there is no such row.
+    bool ChooseRow(const QString& text) {
+        QTreeWidget* list = wizard->m_pageFldType->List();
+        const QList<QTreeWidgetItem*> rows = list->findItems(text, Qt::MatchExactly);
+        if (rows.size() != 1)
+            return false;
+        list->setCurrentItem(rows.front());
+        return true;
+    }
+    // Adds a folder on the folder page as a user types it.
+    void AddFolder(const QString& path, bool subFolders = true) {
+        TypeFolderNext(path, subFolders);
+        wizard->m_pageFldLoc->OnAdd();
     }
     // Presses Next until `index` shows; false when a press leaves the page or passes it by.
     bool NextTo(int index) {

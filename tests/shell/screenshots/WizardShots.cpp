@@ -1,6 +1,7 @@
 #include "tests/shell/screenshots/WizardShots.h"
 
 #include <functional>
+#include <string>
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
@@ -29,7 +30,11 @@ struct WizardShot {
 const WizardShot kShots[] = {
     {"wizard-main", W::kPageMain, {}},
     {"wizard-template", W::kPageFldType, {}},
-    {"wizard-folders", W::kPageFldLoc, {}},
+    {"wizard-folders", W::kPageFldLoc,
+     [](W& wizard) {
+         wizard.m_nWizMode = W::kModeCustom;
+         wizard.m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2026", false}};
+     }},
     {"wizard-mail", W::kFirstHandlerPage, {}},
     {"wizard-shell", W::kFirstHandlerPage + 1, {}},
     {"wizard-target", W::kPageTarget, {}},
@@ -49,6 +54,15 @@ bool DrawAll(const QString& folder, const Shoot& shoot) {
     env.Set("HOME", dir / "user");
     CZkBkConfig config(dir / "home/QuentoBackup.ini");
     config.bEnableAutoDetectDrives = 0;
+    // A few templates for the template page's rows.
+    const char* const templates[][2] = {{"General.fsh", "General"}, {"Documents.fsh", "Documentos"},
+                                        {"Pictures.fsh", "Imágenes"}};
+    for (const auto& [file, description] : templates)
+        dir.WriteFile(std::string("home/Plugin/") + file,
+                      std::string("[Main]\nDescription=") + description +
+                          "\nBkPath=<MYDOCS>\niIncludeMethod=0\n\n[IncFileTypesList]\nSize=1\n"
+                          "Item_0=Text;*.txt;;38\n");
+    config.LoadProjectTypes();
     bool ok = true;
     for (const WizardShot& shot : kShots) {
         CBkProject project(dir / "home/Projects/Documentos");

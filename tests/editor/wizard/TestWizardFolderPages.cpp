@@ -1,0 +1,256 @@
+// The wizard's first pages: the welcome page, the template page's rows and its Next for each kind
+// of row (and without one), and the folder page's list, its default folder across passes, and
+// the folders it refuses because they would be roots twice.
+
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/CBkWizPropFldLoc.h"
+#include "editor/wizard/CBkWizPropFldType.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+#include "tests/editor/wizard/WizardFixture.h"
+#include "tests/support/ModalAnswers.h"
+
+using W = CBkProjectWizard;
+
+namespace {
+
+QStringList RowTexts(QTreeWidget* list, int column = 0) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+}  // namespace
+
+class TestWizardFolderPages : public QObject {
+    Q_OBJECT
+
+    static CBkWizPropFldType* TemplatePage(W& wizard) { return wizard.m_pageFldType; }
+    static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizard.m_pageFldLoc; }
+
+    // Chooses the template page's row with the text and presses Next.
+    static int NextOnRow(wizardtest::WizardFixture& f, const QString& text) {
+        QTreeWidget* list = TemplatePage(*f.wizard)->List();
+        const QList<QTreeWidgetItem*> rows = list->findItems(text, Qt::MatchExactly);
+        if (rows.size() != 1)
+            return -100;
+        list->setCurrentItem(rows.front());
+        return f.Next();
+    }
+
+private slots:
+    void welcomePageEmptiesTheCustomLists() {
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("Crear Proyecto de Backup"));
+        wizard.m_CustomFolder.IncludeList.Add({"Texto", "*.txt", "", 34});
+        wizard.m_CustomFolder.ExcludeList.Add({"Temporal", "*.tmp", "", 0});
+        QCOMPARE(f.Next(), int(W::kPageFldType));
+        QCOMPARE(wizard.m_CustomFolder.IncludeList.GetSize(), 0);
+        QCOMPARE(wizard.m_CustomFolder.ExcludeList.GetSize(), 0);
+    }
+
+    // Handlers first, then the templates that have include types ("General" first), then the
+    // custom row, which is chosen when the page opens; the registered types are no row.
+    void templateRows() {
+        wizardtest::WizardFixture f;
+        f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt"});
+        f.AddTemplate("General.fsh", "General", "<MYDOCS>", 0, {"Texto;*.txt"});
+        f.AddTemplate("Vacia.fsh", "Sin tipos", "<MYDOCS>", 1, {});
+        W& wizard = f.Open();
+        f.Next();
+        QTreeWidget* list = TemplatePage(wizard)->List();
+        QCOMPARE(RowTexts(list), QStringList({"Email Mensajes", "Windows shell opciones", "General", "Documentos",
+                                              "Seleccionar Tipo de Archivos (Archivos y Templates)"}));
+        QCOMPARE(list->currentItem(), list->topLevelItem(4));
+        QVERIFY(wizard.NextButton()->isEnabled());
+        QVERIFY(!wizard.BackButton()->isEnabled());
+    }
+
+    // What each kind of row sets for the pass, and where its Next goes.
+    void nextFromEachRow_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("includeMethod");
+        QTest::addColumn<int>("page");
+        QTest::newRow("custom") << "Seleccionar Tipo de Archivos (Archivos y Templates)" << int(W::kModeCustom) << 1
+                                << int(W::kPageFldLoc);
+        QTest::newRow("template by types") << "Documentos" << int(W::kModeTemplate) << 0 << int(W::kPageFldLoc);
+        QTest::newRow("template of all files") << "Todo" << int(W::kModeTemplate) << 1 << int(W::kPageFldLoc);
+        QTest::newRow("template gone") << "Borrada" << int(W::kModeTemplate) << 0 << int(W::kPageFldLoc);
+        QTest::newRow("mail") << "Email Mensajes" << int(W::kModeFolderType) << 1 << int(W::kFirstHandlerPage);
+        QTest::newRow("shell") << "Windows shell opciones" << int(W::kModeFolderType) << 1
+                               << W::kFirstHandlerPage + 1;
+    }
+    void nextFromEachRow() {
+        QFETCH(QString, row);
+        QFETCH(int, mode);
+        QFETCH(int, includeMethod);
+        QFETCH(int, page);
+        wizardtest::WizardFixture f;
+        f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt"});
+        f.AddTemplate("Todo.fsh", "Todo", "<USERDIR>", 1, {"Texto;*.txt"});
+        const std::string gone = f.AddTemplate("Borrada.fsh", "Borrada", "<USERDIR>", 1, {"Texto;*.txt"});
+        W& wizard = f.Open();
+        std::filesystem::remove(gone);
+        f.Next();
+        QCOMPARE(NextOnRow(f, row), page);
+        QCOMPARE(wizard.m_nWizMode, mode);
+        QCOMPARE(wizard.m_iIncludeMethod, includeMethod);
+        if (mode == W::kModeFolderType)
+            QCOMPARE(wizard.m_pFolderType, static_cast<IBkFolderType*>(wizard.m_lstFolderTypes[page - W::kFirstHandlerPage].get()));
+        QCOMPARE(f.Back(), int(W::kPageFldType));
+    }
+
+    // Without a chosen row Next says so and stays; a double click anywhere on the list is Next.
+    void nextWithoutARowAndDoubleClicks() {
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        f.Next();
+        QTreeWidget* list = TemplatePage(wizard)->List();
+        list->clearSelection();
+        testsupport::BoxAnswers boxes;
+        QCOMPARE(f.Next(), int(W::kPageFldType));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
+        QCOMPARE(f.Active(), int(W::kPageFldType));
+        QCOMPARE(boxes.Texts(), QStringList({"Seleccionar un item.", "Seleccionar un item."}));
+        QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("QuentoBackup"));
+
+        QTreeWidgetItem* shell = list->topLevelItem(1);
+        const QRect place = list->visualItemRect(shell);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        QCOMPARE(f.Active(), W::kFirstHandlerPage + 1);
+    }
+
+    // The folders of a pass: Next only with one at least; "Agregar" offers the documents folder in
+    // a custom pass, then the folder last entered; deleting keeps a row chosen.
+    void addEditDeleteFolders() {
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        f.Next();
+        QCOMPARE(f.Next(), int(W::kPageFldLoc));
+        CBkWizPropFldLoc* page = FolderPage(wizard);
+        QVERIFY(wizard.BackButton()->isEnabled());
+        QVERIFY(!wizard.NextButton()->isEnabled());
+        const QString home = QString::fromStdString(f.dir / "user");
+
+        QString offered;
+        wizardtest::TypeFolderNext(home + "/Cartas", true, &offered);
+        page->OnAdd();
+        QCOMPARE(offered, home + "/Documents/");
+        QVERIFY(wizard.NextButton()->isEnabled());
+        wizardtest::TypeFolderNext("  " + home + "/Fotos  ", false, &offered);
+        page->OnAdd();
+        QCOMPARE(offered, home + "/Cartas");
+        QCOMPARE(RowTexts(page->List()), QStringList({home + "/Cartas", home + "/Fotos"}));
+        QCOMPARE(RowTexts(page->List(), 1), QStringList({"Si ", "No"}));
+        QCOMPARE(page->List()->currentItem(), page->List()->topLevelItem(1));
+        QCOMPARE(wizard.m_lstFolders, (std::vector<CBkWizFolder>{{(home + "/Cartas").toStdString(), true},
+                                                                {(home + "/Fotos").toStdString(), false}}));
+
+        page->List()->setCurrentItem(page->List()->topLevelItem(0));
+        wizardtest::TypeFolderNext(home + "/Cartas/2026", false);
+        page->OnEdit();
+        QCOMPARE(wizard.m_lstFolders[0], (CBkWizFolder{(home + "/Cartas/2026").toStdString(), false}));
+        QCOMPARE(RowTexts(page->List(), 1), QStringList({"No", "No"}));
+
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+        page->List()->setCurrentItem(page->List()->topLevelItem(1));
+        page->OnDelete();
+        QCOMPARE(boxes.Texts(), QStringList({"Desea ELIMINAR la carpeta"}));
+        QCOMPARE(page->List()->currentItem(), page->List()->topLevelItem(0));
+        page->OnDelete();
+        QCOMPARE(page->List()->topLevelItemCount(), 0);
+        QVERIFY(wizard.m_lstFolders.empty());
+        QVERIFY(!wizard.NextButton()->isEnabled());
+        QVERIFY(wizard.BackButton()->isEnabled());
+    }
+
+    // "No" keeps the folder.
+    void deleteAnsweredNo() {
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        f.Next();
+        f.Next();
+        wizardtest::TypeFolderNext("/srv/datos");
+        FolderPage(wizard)->OnAdd();
+        testsupport::BoxAnswers boxes(QMessageBox::No);
+        FolderPage(wizard)->OnDelete();
+        QCOMPARE(int(wizard.m_lstFolders.size()), 1);
+        QCOMPARE(FolderPage(wizard)->List()->topLevelItemCount(), 1);
+    }
+
+    // The folder offered first: from the template's folder when the pass's row changes, the one
+    // last entered while it stays.
+    void defaultFolderAcrossPasses() {
+        wizardtest::WizardFixture f;
+        f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt"});
+        f.AddTemplate("Fotos.fsh", "Fotos", "<USERDIR>Pictures", 0, {"Imagen;*.jpg"});
+        W& wizard = f.Open();
+        const std::string home = f.dir / "user";
+        f.Next();
+        QCOMPARE(NextOnRow(f, "Documentos"), int(W::kPageFldLoc));
+        QCOMPARE(FolderPage(wizard)->DefaultFolder(), home + "/Docs");
+        wizardtest::TypeFolderNext(QString::fromStdString(home + "/Docs/2026"));
+        FolderPage(wizard)->OnAdd();
+        QCOMPARE(FolderPage(wizard)->DefaultFolder(), home + "/Docs/2026");
+
+        // Back and again on the same row: kept. Another row: from its template.
+        QCOMPARE(f.Back(), int(W::kPageFldType));
+        QCOMPARE(NextOnRow(f, "Documentos"), int(W::kPageFldLoc));
+        QCOMPARE(FolderPage(wizard)->DefaultFolder(), home + "/Docs/2026");
+        QCOMPARE(FolderPage(wizard)->List()->topLevelItemCount(), 1);
+        f.Back();
+        QCOMPARE(NextOnRow(f, "Fotos"), int(W::kPageFldLoc));
+        QCOMPARE(FolderPage(wizard)->DefaultFolder(), home + "/Pictures");
+        f.Back();
+        QCOMPARE(NextOnRow(f, "Seleccionar Tipo de Archivos (Archivos y Templates)"), int(W::kPageFldLoc));
+        QCOMPARE(FolderPage(wizard)->DefaultFolder(), home + "/Documents/");
+    }
+
+    // A folder that would be a root twice: one of the pass (however its end is typed) or a root
+    // the project has already; an edit may keep its own folder.
+    void aFolderIsNotTakenTwice() {
+        wizardtest::WizardFixture f;
+        auto root = std::make_unique<CBkRootItem>(f.project.get());
+        QVERIFY(root->SetRootPath("/srv/compartido"));
+        f.project->AddRoot(std::move(root));
+        W& wizard = f.Open();
+        f.Next();
+        f.Next();
+        CBkWizPropFldLoc* page = FolderPage(wizard);
+        testsupport::BoxAnswers boxes;
+        wizardtest::TypeFolderNext("/srv/datos");
+        page->OnAdd();
+        wizardtest::TypeFolderNext("/srv/datos/");
+        page->OnAdd();
+        wizardtest::TypeFolderNext("/srv/compartido/");
+        page->OnAdd();
+        QCOMPARE(boxes.Texts(), QStringList({"La carpeta [/srv/datos/] ya es una carpeta raíz del proyecto.",
+                                             "La carpeta [/srv/compartido/] ya es una carpeta raíz del proyecto."}));
+        QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos"}));
+
+        wizardtest::TypeFolderNext("/srv/otros");
+        page->OnAdd();
+        page->List()->setCurrentItem(page->List()->topLevelItem(1));
+        wizardtest::TypeFolderNext("/srv/datos/");
+        page->OnEdit();
+        QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos", "/srv/otros"}));
+        page->List()->setCurrentItem(page->List()->topLevelItem(0));
+        wizardtest::TypeFolderNext("/srv/datos/", false);
+        page->OnEdit();
+        QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos/", "/srv/otros"}));
+        QCOMPARE(boxes.Texts().size(), 3);
+    }
+};
+
+QTEST_MAIN(TestWizardFolderPages)
+#include "TestWizardFolderPages.moc"
