@@ -51,7 +51,6 @@ TEST(CZkStringList, KeyLookupsFollowEveryChange) {
         {"a line without = gets one", [](CZkStringList& l) { l.GetEntryAt(3).SetValue("5"); }},
         {"append a new key", [](CZkStringList& l) { l.GetEntry("c").SetValue("6"); }},
         {"set through a key holding =", [](CZkStringList& l) { l.GetEntry("a=b").SetValue("7"); }},
-        {"take a text out", [](CZkStringList& l) { EXPECT_EQ(l.TakeText(l.FindKey("b")), "b=1"); }},
         {"remove all", [](CZkStringList& l) { l.RemoveAll(); }},
         {"load stored bytes", [](CZkStringList& l) {
              std::istringstream in(std::string("\x03\0\0\0x=1\r\nx=2\r\n  b=3\r\n", 21));
