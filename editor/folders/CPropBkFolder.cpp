@@ -26,7 +26,9 @@
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/catalogue/FileRules.h"
+#include "projects/catalogue/OwnFolders.h"
 #include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 
 namespace {
@@ -267,17 +269,26 @@ void CPropBkFolder::FillFileList(unsigned flags) {
     if ((flags & kRescan) != 0) {
         m_files->Clear();
         // A large folder is matched, checked and sorted on the scan's thread too; a change of the
-        // rules or the order meanwhile is made again once the rows are here.
-        const std::string folder = m_root->GetRootPath() + relative;
+        // rules or the order meanwhile is made again once the rows are here. Whether the folder is
+        // one of the program's own is found there too (real paths, maybe on a slow disk).
+        const std::string rootPath = m_root->GetRootPath();
+        const std::string folder = rootPath + relative;
         const unsigned version = m_marksVersion;
+        auto own = std::make_shared<bool>(false);
+        std::vector<std::string> ownFolders;
+        if (CBkProject* project = m_root->GetOwner())
+            ownFolders = projects::OwnFolders::Of(*project, projects::OwnFolders::TargetFolder(*project));
         m_scan.Start(
-            m_root->GetRootPath(), folder,
-            [effective, reached, key = m_sortKey, ascending = m_ascending](std::vector<FolderFileRow>& rows) {
+            rootPath, folder,
+            [effective, reached, key = m_sortKey, ascending = m_ascending, own, ownFolders, rootPath,
+             relative](std::vector<FolderFileRow>& rows) {
+                *own = projects::OwnFolders(ownFolders).LeavesOut(rootPath, relative);
                 FolderFileModel::MatchRows(rows, *effective);
-                FolderFileModel::MarkRows(rows, reached ? effective.get() : nullptr);
+                FolderFileModel::MarkRows(rows, reached && !*own ? effective.get() : nullptr);
                 FolderFileModel::SortRows(rows, key, ascending);
             },
-            [this, folder, version](std::vector<FolderFileRow> rows) {
+            [this, folder, version, own](std::vector<FolderFileRow> rows) {
+                m_ownFolder = *own;
                 m_files->SetFiles(std::move(rows), folder);
                 if (version != m_marksVersion)
                     FillFileList(kRematchAll | kSortOnly);
@@ -288,7 +299,7 @@ void CPropBkFolder::FillFileList(unsigned flags) {
     // over a file another type already took (and decide whether it may be hidden).
     if ((flags & (kRematchAll | kRematchUnincluded | kRematchUnexcluded)) != 0)
         m_files->Rematch(*effective);
-    m_files->Mark(reached ? effective.get() : nullptr);
+    m_files->Mark(reached && !m_ownFolder ? effective.get() : nullptr);
     // Checks alone leave the order as it is.
     if ((flags & kSortOnly) != 0)
         m_files->Sort(m_sortKey, m_ascending);

@@ -3,8 +3,8 @@
 // folder below a root ("Usar esta Carpeta": an entry of its own, or the rules of its nearest listed
 // parent). Tabs hold the include masks, the exclude masks and the folder's file options; below
 // them every file of the folder is listed with a check where the next backup takes it. The check is
-// the backup run's own decision (FileRules.h) for the rules as they stand in the page, so the list
-// and the run cannot disagree. The folder is listed off the window thread (FolderScan).
+// the backup run's own decision (FileRules.h, OwnFolders.h) for the rules as they stand in the page,
+// so the list and the run cannot disagree. The folder is listed off the window thread (FolderScan).
 //
 // The editor keeps one page while the selection moves between folders: SetRootMode, then
 // SetItemData (or Bind), SaveData(false); SaveData(true) before the selection leaves. Mask and
@@ -136,6 +136,7 @@ private:
     CBkFolderItem* m_folder = nullptr;
     std::unique_ptr<CBkFolderItem> m_scratch;
     unsigned m_marksVersion = 0;  // counts the calls of FillFileList
+    bool m_ownFolder = false;     // the folder listed is one of the program's own: the run leaves it out
     int m_sortKey = 1;
     bool m_ascending = true;
     FolderScan m_scan{this};

@@ -48,9 +48,9 @@ class CBkRunControl;
 class CZkBkOpenedArchive;
 class CZkBkTargetWriter;
 struct CBkFileEntry;
-namespace engine {
+namespace projects {
 class OwnFolders;
-}  // namespace engine
+}  // namespace projects
 namespace platform {
 class CZipException;
 class ArchiveObject;
@@ -393,7 +393,7 @@ private:
     struct CollectProgress;
     struct CollectRoot;
     // True when files that no longer exist were removed from the root's catalogue folder.
-    bool CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress);
+    bool CollectFromRoot(CBkRootItem& root, const projects::OwnFolders& own, CollectProgress& progress);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue.

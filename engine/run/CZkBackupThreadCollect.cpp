@@ -7,12 +7,10 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SystemInfo.h"
-#include "engine/run/OwnFolders.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "projects/config/CZkBkConfig.h"
+#include "projects/catalogue/OwnFolders.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
@@ -53,10 +51,9 @@ CZkBkSelection CZkBackupThread::Collect() {
     m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
     m_runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
-    CZkBkConfig& config = m_project->GetConfig();
     // The project's target: where its archives go, whatever the kind of target.
     const std::string target = m_finalArchiveName.empty() ? std::string() : common::GetFileDir(m_finalArchiveName);
-    const engine::OwnFolders own({platform::ProgramHome(), config.BackupFolder, config.GetTempFolder(), target});
+    const projects::OwnFolders own(projects::OwnFolders::Of(*m_project, target));
     for (int index = 0; index < m_project->GetRootCount(); ++index) {
         progress.rootBase = index * 10 / progress.rootCount;
         m_runControl->SetState(0, 0, progress.rootBase + 10);
@@ -91,7 +88,7 @@ void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection) {
     }
 }
 
-bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolders& own, CollectProgress& progress) {
+bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFolders& own, CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
     if (!folder) {
@@ -109,7 +106,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const engine::OwnFolder
     }
     CollectRoot work;
     work.ownBelow = own.Below(rootPath);
-    if (engine::OwnFolders::IsOwn("", work.ownBelow)) {
+    if (projects::OwnFolders::IsOwn("", work.ownBelow)) {
         Log(kLogWarning, "Root folder [" + rootPath + "] holds the program's own files: left out");
         FlushLog();
         return false;
@@ -212,7 +209,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, 
 }
 
 bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& relative) {
-    if (!engine::OwnFolders::IsOwn(relative, work.ownBelow))
+    if (!projects::OwnFolders::IsOwn(relative, work.ownBelow))
         return false;
     Log(kLogDetail, "Left out [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: the program's own files");
     return true;

@@ -1,17 +1,20 @@
 // The folder page's checks are what the backup run takes: for a tree of files and a table of
 // projects (include method, masks, hidden files, options inherited from the project, listed and
-// unlisted sub-folders, folders left out), every folder of the tree is shown on the page and the
+// unlisted sub-folders, folders left out, the program's own folders), every folder of the tree is shown on the page and the
 // files it checks are compared with those the real run's collect selects.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "projects/project/CBkFolderItem.h"
 #include "tests/editor/folders/FolderPageTestSupport.h"
 #include "tests/engine/run/ProbeRun.h"
+#include "tests/support/EnvGuard.h"
 
 namespace {
 
@@ -135,3 +138,65 @@ INSTANTIATE_TEST_SUITE_P(Projects, FolderMarksTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The program's own folders lying in a root (its home, reached through a link, its backup and
+// temporary folders, the project's target, a snapshot) are left out by the run: the page leaves
+// their files unchecked, and so it does for a root that is one of them.
+class OwnFolderMarksTest : public ::testing::Test {
+protected:
+    OwnFolderMarksTest() {
+        foldertest::EnsureApplication();
+        for (const char* file : {"a.txt", "sub/b.txt", "tmp/kept.txt", ".qbhome/Logs/backup.log",
+                                 "Backups/BkFiles.lst", "Backups/Docs/old.zip", "Target/old.zip",
+                                 "Target/deep/x.txt", "sub/.QuentoShadowCopy-1-2-3-x/s.txt"})
+            home.Dir().WriteFile("root/" + std::string(file), "data");
+        std::filesystem::create_directory_symlink(Root() + ".qbhome", home.Dir() / "homelink");
+        home.Config().BackupFolder = Root() + "Backups/";
+        home.Config().sTempFolder = Root() + "tmp/";
+    }
+    std::string Root() const { return home.Dir() / "root/"; }
+
+    // The files the page checks in each folder, together.
+    std::set<std::string> MarkedIn(CBkProject& project, const std::vector<std::string>& folders) {
+        TestEditor editor(project);
+        CPropBkFolder page(&editor);
+        std::set<std::string> marked;
+        for (const std::string& folder : folders) {
+            foldertest::ShowFolder(page, editor, *project.GetRoot(0), folder);
+            EXPECT_GT(page.Files()->rowCount(), 0) << folder;
+            const std::set<std::string> shown = foldertest::Marked(page);
+            marked.insert(shown.begin(), shown.end());
+            page.SaveData(true);
+        }
+        return marked;
+    }
+
+    testsupport::ProbeRunHome home;
+    testsupport::EnvGuard programHome{"QUENTOBACKUP_HOME", home.Dir() / "homelink"};
+};
+
+TEST_F(OwnFolderMarksTest, ThePageLeavesOutWhatTheRunLeavesOut) {
+    auto control = home.AddProject("Docs", [&](CBkProject& project) {
+        testsupport::ProbeRunHome::AddRoot(project, Root());
+        project.Target.iTargetType = projects::TargetType::OtherFolder;
+        project.Target.sFolder = Root() + "Target/";
+    });
+    const testsupport::ProbeOutcome outcome = home.Run(*control, false, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    const std::set<std::string> taken(outcome.selected.begin(), outcome.selected.end());
+    EXPECT_EQ(taken, (std::set<std::string>{Root() + "a.txt", Root() + "sub/b.txt", Root() + "tmp/kept.txt"}));
+
+    EXPECT_EQ(MarkedIn(*control->GetProject(), {"", "sub/", "tmp/", ".qbhome/Logs/", "Backups/Docs/", "Target/",
+                                                "Target/deep/", "sub/.QuentoShadowCopy-1-2-3-x/"}),
+              taken);
+}
+
+TEST_F(OwnFolderMarksTest, ARootThatIsTheBackupFolderShowsNothingChecked) {
+    auto control = home.AddProject("Own", [&](CBkProject& project) {
+        testsupport::ProbeRunHome::AddRoot(project, Root() + "Backups/");
+    });
+    const testsupport::ProbeOutcome outcome = home.Run(*control, false, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_TRUE(outcome.selected.empty());
+    EXPECT_TRUE(MarkedIn(*control->GetProject(), {"", "Docs/"}).empty());
+}

@@ -1,11 +1,15 @@
-#include "engine/run/OwnFolders.h"
+#include "projects/catalogue/OwnFolders.h"
 
 #include <algorithm>
 
+#include "common/PathText.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Places.h"
 #include "platform/vss/Snapshots.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
 
-namespace engine {
+namespace projects {
 
 namespace {
 
@@ -16,6 +20,19 @@ std::string WithSlash(std::string path) {
 }
 
 }  // namespace
+
+std::vector<std::string> OwnFolders::Of(const CBkProject& project, const std::string& target) {
+    CZkBkConfig& config = project.GetConfig();
+    return {platform::ProgramHome(), config.BackupFolder, config.GetTempFolder(), target};
+}
+
+std::string OwnFolders::TargetFolder(const CBkProject& project) {
+    const std::string folder = project.GetTargetPath();
+    // A drive takes the archives into a folder of the project's name, as the run names them.
+    if (project.Target.iTargetType == TargetType::RemovableDrive && !folder.empty())
+        return common::AddBackslash(folder) + project.GetName() + "/";
+    return folder;
+}
 
 OwnFolders::OwnFolders(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
@@ -56,4 +73,4 @@ bool OwnFolders::IsOwn(const std::string& relative, const std::vector<std::strin
     return false;
 }
 
-}  // namespace engine
+}  // namespace projects
