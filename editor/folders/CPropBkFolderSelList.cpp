@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "editor/folders/CBkFolderEditorHost.h"
-#include "editor/folders/FolderMarks.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
@@ -21,14 +20,6 @@ namespace {
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kObjectRole = Qt::UserRole + 1;
 
-QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const QString& text, int kind, void* object, int method) {
-    auto* node = new QTreeWidgetItem(parent, {text});
-    node->setData(0, kKindRole, kind);
-    node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    node->setIcon(0, editor::FolderNodeIcon(kind, method));
-    return node;
-}
-
 QString RootText(int number) { return QStringLiteral("Root folder %1").arg(number); }
 
 }  // namespace
@@ -36,6 +27,7 @@ QString RootText(int number) { return QStringLiteral("Root folder %1").arg(numbe
 CPropBkFolderSelList::CPropBkFolderSelList(QWidget* parent) : QWidget(parent) {
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
+    m_tree->setIconSize(QSize(ProjectTreeImages::kExtent, ProjectTreeImages::kExtent));
     m_tree->setRootIsDecorated(true);
     gui::SetControlId(m_tree, kTree);
     m_delete = new QPushButton(QStringLiteral("Borrar"), this);
@@ -66,6 +58,18 @@ CPropBkFolderSelList::CPropBkFolderSelList(QWidget* parent) : QWidget(parent) {
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnGoTo(); });
 }
 
+QTreeWidgetItem* CPropBkFolderSelList::MakeNode(QTreeWidgetItem* parent, const QString& text, int kind, void* object,
+                                                int method) {
+    auto* node = new QTreeWidgetItem(parent, {text});
+    node->setData(0, kKindRole, kind);
+    node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    // The pictures of the editor's tree: a root as a drive, the project and listed folders as folders.
+    const bool root = kind == CBkFolderEditorHost::kRootNode;
+    node->setIcon(0, m_images.Icon(root ? ProjectTreeImages::kRoot : ProjectTreeImages::kFolder,
+                                   root ? ProjectTreeImages::kRootOpen : ProjectTreeImages::kFolderOpen, method));
+    return node;
+}
+
 int CPropBkFolderSelList::KindOf(const QTreeWidgetItem* node) { return node ? node->data(0, kKindRole).toInt() : -1; }
 
 void* CPropBkFolderSelList::ObjectOf(const QTreeWidgetItem* node) {
@@ -77,10 +81,8 @@ void CPropBkFolderSelList::FillTree() {
     if (!m_editor)
         return;
     CBkProject& project = m_editor->Project();
-    auto* top = new QTreeWidgetItem(m_tree, {QStringLiteral("Project")});
-    top->setData(0, kKindRole, int(CBkFolderEditorHost::kProjectNode));
-    top->setData(0, kObjectRole, QVariant::fromValue(quintptr(0)));
-    top->setIcon(0, editor::FolderNodeIcon(CBkFolderEditorHost::kProjectNode, -1));
+    auto* top = MakeNode(nullptr, QStringLiteral("Project"), CBkFolderEditorHost::kProjectNode, nullptr, -1);
+    m_tree->addTopLevelItem(top);
     for (int i = 0; i < project.GetRootCount(); ++i) {
         CBkRootItem* root = project.GetRoot(i);
         QTreeWidgetItem* rootNode = MakeNode(top, RootText(i + 1), CBkFolderEditorHost::kRootNode, root,

@@ -1,10 +1,13 @@
 #pragma once
 // The folders list: the project, its root folders and, under each root, the folders that have an
-// entry of their own, as a tree with the include method marked on each. "Ir a" selects the node in
-// the project editor and closes; "Borrar" removes a root (after a question) or a folder entry
-// through the editor, and renumbers the roots. The list changes nothing itself. Window thread only.
+// entry of their own, as a tree in the pictures of the editor's tree, with the include method marked
+// on each. "Ir a" selects the node in the project editor and closes; "Borrar" removes a root (after
+// a question) or a folder entry through the editor, and renumbers the roots. The list changes
+// nothing itself. Window thread only.
 
 #include <QWidget>
+
+#include "editor/window/ProjectTreeImages.h"
 
 class CBkFolderEditorHost;
 class CBkFolderItem;
@@ -50,6 +53,7 @@ protected:
 
 private:
     void RenumberRoots();
+    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const QString& text, int kind, void* object, int method);
 
     QDialog* m_host = nullptr;
     CBkFolderEditorHost* m_editor = nullptr;
@@ -59,4 +63,5 @@ private:
     QPushButton* m_delete;
     QPushButton* m_goTo;
     QPushButton* m_close;
+    ProjectTreeImages m_images;
 };

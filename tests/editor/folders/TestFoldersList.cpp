@@ -11,6 +11,7 @@
 
 #include "editor/folders/CFoldersLstDlg.h"
 #include "editor/folders/CPropBkFolderSelList.h"
+#include "editor/window/ProjectTreeImages.h"
 #include "projects/project/CBkFolderItem.h"
 #include "tests/editor/folders/FolderPageTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +112,30 @@ TEST_F(FoldersListTest, DeleteRemovesThroughTheEditorAndRenumbers) {
     });
     list.OnDeleteRootFolder();
     EXPECT_EQ(editor.removed.size(), 2u);
+}
+
+// The nodes wear the pictures of the editor's tree, with the same marks of the include method.
+TEST_F(FoldersListTest, NodesShowTheEditorTreesPictures) {
+    roots[0]->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::FolderExcluded;
+    entries[0]->iIncludeMethod = projects::IncludeMethod::All;
+    CFoldersLstDlg dialog(&editor, nullptr, nullptr);
+    QTreeWidgetItem* top = dialog.List()->Tree()->topLevelItem(0);
+    ProjectTreeImages images;
+    const auto same = [](const QIcon& shown, const QIcon& expected) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+            const int extent = ProjectTreeImages::kExtent;
+            if (shown.pixmap(extent, extent, mode).toImage() != expected.pixmap(extent, extent, mode).toImage())
+                return false;
+        }
+        return true;
+    };
+    using Images = ProjectTreeImages;
+    EXPECT_TRUE(same(top->icon(0), images.Icon(Images::kFolder, Images::kFolderOpen, -1)));
+    EXPECT_TRUE(same(top->child(0)->icon(0), images.Icon(Images::kRoot, Images::kRootOpen, 2)));
+    EXPECT_TRUE(same(top->child(1)->icon(0), images.Icon(Images::kRoot, Images::kRootOpen, 0)));
+    // "Docs/Old/" (the listed types), then "Music/" (all files).
+    EXPECT_TRUE(same(top->child(1)->child(0)->icon(0), images.Icon(Images::kFolder, Images::kFolderOpen, 0)));
+    EXPECT_TRUE(same(top->child(1)->child(1)->icon(0), images.Icon(Images::kFolder, Images::kFolderOpen, 1)));
 }
 
 // At first it opens at its minimum size, only as much wider as its title needs.
