@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -173,9 +174,16 @@ int CFileTypeSelectDialog::Choose(const Request& request, QWidget* owner) {
         m_typeList->setFocus();
         gui::SetListItemFocus(m_typeList, m_rememberedTypes.empty() ? 1 : m_rememberedTypes.front());
     }
-    setParent(owner, windowFlags());
+    // The chooser is shown over the window that asks (a page of the editor, the wizard) but belongs
+    // to the monitor: it goes back to its own parent when the run ends, or the end of that window
+    // would take the chooser along.
+    const QPointer<QWidget> home = parentWidget();
+    const Qt::WindowFlags flags = windowFlags();
+    setParent(owner, flags);
     gui::PlaceDialog(this, owner);
-    return exec();
+    const int result = exec();
+    setParent(home, flags);
+    return result;
 }
 
 void CFileTypeSelectDialog::ShowEntry(int row) {

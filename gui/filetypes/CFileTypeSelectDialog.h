@@ -68,8 +68,8 @@ public:
     void BuildTypeGroups();
     const std::vector<CFileTypeGroup>& Groups() const { return m_groups; }
 
-    // Shows the chooser modally over `owner` (the group and ticks last confirmed selected);
-    // QDialog::Accepted or Rejected.
+    // Shows the chooser modally over `owner` (the group and ticks last confirmed selected), then
+    // gives it back to its own parent; QDialog::Accepted or Rejected.
     int Choose(const Request& request, QWidget* owner);
 
     // After Accepted: 0 the custom type (CustomType), n >= 1 group n - 1 (Result), -1 none.

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -195,6 +196,30 @@ private slots:
         } else {
             QVERIFY(stayed);
             QCOMPARE(boxes.Texts(), QStringList{message});
+        }
+    }
+
+    // The chooser belongs to the monitor; each run shows it over another window (a page of the
+    // editor, the wizard), which may go before the chooser's next run.
+    void chooserOutlivesTheWindowsItWasShownOver() {
+        Home home;
+        QWidget keeper;
+        QPointer<CFileTypeSelectDialog> chooser = new CFileTypeSelectDialog(&home.config, true, &keeper);
+        chooser->BuildTypeGroups();
+        for (const char* name : {"first owner", "second owner"}) {
+            auto* owner = new QWidget;
+            owner->setObjectName(QString::fromLatin1(name));
+            QWidget* shownOver = nullptr;
+            testsupport::WhenDialogShows([&](QDialog* dialog) {
+                shownOver = dialog->parentWidget();
+                dialog->reject();
+            });
+            QCOMPARE(chooser->Choose({}, owner), int(QDialog::Rejected));
+            QCOMPARE(shownOver, owner);
+            delete owner;
+            QVERIFY2(chooser, name);
+            QCOMPARE(chooser->parentWidget(), &keeper);
+            QVERIFY(chooser->isWindow());
         }
     }
 
