@@ -53,9 +53,7 @@ CScheduleEditDialog::CScheduleEditDialog(const QString& caption, const Values& v
     m_kindLabel->setFont(bold);
 
     m_day = WithId(new QComboBox, kDay);
-    m_day->addItem(QStringLiteral("Último día"));
-    for (int day = 1; day <= 31; ++day)
-        m_day->addItem(QString::number(day));
+    editor::FillDayList(m_day);
     m_monthLabel = WithId(new QLabel(QStringLiteral("Mes")), kMonthLabel);
     m_month = WithId(new QComboBox, kMonth);
     for (int month = 1; month <= 12; ++month)

@@ -1,6 +1,7 @@
 #include "editor/pages/TimeControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 
 namespace editor {
 
@@ -38,6 +39,12 @@ void ShowControl(QWidget* control, bool shown) {
 }
 
 }  // namespace
+
+void FillDayList(QComboBox* list) {
+    list->addItem(QStringLiteral("Último día"));
+    for (int day = 1; day <= 31; ++day)
+        list->addItem(QString::number(day));
+}
 
 void ShowScheduleKindControls(int kind, QWidget* day, QWidget* monthLabel, QWidget* month, QWidget* date,
                               QCheckBox* const (&weekdays)[7]) {

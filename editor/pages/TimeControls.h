@@ -7,6 +7,7 @@
 #include <QTime>
 
 class QCheckBox;
+class QComboBox;
 class QWidget;
 
 #include "platform/core/Time.h"
@@ -19,6 +20,9 @@ QDate ToQDate(platform::Time time);
 platform::Time FromQTime(QTime time, platform::Time day);
 // The day `date` at the time of day of `time`.
 platform::Time FromQDate(QDate date, platform::Time time);
+
+// The day list of a monthly or yearly item: "Último día" (entry 0), then "1" ... "31".
+void FillDayList(QComboBox* list);
 
 // Shows (and enables) the controls of a schedule item's kind and hides (and disables) the others:
 // weekly (0) the weekdays, monthly (1) the day, yearly (2) the day and the month with its label,

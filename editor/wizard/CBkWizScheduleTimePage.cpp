@@ -56,9 +56,7 @@ CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& capt
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_kindLabel = WithId(new QLabel(QStringLiteral("Elegir Fecha")), kKindLabel);
     m_day = WithId(new QComboBox, kDay);
-    m_day->addItem(QStringLiteral("Último día"));
-    for (int day = 1; day <= 31; ++day)
-        m_day->addItem(QString::number(day));
+    editor::FillDayList(m_day);
     m_monthLabel = WithId(new QLabel(QStringLiteral("Mes")), kMonthLabel);
     m_month = WithId(new QComboBox, kMonth);
     for (const char* name : kMonthNames)

@@ -58,6 +58,13 @@ Control* On(W& wizard, int page, int id) {
     return FindById<Control>(wizard.GetPage(page), id);
 }
 
+// The wizard opened and showing `page`.
+W& OpenAt(wizardtest::WizardFixture& f, int page) {
+    W& wizard = f.Open();
+    wizard.SetActivePage(page);
+    return wizard;
+}
+
 // The rows of a test that runs once with Next and once with Back.
 void NextAndBackRows() {
     QTest::addColumn<bool>("next");
@@ -84,8 +91,7 @@ private slots:
         // A detected drive that is not there now: detection drops it from the list it works on.
         f.config.DiskDrives = {{"/media/nobody/GONE", platform::DriveType::Removable, 1457500, 1, 0, 0}};
         const std::vector<CDiskDrive> live = f.config.DiskDrives;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageTarget);
+        W& wizard = OpenAt(f, W::kPageTarget);
         auto* drives = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kDrive);
         QVERIFY(drives);
         QCOMPARE(drives->findData(QStringLiteral("/media/nobody/GONE")), -1);
@@ -101,8 +107,7 @@ private slots:
     void targetNextAndBackWriteTheTarget() {
         QFETCH(bool, next);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageTarget);
+        W& wizard = OpenAt(f, W::kPageTarget);
         auto* kind = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind);
         kind->setCurrentIndex(kind->findData(int(projects::TargetType::OtherFolder)));
         On<QLineEdit>(wizard, W::kPageTarget, CPropBkTarget::kFolder)->setText(QString::fromStdString(f.dir / "Copias"));
@@ -141,8 +146,7 @@ private slots:
         QFETCH(bool, directWrite);
         QFETCH(QString, message);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageTarget);
+        W& wizard = OpenAt(f, W::kPageTarget);
         const CBkProjectTarget before = f.project->Target;
         auto* kind = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind);
         kind->setCurrentIndex(kind->findData(int(projects::TargetType::RemovableDrive)));
@@ -180,8 +184,7 @@ private slots:
         wizardtest::WizardFixture f;
         // The other type at first, so that every row changes it.
         f.project->PrjType = stored == 1 ? projects::BackupType::Incremental : projects::BackupType::Differential;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageBackupType);
+        W& wizard = OpenAt(f, W::kPageBackupType);
         QVERIFY(On<QRadioButton>(wizard, W::kPageBackupType, stored == 1 ? CBkWizPropBackupType::kIncremental
                                                                           : CBkWizPropBackupType::kDifferential)
                     ->isChecked());
@@ -213,8 +216,7 @@ private slots:
         wizardtest::WizardFixture f;
         f.project->uDetectChanges = 0x0222;  // by date, open files, normal
         f.project->bEnableLocked = true;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageFileAttr);
+        W& wizard = OpenAt(f, W::kPageFileAttr);
         auto* open = On<QCheckBox>(wizard, W::kPageFileAttr, CPropBkFileOptions::kOpenFiles);
         QVERIFY(open->isChecked());
         auto* list = On<QComboBox>(wizard, W::kPageFileAttr, CPropBkFileOptions::kCompression);
@@ -256,8 +258,7 @@ private slots:
         QFETCH(int, items);
         wizardtest::WizardFixture f;
         f.project->bScheduleEnable = false;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageScheduleSel);
+        W& wizard = OpenAt(f, W::kPageScheduleSel);
         auto* enable = On<QCheckBox>(wizard, W::kPageScheduleSel, CBkWizPropScheduleSel::kScheduleEnable);
         auto* onlyFull = On<QRadioButton>(wizard, W::kPageScheduleSel, CBkWizPropScheduleSel::kFullOnly);
         QVERIFY(enable->isChecked());
@@ -290,8 +291,7 @@ private slots:
         QFETCH(QString, radio);
         QFETCH(QString, title);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageBackupType);
+        W& wizard = OpenAt(f, W::kPageBackupType);
         On<QRadioButton>(wizard, W::kPageBackupType,
                          type == 1 ? CBkWizPropBackupType::kDifferential : CBkWizPropBackupType::kIncremental)
             ->setChecked(true);
@@ -380,8 +380,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QList<int>, shown);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageScheduleInc);
+        W& wizard = OpenAt(f, W::kPageScheduleInc);
         CBkWizPage* page = wizard.GetPage(W::kPageScheduleInc);
         On<QComboBox>(wizard, W::kPageScheduleInc, CBkWizScheduleTimePage::kKind)->setCurrentIndex(kind);
         QCOMPARE(On<QLabel>(wizard, W::kPageScheduleInc, CBkWizScheduleTimePage::kKindLabel)->text(), label);
@@ -399,8 +398,7 @@ private slots:
     // A weekly run without a weekday would never run: Next says so and stays; Back goes.
     void weeklyWithoutWeekdayStays() {
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageSchedule);
+        W& wizard = OpenAt(f, W::kPageSchedule);
         On<QCheckBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kMonday + 5)->setChecked(false);
         {
             testsupport::BoxAnswers boxes;
@@ -439,8 +437,7 @@ private slots:
         QFETCH(bool, strong);
         QFETCH(QString, message);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageSetPwd);
+        W& wizard = OpenAt(f, W::kPageSetPwd);
         auto* check = On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kProtect);
         auto* first = On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kPassword);
         QVERIFY(!check->isChecked());
@@ -497,8 +494,7 @@ private slots:
         wizardtest::WizardFixture f;
         QVERIFY(f.project->SetPassword("antigua"));
         f.project->bStrongEncryption = true;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageSetPwd);
+        W& wizard = OpenAt(f, W::kPageSetPwd);
         auto* check = On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kProtect);
         QVERIFY(check->isChecked());
         QVERIFY(On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kStrong)->isChecked());
@@ -515,8 +511,7 @@ private slots:
     // rather than going on with a project that has none.
     void passwordThatCannotBeKeptStays() {
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageSetPwd);
+        W& wizard = OpenAt(f, W::kPageSetPwd);
         On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kProtect)->click();
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kPassword)->setText("clave");
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kConfirm)->setText("clave");
@@ -530,8 +525,7 @@ private slots:
     // Back skips the time pages the schedule choice left out and writes nothing.
     void passwordBackWritesNothing() {
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageSetPwd);
+        W& wizard = OpenAt(f, W::kPageSetPwd);
         On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kProtect)->click();
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kPassword)->setText("clave");
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kConfirm)->setText("clave");
@@ -547,8 +541,7 @@ private slots:
     void actionsNextAndBackWriteTheActions() {
         QFETCH(bool, next);
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageActions);
+        W& wizard = OpenAt(f, W::kPageActions);
         QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->isChecked());
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->setChecked(false);
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kCompleteMail)->setChecked(true);
@@ -587,8 +580,7 @@ private slots:
         QFETCH(bool, startNow);
         wizardtest::WizardFixture f;
         f.project->Description = "antes";
-        W& wizard = f.Open();
-        wizard.SetActivePage(W::kPageFinal);
+        W& wizard = OpenAt(f, W::kPageFinal);
         QVERIFY(!wizard.BackButton()->isEnabled());
         auto* edit = On<QCheckBox>(wizard, W::kPageFinal, CBkWizPropFinal::kEditAfter);
         auto* start = On<QCheckBox>(wizard, W::kPageFinal, CBkWizPropFinal::kStartNow);
