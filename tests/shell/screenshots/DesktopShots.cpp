@@ -74,21 +74,23 @@ bool Save(const QPixmap& picture, const QString& folder, const char* name) {
 
 }  // namespace
 
-// The window with its frame and a little of the desktop around it, as the screen shows it.
+// The window with its frame and a little of the desktop around it, as the screen shows it. The
+// frame is asked of the window system each time: a widget learns its frame only from a move, and a
+// window the manager frames where it asked to be is never moved.
 bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
+    const auto frame = [window] { return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect(); };
     if (!window || !Await([window] {
             return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
-                   window->frameGeometry() != window->geometry();
+                   !window->windowHandle()->frameMargins().isNull();
         })) {
         std::printf("FAILED %s: the window did not show with a frame\n", name);
         if (window)
-            std::printf("  visible %d frame %d,%d %dx%d client %d,%d\n", window->isVisible(), window->frameGeometry().x(),
-                        window->frameGeometry().y(), window->frameGeometry().width(), window->frameGeometry().height(),
-                        window->geometry().x(), window->geometry().y());
+            std::printf("  visible %d frame %d,%d %dx%d client %d,%d\n", window->isVisible(), frame().x(), frame().y(),
+                        frame().width(), frame().height(), window->geometry().x(), window->geometry().y());
         return false;
     }
     Settle();
-    const QRect area = window->frameGeometry().adjusted(-12, -12, 12, 12);
+    const QRect area = frame().adjusted(-12, -12, 12, 12);
     return Save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
                 folder, name);
 }
