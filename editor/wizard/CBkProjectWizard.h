@@ -23,6 +23,7 @@
 #include "projects/project/CBkFolderItem.h"
 
 class CBkProject;
+class CCheckListCtrl;
 class CBkWizPage;
 class CBkWizPropMain;
 class CBkWizPropFldType;
@@ -113,6 +114,10 @@ public:
     // false when the file cannot be read, and m_Template then holds no file (a later call tries
     // again).
     bool HoldTemplate(const std::string& source);
+    // A new root's include (include true) or exclude list from the ticked rows of the include or
+    // exclude page's list: the template's types of those rows or, for a group without a template,
+    // the registered type of each mask of the rows' types. Without a group the list stays as it is.
+    void FillRootMasks(const CCheckListCtrl& list, CBkFolderItem& folder, bool include);
 
     // The buttons, as a user presses them.
     void PressNext();

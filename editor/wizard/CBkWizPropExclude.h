@@ -1,12 +1,14 @@
 #pragma once
-// The exclude page: the file types the roots of the current folder pass leave out. Window thread only.
+// Wizard page 4, "Seleccionar Archivos que se excluirán": the types the roots of the folder pass
+// leave out. Back and Next are always offered: excluding nothing is a fine answer.
 
-#include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizTypeListPage.h"
 
-class CBkWizPropExclude : public CBkWizPage {
+class CBkWizPropExclude : public CBkWizTypeListPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 294;
+
     explicit CBkWizPropExclude(QWidget* parent = nullptr);
 
     void OnSetActive() override;

@@ -1,21 +1,144 @@
 #include "editor/wizard/CBkWizPropFldSum.h"
 
-#include "editor/wizard/CBkProjectWizard.h"
+#include <memory>
+#include <set>
 
-CBkWizPropFldSum::CBkWizPropFldSum(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Agregar Nueva Carpeta - Resumen"), parent) {
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "common/FormatText.h"
+#include "editor/wizard/CBkProjectWizard.h"
+#include "editor/wizard/CBkWizPropExclude.h"
+#include "editor/wizard/CBkWizPropInclude.h"
+#include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "projects/project/CBkProject.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The path as a root stores it, so that "/a/b" and "/a/b/" are seen as the same folder; the
+// refusal of a path the project file cannot hold comes back in `refused`.
+std::string StoredRootPath(const std::string& path, platform::Status& refused) {
+    CBkRootItem probe(nullptr);
+    refused = probe.SetRootPath(path);
+    return probe.GetRootPath();
 }
 
-void CBkWizPropFldSum::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT); }
+}  // namespace
+
+CBkWizPropFldSum::CBkWizPropFldSum(QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Agregar Nueva Carpeta - Resumen"), parent) {
+    m_summary = gui::WithId(new QPlainTextEdit(Body()), kSummary);
+    m_summary->setReadOnly(true);
+    m_summary->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed = m_summary->font();
+    fixed.setFamily(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    m_summary->setFont(fixed);
+    auto* layout = new QVBoxLayout(Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_summary);
+}
+
+QString CBkWizPropFldSum::SummaryText() const {
+    const CBkProjectWizard* sheet = Sheet();
+    if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType)
+        return sheet->m_pFolderType ? Q(sheet->m_pFolderType->GetSummary()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                    : QString();
+    std::string text;
+    if (sheet->m_nWizMode == CBkProjectWizard::kModeCustom) {
+        text = "Carpeta tipo Custom\n";
+    } else {
+        const CFileTypeGroup* group = sheet->IncludeGroupOf(sheet->m_nTypeId);
+        text = common::FormatText("Carpeta tipo:        %s\n", group ? group->Name.c_str() : "Unknown");
+    }
+    text += "\n";
+    text += common::FormatText("Incluir archivos:    %s\n", sheet->m_iIncludeMethod == 0 ? "Elegido" : "All");
+    text += common::FormatText("%s    %s\n", "Subcarpetas", "Ubicación");
+    for (const CBkWizFolder& folder : sheet->m_lstFolders)
+        text += common::FormatText("%6s            [%s]\n", folder.bSubFolders ? "Si" : "No", folder.path.c_str());
+    return Q(text);
+}
+
+void CBkWizPropFldSum::OnSetActive() {
+    m_summary->setPlainText(SummaryText());
+    m_summary->moveCursor(QTextCursor::Start);
+    Sheet()->setFocus();
+    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+}
+
+QString CBkWizPropFldSum::RefusedFolder() const {
+    const CBkProjectWizard* sheet = Sheet();
+    std::set<std::string> taken;
+    for (int i = 0; i < sheet->m_pProject->GetRootCount(); ++i)
+        taken.insert(sheet->m_pProject->GetRoot(i)->GetRootPath());
+    std::set<std::string> listed;
+    for (const CBkWizFolder& folder : sheet->m_lstFolders) {
+        platform::Status refused;
+        const std::string path = StoredRootPath(folder.path, refused);
+        if (!refused)
+            return Q(refused.GetError().Text());
+        if (taken.count(path) != 0)
+            return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(path));
+        if (!listed.insert(path).second)
+            return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(Q(path));
+    }
+    return {};
+}
+
+bool CBkWizPropFldSum::AddChosenFolders(std::string& report) {
+    CBkProjectWizard* sheet = Sheet();
+    if (const QString refused = RefusedFolder(); !refused.isEmpty()) {
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
+                           QStringLiteral("Error. La carpeta no puede agregarse:\n%1").arg(refused), QMessageBox::Ok, this);
+        return false;
+    }
+    CBkProject& project = *sheet->m_pProject;
+    for (const CBkWizFolder& folder : sheet->m_lstFolders) {
+        auto root = std::make_unique<CBkRootItem>(&project);
+        (void)root->SetRootPath(folder.path);  // checked by RefusedFolder
+        CBkFolderItem& entry = root->GetDefaultFolder();
+        entry.iIncludeMethod = static_cast<projects::IncludeMethod>(sheet->m_iIncludeMethod);
+        entry.bRecursive = folder.bSubFolders;
+        if (sheet->m_nWizMode == CBkProjectWizard::kModeCustom) {
+            entry.IncludeList = sheet->m_CustomFolder.IncludeList;
+            entry.ExcludeList = sheet->m_CustomFolder.ExcludeList;
+        } else {
+            sheet->FillRootMasks(*sheet->m_pageInclude->List(), entry, true);
+            sheet->FillRootMasks(*sheet->m_pageExclude->List(), entry, false);
+        }
+        report += "[" + project.AddRoot(std::move(root))->GetRootPath() + "]\n";
+    }
+    return true;
+}
 
 int CBkWizPropFldSum::OnWizardNext() {
-    Sheet()->m_lstFolders.clear();
+    CBkProjectWizard* sheet = Sheet();
+    if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType) {
+        IBkFolderType* handler = sheet->m_pFolderType;
+        const QString name = handler ? Q(handler->GetShortName()) : QString();
+        if (handler && handler->AddFolders(*sheet->m_pProject))
+            gui::AskMessageBox(QMessageBox::Information, AppTitle(),
+                               QStringLiteral("Carpeta[%1] añadida al Proyectot.").arg(name), QMessageBox::Ok, this);
+        else
+            gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
+                               QStringLiteral("Error. Carpeta[%1] imposible de agregar.").arg(name), QMessageBox::Ok, this);
+    } else {
+        std::string report;
+        if (!AddChosenFolders(report))
+            return kStay;
+        gui::AskMessageBox(QMessageBox::Information, AppTitle(),
+                           QStringLiteral("Carpetas añadidas al Proyect:\n%1").arg(Q(report)), QMessageBox::Ok, this);
+    }
+    sheet->m_lstFolders.clear();
     return kDefault;
 }
 
 int CBkWizPropFldSum::OnWizardBack() {
-    // After a handler's pass, Back returns to the handler's page.
     CBkProjectWizard* sheet = Sheet();
     if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType && sheet->m_pFolderType)
         return sheet->m_pFolderType->GetLastPageIndex();
-    return CBkProjectWizard::kPageExclude;
+    return kDefault;
 }

@@ -1,9 +1,44 @@
 #include "editor/wizard/CBkWizPropInclude.h"
 
-#include "editor/wizard/CBkProjectWizard.h"
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 
-CBkWizPropInclude::CBkWizPropInclude(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Archivos que se incluirán"), parent) {
-    SetTitle(QStringLiteral("Seleccionar tipos de archivos"));
+#include "editor/wizard/CBkProjectWizard.h"
+#include "gui/widgets/ControlId.h"
+
+CBkWizPropInclude::CBkWizPropInclude(QWidget* parent)
+    : CBkWizTypeListPage(true, kDialogId, QStringLiteral("Seleccionar Archivos que se incluirán"),
+                         QStringLiteral("Seleccionar tipos de archivos"), parent) {
+    m_method = gui::WithId(new QComboBox(Body()), kMethod);
+    m_method->addItems({QStringLiteral("Seleccionar por extensión"), QStringLiteral("Todos")});
+    auto* label = new QLabel(QStringLiteral("Incluidos"), Body());
+    label->setBuddy(m_method);
+    TopRow()->addWidget(label);
+    TopRow()->addWidget(m_method);
+    TopRow()->addStretch();
+    connect(m_method, &QComboBox::currentIndexChanged, this, [this] { UpdateButtons(); });
 }
 
-void CBkWizPropInclude::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT); }
+void CBkWizPropInclude::OnSetActive() {
+    CBkProjectWizard* sheet = Sheet();
+    m_method->setCurrentIndex(sheet->m_iIncludeMethod == 0 ? 0 : 1);
+    FillForTypeId(sheet->m_nTypeId);
+    if (List()->topLevelItemCount() > 0) {
+        List()->setCurrentItem(List()->topLevelItem(0));
+        List()->setFocus();
+    }
+    UpdateButtons();
+}
+
+int CBkWizPropInclude::OnWizardNext() {
+    Sheet()->m_iIncludeMethod = m_method->currentIndex();
+    return kDefault;
+}
+
+void CBkWizPropInclude::UpdateButtons() {
+    const bool next = m_method->currentIndex() == 1 ||
+                      (IsCustomMode() ? List()->topLevelItemCount() > 0 : List()->GetCheckedCount() > 0);
+    Sheet()->SetWizardButtons(next ? CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT
+                                   : CBkProjectWizard::PSWIZB_BACK);
+}

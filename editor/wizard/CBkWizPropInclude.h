@@ -1,13 +1,28 @@
 #pragma once
-// The include page: the file types the roots of the current folder pass back up. Window thread only.
+// Wizard page 3, "Seleccionar Archivos que se incluirán": the types the roots of the folder pass
+// include, and whether they take the listed types only or all files ("Todos"). Next is offered
+// with "Todos", or with at least one ticked row (template) or one row (custom).
 
-#include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizTypeListPage.h"
 
-class CBkWizPropInclude : public CBkWizPage {
+class QComboBox;
+
+class CBkWizPropInclude : public CBkWizTypeListPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 293;
+    enum Control { kMethod = 1030 };
+
     explicit CBkWizPropInclude(QWidget* parent = nullptr);
 
     void OnSetActive() override;
+    int OnWizardNext() override;
+
+    QComboBox* Method() const { return m_method; }
+
+protected:
+    void UpdateButtons() override;
+
+private:
+    QComboBox* m_method;
 };

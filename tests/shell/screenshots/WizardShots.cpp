@@ -5,6 +5,7 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
+#include "gui/widgets/CBkAddFolderDlg.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "tests/shell/screenshots/DesktopShots.h"
@@ -35,6 +36,25 @@ const WizardShot kShots[] = {
          wizard.m_nWizMode = W::kModeCustom;
          wizard.m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2026", false}};
      }},
+    {"wizard-include", W::kPageInclude,
+     [](W& w) {
+         w.m_nWizMode = W::kModeTemplate;
+         w.m_nTypeId = W::kGroupIdBase;  // the registered types: the home has no templates
+         w.m_iIncludeMethod = 0;
+     }},
+    {"wizard-exclude", W::kPageExclude,
+     [](W& w) {
+         w.m_nWizMode = W::kModeCustom;
+         w.m_nTypeId = 2;
+         w.m_CustomFolder.ExcludeList.Add({"Temporary file", "*.tmp", "", 0});
+         w.m_CustomFolder.ExcludeList.Add({"Backup copy", "*.~bak", "", 0});
+     }},
+    {"wizard-summary", W::kPageFldSum,
+     [](W& w) {
+         w.m_nWizMode = W::kModeCustom;
+         w.m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2024/", false}};
+     }},
+    {"wizard-more-folders", W::kPageAddFolder, {}},
     {"wizard-mail", W::kFirstHandlerPage, {}},
     {"wizard-shell", W::kFirstHandlerPage + 1, {}},
     {"wizard-target", W::kPageTarget, {}},
@@ -73,6 +93,8 @@ bool DrawAll(const QString& folder, const Shoot& shoot) {
         ok &= shoot(&wizard, folder, shot.name);
         wizard.close();
     }
+    CBkAddFolderDlg addFolder(CBkAddFolderDlg::kWizardAdd, dir / "user/Documentos/", true, nullptr);
+    ok &= shoot(&addFolder, folder, "wizard-add-folder");
     return ok;
 }
 
