@@ -12,6 +12,7 @@
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "tests/editor/wizard/WizardFixture.h"
+#include "tests/support/ModalAnswers.h"
 
 using W = CBkProjectWizard;
 
@@ -31,6 +32,7 @@ class TestWizardRoutes : public QObject {
 
     // From the welcome page through one custom pass with one folder to the more-folders page.
     static void CustomPass(wizardtest::WizardFixture& f, const QString& folder) {
+        testsupport::BoxAnswers boxes;  // the summary page reports the roots it added in a box
         QCOMPARE(f.Next(), int(W::kPageFldType));
         QVERIFY(f.ChooseRow(kCustomRow));
         QCOMPARE(f.Next(), int(W::kPageFldLoc));
