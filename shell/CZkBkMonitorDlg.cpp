@@ -35,6 +35,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -159,6 +160,7 @@ QAction* CZkBkMonitorDlg::AddCommand(QMenu* menu, int command, const QString& te
             case kDelete: OnDeleteProject(); break;
             case kEdit: OnEditProject(); break;
             case kCopy: OnCopyProject(); break;
+            case kNew: OnNewProject(); break;
             case kRestore: OnRestoreFromDisk(); break;
             case kExtract: OnExtractFiles(); break;
             case kManageArchives: OnManageArchives(); break;
@@ -215,9 +217,6 @@ void CZkBkMonitorDlg::BuildMenus() {
 
     // Alt+X ends the program directly, as the main window's exit command.
     AddCommand(nullptr, kAppExit, QString(), QKeySequence(Qt::ALT | Qt::Key_X));
-
-    // The new-project wizard is not there yet.
-    FindCommand(kNew)->setEnabled(false);
 
     m_ownerDrawMenu->Attach(m_menuBar);
     m_ownerDrawMenu->AddIcon(style()->standardIcon(QStyle::SP_DialogCloseButton), kFileClose);
@@ -341,7 +340,9 @@ void CZkBkMonitorDlg::FillProjectList() {
 }
 
 void CZkBkMonitorDlg::OnTaskProgress(int taskIndex) {
-    if (!m_context.manager)
+    // Reports queued before the close may still come until the window is deleted; by then the
+    // program's end may have freed the project manager.
+    if (!m_context.manager || m_closed)
         return;
     CBkRunControl::Status status;
     {
@@ -362,12 +363,16 @@ void CZkBkMonitorDlg::OnTaskProgress(int taskIndex) {
 }
 
 void CZkBkMonitorDlg::OnTaskCount() {
+    if (m_closed)
+        return;
     const int n = m_context.manager ? m_context.manager->GetRunningCount() : 0;
     m_paneTasks->setText(n == 0 ? QStringLiteral("No tasks") : QString::asprintf("%d task(s)", n));
     m_paneTasks->repaint();
 }
 
 void CZkBkMonitorDlg::OnErrorCount() {
+    if (m_closed)
+        return;
     const int n = m_context.errorCounter ? m_context.errorCounter->Get() : -1;
     if (n == -1 || n == m_nLastErrorCount)
         return;
@@ -639,6 +644,42 @@ bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameT
     control->EvaluateSchedule(platform::Time::Now());
     control->SetTimesChanged();
     return true;
+}
+
+void CZkBkMonitorDlg::OnNewProject() {
+    if (!m_context.manager)
+        return;
+    std::string proposal;
+    {
+        std::lock_guard lock(m_context.manager->GetListLock());
+        proposal = shell::ProposeProjectName(m_context.manager->GetProjectsFolder());
+    }
+    // No lock is held while the user names the project and goes through the wizard.
+    std::string name;
+    if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::Spanish))
+        return;
+    auto project = std::make_unique<CBkProject>(m_context.manager->GetProjectsFolder() + "/" + name, m_context.manager);
+    // A new project stores with fast compression and takes hidden files too.
+    project->uDetectChanges = (project->uDetectChanges & ~DetectChanges::kCompressionMask) |
+                              DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
+    // The wizard works on copies; on Finish it hands the drives it detected to the live
+    // configuration under that configuration's lock. Cancel leaves the project unsaved: it goes here.
+    CZkBkConfig& config = m_context.manager->GetConfiguration();
+    const editor::WizardResult result = editor::RunProjectWizard(*project, config, this);
+    if (!result.finished)
+        return;
+    project->GetConfig() = config;
+    if (result.editAfter) {
+        // The editor's Cancel keeps what the wizard made; the project is saved either way.
+        CBkProject copy(*project);
+        if (editor::EditProject(copy, this))
+            *project = copy;
+    }
+    if (!SaveAndRegister(std::move(project), NameTexts::Spanish))
+        return;
+    // The start command, as if chosen now: the new row is the selected one.
+    if (result.startNow)
+        QMetaObject::invokeMethod(this, [this] { FindCommand(kStart)->trigger(); }, Qt::QueuedConnection);
 }
 
 void CZkBkMonitorDlg::OnCopyProject() {

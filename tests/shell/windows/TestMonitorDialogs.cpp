@@ -30,10 +30,11 @@
 
 namespace {
 
-enum class Question { ManualBackup, Delete, NotInList, ManageArchives, CopyName };
+enum class Question { ManualBackup, Delete, NotInList, ManageArchives, CopyName, NewName };
 
 // Opens the question on the monitor: the manual-backup dialog, the delete question, the error box
-// of a selected row whose project has left the list, the archive manager, or the name of a copy.
+// of a selected row whose project has left the list, the archive manager, or the name of a copy or
+// of a new project.
 void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question) {
     QTreeWidget* list = monitor.ProjectList();
     list->setCurrentItem(list->topLevelItem(1));
@@ -47,6 +48,7 @@ void Ask(CZkBkMonitorDlg& monitor, CBkProjectManager& manager, Question question
         break;
     case Question::ManageArchives: monitor.FindCommand(CZkBkMonitorDlg::kManageArchives)->trigger(); break;
     case Question::CopyName: monitor.OnCopyProject(); break;
+    case Question::NewName: monitor.OnNewProject(); break;
     }
 }
 
@@ -182,6 +184,7 @@ private:
         QTest::newRow("not in list") << Question::NotInList;
         QTest::newRow("archive manager") << Question::ManageArchives;
         QTest::newRow("name of a copy") << Question::CopyName;
+        QTest::newRow("name of a new project") << Question::NewName;
     }
 };
 

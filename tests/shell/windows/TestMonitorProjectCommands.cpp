@@ -1,6 +1,7 @@
-// The monitor's project commands around a project's name: the name dialog and what it refuses, the
-// proposal, reserved and taken names, copying a project under a new name, and deleting a project,
-// idle or running. A real project manager on a temporary home; runs stand in for the engine's.
+// The monitor's project commands: the name dialog and what it refuses, the proposal, reserved and
+// taken names, a new project through the wizard (Cancel leaves nothing; Finish saves, lists and
+// starts it), copying a project under a new name, and deleting a project, idle or running. A real
+// project manager on a temporary home; runs stand in for the engine's.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,10 +18,12 @@
 #include "gui/widgets/ControlId.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
+#include "shell/CManualBackupDialog.h"
 #include "shell/CProjectNameDialog.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/projects/tasks/StandInRuns.h"
+#include "tests/shell/windows/ProjectCommandsDriver.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
@@ -28,38 +31,7 @@
 
 namespace {
 
-// Types `name` into the name dialog that shows next and presses OK, then calls `then` (which may
-// wait for the next window); without a name the dialog is cancelled. `shown` gets the proposal.
-void NameNext(std::optional<QString> name, std::function<void()> then = {}, QString* shown = nullptr) {
-    testsupport::WhenDialogShows([=](QDialog* dialog) {
-        auto* naming = qobject_cast<CProjectNameDialog*>(dialog);
-        QVERIFY(naming);
-        if (shown)
-            *shown = naming->NameEdit()->text();
-        if (!name) {
-            naming->reject();
-            return;
-        }
-        naming->NameEdit()->setText(*name);
-        windowtest::FindById<QPushButton>(naming, 1)->click();
-        // A refused name keeps the dialog open: the test ends it.
-        if (naming->isVisible())
-            naming->reject();
-        if (then)
-            then();
-    });
-}
-
-// Closes the project editor that shows next with OK or Cancel, after typing a description.
-void EditNext(bool ok, const QString& description = {}) {
-    testsupport::WhenDialogShows([=](QDialog* dialog) {
-        auto* editor = qobject_cast<CBkProjectDlg*>(dialog);
-        QVERIFY(editor);
-        if (!description.isEmpty())
-            windowtest::FindById<QLineEdit>(editor->CurrentPage(), CPropBkProject::kDescription)->setText(description);
-        ok ? editor->accept() : editor->reject();
-    });
-}
+using namespace projectcommands;
 
 void Select(CZkBkMonitorDlg& monitor, int row) {
     QTreeWidget* list = monitor.ProjectList();
@@ -150,23 +122,34 @@ private slots:
         QCOMPARE(RowNames(*home.monitor), (QStringList{"Alpha", "Beta"}));
     }
 
-    void copyRefusesReservedAndTakenNames_data() {
+    void newAndCopyRefuseReservedAndTakenNames_data() {
+        QTest::addColumn<int>("command");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("TEMP") << "TEMP" << "Project name 'TEMP' is reserved. Choose another name.";
-        QTest::newRow("temp") << "temp" << "Project name 'TEMP' is reserved. Choose another name.";
-        QTest::newRow("Disks") << "Disks" << "Project name 'DISKS' is reserved. Choose another name.";
-        QTest::newRow("existing") << "Alpha" << "Project name is already exists";
+        const int copy = CZkBkMonitorDlg::kCopy;
+        const int create = CZkBkMonitorDlg::kNew;
+        QTest::newRow("copy TEMP") << copy << "TEMP" << "Project name 'TEMP' is reserved. Choose another name.";
+        QTest::newRow("copy temp") << copy << "temp" << "Project name 'TEMP' is reserved. Choose another name.";
+        QTest::newRow("copy Disks") << copy << "Disks" << "Project name 'DISKS' is reserved. Choose another name.";
+        QTest::newRow("copy existing") << copy << "Alpha" << "Project name is already exists";
+        const QString reserved = QString::fromUtf8("El nombre    '%1' está reservado. Elige otro      .");
+        QTest::newRow("new TEMP") << create << "TEMP" << reserved.arg("TEMP");
+        QTest::newRow("new temp") << create << "temp" << reserved.arg("TEMP");
+        QTest::newRow("new Disks") << create << "Disks" << reserved.arg("DISKS");
+        QTest::newRow("new dIsKs") << create << "dIsKs" << reserved.arg("DISKS");
+        QTest::newRow("new existing") << create << "Alpha" << "El nombre ingresado ya existe";
     }
-    void copyRefusesReservedAndTakenNames() {
+    void newAndCopyRefuseReservedAndTakenNames() {
+        QFETCH(int, command);
         QFETCH(QString, name);
         QFETCH(QString, message);
         MonitorHome home;
         const std::string alpha = testsupport::ReadWholeFile(home.ProjectFolder("Alpha") + "/project.cfg");
         testsupport::BoxAnswers boxes;
         Select(*home.monitor, 1);
+        // No wizard or editor opens after the message: the command ends there.
         NameNext(name);
-        home.monitor->OnCopyProject();
+        home.monitor->FindCommand(command)->trigger();
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("Warning"));
         QCOMPARE(home.fixture.manager->GetProjectNames(), (std::vector<std::string>{"Alpha", "Beta"}));
@@ -216,6 +199,77 @@ private slots:
         QCOMPARE(beta->GetName(), std::string("Beta"));
     }
 
+    void newProjectCancelledLeavesNothing_data() {
+        QTest::addColumn<int>("at");  // -1: the name dialog
+        QTest::newRow("name") << -1;
+        QTest::newRow("wizard's first page") << int(WizardEnd::CancelAtFirstPage);
+        QTest::newRow("wizard's final page") << int(WizardEnd::CancelAtFinalPage);
+    }
+    void newProjectCancelledLeavesNothing() {
+        QFETCH(int, at);
+        MonitorHome home;
+        const std::vector<CDiskDrive> drives = home.fixture.config.DiskDrives;
+        if (at < 0) {
+            NameNext(std::nullopt);
+        } else {
+            WizardChoices choices;
+            choices.end = WizardEnd(at);
+            NameNext(QStringLiteral("Nuevo"), [choices] { WizardNext(choices); });
+        }
+        home.monitor->FindCommand(CZkBkMonitorDlg::kNew)->trigger();
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(home.ProjectFolder("Nuevo"))));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(home.ProjectFolder("New project 1"))));
+        QCOMPARE(RowNames(*home.monitor), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(home.fixture.manager->GetProjectNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+        QVERIFY(home.fixture.config.DiskDrives == drives);
+    }
+
+    void newProjectFinishedIsSavedListedAndStarted() {
+        testsupport::StandInStarter starter;
+        MonitorHome home(&starter);
+        QString shown;
+        uint32_t flags = 0;
+        bool editorOpened = false;
+        bool askedType = false;
+        WizardChoices choices;
+        choices.description = "Fotos de casa";
+        choices.editAfter = true;
+        choices.startNow = true;
+        NameNext(QStringLiteral("Nuevo"), [&, choices] {
+            WizardNext(choices, [&] {
+                // The editor's Cancel keeps what the wizard made.
+                testsupport::WhenDialogShows([&](QDialog* dialog) {
+                    editorOpened = qobject_cast<CBkProjectDlg*>(dialog) != nullptr;
+                    dialog->reject();
+                    // The start command comes next, for the new row.
+                    testsupport::WhenDialogShows([&](QDialog* manual) {
+                        askedType = qobject_cast<CManualBackupDialog*>(manual) != nullptr;
+                        manual->accept();
+                    });
+                });
+            }, &flags);
+        }, &shown);
+        home.monitor->FindCommand(CZkBkMonitorDlg::kNew)->trigger();
+        QCOMPARE(shown, QStringLiteral("New project 1"));
+        // Fast compression, hidden and open files, by date.
+        QCOMPARE(flags, uint32_t{0x362});
+        QVERIFY(editorOpened);
+        QCOMPARE(RowNames(*home.monitor), (QStringList{"Alpha", "Beta", "Nuevo"}));
+        QTreeWidgetItem* row = home.monitor->ProjectList()->topLevelItem(2);
+        QVERIFY(row->isSelected());
+        QCOMPARE(row->text(4), QStringLiteral("Fotos de casa"));
+        CBkProject stored(home.ProjectFolder("Nuevo"));
+        QVERIFY(stored.Load());
+        QCOMPARE(stored.Description, std::string("Fotos de casa"));
+
+        QTRY_VERIFY(askedType);
+        QTRY_COMPARE(starter.StartedRuns().size(), size_t(1));
+        QCOMPARE(starter.StartedRuns().front().project, std::string("Nuevo"));
+        QVERIFY(starter.StartedRuns().front().fullBackup);
+        starter.finish.Set();
+        QTRY_COMPARE(starter.ended.load(), 1);
+    }
+
     void contextMenuGreysCopyWithoutAProject() {
         MonitorHome home;
         auto enabled = [](QMenu* menu, int command) {
@@ -231,6 +285,12 @@ private slots:
         home.monitor->ProjectList()->clearSelection();
         menu.reset(home.monitor->BuildContextMenu());
         QVERIFY(!enabled(menu.get(), CZkBkMonitorDlg::kCopy));
+        // New needs no project: its command and its toolbar button are enabled.
+        QVERIFY(home.monitor->FindCommand(CZkBkMonitorDlg::kNew)->isEnabled());
+        bool button = false;
+        for (QAction* action : home.monitor->findChild<QToolBar*>()->actions())
+            button |= gui::GetControlId(action) == CZkBkMonitorDlg::kNew && action->isEnabled();
+        QVERIFY(button);
     }
 
     void deleteRemovesAnIdleProjectAndRefusesARunningOne() {
