@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -19,6 +20,8 @@
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/pages/CPropBkTarget.h"
 #include "editor/wizard/CBkWizPropFinal.h"
+#include "editor/wizard/CBkWizPropFldLoc.h"
+#include "gui/widgets/CBkAddFolderDlg.h"
 #include "editor/wizard/CBkWizPropScheduleSel.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
@@ -97,6 +100,16 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
                 QVERIFY(kind);
                 kind->setCurrentIndex(kind->findData(static_cast<int>(*choices.target)));
             }
+            if (wizard->GetActiveIndex() == CBkProjectWizard::kPageFldLoc && wizard->m_lstFolders.empty()) {
+                // "Agregar" with the add-folder dialog, as the user types the folder.
+                const QString folder = QString::fromStdString(choices.root.empty() ? QDir::tempPath().toStdString()
+                                                                                   : choices.root);
+                testsupport::WhenDialogShows([folder](QDialog* adding) {
+                    windowtest::FindById<QLineEdit>(adding, CBkAddFolderDlg::kPath)->setText(folder);
+                    adding->accept();
+                });
+                static_cast<CBkWizPropFldLoc*>(page)->OnAdd();
+            }
             if (wizard->GetActiveIndex() == CBkProjectWizard::kPageScheduleSel)
                 windowtest::FindById<QCheckBox>(page, CBkWizPropScheduleSel::kScheduleEnable)->setChecked(choices.schedule);
             wizard->PressNext();
@@ -109,7 +122,9 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
             wizard->CancelButton()->click();
             return;
         }
-        if (!choices.root.empty()) {
+        // The folder pass makes the roots once its summary page does; until then the root goes
+        // into the wizard's project here.
+        if (!choices.root.empty() && wizard->m_pProject->GetRootCount() == 0) {
             auto root = std::make_unique<CBkRootItem>(wizard->m_pProject);
             QVERIFY(root->SetRootPath(choices.root));
             root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
