@@ -1,20 +1,34 @@
 // The new-project wizard's routes: every way through the pages that the routing table gives, the
 // buttons each page offers, Back from every page, and what Finish and Cancel leave.
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "editor/ProjectEditor.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizPropAddFolder.h"
+#include "editor/wizard/CBkWizPropBackupType.h"
+#include "editor/wizard/CBkWizPropFinal.h"
+#include "editor/wizard/CBkWizPropMailLoc.h"
+#include "editor/wizard/CBkWizPropScheduleSel.h"
+#include "editor/wizard/CBkWizPropSetPwd.h"
+#include "projects/project/CBkRootItem.h"
+#include "projects/project/CBkScheduleItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
+#include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
 
 using W = CBkProjectWizard;
+
+Q_DECLARE_METATYPE(std::function<void(wizardtest::WizardFixture&)>)
 
 namespace {
 
@@ -24,6 +38,32 @@ const QString kCustomRow = QStringLiteral("Seleccionar Tipo de Archivos (Archivo
 const int kSettingsPages[] = {W::kPageTarget,      W::kPageBackupType, W::kPageFileAttr,
                               W::kPageScheduleSel, W::kPageSchedule,   W::kPageScheduleInc,
                               W::kPageSetPwd,      W::kPageActions,    W::kPageFinal};
+
+// Presses the button (check box, radio) with the id on the wizard's current page.
+void Click(W& wizard, int id) {
+    auto* button = windowtest::FindById<QAbstractButton>(wizard.GetActivePage(), id);
+    QVERIFY2(button, qPrintable(QStringLiteral("no button %1").arg(id)));
+    button->click();
+}
+
+// The text of the project.cfg the caller would save, with what differs from run to run fixed: the
+// ids the clock gives, the schedule's time of day and date, and the temporary folder's path.
+std::string SavedProjectFile(wizardtest::WizardFixture& f) {
+    CBkProject& project = *f.project;
+    for (int i = 0; i < project.GetRootCount(); ++i)
+        project.GetRoot(i)->ID = 1000 + i;
+    int id = 2000;
+    for (CBkScheduleItem& item : project.GetSchedule()) {
+        item.Id = id++;
+        item.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
+        item.Month = 1;
+        item.Year = 2026;
+    }
+    if (!project.Save())
+        return "(not saved: " + project.GetError().Text() + ")";
+    QString text = QString::fromStdString(testsupport::ReadWholeFile(project.GetFolderPath() + "/project.cfg"));
+    return text.replace(QString::fromStdString(f.dir.Path()), QStringLiteral("@TMP@")).toStdString();
+}
 
 }  // namespace
 
@@ -57,7 +97,128 @@ class TestWizardRoutes : public QObject {
         return editor::RunProjectWizard(*f.project, f.config, nullptr);
     }
 
+    // One folder pass from the template page to the more-folders page: the row, then the folders
+    // of a folder pass (none for a handler). The summary's report is answered.
+    static void Pass(wizardtest::WizardFixture& f, const QString& row, const QStringList& folders = {}) {
+        QCOMPARE(f.Active(), int(W::kPageFldType));
+        QVERIFY(f.ChooseRow(row));
+        f.Next();
+        for (const QString& folder : folders)
+            f.AddFolder(folder);
+        testsupport::BoxAnswers boxes;
+        QVERIFY(f.NextTo(W::kPageFldSum));
+        QCOMPARE(f.Next(), int(W::kPageAddFolder));
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Information);
+    }
+    // The more-folders page's answer: another pass, or on to the settings.
+    static void MoreFolders(wizardtest::WizardFixture& f, bool more) {
+        QCOMPARE(f.Active(), int(W::kPageAddFolder));
+        Click(*f.wizard, more ? CBkWizPropAddFolder::kMore : CBkWizPropAddFolder::kNoMore);
+        QCOMPARE(f.Next(), more ? int(W::kPageFldType) : int(W::kPageTarget));
+    }
+
 private slots:
+    // Every kind of route to Finish gives the project its golden project.cfg
+    // (tests/fixtures/wizard/NAME.cfg; with QB_GOLDEN_OUT set, what the route gave is written there
+    // too, to be looked at).
+    void routesGiveTheGoldenProject_data() {
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<std::function<void(wizardtest::WizardFixture&)>>("route");
+        using F = wizardtest::WizardFixture;
+        const auto settingsByDefault = [](F& f) { QVERIFY(f.NextTo(W::kPageFinal)); };
+        QTest::newRow("custom") << "custom" << std::function<void(F&)>([=](F& f) {
+            Pass(f, kCustomRow, {"/srv/datos", "/srv/fotos/"});
+            MoreFolders(f, false);
+            settingsByDefault(f);
+        });
+        QTest::newRow("template") << "template" << std::function<void(F&)>([=](F& f) {
+            Pass(f, "Documentos", {"/srv/datos"});
+            MoreFolders(f, false);
+            settingsByDefault(f);
+        });
+        QTest::newRow("thunderbird") << "thunderbird" << std::function<void(F&)>([=](F& f) {
+            Pass(f, "Email Mensajes");
+            MoreFolders(f, false);
+            settingsByDefault(f);
+        });
+        QTest::newRow("evolution") << "evolution" << std::function<void(F&)>([=](F& f) {
+            QVERIFY(f.ChooseRow("Email Mensajes"));
+            QCOMPARE(f.Next(), int(W::kFirstHandlerPage));
+            Click(*f.wizard, CBkWizPropMailLoc::kEvolution);
+            QCOMPARE(f.Back(), int(W::kPageFldType));
+            Pass(f, "Email Mensajes");
+            MoreFolders(f, false);
+            settingsByDefault(f);
+        });
+        QTest::newRow("shell") << "shell" << std::function<void(F&)>([=](F& f) {
+            Pass(f, "Windows shell opciones");
+            MoreFolders(f, false);
+            settingsByDefault(f);
+        });
+        // Three passes: a template, the custom row, a handler; then every setting changed.
+        QTest::newRow("three passes") << "three-passes" << std::function<void(F&)>([=](F& f) {
+            Pass(f, "Documentos", {"/srv/datos"});
+            MoreFolders(f, true);
+            Pass(f, kCustomRow, {"/srv/fotos"});
+            MoreFolders(f, true);
+            Pass(f, "Windows shell opciones");
+            MoreFolders(f, false);
+            QCOMPARE(f.Next(), int(W::kPageBackupType));
+            Click(*f.wizard, CBkWizPropBackupType::kDifferential);
+            QVERIFY(f.NextTo(W::kPageSetPwd));
+            Click(*f.wizard, CBkWizPropSetPwd::kProtect);
+            for (int id : {CBkWizPropSetPwd::kPassword, CBkWizPropSetPwd::kConfirm})
+                windowtest::FindById<QLineEdit>(f.wizard->GetActivePage(), id)->setText("clave");
+            Click(*f.wizard, CBkWizPropSetPwd::kStrong);
+            QVERIFY(f.NextTo(W::kPageFinal));
+            windowtest::FindById<QLineEdit>(f.wizard->GetActivePage(), CBkWizPropFinal::kDescription)
+                ->setText("Datos de Ana");
+        });
+        // The schedule off skips both time pages, forth and back; full backups only skip one.
+        QTest::newRow("schedule off") << "schedule-off" << std::function<void(F&)>([=](F& f) {
+            Pass(f, kCustomRow, {"/srv/datos"});
+            MoreFolders(f, false);
+            QVERIFY(f.NextTo(W::kPageScheduleSel));
+            Click(*f.wizard, CBkWizPropScheduleSel::kScheduleEnable);
+            QCOMPARE(f.Next(), int(W::kPageSetPwd));
+            QCOMPARE(f.Back(), int(W::kPageScheduleSel));
+            QCOMPARE(f.Next(), int(W::kPageSetPwd));
+            settingsByDefault(f);
+        });
+        QTest::newRow("full backups only") << "full-only" << std::function<void(F&)>([=](F& f) {
+            Pass(f, kCustomRow, {"/srv/datos"});
+            MoreFolders(f, false);
+            QVERIFY(f.NextTo(W::kPageScheduleSel));
+            Click(*f.wizard, CBkWizPropScheduleSel::kFullOnly);
+            QCOMPARE(f.Next(), int(W::kPageSchedule));
+            QCOMPARE(f.Next(), int(W::kPageSetPwd));
+            QCOMPARE(f.Back(), int(W::kPageSchedule));
+            QCOMPARE(f.Next(), int(W::kPageSetPwd));
+            settingsByDefault(f);
+        });
+    }
+    void routesGiveTheGoldenProject() {
+        QFETCH(QString, golden);
+        QFETCH(std::function<void(wizardtest::WizardFixture&)>, route);
+        wizardtest::WizardFixture f;
+        f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt", "Hoja;*.ods"}, {"Temporal;*.tmp"});
+        W& wizard = f.Open();
+        QCOMPARE(f.Next(), int(W::kPageFldType));
+        route(f);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.Active(), int(W::kPageFinal));
+        wizard.PressFinish();
+        QCOMPARE(wizard.result(), W::ID_WIZFINISH);
+
+        const std::string saved = SavedProjectFile(f);
+        if (const QByteArray out = qgetenv("QB_GOLDEN_OUT"); !out.isEmpty())
+            std::ofstream(out.toStdString() + "/" + golden.toStdString() + ".cfg", std::ios::binary) << saved;
+        QCOMPARE(saved, testsupport::ReadWholeFile(testsupport::FixturesDir() + "/wizard/" + golden.toStdString() + ".cfg"));
+    }
+
+
     // The pages a first run walks through with every default, and the buttons at both ends.
     void walkThroughEveryPage() {
         wizardtest::WizardFixture f;
