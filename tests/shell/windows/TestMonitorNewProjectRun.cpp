@@ -15,6 +15,7 @@
 #include "shell/CZkBkResultMsg.h"
 #include "tests/shell/windows/ProjectCommandsDriver.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -47,6 +48,7 @@ private slots:
         main.Start();
         QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kWaitMs);
         CZkBkMonitorDlg* monitor = main.Monitor();
+        testsupport::BoxAnswers boxes;  // the summary page reports the roots it added in a box
 
         using namespace projectcommands;
         WizardChoices choices;

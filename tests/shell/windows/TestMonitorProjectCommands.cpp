@@ -208,6 +208,7 @@ private slots:
     void newProjectCancelledLeavesNothing() {
         QFETCH(int, at);
         MonitorHome home;
+        testsupport::BoxAnswers boxes;  // the summary page reports the roots it added in a box
         const std::vector<CDiskDrive> drives = home.fixture.config.DiskDrives;
         if (at < 0) {
             NameNext(std::nullopt);
@@ -227,6 +228,7 @@ private slots:
     void newProjectFinishedIsSavedListedAndStarted() {
         testsupport::StandInStarter starter;
         MonitorHome home(&starter);
+        testsupport::BoxAnswers boxes;  // the summary page reports the roots it added in a box
         QString shown;
         uint32_t flags = 0;
         bool editorOpened = false;
