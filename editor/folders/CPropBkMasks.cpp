@@ -18,6 +18,7 @@
 #include "editor/folders/CPropBkFolder.h"
 #include "gui/filetypes/CFileTypeEditDialog.h"
 #include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "gui/filetypes/MaskButtonTips.h"
 #include "gui/widgets/CImageButtonWithStyle.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
@@ -50,10 +51,7 @@ CImageButtonWithStyle* IconButton(QWidget* parent, int id, const char* caption, 
 }  // namespace
 
 CPropBkMaskPage::CPropBkMaskPage(bool include, QWidget* parent) : CPropBkShape(parent), m_include(include) {
-    const char* kind = include ? "include" : "exclude";
-    m_tips.SetToolText(kAdd, std::string("Add ") + kind + " filemask\nAdd " + kind + " filemask");
-    m_tips.SetToolText(kEdit, std::string("Edit ") + kind + " filemask\nEdit " + kind + " filemask");
-    m_tips.SetToolText(kDelete, std::string("Delete ") + kind + " filemask\nDelete " + kind + " filemask");
+    gui::SetMaskButtonTips(m_tips, include, kAdd, kEdit, kDelete);
     m_icons.SetImageList(&m_images);
     m_icons.Create(false);
 

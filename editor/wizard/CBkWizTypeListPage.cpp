@@ -13,6 +13,7 @@
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/filetypes/CFileTypeEditDialog.h"
 #include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "gui/filetypes/MaskButtonTips.h"
 #include "gui/widgets/CImageButtonWithStyle.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/ListKeys.h"
@@ -54,10 +55,7 @@ CBkWizTypeListPage::CBkWizTypeListPage(bool include, int dialogId, const QString
                                        QWidget* parent)
     : CBkWizPage(dialogId, caption, parent), m_include(include) {
     SetTitle(title);
-    const char* kind = include ? "include" : "exclude";
-    m_tips.SetToolText(kAdd, std::string("Add ") + kind + " filemask\nAdd " + kind + " filemask");
-    m_tips.SetToolText(kEdit, std::string("Edit ") + kind + " filemask\nEdit " + kind + " filemask");
-    m_tips.SetToolText(kDelete, std::string("Delete ") + kind + " filemask\nDelete " + kind + " filemask");
+    gui::SetMaskButtonTips(m_tips, include, kAdd, kEdit, kDelete);
     m_icons.SetImageList(&m_images);
     m_icons.Create(false);
 
