@@ -11,19 +11,7 @@
 
 #include "gui/widgets/HelpPages.h"
 #include "tests/support/TempDir.h"
-
-namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-
-public:
-    QList<QUrl> opened;
-};
-
-}  // namespace
+#include "tests/support/UrlCatcher.h"
 
 class TestHelpLinks : public QObject {
     Q_OBJECT
@@ -41,7 +29,7 @@ private slots:
     }
 
     void everyContextOpensItsOwnPage() {
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "Open");
         for (const gui::HelpPage& page : gui::HelpPages()) {
             QVERIFY2(QFile::exists(m_folder + page.file), page.file);

@@ -9,17 +9,9 @@
 
 #include "gui/widgets/HelpPages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UrlCatcher.h"
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-
-public:
-    QList<QUrl> opened;
-};
 
 QList<QMessageBox*> ShownBoxes() {
     QList<QMessageBox*> boxes;
@@ -71,7 +63,7 @@ private slots:
         WritePage(help.Path(), "index.html");
         WritePage(help.Path(), "zip-viewer.html");
         gui::SetHelpFolder(QString::fromStdString(help.Path()));
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "Open");
 
         QVERIFY(gui::ShowHelp(gui::kHelpZipViewer, nullptr));
@@ -93,7 +85,7 @@ private slots:
     void missingHelpIsToldOnce() {
         testsupport::TempDir empty;
         gui::SetHelpFolder(QString::fromStdString(empty.Path()));
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "Open");
 
         QVERIFY(!gui::OpenHelpPage(gui::kHelpQuickStart));

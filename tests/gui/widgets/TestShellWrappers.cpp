@@ -22,6 +22,7 @@
 #include "gui/widgets/FilePropertiesDialog.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UrlCatcher.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ void WhenFolderDialogOpens(const std::function<void(QFileDialog*)>& act) {
 }
 
 // Receives what the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-
-public:
-    QList<QUrl> opened;
-};
-
 QStringList ReadLines(const std::string& path) {
     std::ifstream in(path);
     QStringList lines;
@@ -148,7 +140,7 @@ private slots:
     }
 
     void openWithDesktop() {
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "Open");
         QDesktopServices::setUrlHandler("mailto", &catcher, "Open");
 

@@ -20,19 +20,11 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UrlCatcher.h"
 
 namespace {
 
 // Receives what the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-
-public:
-    QList<QUrl> opened;
-};
-
 }  // namespace
 
 class TestMainWindowCommands : public QObject {
@@ -104,7 +96,7 @@ private slots:
         for (const char* page : {"index.html", "quick-start.html"})
             help.WriteFile(page, "<html><title>help</title></html>");
         gui::SetHelpFolder(QString::fromStdString(help.Path()));
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "Open");
         const auto opened = [&catcher](const char* page) {
             return !catcher.opened.isEmpty() && catcher.opened.last().fileName() == QLatin1String(page);
