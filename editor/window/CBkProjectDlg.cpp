@@ -74,7 +74,7 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent) : QDialog(par
     setWindowTitle(QStringLiteral("Project [%1]").arg(Q(project.GetName())));
     setSizeGripEnabled(true);
     setMinimumSize(kMinWidth, kMinHeight);
-    m_lastRootFolder = "/";
+    m_lastRootFolder.assign(1, '/');
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 7, 0, 0);

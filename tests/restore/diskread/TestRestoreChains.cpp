@@ -125,7 +125,8 @@ TEST(RestoreNames, ARootOfMoreFilesThanOneBatchComesBackWhole) {
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
     constexpr int kFiles = 4100;
     for (int i = 0; i < kFiles; ++i)
-        m.Write("f" + std::to_string(i / 1000) + "/file" + std::to_string(i) + ".txt", std::to_string(i));
+        m.Write(std::string("f").append(std::to_string(i / 1000)).append("/file").append(std::to_string(i)).append(".txt"),
+                std::to_string(i));
     m.Run(true);
     const std::string into = m.home.dir / "restored/";
     RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
