@@ -438,13 +438,11 @@ void CBkProjectDlg::ShowPage(int viewKind, int pageKind) {
 
 bool CBkProjectDlg::TakeRootPath(CBkRootItem& root, const std::string& folder) {
     // A folder that is a root already would be backed up twice, and its entries would compete.
-    for (int i = 0; i < m_project.GetRootCount(); ++i) {
-        if (m_project.GetRoot(i) != &root && m_project.GetRoot(i)->GetRootPath() == folder) {
-            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
-                               QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(folder)),
-                               QMessageBox::Ok, this);
-            return false;
-        }
+    if (m_project.FindRootByPath(folder, &root)) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
+                           QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(folder)),
+                           QMessageBox::Ok, this);
+        return false;
     }
     if (const platform::Status set = root.SetRootPath(folder); !set) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(set.GetError().Text()), QMessageBox::Ok, this);

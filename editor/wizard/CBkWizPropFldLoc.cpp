@@ -132,10 +132,7 @@ void CBkWizPropFldLoc::UpdateButtons() {
 bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex) {
     // Compared as the roots will hold them: ending with "/".
     const std::string folder = common::AddBackslash(path);
-    bool twice = false;
-    const CBkProject& project = *Sheet()->m_pProject;
-    for (int i = 0; i < project.GetRootCount() && !twice; ++i)
-        twice = project.GetRoot(i)->GetRootPath() == folder;
+    bool twice = Sheet()->m_pProject->FindRootByPath(folder) != nullptr;
     const std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
     for (size_t i = 0; i < folders.size() && !twice; ++i)
         twice = static_cast<int>(i) != editedIndex && common::AddBackslash(folders[i].path) == folder;

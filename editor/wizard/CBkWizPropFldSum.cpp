@@ -71,16 +71,13 @@ void CBkWizPropFldSum::OnSetActive() {
 
 QString CBkWizPropFldSum::RefusedFolder() const {
     const CBkProjectWizard* sheet = Sheet();
-    std::set<std::string> taken;
-    for (int i = 0; i < sheet->m_pProject->GetRootCount(); ++i)
-        taken.insert(sheet->m_pProject->GetRoot(i)->GetRootPath());
     std::set<std::string> listed;
     for (const CBkWizFolder& folder : sheet->m_lstFolders) {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);
         if (!refused)
             return Q(refused.GetError().Text());
-        if (taken.count(path) != 0)
+        if (sheet->m_pProject->FindRootByPath(path))
             return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(path));
         if (!listed.insert(path).second)
             return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(Q(path));

@@ -393,6 +393,15 @@ CBkRootItem* CBkProject::FindRootById(int32_t id) const {
     return nullptr;
 }
 
+CBkRootItem* CBkProject::FindRootByPath(const std::string& folder, const CBkRootItem* except) const {
+    // Roots hold their folder with its closing "/".
+    const std::string stored = folder.empty() ? folder : common::AddBackslash(folder);
+    for (const auto& root : m_roots)
+        if (root.get() != except && root->GetRootPath() == stored)
+            return root.get();
+    return nullptr;
+}
+
 void CBkProject::RemoveAllRoots() { m_roots.clear(); }
 
 int CBkProject::AddScheduleItem(const CBkScheduleItem& item) {

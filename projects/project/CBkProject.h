@@ -109,6 +109,9 @@ public:
     // Takes the root out of the list and gives it back; null when it is not there.
     std::unique_ptr<CBkRootItem> RemoveRoot(CBkRootItem* root);
     CBkRootItem* FindRootById(int32_t id) const;
+    // The root, other than `except`, whose folder is `folder` (with or without its closing "/");
+    // null when there is none.
+    CBkRootItem* FindRootByPath(const std::string& folder, const CBkRootItem* except = nullptr) const;
     void RemoveAllRoots();
     int GetRootCount() const { return static_cast<int>(m_roots.size()); }
     CBkRootItem* GetRoot(int index) const { return m_roots.at(static_cast<size_t>(index)).get(); }
