@@ -66,12 +66,16 @@ bool NeedsAny(const std::vector<std::string>& chain, const std::set<int>& used, 
 }  // namespace
 
 ArchiveList FindDependentArchives(const ArchiveList& removing) {
-    const std::string tempParent = platform::ProgramTempFolder();
-    const bool haveTemp = platform::MakePrivateFolder(tempParent).Ok();
+    const DependentSearch search = PlanDependentSearch(removing);
+    return PickDependents(search.later, ReadChains(search.reading));
+}
+
+DependentSearch PlanDependentSearch(const ArchiveList& removing) {
+    DependentSearch search;
+    search.reading.tempParent = platform::ProgramTempFolder();
     std::set<const CBkArchiveRecord*> removed;
     for (const auto& archive : removing)
         removed.insert(archive.get());
-    ArchiveList dependents;
     std::set<const CBkProjectArchives*> groupsDone;
     for (const auto& archive : removing) {
         const std::shared_ptr<CBkProjectArchives> group = archive->GetGroup();
@@ -89,11 +93,33 @@ ArchiveList FindDependentArchives(const ArchiveList& removing) {
         for (const auto& later : WholeArchives(*group)) {
             if (removed.count(later.get()) || later->GetTime() <= earliest)
                 continue;
-            std::vector<std::string> chain;
-            std::set<int> used;
-            if (!haveTemp || !ReadChain(later->GetPath(), tempParent, chain, used) || NeedsAny(chain, used, names))
-                dependents.push_back(later);
+            search.later.push_back(later);
+            search.reading.chains.push_back({later->GetPath(), names});
         }
+    }
+    return search;
+}
+
+std::vector<bool> ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped) {
+    std::vector<bool> needed(reading.chains.size(), false);
+    const bool haveTemp = platform::MakePrivateFolder(reading.tempParent).Ok();
+    for (size_t i = 0; i < reading.chains.size(); ++i) {
+        if (stopped && stopped())
+            break;
+        const ChainsToRead::Chain& later = reading.chains[i];
+        std::vector<std::string> chain;
+        std::set<int> used;
+        needed[i] = !haveTemp || !ReadChain(later.path, reading.tempParent, chain, used) ||
+                    NeedsAny(chain, used, later.removedNames);
+    }
+    return needed;
+}
+
+ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& needed) {
+    ArchiveList dependents;
+    for (size_t i = 0; i < later.size() && i < needed.size(); ++i) {
+        if (needed[i])
+            dependents.push_back(later[i]);
     }
     std::stable_sort(dependents.begin(), dependents.end(),
                      [](const auto& a, const auto& b) { return a->GetTime() < b->GetTime(); });

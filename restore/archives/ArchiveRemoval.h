@@ -3,7 +3,9 @@
 // (their catalogue assigns files to it), deleting an archive's file with its split volumes, and
 // taking an archive off the index only once its file is gone. Any thread; nothing here draws.
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,33 @@ using ArchiveList = std::vector<std::shared_ptr<CBkArchiveRecord>>;
 
 // The archives of the same groups, later than one being removed and not removed themselves, whose
 // catalogue holds files of a removed archive: they could not be restored whole without it. Each once,
-// oldest first. An archive whose catalogue cannot be read is named too (it may need it).
+// oldest first. An archive whose catalogue cannot be read is named too (it may need it). The search
+// in three steps, so that a window reads the chains off its own thread:
+//   PlanDependentSearch (where the index is kept: it reads the groups), ReadChains (any thread: it
+//   reads only the files named in its copy), PickDependents (with the plan again).
+// FindDependentArchives takes the three steps at once.
 ArchiveList FindDependentArchives(const ArchiveList& removing);
+
+// What reading the later archives' chains needs, copied out of the index.
+struct ChainsToRead {
+    struct Chain {
+        std::string path;                   // the later archive
+        std::set<std::string> removedNames; // its group's archives being removed
+    };
+    std::vector<Chain> chains;
+    std::string tempParent;  // where each catalogue is taken out of its archive
+};
+
+struct DependentSearch {
+    ArchiveList later;     // the candidates, one for each chain to read
+    ChainsToRead reading;
+};
+
+DependentSearch PlanDependentSearch(const ArchiveList& removing);
+// For each chain, whether its archive needs a removed one. `stopped`, asked before each archive,
+// ends the reading early; the chains not read then count as not needing any.
+std::vector<bool> ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped = {});
+ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& needed);
 
 // Deletes the archive's file and its split volumes (".z01" ... beside it). A file already missing
 // counts as deleted. The first failure, naming the file and the system's reason.

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <set>
+#include <utility>
 
 #include "common/SizeDateText.h"
 #include "gui/widgets/ControlId.h"
@@ -158,7 +159,7 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
     FillTree();
 }
 
-CZkBkSaveToDiskDlg::~CZkBkSaveToDiskDlg() = default;
+CZkBkSaveToDiskDlg::~CZkBkSaveToDiskDlg() { StopReadingChains(); }
 
 QPushButton* CZkBkSaveToDiskDlg::AddButton(int control, const QString& caption) {
     auto* button = new QPushButton(caption, this);
@@ -178,6 +179,7 @@ QPushButton* CZkBkSaveToDiskDlg::Button(int control) const {
 }
 
 void CZkBkSaveToDiskDlg::done(int result) {
+    StopReadingChains();
     if (!isMinimized())
         gui::SaveWindowPlacement(this, gui::GetAppSettings(), kPlacementSection);
     QDialog::done(result);
@@ -281,6 +283,15 @@ void CZkBkSaveToDiskDlg::RemoveItem(QTreeWidgetItem* item) {
     if (parent)
         UpdateParents(parent->childCount() ? parent->child(0) : parent);
     UpdateSelectionText();
+}
+
+QTreeWidgetItem* CZkBkSaveToDiskDlg::ProjectItemOf(const std::shared_ptr<CBkProjectArchives>& group) const {
+    QTreeWidgetItem* root = Root();
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (GroupOf(root->child(i)) == group)
+            return root->child(i);
+    }
+    return nullptr;
 }
 
 void CZkBkSaveToDiskDlg::RefreshProjectItem(QTreeWidgetItem* project) {
@@ -452,6 +463,10 @@ QMenu* CZkBkSaveToDiskDlg::BuildContextMenu(QTreeWidgetItem* item) {
     QAction* explore = add(kMenuExplore, QStringLiteral("&Explorar\tAlt+B"), &CZkBkSaveToDiskDlg::OnExplore);
     QAction* separator = menu->addSeparator();
     QAction* remove = add(kMenuRemove, QStringLiteral("Eliminar\tDel"), &CZkBkSaveToDiskDlg::OnRemove);
+    if (m_busy) {
+        properties->setEnabled(false);
+        remove->setEnabled(false);
+    }
     switch (KindOf(item)) {
     case kRootItem:
         properties->setEnabled(false);
@@ -501,6 +516,8 @@ void CZkBkSaveToDiskDlg::Restore(const std::shared_ptr<CBkArchiveRecord>& archiv
 }
 
 void CZkBkSaveToDiskDlg::OnRestore() {
+    if (m_busy)
+        return;
     QTreeWidgetItem* item = Selected();
     if (KindOf(item) == kProjectItem)
         Restore(nullptr, GroupOf(item));
@@ -508,9 +525,14 @@ void CZkBkSaveToDiskDlg::OnRestore() {
         Restore(ArchiveOf(item), nullptr);
 }
 
-void CZkBkSaveToDiskDlg::OnRestoreFromDisk() { Restore(nullptr, nullptr); }
+void CZkBkSaveToDiskDlg::OnRestoreFromDisk() {
+    if (!m_busy)
+        Restore(nullptr, nullptr);
+}
 
 void CZkBkSaveToDiskDlg::OnProperties() {
+    if (m_busy)
+        return;
     QTreeWidgetItem* item = Selected();
     const int kind = KindOf(item);
     if (kind == kProjectItem) {
@@ -544,14 +566,18 @@ void CZkBkSaveToDiskDlg::OnExplore() {
 }
 
 void CZkBkSaveToDiskDlg::OnShowNew() {
+    if (m_busy)
+        return;
     if (!ShowNew() && m_context.index)
         m_context.index->Refresh(0, true);
     FillTree();
 }
 
 void CZkBkSaveToDiskDlg::OnRemove() {
+    if (m_busy)
+        return;
     restore::ArchiveList removing;
-    std::vector<QTreeWidgetItem*> projects;
+    std::vector<std::shared_ptr<CBkProjectArchives>> groups;
     if (QTreeWidgetItem* root = Root()) {
         for (int p = 0; p < root->childCount(); ++p) {
             QTreeWidgetItem* project = root->child(p);
@@ -559,8 +585,8 @@ void CZkBkSaveToDiskDlg::OnRemove() {
                 QTreeWidgetItem* item = project->child(a);
                 if (KindOf(item) == kArchiveItem && CheckOf(item) == kTicked && ArchiveOf(item)) {
                     removing.push_back(ArchiveOf(item));
-                    if (projects.empty() || projects.back() != project)
-                        projects.push_back(project);
+                    if (groups.empty() || groups.back() != GroupOf(project))
+                        groups.push_back(GroupOf(project));
                 }
             }
         }
@@ -575,12 +601,51 @@ void CZkBkSaveToDiskDlg::OnRemove() {
             return;
         }
         removing.push_back(ArchiveOf(selected));
-        projects.push_back(selected->parent());
+        groups.push_back(GroupOf(selected->parent()));
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const restore::ArchiveList dependents = restore::FindDependentArchives(removing);
-    QApplication::restoreOverrideCursor();
+    // The later archives may lie on a removable disk or a network folder: their chains are read on a
+    // worker, and the question comes back by a queued call (a thread that cannot start reads here).
+    restore::DependentSearch search = restore::PlanDependentSearch(removing);
+    m_pending = {std::move(removing), std::move(groups), std::move(search.later)};
+    SetBusy(true);
+    const unsigned ticket = ++m_removalTicket;
+    const QPointer<QObject> self(this);
+    const bool started = m_chainReader.Start([this, self, ticket, reading = search.reading] {
+        const std::vector<bool> needed = restore::ReadChains(reading, &restore::PageWorker::Stopped);
+        restore::PageWorker::Post(self, [this, ticket, needed] { AskAndRemove(ticket, needed); });
+    });
+    if (!started)
+        AskAndRemove(ticket, restore::ReadChains(search.reading));
+}
+
+void CZkBkSaveToDiskDlg::SetBusy(bool busy) {
+    m_busy = busy;
+    for (int control : {kRestore, kRestoreFromDisk, kProperties, kRemove})
+        Button(control)->setEnabled(!busy);
+    m_showNew->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void CZkBkSaveToDiskDlg::StopReadingChains() {
+    if (!m_busy)
+        return;
+    m_chainReader.Stop(m_context.log, "Archive manager: reading the chains of the archives to remove");
+    ++m_removalTicket;
+    m_pending = {};
+    SetBusy(false);
+}
+
+void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const std::vector<bool>& needed) {
+    if (ticket != m_removalTicket || !m_busy)
+        return;
+    SetBusy(false);
+    const PendingRemoval pending = std::exchange(m_pending, {});
+    const restore::ArchiveList& removing = pending.removing;
+    const restore::ArchiveList dependents = restore::PickDependents(pending.later, needed);
     QString question = removing.size() == 1
                            ? QStringLiteral("Do you want to erase archive [%1]?\n Warning, it can't be restored!").arg(Q(removing.front()->GetName()))
                            : QStringLiteral("Do you want to erase %1 archive[s]?\n Warning, it can't be restored!").arg(removing.size());
@@ -589,18 +654,19 @@ void CZkBkSaveToDiskDlg::OnRemove() {
         for (const auto& dependent : dependents)
             question += QStringLiteral("\n  ") + Q(dependent->GetName());
     }
-    if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), question,
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
+    // The window may go with its owner while the question is open.
+    const QPointer<CZkBkSaveToDiskDlg> self(this);
+    const int answer = gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), question,
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    if (!self || answer != QMessageBox::Yes)
         return;
 
     const std::vector<restore::RemovalFailure> failures = restore::RemoveArchives(m_context.index, removing);
-    for (QTreeWidgetItem* project : projects) {
-        // A project item may have gone with the refresh of an earlier one; look it up again.
-        QTreeWidgetItem* root = Root();
-        if (!root || root->indexOfChild(project) < 0)
-            continue;
-        RefreshProjectItem(project);
-        if (root->indexOfChild(project) >= 0)
+    // A project item may go with the refresh (nothing unsaved left): each is looked up by its group.
+    for (const auto& group : pending.groups) {
+        if (QTreeWidgetItem* project = ProjectItemOf(group))
+            RefreshProjectItem(project);
+        if (QTreeWidgetItem* project = ProjectItemOf(group))
             SetCheck(project, kUnticked);
     }
     if (failures.empty())

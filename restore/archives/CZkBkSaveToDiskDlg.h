@@ -5,11 +5,17 @@
 // viewer and browser, and the removal of archive files. Only unsaved archives show while
 // "Mostrar Nuevos" is ticked. The tree mirrors the index when it is built or refreshed; the items
 // keep their records, so a scan that drops one leaves nothing dangling. Window thread only; no lock
-// of the model is held while a question or another window is open.
+// of the model is held while a question or another window is open. Before a removal the later
+// archives' chains are read on a worker (they may lie on a slow disk); meanwhile the commands that
+// would change the tree or open a window over it are greyed, and a close stops the worker.
 
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "restore/archives/ArchiveRemoval.h"
+#include "restore/archives/PageWorker.h"
 
 class CBkArchiveIndex;
 class CBkArchiveRecord;
@@ -99,6 +105,7 @@ private:
     void RefreshProjectItem(QTreeWidgetItem* project);
     void RefreshGroups(std::vector<std::shared_ptr<CBkProjectArchives>> groups);
     void RemoveItem(QTreeWidgetItem* item);
+    QTreeWidgetItem* ProjectItemOf(const std::shared_ptr<CBkProjectArchives>& group) const;
     void UpdateParents(QTreeWidgetItem* item);
     void UpdateSelectionText();
     void SetItemCheck(QTreeWidgetItem* item, int state);
@@ -108,12 +115,30 @@ private:
     QTreeWidgetItem* Selected() const;
     QTreeWidgetItem* Root() const;
     QWidget* ViewerOwner();
+    // While the chains are read: the commands that must wait greyed, the busy cursor.
+    void SetBusy(bool busy);
+    void StopReadingChains();
+    // The removal's question once its chains are read (`needed`: one for each later archive).
+    void AskAndRemove(unsigned ticket, const std::vector<bool>& needed);
 
     Context m_context;
     QTreeWidget* m_tree;
     QLabel* m_selection;
     QCheckBox* m_showNew;
     bool m_settingChecks = false;
+
+    // The removal waiting for its chains: what is removed, the groups whose items change, the
+    // later archives whose chains are read.
+    struct PendingRemoval {
+        restore::ArchiveList removing;
+        std::vector<std::shared_ptr<CBkProjectArchives>> groups;
+        restore::ArchiveList later;
+    };
+    PendingRemoval m_pending;
+    restore::PageWorker m_chainReader;
+    // Which reading a result belongs to: a stop makes a late one stale.
+    unsigned m_removalTicket = 0;
+    bool m_busy = false;
 };
 
 // Opens the archive manager modally over `owner` (its window only is blocked) and returns when it

@@ -1,19 +1,26 @@
 // The archive manager on a real chain made by the engine (a full backup and two incrementals, each
 // changing one file): the tree, the ticks and how they spread, the "Mostrar Nuevos" filter, the
 // context menu of each kind of item, and the removal of archives: the later ones that need an
-// archive are named before it goes, a failed delete keeps the entry, a missing file lets it go.
+// archive are named before it goes (their chains read off the window thread, which keeps running
+// meanwhile and may close), a failed delete keeps the entry, a missing file lets it go.
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QThread>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
 
+#include "platform/core/FileUtil.h"
+#include "platform/core/Places.h"
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/restore/diskread/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
 using Dlg = CZkBkSaveToDiskDlg;
@@ -36,6 +43,94 @@ QStringList MenuTexts(QMenu* menu) {
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (grey)"));
     return texts;
+}
+
+// Runs the window thread's events until `count` message boxes were seen (and answered).
+bool WaitForBoxes(const testsupport::BoxAnswers& boxes, int count) {
+    return testsupport::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return boxes.Texts().size() >= count;
+    });
+}
+
+// Holds each reading of an archive's chain where it has written the catalogue out of the archive,
+// until released. A reading on the window thread is only noted: holding it there would hang the
+// test. Installed once for the whole program, so that a late reader never meets a hook going away.
+class HeldChainReading {
+public:
+    static HeldChainReading& Instance() {
+        static HeldChainReading held;
+        return held;
+    }
+    void Arm() {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+        m_released = false;
+        m_onWindowThread = false;
+        m_entered = m_left = 0;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+            m_armed = false;
+        }
+        m_wake.notify_all();
+    }
+    bool WaitUntilHeld() {
+        return testsupport::WaitFor([this] {
+            std::lock_guard lock(m_mutex);
+            return m_entered > m_left;
+        });
+    }
+    // After a release: every held reading has gone on past the hook.
+    bool WaitUntilLeft() {
+        return testsupport::WaitFor([this] {
+            std::lock_guard lock(m_mutex);
+            return m_entered == m_left;
+        });
+    }
+    bool ReadOnWindowThread() {
+        std::lock_guard lock(m_mutex);
+        return m_onWindowThread;
+    }
+
+private:
+    HeldChainReading() {
+        platform::AtomicFile::WrittenHook = [this](const std::string& tempPath) { Hold(tempPath); };
+    }
+    void Hold(const std::string& tempPath) {
+        if (fs::path(tempPath).filename().string().rfind("LastFilesList.lst", 0) != 0)
+            return;
+        std::unique_lock lock(m_mutex);
+        if (!m_armed)
+            return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            m_onWindowThread = true;
+            return;
+        }
+        ++m_entered;
+        // Bounded, so that a test that fails never hangs.
+        m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        ++m_left;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_armed = false;
+    bool m_released = false;
+    bool m_onWindowThread = false;
+    int m_entered = 0;
+    int m_left = 0;
+};
+
+// The chain folders readers make in the program's temporary folder (each goes when its reading ends).
+int ChainFolders() {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(platform::ProgramTempFolder(), error))
+        count += entry.path().filename().string().rfind("chain-", 0) == 0 ? 1 : 0;
+    return count;
 }
 
 }  // namespace
@@ -191,6 +286,87 @@ private slots:
         QCOMPARE(Archives(*dialog).size(), 3);
     }
 
+    // The later archives' chains are read off the window thread: meanwhile the window answers, shows
+    // the busy cursor and greys the commands that must wait (a second removal, restores,
+    // properties, the filter), and the question comes once the chains are read.
+    void windowRunsWhileChainsAreRead() {
+        auto dialog = Open();
+        dialog->SetCheck(ItemOf(*dialog, m_full), Dlg::kTicked);
+        HeldChainReading& held = HeldChainReading::Instance();
+        held.Arm();
+        testsupport::BoxAnswers boxes;
+        boxes.Then(QMessageBox::No);
+        dialog->Button(Dlg::kRemove)->click();
+        QVERIFY2(!held.ReadOnWindowThread(), "the chains were read on the window thread");
+        QVERIFY(held.WaitUntilHeld());
+
+        bool timerRan = false;
+        QTimer::singleShot(0, dialog.get(), [&timerRan] { timerRan = true; });
+        QVERIFY(testsupport::WaitFor([&] {
+            QCoreApplication::processEvents();
+            return timerRan;
+        }));
+        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(dialog->cursor().shape(), Qt::BusyCursor);
+        for (int control : {Dlg::kRemove, Dlg::kRestore, Dlg::kRestoreFromDisk, Dlg::kProperties})
+            QVERIFY2(!dialog->Button(control)->isEnabled(), qPrintable(dialog->Button(control)->text()));
+        QVERIFY(!dialog->ShowNewCheck()->isEnabled());
+        for (int control : {Dlg::kView, Dlg::kExplore, Dlg::kClose})
+            QVERIFY2(dialog->Button(control)->isEnabled(), qPrintable(dialog->Button(control)->text()));
+        // The keys of the greyed commands wait too.
+        dialog->Tree()->setCurrentItem(ItemOf(*dialog, m_second));
+        QTest::keyClick(dialog->Tree(), Qt::Key_Delete);
+
+        held.Release();
+        QVERIFY(WaitForBoxes(boxes, 1));
+        const QString question = boxes.Texts().front();
+        QVERIFY2(question.startsWith(QStringLiteral("Do you want to erase archive [%1]?").arg(Name(m_full))), qPrintable(question));
+        QVERIFY2(question.contains(Name(m_first)) && !question.contains(Name(m_second)), qPrintable(question));
+        QVERIFY(held.WaitUntilLeft());
+        QVERIFY(testsupport::WaitFor([] { return ChainFolders() == 0; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Texts().size(), 1);
+        QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
+        for (int control : {Dlg::kRemove, Dlg::kRestore, Dlg::kRestoreFromDisk, Dlg::kProperties})
+            QVERIFY(dialog->Button(control)->isEnabled());
+        QVERIFY(dialog->ShowNewCheck()->isEnabled());
+        QVERIFY(fs::exists(m_full));
+        QCOMPARE(Archives(*dialog).size(), 3);
+    }
+
+    // Closing the window while the chains are read ends it within the worker's bound; the reading
+    // left behind asks nothing and touches nothing, whether the window object is still there or gone.
+    void closeWhileChainsAreRead_data() {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("closed") << false;
+        QTest::newRow("closed and deleted") << true;
+    }
+    void closeWhileChainsAreRead() {
+        QFETCH(bool, deleteFirst);
+        auto dialog = Open();
+        dialog->SetCheck(ItemOf(*dialog, m_full), Dlg::kTicked);
+        HeldChainReading& held = HeldChainReading::Instance();
+        held.Arm();
+        testsupport::BoxAnswers boxes(QMessageBox::No);
+        dialog->OnRemove();
+        QVERIFY2(!held.ReadOnWindowThread(), "the chains were read on the window thread");
+        QVERIFY(held.WaitUntilHeld());
+        dialog->Button(Dlg::kClose)->click();
+        QVERIFY(!dialog->isVisible());
+        if (deleteFirst)
+            dialog.reset();
+        held.Release();
+        QVERIFY(held.WaitUntilLeft());
+        QVERIFY(testsupport::WaitFor([] {
+            QCoreApplication::processEvents();
+            return ChainFolders() == 0;
+        }));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.Texts().isEmpty());
+        QVERIFY(fs::exists(m_full));
+        QVERIFY(m_home->index.GetProject("Docs", false)->FindArchive(m_full));
+    }
+
     void removingTheNewestNamesNoOther() {
         const restore::ArchiveList none = restore::FindDependentArchives(
             {m_home->index.GetProject("Docs", false)->FindArchive(m_second)});
@@ -210,7 +386,7 @@ private slots:
         testsupport::BoxAnswers boxes;
         boxes.Then(QMessageBox::No);
         dialog->OnRemove();
-        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(WaitForBoxes(boxes, 1));
         const QString question = boxes.Texts().front();
         QVERIFY2(question.startsWith(QStringLiteral("Do you want to erase archive [%1]?\n Warning, it can't be restored!").arg(Name(m_first))),
                  qPrintable(question));
@@ -222,7 +398,7 @@ private slots:
         boxes.Clear();
         boxes.Then(QMessageBox::Yes);
         dialog->OnRemove();
-        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(WaitForBoxes(boxes, 1));
         QVERIFY(!fs::exists(m_first));
         QVERIFY(!ItemOf(*dialog, m_first));
         QVERIFY(!m_home->index.GetProject("Docs", false)->FindArchive(m_first));
@@ -243,7 +419,7 @@ private slots:
         testsupport::BoxAnswers boxes;
         boxes.Then(QMessageBox::Yes).Then(QMessageBox::Ok);
         QTest::keyClick(dialog->Tree(), Qt::Key_Delete);
-        QCOMPARE(boxes.Texts().size(), 2);
+        QVERIFY(WaitForBoxes(boxes, 2));
         QVERIFY2(boxes.Texts().at(1).startsWith(QStringLiteral("Can't erase archive [%1]:").arg(Name(m_second))),
                  qPrintable(boxes.Texts().at(1)));
         QVERIFY(m_home->index.GetProject("Docs", false)->FindArchive(m_second));
@@ -254,7 +430,7 @@ private slots:
         boxes.Clear();
         boxes.Then(QMessageBox::Yes);
         QTest::keyClick(dialog->Tree(), Qt::Key_Delete);
-        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(WaitForBoxes(boxes, 1));
         QVERIFY(!m_home->index.GetProject("Docs", false)->FindArchive(m_second));
         QVERIFY(!ItemOf(*dialog, m_second));
         fs::rename(aside, m_second);
