@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "bench/support/Arguments.h"
@@ -53,38 +51,22 @@ struct RestoreOptions {
 
 using bench::AbsolutePath;
 
-std::string FirstLine(const std::string& path) {
-    const std::optional<std::string> password = bench::ReadPasswordFile(path);
-    if (!password)
-        Usage("cannot read the password file " + path);
-    return *password;
-}
-
 RestoreOptions Parse(int argc, char** argv) {
     RestoreOptions options;
-    bool passwordGiven = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--home") {
-            options.home = value();
-        } else if (arg == "--archive") {
-            options.archive = value();
-        } else if (arg == "--to") {
-            options.to = value();
-        } else if (arg == "--password" || arg == "--password-file") {
-            if (passwordGiven)
-                Usage("give one password");
-            passwordGiven = true;
-            options.password = arg == "--password" ? value() : FirstLine(value());
-        } else if (arg == "--only-modified") {
+    bench::OptionWalker walker(argc, argv, 2, "backupbench", kUsage);
+    while (walker.Next()) {
+        if (walker.Is("--home")) {
+            options.home = walker.Value();
+        } else if (walker.Is("--archive")) {
+            options.archive = walker.Value();
+        } else if (walker.Is("--to")) {
+            options.to = walker.Value();
+        } else if (walker.IsPassword()) {
+            options.password = walker.Password();
+        } else if (walker.Is("--only-modified")) {
             options.onlyModified = true;
-        } else if (arg == "--overwrite") {
-            const std::string how = value();
+        } else if (walker.Is("--overwrite")) {
+            const std::string how = walker.Value();
             if (how == "all")
                 options.overwrite = Overwrite::All;
             else if (how == "none")
@@ -93,15 +75,15 @@ RestoreOptions Parse(int argc, char** argv) {
                 options.overwrite = Overwrite::Newer;
             else
                 Usage("--overwrite takes all, none or newer, not \"" + how + "\"");
-        } else if (arg == "--threads") {
-            const std::string count = value();
+        } else if (walker.Is("--threads")) {
+            const std::string count = walker.Value();
             char* end = nullptr;
             const unsigned long threads = std::strtoul(count.c_str(), &end, 10);
             if (count.empty() || *end || threads > 1024)
                 Usage("--threads takes a number of threads, not \"" + count + "\"");
             options.threads = static_cast<unsigned>(threads);
         } else {
-            Usage("unknown option \"" + arg + "\"");
+            walker.Unknown();
         }
     }
     if (options.home.empty())

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,13 +70,6 @@ struct Options {
 
 using bench::AbsolutePath;
 
-std::string ReadPasswordFile(const std::string& path) {
-    const std::optional<std::string> password = bench::ReadPasswordFile(path);
-    if (!password)
-        Usage("cannot read the password file " + path);
-    return *password;
-}
-
 Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
@@ -92,20 +84,14 @@ Options Parse(int argc, char** argv) {
     if (std::string(argv[1]) != "run")
         Usage("unknown command \"" + std::string(argv[1]) + "\"");
     Options options;
-    bool passwordGiven = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--home") {
-            options.home = value();
-        } else if (arg == "--root") {
-            options.roots.push_back(value());
-        } else if (arg == "--type") {
-            const std::string type = value();
+    bench::OptionWalker walker(argc, argv, 2, "backupbench", kUsage);
+    while (walker.Next()) {
+        if (walker.Is("--home")) {
+            options.home = walker.Value();
+        } else if (walker.Is("--root")) {
+            options.roots.push_back(walker.Value());
+        } else if (walker.Is("--type")) {
+            const std::string type = walker.Value();
             if (type == "full")
                 options.full = true;
             else if (type == "incremental")
@@ -114,21 +100,18 @@ Options Parse(int argc, char** argv) {
                 options.type = projects::BackupType::Differential;
             else
                 Usage("--type takes full, incremental or differential, not \"" + type + "\"");
-        } else if (arg == "--password" || arg == "--password-file") {
-            if (passwordGiven)
-                Usage("give one password");
-            passwordGiven = true;
-            options.password = arg == "--password" ? value() : ReadPasswordFile(value());
+        } else if (walker.IsPassword()) {
+            options.password = walker.Password();
             if (options.password.empty())
                 Usage("the password is empty");
-        } else if (arg == "--aes") {
+        } else if (walker.Is("--aes")) {
             options.aes = true;
-        } else if (arg == "--unthrottled") {
+        } else if (walker.Is("--unthrottled")) {
             options.unthrottled = true;
-        } else if (arg == "--target") {
-            options.target = value();
+        } else if (walker.Is("--target")) {
+            options.target = walker.Value();
         } else {
-            Usage("unknown option \"" + arg + "\"");
+            walker.Unknown();
         }
     }
     if (options.home.empty())
