@@ -95,6 +95,12 @@ bool ShootWindow(QWidget* window, const QString& folder, const char* name) {
                 folder, name);
 }
 
+bool ShowAndShootWindow(QWidget* window, const QString& folder, const char* name) {
+    if (window)
+        window->show();
+    return ShootWindow(window, folder, name);
+}
+
 namespace {
 
 bool ShootScreen(const QString& folder, const char* name) {
@@ -272,8 +278,7 @@ int ShootDesktop(const QString& folder) {
 
     // The restore window and its dialogs over the monitor.
     ok &= ShootDiskReadWindows(program.Monitor(), [&folder](QWidget* window, const char* name) {
-        window->show();
-        return ShootWindow(window, folder, name);
+        return ShowAndShootWindow(window, folder, name);
     });
 
     program.OnCommandWord(shell::kManualStartWord);

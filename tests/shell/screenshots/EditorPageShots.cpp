@@ -117,10 +117,7 @@ bool RenderEditorPages(const QString& folder) {
 }
 
 bool ShootEditorPages(const QString& folder) {
-    return DrawAll(folder, [](QWidget* window, const QString& where, const char* name) {
-        window->show();
-        return ShootWindow(window, where, name);
-    });
+    return DrawAll(folder, ShowAndShootWindow);
 }
 
 }  // namespace screenshots

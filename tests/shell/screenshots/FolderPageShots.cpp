@@ -78,10 +78,7 @@ bool RenderFolderPages(const QString& folder) {
 }
 
 bool ShootFolderPages(const QString& folder) {
-    return DrawAll([&folder](QWidget* window, const char* name) {
-        window->show();
-        return ShootWindow(window, folder, name);
-    });
+    return DrawAll([&folder](QWidget* window, const char* name) { return ShowAndShootWindow(window, folder, name); });
 }
 
 }  // namespace screenshots

@@ -105,10 +105,7 @@ bool RenderWizardPages(const QString& folder) {
 }
 
 bool ShootWizardPages(const QString& folder) {
-    return DrawAll(folder, [](QWidget* window, const QString& where, const char* name) {
-        window->show();
-        return ShootWindow(window, where, name);
-    });
+    return DrawAll(folder, ShowAndShootWindow);
 }
 
 }  // namespace screenshots
