@@ -5,12 +5,15 @@
 // For the backup benchmark and the tests that kill a run part-way.
 //
 //   backupbench run --home DIR --root PATH [--root PATH...] [--type full|incremental|differential]
-//                   [--password P | --password-file FILE] [--aes] [--target FOLDER] [--unthrottled]
+//                   [--password P | --password-file FILE] [--aes] [--target FOLDER]
+//                   [--unthrottled | --priority normal|low|lowest|idle]
 //   backupbench restore --home DIR --archive PATH [--to FOLDER] ...   (RestoreCommand.cpp)
 //
 // The program's runs are held part of every 200 ms by the run-control thread (at most 75 % of the
 // time goes to them, by the program's priority setting); --unthrottled stops that thread before
-// the run and lets the run go at once, to measure what the engine itself costs.
+// the run and lets the run go at once, to measure what the engine itself costs; --priority sets the
+// program's priority in the home before the run (a new home has "lowest"), to measure what the hold
+// costs beyond the share it takes.
 // The project is "Bench" in DIR/Projects; its roots take every file below them but hidden ones
 // (names that begin with "."), which a new project leaves out as the program's default. Without --target
 // the archives go to the program's backup folder. Prints the result code, the files and bytes the
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -47,7 +52,7 @@ const char* const kUsage =
     "usage: backupbench run --home DIR --root PATH [--root PATH...]\n"
     "                       [--type full|incremental|differential]\n"
     "                       [--password P | --password-file FILE] [--aes] [--target FOLDER]\n"
-    "                       [--unthrottled]\n"
+    "                       [--unthrottled | --priority normal|low|lowest|idle]\n"
     "       backupbench restore --home DIR --archive PATH [--to FOLDER]\n"
     "                           [--password P | --password-file FILE] [--only-modified]\n"
     "                           [--overwrite all|none|newer] [--threads N]\n"
@@ -66,6 +71,7 @@ struct Options {
     bool aes = false;
     std::string target;
     bool unthrottled = false;
+    std::optional<projects::ProgramPriority> priority;
 };
 
 using bench::AbsolutePath;
@@ -108,6 +114,18 @@ Options Parse(int argc, char** argv) {
             options.aes = true;
         } else if (walker.Is("--unthrottled")) {
             options.unthrottled = true;
+        } else if (walker.Is("--priority")) {
+            const std::string priority = walker.Value();
+            if (priority == "normal")
+                options.priority = projects::ProgramPriority::Normal;
+            else if (priority == "low")
+                options.priority = projects::ProgramPriority::Low;
+            else if (priority == "lowest")
+                options.priority = projects::ProgramPriority::Lowest;
+            else if (priority == "idle")
+                options.priority = projects::ProgramPriority::Idle;
+            else
+                Usage("--priority takes normal, low, lowest or idle, not \"" + priority + "\"");
         } else if (walker.Is("--target")) {
             options.target = walker.Value();
         } else {
@@ -120,6 +138,8 @@ Options Parse(int argc, char** argv) {
         Usage("give at least one --root");
     if (options.aes && options.password.empty())
         Usage("--aes needs a password");
+    if (options.unthrottled && options.priority)
+        Usage("--unthrottled runs without a priority's hold: give one of the two");
     for (std::string& root : options.roots) {
         root = AbsolutePath(root);
         if (!std::filesystem::is_directory(root))
@@ -249,6 +269,12 @@ int main(int argc, char** argv) {
     Outcome outcome;
     engine::ProgramCore core;
     core.OpenHome(platform::ProgramHome());
+    if (options.priority) {
+        // Read by the project manager as it starts, as the program reads a saved setting.
+        CZkBkConfig& config = *core.Config();
+        std::lock_guard lock(config.GetLock());
+        config.iProgramPriority = *options.priority;
+    }
     core.OpenLogs(AbsolutePath(argv[0]), "backupbench");
     core.StartProjects(std::make_unique<BenchStarter>(outcome));
     CBkProjectManager& manager = *core.ProjectManager();

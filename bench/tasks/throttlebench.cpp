@@ -5,7 +5,11 @@
 // For each program priority (normal 75 %, low 50 %, lowest 25 %, idle 15 %) starts N runs that
 // work in small steps with a checkpoint between them, lets them run for S seconds and prints the
 // share of time they worked (were not held at their checkpoints), against the share asked for.
+// Then it starts one run at a time, 20 times at moments spread over the period, and prints how long
+// a new run waited for its first resume (median and longest): time a run loses beyond its share,
+// which counts most in short runs.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include "tests/support/StandInRunThread.h"
 
 namespace {
+
+constexpr int kFirstResumeStarts = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +56,55 @@ public:
     std::atomic<long long> worked{0};
 };
 
+// Runs that note when they begin to work (their first resume) and end when stopped.
+class FirstResumeRuns : public CBkRunStarter {
+public:
+    platform::ThreadHandle StartRun(CBkRunRequest request) override {
+        return testsupport::StartStandInRun(std::move(request), [this](CBkRunRequest& run) {
+            began.Set();
+            CBkRunControl& control = *run.runControl;
+            control.SetState(CBkRunControl::kRunning, 0);
+            while (platform::Thread::CheckpointCurrent() && control.GetStopEvent().Wait(1) != platform::WaitResult::Signalled) {
+            }
+            control.GetStopEvent().ResetEvent();
+            control.SetState(0, CBkRunControl::kRunning);
+            control.ReleaseStartSemaphore();
+            control.RunEnded(run.serial);
+        });
+    }
+    platform::Event began{platform::Event::Reset::Manual};
+};
+
+// How long each of `starts` new runs waited for its first resume, in ms, sorted.
+std::vector<double> FirstResumeWaits(const std::string& work, projects::ProgramPriority priority, int starts) {
+    CZkBkConfig config(work + "/QuentoBackup.ini");
+    config.iProgramPriority = priority;
+    FirstResumeRuns starter;
+    CBkProjectManager manager(work + "/Projects", config, nullptr, nullptr, nullptr, nullptr, &starter);
+    const std::string folder = work + "/Projects/First";
+    std::filesystem::create_directories(folder);
+    const std::shared_ptr<CBkRunControl> control = manager.AddProject(std::make_unique<CBkProject>(folder, &manager));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the thread's start-up
+    std::vector<double> waits;
+    for (int i = 0; i < starts; ++i) {
+        // Starts spread over the 200 ms period, in an order unrelated to it.
+        std::this_thread::sleep_for(std::chrono::milliseconds((i * 73) % 200));
+        starter.began.ResetEvent();
+        CBkScheduleItem entry;
+        entry.Kind = projects::ScheduleKind::ManualStart;
+        const auto start = Clock::now();
+        control->Start(&entry, ExecutionType::Manual);
+        platform::ThreadHandle run = control->GetRunHandle();
+        if (starter.began.Wait(5000) != platform::WaitResult::Signalled)
+            break;
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        control->Stop();
+        run.Wait();
+    }
+    std::sort(waits.begin(), waits.end());
+    return waits;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +124,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work + "/Projects");
 
-    std::printf("%-8s %8s %10s %10s\n", "priority", "asked %", "measured %", "deviation");
+    std::printf("%-8s %8s %10s %10s %18s %17s\n", "priority", "asked %", "measured %", "deviation",
+                "first resume ms", "longest ms");
     const struct {
         int priority;
         const char* name;
@@ -95,10 +151,15 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double total = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * runs;
         const double share = 100.0 * double(starter.worked - workedBefore) / total;
-        std::printf("%-8s %8d %10.1f %+10.1f\n", p.name, p.percent, share, share - p.percent);
-        std::fflush(stdout);
         for (auto& control : controls)
             control->Stop();
+        const std::vector<double> waits =
+            FirstResumeWaits(work, static_cast<projects::ProgramPriority>(p.priority), kFirstResumeStarts);
+        const double median = waits.empty() ? 0 : waits[waits.size() / 2];
+        const double longest = waits.empty() ? 0 : waits.back();
+        std::printf("%-8s %8d %10.1f %+10.1f %18.1f %17.1f\n", p.name, p.percent, share, share - p.percent, median,
+                    longest);
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(work);
     return 0;
