@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What the program's hold on running backups costs beyond the share of time it takes from them.
 
-Usage: bench/backup/throttle-benchmark.py [--build FOLDER] [--work FOLDER] [--files N[,N...]]
-                                          [--priorities LIST] [--repeat N]
+Usage: bench/backup/throttle-benchmark.py [--build FOLDER] [--baseline FOLDER] [--work FOLDER]
+                                          [--files N[,N...]] [--priorities LIST] [--repeat N]
 
 Build the tool optimised first (not the sanitizer trees):
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
@@ -17,7 +17,8 @@ ratio is taken between runs made side by side. The table gives the median second
 (backupbench's "seconds:" line: from the start to the end of the run, without the program's
 start-up), the median of the paired ratios to the unthrottled run, the ideal ratio (100 / the run
 percent of the priority) and what the hold costs beyond it (ratio / ideal), with the load average
-before and after. The tables are printed in markdown.
+before and after. With --baseline, another build's backupbench (today's main) runs each priority too,
+in the same rounds, against the same unthrottled runs. The tables are printed in markdown.
 """
 
 import argparse
@@ -47,14 +48,19 @@ def backup_benchmark():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(ROOT, 'build/release'))
+    parser.add_argument('--baseline', help='another build folder (today\'s main) to time beside --build')
     parser.add_argument('--work', default=os.path.join(ROOT, 'build/throttle-benchmark'))
     parser.add_argument('--files', default='20000', help='comma-separated tree sizes')
     parser.add_argument('--priorities', default='normal,lowest', help='comma-separated: ' + ','.join(RUN_PERCENT))
     parser.add_argument('--repeat', type=int, default=5)
     args = parser.parse_args()
     backupbench = os.path.join(os.path.abspath(args.build), 'bench/backup/backupbench')
-    if not os.access(backupbench, os.X_OK):
-        sys.exit('%s is not built (see the usage at the top of this script)' % backupbench)
+    tools = {'': backupbench}
+    if args.baseline:
+        tools['baseline '] = os.path.join(os.path.abspath(args.baseline), 'bench/backup/backupbench')
+    for tool in tools.values():
+        if not os.access(tool, os.X_OK):
+            sys.exit('%s is not built (see the usage at the top of this script)' % tool)
     priorities = [p for p in args.priorities.split(',') if p]
     for p in priorities:
         if p not in RUN_PERCENT:
@@ -81,11 +87,13 @@ def main():
             shutil.rmtree(home, ignore_errors=True)
             bb.empty_folder(targets)
 
-        base = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--type', 'full']
-        labels = ['unthrottled'] + priorities
-        argvs = {'unthrottled': base + ['--unthrottled']}
+        run = ['run', '--home', home, '--root', tree, '--target', targets, '--type', 'full']
+        labels = ['unthrottled']
+        argvs = {'unthrottled': [backupbench] + run + ['--unthrottled']}
         for p in priorities:
-            argvs[p] = base + ['--priority', p]
+            for name, tool in tools.items():
+                labels.append(name + p)
+                argvs[name + p] = [tool] + run + ['--priority', p]
         seconds = {label: [] for label in labels}
         load_before = benchtools.load_average()
         for _ in range(args.repeat):
@@ -102,11 +110,12 @@ def main():
         print('|---|---:|---:|---:|---:|---:|')
         free = seconds['unthrottled']
         print('| unthrottled | 100 | %.3f | | | |' % statistics.median(free))
-        for p in priorities:
-            ratio = statistics.median(a / b for a, b in zip(seconds[p], free))
-            ideal = 100.0 / RUN_PERCENT[p]
+        for label in labels[1:]:
+            percent = RUN_PERCENT[label.split()[-1]]
+            ratio = statistics.median(a / b for a, b in zip(seconds[label], free))
+            ideal = 100.0 / percent
             print('| %s | %d | %.3f | %.2fx | %.2fx | %+.1f %% |' % (
-                p, RUN_PERCENT[p], statistics.median(seconds[p]), ratio, ideal, 100.0 * (ratio / ideal - 1)))
+                label, percent, statistics.median(seconds[label]), ratio, ideal, 100.0 * (ratio / ideal - 1)))
         print()
         sys.stdout.flush()
 

@@ -28,4 +28,6 @@ public:
     // The backups and restores at work now, for the log ("backup of Fotos, restore of Docs"); empty
     // when none.
     virtual std::string DescribeOtherWork() const { return {}; }
+    // A run of one of its projects has been made: its thread waits for its first resume.
+    virtual void OnRunCreated() {}
 };

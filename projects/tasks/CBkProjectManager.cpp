@@ -335,4 +335,9 @@ bool CBkProjectManager::StopRunControlThread() {
     return ended;
 }
 
+void CBkProjectManager::OnRunCreated() {
+    if (m_runControlThread)
+        m_runControlThread->RunCreated();
+}
+
 int CBkProjectManager::GetRunPercent() const { return m_runControlThread ? m_runControlThread->GetRunPercent() : 0; }

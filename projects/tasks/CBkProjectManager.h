@@ -95,6 +95,7 @@ public:
     std::shared_ptr<CBkTaskSlots> GetTaskSlots() override { return m_taskSlots; }
     CBkArchiveIndex* GetArchiveIndex() override { return m_archiveIndex; }
     std::string DescribeOtherWork() const override;
+    void OnRunCreated() override;
 
 private:
     void LogConfig(const std::string& text);

@@ -73,6 +73,8 @@ void CBkRunControl::Start(const CBkScheduleItem* entry, ExecutionType executionT
         SetState(kRunning, kFailed);
         LogProject('N', "Project started");
         SetState(0, kStarting);  // from here on the run-control thread gives the run its first resume
+        if (CBkProjectOwner* owner = m_project->GetOwner())
+            owner->OnRunCreated();
         return;
     }
     SetState(kFailed, kRunning | kStarting);

@@ -2,31 +2,67 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "projects/tasks/RunShareSchedule.h"
 
-CZkRunControlThread::CZkRunControlThread(CBkProjectManager& manager) : m_manager(manager) {}
+CZkRunControlThread::CZkRunControlThread(CBkProjectManager& manager, std::chrono::steady_clock::duration period)
+    : m_manager(manager), m_period(period) {}
 
-bool CZkRunControlThread::StopAsked() { return m_stopEvent.IsSet() || IsCancelRequested(); }
+void CZkRunControlThread::RequestStop() {
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopAsked = true;
+    }
+    m_wake.notify_all();
+}
+
+void CZkRunControlThread::RunCreated() {
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_newRun = true;
+    }
+    m_wake.notify_all();
+}
+
+bool CZkRunControlThread::StopAsked() {
+    {
+        std::lock_guard lock(m_wakeMutex);
+        if (m_stopAsked)
+            return true;
+    }
+    return IsCancelRequested();
+}
+
+bool CZkRunControlThread::WaitUntil(std::chrono::steady_clock::time_point end, bool forNewRuns) {
+    std::unique_lock lock(m_wakeMutex);
+    m_wake.wait_until(lock, end, [&] { return m_stopAsked || (forNewRuns && m_newRun); });
+    return !m_stopAsked;
+}
+
+bool CZkRunControlThread::TakeNewRun() {
+    std::lock_guard lock(m_wakeMutex);
+    return std::exchange(m_newRun, false);
+}
 
 int CZkRunControlThread::Run() {
-    // A short grace period before the first cycle, cut short by a stop.
-    if (m_stopEvent.Wait(250) == platform::WaitResult::Signalled)
+    // A short grace period before the first cycle, cut short by a stop. A run made meanwhile is
+    // looked for in the first cycle.
+    if (!WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(250), false))
         return 0;
-    projects::RunShareSchedule schedule;
+    projects::RunShareSchedule schedule(m_period);
     while (!StopAsked()) {
         const int percent = m_runPercent.load();
         const projects::RunShareSchedule::Phase phase = schedule.At(percent, std::chrono::steady_clock::now());
         ThrottleTasks(phase.run);
-        // New runs are looked for in the longer phase, where the time it takes matters least.
-        if (phase.run == (percent > 50))
-            ScanForNewRuns();
-        if (StopAsked())
-            break;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(phase.end - std::chrono::steady_clock::now());
-        if (m_stopEvent.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) == platform::WaitResult::Signalled)
+        // New runs are looked for in the longer phase, where the time it takes matters least, and as
+        // soon as one is made; one found in a run phase gets its first resume at once.
+        const bool newRun = TakeNewRun();
+        if ((newRun || phase.run == (percent > 50)) && ScanForNewRuns())
+            ThrottleTasks(phase.run);
+        if (StopAsked() || !WaitUntil(phase.end, true))
             break;
     }
     for (ThrottledTask& task : m_tasks)
@@ -65,15 +101,19 @@ void CZkRunControlThread::ThrottleTasks(bool runPhase) {
     }
 }
 
-void CZkRunControlThread::ScanForNewRuns() {
-    m_manager.ForEachRunControl([this](const std::shared_ptr<CBkRunControl>& control) {
+bool CZkRunControlThread::ScanForNewRuns() {
+    bool found = false;
+    m_manager.ForEachRunControl([this, &found](const std::shared_ptr<CBkRunControl>& control) {
         uint64_t serial = 0;
         platform::ThreadHandle run;
         if (control->ViewRun(&serial, &run) != CBkRunControl::RunView::Running)
             return;
         const bool known = std::any_of(m_tasks.begin(), m_tasks.end(),
                                        [&](const ThrottledTask& task) { return task.control == control && task.serial == serial; });
-        if (!known)
+        if (!known) {
             m_tasks.push_back(ThrottledTask{control, run, serial, true});
+            found = true;
+        }
     });
+    return found;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The thread that keeps running backups from taking the whole processor. Time goes in periods of
 // 200 ms: in each, every running backup runs for the run percent of the period and is held for the
-// rest, at its next checkpoint (never inside a lock); the phases follow projects::RunShareSchedule. It also gives every new run its first resume,
-// since a start creates the run's thread suspended.
+// rest, at its next checkpoint (never inside a lock); the phases follow projects::RunShareSchedule.
+// It also gives every new run its first resume, since a start creates the run's thread suspended:
+// told of the run as it is made, the thread resumes it at once while runs may work, or as their
+// phase begins. Waiting for a later scan would cost a run up to two periods beyond its share.
 //
 // Each hold is matched by exactly one resume, also when a run ends, a project starts a new run, or
 // this thread stops, so that the user's own pause is the only thing that keeps a run held.
@@ -10,26 +12,34 @@
 // Made as platform::FinalThread<CZkRunControlThread>.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
+#include "projects/tasks/RunShareSchedule.h"
 
 class CBkProjectManager;
 class CBkRunControl;
 
 class CZkRunControlThread : public platform::Thread {
 public:
-    explicit CZkRunControlThread(CBkProjectManager& manager);
+    // The period is the program's (RunShareSchedule::kPeriod); tests give others.
+    explicit CZkRunControlThread(CBkProjectManager& manager,
+                                 std::chrono::steady_clock::duration period = projects::RunShareSchedule::kPeriod);
 
     // The share of each period in which backups run, in percent.
     void SetRunPercent(int percent) { m_runPercent = percent; }
     int GetRunPercent() const { return m_runPercent; }
 
-    // Asks the thread to end; it resumes what it holds and ends within one wait.
-    void RequestStop() { m_stopEvent.Set(); }
+    // Asks the thread to end; it resumes what it holds and ends at once.
+    void RequestStop();
+
+    // A run has been made and waits for its first resume: the thread looks for it at once.
+    void RunCreated();
 
 protected:
     int Run() override;
@@ -43,12 +53,22 @@ private:
     };
 
     void ThrottleTasks(bool runPhase);
-    void ScanForNewRuns();
+    // True when it found runs that were not throttled yet.
+    bool ScanForNewRuns();
     void LetGo(ThrottledTask& task);
     bool StopAsked();
+    // Waits until `end`, or less when a stop is asked or, with `forNewRuns`, a new run was made.
+    // False when a stop was asked.
+    bool WaitUntil(std::chrono::steady_clock::time_point end, bool forNewRuns);
+    // Whether a new run was made since the last call.
+    bool TakeNewRun();
 
     CBkProjectManager& m_manager;
-    platform::Event m_stopEvent{platform::Event::Reset::Manual};
+    const std::chrono::steady_clock::duration m_period;
     std::atomic<int> m_runPercent{75};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_stopAsked = false;  // guarded by m_wakeMutex
+    bool m_newRun = false;     // guarded by m_wakeMutex
     std::vector<ThrottledTask> m_tasks;  // used by this thread only
 };

@@ -13,17 +13,17 @@ RunShareSchedule::Phase RunShareSchedule::At(int percent, Clock::time_point now)
         m_percent = percent;
         m_periodStart = now;
     }
-    const auto runTime = kPeriod * percent / 100;
+    const auto runTime = m_period * percent / 100;
     if (runTime == Clock::duration::zero())
-        return {false, now + kPeriod};
-    if (runTime == kPeriod)
-        return {true, now + kPeriod};
-    if (now - m_periodStart >= kPeriod)
-        m_periodStart += kPeriod * ((now - m_periodStart) / kPeriod);
-    const Clock::time_point pauseEnd = m_periodStart + (kPeriod - runTime);
+        return {false, now + m_period};
+    if (runTime == m_period)
+        return {true, now + m_period};
+    if (now - m_periodStart >= m_period)
+        m_periodStart += m_period * ((now - m_periodStart) / m_period);
+    const Clock::time_point pauseEnd = m_periodStart + (m_period - runTime);
     if (now < pauseEnd)
         return {false, pauseEnd};
-    return {true, m_periodStart + kPeriod};
+    return {true, m_periodStart + m_period};
 }
 
 }  // namespace projects

@@ -13,6 +13,8 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPeriod{200};
 
+    explicit RunShareSchedule(Clock::duration period = kPeriod) : m_period(period) {}
+
     struct Phase {
         bool run = false;      // let the runs work (else hold them)
         Clock::time_point end;  // when the next phase begins
@@ -23,6 +25,7 @@ public:
     Phase At(int percent, Clock::time_point now);
 
 private:
+    Clock::duration m_period;
     int m_percent = -1;
     Clock::time_point m_periodStart;
 };

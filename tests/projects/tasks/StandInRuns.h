@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,11 +36,16 @@ public:
     CLogFile* GetBackupLog() override { return &log; }
     CZkErrorCounter* GetErrorCounter() override { return &errors; }
     std::shared_ptr<CBkTaskSlots> GetTaskSlots() override { return taskSlots; }
+    void OnRunCreated() override {
+        if (runCreated)
+            runCreated();
+    }
 
     CZkBkConfig config;
     CLogFile log;
     CZkErrorCounter errors;
     std::shared_ptr<CBkTaskSlots> taskSlots;
+    std::function<void()> runCreated;  // called as the owner hears of a new run
 };
 
 class StandInStarter : public CBkRunStarter {

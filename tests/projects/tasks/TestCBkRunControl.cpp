@@ -354,3 +354,61 @@ TEST_F(RunControlTest, AStartWhoseRunCannotBeCreatedFailsAndFreesTheProject) {
         << "without an entry only a paused run is resumed";
     EXPECT_TRUE(StartAndLetRun().IsValid()) << "the start semaphore was given back";
 }
+
+// The owner (the project manager, whose run-control thread gives the first resume) hears of every
+// run made, once, when the run can be resumed; of no other start.
+TEST_F(RunControlTest, TheOwnerHearsOfEachRunMadeWhenItCanBeResumed) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // untold
+        bool makesARun;
+    };
+    const std::vector<Case> cases = {
+        {"a start of an idle project", [] {}, true},
+        {"a start whose run cannot be made", [&] { m_starter.failNext = true; }, false},
+        {"a start of a running project", [&] { StartAndLetRun(); }, false},
+        {"a start of a paused project (a resume)",
+         [&] {
+             StartAndLetRun();
+             m_control->Pause();
+         },
+         false},
+        {"a start while the previous run still holds the project",
+         [&] {
+             m_starter.giveBack.ResetEvent();
+             m_starter.finish.Set();
+             StartAndLetRun();
+             ASSERT_TRUE(WaitFor([&] { return !m_control->IsRunning(); }));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_starter.finish.ResetEvent();
+        m_starter.giveBack.Set();
+        c.before();
+        int told = 0;
+        CBkRunControl::RunView view = CBkRunControl::RunView::NoRun;
+        platform::ThreadHandle toldRun;
+        m_owner.runCreated = [&] {
+            ++told;
+            view = m_control->ViewRun(nullptr, &toldRun);
+        };
+        const CBkScheduleItem entry = Manual();
+        m_control->Start(&entry, ExecutionType::Manual);
+        m_owner.runCreated = nullptr;
+        EXPECT_EQ(told, c.makesARun ? 1 : 0);
+        if (c.makesARun) {
+            EXPECT_EQ(view, CBkRunControl::RunView::Running) << "told before the run could be resumed";
+            EXPECT_EQ(toldRun.SuspendCount(), 1) << "the run waits for its first resume";
+            toldRun.Resume();
+        }
+        // Back to idle for the next case.
+        m_starter.giveBack.Set();
+        m_starter.finish.Set();
+        platform::ThreadHandle run = m_control->GetRunHandle();
+        while (run.SuspendCount() > 0)
+            run.Resume();
+        ASSERT_TRUE(WaitFor([&] { return !m_control->IsRunning() && run.IsFinished(); }));
+    }
+}

@@ -8,6 +8,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CZkRunControlThread.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -95,6 +96,25 @@ TEST_F(RunControlThreadTest, EachNewRunOfAProjectGetsItsFirstResume) {
         m_starter.finish.Set();
         ASSERT_EQ(run.Wait(20000), platform::WaitResult::Signalled) << round;
     }
+}
+
+// A new run is resumed as soon as the thread hears of it while runs may work, not at a later phase:
+// with phases of an hour, only that can let it work. The first run may come while the thread starts,
+// the second comes while it waits in its phase.
+TEST_F(RunControlThreadTest, ANewRunIsResumedAsSoonAsTheThreadHearsOfIt) {
+    ASSERT_TRUE(m_manager->StopRunControlThread());
+    platform::FinalThread<CZkRunControlThread> thread(*m_manager, std::chrono::hours(1));
+    thread.SetRunPercent(100);  // one run phase, the whole hour
+    ASSERT_TRUE(thread.Create());
+    thread.Resume();
+    std::vector<platform::ThreadHandle> runs;
+    for (const char* name : {"Docs", "Photos"}) {
+        runs.push_back(StartManual(*Add(name)));
+        thread.RunCreated();
+        EXPECT_TRUE(WaitFor([&] { return runs.back().SuspendCount() == 0; }, 10s)) << name;
+    }
+    thread.RequestStop();  // lets go of a run it still holds
+    ASSERT_EQ(thread.Wait(20000), platform::WaitResult::Signalled);
 }
 
 TEST_F(RunControlThreadTest, TheThreadLetsGoOfEveryRunItHoldsWhenItStops) {
