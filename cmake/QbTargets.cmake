@@ -64,6 +64,18 @@ set(QB_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "XDG_RUNTIME_DIR=${QB_TEST_RUNTIME_DIR}")
 
+# QB_UNITY_BUILD: a sanitizer tree, which CI builds from scratch, may compile each library's sources
+# in batches of QB_UNITY_BATCH files, one compiler run per batch, sparing the parsing of the headers
+# (Qt's above all) that the files of one folder share. The other builds always compile file by
+# file, for quick rebuilds and errors that name their file. Files compiled together share their
+# file-local names, so those differ within a folder (a file that cannot share its compiler run is
+# marked SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason).
+function(_qb_unity_build target)
+    if(QB_UNITY_BUILD AND (QB_SANITIZE OR QB_SANITIZE_THREAD))
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QB_UNITY_BATCH})
+    endif()
+endfunction()
+
 # qb_add_library(NAME DIR [DEPS ...])
 # One library target per source folder: every .cpp directly in DIR belongs to it.
 # A folder without sources yet becomes an interface target so dependants still link.
@@ -72,6 +84,7 @@ function(qb_add_library name dir)
     file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
     if(sources)
         add_library(${name} STATIC ${sources})
+        _qb_unity_build(${name})
         target_link_libraries(${name} PUBLIC qb_options ${ARG_DEPS})
     else()
         add_library(${name} INTERFACE)

@@ -34,7 +34,7 @@ using gui::WithId;
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 QString BackupTypeName(int type) { return type == 1 ? QStringLiteral("Diferencial ") : QStringLiteral("Incremental"); }
 
@@ -130,7 +130,7 @@ int CPropBkProject::CurrentBackupType() const { return std::max(m_backupType->cu
 bool CPropBkProject::SaveData(bool save) {
     CBkProject& project = Project();
     if (!save) {
-        m_description->setText(Q(project.Description));
+        m_description->setText(ToQString(project.Description));
         m_backupType->setCurrentIndex(project.PrjType == projects::BackupType::Differential ? 1 : 0);
         m_scheduleEnable->setChecked(project.bScheduleEnable);
         m_options->uFileOptions = project.uDetectChanges;
@@ -170,7 +170,7 @@ void CPropBkProject::FollowScheduleEnable() {
 void CPropBkProject::ShowScheduleRow(int index) {
     const CBkScheduleItem& item = Project().GetSchedule().at(static_cast<size_t>(index));
     QTreeWidgetItem* row = m_schedule->topLevelItem(index);
-    row->setText(0, Q(editor::FormatScheduleText(item)));
+    row->setText(0, ToQString(editor::FormatScheduleText(item)));
     row->setIcon(0, ScheduleIcon(this, item.Enabled));
     row->setText(1, item.BackupType == projects::ScheduleBackup::Full ? QStringLiteral("Full")
                                                                        : BackupTypeName(m_shownBackupType));

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 // The path as a root stores it, so that "/a/b" and "/a/b/" are seen as the same folder; the
 // refusal of a path the project file cannot hold comes back in `refused`.
@@ -45,7 +45,7 @@ CBkWizPropFldSum::CBkWizPropFldSum(QWidget* parent)
 QString CBkWizPropFldSum::SummaryText() const {
     const CBkProjectWizard* sheet = Sheet();
     if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType)
-        return sheet->m_pFolderType ? Q(sheet->m_pFolderType->GetSummary()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        return sheet->m_pFolderType ? ToQString(sheet->m_pFolderType->GetSummary()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                     : QString();
     std::string text;
     if (sheet->m_nWizMode == CBkProjectWizard::kModeCustom) {
@@ -59,7 +59,7 @@ QString CBkWizPropFldSum::SummaryText() const {
     text += common::FormatText("%s    %s\n", "Subcarpetas", "Ubicación");
     for (const CBkWizFolder& folder : sheet->m_lstFolders)
         text += common::FormatText("%6s            [%s]\n", folder.bSubFolders ? "Si" : "No", folder.path.c_str());
-    return Q(text);
+    return ToQString(text);
 }
 
 void CBkWizPropFldSum::OnSetActive() {
@@ -76,11 +76,11 @@ QString CBkWizPropFldSum::RefusedFolder() const {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);
         if (!refused)
-            return Q(refused.GetError().Text());
+            return ToQString(refused.GetError().Text());
         if (sheet->m_pProject->FindRootByPath(path))
-            return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(path));
+            return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(ToQString(path));
         if (!listed.insert(path).second)
-            return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(Q(path));
+            return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(ToQString(path));
     }
     return {};
 }
@@ -115,7 +115,7 @@ int CBkWizPropFldSum::OnWizardNext() {
     CBkProjectWizard* sheet = Sheet();
     if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType) {
         IBkFolderType* handler = sheet->m_pFolderType;
-        const QString name = handler ? Q(handler->GetShortName()) : QString();
+        const QString name = handler ? ToQString(handler->GetShortName()) : QString();
         if (handler && handler->AddFolders(*sheet->m_pProject))
             gui::AskMessageBox(QMessageBox::Information, AppTitle(),
                                QStringLiteral("Carpeta[%1] añadida al Proyectot.").arg(name), QMessageBox::Ok, this);
@@ -127,7 +127,7 @@ int CBkWizPropFldSum::OnWizardNext() {
         if (!AddChosenFolders(report))
             return kStay;
         gui::AskMessageBox(QMessageBox::Information, AppTitle(),
-                           QStringLiteral("Carpetas añadidas al Proyect:\n%1").arg(Q(report)), QMessageBox::Ok, this);
+                           QStringLiteral("Carpetas añadidas al Proyect:\n%1").arg(ToQString(report)), QMessageBox::Ok, this);
     }
     sheet->m_lstFolders.clear();
     return kDefault;

@@ -30,11 +30,7 @@ const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya 
 
 namespace {
 
-template <class Control>
-Control* WithId(Control* control, int id) {
-    gui::SetControlId(control, id);
-    return control;
-}
+using gui::WithId;
 
 bool Ticked(const QTreeWidgetItem* row) {
     return row->checkState(0) == Qt::Checked;

@@ -5,10 +5,10 @@
 namespace platform::zip {
 
 namespace {
-constexpr size_t kBufferSize = 1 << 16;
+constexpr size_t kBzip2BufferSize = 1 << 16;
 }
 
-ZipBzip2OutStream::ZipBzip2OutStream(ZipOutStream& next, int level) : m_next(next), m_out(kBufferSize) {
+ZipBzip2OutStream::ZipBzip2OutStream(ZipOutStream& next, int level) : m_next(next), m_out(kBzip2BufferSize) {
     if (level < 1 || level > 9)
         level = 9;  // bzip2's own default block size
     if (BZ2_bzCompressInit(&m_bz, level, 0, 0) != BZ_OK)
@@ -50,7 +50,7 @@ void ZipBzip2OutStream::Run(int action) {
     }
 }
 
-ZipBzip2InStream::ZipBzip2InStream(ZipInStream& source) : m_source(source), m_in(kBufferSize) {
+ZipBzip2InStream::ZipBzip2InStream(ZipInStream& source) : m_source(source), m_in(kBzip2BufferSize) {
     if (BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
         throw CZipException(CZipException::generic, "bzip2 cannot start");
 }

@@ -5,13 +5,13 @@
 namespace platform::zip {
 
 namespace {
-constexpr size_t kBufferSize = 1 << 16;
+constexpr size_t kDeflateBufferSize = 1 << 16;
 
 int NormalLevel(int level) { return level < 0 || level > 9 ? Z_DEFAULT_COMPRESSION : level; }
 
 }  // namespace
 
-ZipDeflater::ZipDeflater(int level) : m_out(kBufferSize) { Init(NormalLevel(level)); }
+ZipDeflater::ZipDeflater(int level) : m_out(kDeflateBufferSize) { Init(NormalLevel(level)); }
 
 ZipDeflater::~ZipDeflater() { deflateEnd(&m_z); }
 
@@ -77,7 +77,7 @@ void ZipDeflateOutStream::Run(int flush) {
     }
 }
 
-ZipInflateInStream::ZipInflateInStream(ZipInStream& source) : m_source(source), m_in(kBufferSize) {
+ZipInflateInStream::ZipInflateInStream(ZipInStream& source) : m_source(source), m_in(kDeflateBufferSize) {
     if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
         throw CZipException(CZipException::generic, "inflate cannot start");
 }

@@ -9,7 +9,7 @@ namespace platform::zip {
 
 namespace {
 
-[[noreturn]] void Damaged(const std::string& why) { throw CZipException(CZipException::badZipFile, why); }
+[[noreturn]] void DamagedDirectory(const std::string& why) { throw CZipException(CZipException::badZipFile, why); }
 
 constexpr uint64_t kMaxEntries = UINT32_MAX - 1;  // entry numbers + 1 fit the name table's slots
 
@@ -24,7 +24,7 @@ void ZipDirectory::Reserve(uint64_t entries, uint64_t textBytes) {
 
 void ZipDirectory::Add(const ZipEntryRecord& r) {
     if (m_entries.size() >= kMaxEntries)
-        Damaged("more entries than a reader holds");
+        DamagedDirectory("more entries than a reader holds");
     Packed& e = m_entries.emplace_back();
     e.text = m_text.size();
     e.compressedSize = r.compressedSize;
@@ -142,7 +142,7 @@ int64_t ZipDirectory::Find(std::string_view name) const {
 void ZipDirectory::CheckLayout() const {
     for (uint64_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].diskStart > central.volume)
-            Damaged("the entry " + std::string(Name(i)) + " lies on a volume after the central directory");
+            DamagedDirectory("the entry " + std::string(Name(i)) + " lies on a volume after the central directory");
     }
     std::vector<uint32_t> byOffset(m_entries.size());
     for (uint32_t i = 0; i < byOffset.size(); ++i)
@@ -165,7 +165,7 @@ void ZipDirectory::CheckLayout() const {
         const uint64_t minimum = kLocalHeaderSize + e.rawLength;
         if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
             limit - e.localHeaderOffset - minimum < e.compressedSize)
-            Damaged("the data of " + std::string(Name(byOffset[i])) + " overlaps other records");
+            DamagedDirectory("the data of " + std::string(Name(byOffset[i])) + " overlaps other records");
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
-[[noreturn]] void Fail(const char* action, const std::string& path, int error = errno) {
+[[noreturn]] void FailSingleFile(const char* action, const std::string& path, int error = errno) {
     throw CZipException(CZipException::fileError, Error(action, path, error));
 }
 
@@ -27,7 +27,7 @@ void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const s
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail("writing", path);
+            FailSingleFile("writing", path);
         }
         data += n;
         size -= static_cast<size_t>(n);
@@ -40,7 +40,7 @@ void WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset, const s
 ZipSingleFileSink::ZipSingleFileSink(const std::string& path) : m_path(path) {
     m_fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));  // the user's files: theirs alone
     if (!m_fd)
-        Fail("creating", path);
+        FailSingleFile("creating", path);
     m_buffer.reserve(kWriteBuffer);
 }
 
@@ -84,7 +84,7 @@ void ZipSingleFileSink::TruncateTo(uint64_t position) {
     if (position > m_flushed)
         throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
     if (ftruncate(m_fd.Get(), static_cast<off_t>(position)) != 0)
-        Fail("writing", m_path);
+        FailSingleFile("writing", m_path);
     m_flushed = position;
 }
 
@@ -94,7 +94,7 @@ void ZipSingleFileSink::Close() {
     if (const Status flushed = FlushDescriptor(m_fd, m_path); !flushed)
         throw CZipException(CZipException::fileError, flushed.GetError());
     if (!m_fd.Close())
-        Fail("writing", m_path);
+        FailSingleFile("writing", m_path);
 }
 
 Error ZipSingleFileSink::Abandon() noexcept {
@@ -115,7 +115,7 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
     m_fd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO is refused, not waited for
     struct stat st {};
     if (!m_fd || fstat(m_fd.Get(), &st) != 0)
-        Fail("opening", path);
+        FailSingleFile("opening", path);
     if (!S_ISREG(st.st_mode))
         throw CZipException(CZipException::badZipFile, path + ": not a regular file");
     m_size = static_cast<uint64_t>(st.st_size);
@@ -131,7 +131,7 @@ void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Fail("reading", m_path);
+            FailSingleFile("reading", m_path);
         if (n == 0)
             throw CZipException(CZipException::badZipFile, m_path + ": the file is shorter than it was");
         data += n;
