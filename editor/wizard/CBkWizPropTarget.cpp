@@ -5,7 +5,10 @@
 #include "editor/pages/CPropBkTarget.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
+
+using projects::TargetType;
 
 CBkWizPropTarget::CBkWizPropTarget(QWidget* parent)
     : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Unidad de Destino (carpeta)"), parent) {
@@ -26,10 +29,12 @@ void CBkWizPropTarget::OnSetActive() {
     CPropBkShape::Show(m_target);
 }
 
-bool CBkWizPropTarget::TakeTarget() {
+bool CBkWizPropTarget::TakeTarget(bool wantUsable) {
     if (!m_target)
         return true;
     if (!m_target->SaveData(true))
+        return false;
+    if (wantUsable && !AskForMissingTarget())
         return false;
     CBkProject& project = *Sheet()->m_pProject;
     project.Target = m_target->Target;
@@ -38,6 +43,19 @@ bool CBkWizPropTarget::TakeTarget() {
     return true;
 }
 
-int CBkWizPropTarget::OnWizardNext() { return TakeTarget() ? kDefault : kStay; }
+bool CBkWizPropTarget::AskForMissingTarget() {
+    const CBkProjectTarget& target = m_target->Target;
+    QString text;
+    if (target.iTargetType == TargetType::RemovableDrive && target.drive.Drive.empty())
+        text = QStringLiteral("Seleccionar una Unidad de Destino.");
+    else if (target.iTargetType == TargetType::OtherFolder && target.sFolder.empty())
+        text = QStringLiteral("Seleccionar una Carpeta de Destino.");
+    else
+        return true;
+    gui::AskMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok, this);
+    return false;
+}
 
-int CBkWizPropTarget::OnWizardBack() { return TakeTarget() ? kDefault : kStay; }
+int CBkWizPropTarget::OnWizardNext() { return TakeTarget(true) ? kDefault : kStay; }
+
+int CBkWizPropTarget::OnWizardBack() { return TakeTarget(false) ? kDefault : kStay; }

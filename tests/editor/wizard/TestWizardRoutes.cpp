@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "editor/ProjectEditor.h"
+#include "editor/pages/CPropBkTarget.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "editor/wizard/CBkWizPropAddFolder.h"
@@ -126,20 +127,24 @@ private slots:
         QTest::addColumn<QString>("golden");
         QTest::addColumn<std::function<void(wizardtest::WizardFixture&)>>("route");
         using F = wizardtest::WizardFixture;
+        using projects::TargetType;
         const auto settingsByDefault = [](F& f) { QVERIFY(f.NextTo(W::kPageFinal)); };
         QTest::newRow("custom") << "custom" << std::function<void(F&)>([=](F& f) {
             Pass(f, kCustomRow, {"/srv/datos", "/srv/fotos/"});
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::RemovableDrive, QStringLiteral("/media/ana/USB"));
             settingsByDefault(f);
         });
         QTest::newRow("template") << "template" << std::function<void(F&)>([=](F& f) {
             Pass(f, "Documentos", {"/srv/datos"});
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             settingsByDefault(f);
         });
         QTest::newRow("thunderbird") << "thunderbird" << std::function<void(F&)>([=](F& f) {
             Pass(f, "Email Mensajes");
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             settingsByDefault(f);
         });
         QTest::newRow("evolution") << "evolution" << std::function<void(F&)>([=](F& f) {
@@ -149,11 +154,13 @@ private slots:
             QCOMPARE(f.Back(), int(W::kPageFldType));
             Pass(f, "Email Mensajes");
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             settingsByDefault(f);
         });
         QTest::newRow("shell") << "shell" << std::function<void(F&)>([=](F& f) {
             Pass(f, "Windows shell opciones");
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             settingsByDefault(f);
         });
         // Three passes: a template, the custom row, a handler; then every setting changed.
@@ -164,6 +171,8 @@ private slots:
             MoreFolders(f, true);
             Pass(f, "Windows shell opciones");
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::OtherFolder, QStringLiteral("/srv/copias"));
+            Click(*f.wizard, CPropBkTarget::kLocalCopy);
             QCOMPARE(f.Next(), int(W::kPageBackupType));
             Click(*f.wizard, CBkWizPropBackupType::kDifferential);
             QVERIFY(f.NextTo(W::kPageSetPwd));
@@ -179,6 +188,7 @@ private slots:
         QTest::newRow("schedule off") << "schedule-off" << std::function<void(F&)>([=](F& f) {
             Pass(f, kCustomRow, {"/srv/datos"});
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             QVERIFY(f.NextTo(W::kPageScheduleSel));
             Click(*f.wizard, CBkWizPropScheduleSel::kScheduleEnable);
             QCOMPARE(f.Next(), int(W::kPageSetPwd));
@@ -189,6 +199,7 @@ private slots:
         QTest::newRow("full backups only") << "full-only" << std::function<void(F&)>([=](F& f) {
             Pass(f, kCustomRow, {"/srv/datos"});
             MoreFolders(f, false);
+            f.ChooseTarget(TargetType::BackupFolder);
             QVERIFY(f.NextTo(W::kPageScheduleSel));
             Click(*f.wizard, CBkWizPropScheduleSel::kFullOnly);
             QCOMPARE(f.Next(), int(W::kPageSchedule));
@@ -203,6 +214,8 @@ private slots:
         QFETCH(std::function<void(wizardtest::WizardFixture&)>, route);
         wizardtest::WizardFixture f;
         f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt", "Hoja;*.ods"}, {"Temporal;*.tmp"});
+        // A drive set up by hand: detection keeps it, so the target page lists it on any machine.
+        f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
         W& wizard = f.Open();
         QCOMPARE(f.Next(), int(W::kPageFldType));
         route(f);
@@ -230,8 +243,11 @@ private slots:
         QVERIFY(!wizard.FinishButton()->isVisible());
 
         CustomPass(f, "/srv/datos");
-        for (int index : kSettingsPages)
+        for (int index : kSettingsPages) {
+            if (f.Active() == W::kPageTarget)
+                f.ChooseTarget(projects::TargetType::BackupFolder);
             QCOMPARE(f.Next(), index);
+        }
         QVERIFY(wizard.FinishButton()->isVisible());
         QVERIFY(!wizard.NextButton()->isVisible());
         QVERIFY(!wizard.BackButton()->isEnabled());
@@ -357,7 +373,9 @@ private slots:
         const editor::WizardResult result = RunDriven(f, [&](W& wizard) {
             CustomPass(f, "/srv/datos");
             wizard.m_Config.DiskDrives.push_back({"/media/ana/OTRO", platform::DriveType::Removable, 8000000000, 1, 1, 0});
-            f.NextTo(W::kPageFinal);
+            QCOMPARE(f.Next(), int(W::kPageTarget));
+            f.ChooseTarget(projects::TargetType::BackupFolder);
+            QVERIFY(f.NextTo(W::kPageFinal));
             wizard.PressFinish();
         });
         QVERIFY(result.finished);

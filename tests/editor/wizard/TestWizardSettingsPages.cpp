@@ -95,6 +95,7 @@ private slots:
         auto* drives = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kDrive);
         QVERIFY(drives);
         QCOMPARE(drives->findData(QStringLiteral("/media/nobody/GONE")), -1);
+        f.ChooseTarget(projects::TargetType::BackupFolder);
         QCOMPARE(f.Next(), int(W::kPageBackupType));
         QCOMPARE(f.Back(), int(W::kPageTarget));
         QVERIFY(f.config.DiskDrives == live);
@@ -146,10 +147,10 @@ private slots:
         QFETCH(bool, directWrite);
         QFETCH(QString, message);
         wizardtest::WizardFixture f;
+        f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
         W& wizard = OpenAt(f, W::kPageTarget);
         const CBkProjectTarget before = f.project->Target;
-        auto* kind = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind);
-        kind->setCurrentIndex(kind->findData(int(projects::TargetType::RemovableDrive)));
+        f.ChooseTarget(projects::TargetType::RemovableDrive, QStringLiteral("/media/ana/USB"));
         On<QCheckBox>(wizard, W::kPageTarget, CPropBkTarget::kDirectWrite)->setChecked(directWrite);
         auto* sizes = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kSize);
         sizes->setEditText(size);
@@ -164,6 +165,64 @@ private slots:
         QCOMPARE(Press(f, next), next ? int(W::kPageBackupType) : int(W::kPageAddFolder));
         QVERIFY(boxes.SeenBoxes().empty());
         QCOMPARE(f.project->Target.drive.Size, int64_t(1457500));
+        QCOMPARE(f.project->Target.drive.Drive, std::string("/media/ana/USB"));
+    }
+
+    // Next wants a target the first backup can write to: a removable drive without a drive
+    // chosen, or a folder of the user's own left empty, keeps the page with a message and the
+    // project's target as it was. Back goes back all the same and keeps what was chosen; once the
+    // drive or folder is there, Next moves on with it.
+    void targetNextWantsADriveOrAFolder_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("removable drive") << int(projects::TargetType::RemovableDrive) << "/media/ana/USB"
+                                         << "Seleccionar una Unidad de Destino.";
+        QTest::newRow("folder of one's own") << int(projects::TargetType::OtherFolder) << "@TMP@/Copias"
+                                             << "Seleccionar una Carpeta de Destino.";
+    }
+    void targetNextWantsADriveOrAFolder() {
+        QFETCH(int, kind);
+        QFETCH(QString, where);
+        QFETCH(QString, message);
+        const auto type = static_cast<projects::TargetType>(kind);
+        wizardtest::WizardFixture f;
+        where.replace(QStringLiteral("@TMP@"), QString::fromStdString(f.dir.Path()));
+        f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
+        f.project->Target.iTargetType = projects::TargetType::BackupFolder;
+        const CBkProjectTarget before = f.project->Target;
+        W& wizard = OpenAt(f, W::kPageTarget);
+        f.ChooseTarget(type);
+        auto* localCopy = On<QCheckBox>(wizard, W::kPageTarget, CPropBkTarget::kLocalCopy);
+        localCopy->setChecked(true);
+        {
+            testsupport::BoxAnswers boxes;
+            QCOMPARE(f.Next(), int(W::kPageTarget));
+            QCOMPARE(boxes.Texts(), QStringList{message});
+            QCOMPARE(Caption(boxes), CBkWizPage::AppTitle());
+        }
+        QVERIFY(f.project->Target == before);
+        {
+            testsupport::BoxAnswers boxes;
+            QCOMPARE(f.Back(), int(W::kPageAddFolder));
+            QVERIFY(boxes.SeenBoxes().empty());
+        }
+        QCOMPARE(f.project->Target.iTargetType, type);
+        QVERIFY(f.project->Target.bSaveLocalCopy);
+        QCOMPARE(f.Next(), int(W::kPageTarget));
+        QCOMPARE(On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind)->currentData().toInt(), kind);
+        QVERIFY(localCopy->isChecked());
+
+        f.ChooseTarget(type, where);
+        testsupport::BoxAnswers boxes;
+        QCOMPARE(f.Next(), int(W::kPageBackupType));
+        QVERIFY(boxes.SeenBoxes().empty());
+        QCOMPARE(f.project->Target.iTargetType, type);
+        QVERIFY(f.project->Target.bSaveLocalCopy);
+        if (type == projects::TargetType::RemovableDrive)
+            QCOMPARE(f.project->Target.drive.Drive, where.toStdString());
+        else
+            QCOMPARE(f.project->Target.sFolder, where.toStdString() + "/");
     }
 
     // --- Backup-type page --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // that is never saved, and the wizard driven as a user presses its buttons. Header-only.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -13,13 +14,16 @@
 #include <vector>
 
 #include "common/ScrambleKey.h"
+#include "editor/pages/CPropBkTarget.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "editor/wizard/CBkWizPropFldLoc.h"
 #include "editor/wizard/CBkWizPropFldType.h"
+#include "editor/wizard/CBkWizPropTarget.h"
 #include "gui/widgets/CBkAddFolderDlg.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
+#include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TempDir.h"
@@ -106,6 +110,23 @@ struct WizardFixture {
     void AddFolder(const QString& path, bool subFolders = true) {
         TypeFolderNext(path, subFolders);
         wizard->m_pageFldLoc->OnAdd();
+    }
+    // Chooses the target page's kind as a user does, on the page shown now: for a removable drive
+    // `where` is the drive chosen in the list (none chosen when empty), for a folder of the user's
+    // own the folder typed.
+    void ChooseTarget(projects::TargetType kind, const QString& where = {}) {
+        QWidget* page = wizard->m_pageTarget;
+        auto* kinds = windowtest::FindById<QComboBox>(page, CPropBkTarget::kTargetKind);
+        kinds->setCurrentIndex(kinds->findData(static_cast<int>(kind)));
+        if (kind == projects::TargetType::RemovableDrive && !where.isEmpty()) {
+            auto* drives = windowtest::FindById<QComboBox>(page, CPropBkTarget::kDrive);
+            const int index = drives->findData(where);
+            QVERIFY2(index >= 0, qPrintable(where));
+            drives->setCurrentIndex(index);
+            emit drives->activated(index);
+        } else if (kind == projects::TargetType::OtherFolder) {
+            windowtest::FindById<QLineEdit>(page, CPropBkTarget::kFolder)->setText(where);
+        }
     }
     // Presses Next until `index` shows; false when a press leaves the page or passes it by.
     bool NextTo(int index) {

@@ -74,7 +74,8 @@ struct WizardChoices {
     std::string description;
     // A root folder (ending in "/") put into the wizard's project before Finish, all its files.
     std::string root;
-    // Chosen on the target page; the page's own choice otherwise.
+    // Chosen on the target page; "En Disco Local" (the program's backup folder) otherwise, as the
+    // page lets no one on without a target.
     std::optional<projects::TargetType> target;
     // "Habilitar Tarea Programada" on the schedule page.
     bool schedule = true;
@@ -95,10 +96,11 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
         }
         for (int presses = 0; presses < 40 && wizard->GetActiveIndex() != CBkProjectWizard::kPageFinal; ++presses) {
             QWidget* page = wizard->GetActivePage();
-            if (wizard->GetActiveIndex() == CBkProjectWizard::kPageTarget && choices.target) {
+            if (wizard->GetActiveIndex() == CBkProjectWizard::kPageTarget) {
                 auto* kind = windowtest::FindById<QComboBox>(page, CPropBkTarget::kTargetKind);
                 QVERIFY(kind);
-                kind->setCurrentIndex(kind->findData(static_cast<int>(*choices.target)));
+                kind->setCurrentIndex(
+                    kind->findData(static_cast<int>(choices.target.value_or(projects::TargetType::BackupFolder))));
             }
             if (wizard->GetActiveIndex() == CBkProjectWizard::kPageFldLoc && wizard->m_lstFolders.empty()) {
                 // "Agregar" with the add-folder dialog, as the user types the folder.
