@@ -275,12 +275,21 @@ bool CBkProject::Save() {
         return Fail(named.GetError());
     if (const platform::Status checked = CheckStoredTexts(); !checked)
         return Fail(checked.GetError());
+    bool madeFolder = false;
     if (!common::FileExists(m_folderPath)) {
         const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)
                                                                     : platform::Error("", m_folderPath, EINVAL);
         if (!made)
             return Fail(platform::Error("Cannot create the project folder", m_folderPath, made.GetError().Reason()));
+        madeFolder = true;
     }
+    // A new project that could not be written leaves no empty folder behind to pass for a project
+    // and take its name. Only an empty one goes: what a half-done change left is for Recover.
+    const auto takeBackFolder = [&] {
+        if (madeFolder)
+            (void)platform::RemoveFolder(m_folderPath);
+        return false;
+    };
 
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
     // the new settings with the old password (or "no password" with the old Pwd.dat still there).
@@ -290,14 +299,17 @@ bool CBkProject::Save() {
     WriteAll(ini);
     if (!ini.Save()) {
         update.Discard();
-        return Fail(ini.GetError());
+        Fail(ini.GetError());
+        return takeBackFolder();
     }
     if (!StagePasswordFile(update)) {
         update.Discard();
-        return false;
+        return takeBackFolder();
     }
-    if (platform::Status committed = update.Commit(); !committed)
-        return Fail(committed.GetError());
+    if (platform::Status committed = update.Commit(); !committed) {
+        Fail(committed.GetError());
+        return takeBackFolder();
+    }
     return true;
 }
 

@@ -1,9 +1,14 @@
 #include "projects/project/CBkProject.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -544,6 +549,45 @@ TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
     ASSERT_TRUE(blockedPassword.SetPassword(""));
     EXPECT_FALSE(blockedPassword.Save());
     EXPECT_NE(blockedPassword.GetError().Text().find("Pwd.dat"), std::string::npos) << blockedPassword.GetError().Text();
+}
+
+// A save that made the project's folder and then could not write its file (here: the file-size
+// limit of the process, as a full disk would) takes back that folder and nothing else: the
+// folders made above it and a folder that was there before stay.
+TEST_F(CBkProjectTest, AFailedSaveTakesBackOnlyTheFolderItMade) {
+    m_dir.WriteFile("Projects/Other/project.cfg", "[Main]\r\n");
+    std::filesystem::create_directory(m_dir / "Before");
+    const struct {
+        const char* name;
+        std::string folder;
+        bool stays;
+        std::vector<std::string> alsoThere;
+    } cases[] = {
+        {"NewInProjects", "Projects/Nuevo", false, {"Projects", "Projects/Other/project.cfg"}},
+        {"NewUnderNewFolders", "Home/Projects/Nuevo", false, {"Home/Projects"}},
+        {"ThereBefore", "Before", true, {}},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CBkProject project(m_dir / c.folder);
+            _exit(!project.Save() && project.GetError().IsSet() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": the save did not fail";
+        EXPECT_EQ(std::filesystem::exists(m_dir / c.folder), c.stays) << c.name;
+        if (c.stays) {
+            EXPECT_TRUE(std::filesystem::is_empty(m_dir / c.folder)) << c.name;
+        }
+        for (const std::string& there : c.alsoThere)
+            EXPECT_TRUE(std::filesystem::exists(m_dir / there)) << c.name << ": " << there;
+    }
 }
 
 TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
