@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "platform/core/LocalTimeCache.h"
 #include "platform/core/TextParts.h"
 
 namespace common {
@@ -356,7 +357,10 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
     return found ? value : defaultValue;
 }
 
-platform::Time ParseDateTime(std::string_view raw) {
+namespace {
+
+// Through the cache when there is one.
+platform::Time ParseDateTimeThrough(std::string_view raw, platform::LocalTimeCache* cache) {
     const std::string_view text = platform::TrimSpace(raw);
     int year = 2001, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     if (!text.empty()) {
@@ -386,8 +390,17 @@ platform::Time ParseDateTime(std::string_view raw) {
     }
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900)
         return platform::Time(0);
-    const platform::Time time = platform::Time::FromLocal(year, month, day, hour, minute, second);
+    const platform::Time time = cache ? cache->FromLocal(year, month, day, hour, minute, second)
+                                      : platform::Time::FromLocal(year, month, day, hour, minute, second);
     return time.IsValid() ? time : platform::Time(0);
+}
+
+}  // namespace
+
+platform::Time ParseDateTime(std::string_view raw) { return ParseDateTimeThrough(raw, nullptr); }
+
+platform::Time ParseDateTime(std::string_view raw, platform::LocalTimeCache& cache) {
+    return ParseDateTimeThrough(raw, &cache);
 }
 
 bool AddMonthsToDate(platform::Time& time, int months) {

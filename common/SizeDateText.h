@@ -10,6 +10,10 @@
 
 #include "platform/core/Time.h"
 
+namespace platform {
+class LocalTimeCache;
+}
+
 namespace common {
 
 // The pattern with the first "%M" replaced by the scaled size ("1.5 KB", "999 bytes"), then the first
@@ -50,6 +54,8 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
 // "14:30" on 1 January 2001) as local time. An empty text gives 2001-01-01 00:00:00. Time(0) when the
 // day is outside 1..31, the month outside 1..12 or the year below 1900.
 platform::Time ParseDateTime(std::string_view text);
+// The same through `cache`, for many texts in a row.
+platform::Time ParseDateTime(std::string_view text, platform::LocalTimeCache& cache);
 
 // Calendar arithmetic in local wall-clock time: the time of day stays as it was across daylight-saving
 // changes, and a day that the target month lacks runs into the next month (31 January + 1 month is

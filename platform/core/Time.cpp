@@ -1,4 +1,5 @@
 #include "platform/core/Time.h"
+#include "platform/core/LocalTimeCache.h"
 
 #include <chrono>
 #include <climits>
@@ -33,6 +34,12 @@ bool OffsetAt(int64_t t, long* offset, int64_t* shown = nullptr) {
     return true;
 }
 
+// The fields that PlainLocalTime turns into an instant; mktime normalises the others.
+bool PlainFields(int year, int month, int day, int hour, int minute, int second) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 59 && year >= 1900 && year <= 9999;
+}
+
 // The local time as seconds since the epoch, when it is plainly one instant: the zone's offset is
 // the same a day before and a day after it, so the time is neither skipped nor repeated by a
 // change of offset. mktime would give the same; it is left to mktime otherwise.
@@ -41,8 +48,7 @@ bool OffsetAt(int64_t t, long* offset, int64_t* shown = nullptr) {
 // mktime looks at the zone's file again on every call (a file system call each), localtime_r keeps
 // the rules it loaded.
 bool PlainLocalTime(int year, int month, int day, int hour, int minute, int second, int64_t* result) {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59 || year < 1900 || year > 9999)
+    if (!PlainFields(year, month, day, hour, minute, second))
         return false;
     const int64_t asUtc = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     long offset = 0;
@@ -124,5 +130,45 @@ std::string Time::Format(const char* picture) const {
 }
 
 std::string Time::ToStoredText() const { return Format(kStoredTimeFormat); }
+
+const LocalTimeCache::Day& LocalTimeCache::Learn(int32_t dayNumber) {
+    // Sixteen thousand days (45 years) fit at once: a catalogue's times seldom spread wider.
+    constexpr size_t kDays = 16384;
+    if (m_days.empty())
+        m_days.resize(kDays);
+    Day& slot = m_days[static_cast<uint32_t>(dayNumber) & (kDays - 1)];
+    if (slot.number == dayNumber)
+        return slot;
+    slot.number = dayNumber;
+    slot.offset = Day::kNearAChange;
+    // The day's midnight were it UTC; the offset there is the one the whole day must have.
+    const int64_t midnight = dayNumber * int64_t{86400};
+    long offset = 0;
+    if (!OffsetAt(midnight, &offset))
+        return slot;
+    // Every time of the day lies, as an instant, within a day of these probes (no zone is a day away
+    // from UTC), and so do the probes a day either side that PlainLocalTime makes: where all of them
+    // show the same offset, and show it without leap seconds, PlainLocalTime would answer with it.
+    for (int k = -1; k <= 2; ++k) {
+        const int64_t probe = midnight - offset + k * int64_t{86400};
+        long around = 0;
+        int64_t shown = 0;
+        if (!OffsetAt(probe, &around, &shown) || around != offset || shown != probe + offset)
+            return slot;
+    }
+    slot.offset = static_cast<int32_t>(offset);
+    return slot;
+}
+
+Time LocalTimeCache::FromLocal(int year, int month, int day, int hour, int minute, int second) {
+    if (!PlainFields(year, month, day, hour, minute, second))
+        return Time::FromLocal(year, month, day, hour, minute, second);
+    // Years 1900 to 9999 keep the day number well inside 32 bits.
+    const auto dayNumber = static_cast<int32_t>(DaysFromCivil(year, month, day));
+    const Day& learnt = Learn(dayNumber);
+    if (learnt.offset == Day::kNearAChange)
+        return Time::FromLocal(year, month, day, hour, minute, second);
+    return Time(dayNumber * int64_t{86400} + hour * 3600 + minute * 60 + second - learnt.offset);
+}
 
 }  // namespace platform

@@ -65,7 +65,7 @@ std::string CBkFileEntry::ToLine() const {
     return line;
 }
 
-platform::Status CBkFileEntry::FromLine(std::string_view value, int version) {
+platform::Status CBkFileEntry::FromLine(std::string_view value, int version, platform::LocalTimeCache* times) {
     const bool quoted = version >= 102;
     const bool withHashes = version >= 103;
     const bool withAttributes = version >= 101;
@@ -104,7 +104,7 @@ platform::Status CBkFileEntry::FromLine(std::string_view value, int version) {
     }
 
     bool ok = ParseNumber(fields[n++], Size, 10);
-    Time = common::ParseDateTime(fields[n++]);
+    Time = times ? common::ParseDateTime(fields[n++], *times) : common::ParseDateTime(fields[n++]);
     Attributes = 0;
     if (withAttributes)
         ok = ParseNumber(fields[n++], Attributes, 16) && ok;

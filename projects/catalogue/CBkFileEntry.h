@@ -9,6 +9,10 @@
 #include "platform/core/Error.h"
 #include "platform/core/Time.h"
 
+namespace platform {
+class LocalTimeCache;
+}
+
 namespace projects {
 
 // What the current run made of a catalogue entry. Between the change test's classification and its
@@ -57,8 +61,8 @@ struct CBkFileEntry {
     // Fills the stored fields from a File line value of a section written in layout `version`; the
     // other fields keep their values. A failure names the reason when the line is not a File line of
     // that layout (missing fields or quotes, a number that is not one). Entries come by the million,
-    // so the reason is returned rather than kept in each one.
-    platform::Status FromLine(std::string_view value, int version);
+    // so the reason is returned rather than kept in each one; a load passes one `times` for all of them.
+    platform::Status FromLine(std::string_view value, int version, platform::LocalTimeCache* times = nullptr);
 
     // True when Folder and FileName name a file below the root folder at `rootPath`: no "." or ".."
     // component, a plain name, and no folder that starts at the file system's root.

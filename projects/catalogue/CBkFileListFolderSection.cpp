@@ -6,6 +6,7 @@
 #include "common/CIniFile.h"
 #include "common/CZkProgressSink.h"
 #include "common/SizeDateText.h"
+#include "platform/core/LocalTimeCache.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CatalogueText.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -92,6 +93,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
         // the file and made into its entry where it lies in the block read, and checking each key
         // finds a line that went missing.
         CatalogueText::RunLines runLines = text.ReadRun(*run);
+        platform::LocalTimeCache times;
         for (int i = 0; i < count; ++i) {
             if (Cancelled())
                 return false;
@@ -119,7 +121,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
             if (value.empty())
                 return FailSection(text, section, lineNumber, FileKey(i) + " is empty");
             CBkFileEntry entry;
-            if (const platform::Status parsed = entry.FromLine(value, version); !parsed)
+            if (const platform::Status parsed = entry.FromLine(value, version, &times); !parsed)
                 return FailSection(text, section, lineNumber, FileKey(i) + ": " + parsed.GetError().Text());
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
