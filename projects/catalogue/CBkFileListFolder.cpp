@@ -148,7 +148,8 @@ void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
 
 void CBkFileListFolder::AddEntries(const CBkFileListFolder& other) {
     if (m_entries.empty()) {
-        ChangeEntries(other.m_entries);
+        // Copied straight into this folder's memory.
+        ChangeEntries(EntryList(other.m_entries, &m_entryPool));
         return;
     }
     for (const CBkFileEntry& entry : other.m_entries) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 
 #include "common/CIniFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/LargeBlocks.h"
 #include "projects/catalogue/CBkFileEntry.h"
 #include "projects/catalogue/CBkFolderName.h"
 #include "projects/catalogue/EntryNameIndex.h"
@@ -47,7 +49,9 @@ class CZkProgressSink;
 
 class CBkFileListFolder {
 public:
-    using EntryList = std::list<CBkFileEntry>;
+    // A list, so that an entry stays where it is while others come and go; a folder's own list
+    // keeps its nodes in the folder's memory pool.
+    using EntryList = std::pmr::list<CBkFileEntry>;
     using EntryPos = EntryList::iterator;
     // Every entry, to change its fields in place; the list itself cannot be changed through it.
     // Two positions rather than std::ranges::subrange, which clang 14 (the fuzzing compiler)
@@ -190,7 +194,13 @@ private:
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;
     projects::KeepUnchanged m_keepUnchanged = projects::KeepUnchanged::No;
-    EntryList m_entries;
+    // The entries' memory, declared before the list that must go first: nodes come from a pool whose
+    // chunks, doubling as the list grows, are large blocks (a catalogue of a million files fills
+    // hundreds of megabytes, which ordinary heap pages made slow to fill). Each chunk is filled
+    // before the next is taken, so no block is left part used but for the last. The memory stays
+    // with the folder until the folder goes: a scratch folder emptied for every directory reuses it.
+    std::pmr::unsynchronized_pool_resource m_entryPool{platform::LargeBlocks()};
+    EntryList m_entries{&m_entryPool};
     uint64_t m_revision = 0;  // counts the changes to m_entries
     EntryNameIndex m_byName;
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;

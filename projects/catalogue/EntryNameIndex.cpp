@@ -10,7 +10,7 @@ uint64_t EntryNameIndex::Hash(std::string_view folder, std::string_view name) {
 }
 
 void EntryNameIndex::Clear() {
-    std::vector<Slot>().swap(m_slots);
+    std::pmr::vector<Slot>(m_slots.get_allocator()).swap(m_slots);
     m_count = 0;
 }
 
@@ -23,7 +23,7 @@ void EntryNameIndex::Reserve(size_t entries) {
 }
 
 void EntryNameIndex::Grow(size_t capacity) {
-    std::vector<Slot> old;
+    std::pmr::vector<Slot> old(m_slots.get_allocator());
     old.swap(m_slots);
     m_slots.assign(capacity, Slot());
     const size_t mask = capacity - 1;

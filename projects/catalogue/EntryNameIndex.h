@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <list>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/LargeBlocks.h"
 #include "projects/catalogue/CBkFileEntry.h"
 
 class EntryNameIndex {
 public:
-    using Position = std::list<CBkFileEntry>::iterator;
+    using Position = std::pmr::list<CBkFileEntry>::iterator;
 
     // Empties the index and lets its memory go.
     void Clear();
@@ -32,6 +34,7 @@ private:
     static uint64_t Hash(std::string_view folder, std::string_view name);
     void Grow(size_t capacity);
 
-    std::vector<Slot> m_slots;
+    // Megabytes for a large folder: filled at once, so from large blocks (see LargeBlocks.h).
+    std::pmr::vector<Slot> m_slots{platform::LargeBlocks()};
     size_t m_count = 0;
 };
