@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,19 @@ std::string FileName(int i) { return "document-" + std::to_string(i) + ".dat"; }
 
 void Row(const char* what, double seconds, int count) {
     std::printf("%-28s %9.3f s %12.0f per second\n", what, seconds, count / std::max(seconds, 1e-9));
+}
+
+// The process's processor seconds (user and system) so far: on a machine shared with other work the
+// wall time of a step counts the neighbours' turns too.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void ProcessorRow(const char* what, double since) {
+    std::printf("%-28s %9.3f s of processor time\n", what, ProcessorSeconds() - since);
 }
 
 
@@ -259,19 +273,23 @@ int main(int argc, char** argv) {
 
     std::printf("catalogue: %d entries in %d folders\n", options.entries, options.folders);
     auto start = Clock::now();
+    double processor = ProcessorSeconds();
     if (!catalogue.Save(catalogueFile, "Backup_001.zip")) {
         std::fprintf(stderr, "save: %s\n", catalogue.GetError().Text().c_str());
         return 1;
     }
     Row("save", Seconds(start), options.entries);
+    ProcessorRow("save", processor);
 
     CBkProjectFileList loaded;
     start = Clock::now();
+    processor = ProcessorSeconds();
     if (!loaded.Load(catalogueFile) || loaded.Folders.size() != 1) {
         std::fprintf(stderr, "load: %s\n", loaded.GetError().Text().c_str());
         return 1;
     }
     Row("load", Seconds(start), options.entries);
+    ProcessorRow("load", processor);
 
     CBkFileListFolder& folder = *loaded.Folders[0];
     int found = 0;
