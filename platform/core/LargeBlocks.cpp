@@ -33,6 +33,9 @@ void* LargeBlockResource::do_allocate(size_t bytes, size_t alignment) {
     // Only advice: where huge pages are off, or none is free, the block has ordinary pages.
     if (length >= kHugePage)
         madvise(block, length, MADV_HUGEPAGE);
+    // The block is about to be filled: its pages are made in one call rather than one fault each
+    // (faults are dear in a virtual machine). Where the kernel cannot, they come as they are touched.
+    madvise(block, length, MADV_POPULATE_WRITE);
     return block;
 }
 

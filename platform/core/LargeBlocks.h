@@ -1,17 +1,18 @@
 #pragma once
 // Memory for structures that grow to hundreds of megabytes, such as a large catalogue's entries and
-// its lookup index: a large block is mapped from the system on its own, which the kernel may back
-// with huge pages, so that filling it costs a page fault every 2 MiB rather than every 4 KiB (on a
-// catalogue of a million files those faults were most of its load time).
+// its lookup index: a large block is mapped from the system on its own and its pages made at once
+// (with huge pages where the kernel has them), rather than in a page fault every 4 KiB as it is
+// filled (on a catalogue of a million files those faults were most of its load time). The whole
+// block counts in the process's memory from the start: ask for what will be filled.
 
 #include <cstddef>
 #include <memory_resource>
 
 namespace platform {
 
-// A block of a megabyte or more is a mapping of its own, given back whole; a smaller one comes from
-// the ordinary heap. Meant for arrays and as the upstream of a buffer or pool resource, not for
-// small objects one by one. It holds no state, so one object serves every thread.
+// A block of a megabyte or more is a mapping of its own, made whole at once and given back whole; a
+// smaller one comes from the ordinary heap. Meant for arrays and as the upstream of a pool resource,
+// not for small objects one by one. It holds no state, so one object serves every thread.
 class LargeBlockResource final : public std::pmr::memory_resource {
 public:
     static constexpr size_t kMappedFrom = size_t{1} << 20;
