@@ -210,8 +210,73 @@ function(_qb_label_tests program label)
         set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${\${v}}\")")
 endfunction()
 
+# qb_add_qtests(NAME DIR DEPS ... [EXCLUDE file ...])
+# One Qt Test program NAME for a test folder: every .cpp directly in DIR (but the EXCLUDE ones),
+# run without a display. Each Test*.cpp holds one test class named as the file and ends with
+# QB_QTEST_MAIN(Class) (tests/support/QtTestMain.h). ctest runs each class in a process of its own
+# as the test NAME_Class, the name a program of its own would have had: labels, environments and
+# ctest -R go by file as before. One program links the libraries once for the whole folder.
+function(qb_add_qtests name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    if(QB_SANITIZE_THREAD)
+        return()
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    foreach(f ${ARG_EXCLUDE})
+        if(NOT EXISTS "${dir}/${f}")
+            message(FATAL_ERROR "qb_add_qtests(${name}): no ${dir}/${f}")
+        endif()
+        list(REMOVE_ITEM sources "${dir}/${f}")
+    endforeach()
+    set(classes)
+    foreach(source ${sources})
+        get_filename_component(file ${source} NAME_WE)
+        if(file MATCHES "^Test")
+            list(APPEND classes ${file})
+        endif()
+    endforeach()
+    if(NOT classes)
+        message(FATAL_ERROR "qb_add_qtests(${name}): no Test*.cpp in ${dir}")
+    endif()
+    # The list of classes comes from the files: a file that does not register its class leaves
+    # its QtTestMain_ function undefined, and the program does not link.
+    set(declarations "")
+    set(entries "")
+    foreach(class ${classes})
+        string(APPEND declarations "int QtTestMain_${class}(int argc, char** argv);  // ${class}.cpp\n")
+        string(APPEND entries "        {\"${class}\", &testsupport::QtTestMain_${class}},\n")
+    endforeach()
+    set(main "${CMAKE_CURRENT_BINARY_DIR}/${name}_classes.cpp")
+    file(GENERATE OUTPUT "${main}" CONTENT "// Made by qb_add_qtests from the files of ${dir}.
+#include <iterator>
+
+#include \"tests/support/QtTestProgram.h\"
+
+namespace testsupport {
+// defined by QB_QTEST_MAIN in each file
+${declarations}}  // namespace testsupport
+
+int main(int argc, char** argv) {
+    static const testsupport::QtTestClass classes[] = {
+${entries}    };
+    return testsupport::RunQtTestClass(classes, static_cast<int>(std::size(classes)), argc, argv);
+}
+")
+    add_executable(${name} ${sources} "${main}")
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_options qb_testsupport_qtest Qt6::Test Qt6::Widgets)
+    _qb_test_code_options(${name})
+    # moc reads the list too: it changes when a file comes or goes, and moc then looks at the files
+    # again (its step depends on the files it read, and would not see a new one otherwise)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    foreach(class ${classes})
+        add_test(NAME ${name}_${class} COMMAND ${name} ${class})
+        set_tests_properties(${name}_${class} PROPERTIES ENVIRONMENT "${QB_TEST_ENVIRONMENT}")
+    endforeach()
+endfunction()
+
 # qb_add_qtest(NAME SOURCE DEPS ...)
-# One Qt Test executable per widget test file, run without a display.
+# A Qt Test program of its own, for a file whose main() sets its process up itself (its own
+# display, say) before the application is made.
 function(qb_add_qtest name source)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     if(QB_SANITIZE_THREAD)

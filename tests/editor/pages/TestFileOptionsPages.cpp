@@ -13,6 +13,7 @@
 #include "editor/pages/CPropBkOptions.h"
 #include "tests/editor/pages/GoldenProject.h"
 #include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
 
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFileOptionsPages)
+QB_QTEST_MAIN(TestFileOptionsPages)
 #include "TestFileOptionsPages.moc"

@@ -10,6 +10,7 @@
 #include "tests/editor/pages/GoldenProject.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
 
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPropBkActions)
+QB_QTEST_MAIN(TestPropBkActions)
 #include "TestPropBkActions.moc"

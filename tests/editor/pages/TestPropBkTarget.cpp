@@ -13,6 +13,7 @@
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
 
@@ -241,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPropBkTarget)
+QB_QTEST_MAIN(TestPropBkTarget)
 #include "TestPropBkTarget.moc"

@@ -14,6 +14,7 @@
 #include "projects/project/CBkScheduleItem.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
 
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScheduleEditDialog)
+QB_QTEST_MAIN(TestScheduleEditDialog)
 #include "TestScheduleEditDialog.moc"

@@ -30,6 +30,7 @@
 #include "projects/project/CBkRootItem.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -559,5 +560,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProjectEditor)
+QB_QTEST_MAIN(TestProjectEditor)
 #include "TestProjectEditor.moc"

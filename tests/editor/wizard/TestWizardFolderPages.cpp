@@ -15,6 +15,7 @@
 #include "projects/project/CBkRootItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using W = CBkProjectWizard;
 
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardFolderPages)
+QB_QTEST_MAIN(TestWizardFolderPages)
 #include "TestWizardFolderPages.moc"

@@ -16,6 +16,7 @@
 #include "projects/project/CBkRootItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardHandlers)
+QB_QTEST_MAIN(TestWizardHandlers)
 #include "TestWizardHandlers.moc"

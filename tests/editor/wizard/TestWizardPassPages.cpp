@@ -27,6 +27,7 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -576,5 +577,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardPassPages)
+QB_QTEST_MAIN(TestWizardPassPages)
 #include "TestWizardPassPages.moc"

@@ -26,6 +26,7 @@
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using W = CBkProjectWizard;
 
@@ -389,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardRoutes)
+QB_QTEST_MAIN(TestWizardRoutes)
 #include "TestWizardRoutes.moc"

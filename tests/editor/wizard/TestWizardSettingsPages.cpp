@@ -34,6 +34,7 @@
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using W = CBkProjectWizard;
 using windowtest::FindById;
@@ -661,5 +662,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWizardSettingsPages)
+QB_QTEST_MAIN(TestWizardSettingsPages)
 #include "TestWizardSettingsPages.moc"

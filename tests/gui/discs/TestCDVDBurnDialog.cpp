@@ -16,6 +16,7 @@
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/PipeDrive.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using windowtest::FindById;
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCDVDBurnDialog)
+QB_QTEST_MAIN(TestCDVDBurnDialog)
 #include "TestCDVDBurnDialog.moc"

@@ -11,6 +11,7 @@
 #include "gui/discs/CDVDClearDriveDialog.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/FakeDiscRecorder.h"
+#include "tests/support/QtTestMain.h"
 
 using testsupport::FakeDiscRecorder;
 using windowtest::FindById;
@@ -165,5 +166,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCDVDClearDriveDialog)
+QB_QTEST_MAIN(TestCDVDClearDriveDialog)
 #include "TestCDVDClearDriveDialog.moc"

@@ -14,6 +14,7 @@
 #include "common/FilesFolders.h"
 #include "gui/discs/CZkClearDriveDialog.h"
 #include "tests/gui/discs/WindowTestSupport.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using windowtest::FindById;
@@ -176,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCZkClearDriveDialog)
+QB_QTEST_MAIN(TestCZkClearDriveDialog)
 #include "TestCZkClearDriveDialog.moc"

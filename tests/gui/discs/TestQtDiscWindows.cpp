@@ -14,6 +14,7 @@
 #include "gui/discs/QtDiscWindows.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/FakeDiscRecorder.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::FakeDiscRecorder;
@@ -123,5 +124,5 @@ private:
     std::shared_ptr<engine::DiscWindows> m_previous;
 };
 
-QTEST_MAIN(TestQtDiscWindows)
+QB_QTEST_MAIN(TestQtDiscWindows)
 #include "TestQtDiscWindows.moc"

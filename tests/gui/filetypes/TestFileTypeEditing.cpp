@@ -13,6 +13,7 @@
 #include "gui/filetypes/CPropBkFileOptions.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
 
@@ -207,5 +208,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFileTypeEditing)
+QB_QTEST_MAIN(TestFileTypeEditing)
 #include "TestFileTypeEditing.moc"

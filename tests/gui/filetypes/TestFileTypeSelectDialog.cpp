@@ -16,6 +16,7 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -244,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFileTypeSelectDialog)
+QB_QTEST_MAIN(TestFileTypeSelectDialog)
 #include "TestFileTypeSelectDialog.moc"

@@ -10,6 +10,7 @@
 
 #include "gui/widgets/CBkAddFolderDlg.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 class TestAddFolderDlg : public QObject {
@@ -115,5 +116,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestAddFolderDlg)
+QB_QTEST_MAIN(TestAddFolderDlg)
 #include "TestAddFolderDlg.moc"

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "gui/widgets/CCheckListCtrl.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCheckListCtrl)
+QB_QTEST_MAIN(TestCheckListCtrl)
 #include "TestCheckListCtrl.moc"

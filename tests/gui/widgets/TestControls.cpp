@@ -12,6 +12,7 @@
 #include "gui/widgets/CPercentProgressCtrl.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "gui/widgets/ControlId.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -202,5 +203,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestControls)
+QB_QTEST_MAIN(TestControls)
 #include "TestControls.moc"

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "gui/widgets/HelpPages.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlCatcher.h"
 
@@ -69,5 +70,5 @@ private:
     QString m_folder;
 };
 
-QTEST_MAIN(TestHelpLinks)
+QB_QTEST_MAIN(TestHelpLinks)
 #include "TestHelpLinks.moc"

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "gui/widgets/HelpPages.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlCatcher.h"
 
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHelpPages)
+QB_QTEST_MAIN(TestHelpPages)
 #include "TestHelpPages.moc"

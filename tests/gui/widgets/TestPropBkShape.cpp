@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/CPropBkShape.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -120,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPropBkShape)
+QB_QTEST_MAIN(TestPropBkShape)
 #include "TestPropBkShape.moc"

@@ -21,6 +21,7 @@
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/FilePropertiesDialog.h"
 #include "gui/widgets/ShellWrappers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlCatcher.h"
 
@@ -260,5 +261,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellWrappers)
+QB_QTEST_MAIN(TestShellWrappers)
 #include "TestShellWrappers.moc"

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/CTabPageCtrl.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTabPageCtrl)
+QB_QTEST_MAIN(TestTabPageCtrl)
 #include "TestTabPageCtrl.moc"

@@ -14,6 +14,7 @@
 #include "gui/widgets/CToolTipMap.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/StringResources.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolTips)
+QB_QTEST_MAIN(TestToolTips)
 #include "TestToolTips.moc"

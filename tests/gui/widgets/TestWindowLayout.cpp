@@ -14,6 +14,7 @@
 #include "common/CIniFile.h"
 #include "gui/widgets/WindowLayout.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 Q_DECLARE_METATYPE(std::optional<QPoint>)
@@ -302,5 +303,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowLayout)
+QB_QTEST_MAIN(TestWindowLayout)
 #include "TestWindowLayout.moc"

@@ -20,6 +20,7 @@
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/restore/diskread/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -446,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestArchiveManager)
+QB_QTEST_MAIN(TestArchiveManager)
 #include "TestArchiveManager.moc"

@@ -27,6 +27,7 @@
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestArchiveProperties)
+QB_QTEST_MAIN(TestArchiveProperties)
 #include "TestArchiveProperties.moc"

@@ -27,6 +27,7 @@
 #include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/diskwindow/RestoreSource.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using platform::ui::FolderRow;
@@ -397,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDiskReadPrompts)
+QB_QTEST_MAIN(TestDiskReadPrompts)
 #include "TestDiskReadPrompts.moc"

@@ -20,6 +20,7 @@
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/restore/diskread/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 
 using testsupport::ReadTree;
 using testsupport::RestoreHome;
@@ -188,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDiskReadWindow)
+QB_QTEST_MAIN(TestDiskReadWindow)
 #include "TestDiskReadWindow.moc"

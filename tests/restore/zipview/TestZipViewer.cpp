@@ -19,6 +19,7 @@
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -295,5 +296,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestZipViewer)
+QB_QTEST_MAIN(TestZipViewer)
 #include "TestZipViewer.moc"

@@ -11,6 +11,7 @@
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -57,5 +58,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestZipViewerPeers)
+QB_QTEST_MAIN(TestZipViewerPeers)
 #include "TestZipViewerPeers.moc"

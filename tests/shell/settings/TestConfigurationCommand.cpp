@@ -15,6 +15,7 @@
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using windowtest::FindById;
@@ -91,5 +92,5 @@ private:
     std::unique_ptr<testsupport::EnvGuard> m_env;
 };
 
-QTEST_MAIN(TestConfigurationCommand)
+QB_QTEST_MAIN(TestConfigurationCommand)
 #include "TestConfigurationCommand.moc"

@@ -32,6 +32,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 using windowtest::FindById;
@@ -431,5 +432,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPages)
+QB_QTEST_MAIN(TestSettingsPages)
 #include "TestSettingsPages.moc"

@@ -14,6 +14,7 @@
 #include "shell/settings/CNotityPropPage.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
@@ -93,5 +94,5 @@ private:
     std::unique_ptr<testsupport::SmtpTestServer> m_server;
 };
 
-QTEST_MAIN(TestTestMail)
+QB_QTEST_MAIN(TestTestMail)
 #include "TestTestMail.moc"

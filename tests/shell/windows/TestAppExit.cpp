@@ -15,6 +15,7 @@
 #include "shell/CQuentoMainDlg.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -100,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppExit)
+QB_QTEST_MAIN(TestAppExit)
 #include "TestAppExit.moc"

@@ -23,6 +23,7 @@
 #include "shell/InstanceChannel.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -183,5 +184,5 @@ private:
     std::unique_ptr<testsupport::EnvGuard> m_env;
 };
 
-QTEST_MAIN(TestInstanceServer)
+QB_QTEST_MAIN(TestInstanceServer)
 #include "TestInstanceServer.moc"

@@ -28,6 +28,7 @@
 #include "shell/LogMsgModel.h"
 #include "shell/LogView.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -247,5 +248,5 @@ private:
     std::string m_log;
 };
 
-QTEST_MAIN(TestLogView)
+QB_QTEST_MAIN(TestLogView)
 #include "TestLogView.moc"

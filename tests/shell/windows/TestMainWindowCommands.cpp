@@ -19,6 +19,7 @@
 #include "shell/CZkBkErrorWarnDlg.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlCatcher.h"
 
@@ -122,5 +123,5 @@ private:
     std::unique_ptr<testsupport::EnvGuard> m_env;
 };
 
-QTEST_MAIN(TestMainWindowCommands)
+QB_QTEST_MAIN(TestMainWindowCommands)
 #include "TestMainWindowCommands.moc"

@@ -26,6 +26,7 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -188,5 +189,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestMonitorDialogs)
+QB_QTEST_MAIN(TestMonitorDialogs)
 #include "TestMonitorDialogs.moc"

@@ -14,6 +14,7 @@
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorEdit)
+QB_QTEST_MAIN(TestMonitorEdit)
 #include "TestMonitorEdit.moc"

@@ -11,6 +11,7 @@
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorExtract)
+QB_QTEST_MAIN(TestMonitorExtract)
 #include "TestMonitorExtract.moc"

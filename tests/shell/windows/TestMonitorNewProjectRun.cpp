@@ -16,6 +16,7 @@
 #include "tests/shell/windows/ProjectCommandsDriver.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -97,5 +98,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorNewProjectRun)
+QB_QTEST_MAIN(TestMonitorNewProjectRun)
 #include "TestMonitorNewProjectRun.moc"

@@ -27,6 +27,7 @@
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -329,5 +330,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorProjectCommands)
+QB_QTEST_MAIN(TestMonitorProjectCommands)
 #include "TestMonitorProjectCommands.moc"

@@ -12,6 +12,7 @@
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 class TestMonitorRestore : public QObject {
@@ -69,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorRestore)
+QB_QTEST_MAIN(TestMonitorRestore)
 #include "TestMonitorRestore.moc"

@@ -20,6 +20,7 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -145,5 +146,5 @@ private:
     std::unique_ptr<testsupport::EnvGuard> m_env;
 };
 
-QTEST_MAIN(TestMonitorStart)
+QB_QTEST_MAIN(TestMonitorStart)
 #include "TestMonitorStart.moc"

@@ -33,6 +33,7 @@
 #include "gui/widgets/CTitleStatic.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "platform/core/FileUtil.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellWindows)
+QB_QTEST_MAIN(TestShellWindows)
 #include "TestShellWindows.moc"

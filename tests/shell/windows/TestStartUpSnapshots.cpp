@@ -11,6 +11,7 @@
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -53,5 +54,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartUpSnapshots)
+QB_QTEST_MAIN(TestStartUpSnapshots)
 #include "TestStartUpSnapshots.moc"

@@ -28,6 +28,7 @@
 #include "shell/QtPrompter.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -212,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowLook)
+QB_QTEST_MAIN(TestWindowLook)
 #include "TestWindowLook.moc"
