@@ -54,6 +54,10 @@ class OwnFolders;
 namespace platform {
 class CZipException;
 class ArchiveObject;
+struct ArchiveAddInfo;
+namespace zip {
+struct ZipPreparedEntry;
+}
 }  // namespace platform
 class CZkShadowCopyLoader;
 class CZkShadowCopySession;
@@ -263,9 +267,12 @@ protected:
     // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
     // else: failure) by the run exception.
     virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item);
-    // Every selected file through StoreFile in order, the open test of the next ones made ahead on a
-    // helper thread while the file in hand is stored.
+    // Every selected file through StoreFile in order, the open test of the next ones made ahead
+    // while the file in hand is stored: on the archive's workers, which also read and compress the
+    // small ones (platform::ArchiveAddAhead), else on a helper thread.
     void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
+    // The archive's name of a selected file.
+    static std::string NameInArchive(const CBkFileListFolder& folder, const CBkFileEntry& entry);
     // Where a selected file is read from: under its root's path, or under the snapshot the root is
     // mapped into (mappedOut true, mappedPath the snapshot's root).
     std::string SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath, bool& mappedOut);
@@ -332,6 +339,8 @@ protected:
     // The open test of the file StoreFile stores now, made ahead by StoreSelectedFiles; null when
     // StoreFile makes the test itself.
     platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
+    // The same file read and compressed ahead on the archive's workers; null when it was not.
+    const platform::zip::ZipPreparedEntry* m_preparedAhead = nullptr;
     // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
@@ -361,6 +370,9 @@ private:
     };
     FileOutcome AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const std::string& source,
                              const std::string& nameInArchive);
+    // How a selected file is added: what its entry records, at the archive's compression level.
+    static platform::ArchiveAddInfo AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
+                                            const std::string& source, const std::string& nameInArchive);
     FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.

@@ -10,6 +10,7 @@
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/zip/ArchiveAddAhead.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -31,8 +32,22 @@ std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveR
 
 }  // namespace
 
+platform::ArchiveAddInfo CZkBackupThread::AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
+                                                  const std::string& source, const std::string& nameInArchive) {
+    platform::ArchiveAddInfo add;
+    add.sourcePath = source;
+    add.nameInArchive = nameInArchive;
+    add.level = archive.compressionLevel;
+    add.smartLevel = 7;
+    add.bufferSize = 65536;
+    add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
+    add.attributes = entry.Attributes;
+    return add;
+}
+
 CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
                                                          const std::string& source, const std::string& nameInArchive) {
+    platform::ArchiveAddInfo add = AddInfo(archive, entry, source, nameInArchive);
     // One open for the test and the storing: the test made ahead, else made here.
     platform::ExclusiveReadFile ownOpen;
     platform::ExclusiveReadFile* opened = &ownOpen;
@@ -42,25 +57,22 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
         readable = m_testedAhead->status;
         step = m_testedAhead->step;
         opened = &m_testedAhead->file;
-        // A file longer than the head read ahead is read on from its descriptor now: the head and
-        // the lock test are made again, so that what is stored is the file at one time, not its
-        // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-        if (readable && opened->headSize >= platform::kExclusiveReadHead)
+        if (readable && m_preparedAhead) {
+            // read whole, right after its test, and compressed on a worker
+            add.prepared = m_preparedAhead;
+            opened = nullptr;
+        } else if (readable && opened->headSize >= platform::kExclusiveReadHead) {
+            // A file longer than the head read ahead is read on from its descriptor now: the head and
+            // the lock test are made again, so that what is stored is the file at one time, not its
+            // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
             readable = platform::RetestExclusiveRead(source, *opened, &step);
+        }
     } else {
         readable = platform::OpenExclusiveRead(source, ownOpen, &step);
     }
     if (!readable)
         return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
-    platform::ArchiveAddInfo add;
-    add.sourcePath = source;
     add.openedSource = opened;
-    add.nameInArchive = nameInArchive;
-    add.level = archive.compressionLevel;
-    add.smartLevel = 7;
-    add.bufferSize = 65536;
-    add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
-    add.attributes = entry.Attributes;
     if (!archive.Archive().ArchiveAddFileWithInfo(add))
         return {FileOutcome::Kind::NotStored, {}};
     return {FileOutcome::Kind::Stored, {}};
@@ -93,7 +105,7 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
     CBkFileEntry& entry = *item.first;
     CBkFileListFolder& folder = *item.second;
     std::string source;
-    const std::string nameInArchive = folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
+    const std::string nameInArchive = NameInArchive(folder, entry);
     FileOutcome outcome;
     try {
         source = SourcePath(folder, entry, m_mappedPath, m_mappedOut);
@@ -155,31 +167,51 @@ void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
     }
 }
 
+std::string CZkBackupThread::NameInArchive(const CBkFileListFolder& folder, const CBkFileEntry& entry) {
+    return folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
+}
+
 void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
-    std::unique_ptr<platform::ExclusiveReadAhead> ahead;
-    try {
-        ahead = std::make_unique<platform::ExclusiveReadAhead>();
-    } catch (const std::system_error&) {
-        // no thread to be had: each file is tested as it is stored
+    // Files are queued ahead only here, between two files' stores and so after their pause and stop
+    // checkpoints: a paused run holds the workers once they finished what was queued.
+    std::unique_ptr<platform::ArchiveAddAhead> compressing = platform::ArchiveAddAhead::For(archive.Archive());
+    std::unique_ptr<platform::ExclusiveReadAhead> testing;
+    if (!compressing) {
+        try {
+            testing = std::make_unique<platform::ExclusiveReadAhead>();
+        } catch (const std::system_error&) {
+            // no thread to be had: each file is tested as it is stored
+        }
     }
     size_t queued = 0;
     std::string mappedPath;
     bool mappedOut = false;
     for (CZkBkSelection::File& item : selection.files) {
-        if (ahead) {
-            while (queued < selection.files.size() && ahead->HasRoom()) {
+        if (compressing) {
+            while (queued < selection.files.size() && compressing->HasRoom()) {
                 const CZkBkSelection::File& next = selection.files[queued++];
-                ahead->Queue(SourcePath(*next.second, *next.first, mappedPath, mappedOut));
+                compressing->Queue(AddInfo(archive, *next.first, SourcePath(*next.second, *next.first, mappedPath, mappedOut),
+                                           NameInArchive(*next.second, *next.first)));
             }
-            m_testedAhead = &ahead->Take();
+            platform::ArchiveAddAhead::File& file = compressing->Take();
+            m_testedAhead = &file.tested;
+            m_preparedAhead = file.prepared.get();
+        } else if (testing) {
+            while (queued < selection.files.size() && testing->HasRoom()) {
+                const CZkBkSelection::File& next = selection.files[queued++];
+                testing->Queue(SourcePath(*next.second, *next.first, mappedPath, mappedOut));
+            }
+            m_testedAhead = &testing->Take();
         }
         try {
             StoreFile(archive, item);
         } catch (...) {
             m_testedAhead = nullptr;
+            m_preparedAhead = nullptr;
             throw;
         }
         m_testedAhead = nullptr;
+        m_preparedAhead = nullptr;
     }
 }
 

@@ -47,7 +47,7 @@ ExclusiveReadAhead::Tested& ExclusiveReadAhead::Take() {
     return m_slots[index % m_slots.size()];
 }
 
-void ExclusiveReadAhead::TestSlot(Tested& slot) {
+void ExclusiveReadAhead::Test(Tested& slot) {
     slot.file.fd.Reset();  // the file of this slot's last round, which its owner is done with
     slot.step = ExclusiveReadStep::Open;
     try {
@@ -65,7 +65,7 @@ void ExclusiveReadAhead::Work() {
     size_t tested = 0;
     for (;;) {
         if (tested < m_queued.load()) {
-            TestSlot(m_slots[tested % m_slots.size()]);
+            Test(m_slots[tested % m_slots.size()]);
             m_tested.store(++tested);
             if (m_ownerWaiting.load()) {
                 std::lock_guard<std::mutex> hold(m_lock);

@@ -51,9 +51,12 @@ public:
     // tested it yet; only when Pending() > 0. Valid until the next Take or the end of this object.
     Tested& Take();
 
+    // The open test of slot.path into slot, closing the file it held first: what the helper makes
+    // of each path (others that test ahead make theirs the same way).
+    static void Test(Tested& slot);
+
 private:
     void Work();
-    void TestSlot(Tested& slot);
 
     std::vector<Tested> m_slots;  // depth + 1: the one taken last is still its owner's
     size_t m_wakeAt;  // paths waiting that wake a sleeping helper

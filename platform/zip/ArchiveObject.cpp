@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <deque>
+#include <exception>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipExtractTarget.h"
 #include "platform/zip/ZipExtractWorkers.h"
+#include "platform/zip/ZipNewRecord.h"
+#include "platform/zip/ZipPreparedEntry.h"
 #include "platform/zip/ZipSingleFile.h"
 #include "platform/zip/ZipSplitVolumes.h"
 
@@ -26,47 +30,6 @@ namespace platform {
 using namespace zip;
 
 namespace {
-
-std::string EntryName(const std::string& requested, bool directory) {
-    std::string name = requested;
-    while (!name.empty() && name.front() == '/')
-        name.erase(0, 1);
-    if (directory && !name.empty() && name.back() != '/')
-        name += '/';
-    if (name.empty())
-        throw CZipException(CZipException::generic, "an entry needs a name: " + requested);
-    if (name.size() > kMax16)
-        throw CZipException(CZipException::generic, "a name of " + std::to_string(name.size()) +
-                                                        " bytes does not fit an entry's header");
-    return name;
-}
-
-bool HasNonAscii(const std::string& s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
-ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source) {
-    ZipEntryRecord e;
-    e.name = EntryName(info.nameInArchive, source.IsFolder());
-    e.rawName = e.name;
-    // A name that is not UTF-8 goes as its bytes without the flag, as zip and 7z store it: under the
-    // flag, strict readers (Python's zipfile) refuse the whole archive.
-    if (HasNonAscii(e.name) && IsValidUtf8(e.name))
-        e.flag |= kFlagUtf8;
-    e.versionMadeBy = (kHostUnix << 8) | kMadeByVersion;
-    const time_t mtime = info.modificationTime >= 0 ? info.modificationTime : source.ModificationTime();
-    UnixToDosTime(mtime, e.dosDate, e.dosTime);
-    e.mtime = static_cast<int32_t>(std::clamp<int64_t>(mtime, 0, INT32_MAX));
-    ByteWriter(e.extra).U16(kExtraTimestamp).U16(5).U8(1).U32(static_cast<uint32_t>(e.mtime));
-    const uint32_t attributes = info.attributes >= 0 ? static_cast<uint32_t>(info.attributes)
-                                                     : AttributeWordOfPath(info.sourcePath, source.Mode());
-    e.externalAttr = (static_cast<uint32_t>(source.Mode() & 0xFFFF) << 16) | (attributes & 0xFFFF);
-    return e;
-}
 
 mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     const uint32_t mode = e.UnixMode();
@@ -321,18 +284,45 @@ bool ArchiveObject::ArchiveAddFile(const std::string& path, const std::string& n
     return ArchiveAddFileWithInfo(info);
 }
 
+namespace {
+
+// Whether what was made ahead was made as the archive would write the file now.
+bool MadeAsNow(const ZipPreparedEntry& prepared, const ArchiveAddInfo& info, ArchiveCompression method,
+               ArchiveEncryption encryption, const ZipPassword& password) {
+    return prepared.method == method && prepared.encryption == encryption && prepared.password &&
+           prepared.password->View() == password.View() && prepared.level == info.level &&
+           prepared.smartLevel == info.smartLevel && prepared.bufferSize == info.bufferSize;
+}
+
+}  // namespace
+
 bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     if (!m_sink)
         return false;
     RollBackNewEntry();
-    ZipFileSource source = info.openedSource ? ZipFileSource(info.sourcePath, *info.openedSource)
-                                             : ZipFileSource(info.sourcePath);
-    ZipEntryRecord record = NewRecord(info, source);
+    const ZipPreparedEntry* prepared =
+        info.prepared && MadeAsNow(*info.prepared, info, m_method, m_encryption, m_password) ? info.prepared : nullptr;
+    std::optional<ZipFileSource> source;
+    ZipEntryRecord record;
+    if (prepared) {
+        if (prepared->recordFailure)
+            std::rethrow_exception(prepared->recordFailure);
+        record = prepared->record;
+    } else {
+        if (info.openedSource)
+            source.emplace(info.sourcePath, *info.openedSource);
+        else
+            source.emplace(info.sourcePath);
+        record = NewRecord(info, *source);
+    }
     m_newEntryOpen = true;
     m_newEntryOffset = m_sink->Position();
     m_newEntryVolume = m_sink->VolumeNumber();
     try {
-        AddEntryData(record, source, source.IsFolder(), source.Size(), info);
+        if (prepared)
+            AddEntryData(record, nullptr, prepared, false, prepared->size, info);
+        else
+            AddEntryData(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
     } catch (const CZipException& e) {
         if (e.m_iCause != CZipException::abortedAction)
             throw;
@@ -345,34 +335,45 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     return true;
 }
 
-void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource& data, bool folder, uint64_t size,
-                                 const ArchiveAddInfo& info) {
+void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource* data, const ZipPreparedEntry* prepared,
+                                 bool folder, uint64_t size, const ArchiveAddInfo& info) {
     const bool smart = info.smartLevel & smartCheckEfficiency;
-    ZipWriteSettings settings;
-    settings.method = (info.level == 0 || folder || (smart && size == 0)) ? ArchiveCompression::store : m_method;
-    settings.level = info.level;
-    settings.encryption = (m_password.Empty() || folder) ? ArchiveEncryption::none : m_encryption;
-    settings.password = m_password.View();
-    if (settings.encryption != ArchiveEncryption::none && settings.encryption != ArchiveEncryption::traditional && !m_aesKeys)
+    ZipWriteSettings settings = NewEntrySettings(info, folder, size, m_method, m_encryption, m_password);
+    // data made ahead had its AES keys derived where it was made
+    if (!prepared && settings.encryption != ArchiveEncryption::none &&
+        settings.encryption != ArchiveEncryption::traditional && !m_aesKeys)
         m_aesKeys = std::make_unique<ZipAesKeyPool>();
     settings.aesKeys = m_aesKeys.get();
     settings.cache = m_writeCache.get();
 
     ZipEntryWriter writer(*m_sink);
     bool worthStoring = false;
-    ZipEntryRecord written;
-    {
-        ZipProgress progress(m_progress, m_progressKinds, cbAdd, record.name, info.sourcePath, size);
-        written = writer.Write(record, data, size, settings, info.bufferSize, progress, worthStoring);
+    // One pass over the data: read and written, or written as made ahead (its progress steps heard
+    // here as they would have been, and its failure met after them).
+    const auto pass = [&](uint32_t kind, const ZipPreparedEntry::Pass* made) {
+        ZipProgress progress(m_progress, m_progressKinds, kind, record.name, info.sourcePath, size);
+        ZipEntryRecord written;
+        if (made) {
+            for (const uint64_t step : made->steps)
+                progress.Step(step);
+            if (made->failure)
+                std::rethrow_exception(made->failure);
+            if (!made->made)
+                throw CZipException(CZipException::generic, "the entry was not made ahead: " + record.name);
+            written = writer.WriteEncoded(record, made->data, size, settings, worthStoring);
+        } else {
+            written = writer.Write(record, *data, size, settings, info.bufferSize, progress, worthStoring);
+        }
         progress.End();
-    }
+        return written;
+    };
+    ZipEntryRecord written = pass(cbAdd, prepared ? &prepared->deflated : nullptr);
     if (smart && worthStoring && m_sink->CanRewrite() && written.diskStart == m_sink->VolumeNumber()) {
         m_sink->TruncateTo(written.localHeaderOffset);
-        data.Rewind();
+        if (data)
+            data->Rewind();
         settings.method = ArchiveCompression::store;
-        ZipProgress progress(m_progress, m_progressKinds, cbAddStore, record.name, info.sourcePath, size);
-        written = writer.Write(record, data, size, settings, info.bufferSize, progress, worthStoring);
-        progress.End();
+        written = pass(cbAddStore, prepared ? &prepared->stored : nullptr);
     }
     record = std::move(written);
 }

@@ -25,6 +25,7 @@ namespace platform {
 
 namespace zip {
 class ZipAesKeyPool;
+struct ZipPreparedEntry;
 class ZipEntrySource;
 struct ZipExtraction;
 class ZipVolumeSink;
@@ -48,6 +49,10 @@ struct ArchiveAddInfo {
     size_t bufferSize = 65536;
     time_t modificationTime = -1;  // -1: the file's own
     int64_t attributes = -1;       // Windows attribute word; -1: derived from the file
+    // The file read and compressed ahead by an ArchiveAddAhead (ArchiveAddAhead.h) of this
+    // archive, written in place of reading the file; openedSource is then not used. One made with
+    // other settings than the archive's now is passed over, and the file read as without it.
+    const zip::ZipPreparedEntry* prepared = nullptr;
 };
 
 // What the central directory of an open archive tells of the archive as a whole.
@@ -62,6 +67,8 @@ struct ArchiveExtractItem {
     uint64_t index = 0;
     std::string name;
 };
+
+class ArchiveAddAhead;
 
 class ArchiveObject {
 public:
@@ -176,8 +183,12 @@ public:
     const Error& GetError() const { return m_error; }
 
 private:
-    void AddEntryData(zip::ZipEntryRecord& record, zip::ZipEntrySource& data, bool folder, uint64_t size,
-                      const ArchiveAddInfo& info);
+    friend class ArchiveAddAhead;  // takes the settings and the workers of the archive being written
+
+    bool AddPrepared(const ArchiveAddInfo& info, const zip::ZipPreparedEntry& prepared);
+    // data: the file to read, or null with prepared: what was made of it ahead.
+    void AddEntryData(zip::ZipEntryRecord& record, zip::ZipEntrySource* data, const zip::ZipPreparedEntry* prepared,
+                      bool folder, uint64_t size, const ArchiveAddInfo& info);
     void CloseWriting(ArchiveCloseMode mode);
     void RollBackNewEntry();
     void TruncateBackTo(uint32_t volume, uint64_t offset);

@@ -7,6 +7,7 @@
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipDeflate.h"
+#include "platform/zip/ZipEntryWriter.h"
 
 namespace platform::zip {
 
@@ -71,11 +72,23 @@ ZipDeflateWorkers::~ZipDeflateWorkers() {
 
 int ZipDeflateWorkers::Work() {
     std::unique_ptr<ZipDeflater> deflater;
+    ZipWriteCache ownCache(1);
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty() || !m_tasks.empty(); });
         if (m_stopping)
             return 0;
+        if (m_queue.empty()) {
+            ZipWorkerTask task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            ++m_busy;
+            lock.unlock();
+            task(ownCache);
+            task = nullptr;  // what it holds goes off the lock
+            lock.lock();
+            --m_busy;
+            continue;
+        }
         std::shared_ptr<ZipDeflateBlock> block = std::move(m_queue.front());
         m_queue.pop_front();
         if (!block->cancelled) {
@@ -150,6 +163,17 @@ void ZipDeflateWorkers::Cancel(const std::deque<std::shared_ptr<ZipDeflateBlock>
         block->cancelled = true;
 }
 
+void ZipDeflateWorkers::SubmitTask(ZipWorkerTask task, bool wake) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    if (wake)
+        m_wake.notify_one();
+}
+
+void ZipDeflateWorkers::WakeForTasks() { m_wake.notify_all(); }
+
 uint64_t ZipDeflateWorkers::BlocksDeflated() {
     std::lock_guard lock(m_mutex);
     return m_deflated;
@@ -157,7 +181,7 @@ uint64_t ZipDeflateWorkers::BlocksDeflated() {
 
 bool ZipDeflateWorkers::IsIdle() {
     std::lock_guard lock(m_mutex);
-    return m_busy == 0 && m_queue.empty();
+    return m_busy == 0 && m_queue.empty() && m_tasks.empty();
 }
 
 ZipParallelDeflateOutStream::ZipParallelDeflateOutStream(ZipOutStream& next, int level, ZipDeflateWorkers& workers)

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,13 @@ struct ZipDeflateBlock {
     bool cancelled = false;
 };
 
+class ZipWriteCache;
+
+// The workers also make whole small entries ahead of their writing (ZipAddAhead.h): a task is
+// given the worker's own cache (one deflate state and read buffer per worker, no workers of its
+// own). Blocks go first, since the writing thread waits for them.
+using ZipWorkerTask = std::function<void(ZipWriteCache&)>;
+
 class ZipDeflateWorkers {
 public:
     // threads: 2 or more.
@@ -69,6 +77,11 @@ public:
     bool IsDone(const ZipDeflateBlock& block);
     // Marks the blocks cancelled: a worker that has not started one drops it.
     void Cancel(const std::deque<std::shared_ptr<ZipDeflateBlock>>& blocks);
+    // Queues a task; it must catch what it throws. Tasks not started when the workers end are
+    // dropped unrun. Without wake, a sleeping worker is not woken for it (a worker awake takes
+    // every task queued before it sleeps): the caller wakes them for a batch of tasks at a time.
+    void SubmitTask(ZipWorkerTask task, bool wake = true);
+    void WakeForTasks();
 
     // For the tests: blocks deflated since the workers started, and whether none is queued or
     // being deflated.
@@ -82,6 +95,7 @@ private:
     std::condition_variable m_wake;  // work queued, or stopping
     std::condition_variable m_done;  // a block done
     std::deque<std::shared_ptr<ZipDeflateBlock>> m_queue;
+    std::deque<ZipWorkerTask> m_tasks;
     std::vector<std::shared_ptr<ZipDeflateBlock>> m_free;
     unsigned m_busy = 0;
     uint64_t m_deflated = 0;

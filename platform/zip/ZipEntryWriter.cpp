@@ -65,31 +65,49 @@ ZipDeflateWorkers* ZipWriteCache::Workers() {
     return m_workers->Threads() > 0 ? m_workers.get() : nullptr;
 }
 
-ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHint,
-                                     const ZipWriteSettings& settings, size_t bufferSize, ZipProgress& progress,
-                                     bool& worthStoring) {
-    worthStoring = false;
-    const bool zip64 = sizeHint >= kZip64Threshold;
-    const ZipEncryption& encryption = ZipEncryption::Of(settings.encryption);
-    // An entry may still end in a later volume, which leaves its header in one that can no
-    // longer be patched: the header announces a data descriptor until the entry is written.
-    const bool descriptorAlways = encryption.NeedsDataDescriptor() || !m_sink.CanRewrite();
-    bool descriptor = descriptorAlways || m_sink.MayChangeVolume();
+bool StoringPays(ArchiveCompression method, ArchiveEncryption encryption, uint64_t compressed, uint64_t plain) {
+    return method != ArchiveCompression::store && compressed - ZipEncryption::Of(encryption).Overhead() >= plain;
+}
 
+bool ZipEntryWriter::MarksDescriptor(const ZipVolumeSink& sink, ArchiveEncryption encryption) {
+    // An entry may still end in a later volume, which leaves its header in one that can no longer
+    // be patched: the header announces a data descriptor until the entry is written.
+    return ZipEncryption::Of(encryption).NeedsDataDescriptor() || !sink.CanRewrite() || sink.MayChangeVolume();
+}
+
+namespace {
+
+// The record's fields that its settings decide, before its header is built.
+void Mark(ZipEntryRecord& e, const ZipWriteSettings& settings, bool descriptor, bool zip64) {
+    const ZipEncryption& encryption = ZipEncryption::Of(settings.encryption);
     e.method = settings.method;
     encryption.Mark(e);
     if (descriptor)
         e.flag |= kFlagDataDescriptor;
     e.versionNeeded = VersionNeeded(e, encryption, zip64);
-    const std::string header = BuildLocalHeader(e, zip64);
-    m_sink.KeepTogether(header.size());
-    e.localHeaderOffset = m_sink.Position();
-    e.diskStart = m_sink.VolumeNumber();
-    m_sink.Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+}
 
-    // the stack, from the volume up
-    ZipCountingOutStream counter(m_sink);
-    const std::unique_ptr<ZipOutStream> encryptor = encryption.Encryptor(counter, e, settings.password, settings.aesKeys);
+// A volume-less end of the stack: the bytes kept in memory.
+class ZipMemoryOutStream : public ZipOutStream {
+public:
+    explicit ZipMemoryOutStream(std::vector<uint8_t>& out) : m_out(out) {}
+    void Write(const uint8_t* data, size_t size) override { m_out.insert(m_out.end(), data, data + size); }
+    void Finish() override {}
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+struct Encoded {
+    uint64_t plainSize = 0;
+    uint32_t contentCrc = 0;
+};
+
+// The entry's data through its stack (CRC-32 and size, compression, encryption) into out.
+Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint, bool zip64,
+                   const ZipWriteSettings& settings, size_t bufferSize, ZipProgress& progress, ZipOutStream& out) {
+    const ZipEncryption& encryption = ZipEncryption::Of(settings.encryption);
+    const std::unique_ptr<ZipOutStream> encryptor = encryption.Encryptor(out, e, settings.password, settings.aesKeys);
     ZipWriteCache ownCache;
     ZipWriteCache& cache = settings.cache ? *settings.cache : ownCache;
     // a file of one block gains nothing from the workers
@@ -119,12 +137,32 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64
     }
     compressor->Finish();
     encryptor->Finish();
+    return {plain.Size(), blocks ? blocks->Crc() : plain.Crc()};
+}
 
-    e.uncompressedSize = plain.Size();
-    e.compressedSize = counter.Count();
-    e.contentCrc = blocks ? blocks->Crc() : plain.Crc();
+}  // namespace
+
+bool ZipEntryWriter::Begin(ZipEntryRecord& e, bool zip64, const ZipWriteSettings& settings) {
+    const bool descriptor = MarksDescriptor(m_sink, settings.encryption);
+    Mark(e, settings, descriptor, zip64);
+    const std::string header = BuildLocalHeader(e, zip64);
+    m_sink.KeepTogether(header.size());
+    e.localHeaderOffset = m_sink.Position();
+    e.diskStart = m_sink.VolumeNumber();
+    m_sink.Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    return descriptor;
+}
+
+ZipEntryRecord ZipEntryWriter::End(ZipEntryRecord e, bool zip64, bool descriptor, const ZipWriteSettings& settings,
+                                   uint64_t plainSize, uint32_t contentCrc, uint64_t compressedSize,
+                                   bool& worthStoring) {
+    const ZipEncryption& encryption = ZipEncryption::Of(settings.encryption);
+    const bool descriptorAlways = encryption.NeedsDataDescriptor() || !m_sink.CanRewrite();
+    e.uncompressedSize = plainSize;
+    e.compressedSize = compressedSize;
+    e.contentCrc = contentCrc;
     e.crc32 = encryption.StoresCrc(e) ? e.contentCrc : 0;
-    worthStoring = e.method != ArchiveCompression::store && e.compressedSize - encryption.Overhead() >= e.uncompressedSize;
+    worthStoring = StoringPays(e.method, settings.encryption, e.compressedSize, e.uncompressedSize);
 
     const bool headerAtHand = m_sink.CanRewrite() && e.diskStart == m_sink.VolumeNumber();
     if (descriptor && !descriptorAlways && headerAtHand) {
@@ -139,6 +177,39 @@ ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64
     if (descriptor)
         WriteDataDescriptor(m_sink, e, zip64);
     return e;
+}
+
+ZipEntryRecord ZipEntryWriter::Write(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHint,
+                                     const ZipWriteSettings& settings, size_t bufferSize, ZipProgress& progress,
+                                     bool& worthStoring) {
+    worthStoring = false;
+    const bool zip64 = sizeHint >= kZip64Threshold;
+    const bool descriptor = Begin(e, zip64, settings);
+    ZipCountingOutStream counter(m_sink);
+    const Encoded encoded = EncodeData(e, data, sizeHint, zip64, settings, bufferSize, progress, counter);
+    return End(std::move(e), zip64, descriptor, settings, encoded.plainSize, encoded.contentCrc, counter.Count(),
+               worthStoring);
+}
+
+ZipEntryRecord ZipEntryWriter::WriteEncoded(ZipEntryRecord e, const ZipEncodedData& data, uint64_t sizeHint,
+                                            const ZipWriteSettings& settings, bool& worthStoring) {
+    worthStoring = false;
+    const bool zip64 = sizeHint >= kZip64Threshold;
+    const bool descriptor = Begin(e, zip64, settings);
+    m_sink.Write(data.bytes.data(), data.bytes.size());
+    return End(std::move(e), zip64, descriptor, settings, data.plainSize, data.contentCrc, data.bytes.size(),
+               worthStoring);
+}
+
+void ZipEntryWriter::Encode(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHint, const ZipWriteSettings& settings,
+                            bool descriptor, size_t bufferSize, ZipProgress& progress, ZipEncodedData& encoded) {
+    const bool zip64 = sizeHint >= kZip64Threshold;
+    Mark(e, settings, descriptor, zip64);
+    encoded.bytes.clear();
+    ZipMemoryOutStream out(encoded.bytes);
+    const Encoded made = EncodeData(e, data, sizeHint, zip64, settings, bufferSize, progress, out);
+    encoded.plainSize = made.plainSize;
+    encoded.contentCrc = made.contentCrc;
 }
 
 }  // namespace platform::zip

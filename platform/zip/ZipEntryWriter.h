@@ -51,6 +51,18 @@ struct ZipWriteSettings {
     ZipWriteCache* cache = nullptr;     // null: the entry sets up its own, on one thread
 };
 
+// An entry's data as its stack makes it (compressed, encrypted), made ahead of its writing on
+// another thread: the bytes as they go to the volume and what the record needs of them.
+struct ZipEncodedData {
+    std::vector<uint8_t> bytes;
+    uint64_t plainSize = 0;
+    uint32_t contentCrc = 0;
+};
+
+// Whether data compressed with method to compressed bytes (encryption's own bytes included) came
+// out no smaller than its plain size: the entry is better stored.
+bool StoringPays(ArchiveCompression method, ArchiveEncryption encryption, uint64_t compressed, uint64_t plain);
+
 class ZipEntryWriter {
 public:
     explicit ZipEntryWriter(ZipVolumeSink& sink) : m_sink(sink) {}
@@ -61,8 +73,24 @@ public:
     // smaller than the plain data.
     ZipEntryRecord Write(ZipEntryRecord record, ZipInStream& data, uint64_t sizeHint, const ZipWriteSettings& settings,
                          size_t bufferSize, ZipProgress& progress, bool& worthStoring);
+    // The same entry with its data made ahead by Encode (with the same settings and a sink that
+    // marks records as this one does): the same bytes Write would write.
+    ZipEntryRecord WriteEncoded(ZipEntryRecord record, const ZipEncodedData& data, uint64_t sizeHint,
+                                const ZipWriteSettings& settings, bool& worthStoring);
+
+    // Makes the data Write would write for record, into encoded, on any thread: descriptor says
+    // whether the sink that will take it marks records for a data descriptor (some encryptions
+    // depend on it). progress hears each buffer as Write's would.
+    static void Encode(ZipEntryRecord record, ZipInStream& data, uint64_t sizeHint, const ZipWriteSettings& settings,
+                       bool descriptor, size_t bufferSize, ZipProgress& progress, ZipEncodedData& encoded);
+    // Whether a sink marks its records for a data descriptor before their data is written.
+    static bool MarksDescriptor(const ZipVolumeSink& sink, ArchiveEncryption encryption);
 
 private:
+    bool Begin(ZipEntryRecord& e, bool zip64, const ZipWriteSettings& settings);
+    ZipEntryRecord End(ZipEntryRecord e, bool zip64, bool descriptor, const ZipWriteSettings& settings,
+                       uint64_t plainSize, uint32_t contentCrc, uint64_t compressedSize, bool& worthStoring);
+
     ZipVolumeSink& m_sink;
 };
 

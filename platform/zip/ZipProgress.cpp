@@ -17,6 +17,10 @@ ZipProgress::ZipProgress(ArchiveActionCallback* callback, uint32_t mask, uint32_
 }
 
 void ZipProgress::Step(uint64_t amount) {
+    if (m_recorded) {
+        m_recorded->push_back(amount);
+        return;
+    }
     Thread::CheckpointCurrent();
     if (!m_callback)
         return;

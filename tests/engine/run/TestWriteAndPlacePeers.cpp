@@ -15,7 +15,9 @@
 
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
+#include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
+#include "platform/zip/ArchiveAddAhead.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "platform/burn/LibburnRecorder.h"
@@ -268,9 +270,10 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
 }
 
 // A file changed after its open test was made ahead, before it is stored (while the files before it
-// are stored, or a disk is changed): a file longer than the head the test read is stored as it is
-// when stored, never its old head with its new rest, and one write-locked by then is reported; a
-// file the test read whole is stored as the test read it.
+// are stored, or a disk is changed): a file the test did not read whole is stored as it is when
+// stored, never its old head with its new rest, and one write-locked by then is reported; a file
+// the test read whole (its head; with workers to compress ahead, any small file) is stored as the
+// test read it.
 TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReported) {
     struct Case {
         const char* name;
@@ -279,8 +282,12 @@ TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReport
         std::string stored;   // its content in the archive, when it is stored
         std::string message;  // else the reason logged, with {} for its path
     };
-    const std::string longer(6000, 'o');  // longer than the open test reads
-    const std::string rewritten(6000, 'n');
+    // longer than the open test reads, and than the files read and compressed ahead
+    const std::string longer(platform::ArchiveAddAhead::kSmallFile + 1000, 'o');
+    const std::string rewritten(platform::ArchiveAddAhead::kSmallFile + 1000, 'n');
+    // longer than the head, and read whole with its test when workers compress ahead
+    const std::string small(6000, 's');
+    const bool readAhead = platform::UsableCores() > 1;
     const auto rewrite = [](const std::string& text) {
         return [text](const std::string& p, auto&) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; };
     };
@@ -291,6 +298,12 @@ TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReport
          [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); }, "",
          "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
         {"read whole, then rewritten", "small", rewrite("changed after its test"), "small", ""},
+        {"small, then rewritten", small, rewrite("changed after its test"), readAhead ? small : "changed after its test",
+         ""},
+        {"small, then locked", small,
+         [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); },
+         readAhead ? small : "",
+         readAhead ? "" : "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -32,6 +32,15 @@ inline std::string Text(size_t size, unsigned seed) {
     return text;
 }
 
+// Bytes that do not compress.
+inline std::string Random(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(rng());
+    return bytes;
+}
+
 // A progress callback that reports every buffer and can stop, or act, at a given report.
 class Callback : public platform::ArchiveActionCallback {
 public:

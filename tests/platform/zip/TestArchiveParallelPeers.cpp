@@ -37,14 +37,6 @@ using testsupport::RunProgram;
 
 namespace {
 
-std::string Random(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(rng());
-    return bytes;
-}
-
 struct Entry {
     std::string name;
     uint32_t crc;

@@ -1,0 +1,82 @@
+#pragma once
+// Files added ahead on the archive's workers. The caller names, in order, the files it will add
+// next; a worker makes the open test of each (OpenExclusiveRead, as ExclusiveReadAhead does), and
+// reads a small file that passed at once, with its head, and compresses (and encrypts, its key
+// derived there) it into memory. The caller takes the outcomes in turn and adds each file that
+// passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the writing
+// thread then writes the entry from memory, with the bytes, the progress, the pause checkpoints,
+// the stop and the failures of an add that reads the file itself, at the same point; an archive
+// made with 1 or N workers is the same. A larger file is only tested and stays open for its add
+// (openedSource), as ExclusiveReadAhead leaves it.
+//
+// The workers take only what the caller queued, and the caller queues only between its adds, after
+// their pause and stop checkpoints: a paused run holds its workers once they finished the files
+// queued. Ending this object drops the files not begun and waits for those begun.
+//
+// Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
+// Take); a file of at most kSmallFile bytes is held read and compressed, both passes when deflating
+// did not pay: at most (kDepth + 1) * 2 * kSmallFile = 16.3 MiB of prepared data, plus each
+// worker's deflate state and read buffer (about 0.33 MiB), so 18 MiB on 4 workers.
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/ExclusiveReadAhead.h"
+#include "platform/zip/ArchiveObject.h"
+
+namespace platform {
+
+namespace zip {
+class ZipDeflateWorkers;
+class ZipPassword;
+class ZipWriteCache;
+}  // namespace zip
+
+class ArchiveAddAhead {
+public:
+    static constexpr size_t kDepth = 64;
+    static constexpr uint64_t kSmallFile = 128 * 1024;
+
+    // One queued file's outcome.
+    struct File {
+        // The open test, as OpenExclusiveRead(path, file, &step) gave it; the file is still open
+        // unless it was prepared (then read and closed).
+        ExclusiveReadAhead::Tested tested;
+        std::shared_ptr<const zip::ZipPreparedEntry> prepared;
+    };
+
+    // Null when the archive is not being written or has no workers (one core, or
+    // ArchiveSetWorkerThreads(1)): the caller adds as without.
+    static std::unique_ptr<ArchiveAddAhead> For(ArchiveObject& archive);
+    ~ArchiveAddAhead();
+    ArchiveAddAhead(const ArchiveAddAhead&) = delete;
+    ArchiveAddAhead& operator=(const ArchiveAddAhead&) = delete;
+
+    bool HasRoom() const { return m_queued - m_taken < kDepth; }
+    // A file to add later (sourcePath, nameInArchive, level, smartLevel, bufferSize, time and
+    // attributes; openedSource and prepared are not read); only when HasRoom().
+    void Queue(const ArchiveAddInfo& info);
+    size_t Pending() const { return m_queued - m_taken; }
+    // The earliest queued file not taken: made by the calling thread itself when no worker has
+    // begun it, else waited for; only when Pending() > 0. Valid until the next Take or the end of
+    // this object.
+    File& Take();
+
+    struct Job;
+    struct Shared;
+
+private:
+    ArchiveAddAhead(zip::ZipDeflateWorkers& workers, zip::ZipWriteCache& ownCache, std::shared_ptr<Shared> shared);
+
+    zip::ZipDeflateWorkers& m_workers;
+    zip::ZipWriteCache& m_ownCache;  // the writing thread's, for a file it makes itself
+    std::shared_ptr<Shared> m_shared;
+    std::vector<std::shared_ptr<Job>> m_ring;  // kDepth + 1: the one taken last is still the caller's
+    size_t m_queued = 0;
+    size_t m_taken = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,285 @@
+// Small files read and compressed ahead on the archive's workers (ArchiveAddAhead): the archive is
+// the same bytes as one written file by file on one thread, with the same outcome for every file
+// (stored, failed its open test, refused by the archive, stopped), encrypted ones read back, and a
+// paused writer holds the workers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "ParallelArchives.h"
+#include "platform/core/ExclusiveOpen.h"
+#include "platform/core/Thread.h"
+#include "platform/zip/ArchiveAddAhead.h"
+#include "platform/zip/ArchiveObject.h"
+#include "platform/zip/CZipException.h"
+#include "platform/zip/ZipDeflateWorkers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+using namespace platform;
+using namespace ziptest;
+
+namespace {
+
+struct Source {
+    std::string name;  // the entry's name ("" is refused by the archive)
+    std::string file;  // below src/
+};
+
+// Files of every kind a tree of small files holds: empty, text, random bytes (stored), a file
+// just under and one over the size read ahead, a missing file, a FIFO and a name no entry takes.
+struct Tree {
+    testsupport::TempDir dir;
+    std::vector<Source> sources;
+
+    Tree() {
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"empty", ""},
+            {"a.txt", Text(1000, 1)},
+            {"b.txt", Text(5000, 2)},
+            {"random.bin", Random(3000, 3)},
+            {"head.txt", Text(kExclusiveReadHead, 4)},
+            {"under.txt", Text(ArchiveAddAhead::kSmallFile, 5)},
+            {"over.txt", Text(ArchiveAddAhead::kSmallFile + 1, 6)},
+            {"random-large.bin", Random(200000, 7)},
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& [name, content] : files) {
+                const std::string file = std::to_string(round) + "/" + name;
+                dir.WriteFile("src/" + file, content);
+                sources.push_back({file, file});
+            }
+        }
+        sources.insert(sources.begin() + 3, Source{"missing.txt", "missing.txt"});
+        EXPECT_EQ(mkfifo((dir / "src/fifo").c_str(), 0600), 0);
+        sources.insert(sources.begin() + 5, Source{"fifo", "fifo"});
+        sources.insert(sources.begin() + 7, Source{"", "0/a.txt"});
+        for (int i = 0; i < 150; ++i) {  // more than are queued ahead at once
+            const std::string file = "many/f" + std::to_string(i) + ".txt";
+            dir.WriteFile("src/" + file, Text(100 + 37 * static_cast<size_t>(i), 100 + i));
+            sources.push_back({file, file});
+        }
+    }
+};
+
+// A callback that stops at a given report (every buffer reports).
+class Stopper : public ArchiveActionCallback {
+public:
+    int ZipProgressStep() override { return 1; }
+    bool OnProgress(uint64_t amount) override {
+        ++reports;
+        if (onReport)
+            onReport(reports);
+        return reports != stopAt && ArchiveActionCallback::OnProgress(amount);
+    }
+    int reports = 0;
+    int stopAt = 0;
+    std::function<void(int)> onReport;
+};
+
+struct Written {
+    std::vector<std::string> outcomes;  // one line per file
+    std::string bytes;                  // the archive's file
+};
+
+// Adds the tree as the backup run does: each file's open test (made ahead, with ahead), then its
+// add, each outcome taken before the next file is added.
+// The run writes volumes (the backup folder's are large); small ones make entries cross into the
+// next volume.
+constexpr uint64_t kLargeVolumes = uint64_t{1} << 30;
+
+Written AddTree(const Tree& tree, const std::string& name, unsigned threads, bool ahead,
+                ArchiveEncryption encryption = ArchiveEncryption::none, Stopper* stopper = nullptr,
+                uint64_t volumeSize = kLargeVolumes) {
+    const std::string path = tree.dir / name;
+    Written written;
+    {
+        ArchiveObject archive;
+        archive.ArchiveSetWorkerThreads(threads);
+        if (stopper)
+            archive.ArchiveSetProgressCallback(stopper, cbAdd | cbAddStore);
+        EXPECT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::createVolumes, volumeSize));
+        if (encryption != ArchiveEncryption::none) {
+            archive.ArchiveSetPassword("pw");
+            archive.ArchiveSetEncryption(encryption);
+        }
+        std::unique_ptr<ArchiveAddAhead> prepare = ahead ? ArchiveAddAhead::For(archive) : nullptr;
+        EXPECT_EQ(prepare != nullptr, ahead && threads > 1);
+        size_t queued = 0;
+        const auto info = [&](const Source& s) {
+            ArchiveAddInfo add;
+            add.sourcePath = tree.dir / ("src/" + s.file);
+            add.nameInArchive = s.name;
+            return add;
+        };
+        for (const Source& s : tree.sources) {
+            ArchiveAddInfo add = info(s);
+            ExclusiveReadFile own;
+            ExclusiveReadStep step = ExclusiveReadStep::Open;
+            Status tested;
+            if (prepare) {
+                while (queued < tree.sources.size() && prepare->HasRoom())
+                    prepare->Queue(info(tree.sources[queued++]));
+                ArchiveAddAhead::File& file = prepare->Take();
+                EXPECT_EQ(file.tested.path, add.sourcePath);
+                tested = file.tested.status;
+                step = file.tested.step;
+                add.prepared = file.prepared.get();
+                add.openedSource = &file.tested.file;
+            } else {
+                tested = OpenExclusiveRead(add.sourcePath, own, &step);
+                add.openedSource = &own;
+            }
+            if (!tested) {
+                written.outcomes.push_back(s.file + ": test failed at " + std::to_string(static_cast<int>(step)) +
+                                           ": " + tested.GetError().Text());
+                continue;
+            }
+            try {
+                archive.ArchiveAddFileWithInfo(add);
+                written.outcomes.push_back(s.file + ": stored");
+            } catch (const CZipException& e) {
+                written.outcomes.push_back(s.file + ": " + std::to_string(e.m_iCause) + " " + ArchiveErrorText(e));
+                if (e.m_iCause != CZipException::abortedSafely)
+                    archive.ArchiveCloseNewEntry(true);
+                if (stopper && e.m_iCause == CZipException::abortedSafely)
+                    stopper->stopAt = 0;  // once
+            }
+        }
+        prepare.reset();
+        archive.ArchiveClose();
+    }
+    // every volume, in the order of their names (name.z01 ... name.zip)
+    std::vector<std::string> volumes;
+    const std::string stem = name.substr(0, name.rfind('.') + 1);
+    for (const auto& item : std::filesystem::directory_iterator(tree.dir.Path())) {
+        if (item.path().filename().string().starts_with(stem))
+            volumes.push_back(item.path().filename().string());
+    }
+    std::sort(volumes.begin(), volumes.end());
+    for (const std::string& volume : volumes)
+        written.bytes += volume.substr(stem.size()) + ":" + tree.dir.ReadFile(volume);
+    return written;
+}
+
+// The same tree with one thread and with four, files compressed ahead or not: the same outcomes
+// and the same archive, byte for byte.
+TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
+    Tree tree;
+    const Written one = AddTree(tree, "one.zip", 1, false);
+    ASSERT_EQ(one.outcomes.size(), tree.sources.size());
+    // entries that end in a later volume than their header (kept deflated, with a descriptor)
+    const Written oneSmall = AddTree(tree, "one-small.zip", 1, false, ArchiveEncryption::none, nullptr, 100000);
+    const Written manySmall = AddTree(tree, "many-small.zip", 4, true, ArchiveEncryption::none, nullptr, 100000);
+    EXPECT_EQ(manySmall.outcomes, oneSmall.outcomes);
+    EXPECT_TRUE(manySmall.bytes == oneSmall.bytes) << "volumes of 100,000 bytes differ";
+    EXPECT_EQ(one.outcomes[3].rfind("missing.txt: test failed at 0: opening ", 0), 0u) << one.outcomes[3];
+    EXPECT_EQ(one.outcomes[5], "fifo: test failed at 0: reading " + (tree.dir / "src/fifo") + ": not a regular file");
+    EXPECT_NE(one.outcomes[7].find("0/a.txt: 100 "), std::string::npos) << one.outcomes[7];
+    EXPECT_NE(one.outcomes[7].find("an entry needs a name"), std::string::npos) << one.outcomes[7];
+    for (const unsigned threads : {2u, 4u}) {
+        const Written many = AddTree(tree, "many" + std::to_string(threads) + ".zip", threads, true);
+        EXPECT_GT(many.bytes.size(), 100000u);
+        EXPECT_EQ(many.outcomes, one.outcomes);
+        EXPECT_TRUE(many.bytes == one.bytes) << threads << " threads: the archives differ";
+    }
+    // with workers but nothing made ahead: the large-file path alone, as before
+    const Written plain = AddTree(tree, "plain.zip", 4, false);
+    EXPECT_TRUE(plain.bytes == one.bytes);
+
+    // and what was written reads back
+    ArchiveObject reader;
+    ASSERT_TRUE(reader.ArchiveOpen(tree.dir / "many4.zip"));
+    ArchiveEntryInfo info;
+    uint64_t stored = 0;
+    for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i) {
+        ++stored;
+        EXPECT_TRUE(reader.ArchiveTestEntry(i)) << info.GetName();
+        if (info.GetName().ends_with("random.bin")) {
+            EXPECT_EQ(info.m_method, ArchiveCompression::store) << "not worth deflating: stored";
+        }
+    }
+    EXPECT_EQ(stored, tree.sources.size() - 3);
+}
+
+// Encrypted entries made ahead (their AES keys derived on the workers; traditional with its check
+// byte): the same outcomes, and every entry reads back with the password.
+TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
+    Tree tree;
+    for (const ArchiveEncryption encryption : {ArchiveEncryption::aes256, ArchiveEncryption::traditional}) {
+        const std::string name = "enc" + std::to_string(static_cast<int>(encryption)) + ".zip";
+        const Written one = AddTree(tree, "one-" + name, 1, false, encryption);
+        const Written many = AddTree(tree, name, 4, true, encryption);
+        EXPECT_EQ(many.outcomes, one.outcomes);
+        ArchiveObject reader;
+        ASSERT_TRUE(reader.ArchiveOpen(tree.dir / name));
+        reader.ArchiveSetPassword("pw");
+        ArchiveEntryInfo info;
+        uint64_t count = 0;
+        for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i, ++count) {
+            EXPECT_EQ(info.m_encryptionMethod, encryption) << info.GetName();
+            EXPECT_TRUE(reader.ArchiveTestEntry(i)) << info.GetName();
+        }
+        EXPECT_EQ(count, tree.sources.size() - 3);
+    }
+}
+
+// A stop answered while a prepared file's progress is heard ends that file as a stop does when
+// it is read on the writing thread: the same outcomes and the same archive.
+TEST(ArchiveAddAhead, StopInAPreparedFile) {
+    Tree tree;
+    for (const int stopAt : {2, 9, 30}) {
+        Stopper oneStopper;
+        oneStopper.stopAt = stopAt;
+        const Written one = AddTree(tree, "one.zip", 1, false, ArchiveEncryption::none, &oneStopper);
+        Stopper manyStopper;
+        manyStopper.stopAt = stopAt;
+        const Written many = AddTree(tree, "many.zip", 4, true, ArchiveEncryption::none, &manyStopper);
+        EXPECT_EQ(many.outcomes, one.outcomes) << "stop at " << stopAt;
+        EXPECT_TRUE(many.bytes == one.bytes) << "stop at " << stopAt;
+        EXPECT_NE(std::find_if(one.outcomes.begin(), one.outcomes.end(),
+                               [](const std::string& o) { return o.find(": 106 ") != std::string::npos; }),
+                  one.outcomes.end())
+            << testing::PrintToString(one.outcomes);
+    }
+}
+
+// A writer paused at a checkpoint of a prepared file's progress is held there, and goes on to the
+// same end.
+TEST(ArchiveAddAhead, PausedAtAPreparedFile) {
+    Tree tree;
+    std::atomic<bool> pausedItself{false};
+    Stopper pauser;
+    pauser.onReport = [&](int report) {
+        if (report == 20) {
+            Thread::Current()->Suspend();  // held at the next checkpoint
+            pausedItself = true;
+        }
+    };
+    Written written;
+    FunctionThread run([&]() {
+        written = AddTree(tree, "paused.zip", 4, true, ArchiveEncryption::none, &pauser);
+        return 0;
+    });
+    ASSERT_TRUE(run.Create());
+    run.Resume();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return pausedItself.load() && run.Handle().IsHeld(); }));
+    const int reports = pauser.reports;
+    const bool held = run.Handle().IsHeld();
+    run.Resume();
+    ASSERT_EQ(run.Wait(60000), WaitResult::Signalled);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(reports, 20);
+    EXPECT_EQ(written.outcomes.size(), tree.sources.size());
+}
+
+}  // namespace
