@@ -1,7 +1,9 @@
 #include "platform/zip/ArchiveAddAhead.h"
 
 #include <exception>
+#include <functional>
 
+#include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
@@ -21,6 +23,12 @@ struct ArchiveAddAhead::Shared {
     ArchiveEncryption encryption = ArchiveEncryption::none;
     std::shared_ptr<const ZipPassword> password;
     bool descriptor = false;  // the archive's sink marks records for a data descriptor
+    // With AES: the archive's keys derived ahead on its helpers, where the caller takes those of
+    // a file it makes itself (a worker derives its own); null without helpers, when the caller
+    // makes no encrypted file.
+    bool aes = false;
+    ZipAesKeyPool* aesKeys = nullptr;
+    std::function<void(const std::string&)> workerBegins;  // for the tests
 
     std::mutex mutex;
     std::condition_variable changed;  // a job done while the caller waits
@@ -55,7 +63,8 @@ void MakePass(ZipPreparedEntry::Pass& pass, const ZipEntryRecord& record, ZipFil
 }
 
 std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveReadFile& file,
-                                          const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
+                                          const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache,
+                                          ZipAesKeySource* keys) {
     auto prepared = std::make_shared<ZipPreparedEntry>();
     prepared->method = shared.method;
     prepared->encryption = shared.encryption;
@@ -69,7 +78,9 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
         prepared->size = source.Size();
         ZipWriteSettings settings = NewEntrySettings(info, false, prepared->size, shared.method, shared.encryption,
                                                      *shared.password);
-        // AES keys are derived here, on the worker: each entry's salt is its own.
+        // AES keys: derived here on a worker (each entry's salt is its own), taken from those
+        // derived ahead on the caller's thread
+        settings.aesKeys = keys;
         settings.cache = &cache;
         MakePass(prepared->deflated, prepared->record, source, prepared->size, settings, shared.descriptor,
                  info.bufferSize);
@@ -89,13 +100,14 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
 }
 
 // The open test as ExclusiveReadAhead makes it, then a small file read and compressed.
-void Run(ArchiveAddAhead::Job& job, const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
+void Run(ArchiveAddAhead::Job& job, const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache,
+         ZipAesKeySource* keys = nullptr) {
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
     ExclusiveReadAhead::Test(tested);
     if (!tested.status || tested.file.size > ArchiveAddAhead::kSmallFile)
         return;
-    job.file.prepared = Prepare(job.info, tested.file, shared, cache);
+    job.file.prepared = Prepare(job.info, tested.file, shared, cache, keys);
     tested.file.fd.Reset();  // read: the add needs it no more
 }
 
@@ -113,6 +125,17 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
     shared->password = std::make_shared<const ZipPassword>(archive.m_password);
     shared->descriptor = ZipEntryWriter::MarksDescriptor(
         *archive.m_sink, archive.m_password.Empty() ? ArchiveEncryption::none : archive.m_encryption);
+    if (!archive.m_password.Empty() && archive.m_encryption != ArchiveEncryption::none &&
+        archive.m_encryption != ArchiveEncryption::traditional) {
+        // No key is derived on the writing thread while other threads can: the files it writes
+        // itself wait for the helpers' keys, which they begin to derive now.
+        if (!archive.m_aesKeys)
+            archive.m_aesKeys = std::make_unique<ZipAesKeyPool>();
+        archive.m_aesKeys->WaitForHelpers();
+        shared->aes = true;
+        if (archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption)))
+            shared->aesKeys = archive.m_aesKeys.get();
+    }
     return std::unique_ptr<ArchiveAddAhead>(
         new ArchiveAddAhead(*workers, *archive.m_writeCache, std::move(shared)));
 }
@@ -129,7 +152,9 @@ ArchiveAddAhead::~ArchiveAddAhead() {
 
 void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
     // A slot's job is made once and used again: the worker that did its last round is done with
-    // it (it was taken), and its file, if still open, closes now.
+    // it (it was taken), and its file, if still open, closes now. Its task of that round may still
+    // be waiting on the workers (the caller made the file itself): it looks only at the state,
+    // under the lock, and takes the job queued now if it comes first.
     std::shared_ptr<Job>& slot = m_ring[m_queued++ % m_ring.size()];
     if (!slot)
         slot = std::make_shared<Job>();
@@ -139,7 +164,10 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
     job.info.prepared = nullptr;
     job.file.tested.file.fd.Reset();
     job.file.prepared.reset();
-    job.state = Job::State::Queued;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        job.state = Job::State::Queued;
+    }
     m_workers.SubmitTask(
         [shared = m_shared, job = slot](ZipWriteCache& cache) {
             {
@@ -149,6 +177,8 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
                 job->state = Job::State::Running;
                 ++shared->running;
             }
+            if (shared->workerBegins)
+                shared->workerBegins(job->info.sourcePath);
             Run(*job, *shared, cache);
             std::lock_guard lock(shared->mutex);
             --shared->running;
@@ -159,23 +189,47 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
         m_queued % kWakeBatch == 0);
 }
 
-ArchiveAddAhead::File& ArchiveAddAhead::Take() {
-    Job& job = *m_ring[m_taken++ % m_ring.size()];
-    std::unique_lock lock(m_shared->mutex);
-    if (job.state == Job::State::Queued) {
-        // No worker has begun it (all busy, or short of cores): made here rather than waited for.
-        job.state = Job::State::Running;
-        lock.unlock();
-        Run(job, *m_shared, m_ownCache);
-        lock.lock();
-        job.state = Job::State::Done;
-    } else if (job.state == Job::State::Running) {
-        m_workers.WakeForTasks();
-        m_shared->waiting = true;
-        m_shared->changed.wait(lock, [&job] { return job.state == Job::State::Done; });
-        m_shared->waiting = false;
+void ArchiveAddAhead::WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook) {
+    m_shared->workerBegins = std::move(hook);
+}
+
+ArchiveAddAhead::Job* ArchiveAddAhead::EarliestQueued() {
+    for (size_t i = m_taken; i < m_queued; ++i) {
+        Job& job = *m_ring[i % m_ring.size()];
+        if (job.state == Job::State::Queued)
+            return &job;
     }
-    return job.file;
+    return nullptr;
+}
+
+ArchiveAddAhead::File& ArchiveAddAhead::Take() {
+    Job& head = *m_ring[m_taken % m_ring.size()];
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    while (head.state != Job::State::Done) {
+        // The caller waits for no worker while a file is left that none has begun (all busy or
+        // asleep, or one held up by the system with the earliest file in hand): it makes the
+        // earliest of those itself, the one it needs first, and looks again. An encrypted one
+        // only with keys the helpers derive: a derivation on this thread would hold up every
+        // write behind it.
+        Job* own = EarliestQueued();
+        if (own && (!shared.aes || shared.aesKeys)) {
+            own->state = Job::State::Running;
+            lock.unlock();
+            m_workers.WakeForTasks();  // for the files behind it
+            Run(*own, shared, m_ownCache, shared.aesKeys);
+            lock.lock();
+            own->state = Job::State::Done;
+            ++m_madeHere;
+            continue;
+        }
+        m_workers.WakeForTasks();
+        shared.waiting = true;
+        shared.changed.wait(lock, [&head] { return head.state == Job::State::Done; });
+        shared.waiting = false;
+    }
+    ++m_taken;
+    return head.file;
 }
 
 }  // namespace platform

@@ -18,10 +18,13 @@
 // did not pay: at most (kDepth + 1) * 2 * kSmallFile = 16.3 MiB of prepared data, plus each
 // worker's deflate state and read buffer (about 0.33 MiB), so 18 MiB on 4 workers.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/core/ExclusiveReadAhead.h"
@@ -60,15 +63,25 @@ public:
     // attributes; openedSource and prepared are not read); only when HasRoom().
     void Queue(const ArchiveAddInfo& info);
     size_t Pending() const { return m_queued - m_taken; }
-    // The earliest queued file not taken: made by the calling thread itself when no worker has
-    // begun it, else waited for; only when Pending() > 0. Valid until the next Take or the end of
-    // this object.
+    // The earliest queued file not taken; only when Pending() > 0. Valid until the next Take or
+    // the end of this object. While it is not done, the calling thread makes the earliest queued
+    // file no worker has begun itself (the one it needs, or a later one while a worker has the
+    // one it needs), with AES keys the archive's helpers derive, never its own; it waits only
+    // when every queued file is begun (or, with AES, when it has no helpers).
     File& Take();
+
+    // For the tests: files the calling thread made itself; a call on the worker that begins a
+    // file, before it makes it (set before the first Queue).
+    size_t MadeHere() const { return m_madeHere; }
+    void WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook);
 
     struct Job;
     struct Shared;
 
 private:
+    // Under the shared lock: the first queued job no one has begun, from the one to take on.
+    Job* EarliestQueued();
+
     ArchiveAddAhead(zip::ZipDeflateWorkers& workers, zip::ZipWriteCache& ownCache, std::shared_ptr<Shared> shared);
 
     zip::ZipDeflateWorkers& m_workers;
@@ -77,6 +90,7 @@ private:
     std::vector<std::shared_ptr<Job>> m_ring;  // kDepth + 1: the one taken last is still the caller's
     size_t m_queued = 0;
     size_t m_taken = 0;
+    std::atomic<size_t> m_madeHere{0};
 };
 
 }  // namespace platform

@@ -185,7 +185,6 @@ public:
 private:
     friend class ArchiveAddAhead;  // takes the settings and the workers of the archive being written
 
-    bool AddPrepared(const ArchiveAddInfo& info, const zip::ZipPreparedEntry& prepared);
     // data: the file to read, or null with prepared: what was made of it ahead.
     void AddEntryData(zip::ZipEntryRecord& record, zip::ZipEntrySource* data, const zip::ZipPreparedEntry* prepared,
                       bool folder, uint64_t size, const ArchiveAddInfo& info);

@@ -18,26 +18,45 @@
 
 namespace platform::zip {
 
-class ZipAesKeyPool {
+// Where an AES entry takes its keys from.
+class ZipAesKeySource {
+public:
+    virtual ~ZipAesKeySource() = default;
+    // Keys with a fresh random salt for this password and strength, never used before.
+    virtual ZipAesKeys Take(std::string_view password, uint8_t strength) = 0;
+};
+
+class ZipAesKeyPool : public ZipAesKeySource {
 public:
     ZipAesKeyPool() = default;
-    ~ZipAesKeyPool();
+    ~ZipAesKeyPool() override;
     ZipAesKeyPool(const ZipAesKeyPool&) = delete;
     ZipAesKeyPool& operator=(const ZipAesKeyPool&) = delete;
 
-    // Keys with a fresh random salt for this password and strength, never used before.
-    ZipAesKeys Take(std::string_view password, uint8_t strength);
+    ZipAesKeys Take(std::string_view password, uint8_t strength) override;
+    // From now on Take waits for the helpers when they are behind, rather than deriving on the
+    // caller's thread: for a writer whose thread is the archive's bottleneck while other threads
+    // compress. Without helpers (one core) the caller still derives.
+    void WaitForHelpers();
+
+    // Keys for this password and strength from now on (those of others dropped), the helpers
+    // started; whether there are any (none on one core).
+    bool Serve(std::string_view password, uint8_t strength);
 
 private:
+    void ServeLocked(std::string_view password, uint8_t strength);
     void Work();
 
+    bool m_waitForHelpers = false;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable m_wake;   // room for more keys, or stopping
+    std::condition_variable m_ready;  // a key derived, or a helper failed (for a waiting Take)
     std::vector<std::thread> m_workers;
-    std::deque<ZipAesKeys> m_ready;
+    std::deque<ZipAesKeys> m_keys;
     ZipPassword m_password;
     uint8_t m_strength = 0;
     uint64_t m_generation = 0;  // changes with the password, so stale keys are dropped
+    bool m_failed = false;      // a helper met a failure: the caller derives and meets it too
     bool m_stop = false;
 };
 

@@ -20,7 +20,7 @@ public:
         e.storedMethod = static_cast<uint16_t>(e.method);
     }
     std::unique_ptr<ZipOutStream> Encryptor(ZipOutStream& next, const ZipEntryRecord&, std::string_view,
-                                            ZipAesKeyPool*) const override {
+                                            ZipAesKeySource*) const override {
         return std::make_unique<ZipPassOutStream>(next);
     }
     std::unique_ptr<ZipInStream> Decryptor(ZipInStream& source, const ZipEntryRecord&,
@@ -41,7 +41,7 @@ public:
         e.flag |= kFlagEncrypted;
     }
     std::unique_ptr<ZipOutStream> Encryptor(ZipOutStream& next, const ZipEntryRecord& e, std::string_view password,
-                                            ZipAesKeyPool*) const override {
+                                            ZipAesKeySource*) const override {
         return std::make_unique<ZipTraditionalEncryptOutStream>(next, password, CheckByte(e));
     }
     std::unique_ptr<ZipInStream> Decryptor(ZipInStream& source, const ZipEntryRecord& e,
@@ -74,7 +74,7 @@ public:
             static_cast<uint16_t>(e.method));
     }
     std::unique_ptr<ZipOutStream> Encryptor(ZipOutStream& next, const ZipEntryRecord&, std::string_view password,
-                                            ZipAesKeyPool* aesKeys) const override {
+                                            ZipAesKeySource* aesKeys) const override {
         return std::make_unique<ZipAesEncryptOutStream>(
             next, aesKeys ? aesKeys->Take(password, m_strength) : DeriveAesKeys(password, m_strength), m_strength);
     }

@@ -14,7 +14,7 @@
 
 namespace platform::zip {
 
-class ZipAesKeyPool;
+class ZipAesKeySource;
 
 class ZipEncryption {
 public:
@@ -43,7 +43,7 @@ public:
     // The layer that encrypts into next what is written to it; AES entries take their keys
     // from aesKeys (derived on the spot without one).
     virtual std::unique_ptr<ZipOutStream> Encryptor(ZipOutStream& next, const ZipEntryRecord& record,
-                                                    std::string_view password, ZipAesKeyPool* aesKeys) const = 0;
+                                                    std::string_view password, ZipAesKeySource* aesKeys) const = 0;
     // The layer that decrypts the entry's data read from source (exactly its compressed
     // bytes); it checks the password at once and throws CZipException badPassword.
     virtual std::unique_ptr<ZipInStream> Decryptor(ZipInStream& source, const ZipEntryRecord& record,

@@ -16,7 +16,7 @@
 
 namespace platform::zip {
 
-class ZipAesKeyPool;
+class ZipAesKeySource;
 class ZipDeflater;
 class ZipDeflateWorkers;
 
@@ -47,7 +47,7 @@ struct ZipWriteSettings {
     int level = -1;
     ArchiveEncryption encryption = ArchiveEncryption::none;
     std::string_view password;          // must outlive the write
-    ZipAesKeyPool* aesKeys = nullptr;   // where AES entries take their keys
+    ZipAesKeySource* aesKeys = nullptr;  // where AES entries take their keys
     ZipWriteCache* cache = nullptr;     // null: the entry sets up its own, on one thread
 };
 

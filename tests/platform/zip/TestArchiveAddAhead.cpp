@@ -22,6 +22,7 @@
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipDeflateWorkers.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -99,7 +100,7 @@ constexpr uint64_t kLargeVolumes = uint64_t{1} << 30;
 
 Written AddTree(const Tree& tree, const std::string& name, unsigned threads, bool ahead,
                 ArchiveEncryption encryption = ArchiveEncryption::none, Stopper* stopper = nullptr,
-                uint64_t volumeSize = kLargeVolumes) {
+                uint64_t volumeSize = kLargeVolumes, const std::function<void(ArchiveAddAhead&)>& setUp = {}) {
     const std::string path = tree.dir / name;
     Written written;
     {
@@ -114,6 +115,8 @@ Written AddTree(const Tree& tree, const std::string& name, unsigned threads, boo
         }
         std::unique_ptr<ArchiveAddAhead> prepare = ahead ? ArchiveAddAhead::For(archive) : nullptr;
         EXPECT_EQ(prepare != nullptr, ahead && threads > 1);
+        if (prepare && setUp)
+            setUp(*prepare);
         size_t queued = 0;
         const auto info = [&](const Source& s) {
             ArchiveAddInfo add;
@@ -211,25 +214,74 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
     EXPECT_EQ(stored, tree.sources.size() - 3);
 }
 
-// Encrypted entries made ahead (their AES keys derived on the workers; traditional with its check
-// byte): the same outcomes, and every entry reads back with the password.
+// Each entry of an archive in order: its name, method, size and content as 7z extracts it with
+// the password (the salts of AES entries are random, so their bytes differ from run to run).
+std::vector<std::string> Decrypted(const testsupport::TempDir& dir, const std::string& name) {
+    std::vector<std::string> entries;
+    ArchiveObject reader;
+    EXPECT_TRUE(reader.ArchiveOpen(dir / name));
+    reader.ArchiveSetPassword("pw");
+    const std::string out = dir / (name + ".7z");
+    std::string said;
+    EXPECT_EQ(testsupport::RunProgram({"7z", "x", "-y", "-ppw", "-o" + out, dir / name}, &said), 0) << said;
+    ArchiveEntryInfo info;
+    for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i) {
+        EXPECT_TRUE(reader.ArchiveTestEntry(i)) << info.GetName();
+        entries.push_back(info.GetName() + " " + std::to_string(static_cast<int>(info.m_method)) + " " +
+                          std::to_string(static_cast<int>(info.m_encryptionMethod)) + " " +
+                          std::to_string(info.m_uUncomprSize) + " " + dir.ReadFile(name + ".7z/" + info.GetName()));
+    }
+    return entries;
+}
+
+// Encrypted entries made ahead (their AES keys derived on the workers, or on the key helpers for
+// those the writer makes itself; traditional with its check byte): the same outcomes, and the same
+// entries in the same order, which 7z decrypts to the same content as one thread's.
 TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
+    if (!testsupport::HasProgram("7z"))
+        GTEST_SKIP() << "needs 7z";
     Tree tree;
     for (const ArchiveEncryption encryption : {ArchiveEncryption::aes256, ArchiveEncryption::traditional}) {
         const std::string name = "enc" + std::to_string(static_cast<int>(encryption)) + ".zip";
         const Written one = AddTree(tree, "one-" + name, 1, false, encryption);
         const Written many = AddTree(tree, name, 4, true, encryption);
         EXPECT_EQ(many.outcomes, one.outcomes);
-        ArchiveObject reader;
-        ASSERT_TRUE(reader.ArchiveOpen(tree.dir / name));
-        reader.ArchiveSetPassword("pw");
-        ArchiveEntryInfo info;
-        uint64_t count = 0;
-        for (uint64_t i = 0; reader.ArchiveGetEntryInfo(info, i); ++i, ++count) {
-            EXPECT_EQ(info.m_encryptionMethod, encryption) << info.GetName();
-            EXPECT_TRUE(reader.ArchiveTestEntry(i)) << info.GetName();
-        }
-        EXPECT_EQ(count, tree.sources.size() - 3);
+        const std::vector<std::string> oneEntries = Decrypted(tree.dir, "one-" + name);
+        EXPECT_EQ(oneEntries.size(), tree.sources.size() - 3);
+        EXPECT_EQ(Decrypted(tree.dir, name), oneEntries);
+    }
+}
+
+// Every worker held up with the file it began (a thread the system does not run for a while):
+// the writer makes the files behind them itself rather than wait, encrypted ones with keys the
+// helpers derived, and the archive is the one of one thread (with AES its entries and content).
+TEST(ArchiveAddAhead, WorkersHeldUpDoNotHoldUpTheWriter) {
+    if (!testsupport::HasProgram("7z"))
+        GTEST_SKIP() << "needs 7z";
+    Tree tree;
+    for (const ArchiveEncryption encryption : {ArchiveEncryption::none, ArchiveEncryption::aes256}) {
+        const std::string name = "held" + std::to_string(static_cast<int>(encryption)) + ".zip";
+        const Written one = AddTree(tree, "one-" + name, 1, false, encryption);
+        std::atomic<bool> writerWentOn{true};
+        std::atomic<int> held{0};
+        std::atomic<size_t> madeBefore{0};
+        const Written many = AddTree(tree, name, 2, true, encryption, nullptr, kLargeVolumes, [&](ArchiveAddAhead& ahead) {
+            ahead.WhenAWorkerBegins([&](const std::string&) {
+                if (held++ >= 2)
+                    return;  // both workers were held: the rest go as they come
+                size_t none = 0;
+                madeBefore.compare_exchange_strong(none, ahead.MadeHere() + 1);  // + 1: 0 is unset
+                // the files behind the two held ones (the ring holds more than 20) are made
+                if (!testsupport::WaitFor([&] { return ahead.MadeHere() + 1 >= madeBefore + 20; }))
+                    writerWentOn = false;  // the writer waited for a held worker
+            });
+        });
+        EXPECT_TRUE(writerWentOn) << name;
+        EXPECT_EQ(many.outcomes, one.outcomes);
+        if (encryption == ArchiveEncryption::none)
+            EXPECT_TRUE(many.bytes == one.bytes) << "the archives differ";
+        else
+            EXPECT_EQ(Decrypted(tree.dir, name), Decrypted(tree.dir, "one-" + name));
     }
 }
 
