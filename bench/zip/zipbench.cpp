@@ -10,12 +10,15 @@
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P] [--threads N]
 //   (--threads: how many entries are decompressed at once, as for create)
+//   zipbench keys [--seconds N]
+//   (AES-256 keys derived on this thread, each with a fresh salt as an entry's: keys per second)
 //
 // Exit status 0 on success, 1 when the archive layer fails (the cause is named), 2 for a
 // command line it cannot take. A create that fails leaves no archive and no volume behind.
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "bench/support/Usage.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/ArchiveVolumeNames.h"
+#include "platform/zip/ZipAesCrypt.h"
 
 namespace fs = std::filesystem;
 using platform::ArchiveCompression;
@@ -47,6 +51,7 @@ const char* const kUsage =
     "       zipbench list ARCHIVE\n"
     "       zipbench test ARCHIVE [--password P]\n"
     "       zipbench extract ARCHIVE FOLDER [--password P] [--threads N (as for create)]\n"
+    "       zipbench keys [--seconds N (1-3600; default 3)]\n"
     "       zipbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
@@ -62,6 +67,7 @@ struct Options {
     ArchiveEncryption encryption = ArchiveEncryption::none;
     uint64_t volumeSize = 0;
     unsigned threads = 0;  // every core this process may use
+    unsigned seconds = 3;  // keys: how long to derive
 };
 
 // The whole text as a number from min to max, else a usage error.
@@ -86,7 +92,7 @@ Options Parse(int argc, char** argv) {
         Usage();
     Options o;
     o.command = argv[1];
-    const std::map<std::string, size_t> arguments = {{"create", 2}, {"list", 1}, {"test", 1}, {"extract", 2}};
+    const std::map<std::string, size_t> arguments = {{"create", 2}, {"list", 1}, {"test", 1}, {"extract", 2}, {"keys", 0}};
     if (!arguments.contains(o.command))
         Usage("no command \"" + o.command + "\"");
     const bool create = o.command == "create";
@@ -103,6 +109,8 @@ Options Parse(int argc, char** argv) {
             o.password = value();
         } else if (a == "--threads" && (create || o.command == "extract")) {
             o.threads = Number(a, value(), 1u, 1024u);
+        } else if (a == "--seconds" && o.command == "keys") {
+            o.seconds = Number(a, value(), 1u, 3600u);
         } else if (!a.starts_with("--")) {
             o.args.push_back(a);
         } else if (!create) {
@@ -284,6 +292,25 @@ int Extract(const Options& o) {
     return failures == 0 ? 0 : 1;
 }
 
+// Every AES entry derives its keys from a salt of its own: how many entries a second one thread
+// can key.
+int Keys(const Options& o) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::seconds(o.seconds);
+    uint64_t keys = 0;
+    Clock::time_point now;
+    do {
+        for (int i = 0; i < 16; ++i)
+            platform::zip::DeriveAesKeys("benchmark password", 3);
+        keys += 16;
+        now = Clock::now();
+    } while (now < end);
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    std::printf("AES-256 keys per second: %.0f (%" PRIu64 " in %.2f s)\n", keys / seconds, keys, seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +322,8 @@ int main(int argc, char** argv) {
             return List(o);
         if (o.command == "test")
             return Test(o);
+        if (o.command == "keys")
+            return Keys(o);
         return Extract(o);
     } catch (const CZipException& e) {
         std::fprintf(stderr, "zipbench: %s [cause %d]\n", platform::ArchiveErrorText(e).c_str(), e.m_iCause);
