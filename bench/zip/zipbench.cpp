@@ -10,8 +10,9 @@
 //   zipbench test ARCHIVE [--password P]
 //   zipbench extract ARCHIVE FOLDER [--password P] [--threads N]
 //   (--threads: how many entries are decompressed at once, as for create)
-//   zipbench keys [--seconds N]
-//   (AES-256 keys derived on this thread, each with a fresh salt as an entry's: keys per second)
+//   zipbench keys [--seconds N] [--path lanes|lanes-avx2|lanes-avx512|sha-extensions|all]
+//   (AES-256 keys derived on this thread, each with a fresh salt as an entry's: keys per second;
+//   --path: on that PBKDF2 path, or on each this processor runs, rather than the one entries take)
 //
 // Exit status 0 on success, 1 when the archive layer fails (the cause is named), 2 for a
 // command line it cannot take. A create that fails leaves no archive and no volume behind.
@@ -21,16 +22,20 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
+#include <openssl/rand.h>
 
 #include "bench/support/Usage.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 #include "platform/zip/ZipAesCrypt.h"
+#include "platform/zip/ZipPbkdf2.h"
 
 namespace fs = std::filesystem;
 using platform::ArchiveCompression;
@@ -52,6 +57,7 @@ const char* const kUsage =
     "       zipbench test ARCHIVE [--password P]\n"
     "       zipbench extract ARCHIVE FOLDER [--password P] [--threads N (as for create)]\n"
     "       zipbench keys [--seconds N (1-3600; default 3)]\n"
+    "                     [--path lanes|lanes-avx2|lanes-avx512|sha-extensions|all]\n"
     "       zipbench --help\n";
 
 [[noreturn]] void Usage(const std::string& problem = {}) {
@@ -68,6 +74,7 @@ struct Options {
     uint64_t volumeSize = 0;
     unsigned threads = 0;  // every core this process may use
     unsigned seconds = 3;  // keys: how long to derive
+    std::string path;      // keys: a PBKDF2 path, "all", or none: as an entry derives
 };
 
 // The whole text as a number from min to max, else a usage error.
@@ -111,6 +118,8 @@ Options Parse(int argc, char** argv) {
             o.threads = Number(a, value(), 1u, 1024u);
         } else if (a == "--seconds" && o.command == "keys") {
             o.seconds = Number(a, value(), 1u, 3600u);
+        } else if (a == "--path" && o.command == "keys") {
+            o.path = value();
         } else if (!a.starts_with("--")) {
             o.args.push_back(a);
         } else if (!create) {
@@ -293,21 +302,62 @@ int Extract(const Options& o) {
 }
 
 // Every AES entry derives its keys from a salt of its own: how many entries a second one thread
-// can key.
-int Keys(const Options& o) {
+// can key, by the way an entry takes (the fastest path) or on each PBKDF2 path. Seconds of the
+// processor beside those of the clock, since a neighbour on the core takes from the second.
+double DeriveFor(unsigned seconds, const std::function<void()>& derive, uint64_t& keys, double& cpuSeconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::seconds(o.seconds);
-    uint64_t keys = 0;
+    const Clock::time_point end = start + std::chrono::seconds(seconds);
+    const std::clock_t cpuStart = std::clock();
+    keys = 0;
     Clock::time_point now;
     do {
         for (int i = 0; i < 16; ++i)
-            platform::zip::DeriveAesKeys("benchmark password", 3);
+            derive();
         keys += 16;
         now = Clock::now();
     } while (now < end);
-    const double seconds = std::chrono::duration<double>(now - start).count();
-    std::printf("AES-256 keys per second: %.0f (%" PRIu64 " in %.2f s)\n", keys / seconds, keys, seconds);
+    cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    return std::chrono::duration<double>(now - start).count();
+}
+
+void PrintRate(const char* what, uint64_t keys, double seconds, double cpuSeconds) {
+    std::printf("%-16s AES-256 keys per second: %7.0f, per processor second: %7.0f (%" PRIu64 " in %.2f s)\n", what,
+                keys / seconds, keys / cpuSeconds, keys, seconds);
+}
+
+int Keys(const Options& o) {
+    uint64_t keys = 0;
+    double cpuSeconds = 0;
+    if (o.path.empty()) {
+        const double seconds = DeriveFor(o.seconds, [] { platform::zip::DeriveAesKeys("benchmark password", 3); },
+                                         keys, cpuSeconds);
+        PrintRate(platform::zip::Pbkdf2PathName(platform::zip::Pbkdf2FastestPath()), keys, seconds, cpuSeconds);
+        return 0;
+    }
+    bool found = false;
+    for (platform::zip::Pbkdf2Path path : platform::zip::Pbkdf2PathsBuilt()) {
+        const char* name = platform::zip::Pbkdf2PathName(path);
+        if (o.path != "all" && o.path != name)
+            continue;
+        found = true;
+        if (!platform::zip::Pbkdf2PathRuns(path)) {
+            std::printf("%-16s not run: this processor lacks its instructions\n", name);
+            continue;
+        }
+        uint8_t salt[16], derived[66];
+        const double seconds = DeriveFor(
+            o.seconds,
+            [&] {
+                RAND_bytes(salt, sizeof salt);
+                platform::zip::Pbkdf2HmacSha1(path, "benchmark password", salt, sizeof salt, 1000, derived,
+                                              sizeof derived);
+            },
+            keys, cpuSeconds);
+        PrintRate(name, keys, seconds, cpuSeconds);
+    }
+    if (!found)
+        Usage("no PBKDF2 path \"" + o.path + "\"");
     return 0;
 }
 
