@@ -404,16 +404,18 @@ private:
     void ListFilesToStore(CZkBkSelection& selection);
     struct CollectProgress;
     struct CollectRoot;
+    struct ListedFolder;
     // True when files that no longer exist were removed from the root's catalogue folder.
     bool CollectFromRoot(CBkRootItem& root, const projects::OwnFolders& own, CollectProgress& progress);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
-    // Scans the folder `relative` below the root and merges what it selects into the catalogue.
+    // Scans the folder `relative` below the root and merges what it selects into the catalogue;
+    // given `subfolders`, the names of the folders it holds are added to it from the same listing.
     void ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,
-                           CollectProgress& progress);
-    // Walks the folders below `relative` breadth first, each with the settings that apply to it.
-    void WalkBelow(CollectRoot& work, const std::string& relative, std::list<CBkFolderItem*>& pending,
-                   CollectProgress& progress);
+                           CollectProgress& progress, std::vector<std::string>* subfolders);
+    // Walks the folders below `top` (scanned already) breadth first, each with the settings that
+    // apply to it.
+    void WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending, CollectProgress& progress);
 
     void LogUnexpected(const std::string& reason);
     void AddShadowCopyVolumes();

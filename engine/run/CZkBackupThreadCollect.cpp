@@ -7,7 +7,6 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SystemInfo.h"
-#include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/OwnFolders.h"
@@ -34,6 +33,12 @@ struct CZkBackupThread::CollectRoot {
     projects::TimeMode timeMode = projects::TimeMode::Local;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
+};
+
+// A folder whose files were scanned, with the sub-folders the same listing found, to walk later.
+struct CZkBackupThread::ListedFolder {
+    std::string relative;
+    std::vector<std::string> subfolders;
 };
 
 CZkBkSelection CZkBackupThread::Collect() {
@@ -158,39 +163,29 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
         effective.RelativePath = relative;
         if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded || IsOwnFolder(work, relative))
             continue;
-        ScanCollectFolder(work, relative, effective, progress);
+        ListedFolder listed{relative, {}};
+        ScanCollectFolder(work, relative, effective, progress, effective.bRecursive ? &listed.subfolders : nullptr);
         ThrowIfUserBreak();
         if (effective.bRecursive)
-            WalkBelow(work, relative, byLevel, progress);
+            WalkBelow(work, std::move(listed), byLevel, progress);
     }
 
     return removeUnexisting && folder->PurgeNotFound();
 }
 
-void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, std::list<CBkFolderItem*>& pending,
+void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending,
                                 CollectProgress& progress) {
     CBkFolderItem effective(work.root);
-    std::deque<std::string> queue{work.scanBase + relative};
+    std::deque<ListedFolder> queue;
+    queue.push_back(std::move(top));
     ThrowIfUserBreak();
     while (!queue.empty()) {
-        const std::string dir = queue.front();
+        const ListedFolder dir = std::move(queue.front());
         queue.pop_front();
         ThrowIfUserBreak();
-        std::vector<std::string> subfolders;
-        {
-            platform::DirectoryReader reader;
-            if (!reader.Open(dir, platform::DirectoryReader::Detail::KindOnly))
-                continue;  // already said when the folder's own files were scanned
-            platform::DirectoryItem item;
-            while (reader.Next(item)) {
-                // A link to a folder is never followed: it could lead out of the root or round in a loop.
-                if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
-                    subfolders.push_back(dir + item.name + "/");
-            }
-        }
-        for (const std::string& sub : subfolders) {
+        for (const std::string& name : dir.subfolders) {
             ThrowIfUserBreak();
-            const std::string subRelative = common::GetRelativeDir(sub, work.scanBase);
+            std::string subRelative = dir.relative + name + "/";
             if (IsOwnFolder(work, subRelative))
                 continue;
             const bool listed = work.root->InheritFromParents(subRelative, effective);
@@ -201,9 +196,14 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, const std::string& relative, 
             }
             if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded)
                 continue;
-            if (effective.bRecursive)
-                queue.push_back(sub);
-            ScanCollectFolder(work, subRelative, effective, progress);
+            if (!effective.bRecursive) {
+                ScanCollectFolder(work, subRelative, effective, progress, nullptr);
+                continue;
+            }
+            // Its sub-folders are walked once this level is done: they come from the same listing.
+            queue.push_back({std::move(subRelative), {}});
+            ListedFolder& below = queue.back();
+            ScanCollectFolder(work, below.relative, effective, progress, &below.subfolders);
         }
     }
 }
@@ -216,12 +216,12 @@ bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& re
 }
 
 void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,
-                                        CollectProgress& progress) {
+                                        CollectProgress& progress, std::vector<std::string>* subfolders) {
     ThrowIfUserBreak();
     m_scratchFolder->Clear();
     m_scratchFolder->Path = work.scanBase;
     const std::string dir = work.scanBase + relative;
-    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode);
+    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders);
     ThrowIfUserBreak();
     if (!listed && platform::IsFolder(dir)) {
         // A folder that is there but cannot be listed has not lost its files: what the catalogue

@@ -131,10 +131,12 @@ public:
     bool SaveSection(CIniFile::Writer& out, const std::string& section) const;
 
     // Appends an entry for every file directly in `dir` (which ends with "/"), its times read as
-    // `timeMode` says.
+    // `timeMode` says, and, given `subfolders`, appends to it the names of the folders in `dir`
+    // (links to folders left out) in the order they were listed, so that a walk lists each folder once.
     // True when the folder was listed, empty or not; false when it could not be listed or the scan
     // was cancelled.
-    bool ScanDirectory(const std::string& dir, projects::TimeMode timeMode);
+    bool ScanDirectory(const std::string& dir, projects::TimeMode timeMode,
+                       std::vector<std::string>* subfolders = nullptr);
     bool ScanFolder(const CBkFolderItem* item, projects::TimeMode timeMode);
     // Classifies the entries by the item's masks and options and, with a previous catalogue folder,
     // keeps only the new and changed files (and the unchanged ones under the keep-unchanged flag).

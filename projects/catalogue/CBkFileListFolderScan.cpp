@@ -53,7 +53,7 @@ platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeM
 
 }  // namespace
 
-bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode) {
+bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode, std::vector<std::string>* subfolders) {
     platform::DirectoryReader reader;
     if (!reader.Open(dir)) {
         Warn(reader.GetError().Text());
@@ -65,8 +65,12 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode)
     while (reader.Next(item)) {
         if (Cancelled())
             return false;
-        if (item.kind == platform::DirectoryItem::Kind::Directory)
+        if (item.kind == platform::DirectoryItem::Kind::Directory) {
+            // A link to a folder is never walked: it could lead out of the root or round in a loop.
+            if (subfolders && !item.isLink)
+                subfolders->push_back(std::move(item.name));
             continue;
+        }
         if (item.kind == platform::DirectoryItem::Kind::Other) {
             // Nothing a backup could store: said, unless it was only deleted since the listing.
             if (item.isLink && item.error != 0)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -33,6 +36,17 @@ protected:
         for (const auto& [path, archive] : outcome.catalogue)
             if (archive == 0)
                 names.insert(path.substr(Root().size()));
+        return names;
+    }
+    // The sub-folders `names` of the folder `relative`, as relative paths, in the order the system
+    // lists them.
+    std::vector<std::string> InListingOrder(const std::string& relative, std::vector<std::string> names) const {
+        std::vector<std::string> listed;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Root() + relative))
+            listed.push_back(entry.path().filename().string());
+        std::ranges::sort(names, {}, [&](const std::string& name) { return std::ranges::find(listed, name) - listed.begin(); });
+        for (std::string& name : names)
+            name = relative + name + "/";
         return names;
     }
     // A catalogue of the files under the root as they are now, stored in archive 1.
@@ -88,6 +102,68 @@ TEST_F(RunCollectTest, ListedFoldersExclusionsAndLinksDecideWhatIsWalked) {
     });
     const ProbeOutcome flatOutcome = home.Run(*flat, false, true);
     EXPECT_EQ(Selected(flatOutcome), (std::set<std::string>{"r.txt", "r-link.txt", "G/g.txt"}));
+}
+
+// The walk goes breadth first: a folder's files, then its sub-folders in the order the system lists
+// them, each level before the next. A listed folder met on the way is scanned there with its own
+// settings; one the walk never reaches (below a folder not entered, or one left out) is scanned
+// after the walk, the shallowest first, and walked from there. What is said about single files
+// and left-out folders is said in the same order.
+TEST_F(RunCollectTest, TheWalkGoesBreadthFirstInListingOrder) {
+    for (const char* file : {"r.txt", "A/a.txt", "A/B/b.txt", "A/B/C/c.txt", "A/B/C/D/d.txt", "E/e.txt", "E/F/f.txt",
+                             "E/F/F2/f2.txt", "G/g.txt", "G/H/h.txt", "G/H/I/i.txt", "J/j.txt", "J/K/k.txt",
+                             "Target/old.zip", "Target/deep/x.txt"})
+        Write(file);
+    fs::create_symlink(Root() + "r.txt", Root() + "r-link.txt");
+    fs::create_directory_symlink(Root() + "G", Root() + "linkG");
+    fs::create_symlink("nowhere", Root() + "G/H/dangling");
+    ASSERT_EQ(mkfifo((Root() + "fifo").c_str(), 0600), 0);
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        CBkRootItem* root = ProbeRunHome::AddRoot(p, Root());
+        List(*root, "A/", projects::IncludeMethod::All, false);
+        List(*root, "A/B/C/", projects::IncludeMethod::All, true);
+        List(*root, "E/", projects::IncludeMethod::FolderExcluded, true);
+        List(*root, "E/F/", projects::IncludeMethod::All, false);
+        p.Target.iTargetType = projects::TargetType::OtherFolder;
+        p.Target.sFolder = Root() + "Target/";
+    });
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+
+    const std::vector<std::string> level1 = InListingOrder("", {"A", "G", "J"});
+    std::vector<std::string> expected = {""};
+    expected.insert(expected.end(), level1.begin(), level1.end());
+    for (const std::string& folder : level1) {
+        if (folder != "A/")  // listed as not recursive
+            expected.push_back(folder == "G/" ? "G/H/" : "J/K/");
+    }
+    for (const char* folder : {"G/H/I/", "E/F/", "A/B/C/", "A/B/C/D/"})
+        expected.emplace_back(folder);
+    std::vector<std::string> visited;
+    for (const std::string& path : outcome.selected) {
+        const std::string folder = common::GetFileDir(path.substr(Root().size()));
+        if (visited.empty() || visited.back() != folder)
+            visited.push_back(folder);
+    }
+    EXPECT_EQ(visited, expected) << "each folder's files lie together, in the order the folders were walked";
+    EXPECT_EQ(Selected(outcome), (std::set<std::string>{"r.txt", "r-link.txt", "A/a.txt", "A/B/C/c.txt",
+                                                        "A/B/C/D/d.txt", "E/F/f.txt", "G/g.txt", "G/H/h.txt",
+                                                        "G/H/I/i.txt", "J/j.txt", "J/K/k.txt"}));
+
+    // What the collect said of single files and folders, in the order it said it.
+    std::vector<std::string> said;
+    std::istringstream log(home.Log());
+    for (std::string line; std::getline(log, line);) {
+        if (line.ends_with('\r'))
+            line.pop_back();
+        for (const char* kind : {"#W#PRJ#Docs#Skipped ", "#D#PRJ#Docs#Left out "})
+            if (const size_t at = line.find(kind); at != std::string::npos)
+                said.push_back(line.substr(at + 12));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Skipped [" + Root() + "fifo]: not a regular file (a FIFO, socket or device)",
+                        "Left out [" + Root() + "Target/]: the program's own files",
+                        "Skipped link [" + Root() + "G/H/dangling]: it leads nowhere (No such file or directory)"}));
 }
 
 // A root that holds the program's home, its backup and temporary folders, the project's target
