@@ -14,7 +14,8 @@ catalogue entry, with the load average when the rows were measured. With --chang
 rewrites 1 % of the files (other ones every round), then times an incremental of every build and a
 `restic backup` of the same tree into a repository that holds its first snapshot.
 Every command runs under `taskset -c LIST` (default 6,7). The File lines of the catalogues the
-builds saved must be byte for byte the same: the script says so when they are not.
+builds saved must be byte for byte the same: the script says so when they are not. Last comes one
+table of every row against the file count (time per file, memory per entry), to show how each grows.
 """
 
 import argparse
@@ -95,6 +96,19 @@ def run(cpus, argv, tool=None):
     return work_seconds(elapsed, output), elapsed, rss
 
 
+def scaling_table(scaling):
+    # Each build's no-change run against the file count: time and memory should grow no faster.
+    print('### Scaling of the no-change run')
+    print()
+    print('| run | files | median s | us per file | peak RSS MB | bytes per entry |')
+    print('|---|---:|---:|---:|---:|---:|')
+    for label, files, results in scaling:
+        t = statistics.median(r[0] for r in results)
+        m = max(r[2] for r in results)
+        print('| %s | %d | %.3f | %.2f | %.1f | %.0f |' % (label, files, t, t * 1e6 / files, m, m * (1 << 20) / files))
+    print()
+
+
 def table(title, rows, entries):
     print('### %s' % title)
     print()
@@ -124,6 +138,7 @@ def main():
     work = os.path.abspath(args.work)
     os.environ['TMPDIR'] = os.path.join(work, 'tmp')
     os.makedirs(os.environ['TMPDIR'], exist_ok=True)
+    scaling = []
     for files in (int(n) for n in args.files.split(',')):
         tree = os.path.join(work, 'tree-%d' % files)
         make_tree(tree, files)
@@ -171,6 +186,9 @@ def main():
                                                                    args.repeat), rows, files)
         if len(builds) == 2 and file_lines(builds[0].catalogue()) != file_lines(builds[1].catalogue()):
             print('THE CATALOGUES DIFFER')
+        scaling += [(label, files, results) for label, results in rows]
+    scaling.sort(key=lambda row: row[0])
+    scaling_table(scaling)
 
 
 if __name__ == '__main__':

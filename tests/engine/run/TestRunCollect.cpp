@@ -30,6 +30,14 @@ protected:
                                bool recursive) {
         return &ProbeRunHome::ListFolder(root, relative, method, recursive);
     }
+    // Below a recursive root: a non-recursive A right below it and a recursive C three levels down;
+    // E left out, and with it everything the walk would reach through it, and F below it listed.
+    static void ListFolders(CBkRootItem& root) {
+        List(root, "A/", projects::IncludeMethod::All, false);
+        List(root, "A/B/C/", projects::IncludeMethod::All, true);
+        List(root, "E/", projects::IncludeMethod::FolderExcluded, true);
+        List(root, "E/F/", projects::IncludeMethod::All, false);
+    }
     // The files the run chose for the archive, relative to the root.
     std::set<std::string> Selected(const ProbeOutcome& outcome) const {
         std::set<std::string> names;
@@ -75,13 +83,7 @@ TEST_F(RunCollectTest, ListedFoldersExclusionsAndLinksDecideWhatIsWalked) {
     fs::create_directory_symlink(home.Dir() / "outside", Root() + "linkOut");
     fs::create_symlink(Root() + "r.txt", Root() + "r-link.txt");
     auto control = home.AddProject("Docs", [&](CBkProject& p) {
-        CBkRootItem* root = ProbeRunHome::AddRoot(p, Root());
-        // A recursive root with a non-recursive A right below it and a recursive C three levels down.
-        List(*root, "A/", projects::IncludeMethod::All, false);
-        List(*root, "A/B/C/", projects::IncludeMethod::All, true);
-        // E is left out, and with it everything the walk would reach through it; F below it is listed.
-        List(*root, "E/", projects::IncludeMethod::FolderExcluded, true);
-        List(*root, "E/F/", projects::IncludeMethod::All, false);
+        ListFolders(*ProbeRunHome::AddRoot(p, Root()));
     });
     const ProbeOutcome outcome = home.Run(*control, false, true);
     EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
@@ -119,11 +121,7 @@ TEST_F(RunCollectTest, TheWalkGoesBreadthFirstInListingOrder) {
     fs::create_symlink("nowhere", Root() + "G/H/dangling");
     ASSERT_EQ(mkfifo((Root() + "fifo").c_str(), 0600), 0);
     auto control = home.AddProject("Docs", [&](CBkProject& p) {
-        CBkRootItem* root = ProbeRunHome::AddRoot(p, Root());
-        List(*root, "A/", projects::IncludeMethod::All, false);
-        List(*root, "A/B/C/", projects::IncludeMethod::All, true);
-        List(*root, "E/", projects::IncludeMethod::FolderExcluded, true);
-        List(*root, "E/F/", projects::IncludeMethod::All, false);
+        ListFolders(*ProbeRunHome::AddRoot(p, Root()));
         p.Target.iTargetType = projects::TargetType::OtherFolder;
         p.Target.sFolder = Root() + "Target/";
     });
