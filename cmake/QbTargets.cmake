@@ -76,6 +76,16 @@ function(_qb_unity_build target)
     endif()
 endfunction()
 
+# A test program is batched as the libraries are. GCC takes every file of a batch but the first for
+# a header, and warns of what only a header could get wrong: a fixture in a file's anonymous
+# namespace, a test body it then thinks unused. The builds file by file keep both warnings.
+function(_qb_unity_test_build target)
+    _qb_unity_build(${target})
+    if(QB_UNITY_BUILD AND (QB_SANITIZE OR QB_SANITIZE_THREAD))
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-unused-function)
+    endif()
+endfunction()
+
 # qb_add_library(NAME DIR [DEPS ...])
 # One library target per source folder: every .cpp directly in DIR belongs to it.
 # A folder without sources yet becomes an interface target so dependants still link.
@@ -169,6 +179,7 @@ function(_qb_gtest_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     _qb_test_code_options(${name})
+    _qb_unity_test_build(${name})
     # NO_PRETTY_VALUES: a parameterised test is named by its name generator (or its index), never
     # by gtest's print of the parameter, which shows raw bytes that change with every build.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
@@ -265,6 +276,7 @@ ${entries}    };
     add_executable(${name} ${sources} "${main}")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qb_options qb_testsupport_qtest Qt6::Test Qt6::Widgets)
     _qb_test_code_options(${name})
+    _qb_unity_test_build(${name})
     # moc reads the list too: it changes when a file comes or goes, and moc then looks at the files
     # again (its step depends on the files it read, and would not see a new one otherwise)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -14,7 +14,7 @@ source "$root/scripts/build-common.sh"
 
 build="${QB_TSAN_BUILD_DIR:-$root/build/tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE_THREAD=ON -DQB_WERROR=ON \
-    -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
+    -DQB_UNITY_BUILD=ON -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs" --target qb_threaded_tests
 
 # die_after_fork=0: tests start helper programs (fork and exec) from threaded processes.

@@ -18,7 +18,7 @@ source "$root/scripts/build-common.sh"
 build="${QB_TEST_BUILD_DIR:-$root/build/asan}"
 # The prefix /usr lets the tests package this tree as the Debian package does (scripts/package.sh).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON -DQB_WERROR=ON \
-    -DCMAKE_INSTALL_PREFIX=/usr "${qb_launcher[@]}"
+    -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

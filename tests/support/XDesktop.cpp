@@ -8,14 +8,14 @@ namespace testsupport {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kDesktopStartTimeoutMs = 15000;
 
 // Reads the process's standard output until a line satisfies `done`, the process ends or the
 // time-out passes; returns that line, or an empty string.
 template <typename Done>
 QString WaitForLine(QProcess& process, Done done) {
     QByteArray pending;
-    const QDeadlineTimer deadline(kStartTimeoutMs);
+    const QDeadlineTimer deadline(kDesktopStartTimeoutMs);
     while (!deadline.hasExpired()) {
         if (process.canReadLine() || process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             while (process.canReadLine()) {
@@ -70,7 +70,7 @@ std::unique_ptr<QProcess> XDesktop::Launch(const QString& program, const QString
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(path, arguments);
-    if (!process->waitForStarted(kStartTimeoutMs)) {
+    if (!process->waitForStarted(kDesktopStartTimeoutMs)) {
         m_failure = program + QStringLiteral(" did not start: ") + process->errorString();
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
+using windowtest::Shown;
 
 namespace {
 
@@ -43,10 +44,6 @@ struct TargetPage {
 
     CPropBkTarget page;
 };
-
-bool Shown(QWidget* control) {
-    return control->isVisible() && control->isEnabled();
-}
 
 }  // namespace
 

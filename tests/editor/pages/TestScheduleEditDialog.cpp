@@ -17,6 +17,7 @@
 #include "tests/support/QtTestMain.h"
 
 using windowtest::FindById;
+using windowtest::Shown;
 
 namespace {
 
@@ -36,10 +37,6 @@ CScheduleEditDialog::Values Yearly() {
     values.runKind = 1;
     values.command = "/usr/bin/true";
     return values;
-}
-
-bool Shown(QWidget* control) {
-    return control->isVisible() && control->isEnabled();
 }
 
 std::string Clock(int hour, int minute) {

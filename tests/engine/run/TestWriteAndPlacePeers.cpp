@@ -40,15 +40,15 @@ namespace {
 
 // A chain of runs into both kinds of folder, with both kinds of encryption: each archive holds the
 // bytes each new or changed file had at its run, and only those.
-struct ChainCase {
+struct PlaceChainCase {
     projects::TargetType targetType;
     bool strong;
 };
 
-class RunChainTest : public WriteAndPlaceTest, public ::testing::WithParamInterface<ChainCase> {};
+class RunChainTest : public WriteAndPlaceTest, public ::testing::WithParamInterface<PlaceChainCase> {};
 
 TEST_P(RunChainTest, FullThenIncrementalThenDifferentialRuns) {
-    const ChainCase c = GetParam();
+    const PlaceChainCase c = GetParam();
     {
         m_project->Target.iTargetType = c.targetType;
         m_project->bStrongEncryption = c.strong;
@@ -110,8 +110,8 @@ TEST_P(RunChainTest, FullThenIncrementalThenDifferentialRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RunChainTest,
-                         ::testing::Values(ChainCase{projects::TargetType::BackupFolder, true},
-                                           ChainCase{projects::TargetType::OtherFolder, false}));
+                         ::testing::Values(PlaceChainCase{projects::TargetType::BackupFolder, true},
+                                           PlaceChainCase{projects::TargetType::OtherFolder, false}));
 
 TEST_F(WriteAndPlaceTest, VanishedFilesAloneStillMakeAnArchiveAndReplaceTheCatalogue) {
     Write("a.txt", "a");

@@ -24,14 +24,14 @@ using windowtest::MessageBoxes;
 
 namespace {
 
-constexpr int kPatience = 60000;
+using windowtest::kPatience;
 
 std::shared_ptr<platform::DiscRecorder> FileDrive(const std::string& address) {
     return std::make_shared<platform::LibburnRecorder>(std::vector<platform::DiscDevice>{{address, "File drive"}},
                                                        address);
 }
 
-engine::BurnDiscRequest Request(std::shared_ptr<platform::DiscRecorder> recorder, std::vector<CZkBkBurnItem> parts,
+engine::BurnDiscRequest BurnRequest(std::shared_ptr<platform::DiscRecorder> recorder, std::vector<CZkBkBurnItem> parts,
                                 bool silent, int recorderIndex = 0) {
     engine::BurnDiscRequest request;
     request.recorder = std::move(recorder);
@@ -55,7 +55,7 @@ private slots:
             {dir.WriteFile("tmp/p2", std::string(1000, 'y')), "/final/Docs.zip"},
         };
         MessageBoxes boxes;
-        CDVDBurnDialog dialog(Request(FileDrive("stdio:" + (dir / "disc.iso")), parts, false));
+        CDVDBurnDialog dialog(BurnRequest(FileDrive("stdio:" + (dir / "disc.iso")), parts, false));
         QCOMPARE(dialog.windowTitle(), QString("Grabar CD/DVD"));
         QCOMPARE(FindById<QLineEdit>(&dialog, 1371)->text(), QString("File drive"));
         QCOMPARE(FindById<QLabel>(&dialog, 1365)->text(), QString("Procesado: 0.00 MB / 0.00 MB"));
@@ -85,7 +85,7 @@ private slots:
         QFETCH(int, index);
         testsupport::TempDir dir;
         MessageBoxes boxes;
-        CDVDBurnDialog dialog(Request(FileDrive("stdio:" + (dir / "disc.iso")),
+        CDVDBurnDialog dialog(BurnRequest(FileDrive("stdio:" + (dir / "disc.iso")),
                                       {{dir.WriteFile("p", "part"), "/final/B.zip"}}, true, index));
         QCOMPARE(FindById<QLineEdit>(&dialog, 1371)->text(), QString());
         dialog.open();
@@ -97,7 +97,7 @@ private slots:
     void aDriveWithoutADiscFailsWithoutBuildingAnImage() {
         testsupport::TempDir dir;
         MessageBoxes boxes;
-        CDVDBurnDialog dialog(Request(FileDrive("stdio:"), {{dir.WriteFile("p", "part"), "/final/B.zip"}}, false));
+        CDVDBurnDialog dialog(BurnRequest(FileDrive("stdio:"), {{dir.WriteFile("p", "part"), "/final/B.zip"}}, false));
         dialog.open();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kPatience);
         QCOMPARE(dialog.Result(), -1);
@@ -111,7 +111,7 @@ private slots:
         testsupport::TempDir dir;
         testsupport::PipeDrive pipe(dir / "pipe");
         auto recorder = FileDrive(pipe.Address());
-        CDVDBurnDialog dialog(Request(recorder, {{dir.WriteFile("p", std::string(8 << 20, 'z')), "/f/B.zip"}}, true));
+        CDVDBurnDialog dialog(BurnRequest(recorder, {{dir.WriteFile("p", std::string(8 << 20, 'z')), "/f/B.zip"}}, true));
         testsupport::PipeDrive::DrainOnExit drainOnExit{pipe};
         dialog.open();
         // The kit fills the pipe and waits for a reader that does not come yet.
@@ -136,7 +136,7 @@ private slots:
     void theTimerShowsTheKitsCounters() {
         testsupport::TempDir dir;
         auto recorder = std::make_shared<testsupport::FakeDiscRecorder>();
-        CDVDBurnDialog dialog(Request(recorder, {{dir.WriteFile("p", "part"), "/f/B.zip"}}, true));
+        CDVDBurnDialog dialog(BurnRequest(recorder, {{dir.WriteFile("p", "part"), "/f/B.zip"}}, true));
         dialog.open();
         QTRY_COMPARE(recorder->Starts(), 1);
         recorder->totalSectors = 1536;

@@ -19,9 +19,9 @@ using windowtest::MessageBoxes;
 
 namespace {
 
-constexpr int kPatience = 60000;
+using windowtest::kPatience;
 
-engine::EraseDiscRequest Request(std::shared_ptr<FakeDiscRecorder> recorder, bool autoStart, bool full, bool silent) {
+engine::EraseDiscRequest EraseRequest(std::shared_ptr<FakeDiscRecorder> recorder, bool autoStart, bool full, bool silent) {
     engine::EraseDiscRequest request;
     request.drive = "/dev/sr0";
     request.recorder = std::move(recorder);
@@ -51,7 +51,7 @@ private slots:
         QFETCH(int, expectedTime);
         auto recorder = std::make_shared<FakeDiscRecorder>();
         MessageBoxes boxes;
-        CDVDClearDriveDialog dialog(Request(recorder, true, full, false));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, true, full, false));
         QCOMPARE(dialog.windowTitle(), caption);
         dialog.open();
         QTRY_COMPARE(recorder->Starts(), 1);
@@ -78,7 +78,7 @@ private slots:
 
     void theBarStartsOverWhenTheEraseTakesLongerAndEndsFull() {
         auto recorder = std::make_shared<FakeDiscRecorder>();
-        CDVDClearDriveDialog dialog(Request(recorder, true, false, true));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, true, false, true));
         dialog.open();
         QTRY_COMPARE(recorder->Starts(), 1);
         QProgressBar* bar = FindById<QProgressBar>(&dialog, 22069);
@@ -101,7 +101,7 @@ private slots:
         auto recorder = std::make_shared<FakeDiscRecorder>();
         recorder->capacity = 332800;  // 681 574 400 bytes
         recorder->freeSpace = 0;
-        CDVDClearDriveDialog dialog(Request(recorder, false, false, true));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, false, false, true));
         QCOMPARE(FindById<QLineEdit>(&dialog, 22071)->text(), QString("/dev/sr0"));
         QCOMPARE(FindById<QLineEdit>(&dialog, 22072)->text(), QString("CD/DVD"));
         QCOMPARE(FindById<QLineEdit>(&dialog, 22073)->text(), QString("650.0 MB  (681 574 400 bytes)"));
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(FindById<QPushButton>(&dialog, 22068)->isDefault());
 
         recorder->ready = false;  // no disc
-        CDVDClearDriveDialog empty(Request(recorder, false, false, true));
+        CDVDClearDriveDialog empty(EraseRequest(recorder, false, false, true));
         QCOMPARE(FindById<QLineEdit>(&empty, 22073)->text(), QString("Unknown size"));
         QCOMPARE(FindById<QLineEdit>(&empty, 22074)->text(), QString("Unknown size"));
     }
@@ -127,7 +127,7 @@ private slots:
         auto recorder = std::make_shared<FakeDiscRecorder>();
         recorder->erasable = false;
         MessageBoxes boxes;
-        CDVDClearDriveDialog dialog(Request(recorder, true, false, silent));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, true, false, silent));
         dialog.open();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kPatience);
         QCOMPARE(dialog.Result(), -1);
@@ -144,7 +144,7 @@ private slots:
         auto recorder = std::make_shared<FakeDiscRecorder>();
         recorder->jobFails = true;
         MessageBoxes boxes;
-        CDVDClearDriveDialog dialog(Request(recorder, false, true, false));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, false, true, false));
         dialog.open();
         QTest::mouseClick(FindById<QPushButton>(&dialog, 22068), Qt::LeftButton);
         QTRY_COMPARE(recorder->Starts(), 1);
@@ -157,7 +157,7 @@ private slots:
 
     void cancelBeforeTheStartGivesMinusThree() {
         auto recorder = std::make_shared<FakeDiscRecorder>();
-        CDVDClearDriveDialog dialog(Request(recorder, false, false, false));
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, false, false, false));
         dialog.open();
         QTest::mouseClick(FindById<QPushButton>(&dialog, 2), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());

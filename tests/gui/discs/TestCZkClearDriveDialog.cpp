@@ -23,7 +23,7 @@ using windowtest::MessageBoxes;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kPatience = 60000;
+using windowtest::kPatience;
 
 // Any folder of this machine may be cleared here: the window is under test, not the check.
 platform::Result<platform::Drive> AnyFolder(const std::string& root) {
@@ -33,7 +33,7 @@ platform::Result<platform::Drive> AnyFolder(const std::string& root) {
     return *drive;
 }
 
-engine::ClearDriveRequest Request(const std::string& root, bool autoStart, bool unattended = false) {
+engine::ClearDriveRequest ClearRequest(const std::string& root, bool autoStart, bool unattended = false) {
     engine::ClearDriveRequest request;
     request.root = root;
     request.autoStart = autoStart;
@@ -57,7 +57,7 @@ private slots:
         dir.WriteFile("drive/.hidden", "data");
         const std::string root = dir / "drive/";
         MessageBoxes boxes;
-        CZkClearDriveDialog dialog(Request(root, true), nullptr, AnyFolder);
+        CZkClearDriveDialog dialog(ClearRequest(root, true), nullptr, AnyFolder);
         QCOMPARE(dialog.windowTitle(), QString("Borrar Unidad"));
         QCOMPARE(FindById<QLineEdit>(&dialog, 22071)->text().left(static_cast<int>(root.size())),
                  QString::fromStdString(root));
@@ -83,7 +83,7 @@ private slots:
         dir.WriteFile("home/thesis.odt", "years of work");
         const std::string root = dir / "home";
         MessageBoxes boxes;
-        CZkClearDriveDialog dialog(Request(root, true));
+        CZkClearDriveDialog dialog(ClearRequest(root, true));
         dialog.open();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kPatience);
         QCOMPARE(dialog.Result(), -1);
@@ -107,7 +107,7 @@ private slots:
             *answered = true;
             return AnyFolder(root);
         };
-        CZkClearDriveDialog dialog(Request(dir / "drive", false), nullptr, slowCheck);
+        CZkClearDriveDialog dialog(ClearRequest(dir / "drive", false), nullptr, slowCheck);
         dialog.open();
         QPushButton* start = FindById<QPushButton>(&dialog, 22068);
         QPushButton* cancel = FindById<QPushButton>(&dialog, 2);
@@ -143,7 +143,7 @@ private slots:
 
     void closingBeforeAClearGivesMinusThree() {
         testsupport::TempDir dir;
-        CZkClearDriveDialog dialog(Request(dir.Path(), false), nullptr, AnyFolder);
+        CZkClearDriveDialog dialog(ClearRequest(dir.Path(), false), nullptr, AnyFolder);
         dialog.open();
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
@@ -154,7 +154,7 @@ private slots:
         testsupport::TempDir dir;
         dir.WriteFile("drive/file", "data");
         MessageBoxes boxes(false);  // nobody reads it
-        CZkClearDriveDialog dialog(Request(dir / "drive", true, true), nullptr, AnyFolder);
+        CZkClearDriveDialog dialog(ClearRequest(dir / "drive", true, true), nullptr, AnyFolder);
         dialog.open();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kPatience);
         QCOMPARE(dialog.Result(), 6);
@@ -168,7 +168,7 @@ private slots:
     void aStopOfTheRunEndsTheWindow() {
         testsupport::TempDir dir;
         dir.WriteFile("drive/file", "data");
-        CZkClearDriveDialog dialog(Request(dir / "drive", false), nullptr, AnyFolder);
+        CZkClearDriveDialog dialog(ClearRequest(dir / "drive", false), nullptr, AnyFolder);
         dialog.open();
         dialog.StopFromRun();
         QVERIFY(!dialog.isVisible());

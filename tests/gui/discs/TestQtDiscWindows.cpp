@@ -22,7 +22,7 @@ using windowtest::MessageBoxes;
 
 namespace {
 
-constexpr int kPatience = 60000;
+using windowtest::kPatience;
 
 template <class Dialog>
 int OpenWindows() {

@@ -14,6 +14,14 @@
 
 namespace windowtest {
 
+// How long a test waits for what a window does in its own time (a drive's run under the sanitizers).
+constexpr int kPatience = 60000;
+
+// A control the user can reach: shown and enabled.
+inline bool Shown(QWidget* control) {
+    return control->isVisible() && control->isEnabled();
+}
+
 template <class Control>
 Control* FindById(QWidget* window, int id) {
     for (Control* control : window->findChildren<Control*>()) {

@@ -27,7 +27,7 @@ CBkFileTypeList ThreeTypes() {
     return list;
 }
 
-QStringList Masks(QTreeWidget* view) {
+QStringList ListedMasks(QTreeWidget* view) {
     QStringList masks;
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         masks << view->topLevelItem(i)->text(0);
@@ -142,7 +142,7 @@ private slots:
             dialog->accept();
         });
         editor.OnAdd();
-        QCOMPARE(Masks(editor.ListView()), (QStringList{"*.doc", "*.ods", "*.odt", "*.txt"}));
+        QCOMPARE(ListedMasks(editor.ListView()), (QStringList{"*.doc", "*.ods", "*.odt", "*.txt"}));
         QCOMPARE(CurrentRow(editor.ListView()), 2);
         QCOMPARE(editor.ListView()->topLevelItem(2)->text(2), QString("DNCO"));
         QCOMPARE(list.GetAt(2).flags, 0x2E);
@@ -161,7 +161,7 @@ private slots:
             dialog->accept();
         });
         editor.OnEdit();
-        QCOMPARE(Masks(editor.ListView()), (QStringList{"*.ods", "*.txt", "*.zip"}));
+        QCOMPARE(ListedMasks(editor.ListView()), (QStringList{"*.ods", "*.txt", "*.zip"}));
         QCOMPARE(CurrentRow(editor.ListView()), 2);
         QCOMPARE(list.GetAt(2).description, std::string("Documento"));
     }
@@ -180,7 +180,7 @@ private slots:
             editor.ListView()->setCurrentItem(editor.ListView()->topLevelItem(2));
             editor.OnDelete();
             QCOMPARE(boxes.Texts(), QStringList{"Do you want to DETETE file type [*.txt]"});
-            QCOMPARE(Masks(editor.ListView()), (QStringList{"*.doc", "*.ods"}));
+            QCOMPARE(ListedMasks(editor.ListView()), (QStringList{"*.doc", "*.ods"}));
             QCOMPARE(CurrentRow(editor.ListView()), 1);
         }
         testsupport::BoxAnswers no(QMessageBox::No);

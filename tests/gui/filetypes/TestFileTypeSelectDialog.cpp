@@ -61,7 +61,7 @@ QStringList GroupNames(const CFileTypeSelectDialog& chooser) {
     return names;
 }
 
-QStringList Masks(const std::vector<CBkFileType>& types) {
+QStringList ChosenMasks(const std::vector<CBkFileType>& types) {
     QStringList masks;
     for (const CBkFileType& type : types)
         masks << QString::fromStdString(type.mask);
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(chooser.Choose({}, nullptr), int(QDialog::Accepted));
         QCOMPARE(firstTicks, (QList<bool>{true, true, true}));
         QCOMPARE(chooser.SelectedGroup(), 1);
-        QCOMPARE(Masks(chooser.Result()), (QStringList{"*.doc", "*.txt"}));
+        QCOMPARE(ChosenMasks(chooser.Result()), (QStringList{"*.doc", "*.txt"}));
         QCOMPARE(chooser.Result().front().flags, 0x26);
 
         QList<bool> again, other;

@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-std::map<std::string, DirectoryItem> ReadAll(const std::string& dir) {
+std::map<std::string, DirectoryItem> ListFolder(const std::string& dir) {
     DirectoryReader reader;
     std::map<std::string, DirectoryItem> items;
     EXPECT_TRUE(reader.Open(dir)) << reader.GetError().Text();
@@ -37,7 +37,7 @@ TEST(DirectoryReader, ReportsFilesFoldersAndWhereLinksLead) {
     ASSERT_EQ(symlink("self", (dir / "tree/self").c_str()), 0);
     ASSERT_EQ(mkfifo((dir / "tree/fifo").c_str(), 0644), 0);
 
-    const auto items = ReadAll(dir / "tree");
+    const auto items = ListFolder(dir / "tree");
     ASSERT_EQ(items.size(), 7u);
     EXPECT_EQ(items.count("."), 0u);
     const DirectoryItem& f = items.at("file.txt");

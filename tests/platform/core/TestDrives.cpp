@@ -2,6 +2,7 @@
 
 #include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
+#include "tests/platform/core/WorkstationFixture.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@ namespace {
 
 using platform::DriveType;
 
-platform::SystemTree Workstation() {
-    return platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation");
-}
+using testsupport::Workstation;
 
 TEST(Drives, TypesFromMountinfoAndSysfs) {
     const auto tree = Workstation();

@@ -23,7 +23,7 @@ size_t OpenDescriptors() {
     return count;
 }
 
-std::string ReadAll(int fd) {
+std::string ReadToEnd(int fd) {
     std::string bytes;
     char buffer[8192];
     for (off_t at = 0;;) {
@@ -94,7 +94,7 @@ TEST(ExclusiveReadAhead, OutcomesComeInOrderAsTheOpenTestGivesThem) {
                 EXPECT_EQ(tested.file.modificationTime, direct.modificationTime);
                 while (queued < paths.size() && ahead.HasRoom())
                     ahead.Queue(paths[queued++]);
-                EXPECT_EQ(ReadAll(tested.file.fd.Get()), ReadAll(direct.fd.Get())) << paths[taken];
+                EXPECT_EQ(ReadToEnd(tested.file.fd.Get()), ReadToEnd(direct.fd.Get())) << paths[taken];
                 direct.fd.Reset();
                 EXPECT_LE(OpenDescriptors(), before + depth + 2);  // the ring, the one taken and the direct test
             }

@@ -1,6 +1,7 @@
 #include "platform/core/Mounts.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/platform/core/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +9,7 @@
 
 namespace {
 
-platform::SystemTree Workstation() {
-    return platform::SystemTree(testsupport::FixturesDir() + "/drives/workstation");
-}
+using testsupport::Workstation;
 
 TEST(MountInfoLine, ParsesOptionalFieldsAndEscapes) {
     auto m = platform::ParseMountInfoLine(

@@ -38,11 +38,11 @@ struct Source {
 
 // Files of every kind a tree of small files holds: empty, text, random bytes (stored), a file
 // just under and one over the size read ahead, a missing file, a FIFO and a name no entry takes.
-struct Tree {
+struct SmallFileTree {
     testsupport::TempDir dir;
     std::vector<Source> sources;
 
-    Tree() {
+    SmallFileTree() {
         const std::vector<std::pair<std::string, std::string>> files = {
             {"empty", ""},
             {"a.txt", Text(1000, 1)},
@@ -87,7 +87,7 @@ public:
     std::function<void(int)> onReport;
 };
 
-struct Written {
+struct AheadWritten {
     std::vector<std::string> outcomes;  // one line per file
     std::string bytes;                  // the archive's file
 };
@@ -98,11 +98,11 @@ struct Written {
 // next volume.
 constexpr uint64_t kLargeVolumes = uint64_t{1} << 30;
 
-Written AddTree(const Tree& tree, const std::string& name, unsigned threads, bool ahead,
+AheadWritten AddTree(const SmallFileTree& tree, const std::string& name, unsigned threads, bool ahead,
                 ArchiveEncryption encryption = ArchiveEncryption::none, Stopper* stopper = nullptr,
                 uint64_t volumeSize = kLargeVolumes, const std::function<void(ArchiveAddAhead&)>& setUp = {}) {
     const std::string path = tree.dir / name;
-    Written written;
+    AheadWritten written;
     {
         ArchiveObject archive;
         archive.ArchiveSetWorkerThreads(threads);
@@ -177,12 +177,12 @@ Written AddTree(const Tree& tree, const std::string& name, unsigned threads, boo
 // The same tree with one thread and with four, files compressed ahead or not: the same outcomes
 // and the same archive, byte for byte.
 TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
-    Tree tree;
-    const Written one = AddTree(tree, "one.zip", 1, false);
+    SmallFileTree tree;
+    const AheadWritten one = AddTree(tree, "one.zip", 1, false);
     ASSERT_EQ(one.outcomes.size(), tree.sources.size());
     // entries that end in a later volume than their header (kept deflated, with a descriptor)
-    const Written oneSmall = AddTree(tree, "one-small.zip", 1, false, ArchiveEncryption::none, nullptr, 100000);
-    const Written manySmall = AddTree(tree, "many-small.zip", 4, true, ArchiveEncryption::none, nullptr, 100000);
+    const AheadWritten oneSmall = AddTree(tree, "one-small.zip", 1, false, ArchiveEncryption::none, nullptr, 100000);
+    const AheadWritten manySmall = AddTree(tree, "many-small.zip", 4, true, ArchiveEncryption::none, nullptr, 100000);
     EXPECT_EQ(manySmall.outcomes, oneSmall.outcomes);
     EXPECT_TRUE(manySmall.bytes == oneSmall.bytes) << "volumes of 100,000 bytes differ";
     EXPECT_EQ(one.outcomes[3].rfind("missing.txt: test failed at 0: opening ", 0), 0u) << one.outcomes[3];
@@ -190,13 +190,13 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
     EXPECT_NE(one.outcomes[7].find("0/a.txt: 100 "), std::string::npos) << one.outcomes[7];
     EXPECT_NE(one.outcomes[7].find("an entry needs a name"), std::string::npos) << one.outcomes[7];
     for (const unsigned threads : {2u, 4u}) {
-        const Written many = AddTree(tree, "many" + std::to_string(threads) + ".zip", threads, true);
+        const AheadWritten many = AddTree(tree, "many" + std::to_string(threads) + ".zip", threads, true);
         EXPECT_GT(many.bytes.size(), 100000u);
         EXPECT_EQ(many.outcomes, one.outcomes);
         EXPECT_TRUE(many.bytes == one.bytes) << threads << " threads: the archives differ";
     }
     // with workers but nothing made ahead: the large-file path alone, as before
-    const Written plain = AddTree(tree, "plain.zip", 4, false);
+    const AheadWritten plain = AddTree(tree, "plain.zip", 4, false);
     EXPECT_TRUE(plain.bytes == one.bytes);
 
     // and what was written reads back
@@ -240,11 +240,11 @@ std::vector<std::string> Decrypted(const testsupport::TempDir& dir, const std::s
 TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
     if (!testsupport::HasProgram("7z"))
         GTEST_SKIP() << "needs 7z";
-    Tree tree;
+    SmallFileTree tree;
     for (const ArchiveEncryption encryption : {ArchiveEncryption::aes256, ArchiveEncryption::traditional}) {
         const std::string name = "enc" + std::to_string(static_cast<int>(encryption)) + ".zip";
-        const Written one = AddTree(tree, "one-" + name, 1, false, encryption);
-        const Written many = AddTree(tree, name, 4, true, encryption);
+        const AheadWritten one = AddTree(tree, "one-" + name, 1, false, encryption);
+        const AheadWritten many = AddTree(tree, name, 4, true, encryption);
         EXPECT_EQ(many.outcomes, one.outcomes);
         const std::vector<std::string> oneEntries = Decrypted(tree.dir, "one-" + name);
         EXPECT_EQ(oneEntries.size(), tree.sources.size() - 3);
@@ -258,14 +258,14 @@ TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
 TEST(ArchiveAddAhead, WorkersHeldUpDoNotHoldUpTheWriter) {
     if (!testsupport::HasProgram("7z"))
         GTEST_SKIP() << "needs 7z";
-    Tree tree;
+    SmallFileTree tree;
     for (const ArchiveEncryption encryption : {ArchiveEncryption::none, ArchiveEncryption::aes256}) {
         const std::string name = "held" + std::to_string(static_cast<int>(encryption)) + ".zip";
-        const Written one = AddTree(tree, "one-" + name, 1, false, encryption);
+        const AheadWritten one = AddTree(tree, "one-" + name, 1, false, encryption);
         std::atomic<bool> writerWentOn{true};
         std::atomic<int> held{0};
         std::atomic<size_t> madeBefore{0};
-        const Written many = AddTree(tree, name, 2, true, encryption, nullptr, kLargeVolumes, [&](ArchiveAddAhead& ahead) {
+        const AheadWritten many = AddTree(tree, name, 2, true, encryption, nullptr, kLargeVolumes, [&](ArchiveAddAhead& ahead) {
             ahead.WhenAWorkerBegins([&](const std::string&) {
                 if (held++ >= 2)
                     return;  // both workers were held: the rest go as they come
@@ -288,14 +288,14 @@ TEST(ArchiveAddAhead, WorkersHeldUpDoNotHoldUpTheWriter) {
 // A stop answered while a prepared file's progress is heard ends that file as a stop does when
 // it is read on the writing thread: the same outcomes and the same archive.
 TEST(ArchiveAddAhead, StopInAPreparedFile) {
-    Tree tree;
+    SmallFileTree tree;
     for (const int stopAt : {2, 9, 30}) {
         Stopper oneStopper;
         oneStopper.stopAt = stopAt;
-        const Written one = AddTree(tree, "one.zip", 1, false, ArchiveEncryption::none, &oneStopper);
+        const AheadWritten one = AddTree(tree, "one.zip", 1, false, ArchiveEncryption::none, &oneStopper);
         Stopper manyStopper;
         manyStopper.stopAt = stopAt;
-        const Written many = AddTree(tree, "many.zip", 4, true, ArchiveEncryption::none, &manyStopper);
+        const AheadWritten many = AddTree(tree, "many.zip", 4, true, ArchiveEncryption::none, &manyStopper);
         EXPECT_EQ(many.outcomes, one.outcomes) << "stop at " << stopAt;
         EXPECT_TRUE(many.bytes == one.bytes) << "stop at " << stopAt;
         EXPECT_NE(std::find_if(one.outcomes.begin(), one.outcomes.end(),
@@ -308,7 +308,7 @@ TEST(ArchiveAddAhead, StopInAPreparedFile) {
 // A writer paused at a checkpoint of a prepared file's progress is held there, and goes on to the
 // same end.
 TEST(ArchiveAddAhead, PausedAtAPreparedFile) {
-    Tree tree;
+    SmallFileTree tree;
     std::atomic<bool> pausedItself{false};
     Stopper pauser;
     pauser.onReport = [&](int report) {
@@ -317,7 +317,7 @@ TEST(ArchiveAddAhead, PausedAtAPreparedFile) {
             pausedItself = true;
         }
     };
-    Written written;
+    AheadWritten written;
     FunctionThread run([&]() {
         written = AddTree(tree, "paused.zip", 4, true, ArchiveEncryption::none, &pauser);
         return 0;

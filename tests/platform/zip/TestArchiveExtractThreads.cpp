@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Tree = std::map<std::string, std::string>;  // relative name -> content
+using Files = std::map<std::string, std::string>;  // relative name -> content
 
-std::string Text(size_t size, unsigned seed) {
+std::string SampleText(size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     std::string text;
     while (text.size() < size)
@@ -50,21 +50,21 @@ void MakeArchive(const testsupport::TempDir& dir, const std::string& path, Archi
     const auto add = [&](const std::string& name, const std::string& content, int level = -1) {
         archive.ArchiveAddFile(dir.WriteFile("src/" + std::to_string(seed++), content), name, level);
     };
-    add("a/small1.txt", Text(900, 1));
-    add("a/b/large1.bin", Text(600 << 10, 2));
+    add("a/small1.txt", SampleText(900, 1));
+    add("a/b/large1.bin", SampleText(600 << 10, 2));
     fs::create_directories(dir / "src/empty");
     archive.ArchiveAddFile(dir / "src/empty", "dir");
     add("sub/../../evil.txt", "outside");
-    std::string damaged = Text(300 << 10, 3);
+    std::string damaged = SampleText(300 << 10, 3);
     damaged.replace(100 << 10, kMarker.size(), kMarker);
     add("c/damaged.bin", damaged, 0);
-    add("c/d/large2.bin", Text(1 << 20, 4));
-    add("e/small2.txt", Text(3000, 5));
-    add("e/large3.bin", Text(400 << 10, 6));
+    add("c/d/large2.bin", SampleText(1 << 20, 4));
+    add("e/small2.txt", SampleText(3000, 5));
+    add("e/large3.bin", SampleText(400 << 10, 6));
     add("x", "a file, not a folder");
-    add("x/y.bin", Text(200 << 10, 7));
-    add("f/g/h/large4.bin", Text(200 << 10, 8));
-    add("a/b/large1.bin", Text(700 << 10, 9));
+    add("x/y.bin", SampleText(200 << 10, 7));
+    add("f/g/h/large4.bin", SampleText(200 << 10, 8));
+    add("a/b/large1.bin", SampleText(700 << 10, 9));
     archive.ArchiveClose();
     if (encryption == ArchiveEncryption::none) {  // the stored marker is found in the archive as it is
         std::string bytes = testsupport::ReadWholeFile(path);
@@ -105,14 +105,14 @@ private:
 struct Outcome {
     std::vector<std::string> events;
     int thrown = -1;  // the cause that ended the extraction
-    Tree files;
+    Files files;
     std::set<std::string> folders;
     size_t tempFiles = 0;
 };
 
 using StopRule = std::function<bool(const Recorder&)>;
 
-Outcome Extract(const std::string& archivePath, const std::string& out, const std::string& password,
+Outcome ExtractWithThreads(const std::string& archivePath, const std::string& out, const std::string& password,
                 unsigned threads, const StopRule& stopWhen = nullptr, int64_t lastOutcome = -1) {
     Outcome result;
     Recorder recorder(out);
@@ -176,17 +176,17 @@ TEST(ArchiveExtractThreads, SameOutcomeAsOneThread) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         MakeArchive(dir, dir / "a.zip", c.encryption);
-        const Outcome alone = Extract(dir / "a.zip", dir / "t1", c.password, 1);
+        const Outcome alone = ExtractWithThreads(dir / "a.zip", dir / "t1", c.password, 1);
         for (unsigned threads : {2u, 4u, 8u}) {
             SCOPED_TRACE(threads);
             // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-            ExpectSame(alone, Extract(dir / "a.zip", dir / ("t" + std::to_string(threads)), c.password, threads));
+            ExpectSame(alone, ExtractWithThreads(dir / "a.zip", dir / ("t" + std::to_string(threads)), c.password, threads));
 #pragma GCC diagnostic pop
         }
         if (c.encryption == ArchiveEncryption::none) {  // the outcome itself, once
-            EXPECT_EQ(alone.files.at("a/b/large1.bin"), Text(700 << 10, 9));
+            EXPECT_EQ(alone.files.at("a/b/large1.bin"), SampleText(700 << 10, 9));
             EXPECT_FALSE(alone.files.contains("c/damaged.bin"));
             EXPECT_EQ(alone.files.at("x"), "a file, not a folder");
             EXPECT_TRUE(alone.folders.contains("dir"));
@@ -232,13 +232,13 @@ TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
         SCOPED_TRACE(c.name);
         const std::string base = dir / ("case" + std::to_string(n++));
         fs::create_directories(base);
-        const Outcome alone = Extract(dir / "a.zip", base + "/t1", "", 1, c.stopWhen, c.lastOutcome);
+        const Outcome alone = ExtractWithThreads(dir / "a.zip", base + "/t1", "", 1, c.stopWhen, c.lastOutcome);
         EXPECT_EQ(alone.thrown, c.thrown);
         EXPECT_FALSE(alone.files.contains("f/g/h/large4.bin"));
         EXPECT_FALSE(alone.folders.contains("f"));
         for (unsigned threads : {2u, 4u}) {
             SCOPED_TRACE(threads);
-            ExpectSame(alone, Extract(dir / "a.zip", base + "/t" + std::to_string(threads), "", threads, c.stopWhen,
+            ExpectSame(alone, ExtractWithThreads(dir / "a.zip", base + "/t" + std::to_string(threads), "", threads, c.stopWhen,
                                       c.lastOutcome));
         }
     }
@@ -248,7 +248,7 @@ TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
 // threads asked for, and gives back every file.
 TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
     testsupport::TempDir dir;
-    Tree tree;
+    Files tree;
     {
         ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(dir / "split.zip", ArchiveOpenMode::createVolumes, 65536));
@@ -258,15 +258,15 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
 #pragma GCC diagnostic ignored "-Wrestrict"
             const std::string name = "d" + std::to_string(i % 2) + "/file" + std::to_string(i) + ".bin";
 #pragma GCC diagnostic pop
-            tree[name] = Text((150 << 10) + i * 1000, 20 + i);
+            tree[name] = SampleText((150 << 10) + i * 1000, 20 + i);
             archive.ArchiveAddFile(dir.WriteFile("src/" + name, tree[name]), name);
         }
         archive.ArchiveClose();
     }
     ASSERT_TRUE(fs::exists(dir / "split.z02"));
-    const Outcome alone = Extract(dir / "split.zip", dir / "t1", "", 1);
+    const Outcome alone = ExtractWithThreads(dir / "split.zip", dir / "t1", "", 1);
     EXPECT_EQ(alone.files, tree);
-    ExpectSame(alone, Extract(dir / "split.zip", dir / "t4", "", 4));
+    ExpectSame(alone, ExtractWithThreads(dir / "split.zip", dir / "t4", "", 4));
 }
 
 // The run that extracts is paused from its own callback inside a large entry: it comes to
@@ -275,13 +275,13 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
 TEST(ArchiveExtractThreads, PausingTheCallingThreadHoldsTheExtraction) {
     testsupport::TempDir dir;
     MakeArchive(dir, dir / "a.zip", ArchiveEncryption::none);
-    const Outcome alone = Extract(dir / "a.zip", dir / "t1", "", 1);
+    const Outcome alone = ExtractWithThreads(dir / "a.zip", dir / "t1", "", 1);
 
     std::atomic<bool> pausedItself{false};
     Outcome helped;
     FunctionThread run([&] {
         bool once = false;
-        helped = Extract(dir / "a.zip", dir / "t4", "", 4, [&](const Recorder& r) {
+        helped = ExtractWithThreads(dir / "a.zip", dir / "t4", "", 4, [&](const Recorder& r) {
             if (!once && r.m_szFileInZip == "c/d/large2.bin") {
                 once = true;
                 Thread::Current()->Suspend();

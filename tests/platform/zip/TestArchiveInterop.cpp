@@ -19,7 +19,7 @@ using namespace ziptest;
 
 namespace {
 
-const char* const kPassword = "pa55 w\xc3\xb6rd";
+const char* const kInteropPassword = "pa55 w\xc3\xb6rd";
 // 7z refuses to write ZIP encryption with a password outside ASCII
 const char* const kPeerPassword = "pa55 word";
 
@@ -39,7 +39,7 @@ class OurArchiveInPeers : public ::testing::TestWithParam<std::tuple<ArchiveComp
 TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
     const auto [method, encryption] = GetParam();
     const bool encrypted = encryption != ArchiveEncryption::none;
-    const std::string password = encrypted ? kPassword : "";
+    const std::string password = encrypted ? kInteropPassword : "";
     testsupport::TempDir dir;
     const Tree tree = SampleTree();
     WriteTree(dir / "src", tree);

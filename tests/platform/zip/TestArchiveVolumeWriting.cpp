@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t kVolume = 128 * 1024;
+constexpr uint64_t kWritingVolume = 128 * 1024;
 
 class VolumeAnswer : public ArchiveVolumeCallback {
 public:
@@ -35,13 +35,13 @@ public:
 void WriteVolumes(const std::string& archive, const std::string& root, const Tree& tree, VolumeAnswer& answer) {
     ArchiveObject writer;
     writer.ArchiveSetVolumeCallback(&answer, ArchiveObject::volumeSplit);
-    ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, kVolume));
+    ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveOpenMode::createVolumes, kWritingVolume));
     for (const auto& [name, content] : tree)
         writer.ArchiveAddFile(root + "/" + name, name);
     writer.ArchiveClose();
 }
 
-Tree Extract(const std::string& archive, const std::string& out) {
+Tree ExtractVolumes(const std::string& archive, const std::string& out) {
     ArchiveObject reader;
     VolumeAnswer answer;
     reader.ArchiveSetVolumeCallback(&answer, ArchiveObject::volumeSplit);
@@ -75,7 +75,7 @@ TEST(ArchiveVolumeWriting, FinishedVolumesSurviveAPowerCut) {
         EXPECT_EQ(ReadBytes(ArchiveSplitVolumePath(cut->MountPoint() + "/set.zip", volume)),
                   ReadBytes(ArchiveSplitVolumePath(archive, volume)))
             << volume;
-    EXPECT_EQ(Extract(cut->MountPoint() + "/set.zip", dir / "out"), tree);
+    EXPECT_EQ(ExtractVolumes(cut->MountPoint() + "/set.zip", dir / "out"), tree);
 }
 
 // Asked for volume 2, the caller says the archive now lies in another folder: the second volume on
@@ -99,5 +99,5 @@ TEST(ArchiveVolumeWriting, VolumesFollowTheArchiveToItsNewPlace) {
     EXPECT_TRUE(fs::exists(dir / "b/set.z02"));
     ASSERT_TRUE(fs::exists(dir / "b/set.zip"));
     fs::rename(dir / "a/set.z01", dir / "b/set.z01");
-    EXPECT_EQ(Extract(dir / "b/set.zip", dir / "out"), tree);
+    EXPECT_EQ(ExtractVolumes(dir / "b/set.zip", dir / "out"), tree);
 }

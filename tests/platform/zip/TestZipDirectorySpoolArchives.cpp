@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPassword = "spool pa55";
+const char* const kSpoolPassword = "spool pa55";
 
 // Everything an archive's writing may meet, on every kind of archive.
 struct ArchiveCase {
@@ -39,7 +39,7 @@ struct ArchiveCase {
 
 void PrintTo(const ArchiveCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr uint64_t kVolume = 16 * 1024;
+constexpr uint64_t kSpoolVolume = 16 * 1024;
 constexpr int kEntries = 700;  // their directory fills more than one volume
 
 // Stops the add of the entry named stopped.txt, and writes down what the close reports.
@@ -80,13 +80,13 @@ private:
     std::string m_root;
 };
 
-struct Written {
+struct SpoolWritten {
     std::vector<std::string> volumes;  // first to last
     std::vector<std::string> saving;   // what the close reported
 };
 
 // The same sequence of adds, a removal and a stopped add, with the spool keeping memory bytes.
-Written WriteCase(const ArchiveCase& c, const std::string& src, const std::string& folder, size_t memory) {
+SpoolWritten WriteCase(const ArchiveCase& c, const std::string& src, const std::string& folder, size_t memory) {
     fs::create_directories(folder);
     const std::string archive = c.mode == ArchiveOpenMode::createSpanned ? folder + "/drive/backup.zip"
                                                                          : folder + "/backup.zip";
@@ -96,9 +96,9 @@ Written WriteCase(const ArchiveCase& c, const std::string& src, const std::strin
     writer.ArchiveSetDirectoryMemory(memory);
     writer.ArchiveSetVolumeCallback(&disks, ArchiveObject::volumeSpanned);
     writer.ArchiveSetProgressCallback(&callback, cbAdd | cbSave);
-    EXPECT_TRUE(writer.ArchiveOpen(archive, c.mode, c.mode == ArchiveOpenMode::create ? 0 : kVolume));
+    EXPECT_TRUE(writer.ArchiveOpen(archive, c.mode, c.mode == ArchiveOpenMode::create ? 0 : kSpoolVolume));
     if (c.encryption != ArchiveEncryption::none) {
-        writer.ArchiveSetPassword(kPassword);
+        writer.ArchiveSetPassword(kSpoolPassword);
         writer.ArchiveSetEncryption(c.encryption);
     }
     const char* const sources[] = {"a.txt", "random.bin", "empty", "sub"};
@@ -114,7 +114,7 @@ Written WriteCase(const ArchiveCase& c, const std::string& src, const std::strin
     }
     writer.ArchiveClose();
 
-    Written written;
+    SpoolWritten written;
     written.saving = callback.saving;
     if (c.mode == ArchiveOpenMode::createSpanned) {
         for (uint32_t n = 1; fs::exists(disks.Disk(n)); ++n)
@@ -152,12 +152,12 @@ TEST_P(SpooledArchive, SameBytesWhateverTheSpoolKeepsInMemory) {
     fs::create_directory(dir / "src/sub");
     fs::create_directory(dir / "temp");
 
-    Written spilled;
+    SpoolWritten spilled;
     {
         testsupport::EnvGuard env("TMPDIR", c.tempMissing ? dir / "missing" : dir / "temp");
         spilled = WriteCase(c, dir / "src", dir / "spilled", 64);
     }
-    const Written kept = WriteCase(c, dir / "src", dir / "kept", 0);
+    const SpoolWritten kept = WriteCase(c, dir / "src", dir / "kept", 0);
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
 
     ASSERT_EQ(spilled.volumes.size(), kept.volumes.size());
@@ -192,7 +192,7 @@ TEST_P(SpooledArchive, SameBytesWhateverTheSpoolKeepsInMemory) {
         archive = joined;
     }
     std::string out;
-    EXPECT_EQ(RunProgram({"7z", "t", std::string("-p") + kPassword, archive}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"7z", "t", std::string("-p") + kSpoolPassword, archive}, &out), 0) << out;
     EXPECT_NE(out.find("Files: " + std::to_string(kEntries * 3 / 4)), std::string::npos) << out;
 }
 
@@ -235,7 +235,7 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
         ArchiveObject writer;
         writer.ArchiveSetDirectoryMemory(c.memory);
         ASSERT_TRUE(writer.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create));
-        writer.ArchiveSetPassword(kPassword);
+        writer.ArchiveSetPassword(kSpoolPassword);
         writer.ArchiveSetEncryption(c.encryption);
         writer.ArchiveSetTempFolder(dir / "chosen");
         // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
@@ -277,10 +277,10 @@ TEST(SpooledArchive, EntriesReadBackWhileWriting) {
         writer.ArchiveClose();
 
         std::string out;
-        EXPECT_EQ(RunProgram({"7z", "t", std::string("-p") + kPassword, dir / "a.zip"}, &out), 0) << out;
+        EXPECT_EQ(RunProgram({"7z", "t", std::string("-p") + kSpoolPassword, dir / "a.zip"}, &out), 0) << out;
         ArchiveObject reader;
         reader.ArchiveOpen(dir / "a.zip");
-        reader.ArchiveSetPassword(kPassword);
+        reader.ArchiveSetPassword(kSpoolPassword);
         ASSERT_EQ(reader.ArchiveGetEntryCount(), 111u);
         EXPECT_EQ(reader.ArchiveFindEntry("d2/110.txt"), 110);
         EXPECT_TRUE(reader.ArchiveTestEntry(110));

@@ -19,11 +19,11 @@ namespace {
 using testsupport::TempDir;
 
 // One line of a section as a reader gives it: its text and its line number.
-using Lines = std::vector<std::pair<std::string, int64_t>>;
+using NumberedLines = std::vector<std::pair<std::string, int64_t>>;
 
 // Every line of the first section of that name, the File lines read back from the file.
-Lines StreamedSectionLines(CatalogueText& text, const std::string& section) {
-    Lines lines;
+NumberedLines StreamedSectionLines(CatalogueText& text, const std::string& section) {
+    NumberedLines lines;
     const CZkStringList* keyed = text.Keyed().GetSection(section);
     int nextKeyed = 0;
     const auto keyedUpTo = [&](int end) {
@@ -47,8 +47,8 @@ Lines StreamedSectionLines(CatalogueText& text, const std::string& section) {
     return lines;
 }
 
-Lines WholeSectionLines(const CIniFile& ini, const std::string& section) {
-    Lines lines;
+NumberedLines WholeSectionLines(const CIniFile& ini, const std::string& section) {
+    NumberedLines lines;
     const CZkStringList* list = ini.GetSection(section);
     for (int i = 0; list && i < list->GetCount(); ++i)
         lines.emplace_back(list->GetItem(i).GetText(), static_cast<int64_t>(list->GetValue(i)));

@@ -21,7 +21,7 @@ using testsupport::ReadAll;
 using testsupport::ReadTree;
 using testsupport::RestoreHome;
 using testsupport::TemporaryFiles;
-using Answer = platform::ui::Answer;
+using platform::ui::Answer;
 
 class ChainFaultTest : public ::testing::Test {
 protected:

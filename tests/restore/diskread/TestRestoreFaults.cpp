@@ -22,7 +22,7 @@ using testsupport::Mentions;
 using testsupport::ReadAll;
 using testsupport::RestoreHome;
 using testsupport::TemporaryFiles;
-using Answer = platform::ui::Answer;
+using platform::ui::Answer;
 
 constexpr const char* kStamp = "_m12-13-2026_10#00#00.zip";
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadTree;
 using testsupport::RestoreHome;
-using Answer = platform::ui::Answer;
+using platform::ui::Answer;
 
 std::string Noise(size_t size, unsigned seed) {
     std::string text(size, '\0');

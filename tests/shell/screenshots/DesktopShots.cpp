@@ -128,7 +128,7 @@ bool ShootModal(const QString& folder, const std::function<void()>& open, const 
     return ok;
 }
 
-QWidget* ShownBox() {
+QWidget* ShownDesktopBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
             return box;
@@ -282,8 +282,8 @@ int ShootDesktop(const QString& folder) {
     });
 
     program.OnCommandWord(shell::kManualStartWord);
-    ok &= Await([] { return ShownBox() != nullptr; });
-    QWidget* question = ShownBox();
+    ok &= Await([] { return ShownDesktopBox() != nullptr; });
+    QWidget* question = ShownDesktopBox();
     ok &= ShootWindow(question, folder, "manual-start-question");
     if (question)
         question->close();

@@ -24,7 +24,7 @@ namespace screenshots {
 
 namespace {
 
-using Shoot = std::function<bool(QWidget*, const QString&, const char*)>;
+using ShootPage = std::function<bool(QWidget*, const QString&, const char*)>;
 
 // A page as a host shows it: inside a group box, in a window of the host's width.
 struct PageFrame {
@@ -60,7 +60,7 @@ CBkProjectActions SampleActions() {
     return actions;
 }
 
-bool DrawAll(const QString& folder, const Shoot& shoot) {
+bool DrawEditorPages(const QString& folder, const ShootPage& shoot) {
     testsupport::TempDir dir;
     bool ok = true;
 
@@ -113,11 +113,11 @@ bool DrawAll(const QString& folder, const Shoot& shoot) {
 }  // namespace
 
 bool RenderEditorPages(const QString& folder) {
-    return DrawAll(folder, RenderWindow);
+    return DrawEditorPages(folder, RenderWindow);
 }
 
 bool ShootEditorPages(const QString& folder) {
-    return DrawAll(folder, ShowAndShootWindow);
+    return DrawEditorPages(folder, ShowAndShootWindow);
 }
 
 }  // namespace screenshots

@@ -20,9 +20,9 @@ namespace screenshots {
 
 namespace {
 
-using Shoot = std::function<bool(QWidget* window, const char* name)>;
+using ShootFolderPage = std::function<bool(QWidget* window, const char* name)>;
 
-bool DrawAll(const Shoot& shoot) {
+bool DrawFolderPages(const ShootFolderPage& shoot) {
     testsupport::TempDir dir;
     for (const char* file : {"informe 2026.odt", "notas.txt", "presupuesto.ods", "foto.jpg", "borrador.tmp",
                              "Makefile", ".oculto", "Cartas/carta.odt", "Cartas/antigua.txt"})
@@ -74,11 +74,11 @@ bool DrawAll(const Shoot& shoot) {
 }  // namespace
 
 bool RenderFolderPages(const QString& folder) {
-    return DrawAll([&folder](QWidget* window, const char* name) { return RenderWindow(window, folder, name); });
+    return DrawFolderPages([&folder](QWidget* window, const char* name) { return RenderWindow(window, folder, name); });
 }
 
 bool ShootFolderPages(const QString& folder) {
-    return DrawAll([&folder](QWidget* window, const char* name) { return ShowAndShootWindow(window, folder, name); });
+    return DrawFolderPages([&folder](QWidget* window, const char* name) { return ShowAndShootWindow(window, folder, name); });
 }
 
 }  // namespace screenshots

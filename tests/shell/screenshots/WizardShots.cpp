@@ -17,7 +17,7 @@ namespace screenshots {
 
 namespace {
 
-using Shoot = std::function<bool(QWidget*, const QString&, const char*)>;
+using ShootWizardPage = std::function<bool(QWidget*, const QString&, const char*)>;
 using W = CBkProjectWizard;
 
 // One picture: the page shown after `setup` arranged the wizard (the state a user would have
@@ -68,7 +68,7 @@ const WizardShot kShots[] = {
     {"wizard-final", W::kPageFinal, {}},
 };
 
-bool DrawAll(const QString& folder, const Shoot& shoot) {
+bool DrawWizardPages(const QString& folder, const ShootWizardPage& shoot) {
     testsupport::TempDir dir;
     testsupport::EnvGuard env("QUENTOBACKUP_HOME", dir / "home");
     env.Set("HOME", dir / "user");
@@ -101,11 +101,11 @@ bool DrawAll(const QString& folder, const Shoot& shoot) {
 }  // namespace
 
 bool RenderWizardPages(const QString& folder) {
-    return DrawAll(folder, RenderWindow);
+    return DrawWizardPages(folder, RenderWindow);
 }
 
 bool ShootWizardPages(const QString& folder) {
-    return DrawAll(folder, ShowAndShootWindow);
+    return DrawWizardPages(folder, ShowAndShootWindow);
 }
 
 }  // namespace screenshots

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kExitWaitMs = 30000;
 
 void AnswerNextBox(QString* text, QMessageBox::StandardButton button) {
     auto* timer = new QTimer;
@@ -61,7 +61,7 @@ private slots:
             item.Kind = projects::ScheduleKind::ManualStart;
             control->Start(&item, ExecutionType::Manual);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(manager->GetRunningCount(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->GetRunningCount(), 2, kExitWaitMs);
 
         // Cancel keeps everything running.
         QString question;
@@ -81,7 +81,7 @@ private slots:
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
             if (!exiting)
                 return;
-            if (manager->GetRunningCount() != 0 && waited.elapsed() < kWaitMs)
+            if (manager->GetRunningCount() != 0 && waited.elapsed() < kExitWaitMs)
                 return;
             poll->stop();
             poll->deleteLater();

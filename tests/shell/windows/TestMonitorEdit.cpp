@@ -21,7 +21,7 @@ namespace {
 
 // Types a description into the editor that shows next and closes it with OK or Cancel, or lets
 // `meanwhile` run while it is open.
-void EditNext(const QString& description, bool ok, std::function<void()> meanwhile = {}) {
+void EditNextProject(const QString& description, bool ok, std::function<void()> meanwhile = {}) {
     testsupport::WhenDialogShows([=](QDialog* dialog) {
         auto* editor = qobject_cast<CBkProjectDlg*>(dialog);
         QVERIFY(editor);
@@ -58,12 +58,12 @@ private slots:
         const std::string stored = testsupport::ReadWholeFile(project->GetFolderPath() + "/project.cfg");
         monitor.ProjectList()->setCurrentItem(monitor.ProjectList()->topLevelItem(1));
 
-        EditNext("Cambiada", false);
+        EditNextProject("Cambiada", false);
         monitor.OnEditProject();
         QCOMPARE(project->Description, std::string("Buzones"));
         QCOMPARE(testsupport::ReadWholeFile(project->GetFolderPath() + "/project.cfg"), stored);
 
-        EditNext("Cambiada", true);
+        EditNextProject("Cambiada", true);
         monitor.FindCommand(CZkBkMonitorDlg::kEdit)->trigger();
         QCOMPARE(project->Description, std::string("Cambiada"));
         QCOMPARE(monitor.ProjectList()->topLevelItem(1)->text(4), QString("Cambiada"));
@@ -73,7 +73,7 @@ private slots:
 
         // The project is deleted while the editor is open: OK writes nothing and says so.
         testsupport::BoxAnswers boxes;
-        EditNext("Otra", true, [&] { QVERIFY(fixture.manager->DeleteProject(project)); });
+        EditNextProject("Otra", true, [&] { QVERIFY(fixture.manager->DeleteProject(project)); });
         monitor.OnEditProject();
         QCOMPARE(boxes.Texts(), QStringList{"Can't find project in list"});
         QVERIFY(!QFileInfo::exists(QString::fromStdString(controls[1]->GetProject()->GetFolderPath())));

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kRunWaitMs = 60000;
 
 void CloseResultWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -47,7 +47,7 @@ private slots:
 
         CQuentoMainDlg main;
         main.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kRunWaitMs);
         CZkBkMonitorDlg* monitor = main.Monitor();
         testsupport::BoxAnswers boxes;  // the summary page reports the roots it added in a box
 
@@ -71,16 +71,16 @@ private slots:
             });
         });
         monitor->FindCommand(CZkBkMonitorDlg::kNew)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(askedType, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(askedType, kRunWaitMs);
 
         const std::shared_ptr<CBkRunControl> control = main.ProjectManager()->FindByName("Datos");
         QVERIFY(control);
         const QString target = QString::fromStdString(control->GetProject()->GetTargetPath());
         auto archives = [&target] { return QDir(target).entryList({QStringLiteral("*.zip")}, QDir::Files); };
-        QTRY_VERIFY_WITH_TIMEOUT(!archives().isEmpty(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(main.ProjectManager()->GetRunningCount(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!archives().isEmpty(), kRunWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(main.ProjectManager()->GetRunningCount(), 0, kRunWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(monitor->ProjectList()->topLevelItem(0)->text(3).startsWith(QStringLiteral("No ")),
-                                 kWaitMs);
+                                 kRunWaitMs);
         CloseResultWindows();
         main.Shutdown();
 

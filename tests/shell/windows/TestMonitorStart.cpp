@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kStartWaitMs = 60000;
 
 // Answers the next modal window of type T once it is up.
 template <class T>
@@ -71,7 +71,7 @@ private slots:
         CQuentoMainDlg main;
         main.Start();
         // The first run of the program opens the task monitor.
-        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kStartWaitMs);
         CZkBkMonitorDlg* monitor = main.Monitor();
         QTreeWidget* list = monitor->ProjectList();
         QCOMPARE(list->topLevelItemCount(), 1);
@@ -88,16 +88,16 @@ private slots:
         monitor->FindCommand(CZkBkMonitorDlg::kStart)->trigger();
         QVERIFY(onlyFull);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!TopLevel<CZkBkResultMsg>().isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!TopLevel<CZkBkResultMsg>().isEmpty(), kStartWaitMs);
         CZkBkResultMsg* result = TopLevel<CZkBkResultMsg>().front();
         QVERIFY(result->windowTitle().contains(QStringLiteral("Docs")));
         QVERIFY(!result->MessageLabel()->text().isEmpty());
         QVERIFY(result->MessageLabel()->text() != QStringLiteral("Message Text"));
 
         // The row follows the run to its end, with the time of the run.
-        QTRY_VERIFY_WITH_TIMEOUT(list->topLevelItem(0)->text(3).startsWith(QStringLiteral("No ")), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!list->topLevelItem(0)->text(1).isEmpty(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->TaskPane()->text(), QStringLiteral("No tasks"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list->topLevelItem(0)->text(3).startsWith(QStringLiteral("No ")), kStartWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->topLevelItem(0)->text(1).isEmpty(), kStartWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->TaskPane()->text(), QStringLiteral("No tasks"), kStartWaitMs);
 
         result->CloseButton()->click();
         QTRY_VERIFY(TopLevel<CZkBkResultMsg>().isEmpty());
@@ -118,7 +118,7 @@ private slots:
         WriteProject("Mail", /*differential=*/true);
         CQuentoMainDlg main;
         main.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main.Monitor() != nullptr, kStartWaitMs);
         AnswerModal<CManualBackupDialog>([](CManualBackupDialog* dialog) { dialog->reject(); });
         main.Monitor()->FindCommand(CZkBkMonitorDlg::kStart)->trigger();
         QCOMPARE(main.ProjectManager()->GetRunningCount(), 0);
