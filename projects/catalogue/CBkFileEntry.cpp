@@ -66,6 +66,18 @@ std::string CBkFileEntry::ToLine() const {
 }
 
 platform::Status CBkFileEntry::FromLine(std::string_view value, int version, platform::LocalTimeCache* times) {
+    CBkFileLine line;
+    line.facts = *this;
+    if (platform::Status parsed = ParseLine(value, version, times, line); !parsed)
+        return parsed;
+    static_cast<CBkFileFacts&>(*this) = line.facts;
+    Folder = line.folder;
+    FileName = line.name;
+    return {};
+}
+
+platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, platform::LocalTimeCache* times,
+                                         CBkFileLine& line) {
     const bool quoted = version >= 102;
     const bool withHashes = version >= 103;
     const bool withAttributes = version >= 101;
@@ -95,34 +107,35 @@ platform::Status CBkFileEntry::FromLine(std::string_view value, int version, pla
         if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
             separator + 4 > names.size())
             return platform::Error("", "", "name and folder are not quoted");
-        FileName.assign(names.substr(1, separator - 1));
-        Folder.assign(names.substr(separator + 3, names.size() - separator - 4));
+        line.name = names.substr(1, separator - 1);
+        line.folder = names.substr(separator + 3, names.size() - separator - 4);
     } else {
-        FileName.assign(names.substr(0, firstSemicolon));
+        line.name = names.substr(0, firstSemicolon);
         const std::string_view rest = names.substr(firstSemicolon + 1);
-        Folder.assign(rest.substr(0, rest.find(';')));
+        line.folder = rest.substr(0, rest.find(';'));
     }
 
-    bool ok = ParseNumber(fields[n++], Size, 10);
-    Time = times ? common::ParseDateTime(fields[n++], *times) : common::ParseDateTime(fields[n++]);
-    Attributes = 0;
+    CBkFileFacts& f = line.facts;
+    bool ok = ParseNumber(fields[n++], f.Size, 10);
+    f.Time = times ? common::ParseDateTime(fields[n++], *times) : common::ParseDateTime(fields[n++]);
+    f.Attributes = 0;
     if (withAttributes)
-        ok = ParseNumber(fields[n++], Attributes, 16) && ok;
-    ok = ParseNumber(fields[n++], Crc, 16) && ok;
+        ok = ParseNumber(fields[n++], f.Attributes, 16) && ok;
+    ok = ParseNumber(fields[n++], f.Crc, 16) && ok;
     if (withHashes) {
-        ok = ParseNumber(fields[n++], FolderHash, 16) && ok;
-        ok = ParseNumber(fields[n++], NameHash, 16) && ok;
+        ok = ParseNumber(fields[n++], f.FolderHash, 16) && ok;
+        ok = ParseNumber(fields[n++], f.NameHash, 16) && ok;
     }
-    ok = ParseNumber(fields[n], ArchiveNumber, 10) && ok;
+    ok = ParseNumber(fields[n], f.ArchiveNumber, 10) && ok;
     if (!ok)
         return platform::Error("", "", "a number field is not a number");
     return {};
 }
 
-bool CBkFileEntry::StaysInsideRoot(std::string_view rootPath) const {
-    if (FileName.empty() || FileName == "." || FileName == ".." || FileName.find('/') != std::string::npos)
+bool CBkFileEntry::StaysInsideRoot(std::string_view folder, std::string_view name, std::string_view rootPath) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
-    std::string_view rest(Folder);
+    std::string_view rest(folder);
     // A folder below a root path without its closing "/" starts with one (without it, the name would
     // continue the root's own last name and land beside the root); any other leading "/" names a
     // folder outside the root.

@@ -8,6 +8,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Time.h"
+#include "projects/catalogue/EntryText.h"
 
 namespace platform {
 class LocalTimeCache;
@@ -36,12 +37,8 @@ inline int IncludeTypeOf(EntryState state) {
 
 }  // namespace projects
 
-struct CBkFileEntry {
-    // The layout version the catalogue writes.
-    static constexpr int kCurrentVersion = 104;
-
-    std::string Folder;    // relative to the root folder's path, ending with "/"; empty for the root
-    std::string FileName;
+// What a catalogue entry records of its file, apart from where the file lies.
+struct CBkFileFacts {
     int64_t Size = 0;
     platform::Time Time;   // last write
     uint32_t Attributes = 0;
@@ -53,6 +50,23 @@ struct CBkFileEntry {
     uint32_t FolderHash = 0;  // HashText(Folder)
     uint32_t NameHash = 0;    // HashText(FileName)
 
+    bool operator==(const CBkFileFacts&) const = default;
+};
+
+// A File line's parts: its facts, and its folder and name as they lie in the line.
+struct CBkFileLine {
+    CBkFileFacts facts;
+    std::string_view folder;
+    std::string_view name;
+};
+
+struct CBkFileEntry : CBkFileFacts {
+    // The layout version the catalogue writes.
+    static constexpr int kCurrentVersion = 104;
+
+    EntryText Folder;    // relative to the root folder's path, ending with "/"; empty for the root
+    EntryText FileName;
+
     bool operator==(const CBkFileEntry&) const = default;
 
     // The value of the entry's File line in the current layout:
@@ -63,8 +77,13 @@ struct CBkFileEntry {
     // that layout (missing fields or quotes, a number that is not one). Entries come by the million,
     // so the reason is returned rather than kept in each one; a load passes one `times` for all of them.
     platform::Status FromLine(std::string_view value, int version, platform::LocalTimeCache* times = nullptr);
+    // The same, into `line`, whose folder and name then lie in `value`: a load stores them where
+    // they stay without making texts of their own first.
+    static platform::Status ParseLine(std::string_view value, int version, platform::LocalTimeCache* times,
+                                      CBkFileLine& line);
 
     // True when Folder and FileName name a file below the root folder at `rootPath`: no "." or ".."
     // component, a plain name, and no folder that starts at the file system's root.
-    bool StaysInsideRoot(std::string_view rootPath) const;
+    bool StaysInsideRoot(std::string_view rootPath) const { return StaysInsideRoot(Folder, FileName, rootPath); }
+    static bool StaysInsideRoot(std::string_view folder, std::string_view name, std::string_view rootPath);
 };

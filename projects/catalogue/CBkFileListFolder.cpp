@@ -23,12 +23,17 @@ bool CBkFileListFolder::Cancelled() const { return common::PollCancel(GetSink())
 
 void CBkFileListFolder::Clear() {
     Names.clear();
-    ChangeEntries(EntryList());
+    RemoveEntries();
 }
 
-CBkFileListFolder::EntryPos CBkFileListFolder::InsertEntry(EntryPos before, CBkFileEntry entry) {
+CBkFileListFolder::EntryPos CBkFileListFolder::InsertEntry(EntryPos before, const CBkFileFacts& facts,
+                                                           std::string_view folder, std::string_view name) {
     ++m_revision;
-    return m_entries.insert(before, std::move(entry));
+    const EntryPos pos = m_entries.emplace(before);
+    static_cast<CBkFileFacts&>(*pos) = facts;
+    m_texts.SetFolder(pos->Folder, folder);
+    m_texts.SetName(pos->FileName, name);
+    return pos;
 }
 
 CBkFileListFolder::EntryPos CBkFileListFolder::EraseEntry(EntryPos pos) {
@@ -36,15 +41,22 @@ CBkFileListFolder::EntryPos CBkFileListFolder::EraseEntry(EntryPos pos) {
     return m_entries.erase(pos);
 }
 
-void CBkFileListFolder::ChangeEntries(EntryList entries) {
+void CBkFileListFolder::RemoveEntries() {
     ++m_revision;
-    m_entries = std::move(entries);
+    m_entries.clear();
+    m_texts.Clear();
     ClearIndex();
 }
 
-void CBkFileListFolder::AppendEntry(CBkFileEntry entry) { InsertEntry(m_entries.end(), std::move(entry)); }
+void CBkFileListFolder::AppendEntry(const CBkFileFacts& facts, std::string_view folder, std::string_view name) {
+    InsertEntry(m_entries.end(), facts, folder, name);
+}
 
-void CBkFileListFolder::ReplaceEntries(EntryList entries) { ChangeEntries(std::move(entries)); }
+void CBkFileListFolder::ReplaceEntries(const EntryList& entries) {
+    RemoveEntries();
+    for (const CBkFileEntry& entry : entries)
+        AppendEntry(entry);
+}
 
 std::vector<std::string> CBkFileListFolder::TakeWarnings() {
     std::vector<std::string> taken;
@@ -115,7 +127,7 @@ CBkFileListFolder::EntryPos CBkFileListFolder::FindPos(std::string_view folder, 
     return m_byName.Find(folder, name, found) ? found : m_entries.end();
 }
 
-CBkFileEntry* CBkFileListFolder::FindEntry(const std::string& folder, const std::string& name) {
+CBkFileEntry* CBkFileListFolder::FindEntry(std::string_view folder, std::string_view name) {
     const EntryPos pos = FindPos(folder, name);
     return pos == m_entries.end() ? nullptr : &*pos;
 }
@@ -129,7 +141,8 @@ void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
             return;
         }
         const int32_t previousArchive = pos->ArchiveNumber;
-        *pos = entry;
+        // The names are the same: only the facts change.
+        static_cast<CBkFileFacts&>(*pos) = entry;
         if (pos->State == EntryState::New)
             pos->State = EntryState::Changed;
         pos->PrevArchiveNumber = previousArchive;
@@ -139,7 +152,8 @@ void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
     // The lookup above brought the index up to date, so it follows this one insertion instead of
     // being rebuilt.
     const EntryPos first = FindPos(entry.Folder, std::string_view());
-    const EntryPos added = InsertEntry(first != m_entries.end() ? std::next(first) : m_entries.end(), entry);
+    const EntryPos added =
+        InsertEntry(first != m_entries.end() ? std::next(first) : m_entries.end(), entry, entry.Folder, entry.FileName);
     if (m_indexValid && m_indexedRevision + 1 == m_revision) {
         IndexEntry(added);
         m_indexedRevision = m_revision;
@@ -148,8 +162,9 @@ void CBkFileListFolder::MergeEntry(const CBkFileEntry& entry) {
 
 void CBkFileListFolder::AddEntries(const CBkFileListFolder& other) {
     if (m_entries.empty()) {
-        // Copied straight into this folder's memory.
-        ChangeEntries(EntryList(other.m_entries, &m_entryPool));
+        RemoveEntries();
+        for (const CBkFileEntry& entry : other.m_entries)
+            AppendEntry(entry);
         return;
     }
     for (const CBkFileEntry& entry : other.m_entries) {

@@ -17,6 +17,7 @@
 #include "projects/catalogue/CBkFileEntry.h"
 #include "projects/catalogue/CBkFolderName.h"
 #include "projects/catalogue/EntryNameIndex.h"
+#include "projects/catalogue/EntryTextStore.h"
 
 class CBkFolderItem;
 class CBkProjectFileList;
@@ -89,7 +90,7 @@ public:
     void AddEntries(const CBkFileListFolder& other);
     // The entry of that file (exact names), or with an empty name the first entry of that folder.
     // Null when there is none. The entry stays where it is while other entries come and go.
-    CBkFileEntry* FindEntry(const std::string& folder, const std::string& name);
+    CBkFileEntry* FindEntry(std::string_view folder, std::string_view name);
     // Lets the lookup index go with its memory (megabytes for a large folder) when no lookups are
     // expected for a while; the next lookup makes it again.
     void ReleaseIndex();
@@ -101,9 +102,10 @@ public:
     // For changing entries' fields in place, never Folder or FileName: the lookup index is keyed on them.
     EntryRange EditEntries() { return {m_entries.begin(), m_entries.end()}; }
     // Appends the entry at the end, as a scan does: the files of one folder are appended together.
-    void AppendEntry(CBkFileEntry entry);
+    void AppendEntry(const CBkFileEntry& entry) { AppendEntry(entry, entry.Folder, entry.FileName); }
+    void AppendEntry(const CBkFileFacts& facts, std::string_view folder, std::string_view name);
     // Replaces every entry (the name history stays).
-    void ReplaceEntries(EntryList entries);
+    void ReplaceEntries(const EntryList& entries);
 
     // These stop where they are when the work is cancelled.
     int64_t GetTotalSize();
@@ -175,9 +177,10 @@ private:
     void MergeEntry(const CBkFileEntry& entry);
     // Every change to the list goes through these three: each counts as a change that the lookup
     // index has not seen.
-    EntryPos InsertEntry(EntryPos before, CBkFileEntry entry);
+    EntryPos InsertEntry(EntryPos before, const CBkFileFacts& facts, std::string_view folder, std::string_view name);
     EntryPos EraseEntry(EntryPos pos);
-    void ChangeEntries(EntryList entries);
+    // Empties the folder's list and its texts' memory.
+    void RemoveEntries();
     EntryPos FindPos(std::string_view folder, std::string_view name);
     // The lookup index: every entry by folder and name, and the first entry of every folder. It is
     // rebuilt at the next lookup after any change it did not follow.
@@ -202,6 +205,8 @@ private:
     // before the next is taken, so no block is left part used but for the last. The memory stays
     // with the folder until the folder goes: a scratch folder emptied for every directory reuses it.
     std::pmr::unsynchronized_pool_resource m_entryPool{platform::LargeBlocks()};
+    // The entries' folders and names; an entry's texts refer to it.
+    EntryTextStore m_texts;
     EntryList m_entries{&m_entryPool};
     uint64_t m_revision = 0;  // counts the changes to m_entries
     EntryNameIndex m_byName;

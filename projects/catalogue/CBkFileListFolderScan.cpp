@@ -90,8 +90,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
                  ": the name holds a line break or \";\" (or ends in \";) and cannot be kept in the catalogue");
             continue;
         }
-        CBkFileEntry entry;
-        entry.Folder = folder;
+        CBkFileFacts entry;
         if (item.kind == platform::DirectoryItem::Kind::Unknown) {
             // It is there but cannot be queried now: the change test keeps its catalogued version.
             entry.Attributes = platform::kInvalidAttributes;
@@ -101,8 +100,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
             entry.Time = LastWriteTime(item, timeMode);
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
         }
-        entry.FileName = std::move(item.name);
-        AppendEntry(std::move(entry));
+        AppendEntry(entry, folder, item.name);
     }
     if (reader.GetError().IsSet()) {
         Warn(reader.GetError().Text());

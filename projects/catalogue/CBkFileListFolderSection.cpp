@@ -120,30 +120,34 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
             const std::string_view value = line.substr(equals + 1);
             if (value.empty())
                 return FailSection(text, section, lineNumber, FileKey(i) + " is empty");
-            CBkFileEntry entry;
-            if (const platform::Status parsed = entry.FromLine(value, version, &times); !parsed)
-                return FailSection(text, section, lineNumber, FileKey(i) + ": " + parsed.GetError().Text());
+            CBkFileLine parsed;
+            if (const platform::Status status = CBkFileEntry::ParseLine(value, version, &times, parsed); !status)
+                return FailSection(text, section, lineNumber, FileKey(i) + ": " + status.GetError().Text());
+            CBkFileFacts& entry = parsed.facts;
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
                 return FailSection(text, section, lineNumber,
                                    FileKey(i) + ": archive number " + std::to_string(entry.ArchiveNumber) +
                                        " is not in the chain");
-            if (version < 103)
-                SetHashes(entry);
+            if (version < 103) {
+                entry.FolderHash = HashText(parsed.folder);
+                entry.NameHash = HashText(parsed.name);
+            }
             // A step only when the position moves: the sink publishes each one to the run's state.
             if (const int step = static_cast<int>(base + (static_cast<int64_t>(i) + 1) * 10000 / count);
                 ownerSink && step != lastStep) {
                 ownerSink->Notify(CZkProgressSink::kStep, std::string(), step);
                 lastStep = step;
             }
-            if (!entry.StaysInsideRoot(Path)) {
+            if (!CBkFileEntry::StaysInsideRoot(parsed.folder, parsed.name, Path)) {
                 // Restoring it would write outside the folder chosen for the restore.
                 if (++refused <= kNamedRefusals)
                     Warn(text.GetPath() + ": line " + std::to_string(lineNumber) + ": [" + section + "] " + FileKey(i) +
-                         ": the name \"" + entry.Folder + entry.FileName + "\" leads outside its root folder; the entry is left out");
+                         ": the name \"" + std::string(parsed.folder).append(parsed.name) +
+                         "\" leads outside its root folder; the entry is left out");
                 continue;
             }
-            AppendEntry(std::move(entry));
+            AppendEntry(entry, parsed.folder, parsed.name);
         }
         if (refused > kNamedRefusals)
             Warn(text.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
