@@ -53,16 +53,23 @@ int CZkRunControlThread::Run() {
     if (!WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(250), false))
         return 0;
     projects::RunShareSchedule schedule(m_period);
+    bool scanBusy = false;
     while (!StopAsked()) {
         const int percent = m_runPercent.load();
-        const projects::RunShareSchedule::Phase phase = schedule.At(percent, std::chrono::steady_clock::now());
-        ThrottleTasks(phase.run);
+        const auto now = std::chrono::steady_clock::now();
+        const projects::RunShareSchedule::Phase phase = schedule.At(percent, now);
+        bool busy = ThrottleTasks(phase.run).busy;
         // New runs are looked for in the longer phase, where the time it takes matters least, and as
-        // soon as one is made; one found in a run phase gets its first resume at once.
-        const bool newRun = TakeNewRun();
-        if ((newRun || phase.run == (percent > 50)) && ScanForNewRuns())
-            ThrottleTasks(phase.run);
-        if (StopAsked() || !WaitUntil(phase.end, true))
+        // soon as one is made; one found in a run phase gets its first resume at once. A scan that met
+        // a busy state looks again at the next retry, since the run it missed is announced only once.
+        if (TakeNewRun() || scanBusy || phase.run == (percent > 50)) {
+            const Pass scan = ScanForNewRuns();
+            scanBusy = scan.busy;
+            if (scan.found)
+                busy = ThrottleTasks(phase.run).busy || busy;
+        }
+        const auto wake = (busy || scanBusy) ? std::min(phase.end, now + kBusyRetry) : phase.end;
+        if (StopAsked() || !WaitUntil(wake, true))
             break;
     }
     for (ThrottledTask& task : m_tasks)
@@ -78,11 +85,14 @@ void CZkRunControlThread::LetGo(ThrottledTask& task) {
     }
 }
 
-void CZkRunControlThread::ThrottleTasks(bool runPhase) {
+CZkRunControlThread::Pass CZkRunControlThread::ThrottleTasks(bool runPhase) {
+    Pass pass;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
         uint64_t serial = 0;
         platform::ThreadHandle ignored;
         const CBkRunControl::RunView view = it->control->ViewRun(&serial, &ignored);
+        // only a run that this phase changes needs a second look
+        pass.busy = pass.busy || (view == CBkRunControl::RunView::Busy && it->resumeNext == runPhase);
         if (view == CBkRunControl::RunView::NoRun ||
             (view == CBkRunControl::RunView::Running && serial != it->serial)) {
             // The run has ended, or the project has started a newer one: nothing of this one is held.
@@ -99,21 +109,24 @@ void CZkRunControlThread::ThrottleTasks(bool runPhase) {
         }
         ++it;
     }
+    return pass;
 }
 
-bool CZkRunControlThread::ScanForNewRuns() {
-    bool found = false;
-    m_manager.ForEachRunControl([this, &found](const std::shared_ptr<CBkRunControl>& control) {
+CZkRunControlThread::Pass CZkRunControlThread::ScanForNewRuns() {
+    Pass pass;
+    m_manager.ForEachRunControl([this, &pass](const std::shared_ptr<CBkRunControl>& control) {
         uint64_t serial = 0;
         platform::ThreadHandle run;
-        if (control->ViewRun(&serial, &run) != CBkRunControl::RunView::Running)
+        const CBkRunControl::RunView view = control->ViewRun(&serial, &run);
+        pass.busy = pass.busy || view == CBkRunControl::RunView::Busy;
+        if (view != CBkRunControl::RunView::Running)
             return;
         const bool known = std::any_of(m_tasks.begin(), m_tasks.end(),
                                        [&](const ThrottledTask& task) { return task.control == control && task.serial == serial; });
         if (!known) {
             m_tasks.push_back(ThrottledTask{control, run, serial, true});
-            found = true;
+            pass.found = true;
         }
     });
-    return found;
+    return pass;
 }

@@ -6,6 +6,9 @@
 // told of the run as it is made, the thread resumes it at once while runs may work, or as their
 // phase begins. Waiting for a later scan would cost a run up to two periods beyond its share.
 //
+// A run whose state is busy when the thread looks at it (its lock held for a status file or a
+// reading of its progress) is looked at again a moment later, not at the next phase or scan.
+//
 // Each hold is matched by exactly one resume, also when a run ends, a project starts a new run, or
 // this thread stops, so that the user's own pause is the only thing that keeps a run held.
 //
@@ -52,9 +55,18 @@ private:
         bool resumeNext = true;  // a created run waits for its first resume
     };
 
-    void ThrottleTasks(bool runPhase);
-    // True when it found runs that were not throttled yet.
-    bool ScanForNewRuns();
+    // What a pass over the runs left: runs found that were not throttled yet; runs it could not look
+    // at (their state lock was taken) while it had to change or find them, to look at again shortly.
+    struct Pass {
+        bool found = false;
+        bool busy = false;
+    };
+    // How soon a run whose state was busy is looked at again.
+    static constexpr std::chrono::milliseconds kBusyRetry{1};
+
+    // Holds or lets go each run for the phase; a busy run keeps its state for the next pass.
+    Pass ThrottleTasks(bool runPhase);
+    Pass ScanForNewRuns();
     void LetGo(ThrottledTask& task);
     bool StopAsked();
     // Waits until `end`, or less when a stop is asked or, with `forNewRuns`, a new run was made.

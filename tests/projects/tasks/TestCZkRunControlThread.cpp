@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
+#include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -132,3 +135,105 @@ TEST_F(RunControlThreadTest, TheThreadLetsGoOfEveryRunItHoldsWhenItStops) {
     const int passes = m_starter.passes;
     EXPECT_TRUE(WaitFor([&] { return m_starter.passes > passes + 100; })) << "unthrottled";
 }
+
+namespace {
+
+// Holds a project's state lock the way its own writes do: a change of the running or failed bit
+// rewrites PrjErrState.dat under the lock, and the save waits at its rename until Release.
+class HeldStateLock {
+public:
+    explicit HeldStateLock(CBkRunControl& control) {
+        const std::string folder = control.GetProject()->GetFolderPath() + "/";
+        platform::AtomicFile::WrittenHook = [this, folder](const std::string& path) {
+            if (m_armed && path.rfind(folder, 0) == 0) {
+                m_inside.Set();
+                m_release.Wait();
+            }
+        };
+        m_armed = true;
+        m_writer = std::thread([&control] { control.SetState(CBkRunControl::kFailed, 0); });
+        m_inside.Wait();
+    }
+    ~HeldStateLock() {
+        Release();
+        platform::AtomicFile::WrittenHook = nullptr;
+    }
+    void Release() {
+        m_armed = false;
+        m_release.Set();
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+
+private:
+    std::atomic<bool> m_armed{false};
+    platform::Event m_inside{platform::Event::Reset::Manual};
+    platform::Event m_release{platform::Event::Reset::Manual};
+    std::thread m_writer;
+};
+
+struct BusyLookCase {
+    const char* name;
+    bool busyAtFirstLook;  // else busy when the percent goes from before to after
+    int percentBefore;
+    int percentAfter;
+    bool heldAfter;
+};
+
+class RunControlThreadBusyTest : public RunControlThreadTest, public ::testing::WithParamInterface<BusyLookCase> {
+protected:
+    // Wakes the thread, which then takes the new percent.
+    static void ChangePercent(CZkRunControlThread& thread, int percent) {
+        thread.SetRunPercent(percent);
+        thread.RunCreated();
+    }
+};
+
+}  // namespace
+
+// A look at a run finds its state lock taken now and then (a status file written under it, the
+// window reading the progress). That run must get what the others got as soon as the lock is free,
+// not a period or two later: with phases of an hour, only that lets the test see it. Docs, looked
+// at after Photos in the same pass, shows when the pass is done.
+TEST_P(RunControlThreadBusyTest, ARunWhoseStateWasBusyGetsItsChangeOnceItIsFree) {
+    const BusyLookCase& c = GetParam();
+    ASSERT_TRUE(m_manager->StopRunControlThread());
+    auto photos = Add("Photos");
+    auto docs = Add("Docs");
+    platform::ThreadHandle photosRun = StartManual(*photos);
+    platform::ThreadHandle docsRun = StartManual(*docs);
+    ASSERT_TRUE(photosRun.IsValid() && docsRun.IsValid());
+    const auto held = [](const platform::ThreadHandle& run) { return run.SuspendCount() > 0; };
+
+    std::optional<HeldStateLock> busy;
+    if (c.busyAtFirstLook)
+        busy.emplace(*photos);
+    platform::FinalThread<CZkRunControlThread> thread(*m_manager, std::chrono::hours(1));
+    thread.SetRunPercent(100);
+    ASSERT_TRUE(thread.Create());
+    thread.Resume();
+    ASSERT_TRUE(WaitFor([&] { return !held(docsRun); })) << "the first look";
+    if (!c.busyAtFirstLook) {
+        if (c.percentBefore != 100)
+            ChangePercent(thread, c.percentBefore);
+        const bool heldBefore = c.percentBefore == 0;
+        ASSERT_TRUE(WaitFor([&] { return held(photosRun) == heldBefore && held(docsRun) == heldBefore; }));
+        busy.emplace(*photos);
+        ChangePercent(thread, c.percentAfter);
+        ASSERT_TRUE(WaitFor([&] { return held(docsRun) == c.heldAfter; }));
+    }
+    EXPECT_NE(held(photosRun), c.heldAfter) << "the pass found Photos busy";
+    busy->Release();
+    EXPECT_TRUE(WaitFor([&] { return held(photosRun) == c.heldAfter; }, 10s));
+    thread.RequestStop();
+    ASSERT_EQ(thread.Wait(20000), platform::WaitResult::Signalled);
+    // A run the thread never took up still waits for its first resume: let it go, so that it ends.
+    while (photosRun.SuspendCount() > 0)
+        photosRun.Resume();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, RunControlThreadBusyTest,
+                         ::testing::Values(BusyLookCase{"FirstResume", true, 100, 100, false},
+                                           BusyLookCase{"HoldForThePausePhase", false, 100, 0, true},
+                                           BusyLookCase{"ResumeForTheRunPhase", false, 0, 100, false}),
+                         [](const ::testing::TestParamInfo<BusyLookCase>& info) { return std::string(info.param.name); });
