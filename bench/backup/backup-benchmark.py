@@ -3,6 +3,7 @@
 
 Usage: bench/backup/backup-benchmark.py [--build FOLDER] [--baseline FOLDER] [--work FOLDER]
                                         [--files N] [--repeat N] [--peers LIST] [--no-corpus]
+       bench/backup/backup-benchmark.py --scaling N[,N...] [--build FOLDER] [--work FOLDER] [--repeat N]
 
 Build both tools optimised first (not the sanitizer trees):
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
@@ -25,6 +26,14 @@ small files; bench/zip/zip-benchmark.py). For each:
 The program holds running backups part of every 200 ms (at most 75 % of the time goes to them, by
 its priority setting); the engine rows run with --unthrottled, which takes that hold away, so that
 they measure the engine's own work.
+
+With --scaling, only full backups (unthrottled) of trees of each size (made as the tree above, in
+the work folder as tree-N, the names bench/backup/throttle-benchmark.py uses), interleaved round
+after round, and a table of how their time and peak memory grow with the file count: seconds and
+microseconds per file, peak RSS and bytes per file, and between each size and the one before it the
+growth of each against the growth of the file count (at most 1.00x: it grows no faster) and what each
+added file cost; beside each, `find TREE -printf '%s %T@\\n'` on the same tree, whose growth is what
+the file system's own per-file work does at that size.
 
 Neighbours on a shared machine make single runs noisy: the commands of one input run interleaved,
 one after another in each of --repeat rounds, so that each ratio is taken between runs made side
@@ -199,6 +208,63 @@ def peer_commands(peers, source, out, threads, work):
     return commands
 
 
+def scaling(backupbench, work, sizes, rounds, cores):
+    """Full backups of trees of each size: how time and memory grow with the file count."""
+    os.environ['TMPDIR'] = os.path.join(work, 'tmp')
+    empty_folder(os.environ['TMPDIR'])
+    commands = []
+    finds = []
+    counts = []
+    for files in sizes:
+        tree = os.path.join(work, 'tree-%d' % files)
+        make_tree(tree, files)
+        count, total = tree_size(tree)
+        warm(tree)
+        home = os.path.join(work, 'home-scaling-%d' % files)
+        targets = os.path.join(work, 'targets-scaling-%d' % files)
+
+        def fresh(home=home, targets=targets):
+            # each run is a first full backup in a home of its own
+            shutil.rmtree(home, ignore_errors=True)
+            empty_folder(targets)
+
+        commands.append(Command('%d files' % count, [
+            backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled',
+            '--type', 'full'], before=fresh))
+        finds.append(Command('find %d' % count, ['find', tree, '-printf', '%s %T@\\n']))
+        counts.append((count, total))
+    loads = run_rounds(commands + finds, rounds)
+    print('### Full backups by file count')
+    print()
+    print('cores: %s (%d); %d rounds; load average before %s, after %s' % (
+        cores, len(os.sched_getaffinity(0)), rounds, ' '.join('%.2f' % x for x in loads[0]),
+        ' '.join('%.2f' % x for x in loads[1])))
+    print()
+    print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | find s '
+          '| files grew | time grew / files grew | RSS grew / files grew | find grew / files grew '
+          '| us per added file | bytes per added file |')
+    print('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
+    previous = None
+    for c, find, (count, total) in zip(commands, finds, counts):
+        work_s = statistics.median(c.work)
+        rss = statistics.median(c.rss)
+        find_s = statistics.median(find.seconds)
+        row = '| %d | %.0f | %.2f | %.2f | %.1f | %.1f | %.0f | %.2f |' % (
+            count, total / 1e6, work_s, statistics.median(c.seconds), 1e6 * work_s / count, rss,
+            rss * (1 << 20) / count, find_s)
+        if previous:
+            p_count, p_work, p_rss, p_find = previous
+            grew = count / p_count
+            row += ' %.1fx | %.2fx | %.2fx | %.2fx | %.1f | %.0f |' % (
+                grew, work_s / p_work / grew, rss / p_rss / grew, find_s / p_find / grew,
+                1e6 * (work_s - p_work) / (count - p_count), (rss - p_rss) * (1 << 20) / (count - p_count))
+        else:
+            row += ' | | | | | |'
+        print(row)
+        previous = (count, work_s, rss, find_s)
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(ROOT, 'build/release'))
@@ -208,9 +274,17 @@ def main():
     parser.add_argument('--repeat', type=int, default=3)
     parser.add_argument('--peers', default='tar,restic,borg,zip', help='comma-separated; "" for none')
     parser.add_argument('--no-corpus', action='store_true', help='the tree alone')
+    parser.add_argument('--scaling', help='comma-separated tree sizes: full backups of each, how they grow')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     backupbench = os.path.join(build, 'bench/backup/backupbench')
+    if args.scaling:
+        if not os.access(backupbench, os.X_OK):
+            sys.exit('%s is not built (see the usage at the top of this script)' % backupbench)
+        cores = ','.join(str(c) for c in sorted(os.sched_getaffinity(0)))
+        scaling(backupbench, os.path.abspath(args.work), [int(n) for n in args.scaling.split(',') if n],
+                args.repeat, cores)
+        return
     zipbench = os.path.join(build, 'bench/zip/zipbench')
     tools = [backupbench, zipbench]
     baseline = os.path.join(os.path.abspath(args.baseline), 'bench/backup/backupbench') if args.baseline else None
