@@ -12,7 +12,8 @@
 //   (--threads: how many entries are decompressed at once, as for create)
 //   zipbench keys [--seconds N] [--path lanes|lanes-avx2|lanes-avx512|sha-extensions|all]
 //   (AES-256 keys derived on this thread, each with a fresh salt as an entry's: keys per second;
-//   --path: on that PBKDF2 path, or on each this processor runs, rather than the one entries take)
+//   --path: on that PBKDF2 path, or on each this processor runs, one key at a time and eight at
+//   once, rather than as the archive derives them)
 //
 // Exit status 0 on success, 1 when the archive layer fails (the cause is named), 2 for a
 // command line it cannot take. A create that fails leaves no archive and no volume behind.
@@ -302,59 +303,61 @@ int Extract(const Options& o) {
 }
 
 // Every AES entry derives its keys from a salt of its own: how many entries a second one thread
-// can key, by the way an entry takes (the fastest path) or on each PBKDF2 path. Seconds of the
-// processor beside those of the clock, since a neighbour on the core takes from the second.
-double DeriveFor(unsigned seconds, const std::function<void()>& derive, uint64_t& keys, double& cpuSeconds) {
+// can key, as the archive's workers derive them (several at once where that is faster) or on each
+// PBKDF2 path, one at a time and eight at once. Seconds of the processor beside those of the
+// clock, since a neighbour on the core takes from the second.
+void PrintKeyRate(const std::string& what, const std::function<size_t()>& derive, unsigned seconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::seconds(seconds);
     const std::clock_t cpuStart = std::clock();
-    keys = 0;
+    uint64_t keys = 0;
     Clock::time_point now;
     do {
-        for (int i = 0; i < 16; ++i)
-            derive();
-        keys += 16;
+        keys += derive();
         now = Clock::now();
     } while (now < end);
-    cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    return std::chrono::duration<double>(now - start).count();
-}
-
-void PrintRate(const char* what, uint64_t keys, double seconds, double cpuSeconds) {
-    std::printf("%-16s AES-256 keys per second: %7.0f, per processor second: %7.0f (%" PRIu64 " in %.2f s)\n", what,
-                keys / seconds, keys / cpuSeconds, keys, seconds);
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double wall = std::chrono::duration<double>(now - start).count();
+    std::printf("%-30s AES-256 keys per second: %7.0f, per processor second: %7.0f (%" PRIu64 " in %.2f s)\n",
+                what.c_str(), keys / wall, keys / cpuSeconds, keys, wall);
 }
 
 int Keys(const Options& o) {
-    uint64_t keys = 0;
-    double cpuSeconds = 0;
+    using namespace platform::zip;
+    constexpr uint8_t kStrength = 3;
+    constexpr size_t kSaltSize = 16, kDerivedSize = 66;
     if (o.path.empty()) {
-        const double seconds = DeriveFor(o.seconds, [] { platform::zip::DeriveAesKeys("benchmark password", 3); },
-                                         keys, cpuSeconds);
-        PrintRate(platform::zip::Pbkdf2PathName(platform::zip::Pbkdf2FastestPath()), keys, seconds, cpuSeconds);
+        const size_t atOnce = AesKeysAtOnce(kStrength);
+        PrintKeyRate(std::string("as the archive, ") + std::to_string(atOnce) + " at once",
+                     [&] { return DeriveAesKeyBatch("benchmark password", kStrength, atOnce).size(); }, o.seconds);
         return 0;
     }
     bool found = false;
-    for (platform::zip::Pbkdf2Path path : platform::zip::Pbkdf2PathsBuilt()) {
-        const char* name = platform::zip::Pbkdf2PathName(path);
+    for (Pbkdf2Path path : Pbkdf2PathsBuilt()) {
+        const std::string name = Pbkdf2PathName(path);
         if (o.path != "all" && o.path != name)
             continue;
         found = true;
-        if (!platform::zip::Pbkdf2PathRuns(path)) {
-            std::printf("%-16s not run: this processor lacks its instructions\n", name);
+        if (!Pbkdf2PathRuns(path)) {
+            std::printf("%-30s not run: this processor lacks its instructions\n", name.c_str());
             continue;
         }
-        uint8_t salt[16], derived[66];
-        const double seconds = DeriveFor(
-            o.seconds,
-            [&] {
-                RAND_bytes(salt, sizeof salt);
-                platform::zip::Pbkdf2HmacSha1(path, "benchmark password", salt, sizeof salt, 1000, derived,
-                                              sizeof derived);
-            },
-            keys, cpuSeconds);
-        PrintRate(name, keys, seconds, cpuSeconds);
+        for (size_t atOnce : {size_t{1}, size_t{8}}) {
+            std::vector<uint8_t> salts(atOnce * kSaltSize), derived(atOnce * kDerivedSize);
+            std::vector<const uint8_t*> saltPointers;
+            std::vector<uint8_t*> derivedPointers;
+            for (size_t i = 0; i < atOnce; ++i) {
+                saltPointers.push_back(salts.data() + i * kSaltSize);
+                derivedPointers.push_back(derived.data() + i * kDerivedSize);
+            }
+            PrintKeyRate(name + ", " + std::to_string(atOnce) + " at once", [&] {
+                RAND_bytes(salts.data(), static_cast<int>(salts.size()));
+                Pbkdf2HmacSha1On(path, "benchmark password", atOnce, saltPointers.data(), kSaltSize, 1000,
+                                 derivedPointers.data(), kDerivedSize);
+                return atOnce;
+            }, o.seconds);
+        }
     }
     if (!found)
         Usage("no PBKDF2 path \"" + o.path + "\"");

@@ -78,9 +78,9 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
         prepared->size = source.Size();
         ZipWriteSettings settings = NewEntrySettings(info, false, prepared->size, shared.method, shared.encryption,
                                                      *shared.password);
-        // AES keys: derived here on a worker (each entry's salt is its own), taken from those
-        // derived ahead on the caller's thread
-        settings.aesKeys = keys;
+        // AES keys: derived here on a worker, a few at a time (each entry's salt is its own),
+        // taken from those derived ahead on the caller's thread
+        settings.aesKeys = keys ? keys : &cache.AesKeys();
         settings.cache = &cache;
         MakePass(prepared->deflated, prepared->record, source, prepared->size, settings, shared.descriptor,
                  info.bufferSize);

@@ -19,6 +19,21 @@ constexpr size_t kKeyStreamSize = 4096;
 
 size_t AesKeySize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 8u + 8u * strength : 0; }
 
+size_t CheckedKeySize(uint8_t strength) {
+    const size_t keySize = AesKeySize(strength);
+    if (keySize == 0)
+        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+    return keySize;
+}
+
+// the AES key, the HMAC key and the verifier
+size_t DerivedSize(size_t keySize) { return 2 * keySize + kAesVerifierSize; }
+
+void RandomSalt(std::vector<uint8_t>& salt) {
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+        throw CZipException(CZipException::generic, "no random salt for AES");
+}
+
 const EVP_CIPHER* AesEcb(uint8_t strength) {
     switch (strength) {
     case 1: return EVP_aes_128_ecb();
@@ -50,18 +65,41 @@ ZipAesKeys& ZipAesKeys::operator=(ZipAesKeys&& other) noexcept {
 void ZipAesKeys::Wipe() noexcept { OPENSSL_cleanse(m_derived.data(), m_derived.size()); }
 
 ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt) {
-    const size_t keySize = AesKeySize(strength);
-    if (keySize == 0)
-        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+    const size_t keySize = CheckedKeySize(strength);
     std::vector<uint8_t> saltBytes(AesSaltSize(strength));
     if (salt)
         std::memcpy(saltBytes.data(), salt, saltBytes.size());
-    else if (RAND_bytes(saltBytes.data(), static_cast<int>(saltBytes.size())) != 1)
-        throw CZipException(CZipException::generic, "no random salt for AES");
+    else
+        RandomSalt(saltBytes);
     // sized before the keys are derived into it and then moved, so that no copy of them is left
-    std::vector<uint8_t> derived(2 * keySize + kAesVerifierSize);
+    std::vector<uint8_t> derived(DerivedSize(keySize));
     Pbkdf2HmacSha1(password, saltBytes.data(), saltBytes.size(), kPbkdf2Iterations, derived.data(), derived.size());
     return ZipAesKeys(std::move(saltBytes), std::move(derived));
+}
+
+std::vector<ZipAesKeys> DeriveAesKeyBatch(std::string_view password, uint8_t strength, size_t count) {
+    const size_t keySize = CheckedKeySize(strength);
+    std::vector<std::vector<uint8_t>> salts(count, std::vector<uint8_t>(AesSaltSize(strength)));
+    std::vector<std::vector<uint8_t>> derived(count, std::vector<uint8_t>(DerivedSize(keySize)));
+    std::vector<const uint8_t*> saltPointers(count);
+    std::vector<uint8_t*> derivedPointers(count);
+    for (size_t i = 0; i < count; ++i) {
+        RandomSalt(salts[i]);
+        saltPointers[i] = salts[i].data();
+        derivedPointers[i] = derived[i].data();
+    }
+    std::vector<ZipAesKeys> keys;
+    keys.reserve(count);  // before the derivation: nothing after it may fail and leave keys unwiped
+    Pbkdf2HmacSha1Many(password, count, saltPointers.data(), AesSaltSize(strength), kPbkdf2Iterations,
+                       derivedPointers.data(), DerivedSize(keySize));
+    for (size_t i = 0; i < count; ++i)
+        keys.emplace_back(std::move(salts[i]), std::move(derived[i]));
+    return keys;
+}
+
+size_t AesKeysAtOnce(uint8_t strength) {
+    const size_t keySize = AesKeySize(strength);
+    return keySize == 0 ? 1 : Pbkdf2OutputsAtOnce(DerivedSize(keySize));
 }
 
 ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)

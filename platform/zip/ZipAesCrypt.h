@@ -52,6 +52,10 @@ private:
 
 // Derives the keys of a salt; a new random salt when salt is null.
 ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt = nullptr);
+// count keys, each with a new random salt, derived together: faster a key where the processor's
+// wide lanes take the blocks of several (AesKeysAtOnce tells how many fill them).
+std::vector<ZipAesKeys> DeriveAesKeyBatch(std::string_view password, uint8_t strength, size_t count);
+size_t AesKeysAtOnce(uint8_t strength);
 
 class ZipAesCipher {
 public:

@@ -57,7 +57,7 @@ ZipAesKeys ZipAesKeyPool::Take(std::string_view password, uint8_t strength) {
         }
     }
     m_wake.notify_all();
-    return DeriveAesKeys(password, strength);  // the helpers are behind: no waiting for them
+    return m_own.Take(password, strength);  // the helpers are behind: no waiting for them
 }
 
 void ZipAesKeyPool::WaitForHelpers() {
@@ -76,11 +76,12 @@ void ZipAesKeyPool::Work() {
         const uint64_t generation = m_generation;
         lock.unlock();
         try {
-            ZipAesKeys keys = DeriveAesKeys(password.View(), strength);
+            std::vector<ZipAesKeys> keys = DeriveAesKeyBatch(password.View(), strength, AesKeysAtOnce(strength));
             lock.lock();
-            if (generation == m_generation && m_keys.size() < kAhead) {
-                m_keys.push_back(std::move(keys));
-                m_ready.notify_one();
+            if (generation == m_generation) {
+                for (ZipAesKeys& k : keys)
+                    m_keys.push_back(std::move(k));
+                m_ready.notify_all();
             }
         } catch (const CZipException&) {
             // no random bytes or an unknown strength: the writer, left without keys made ahead,

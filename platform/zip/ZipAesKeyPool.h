@@ -3,7 +3,7 @@
 // of a thousand HMAC-SHA1 rounds, which costs as much as compressing a small file; helper
 // threads derive the keys of the next entries while the writer compresses, so an archive of
 // many small files is not slowed down by encryption. Without spare processors the writer
-// derives each key itself.
+// derives its keys itself. Both derive several keys at a time where that is faster a key.
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,17 +14,11 @@
 #include <vector>
 
 #include "platform/zip/ZipAesCrypt.h"
+#include "platform/zip/ZipAesKeyBatch.h"
+#include "platform/zip/ZipAesKeySource.h"
 #include "platform/zip/ZipPassword.h"
 
 namespace platform::zip {
-
-// Where an AES entry takes its keys from.
-class ZipAesKeySource {
-public:
-    virtual ~ZipAesKeySource() = default;
-    // Keys with a fresh random salt for this password and strength, never used before.
-    virtual ZipAesKeys Take(std::string_view password, uint8_t strength) = 0;
-};
 
 class ZipAesKeyPool : public ZipAesKeySource {
 public:
@@ -33,6 +27,7 @@ public:
     ZipAesKeyPool(const ZipAesKeyPool&) = delete;
     ZipAesKeyPool& operator=(const ZipAesKeyPool&) = delete;
 
+    // From one thread at a time.
     ZipAesKeys Take(std::string_view password, uint8_t strength) override;
     // From now on Take waits for the helpers when they are behind, rather than deriving on the
     // caller's thread: for a writer whose thread is the archive's bottleneck while other threads
@@ -58,6 +53,7 @@ private:
     uint64_t m_generation = 0;  // changes with the password, so stale keys are dropped
     bool m_failed = false;      // a helper met a failure: the caller derives and meets it too
     bool m_stop = false;
+    ZipAesKeyBatch m_own;  // the caller's keys, when it derives them
 };
 
 }  // namespace platform::zip

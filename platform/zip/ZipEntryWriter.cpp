@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipAesKeyBatch.h"
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipDeflate.h"
@@ -63,6 +64,12 @@ ZipDeflateWorkers* ZipWriteCache::Workers() {
     if (!m_workers)
         m_workers = std::make_unique<ZipDeflateWorkers>(m_threads);
     return m_workers->Threads() > 0 ? m_workers.get() : nullptr;
+}
+
+ZipAesKeySource& ZipWriteCache::AesKeys() {
+    if (!m_aesKeys)
+        m_aesKeys = std::make_unique<ZipAesKeyBatch>();
+    return *m_aesKeys;
 }
 
 bool StoringPays(ArchiveCompression method, ArchiveEncryption encryption, uint64_t compressed, uint64_t plain) {

@@ -16,6 +16,7 @@
 
 namespace platform::zip {
 
+class ZipAesKeyBatch;
 class ZipAesKeySource;
 class ZipDeflater;
 class ZipDeflateWorkers;
@@ -34,12 +35,15 @@ public:
     ZipDeflater& Deflater(int level);
     // Null when one thread was asked for or none could be started.
     ZipDeflateWorkers* Workers();
+    // AES keys derived on this cache's thread, several at a time (a worker's, for small files).
+    ZipAesKeySource& AesKeys();
 
 private:
     unsigned m_threads;
     std::vector<uint8_t> m_buffer;
     std::unique_ptr<ZipDeflater> m_deflater;
     std::unique_ptr<ZipDeflateWorkers> m_workers;
+    std::unique_ptr<ZipAesKeyBatch> m_aesKeys;
 };
 
 struct ZipWriteSettings {

@@ -112,8 +112,9 @@ void RunChainsLanes(const Pbkdf2Chains& chains) { LaneGroups<4>(chains); }
 
 #ifdef QB_PBKDF2_X86
 
-// Wider vectors pay only with more blocks than the narrow ones hold (several keys' blocks; an
-// AES-256 key alone has four); the narrow ones still gain the newer encodings.
+// Wider vectors pay only with more blocks than the narrow ones hold (several keys' blocks: an
+// AES-256 key alone has four); the narrow ones still gain the newer encodings. Two vectors of
+// AVX2 side by side gain nothing: its rounds are bound by the instructions' count.
 __attribute__((target("avx2"))) void RunChainsLanesAvx2(const Pbkdf2Chains& chains) {
     if (chains.count > 4)
         LaneGroups<8>(chains);
@@ -121,9 +122,12 @@ __attribute__((target("avx2"))) void RunChainsLanesAvx2(const Pbkdf2Chains& chai
         LaneGroups<4>(chains);
 }
 
-// AVX-512's rotation and three-input logic instructions shorten every round, also on 128 bits.
+// AVX-512's rotation and three-input logic instructions shorten every round, also on 128 bits;
+// 32 lanes are two vectors whose rounds interleave.
 __attribute__((target("avx512f,avx512vl"))) void RunChainsLanesAvx512(const Pbkdf2Chains& chains) {
-    if (chains.count > 8)
+    if (chains.count > 16)
+        LaneGroups<32>(chains);
+    else if (chains.count > 8)
         LaneGroups<16>(chains);
     else if (chains.count > 4)
         LaneGroups<8>(chains);

@@ -25,8 +25,9 @@ std::vector<uint8_t> Reference(const std::string& password, const std::string& s
 std::vector<uint8_t> Ours(Pbkdf2Path path, const std::string& password, const std::string& salt, unsigned iterations,
                           size_t size) {
     std::vector<uint8_t> out(size);
-    platform::zip::Pbkdf2HmacSha1(path, password, reinterpret_cast<const uint8_t*>(salt.data()), salt.size(),
-                                  iterations, out.data(), out.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(salt.data());
+    uint8_t* o = out.data();
+    platform::zip::Pbkdf2HmacSha1On(path, password, 1, &s, salt.size(), iterations, &o, out.size());
     return out;
 }
 
@@ -90,7 +91,7 @@ TEST_P(ZipPbkdf2Path, GivesTheRfc6070Vectors) {
 }
 
 // AES-128, -192 and -256 take 34, 50 and 66 bytes from their 8, 12 and 16-byte salts; the other
-// sizes give a block alone, one cut short, and more blocks than a path runs side by side (16).
+// sizes give a block alone, one cut short, and more blocks than a path runs side by side (32).
 TEST_P(ZipPbkdf2Path, MatchesOpenSslForEachKeySize) {
     struct Case {
         std::string password;
@@ -117,13 +118,48 @@ TEST_P(ZipPbkdf2Path, MatchesOpenSslForEachKeySize) {
         {"pw", "12345678", 13, 10},
         {"pw", longSalt, 21, 10},
         {"pw", "0123456789abcdef", 100, 10},  // five blocks: past four at once
-        {"pw", "0123456789abcdef", 340, 5},   // seventeen blocks: past sixteen at once
+        {"pw", "0123456789abcdef", 340, 5},   // seventeen blocks: past sixteen lanes
+        {"pw", "0123456789abcdef", 700, 3},   // thirty-five blocks: past 32 at once
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ours(GetParam(), c.password, c.salt, c.iterations, c.size),
                   Reference(c.password, c.salt, c.iterations, c.size))
             << c.password.size() << "-byte password, " << c.salt.size() << "-byte salt, " << c.size << " bytes, "
             << c.iterations << " iterations";
+}
+
+// Outputs derived together share the lanes, a batch of blocks crossing from one output to the next:
+// each is still its own salt's.
+TEST_P(ZipPbkdf2Path, ManyAtOnceAreEachTheirSaltsOwn) {
+    struct Case {
+        size_t count, saltSize, size;
+    };
+    const std::vector<Case> cases = {
+        {8, 16, 66},   // AES-256 keys filling 32 blocks
+        {11, 12, 50},  // AES-192 keys: 33 blocks, the eleventh key's split across two batches
+        {3, 8, 34},    // AES-128 keys: fewer blocks than the widest lanes
+        {2, 8, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> salts;
+        std::vector<std::vector<uint8_t>> outs(c.count, std::vector<uint8_t>(c.size));
+        std::vector<const uint8_t*> saltPointers;
+        std::vector<uint8_t*> outPointers;
+        for (size_t i = 0; i < c.count; ++i) {
+            std::string salt(c.saltSize, static_cast<char>('a' + i));
+            salt[0] = static_cast<char>(i);
+            salts.push_back(salt);
+        }
+        for (size_t i = 0; i < c.count; ++i) {
+            saltPointers.push_back(reinterpret_cast<const uint8_t*>(salts[i].data()));
+            outPointers.push_back(outs[i].data());
+        }
+        platform::zip::Pbkdf2HmacSha1On(GetParam(), "benchmark password", c.count, saltPointers.data(), c.saltSize,
+                                        1000, outPointers.data(), c.size);
+        for (size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(outs[i], Reference("benchmark password", salts[i], 1000, c.size))
+                << "output " << i << " of " << c.count << ", " << c.size << " bytes";
+    }
 }
 
 std::string PathName(const ::testing::TestParamInfo<Pbkdf2Path>& info) {
