@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <vector>
+#include <string>
 
 #include "platform/zip/ZipAesCrypt.h"
 #include "platform/zip/ZipAesKeyBatch.h"
@@ -18,7 +18,8 @@ using platform::zip::ZipAesKeys;
 TEST(ZipAesKeyBatch, EveryKeyIsItsSaltsForEachStrength) {
     for (uint8_t strength : {1, 2, 3}) {
         ZipAesKeyBatch batch;
-        std::set<std::vector<uint8_t>> salts;
+        // as strings: GCC 12 at -O3 misreads the comparison of byte vectors (-Wstringop-overread)
+        std::set<std::string> salts;
         // past a batch and into the next
         const size_t count = 2 * platform::zip::AesKeysAtOnce(strength) + 1;
         for (size_t i = 0; i < count; ++i) {
@@ -26,7 +27,7 @@ TEST(ZipAesKeyBatch, EveryKeyIsItsSaltsForEachStrength) {
             ASSERT_EQ(keys.Salt().size(), platform::zip::AesSaltSize(strength));
             EXPECT_EQ(keys.Derived(), DeriveAesKeys("pw", strength, keys.Salt().data()).Derived())
                 << "strength " << int{strength} << ", key " << i;
-            salts.insert(keys.Salt());
+            salts.emplace(keys.Salt().begin(), keys.Salt().end());
         }
         EXPECT_EQ(salts.size(), count) << "strength " << int{strength};
     }
