@@ -26,15 +26,15 @@ OVERLOADS_BY_TYPE = {'PrintTo'}
 
 
 def strip(text):
-    """The text without comments, string and character literals (kept as empty quotes)."""
+    """The text without comments (their line breaks stay), preprocessor lines, and string and
+    character literals (kept as empty quotes)."""
     pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|'
                          r"'(?:\\.|[^'\\\n])*'", re.S)
 
     def keep(m):
         s = m.group(0)
-        if s.startswith('//') or s.startswith('/*'):
-            return ' ' * 0 + '\n' * s.count('\n')
-        return '""' + '\n' * s.count('\n')
+        quotes = '' if s.startswith(('//', '/*')) else '""'
+        return quotes + '\n' * s.count('\n')
     text = pattern.sub(keep, text)
     return re.sub(r'^[ \t]*#.*(?:\\\n.*)*$', '', text, flags=re.M)  # preprocessor lines
 
@@ -82,10 +82,7 @@ def local_names(path, headers=False):
     names = set()
     stack = []          # 'anon', 'named' or 'block' per open brace
     statement = ''
-    i = 0
-    n = len(text)
-    while i < n:
-        c = text[i]
+    for c in text:
         in_namespace = all(k != 'block' for k in stack)
         local_here = headers or 'anon' in stack
         if c == '{':
@@ -115,7 +112,6 @@ def local_names(path, headers=False):
                 statement = ''
         elif in_namespace:
             statement += c
-        i += 1
     return names
 
 
