@@ -66,14 +66,11 @@ void Event::ResetEvent() {
     m_set = false;
 }
 
-bool Event::IsSet() const {
-    std::lock_guard lock(m_mutex);
-    return m_set;
-}
+bool Event::IsSet() const { return m_set.load(); }
 
 WaitResult Event::Wait(uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
-    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return m_set; }))
+    if (!WaitUntil(m_cond, lock, timeoutMs, [this] { return m_set.load(); }))
         return WaitResult::TimedOut;
     if (m_mode == Reset::Auto)
         m_set = false;

@@ -3,6 +3,7 @@
 // Every wait takes a time-out in milliseconds (kInfinite waits without limit) and says
 // whether the object was obtained or the time ran out.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,7 +52,9 @@ private:
     const Reset m_mode;
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
-    bool m_set;
+    // Changed under m_mutex, so that a waiter's test and its wait see it in order; read without it
+    // by IsSet, the stop test that a run makes several times per file.
+    std::atomic<bool> m_set;
     // Guards the watchers and is held while they are woken, so a watch cannot go away meanwhile.
     std::mutex m_watchMutex;
     std::vector<std::pair<std::mutex*, std::condition_variable*>> m_watchers;

@@ -1,5 +1,6 @@
 #include "platform/core/Thread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <sched.h>
 #include <exception>
@@ -23,9 +24,18 @@ public:
     int suspendCount = 0;
     int exitCode = 0;
     std::string failure;
+    // Whether a checkpoint has anything to do: suspended, cancelled or abandoned. Written under the
+    // mutex with every change of those (Note), read without it: a run passes its checkpoints
+    // several times per file, and taking the mutex each time cost more than the test itself.
+    std::atomic<bool> attention{false};
+
+    // Called under the mutex after suspendCount, cancel or abandoned changed.
+    void Note() { attention.store(suspendCount > 0 || cancel || abandoned); }
 
     // Waits while suspended; returns false when the thread should not go on (cancel or abandon).
     bool WaitWhileSuspended() {
+        if (!attention.load())
+            return true;
         std::unique_lock lock(mutex);
         held = true;
         cond.wait(lock, [this] { return suspendCount <= 0 || cancel || abandoned; });
@@ -67,7 +77,9 @@ int ThreadHandle::Suspend() {
     std::lock_guard lock(m_state->mutex);
     if (!m_state->created || m_state->finished)
         return -1;
-    return m_state->suspendCount++;
+    const int previous = m_state->suspendCount++;
+    m_state->Note();
+    return previous;
 }
 
 int ThreadHandle::Resume() {
@@ -81,6 +93,7 @@ int ThreadHandle::Resume() {
         previous = m_state->suspendCount;
         if (m_state->suspendCount > 0)
             --m_state->suspendCount;
+        m_state->Note();
     }
     m_state->cond.notify_all();
     return previous;
@@ -106,19 +119,20 @@ void ThreadHandle::RequestCancel() {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->cancel = true;
+        m_state->Note();
     }
     m_state->cond.notify_all();
 }
 
 bool ThreadHandle::IsCancelRequested() const {
-    if (!m_state)
+    if (!m_state || !m_state->attention.load())
         return false;
     std::lock_guard lock(m_state->mutex);
     return m_state->cancel;
 }
 
 bool ThreadHandle::HelperCheckpoint() const {
-    if (!m_state)
+    if (!m_state || !m_state->attention.load())
         return true;
     std::unique_lock lock(m_state->mutex);
     m_state->cond.wait(lock, [this] { return m_state->suspendCount <= 0 || m_state->cancel || m_state->finished; });
@@ -171,6 +185,7 @@ void Thread::StopAndWait() {
         m_state->abandoned = true;
     else
         m_state->cancel = true;
+    m_state->Note();
     m_state->cond.notify_all();
     m_state->cond.wait(lock, [this] { return m_state->exiting || m_state->finished; });
 }
@@ -182,6 +197,7 @@ bool Thread::Create() {
             return false;
         m_state->created = true;
         m_state->suspendCount = 1;
+        m_state->Note();
     }
     try {
         std::thread([this, state = m_state] {
@@ -192,6 +208,7 @@ bool Thread::Create() {
         std::lock_guard lock(m_state->mutex);
         m_state->created = false;
         m_state->suspendCount = 0;
+        m_state->Note();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,25 @@ TEST(Sync, AutoResetEventReleasesOneWaiterManualReleasesAll) {
     EXPECT_TRUE(manualEvent.IsSet());
     manualEvent.ResetEvent();
     EXPECT_EQ(manualEvent.Wait(0), WaitResult::TimedOut);
+}
+
+// A stop test reads the event without waiting on it: what the setter wrote before Set is what the
+// reader sees once IsSet says so (the ThreadSanitizer build checks the ordering).
+TEST(Sync, WhatWasWrittenBeforeSetIsSeenOnceIsSetSaysSo) {
+    for (const Event::Reset mode : {Event::Reset::Manual, Event::Reset::Auto}) {
+        Event event(mode);
+        std::string reason;
+        std::thread setter([&] {
+            reason = "asked to stop";
+            event.Set();
+        });
+        while (!event.IsSet())
+            std::this_thread::yield();
+        EXPECT_EQ(reason, "asked to stop");
+        setter.join();
+        event.ResetEvent();
+        EXPECT_FALSE(event.IsSet());
+    }
 }
 
 TEST(Sync, RecursiveLockIsReentrantForItsOwnerOnly) {

@@ -154,6 +154,32 @@ TEST(Thread, HelperCheckpointWaitsWhileTheOwnerIsSuspended) {
     }
 }
 
+// A thread that passes its checkpoints back to back (the cancel tests of a run, several per file)
+// must still be held by every suspend, let go by every resume and ended by the cancel: a request
+// made between two checkpoints is never lost, whoever wins the race.
+TEST(Thread, ATightCheckpointLoopIsHeldAndReleasedEveryTimeAndThenStops) {
+    std::atomic<long> loops{0};
+    FunctionThread thread([&] {
+        while (Thread::CheckpointCurrent())
+            ++loops;
+        return 3;
+    });
+    thread.Create();
+    thread.Resume();
+    ASSERT_TRUE(Eventually([&] { return loops > 0; })) << "Run has begun";
+    for (int round = 0; round < 200; ++round) {
+        thread.Suspend();
+        ASSERT_TRUE(Eventually([&] { return thread.Handle().IsHeld(); })) << "round " << round;
+        const long held = loops;
+        EXPECT_EQ(loops, held);
+        thread.Resume();
+        ASSERT_TRUE(Eventually([&] { return loops > held; })) << "round " << round;
+    }
+    thread.RequestCancel();
+    EXPECT_EQ(thread.Wait(5000), WaitResult::Signalled);
+    EXPECT_EQ(thread.ExitCode(), 3);
+}
+
 TEST(Thread, WaitTimesOutWhileRunning) {
     CountingThread thread;
     thread.Create();
