@@ -2,7 +2,7 @@
 """Incremental runs of two builds side by side: nothing changed, and 1 % of the files changed.
 
 Usage: bench/backup/nochange-benchmark.py --build FOLDER [--reference FOLDER] [--work FOLDER]
-           [--files N[,N...]] [--repeat N] [--cpus LIST] [--changed]
+           [--trees FOLDER] [--files N[,N...]] [--repeat N] [--cpus LIST] [--changed]
 
 Both builds optimised (see backup-benchmark.py). For each file count a tree of one-byte files, 100
 to a folder, is made once in the work folder (what a run costs when nothing changed does not depend
@@ -16,6 +16,9 @@ rewrites 1 % of the files (other ones every round), then times an incremental of
 Every command runs under `taskset -c LIST` (default 6,7). The File lines of the catalogues the
 builds saved must be byte for byte the same: the script says so when they are not. Last comes one
 table of every row against the file count (time per file, memory per entry), to show how each grows.
+--trees names a folder that already holds the trees (tree-N, made by an earlier run of this script):
+they are only read, and the program homes stay in the work folder (not with --changed, which rewrites
+files of the tree).
 """
 
 import argparse
@@ -128,11 +131,14 @@ def main():
     parser.add_argument('--build', required=True)
     parser.add_argument('--reference')
     parser.add_argument('--work', default=os.path.join(ROOT, 'build/nochange-benchmark'))
+    parser.add_argument('--trees')
     parser.add_argument('--files', default='200000')
     parser.add_argument('--repeat', type=int, default=5)
     parser.add_argument('--cpus', default='6,7')
     parser.add_argument('--changed', action='store_true')
     args = parser.parse_args()
+    if args.trees and args.changed:
+        sys.exit('--changed rewrites files of the tree: it cannot use the trees of --trees')
     if not os.access('/usr/bin/time', os.X_OK):
         sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
     work = os.path.abspath(args.work)
@@ -140,8 +146,13 @@ def main():
     os.makedirs(os.environ['TMPDIR'], exist_ok=True)
     scaling = []
     for files in (int(n) for n in args.files.split(',')):
-        tree = os.path.join(work, 'tree-%d' % files)
-        make_tree(tree, files)
+        if args.trees:
+            tree = os.path.join(os.path.abspath(args.trees), 'tree-%d' % files)
+            if not os.path.exists(os.path.join(tree, '.complete-nochange-%d' % files)):
+                sys.exit('%s is not a finished tree of %d files' % (tree, files))
+        else:
+            tree = os.path.join(work, 'tree-%d' % files)
+            make_tree(tree, files)
         builds = [Build('ours', args.build, work, tree)]
         if args.reference:
             builds.append(Build('reference', args.reference, work, tree))
