@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <deque>
 #include <list>
+#include <memory>
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SystemInfo.h"
+#include "platform/core/DirectoryListAhead.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Thread.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/OwnFolders.h"
 #include "projects/project/CBkProject.h"
@@ -25,6 +28,12 @@ struct CZkBackupThread::CollectProgress {
     int64_t selectedBytes = 0;
 };
 
+// A folder whose files were scanned, with the sub-folders the same listing found, to walk later.
+struct CZkBackupThread::ListedFolder {
+    std::string relative;
+    std::vector<std::string> subfolders;
+};
+
 // The folder of one root in work: its catalogue folder, where it is read from, and how.
 struct CZkBackupThread::CollectRoot {
     CBkRootItem* root = nullptr;
@@ -33,12 +42,26 @@ struct CZkBackupThread::CollectRoot {
     projects::TimeMode timeMode = projects::TimeMode::Local;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
-};
+    // With a second core, the folders the walk will scan are listed ahead of it on a helper thread,
+    // which a stop ends and a pause holds with the run.
+    std::unique_ptr<platform::DirectoryListAhead> ahead;
 
-// A folder whose files were scanned, with the sub-folders the same listing found, to walk later.
-struct CZkBackupThread::ListedFolder {
-    std::string relative;
-    std::vector<std::string> subfolders;
+    // Plans the scans of the sub-folders of `listed` that the walk will make: those WalkBelow takes
+    // (neither the program's own nor left out), in the order it takes them. A plan that goes wrong
+    // costs only the listings made ahead.
+    void PlanBelow(const ListedFolder& listed) {
+        if (!ahead)
+            return;
+        CBkFolderItem effective(root);
+        for (const std::string& name : listed.subfolders) {
+            const std::string relative = listed.relative + name + "/";
+            if (projects::OwnFolders::IsOwn(relative, ownBelow))
+                continue;
+            root->InheritFromParents(relative, effective);
+            if (effective.iIncludeMethod != projects::IncludeMethod::FolderExcluded)
+                ahead->Plan(scanBase + relative);
+        }
+    }
 };
 
 CZkBkSelection CZkBackupThread::Collect() {
@@ -140,6 +163,10 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
         m_mappedOut = false;
     }
     work.scanBase = m_mappedOut ? mappedPath : common::AddBackslash(rootPath);
+    if (platform::UsableCores() > 1) {
+        work.ahead = std::make_unique<platform::DirectoryListAhead>(
+            [control = m_runControl] { return control->GetStopEvent().IsSet(); });
+    }
 
     // The root's own entry first, then the listed folders from the shallowest; equal levels keep
     // the root's order.
@@ -176,6 +203,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
 void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending,
                                 CollectProgress& progress) {
     CBkFolderItem effective(work.root);
+    work.PlanBelow(top);
     std::deque<ListedFolder> queue;
     queue.push_back(std::move(top));
     ThrowIfUserBreak();
@@ -204,6 +232,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<C
             queue.push_back({std::move(subRelative), {}});
             ListedFolder& below = queue.back();
             ScanCollectFolder(work, below.relative, effective, progress, &below.subfolders);
+            work.PlanBelow(below);
         }
     }
 }
@@ -221,7 +250,8 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
     m_scratchFolder->Clear();
     m_scratchFolder->Path = work.scanBase;
     const std::string dir = work.scanBase + relative;
-    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders);
+    const std::unique_ptr<platform::DirectoryListing> listedAhead = work.ahead ? work.ahead->Take(dir) : nullptr;
+    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders, listedAhead.get());
     ThrowIfUserBreak();
     if (!listed && platform::IsFolder(dir)) {
         // A folder that is there but cannot be listed has not lost its files: what the catalogue

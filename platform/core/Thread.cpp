@@ -131,6 +131,8 @@ bool ThreadHandle::IsCancelRequested() const {
     return m_state->cancel;
 }
 
+bool ThreadHandle::IsSuspendedOrCancelled() const { return m_state && m_state->attention.load(); }
+
 bool ThreadHandle::HelperCheckpoint() const {
     if (!m_state || !m_state->attention.load())
         return true;

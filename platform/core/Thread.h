@@ -42,6 +42,9 @@ public:
     // suspended, so that pausing it pauses its helpers too (a helper waiting here does not make
     // the thread count as held). Returns false when a cancel was requested.
     bool HelperCheckpoint() const;
+    // True while the thread is suspended or asked to cancel: when its checkpoints (and its helpers')
+    // have something to do. Read without a lock, for a helper to test before every item.
+    bool IsSuspendedOrCancelled() const;
     // Signalled once Run has returned (or the thread ended without running).
     WaitResult Wait(uint32_t timeoutMs = kInfinite);
     bool IsFinished() const;

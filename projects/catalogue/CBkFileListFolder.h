@@ -19,6 +19,9 @@
 #include "projects/catalogue/EntryNameIndex.h"
 #include "projects/catalogue/EntryTextStore.h"
 
+namespace platform {
+class DirectoryListing;
+}
 class CBkFolderItem;
 class CBkProjectFileList;
 class CatalogueText;
@@ -136,9 +139,11 @@ public:
     // `timeMode` says, and, given `subfolders`, appends to it the names of the folders in `dir`
     // (links to folders left out) in the order they were listed, so that a walk lists each folder once.
     // True when the folder was listed, empty or not; false when it could not be listed or the scan
-    // was cancelled.
+    // was cancelled. Given `listedAhead` (a listing of `dir` made ahead), its items are taken instead
+    // of listing the folder now.
     bool ScanDirectory(const std::string& dir, projects::TimeMode timeMode,
-                       std::vector<std::string>* subfolders = nullptr);
+                       std::vector<std::string>* subfolders = nullptr,
+                       platform::DirectoryListing* listedAhead = nullptr);
     bool ScanFolder(const CBkFolderItem* item, projects::TimeMode timeMode);
     // Classifies the entries by the item's masks and options and, with a previous catalogue folder,
     // keeps only the new and changed files (and the unchanged ones under the keep-unchanged flag).

@@ -8,6 +8,7 @@
 #include "common/CZkProgressSink.h"
 #include "common/PathText.h"
 #include "common/TimeSizeSystem.h"
+#include "platform/core/DirectoryListAhead.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileAttributes.h"
@@ -53,16 +54,20 @@ platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeM
 
 }  // namespace
 
-bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode, std::vector<std::string>* subfolders) {
+bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode, std::vector<std::string>* subfolders,
+                                      platform::DirectoryListing* listedAhead) {
     platform::DirectoryReader reader;
-    if (!reader.Open(dir)) {
-        Warn(reader.GetError().Text());
+    const auto listingError = [&]() -> const platform::Error& {
+        return listedAhead ? listedAhead->GetError() : reader.GetError();
+    };
+    if (listedAhead ? !listedAhead->Opened() : !reader.Open(dir)) {
+        Warn(listingError().Text());
         return false;
     }
     const std::string folder = common::GetRelativeDir(dir, Path);
     const bool storableFolder = StorableName(folder);
     platform::DirectoryItem item;
-    while (reader.Next(item)) {
+    while (listedAhead ? listedAhead->Next(item) : reader.Next(item)) {
         if (Cancelled())
             return false;
         if (item.kind == platform::DirectoryItem::Kind::Directory) {
@@ -102,8 +107,8 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
         }
         AppendEntry(entry, folder, item.name);
     }
-    if (reader.GetError().IsSet()) {
-        Warn(reader.GetError().Text());
+    if (listingError().IsSet()) {
+        Warn(listingError().Text());
         return false;
     }
     return true;  // an empty folder was listed too: its files are gone, not unknown
