@@ -160,8 +160,11 @@ TEST_F(DirectoryListAheadTest, ListingsComeInPlanOrderAsTheFoldersListNow) {
 // one more.
 TEST_F(DirectoryListAheadTest, AtMostDepthFoldersAreListedAhead) {
     std::vector<std::string> dirs;
-    for (int i = 0; i < 10; ++i)
-        dirs.push_back(Folder("d" + std::to_string(i), 1));
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "d";  // not "d" + ...: GCC 12 warns falsely (-Wrestrict) on that insert at -O2
+        name += std::to_string(i);
+        dirs.push_back(Folder(name, 1));
+    }
     GatedStop stop;
     DirectoryListAhead ahead(std::ref(stop), 3);
     for (const std::string& dir : dirs)
