@@ -1,5 +1,6 @@
 #include "platform/core/LargeBlocks.h"
 
+#include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,14 +9,29 @@ namespace platform {
 
 namespace {
 
-// Below this a block cannot hold a whole huge page.
-constexpr size_t kHugePage = size_t{2} << 20;
-
 size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
 size_t PageRounded(size_t bytes) {
     const size_t page = PageSize();
     return (bytes + page - 1) / page * page;
+}
+
+// A block that can hold a huge page starts on one, so that the kernel can give it huge pages from
+// its first byte: a mapping placed anywhere loses the part before its first huge-page boundary, and
+// blocks of a little over a megabyte never got one. Filling a fresh 4 KiB page costs a fault each
+// in a virtual machine that shadows the page tables, a huge page one fault for 512 of them.
+void* MapOnHugePage(size_t length) {
+    constexpr size_t kHugePage = LargeBlockResource::kHugePage;
+    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return MAP_FAILED;
+    const auto base = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > base)
+        munmap(mapped, start - base);
+    if (const uintptr_t end = base + length + kHugePage; end > start + length)
+        munmap(reinterpret_cast<void*>(start + length), end - (start + length));
+    return reinterpret_cast<void*>(start);
 }
 
 }  // namespace
@@ -27,7 +43,8 @@ void* LargeBlockResource::do_allocate(size_t bytes, size_t alignment) {
     if (alignment > PageSize())
         throw std::bad_alloc();
     const size_t length = PageRounded(bytes);
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block = length >= kHugePage ? MapOnHugePage(length)
+                                      : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     // Only advice: where huge pages are off, or none is free, the block has ordinary pages.

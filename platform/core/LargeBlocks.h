@@ -16,6 +16,8 @@ namespace platform {
 class LargeBlockResource final : public std::pmr::memory_resource {
 public:
     static constexpr size_t kMappedFrom = size_t{1} << 20;
+    // A block of at least this size starts on a huge page's boundary.
+    static constexpr size_t kHugePage = size_t{2} << 20;
 
 private:
     void* do_allocate(size_t bytes, size_t alignment) override;

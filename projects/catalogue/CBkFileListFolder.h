@@ -13,10 +13,10 @@
 
 #include "common/CIniFile.h"
 #include "platform/core/Error.h"
-#include "platform/core/LargeBlocks.h"
 #include "projects/catalogue/CBkFileEntry.h"
 #include "projects/catalogue/CBkFolderName.h"
 #include "projects/catalogue/EntryNameIndex.h"
+#include "projects/catalogue/EntryNodePool.h"
 #include "projects/catalogue/EntryTextStore.h"
 
 namespace platform {
@@ -204,12 +204,10 @@ private:
     CBkProjectFileList* m_owner = nullptr;
     CZkProgressSink* m_sink = nullptr;
     projects::KeepUnchanged m_keepUnchanged = projects::KeepUnchanged::No;
-    // The entries' memory, declared before the list that must go first: nodes come from a pool whose
-    // chunks, doubling as the list grows, are large blocks (a catalogue of a million files fills
-    // hundreds of megabytes, which ordinary heap pages made slow to fill). Each chunk is filled
-    // before the next is taken, so no block is left part used but for the last. The memory stays
-    // with the folder until the folder goes: a scratch folder emptied for every directory reuses it.
-    std::pmr::unsynchronized_pool_resource m_entryPool{platform::LargeBlocks()};
+    // The entries' memory, declared before the list that must go first (see EntryNodePool.h). The
+    // memory stays with the folder until the folder goes: a scratch folder emptied for every
+    // directory reuses it.
+    EntryNodePool m_entryPool;
     // The entries' folders and names; an entry's texts refer to it.
     EntryTextStore m_texts;
     EntryList m_entries{&m_entryPool};

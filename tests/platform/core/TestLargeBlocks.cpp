@@ -12,7 +12,8 @@
 
 // Blocks below, at and above the size from which they are mapped on their own, and of a huge page:
 // each is aligned as asked (a mapped one on a page, and fresh from the system), holds what was
-// asked to its last byte, and goes back whole.
+// asked to its last byte, and goes back whole. One that can hold a huge page starts on one, or the
+// kernel cannot give it huge pages.
 TEST(LargeBlocks, BlocksAreAlignedAndHoldEveryByteAskedFor) {
     std::pmr::memory_resource* blocks = platform::LargeBlocks();
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -30,6 +31,9 @@ TEST(LargeBlocks, BlocksAreAlignedAndHoldEveryByteAskedFor) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % page, 0u) << c.size;
             EXPECT_EQ(bytes[0], 0) << c.size;
             EXPECT_EQ(bytes[c.size - 1], 0) << c.size;
+        }
+        if (c.size >= platform::LargeBlockResource::kHugePage) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % platform::LargeBlockResource::kHugePage, 0u) << c.size;
         }
         std::memset(bytes, 0xA5, c.size);
         EXPECT_EQ(bytes[c.size - 1], 0xA5) << c.size;
