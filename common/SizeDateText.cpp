@@ -359,11 +359,45 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
 
 namespace {
 
+// The `count` digits at `at`; -1 when one of them is not a digit.
+int StoredDigits(std::string_view text, size_t at, size_t count) {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        const int digit = static_cast<unsigned char>(text[i]) - '0';
+        if (digit < 0 || digit > 9)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// "dd/mm/yyyy hh:mm:ss", the form every catalogue line stores (a million in a large catalogue), read
+// without the searches of the general reading, which gives the same fields for it. False for any
+// other text.
+bool ReadStoredForm(std::string_view text, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+    if (text.size() != 19 || text[2] != '/' || text[5] != '/' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    const int fields[] = {StoredDigits(text, 6, 4),  StoredDigits(text, 3, 2),  StoredDigits(text, 0, 2),
+                          StoredDigits(text, 11, 2), StoredDigits(text, 14, 2), StoredDigits(text, 17, 2)};
+    for (const int field : fields) {
+        if (field < 0)
+            return false;
+    }
+    year = fields[0];
+    month = fields[1];
+    day = fields[2];
+    hour = fields[3];
+    minute = fields[4];
+    second = fields[5];
+    return true;
+}
+
 // Through the cache when there is one.
 platform::Time ParseDateTimeThrough(std::string_view raw, platform::LocalTimeCache* cache) {
-    const std::string_view text = platform::TrimSpace(raw);
     int year = 2001, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    if (!text.empty()) {
+    if (const std::string_view text = platform::TrimSpace(raw);
+        !text.empty() && !ReadStoredForm(raw, year, month, day, hour, minute, second)) {
         const size_t slash1 = text.find('/');
         const size_t slash2 = slash1 == npos ? npos : text.find('/', slash1 + 1);
         if (slash2 != npos) {

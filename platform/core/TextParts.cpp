@@ -20,15 +20,22 @@ std::string NormalPath(const std::string& path) {
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+namespace {
+
+// " \t\n\v\f\r", tested without a search of that set for every character: a catalogue load trims
+// every number of a million lines.
+bool IsTrimmedSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 std::string_view TrimSpace(std::string_view text, TrimEnds ends) {
-    constexpr std::string_view kSpace = " \t\n\v\f\r";
     if (ends != TrimEnds::Back) {
-        const size_t first = text.find_first_not_of(kSpace);
-        text.remove_prefix(first == std::string_view::npos ? text.size() : first);
+        while (!text.empty() && IsTrimmedSpace(text.front()))
+            text.remove_prefix(1);
     }
     if (ends != TrimEnds::Front) {
-        const size_t last = text.find_last_not_of(kSpace);
-        text.remove_suffix(last == std::string_view::npos ? text.size() : text.size() - last - 1);
+        while (!text.empty() && IsTrimmedSpace(text.back()))
+            text.remove_suffix(1);
     }
     return text;
 }

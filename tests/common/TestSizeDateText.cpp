@@ -216,6 +216,16 @@ TEST_F(ParseDateTimeTest, StoredAndShortForms) {
         {"32/1/2005", Time(0)},
         {"1/13/2005", Time(0)},
         {"1/1/1899", Time(0)},
+        // The stored form, and texts of its length that are not quite it.
+        {"05/03/2006 14:30:07", Time::FromLocal(2006, 3, 5, 14, 30, 7)},
+        {"31/02/2005 00:00:00", Time::FromLocal(2005, 3, 3)},
+        {"05/03/2006 24:00:00", Time::FromLocal(2006, 3, 6)},
+        {"00/01/2005 00:00:00", Time(0)},
+        {"01/13/2005 00:00:00", Time(0)},
+        {"01/01/1899 23:59:59", Time(0)},
+        {"05/03/2006 1x:30:07", Time::FromLocal(2006, 3, 5, 1, 30, 7)},
+        {"05/03/2006 14:30:+7", Time::FromLocal(2006, 3, 5, 14, 30, 7)},
+        {"05-03-2006 14:30:07", Time::FromLocal(2001, 1, 1, 14, 30, 7)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(common::ParseDateTime(c.text).Seconds(), c.expected.Seconds()) << c.text;
