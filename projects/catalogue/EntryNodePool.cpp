@@ -42,6 +42,7 @@ void EntryNodePool::NextChunk() {
 void* EntryNodePool::do_allocate(size_t bytes, size_t alignment) {
     if (m_nodeSize == 0) {
         m_nodeSize = bytes;
+        m_nodeAlignment = alignment;
         m_alignment = std::max(alignment, alignof(FreeNode));
         m_stride = (std::max(bytes, sizeof(FreeNode)) + m_alignment - 1) / m_alignment * m_alignment;
     }

@@ -37,11 +37,12 @@ private:
     void* do_allocate(size_t bytes, size_t alignment) override;
     void do_deallocate(void* node, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-    bool Serves(size_t bytes, size_t alignment) const { return bytes == m_nodeSize && alignment == m_alignment; }
+    bool Serves(size_t bytes, size_t alignment) const { return bytes == m_nodeSize && alignment == m_nodeAlignment; }
     void NextChunk();
 
     size_t m_nodeSize = 0;  // 0 until the first request
-    size_t m_alignment = 0;
+    size_t m_nodeAlignment = 0;
+    size_t m_alignment = 0;  // of the chunks and nodes: at least a FreeNode's
     size_t m_stride = 0;  // the node size rounded up to hold a FreeNode, aligned
     std::vector<Chunk> m_chunks;
     size_t m_filling = 0;  // the chunk handed out from, while m_next is set

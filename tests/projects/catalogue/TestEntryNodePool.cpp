@@ -111,11 +111,28 @@ TEST(EntryNodePool, ListsMovedAndCopiedKeepTheirNodes) {
 TEST(EntryNodePool, OtherSizesComeFromTheHeap) {
     EntryNodePool pool;
     void* node = pool.allocate(sizeof(Node), alignof(Node));
+    void* next = pool.allocate(sizeof(Node), alignof(Node));
+    EXPECT_EQ(static_cast<char*>(next), static_cast<char*>(node) + sizeof(Node));
     void* other = pool.allocate(3 * sizeof(Node), alignof(Node));
     void* aligned = pool.allocate(sizeof(Node), 64);
     std::memset(other, 1, 3 * sizeof(Node));
     pool.deallocate(aligned, sizeof(Node), 64);
     pool.deallocate(other, 3 * sizeof(Node), alignof(Node));
     pool.deallocate(node, sizeof(Node), alignof(Node));
+    pool.deallocate(next, sizeof(Node), alignof(Node));
     EXPECT_LE(pool.ReservedBytes(), platform::LargeBlockResource::kMappedFrom);
+}
+
+// Nodes smaller and less aligned than the link a node given back holds: the pool still serves
+// them, one after another, and takes back what it gave.
+TEST(EntryNodePool, SmallNodesAreServedToo) {
+    EntryNodePool pool;
+    std::vector<char*> nodes;
+    for (int i = 0; i < 100; ++i)
+        nodes.push_back(static_cast<char*>(pool.allocate(2, 2)));
+    EXPECT_EQ(nodes[1] - nodes[0], static_cast<std::ptrdiff_t>(sizeof(void*)));
+    for (char* node : nodes)
+        pool.deallocate(node, 2, 2);
+    EXPECT_EQ(pool.allocate(2, 2), nodes[0]);
+    pool.deallocate(nodes[0], 2, 2);
 }
