@@ -4,15 +4,7 @@
 #include <new>
 
 #include "platform/core/LargeBlocks.h"
-
-namespace {
-
-// A small folder (the scan's scratch folder holds one directory) takes little; a large one ends in
-// chunks of two huge pages, of which the last is the most that lies unused.
-constexpr size_t kFirstNodeChunk = size_t{4} << 10;
-constexpr size_t kLargestNodeChunk = size_t{4} << 20;
-
-}  // namespace
+#include "projects/catalogue/CatalogueChunks.h"
 
 EntryNodePool::~EntryNodePool() {
     for (const Chunk& chunk : m_chunks)
@@ -30,8 +22,7 @@ void EntryNodePool::NextChunk() {
     if (m_next != nullptr)
         ++m_filling;
     if (m_filling == m_chunks.size()) {
-        const size_t size =
-            std::max(m_chunks.empty() ? kFirstNodeChunk : std::min(m_chunks.back().size * 2, kLargestNodeChunk), m_stride);
+        const size_t size = projects::NextChunkSize(m_chunks.empty() ? 0 : m_chunks.back().size, m_stride);
         m_chunks.reserve(m_chunks.size() + 1);
         m_chunks.push_back({static_cast<char*>(platform::LargeBlocks()->allocate(size, m_alignment)), size});
     }

@@ -5,15 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/LargeBlocks.h"
-
-namespace {
-
-// Blocks double from the first size up to the last: a large catalogue's names fill tens of
-// megabytes, and the last block is the most that lies unused.
-constexpr size_t kFirstChunk = size_t{4} << 10;
-constexpr size_t kLargestChunk = size_t{4} << 20;
-
-}  // namespace
+#include "projects/catalogue/CatalogueChunks.h"
 
 EntryTextStore::~EntryTextStore() {
     for (const Chunk& chunk : m_chunks)
@@ -39,8 +31,8 @@ void EntryTextStore::Clear() {
 }
 
 void EntryTextStore::Grow(size_t atLeast) {
-    size_t size = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
-    size = std::max(size, atLeast);
+    // A large catalogue's names fill tens of megabytes.
+    const size_t size = projects::NextChunkSize(m_chunks.empty() ? 0 : m_chunks.back().size, atLeast);
     m_chunks.reserve(m_chunks.size() + 1);
     char* bytes = static_cast<char*>(platform::LargeBlocks()->allocate(size, EntryText::kAlignment));
     m_chunks.push_back({bytes, size});
