@@ -1,7 +1,5 @@
 #include "platform/mail/MailClient.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <atomic>
@@ -9,20 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <unistd.h>
 
+#include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailMessage.h"
 
 namespace platform {
 
 namespace {
-
-// libcurl's global set-up is not thread-safe: do it once, before any thread sends.
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A host name, an IPv4 address or an IPv6 address (bare or in brackets): nothing that could
 // change what the URL built from it names.
@@ -52,6 +44,7 @@ std::string Endpoint(const std::string& host, int port) { return host + ":" + st
 
 // What one transfer learns as it goes: the message to send and the server's last reply.
 struct Transfer {
+    const mail::CurlFunctions* curl = nullptr;
     std::string message;
     size_t sent = 0;
     std::string caFile;
@@ -91,7 +84,7 @@ int WatchReplies(CURL*, curl_infotype type, char* data, size_t size, void* user)
 // Adds the private CA file to the store that already holds the system's authorities.
 CURLcode AddCaFile(CURL*, void* sslContext, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    X509_STORE* store = transfer->curl->SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, transfer->caFile.c_str()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
@@ -99,30 +92,31 @@ CURLcode AddCaFile(CURL*, void* sslContext, void* user) {
 
 class CurlHandle {
 public:
-    CurlHandle() : m_curl(curl_easy_init()) {}
+    explicit CurlHandle(const mail::CurlFunctions& curl) : m_functions(curl), m_curl(curl.easy_init()) {}
     ~CurlHandle() {
         if (m_curl)
-            curl_easy_cleanup(m_curl);
+            m_functions.easy_cleanup(m_curl);
         if (m_recipients)
-            curl_slist_free_all(m_recipients);
+            m_functions.slist_free_all(m_recipients);
     }
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
 
     CURL* get() const { return m_curl; }
     void AddRecipient(const std::string& address) {
-        m_recipients = curl_slist_append(m_recipients, ("<" + address + ">").c_str());
+        m_recipients = m_functions.slist_append(m_recipients, ("<" + address + ">").c_str());
     }
     curl_slist* Recipients() const { return m_recipients; }
 
 private:
+    const mail::CurlFunctions& m_functions;
     CURL* m_curl;
     curl_slist* m_recipients = nullptr;
 };
 
 ECSmtp Failure(CURLcode code, const std::string& detail, const std::string& endpoint, const Transfer& transfer,
                const std::string& login) {
-    std::string text = detail.empty() ? curl_easy_strerror(code) : detail;
+    std::string text = detail.empty() ? transfer.curl->easy_strerror(code) : detail;
     const std::string reply = transfer.lastReply.empty() ? std::string() : " (server reply: " + transfer.lastReply + ")";
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -270,8 +264,12 @@ void MailClient::MailSend() {
         std::fclose(file);
     }
 
-    InitCurlOnce();
-    CurlHandle handle;
+    const Result<const mail::CurlFunctions*> functions = mail::Curl();
+    if (!functions)
+        throw ECSmtp(ECSmtp::transferFailed, "The mail client could not be set up: " + functions.GetError().Text());
+    transfer.curl = *functions;
+    const mail::CurlFunctions& api = **functions;
+    CurlHandle handle(api);
     CURL* curl = handle.get();
     if (!curl)
         throw ECSmtp(ECSmtp::transferFailed, "The mail client could not be set up");
@@ -286,46 +284,46 @@ void MailClient::MailSend() {
     const std::string url = (ssl ? "smtps://" : "smtp://") + endpoint;
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_sendTimeoutMs));
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_sendTimeoutMs));
     // A login goes only through TLS: without STARTTLS the send is refused rather than the password
     // sent in clear (CRAM-MD5 too, whose answer can be attacked offline).
     const bool login = !m_login.empty();
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(ssl || login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(ssl || login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
+        api.easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        api.easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
+        api.easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
     }
     if (login) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, m_login.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+        api.easy_setopt(curl, CURLOPT_USERNAME, m_login.c_str());
+        api.easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
     }
     // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
     const std::string from = "<" + mail::CleanHeaderValue(m_senderAddress) + ">";
 #pragma GCC diagnostic pop
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    api.easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     for (const Recipient& recipient : m_recipients)
         handle.AddRecipient(mail::CleanHeaderValue(recipient.address));
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, handle.Recipients());
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.message.size()));
+    api.easy_setopt(curl, CURLOPT_MAIL_RCPT, handle.Recipients());
+    api.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    api.easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
+    api.easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.message.size()));
     // The debug hook only collects the server's replies for the error texts.
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchReplies);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    api.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchReplies);
+    api.easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = api.easy_perform(curl);
     if (result == CURLE_USE_SSL_FAILED && login && !ssl)
         throw ECSmtp(ECSmtp::tlsFailed, "The mail server " + endpoint +
                                             " offers no STARTTLS: the login \"" + mail::CleanHeaderValue(m_login) +

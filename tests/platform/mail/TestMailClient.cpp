@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/FileUtil.h"
 #include "platform/mail/MailClient.h"
 #include "tests/platform/mail/MailClientTest.h"
 #include "tests/support/SmtpTestServer.h"
@@ -50,6 +52,42 @@ TEST_F(MailClientTest, PlainSendDeliversHeadersAndBodyAsAReaderSeesThem) {
     // Nothing but ASCII travels in the headers.
     for (unsigned char c : m.raw.substr(0, m.raw.find("\r\n\r\n")))
         EXPECT_LT(c, 0x80);
+}
+
+bool MailLibraryLoaded() {
+    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
+    return maps && maps->find("/libcurl.so") != std::string::npos;
+}
+
+// 0 when the mail library was mapped only once a message went, with everything it made removed
+// again; the process ends right after (a death test's child).
+int SendTheFirstMessage() {
+    if (MailLibraryLoaded())
+        return 1;
+    TempDir dir;
+    SmtpTestServer server({}, dir.Path());
+    std::string error;
+    if (!server.Start(&error))
+        return 2;
+    MailClient mail;
+    mail.MailSetServer("127.0.0.1", server.Port());
+    mail.MailSetSenderAddress("copias@corvane.test");
+    mail.MailAddRecipient("admin@corvane.test");
+    mail.MailSetTimeouts(20000, 60000);
+    try {
+        mail.MailSend();
+    } catch (const ECSmtp&) {
+        return 3;
+    }
+    return server.Messages().size() == 1 && MailLibraryLoaded() ? 0 : 4;
+}
+
+// The mail library and the thirty it brings with it are mapped once a message goes, not at start:
+// every backup run that sends no mail would hold their pages. Run in a process of its own, which
+// has sent nothing before.
+TEST(MailLibrary, IsLoadedWhenTheFirstMessageIsSent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(SendTheFirstMessage()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MailClientTest, LongTextsSurviveEncodingIntact) {
