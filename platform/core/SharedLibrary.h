@@ -27,6 +27,13 @@ public:
     // The address of an export; null (reason in GetError) when the library has no such export or
     // none is loaded.
     void* Symbol(const std::string& name);
+    // The export as a function pointer of the type `function` has; false (reason in GetError) as
+    // Symbol. For filling a table of a library's functions, declared with decltype of its header's.
+    template <class Function>
+    bool Symbol(const std::string& name, Function& function) {
+        function = reinterpret_cast<Function>(Symbol(name));
+        return function != nullptr;
+    }
 
     const Error& GetError() const { return m_error; }
 

@@ -18,12 +18,6 @@ struct LoadedCurl {
     CurlFunctions functions;
 };
 
-template <class Function>
-bool Find(SharedLibrary& library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(library.Symbol(name));
-    return function != nullptr;
-}
-
 Result<LoadedCurl*> Load() {
     auto loaded = std::make_unique<LoadedCurl>();
     SharedLibrary& library = loaded->library;
@@ -33,13 +27,13 @@ Result<LoadedCurl*> Load() {
     decltype(&::curl_global_init) globalInit = nullptr;
     // SSL_CTX_get_cert_store is looked up among libcurl's own dependencies: the TLS library
     // that libcurl itself uses, whatever its version.
-    if (!Find(library, "curl_global_init", globalInit) || !Find(library, "curl_easy_init", f.easy_init) ||
-        !Find(library, "curl_easy_cleanup", f.easy_cleanup) || !Find(library, "curl_easy_setopt", f.easy_setopt) ||
-        !Find(library, "curl_easy_perform", f.easy_perform) ||
-        !Find(library, "curl_easy_strerror", f.easy_strerror) ||
-        !Find(library, "curl_slist_append", f.slist_append) ||
-        !Find(library, "curl_slist_free_all", f.slist_free_all) ||
-        !Find(library, "SSL_CTX_get_cert_store", f.SSL_CTX_get_cert_store))
+    if (!library.Symbol("curl_global_init", globalInit) || !library.Symbol("curl_easy_init", f.easy_init) ||
+        !library.Symbol("curl_easy_cleanup", f.easy_cleanup) || !library.Symbol("curl_easy_setopt", f.easy_setopt) ||
+        !library.Symbol("curl_easy_perform", f.easy_perform) ||
+        !library.Symbol("curl_easy_strerror", f.easy_strerror) ||
+        !library.Symbol("curl_slist_append", f.slist_append) ||
+        !library.Symbol("curl_slist_free_all", f.slist_free_all) ||
+        !library.Symbol("SSL_CTX_get_cert_store", f.SSL_CTX_get_cert_store))
         return library.GetError();
     // libcurl's global set-up is not thread-safe: done here, under the loader's lock, before any
     // thread sends.

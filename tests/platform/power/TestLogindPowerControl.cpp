@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/core/FileUtil.h"
 #include "platform/power/PowerControl.h"
 #include "tests/support/TempDir.h"
 
@@ -41,7 +43,7 @@ void Stop(QProcess& process) {
 class LogindPowerControlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // QtDBus expects the application object the program always has.
+        // The program always has its application object; the bus and logind run as its processes.
         static int argc = 1;
         static char name[] = "tests_platform_power";
         static char* argv[] = {name, nullptr};
@@ -121,6 +123,31 @@ TEST_F(LogindPowerControlTest, NoLogindOrNoBusIsAFailureWithTheReason) {
     EXPECT_NE(noBusStatus.GetError().Text().find("no connection to the bus"), std::string::npos)
         << noBusStatus.GetError().Text();
     EXPECT_EQ(Calls(), "");
+}
+
+bool BusLibraryLoaded() {
+    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
+    return maps && maps->find("/libdbus-1.so") != std::string::npos;
+}
+
+// 0 when the bus library was mapped only once a power-off was asked for; the process ends right
+// after (a death test's child).
+int AskForThePowerOff() {
+    if (BusLibraryLoaded())
+        return 1;
+    TempDir dir;
+    platform::LogindPowerControl noBus("unix:path=" + (dir / "no-bus-here"));
+    if (noBus.PowerOff().Ok())
+        return 2;
+    return BusLibraryLoaded() ? 0 : 3;
+}
+
+// The bus library and those it brings with it are mapped when the power-off is asked for, not at
+// start: every backup run would hold their pages. Run in a process of its own, which has asked for
+// nothing before.
+TEST(BusLibrary, IsLoadedWhenThePowerOffIsAskedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(AskForThePowerOff()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
