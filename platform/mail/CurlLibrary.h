@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "platform/core/Error.h"
 
@@ -21,11 +22,11 @@ struct CurlFunctions {
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     // From the TLS library libcurl was built with, for the private CA file.
     decltype(&::SSL_CTX_get_cert_store) SSL_CTX_get_cert_store = nullptr;
+    decltype(&::X509_STORE_load_file) X509_STORE_load_file = nullptr;
 };
 
 // libcurl loaded and set up once for the process (the first call; any thread), kept until the
-// process ends. A failure (libcurl missing, an export not found) is returned, and the next call
-// tries again.
+// process ends (see LibraryOnDemand.h).
 Result<const CurlFunctions*> Curl();
 
 }  // namespace platform::mail

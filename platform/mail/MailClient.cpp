@@ -1,7 +1,5 @@
 #include "platform/mail/MailClient.h"
 
-#include <openssl/x509.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -85,7 +83,7 @@ int WatchReplies(CURL*, curl_infotype type, char* data, size_t size, void* user)
 CURLcode AddCaFile(CURL*, void* sslContext, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     X509_STORE* store = transfer->curl->SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || X509_STORE_load_file(store, transfer->caFile.c_str()) != 1)
+    if (!store || transfer->curl->X509_STORE_load_file(store, transfer->caFile.c_str()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }

@@ -1,28 +1,12 @@
 #include "platform/power/BusLibrary.h"
 
-#include <memory>
-#include <mutex>
-
-#include "platform/core/SharedLibrary.h"
+#include "platform/core/LibraryOnDemand.h"
 
 namespace platform::power {
 
 namespace {
 
-// The name of libdbus's binary interface, the same since 2006 whatever its version.
-constexpr const char* kBusLibrary = "libdbus-1.so.3";
-
-struct LoadedBus {
-    SharedLibrary library;
-    BusFunctions functions;
-};
-
-Result<LoadedBus*> Load() {
-    auto loaded = std::make_unique<LoadedBus>();
-    SharedLibrary& library = loaded->library;
-    if (!library.Open(kBusLibrary))
-        return library.GetError();
-    BusFunctions& f = loaded->functions;
+Status Fill(SharedLibrary& library, BusFunctions& f) {
     decltype(&::dbus_threads_init_default) threadsInit = nullptr;
     if (!library.Symbol("dbus_threads_init_default", threadsInit) ||
         !library.Symbol("dbus_error_init", f.error_init) || !library.Symbol("dbus_error_free", f.error_free) ||
@@ -39,26 +23,16 @@ Result<LoadedBus*> Load() {
         return library.GetError();
     // Any thread may ask for the power-off.
     if (!threadsInit())
-        return Error("setting up", kBusLibrary, "no memory for its locks");
-    return loaded.release();
+        return Error("setting up", "libdbus", "no memory for its locks");
+    return {};
 }
 
 }  // namespace
 
 Result<const BusFunctions*> Bus() {
-    static std::mutex mutex;
-    // Never unloaded: libdbus keeps process-wide state (its locks, shared connections) until the
-    // process ends, as a library linked with the program would.
-    static LoadedBus* loaded = nullptr;
-    std::lock_guard lock(mutex);
-    if (!loaded) {
-        Result<LoadedBus*> made = Load();
-        if (!made)
-            return made.GetError();
-        loaded = *made;
-    }
-    const BusFunctions* functions = &loaded->functions;
-    return functions;
+    // The name of libdbus's binary interface, the same since 2006 whatever its version.
+    static LibraryOnDemand<BusFunctions> bus("libdbus-1.so.3", Fill);
+    return bus.Get();
 }
 
 }  // namespace platform::power

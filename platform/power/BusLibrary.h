@@ -27,7 +27,7 @@ struct BusFunctions {
 };
 
 // libdbus loaded and made safe for threads once for the process (the first call; any thread),
-// kept until the process ends. A failure is returned, and the next call tries again.
+// kept until the process ends (see LibraryOnDemand.h).
 Result<const BusFunctions*> Bus();
 
 }  // namespace platform::power
