@@ -1,13 +1,12 @@
 #include "platform/zip/ZipAesCrypt.h"
 
 #include <cstring>
+#include <string.h>
 #include <utility>
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/CryptoLibrary.h"
 #include "platform/zip/ZipPbkdf2.h"
 
 namespace platform::zip {
@@ -30,15 +29,15 @@ size_t CheckedKeySize(uint8_t strength) {
 size_t DerivedSize(size_t keySize) { return 2 * keySize + kAesVerifierSize; }
 
 void RandomSalt(std::vector<uint8_t>& salt) {
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+    if (Crypto().RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         throw CZipException(CZipException::generic, "no random salt for AES");
 }
 
-const EVP_CIPHER* AesEcb(uint8_t strength) {
+const EVP_CIPHER* AesEcb(const CryptoFunctions& crypto, uint8_t strength) {
     switch (strength) {
-    case 1: return EVP_aes_128_ecb();
-    case 2: return EVP_aes_192_ecb();
-    default: return EVP_aes_256_ecb();
+    case 1: return crypto.EVP_aes_128_ecb();
+    case 2: return crypto.EVP_aes_192_ecb();
+    default: return crypto.EVP_aes_256_ecb();
     }
 }
 
@@ -62,7 +61,7 @@ ZipAesKeys& ZipAesKeys::operator=(ZipAesKeys&& other) noexcept {
     return *this;
 }
 
-void ZipAesKeys::Wipe() noexcept { OPENSSL_cleanse(m_derived.data(), m_derived.size()); }
+void ZipAesKeys::Wipe() noexcept { explicit_bzero(m_derived.data(), m_derived.size()); }
 
 ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt) {
     const size_t keySize = CheckedKeySize(strength);
@@ -103,31 +102,33 @@ size_t AesKeysAtOnce(uint8_t strength) {
 }
 
 ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
-    : m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
+    : m_crypto(Crypto()), m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
     const size_t keySize = AesKeySize(strength);
     if (keySize == 0 || keys.Derived().size() != 2 * keySize + kAesVerifierSize)
         throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
-    m_aes = EVP_CIPHER_CTX_new();
-    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    m_mac = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
-    EVP_MAC_free(hmac);
+    const CryptoFunctions& c = m_crypto;
+    m_aes = c.EVP_CIPHER_CTX_new();
+    EVP_MAC* hmac = c.EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    m_mac = hmac ? c.EVP_MAC_CTX_new(hmac) : nullptr;
+    c.EVP_MAC_free(hmac);
     char digest[] = "SHA1";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {c.OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           c.OSSL_PARAM_construct_end()};
     const bool ok = m_aes && m_mac &&
-                    EVP_EncryptInit_ex(m_aes, AesEcb(strength), nullptr, keys.Derived().data(), nullptr) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(m_aes, 0) == 1 &&
-                    EVP_MAC_init(m_mac, keys.Derived().data() + keySize, keySize, params) == 1;
+                    c.EVP_EncryptInit_ex(m_aes, AesEcb(c, strength), nullptr, keys.Derived().data(), nullptr) == 1 &&
+                    c.EVP_CIPHER_CTX_set_padding(m_aes, 0) == 1 &&
+                    c.EVP_MAC_init(m_mac, keys.Derived().data() + keySize, keySize, params) == 1;
     if (!ok) {
-        EVP_CIPHER_CTX_free(m_aes);
-        EVP_MAC_CTX_free(m_mac);
+        c.EVP_CIPHER_CTX_free(m_aes);
+        c.EVP_MAC_CTX_free(m_mac);
         throw CZipException(CZipException::generic, "AES cannot start");
     }
 }
 
 ZipAesCipher::~ZipAesCipher() {
-    EVP_CIPHER_CTX_free(m_aes);
-    EVP_MAC_CTX_free(m_mac);
-    OPENSSL_cleanse(m_keyStream.data(), m_keyStream.size());
+    m_crypto.EVP_CIPHER_CTX_free(m_aes);
+    m_crypto.EVP_MAC_CTX_free(m_mac);
+    explicit_bzero(m_keyStream.data(), m_keyStream.size());
 }
 
 // WinZip's counter: a 64-bit little-endian block number starting at 1, in the first 8 bytes.
@@ -141,7 +142,7 @@ void ZipAesCipher::NextKeyStream() {
         std::memset(c + 8, 0, 8);
     }
     int outLen = 0;
-    if (EVP_EncryptUpdate(m_aes, m_keyStream.data(), &outLen, counters, kKeyStreamSize) != 1)
+    if (m_crypto.EVP_EncryptUpdate(m_aes, m_keyStream.data(), &outLen, counters, kKeyStreamSize) != 1)
         throw CZipException(CZipException::generic, "AES failed");
     m_keyPos = 0;
 }
@@ -161,14 +162,14 @@ void ZipAesCipher::Apply(uint8_t* data, size_t size) {
 }
 
 void ZipAesCipher::Authenticate(const uint8_t* cipherText, size_t size) {
-    if (EVP_MAC_update(m_mac, cipherText, size) != 1)
+    if (m_crypto.EVP_MAC_update(m_mac, cipherText, size) != 1)
         throw CZipException(CZipException::generic, "HMAC failed");
 }
 
 void ZipAesCipher::AuthenticationCode(uint8_t code[kAesMacSize]) {
     uint8_t full[EVP_MAX_MD_SIZE];
     size_t len = 0;
-    if (EVP_MAC_final(m_mac, full, &len, sizeof full) != 1 || len < kAesMacSize)
+    if (m_crypto.EVP_MAC_final(m_mac, full, &len, sizeof full) != 1 || len < kAesMacSize)
         throw CZipException(CZipException::generic, "HMAC failed");
     std::memcpy(code, full, kAesMacSize);
 }
@@ -233,7 +234,7 @@ size_t ZipAesDecryptInStream::Read(uint8_t* data, size_t size) {
         uint8_t computed[kAesMacSize];
         ReadExactly(m_source, stored, sizeof stored);
         m_cipher->AuthenticationCode(computed);
-        if (CRYPTO_memcmp(stored, computed, sizeof stored) != 0)
+        if (Crypto().CRYPTO_memcmp(stored, computed, sizeof stored) != 0)
             throw CZipException(CZipException::badCrc, "the authentication code does not match");
     }
     return n;

@@ -15,6 +15,8 @@ typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
 namespace platform::zip {
 
+struct CryptoFunctions;
+
 constexpr size_t kAesVerifierSize = 2;
 constexpr size_t kAesMacSize = 10;
 constexpr uint8_t kAesStrength256 = 3;
@@ -72,6 +74,7 @@ public:
 private:
     void NextKeyStream();
 
+    const CryptoFunctions& m_crypto;
     EVP_CIPHER_CTX* m_aes = nullptr;
     EVP_MAC_CTX* m_mac = nullptr;
     uint64_t m_counter = 0;

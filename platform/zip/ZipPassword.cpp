@@ -1,6 +1,6 @@
 #include "platform/zip/ZipPassword.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 namespace platform::zip {
 
@@ -14,7 +14,7 @@ ZipPassword& ZipPassword::operator=(std::string_view text) {
 
 void ZipPassword::Wipe() noexcept {
     m_text.resize(m_text.capacity());  // never reallocates: the whole buffer is reachable
-    OPENSSL_cleanse(m_text.data(), m_text.size());
+    explicit_bzero(m_text.data(), m_text.size());
     m_text.clear();
 }
 

@@ -1,16 +1,14 @@
 // The single-block SHA-1 interface (deprecated in OpenSSL 3 but kept) gives the padded key's two
 // states, from which every round starts.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "platform/zip/ZipPbkdf2.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include <string.h>
 
+#include "platform/zip/CryptoLibrary.h"
 #include "platform/zip/ZipPbkdf2Chains.h"
 
 #ifdef QB_PBKDF2_X86
@@ -70,49 +68,50 @@ void RunChains(Pbkdf2Path path, const Pbkdf2Chains& chains) {
 }
 
 // The padded key's two states, from which every round starts.
-void KeyStates(std::string_view password, SHA_CTX& inner, SHA_CTX& outer) {
+void KeyStates(const CryptoFunctions& crypto, std::string_view password, SHA_CTX& inner, SHA_CTX& outer) {
     uint8_t key[kBlock] = {};
     if (password.size() > kBlock)
-        SHA1(reinterpret_cast<const uint8_t*>(password.data()), password.size(), key);
+        crypto.SHA1(reinterpret_cast<const uint8_t*>(password.data()), password.size(), key);
     else
         std::memcpy(key, password.data(), password.size());
     uint8_t pad[kBlock];
     for (size_t i = 0; i < kBlock; ++i)
         pad[i] = key[i] ^ 0x36;
-    SHA1_Init(&inner);
-    SHA1_Update(&inner, pad, kBlock);
+    crypto.SHA1_Init(&inner);
+    crypto.SHA1_Update(&inner, pad, kBlock);
     for (size_t i = 0; i < kBlock; ++i)
         pad[i] = key[i] ^ 0x5c;
-    SHA1_Init(&outer);
-    SHA1_Update(&outer, pad, kBlock);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
+    crypto.SHA1_Init(&outer);
+    crypto.SHA1_Update(&outer, pad, kBlock);
+    explicit_bzero(key, sizeof key);
+    explicit_bzero(pad, sizeof pad);
 }
 
 // The first round of a block hashes the salt and the block's number (from 1): once a block, here.
-Sha1Words FirstRound(const SHA_CTX& inner, const SHA_CTX& outer, const uint8_t* salt, size_t saltSize,
-                     uint32_t index) {
+Sha1Words FirstRound(const CryptoFunctions& crypto, const SHA_CTX& inner, const SHA_CTX& outer,
+                     const uint8_t* salt, size_t saltSize, uint32_t index) {
     const uint8_t counter[4] = {static_cast<uint8_t>(index >> 24), static_cast<uint8_t>(index >> 16),
                                 static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index)};
     uint8_t u[kDigest];
     SHA_CTX c = inner;
-    SHA1_Update(&c, salt, saltSize);
-    SHA1_Update(&c, counter, sizeof counter);
-    SHA1_Final(u, &c);
+    crypto.SHA1_Update(&c, salt, saltSize);
+    crypto.SHA1_Update(&c, counter, sizeof counter);
+    crypto.SHA1_Final(u, &c);
     c = outer;
-    SHA1_Update(&c, u, kDigest);
-    SHA1_Final(u, &c);
+    crypto.SHA1_Update(&c, u, kDigest);
+    crypto.SHA1_Final(u, &c);
     const Sha1Words words = DigestWords(u);
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(&c, sizeof c);
+    explicit_bzero(u, sizeof u);
+    explicit_bzero(&c, sizeof c);
     return words;
 }
 
 // Every output's blocks, in turn, form one list of chains, run kChainsAtOnce at a time.
 void Derive(std::optional<Pbkdf2Path> path, std::string_view password, size_t count, const uint8_t* const* salts,
             size_t saltSize, unsigned iterations, uint8_t* const* outs, size_t outSize) {
+    const CryptoFunctions& crypto = Crypto();
     SHA_CTX inner, outer;
-    KeyStates(password, inner, outer);
+    KeyStates(crypto, password, inner, outer);
     const size_t perOutput = (outSize + kDigest - 1) / kDigest;
     const size_t total = count * perOutput;
     Sha1Words blocks[kChainsAtOnce];
@@ -121,7 +120,7 @@ void Derive(std::optional<Pbkdf2Path> path, std::string_view password, size_t co
         chains.count = std::min(kChainsAtOnce, total - first);
         for (size_t i = 0; i < chains.count; ++i) {
             const size_t output = (first + i) / perOutput, block = (first + i) % perOutput;
-            blocks[i] = FirstRound(inner, outer, salts[output], saltSize, static_cast<uint32_t>(block + 1));
+            blocks[i] = FirstRound(crypto, inner, outer, salts[output], saltSize, static_cast<uint32_t>(block + 1));
         }
         RunChains(path ? *path : Pbkdf2FastestPath(chains.count), chains);
         for (size_t i = 0; i < chains.count; ++i) {
@@ -129,10 +128,10 @@ void Derive(std::optional<Pbkdf2Path> path, std::string_view password, size_t co
             PutWords(blocks[i], outs[output] + block * kDigest, std::min(kDigest, outSize - block * kDigest));
         }
     }
-    OPENSSL_cleanse(blocks, sizeof blocks);
-    OPENSSL_cleanse(&chains, sizeof chains);
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
+    explicit_bzero(blocks, sizeof blocks);
+    explicit_bzero(&chains, sizeof chains);
+    explicit_bzero(&inner, sizeof inner);
+    explicit_bzero(&outer, sizeof outer);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "platform/zip/ZipTraditionalCrypt.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
+#include <string.h>
 #include <zlib.h>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/CryptoLibrary.h"
 
 namespace platform::zip {
 
@@ -24,9 +24,9 @@ ZipTraditionalKeys::ZipTraditionalKeys(std::string_view password) {
 }
 
 ZipTraditionalKeys::~ZipTraditionalKeys() {
-    OPENSSL_cleanse(&m_key0, sizeof m_key0);
-    OPENSSL_cleanse(&m_key1, sizeof m_key1);
-    OPENSSL_cleanse(&m_key2, sizeof m_key2);
+    explicit_bzero(&m_key0, sizeof m_key0);
+    explicit_bzero(&m_key1, sizeof m_key1);
+    explicit_bzero(&m_key2, sizeof m_key2);
 }
 
 void ZipTraditionalKeys::Update(uint8_t plain) {
@@ -56,7 +56,7 @@ ZipTraditionalEncryptOutStream::ZipTraditionalEncryptOutStream(ZipOutStream& nex
                                                                uint8_t checkByte)
     : m_next(next), m_keys(password), m_scratch(1 << 16) {
     uint8_t header[kTraditionalHeaderSize];
-    if (RAND_bytes(header, sizeof header - 1) != 1)
+    if (Crypto().RAND_bytes(header, sizeof header - 1) != 1)
         throw CZipException(CZipException::generic, "no random bytes for the encryption header");
     header[kTraditionalHeaderSize - 1] = checkByte;
     for (uint8_t& b : header)
