@@ -25,6 +25,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunArchiveNames.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
@@ -722,6 +723,44 @@ TEST_F(RunEndToEndTest, APowerCutAfterTheRunKeepsItsArchive) {
     m_targetFolder = cut->MountPoint() + "/target/";
     EXPECT_EQ(Archives(), archives);
     ExpectArchiveHolds(*archives.begin(), m_tree, "after the power cut");
+}
+
+// The libraries of mail, the power-off and encryption, which bring many others with them, are mapped
+// only once the run needs them: a run that uses none of them does not hold their pages.
+std::vector<std::string> LibrariesMapped(const std::vector<std::string>& names) {
+    std::vector<std::string> mapped;
+    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
+    for (const std::string& name : names) {
+        if (!maps || maps->find("/" + name) != std::string::npos)
+            mapped.push_back(name);
+    }
+    return mapped;
+}
+
+TEST_F(RunEndToEndTest, LibrariesAreLoadedOnlyForWhatTheRunDoes) {
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    // This test counts among them as it runs.
+    if (tests.successful_test_count() + tests.failed_test_count() + tests.skipped_test_count() > 1)
+        GTEST_SKIP() << "earlier tests of this process may have loaded them: run this test alone, as ctest does";
+    const std::vector<std::string> onDemand = {"libcurl.so", "libdbus-1.so", "libcrypto.so"};
+    EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{}) << "before the run";
+    AddProject([](CBkProject&) {});
+    m_targetFolder = m_home.config.BackupFolder + "Docs/";
+    Write("a.txt", "plain");
+    ASSERT_EQ(Run(true, false).result, CZkBackupThread::kResultOk) << m_home.Log();
+    EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{});
+    std::set<std::string> known = Archives();
+
+    m_cipher = Cipher::Aes256;
+    ASSERT_TRUE(Project().SetPassword(kPassword));
+    Project().bStrongEncryption = true;
+    ASSERT_TRUE(Project().Save()) << Project().GetError().Text();
+    Write("a.txt", "encrypted");
+    ASSERT_EQ(Run(true, false).result, CZkBackupThread::kResultOk) << m_home.Log();
+    EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{"libcrypto.so"});
+    const std::string encrypted = NewArchive(known);
+    ASSERT_FALSE(encrypted.empty());
+    ExpectArchiveHolds(encrypted, m_tree, "the encrypted run");
 }
 
 }  // namespace
