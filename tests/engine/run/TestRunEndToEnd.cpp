@@ -25,7 +25,6 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunArchiveNames.h"
-#include "platform/core/FileUtil.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Prompter.h"
@@ -37,6 +36,7 @@
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
+#include "tests/support/MappedLibraries.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/WaitFor.h"
 
@@ -729,9 +729,8 @@ TEST_F(RunEndToEndTest, APowerCutAfterTheRunKeepsItsArchive) {
 // only once the run needs them: a run that uses none of them does not hold their pages.
 std::vector<std::string> LibrariesMapped(const std::vector<std::string>& names) {
     std::vector<std::string> mapped;
-    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
     for (const std::string& name : names) {
-        if (!maps || maps->find("/" + name) != std::string::npos)
+        if (testsupport::LibraryMapped(name))
             mapped.push_back(name);
     }
     return mapped;

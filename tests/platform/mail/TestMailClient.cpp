@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/FileUtil.h"
 #include "platform/mail/MailClient.h"
 #include "tests/platform/mail/MailClientTest.h"
+#include "tests/support/MappedLibraries.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
@@ -54,15 +54,10 @@ TEST_F(MailClientTest, PlainSendDeliversHeadersAndBodyAsAReaderSeesThem) {
         EXPECT_LT(c, 0x80);
 }
 
-bool MailLibraryLoaded() {
-    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
-    return maps && maps->find("/libcurl.so") != std::string::npos;
-}
-
 // 0 when the mail library was mapped only once a message went, with everything it made removed
 // again; the process ends right after (a death test's child).
 int SendTheFirstMessage() {
-    if (MailLibraryLoaded())
+    if (testsupport::LibraryMapped("libcurl.so"))
         return 1;
     TempDir dir;
     SmtpTestServer server({}, dir.Path());
@@ -79,7 +74,7 @@ int SendTheFirstMessage() {
     } catch (const ECSmtp&) {
         return 3;
     }
-    return server.Messages().size() == 1 && MailLibraryLoaded() ? 0 : 4;
+    return server.Messages().size() == 1 && testsupport::LibraryMapped("libcurl.so") ? 0 : 4;
 }
 
 // The mail library and the thirty it brings with it are mapped once a message goes, not at start:

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/FileUtil.h"
 #include "platform/power/PowerControl.h"
+#include "tests/support/MappedLibraries.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -125,21 +125,16 @@ TEST_F(LogindPowerControlTest, NoLogindOrNoBusIsAFailureWithTheReason) {
     EXPECT_EQ(Calls(), "");
 }
 
-bool BusLibraryLoaded() {
-    const platform::Result<std::string> maps = platform::ReadWholeFile("/proc/self/maps");
-    return maps && maps->find("/libdbus-1.so") != std::string::npos;
-}
-
 // 0 when the bus library was mapped only once a power-off was asked for; the process ends right
 // after (a death test's child).
 int AskForThePowerOff() {
-    if (BusLibraryLoaded())
+    if (testsupport::LibraryMapped("libdbus-1.so"))
         return 1;
     TempDir dir;
     platform::LogindPowerControl noBus("unix:path=" + (dir / "no-bus-here"));
     if (noBus.PowerOff().Ok())
         return 2;
-    return BusLibraryLoaded() ? 0 : 3;
+    return testsupport::LibraryMapped("libdbus-1.so") ? 0 : 3;
 }
 
 // The bus library and those it brings with it are mapped when the power-off is asked for, not at
