@@ -9,8 +9,8 @@ set. It prints the command's own output, the peak as GNU time reports it (VmHWM)
 reading split into: each shared library's (and the program's) code and its other pages (symbol
 tables, relocated data), the heap, the main thread's stack, and anonymous maps by size (large
 blocks, thread stacks, malloc's mmapped blocks and the libraries' zeroed data). With --all every
-mapping of at least 64 KiB is listed. A sample misses a peak shorter than MS: VmHWM is the figure
-to quote, the split tells what it is made of.
+kind is listed, and every mapping of at least 64 KiB. A sample misses a peak shorter than MS:
+VmHWM is the figure to quote, the split tells what it is made of.
 """
 
 import argparse
@@ -91,9 +91,9 @@ def main():
     for name, kib in totals.most_common():
         if kib:
             print('  %-28s %8d KiB' % (name, kib))
-    print('by mapping kind:')
+    print('by mapping kind (64 KiB or more; every one with --all):')
     for name, kib in by_kind.most_common():
-        if kib >= 64:
+        if kib >= 64 or (args.all and kib):
             print('  %8d KiB %4d maps  %s' % (kib, maps_of[name], name))
     if args.all:
         print('mappings of 64 KiB or more:')
