@@ -1,5 +1,6 @@
 #include "projects/catalogue/EntryNameIndex.h"
 
+#include <algorithm>
 #include <functional>
 
 uint64_t EntryNameIndex::Hash(std::string_view folder, std::string_view name) {
@@ -14,10 +15,20 @@ void EntryNameIndex::Clear() {
     m_count = 0;
 }
 
+size_t EntryNameIndex::SlotsFor(size_t entries) {
+    return std::max<size_t>(16, entries + entries / 2);
+}
+
+size_t EntryNameIndex::Home(uint64_t hash) const {
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
+}
+
+size_t EntryNameIndex::Next(size_t i) const {
+    return i + 1 == m_slots.size() ? 0 : i + 1;
+}
+
 void EntryNameIndex::Reserve(size_t entries) {
-    size_t capacity = 16;
-    while (capacity < entries * 2)
-        capacity *= 2;
+    const size_t capacity = SlotsFor(entries);
     if (capacity > m_slots.size())
         Grow(capacity);
 }
@@ -26,24 +37,22 @@ void EntryNameIndex::Grow(size_t capacity) {
     std::pmr::vector<Slot> old(m_slots.get_allocator());
     old.swap(m_slots);
     m_slots.assign(capacity, Slot());
-    const size_t mask = capacity - 1;
     for (const Slot& slot : old) {
         if (slot.hash == 0)
             continue;
-        size_t i = slot.hash & mask;
+        size_t i = Home(slot.hash);
         while (m_slots[i].hash != 0)
-            i = (i + 1) & mask;
+            i = Next(i);
         m_slots[i] = slot;
     }
 }
 
 void EntryNameIndex::Insert(Position pos) {
-    if ((m_count + 1) * 2 > m_slots.size())
-        Grow(m_slots.empty() ? 16 : m_slots.size() * 2);
+    if (SlotsFor(m_count + 1) > m_slots.size())
+        Grow(std::max(SlotsFor(m_count + 1), m_slots.size() * 2));
     const uint64_t hash = Hash(pos->Folder, pos->FileName);
-    const size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    for (; m_slots[i].hash != 0; i = (i + 1) & mask) {
+    size_t i = Home(hash);
+    for (; m_slots[i].hash != 0; i = Next(i)) {
         const Slot& slot = m_slots[i];
         if (slot.hash == hash && slot.pos->FileName == pos->FileName && slot.pos->Folder == pos->Folder)
             return;
@@ -56,8 +65,7 @@ bool EntryNameIndex::Find(std::string_view folder, std::string_view name, Positi
     if (m_slots.empty())
         return false;
     const uint64_t hash = Hash(folder, name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i].hash != 0; i = (i + 1) & mask) {
+    for (size_t i = Home(hash); m_slots[i].hash != 0; i = Next(i)) {
         const Slot& slot = m_slots[i];
         if (slot.hash == hash && slot.pos->FileName == name && slot.pos->Folder == folder) {
             pos = slot.pos;

@@ -32,6 +32,13 @@ private:
     };
 
     static uint64_t Hash(std::string_view folder, std::string_view name);
+    // Slots for that many entries: half as many again, so that at most two thirds are taken and a
+    // lookup ends after a few probes. Any count, not a power of two: a catalogue of 200,000 files
+    // needs 300,000 slots (4.8 MB), not 524,288.
+    static size_t SlotsFor(size_t entries);
+    // Where a hash's probes begin: its high bits scaled to the slot count.
+    size_t Home(uint64_t hash) const;
+    size_t Next(size_t i) const;
     void Grow(size_t capacity);
 
     // Megabytes for a large folder: filled at once, so from large blocks (see LargeBlocks.h).

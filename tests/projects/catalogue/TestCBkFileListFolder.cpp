@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "projects/catalogue/CBkFileListFolder.h"
@@ -72,6 +73,37 @@ TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
     }
     EXPECT_EQ(folder.FindEntry("F2/", "n1"), nullptr);
     EXPECT_EQ(folder.FindEntry("F3/", "")->FileName, "n3");
+}
+
+// The index's slot count is no power of two and grows as files come: every size around its
+// steps finds each file, and nothing else, whether the index is made for the whole list at once or
+// grows a file at a time between lookups.
+TEST(CatalogueLookup, EveryFileIsFoundAtEverySizeOfTheIndex) {
+    // Formatted, not joined: GCC 12 misreads a short string joined to another (-Wrestrict) at -O3.
+    char text[16];
+    const auto fileName = [&text](int i) { return std::string(text, std::snprintf(text, sizeof text, "n%d", i)); };
+    const auto otherName = [&text](int i) { return std::string(text, std::snprintf(text, sizeof text, "m%d", i)); };
+    const auto folderOf = [&text](int i) { return std::string(text, std::snprintf(text, sizeof text, "F%d/", i % 5)); };
+    for (const int count : {1, 10, 11, 12, 16, 17, 24, 25, 26, 100, 4000}) {
+        SCOPED_TRACE(count);
+        CBkFileListFolder whole;
+        CBkFileListFolder oneByOne;
+        for (int i = 0; i < count; ++i) {
+            const CBkFileEntry entry = MakeEntry(folderOf(i), fileName(i), EntryState::Unchanged, 0, i);
+            whole.AppendEntry(entry);
+            oneByOne.AppendEntry(entry);
+            ASSERT_NE(oneByOne.FindEntry(entry.Folder, entry.FileName), nullptr) << i;
+            ASSERT_EQ(oneByOne.FindEntry(entry.Folder, otherName(i)), nullptr) << i;
+        }
+        for (CBkFileListFolder* folder : {&whole, &oneByOne}) {
+            for (int i = 0; i < count; ++i) {
+                const CBkFileEntry* entry = folder->FindEntry(folderOf(i), fileName(i));
+                ASSERT_NE(entry, nullptr) << i;
+                EXPECT_EQ(entry->Size, i);
+                EXPECT_EQ(folder->FindEntry(folderOf(i + 1), fileName(i)), nullptr);
+            }
+        }
+    }
 }
 
 TEST(CatalogueLookup, LookupsFollowEveryChangeToTheList) {
