@@ -61,7 +61,11 @@ ZipAesKeys& ZipAesKeys::operator=(ZipAesKeys&& other) noexcept {
     return *this;
 }
 
-void ZipAesKeys::Wipe() noexcept { explicit_bzero(m_derived.data(), m_derived.size()); }
+void ZipAesKeys::Wipe() noexcept {
+    // A moved-from set of keys has no buffer, and explicit_bzero takes no null pointer.
+    if (!m_derived.empty())
+        explicit_bzero(m_derived.data(), m_derived.size());
+}
 
 ZipAesKeys DeriveAesKeys(std::string_view password, uint8_t strength, const uint8_t* salt) {
     const size_t keySize = CheckedKeySize(strength);
@@ -128,7 +132,8 @@ ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
 ZipAesCipher::~ZipAesCipher() {
     m_crypto.EVP_CIPHER_CTX_free(m_aes);
     m_crypto.EVP_MAC_CTX_free(m_mac);
-    explicit_bzero(m_keyStream.data(), m_keyStream.size());
+    if (!m_keyStream.empty())
+        explicit_bzero(m_keyStream.data(), m_keyStream.size());
 }
 
 // WinZip's counter: a 64-bit little-endian block number starting at 1, in the first 8 bytes.
