@@ -108,23 +108,15 @@ public:
         std::fprintf(stderr, "question: %s [%s]\n", prompt.text.c_str(), prompt.caption.c_str());
         return prompt.defaultAnswer;
     }
+    // The password given goes with the request: a question means it is missing or does not fit.
     platform::ui::PasswordReply AskPassword(const platform::ui::PasswordQuestion& question) override {
-        if (question.retry || m_options.password.empty()) {
-            std::fputs(question.retry ? "backupbench: the password does not fit\n"
-                                      : "backupbench: the archives need a password\n",
-                       stderr);
-            return {};
-        }
-        return {platform::ui::PasswordChoice::Ok, m_options.password};
+        std::fputs(question.retry ? "backupbench: the password does not fit\n"
+                                  : "backupbench: the archives need a password\n",
+                   stderr);
+        return {};
     }
-    // One root goes to the folder itself; several each to the folder followed by their path.
-    bool AskFolders(const std::string&, std::vector<platform::ui::FolderRow>& rows) override {
-        if (m_options.to.empty())
-            return true;
-        for (platform::ui::FolderRow& row : rows)
-            row.path = rows.size() == 1 ? m_options.to + "/" : m_options.to + row.path;
-        return true;
-    }
+    // The roots as the restore placed them (below --to, when given).
+    bool AskFolders(const std::string&, std::vector<platform::ui::FolderRow>&) override { return true; }
     bool AskTicks(const std::string&, std::vector<platform::ui::TickRow>& rows) override {
         for (platform::ui::TickRow& row : rows)
             row.ticked = row.tickable;
@@ -167,15 +159,19 @@ int RunRestoreCommand(int argc, char** argv) {
     PrintingView view;
     int result = CZkBkDiskReadThread::kResultException;
     bool errors = true;
-    CZkBkDiskReadThread::Counts counts;
+    restore::RestoreCounts counts;
     const auto start = std::chrono::steady_clock::now();
     {
-        platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), &view);
-        worker.chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, options.archive);
-        worker.target.iTargetType = projects::TargetType::OtherFolder;
-        worker.target.sFolder = worker.chosenArchive->GetFolder();
-        worker.options.bOnlyModified = options.onlyModified;
-        worker.extractThreads = options.threads;
+        restore::RestoreRequest request;
+        request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, options.archive);
+        request.source.iTargetType = projects::TargetType::OtherFolder;
+        request.source.sFolder = request.archive->GetFolder();
+        request.destination = options.to;
+        request.options.bOnlyModified = options.onlyModified;
+        request.password = {!options.password.empty(), options.password};
+        request.extractThreads = options.threads;
+        platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), std::move(request),
+                                                          &view);
         if (worker.Create()) {
             worker.Resume();
             worker.Wait();

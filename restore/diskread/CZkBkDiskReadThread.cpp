@@ -1,20 +1,18 @@
 #include "restore/diskread/CZkBkDiskReadThread.h"
 
-#include <new>
-
 #include "common/FormatText.h"
+#include "engine/run/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/archives/ArchiveNames.h"
-#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CDiskDrive.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "restore/diskread/CZkDiskReadException.h"
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -22,7 +20,7 @@ using platform::ui::Icon;
 using platform::ui::Prompt;
 
 namespace {
-constexpr const char* kCancelText = "Restoration cancelled by user";
+constexpr const char* kRestoreCancelText = "Restoration cancelled by user";
 }  // namespace
 
 // The project's runs held for the length of one restore: let go when it goes, on every way out.
@@ -41,17 +39,22 @@ private:
     bool m_reloaded = false;
 };
 
-CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index, CZkBkDiskReadView* view)
-    : m_manager(manager), m_index(index), m_view(view ? view : &m_noView) {}
+CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index,
+                                         restore::RestoreRequest request, CZkBkDiskReadView* view)
+    : m_manager(manager),
+      m_index(index),
+      m_request(std::move(request)),
+      m_prompter(m_request.prompter),
+      m_view(view ? view : &m_noView) {}
 
 CZkBkDiskReadThread::~CZkBkDiskReadThread() = default;
 
 void CZkBkDiskReadThread::SetStatus(const std::string& text) { m_view->SetStatus(text); }
 
 platform::ui::Prompter& CZkBkDiskReadThread::Questions() {
-    if (!prompter)
-        prompter = platform::ui::CurrentPrompter();
-    return *prompter;
+    if (!m_prompter)
+        m_prompter = platform::ui::CurrentPrompter();
+    return *m_prompter;
 }
 
 Answer CZkBkDiskReadThread::Ask(const Prompt& prompt) {
@@ -59,19 +62,21 @@ Answer CZkBkDiskReadThread::Ask(const Prompt& prompt) {
     return IsCancelRequested() ? Answer::Cancel : answer;
 }
 
-void CZkBkDiskReadThread::Fail(const std::string& text) {
-    SetStatus(text);
-    throw CZkDiskReadException(text, true);
+void CZkBkDiskReadThread::Fail(const std::string& message) {
+    SetStatus(message);
+    m_failure = message;
+    m_result = kResultFailed;
+    throw CZkBackupThreadException(message);
 }
 
-void CZkBkDiskReadThread::Cancel() {
+void CZkBkDiskReadThread::ThrowCancelled() {
     m_result = kResultCancelled;
-    throw CZkDiskReadException(kCancelText, false);
+    throw CZkBackupThreadException(kRestoreCancelText);
 }
 
-void CZkBkDiskReadThread::CancelTest() {
+void CZkBkDiskReadThread::ThrowIfUserBreak() {
     if (!Checkpoint())
-        Cancel();
+        ThrowCancelled();
 }
 
 int CZkBkDiskReadThread::Run() {
@@ -80,34 +85,35 @@ int CZkBkDiskReadThread::Run() {
     m_endValue = 2;
     m_failure.clear();
     m_counts = {};
-    m_overwriteAll = m_keepAll = false;
-    m_madeProjectFolder = m_madeBackupFolder = false;
+    m_overwrite = {};
     m_liveProject = nullptr;
     m_projectReloaded = false;
     m_group.reset();
     SetStatus("Start restoring project");
     m_view->SetOverall(0);
     m_view->SetStep(0, 1000);
+    std::exception_ptr error;
     try {
         Restore();
-    } catch (const CZkDiskReadException& e) {
-        if (e.m_show) {
-            m_failure = e.GetErrorMessage();
-            platform::ui::Prompt prompt;
-            prompt.text = m_failure;
-            prompt.caption = "DiskRead exception";
-            prompt.icon = Icon::Error;
-            Questions().Ask(prompt);
-        }
-        if (m_result == kResultOk)
-            m_result = kResultError;
-    } catch (const std::bad_alloc&) {
-        m_result = kResultNoMemory;
-    } catch (const std::exception& e) {
-        m_failure = e.what();
-        m_result = kResultException;
     } catch (...) {
-        m_result = kResultException;
+        error = std::current_exception();
+    }
+    const engine::RunEnd end = engine::ClassifyRunEnd<CZkBackupThreadException>(error);
+    m_result = engine::FinalRunResult(m_result, end);
+    if (end == engine::RunEnd::OtherException) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            m_failure = e.what();
+        } catch (...) {
+        }
+    }
+    if (m_result == kResultFailed && !m_failure.empty()) {
+        Prompt prompt;
+        prompt.text = m_failure;
+        prompt.caption = "DiskRead exception";
+        prompt.icon = Icon::Error;
+        Questions().Ask(prompt);
     }
     End();
     return 0;
@@ -115,33 +121,33 @@ int CZkBkDiskReadThread::Run() {
 
 void CZkBkDiskReadThread::Restore() {
     CheckDisk();
-    FindProject();
-    CheckArchive();
-    OpenNewest();
-    ExtractCatalogue();
-    LoadCatalogue();
-    RestoreConfiguration();
-    if (options.bRestoreFiles) {
-        Prepare();
-        ExtractNewest();
-        if (m_catalogue->Archives.size() > 1)
-            ExtractOlder();
+    const restore::RestoreStart start = FindProject();
+    const restore::BackupFolder backup = CheckArchive(start);
+    OpenNewest(start);
+    const restore::ProjectFolder project = ExtractCatalogue();
+    const std::unique_ptr<CBkProjectFileList> catalogue = LoadCatalogue(project);
+    RestoreConfiguration(project);
+    if (m_request.options.bRestoreFiles) {
+        const std::vector<ArchiveSource> sources = Prepare(*catalogue);
+        ExtractNewest(*catalogue);
+        if (catalogue->Archives.size() > 1)
+            ExtractOlder(*catalogue, sources, start);
     } else {
         m_archive.ArchiveClose();
     }
-    CleanUp();
+    CleanUp(backup, project);
 }
 
 bool CZkBkDiskReadThread::CheckDiskPresence() {
     m_totalSpace = m_freeSpace = 0;
-    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(target.drive.Drive);
+    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(m_request.source.drive.Drive);
     if (!drive)
         return false;
     return platform::GetSpace(drive->mount.mountPoint, m_freeSpace, m_totalSpace);
 }
 
 void CZkBkDiskReadThread::CheckDisk() {
-    if (target.iTargetType == projects::TargetType::RemovableDrive) {
+    if (m_request.source.iTargetType == projects::TargetType::RemovableDrive) {
         SetStatus("Check disk presence");
         while (!CheckDiskPresence()) {
             Prompt prompt;
@@ -151,28 +157,29 @@ void CZkBkDiskReadThread::CheckDisk() {
             prompt.icon = Icon::Warning;
             prompt.defaultAnswer = Answer::Cancel;
             if (Ask(prompt) != Answer::Ok)
-                Cancel();
+                ThrowCancelled();
         }
     }
-    CancelTest();
+    ThrowIfUserBreak();
 }
 
-void CZkBkDiskReadThread::FindProject() {
+restore::RestoreStart CZkBkDiskReadThread::FindProject() {
     SetStatus("Get project info");
-    m_archiveEntry = chosenArchive ? chosenArchive : archiveList.empty() ? nullptr : archiveList.front();
-    if (!m_archiveEntry)
+    restore::RestoreStart start;
+    start.archive = m_request.archive;
+    if (!start.archive)
         Fail("Archive object is not exists");
-    m_archivePath = m_archiveEntry->GetPath();
-    if (projectGroup) {
-        m_group = projectGroup;
+    start.archivePath = start.archive->GetPath();
+    if (m_request.projectGroup) {
+        m_group = m_request.projectGroup;
         m_projectName = m_group->GetName();
     } else {
-        m_projectName = projects::ArchiveDisplayName(m_archivePath);
+        m_projectName = projects::ArchiveDisplayName(start.archivePath);
     }
     // The name becomes a folder that the clean-up may remove: it is held to the rules of a typed
     // project name (never empty, never a path).
     if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
-        Fail(common::FormatText("Archive name [%s]: %s", m_archiveEntry->GetName().c_str(), valid.GetError().Text().c_str()));
+        Fail(common::FormatText("Archive name [%s]: %s", start.archive->GetName().c_str(), valid.GetError().Text().c_str()));
     if (!m_group && m_index)
         m_group = m_index->GetProject(m_projectName, true);
     if (m_group)
@@ -186,20 +193,23 @@ void CZkBkDiskReadThread::FindProject() {
             m_liveProject = control->GetProject();
         }
     }
+    return start;
 }
 
-void CZkBkDiskReadThread::CheckArchive() {
+restore::BackupFolder CZkBkDiskReadThread::CheckArchive(const restore::RestoreStart& start) {
     SetStatus("Read archive");
-    if (!platform::PathExists(m_archivePath))
-        Fail(common::FormatText("Archive \n[%s]\nis not found", m_archivePath.c_str()));
+    if (!platform::PathExists(start.archivePath))
+        Fail(common::FormatText("Archive \n[%s]\nis not found", start.archivePath.c_str()));
+    restore::BackupFolder backup;
     const std::string backupFolder = m_index ? m_index->GetFolder() : std::string();
-    m_projectBackupFolder = backupFolder.empty() ? std::string() : backupFolder + m_projectName + "/";
-    if (options.bRestoreFiles && !m_projectBackupFolder.empty() && !platform::IsFolder(m_projectBackupFolder)) {
-        if (!platform::MakeFolder(m_projectBackupFolder, 0700))
-            Fail(common::FormatText("Can't create project Backup folder \n[%s]", m_projectBackupFolder.c_str()));
-        m_madeBackupFolder = true;
+    backup.path = backupFolder.empty() ? std::string() : backupFolder + m_projectName + "/";
+    if (m_request.options.bRestoreFiles && !backup.path.empty() && !platform::IsFolder(backup.path)) {
+        if (!platform::MakeFolder(backup.path, 0700))
+            Fail(common::FormatText("Can't create project Backup folder \n[%s]", backup.path.c_str()));
+        backup.made = true;
     }
-    CancelTest();
+    ThrowIfUserBreak();
+    return backup;
 }
 
 void CZkBkDiskReadThread::End() {

@@ -1,10 +1,15 @@
 #pragma once
-// One restore: the state the restore dialog fills and the worker that brings a project's files back
-// from the newest archive of its chain and, for the files the catalogue assigns to them, from the
-// older archives. It runs on its own thread (made as platform::FinalThread<CZkBkDiskReadThread>,
-// created suspended, resumed, waited for); a stop (RequestCancel) ends it at its next checkpoint
-// and Suspend/Resume hold it there. It touches no window: texts and bars go to its view, questions
-// to the prompter of platform/ui.
+// One restore: the worker that brings a project's files back from the newest archive of its chain
+// and, for the files the catalogue assigns to them, from the older archives. It is made with the
+// whole request (RestoreRequest.h) and runs on its own thread (made as
+// platform::FinalThread<CZkBkDiskReadThread>, created suspended, resumed, waited for); a stop
+// (RequestCancel) ends it at its next checkpoint and Suspend/Resume hold it there. It touches no
+// window: texts and bars go to its view, questions to the prompter of platform/ui.
+//
+// Run reads as the list of its steps; each takes what it needs and returns what the next ones use
+// (RestoreSteps.h). The conventions are the backup run's: the result codes of engine/result, a
+// step that cannot go on calls Fail (the message shown and kept, result kResultFailed) and a stop
+// found ends with ThrowCancelled (result kResultCancelled), both by the run's exception.
 //
 // Files are written under a temporary name and renamed once complete (the archive layer's
 // extraction), with the time and mode the archive recorded; a file whose extraction fails keeps
@@ -18,81 +23,54 @@
 #include <string>
 #include <vector>
 
+#include "engine/result/RunResult.h"
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveObject.h"
-#include "projects/project/CBkProjectTarget.h"
 #include "restore/diskread/CZkBkDiskReadCallbacks.h"
 #include "restore/diskread/CZkBkDiskReadSinks.h"
 #include "restore/diskread/CZkBkDiskReadView.h"
+#include "restore/diskread/RestoreRequest.h"
+#include "restore/diskread/RestoreSteps.h"
 
-class CBkArchiveRecord;
 class CBkArchiveIndex;
 class CBkFileListFolder;
 class CBkProject;
 class CBkProjectArchives;
 class CBkProjectFileList;
 class CBkProjectManager;
-class CBkRunControl;
 struct CBkFileEntry;
 
 class CZkBkDiskReadThread : public platform::Thread {
 public:
-    // Result codes.
-    static constexpr int kResultOk = 0;
-    static constexpr int kResultException = -1;
-    static constexpr int kResultCancelled = -2;
-    static constexpr int kResultError = -3;
-    static constexpr int kResultNoMemory = -7;
+    // The backup run's result codes.
+    static constexpr int32_t kResultOk = engine::kRunOk;
+    static constexpr int32_t kResultUnexpected = engine::kRunUnexpected;
+    static constexpr int32_t kResultCancelled = engine::kRunCancelled;
+    static constexpr int32_t kResultRunException = engine::kRunException;
+    static constexpr int32_t kResultFailed = engine::kRunFailed;
+    static constexpr int32_t kResultOutOfMemory = engine::kRunOutOfMemory;
 
-    // Where the archives come from: the program's backup folder (archives handed over), a
-    // removable drive for one project, a removable drive for any project.
-    enum class Mode { BackupFolder = 0, RemovableProject = 1, RemovableAny = 2 };
-    // Where each archive of the chain is read from.
-    enum ArchiveSource { kSourceRemovable = 0, kSourceLocal = 1, kSourceSkip = 2 };
+    using Options = restore::RestoreOptions;
+    using Mode = restore::RestoreMode;
+    using Counts = restore::RestoreCounts;
 
-    struct Options {
-        bool bUseLocalCopies = true;
-        bool bRestoreProjectState = false;
-        bool bRestoreFiles = true;
-        bool bOnlyModified = false;
-        bool bAskOnHddSave = false;  // kept for the options dialog; nothing reads it
-        bool bRestoreProjectConfig = false;
-    };
-
-    // What a run did with the catalogue's files.
-    struct Counts {
-        int64_t total = 0;      // files in the catalogue
-        int64_t restored = 0;   // written
-        int64_t unchanged = 0;  // left as they were (only modified files, or not overwritten)
-        int64_t failed = 0;     // not brought back (FileFailed told each)
-        uint64_t bytes = 0;     // written
-    };
-
-    // Neither is owned; both outlive the thread. The view may be null (nothing shown).
-    CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index, CZkBkDiskReadView* view = nullptr);
+    // Neither the manager nor the index is owned; both outlive the thread (either may be null).
+    // The view may be null (nothing shown).
+    CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index, restore::RestoreRequest request,
+                        CZkBkDiskReadView* view = nullptr);
     ~CZkBkDiskReadThread() override;
 
-    // --- Set before the thread is resumed -----------------------------------------------------------
-    Options options;
-    CBkProjectTarget target;  // where the archives are: a drive (checked for its disk) or a folder
-    Mode mode = Mode::RemovableAny;
-    std::vector<std::shared_ptr<CBkArchiveRecord>> archiveList;  // mode 0: the archives handed over
-    std::shared_ptr<CBkArchiveRecord> chosenArchive;              // the archive picked; before the list
-    std::shared_ptr<CBkProjectArchives> projectGroup;            // mode 1: the project's group
-    unsigned extractThreads = 0;                                 // helpers for large files (0: one per core)
-    // Who answers its questions: the restore window's prompter; null: the program's prompter.
-    std::shared_ptr<platform::ui::Prompter> prompter;
+    const restore::RestoreRequest& Request() const { return m_request; }
 
     // --- Read after the thread ended --------------------------------------------------------------
-    int GetResult() const { return m_result; }
+    int32_t GetResult() const { return m_result; }
     bool HasErrors() const { return m_errors; }
     int GetEndValue() const { return m_endValue; }
     const Counts& GetCounts() const { return m_counts; }
     const std::string& GetProjectName() const { return m_projectName; }
     // The message of the failure that ended the run (empty after a success or a cancel).
     const std::string& GetFailureMessage() const { return m_failure; }
-    CBkProjectFileList* GetCatalogue() const { return m_catalogue.get(); }
     // The archive groups the runs used, each once.
     const std::vector<std::shared_ptr<CBkProjectArchives>>& GetTouchedGroups() const { return m_touchedGroups; }
 
@@ -114,51 +92,61 @@ protected:
 
 private:
     class RunHold;
+    using ArchiveSource = restore::ArchiveSource;
 
     // The steps, in order.
     void Restore();
     void CheckDisk();
-    void FindProject();
-    void CheckArchive();
-    void OpenNewest();
-    void ExtractCatalogue();
-    void LoadCatalogue();
-    void RestoreConfiguration();
-    void Prepare();
-    void ExtractNewest();
-    void ExtractOlder();
-    void CleanUp();
+    restore::RestoreStart FindProject();
+    restore::BackupFolder CheckArchive(const restore::RestoreStart& start);
+    void OpenNewest(const restore::RestoreStart& start);
+    restore::ProjectFolder ExtractCatalogue();
+    std::unique_ptr<CBkProjectFileList> LoadCatalogue(const restore::ProjectFolder& project);
+    void RestoreConfiguration(const restore::ProjectFolder& project);
+    // The root folders, the source of each older archive and the password.
+    std::vector<ArchiveSource> Prepare(CBkProjectFileList& catalogue);
+    void ExtractNewest(CBkProjectFileList& catalogue);
+    void ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
+                      const restore::RestoreStart& start);
+    void CleanUp(const restore::BackupFolder& backup, const restore::ProjectFolder& project);
     void End();
 
     // Parts of the steps.
     void OpenArchive(const std::string& path);
     void RegisterCallbacks();
-    bool ExtractNamedEntry(const std::string& entryName, const std::string& newName);
+    bool ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName, const std::string& newName);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
     // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
     // `failure` followed by the path.
-    void ExtractOverOwn(const std::string& entryName, const std::string& path, const std::string& kept,
-                        const char* failure);
-    void ChooseSources();
-    std::string FindOlderArchive(const std::string& name, int source);
-    void ExtractFolder(CBkFileListFolder& folder, bool newest);
+    void ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName, const std::string& path,
+                        const std::string& kept, const char* failure);
+    // Each root folder where the restore puts it: the live project's, then the destination's, then
+    // the user's answer.
+    void ChooseRoots(CBkProjectFileList& catalogue);
+    std::vector<ArchiveSource> ChooseSources(const CBkProjectFileList& catalogue);
+    void TakePassword(const CBkProjectFileList& catalogue);
+    std::string FindOlderArchive(const std::string& name, ArchiveSource source, const restore::RestoreStart& start,
+                                 std::string& previousFolder);
+    void ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder, int archiveNumber);
     // The files chosen of the folder, `files[i]` as `items[i]`.
     void ExtractFiles(const CBkFileListFolder& folder, const std::vector<platform::ArchiveExtractItem>& items,
                       const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest);
     void ShowFilesDone();
-    bool RootIsSafe(const CBkFileListFolder& folder);
-    void ReportArchiveFiles(int archiveNumber, const std::string& reason);
+    bool RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder, int archiveNumber);
+    void ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber, const std::string& reason);
     void FileFailed(const std::string& path, const std::string& reason);
 
     // The conventions of every step.
-    [[noreturn]] void Fail(const std::string& text);
-    [[noreturn]] void Cancel();
-    void CancelTest();
+    [[noreturn]] void Fail(const std::string& message);
+    [[noreturn]] void ThrowCancelled();
+    void ThrowIfUserBreak();
 
     CBkProjectManager* m_manager;
     CBkArchiveIndex* m_index;
+    const restore::RestoreRequest m_request;
+    std::shared_ptr<platform::ui::Prompter> m_prompter;
     CZkBkDiskReadView m_noView;
     CZkBkDiskReadView* m_view;
     CZkBkDiskReadStepSink m_stepSink{*this};
@@ -167,33 +155,19 @@ private:
     CZkBkDiskReadSpanCallback m_spanCallback{*this};
     platform::ArchiveObject m_archive;
 
-    // One run's state.
-    int m_result = kResultOk;
+    // What the whole run shares: its outcome, the holds given back on every way out, and the
+    // answers that hold for the rest of the run.
+    int32_t m_result = kResultOk;
     bool m_errors = false;
     int m_endValue = 2;
     std::string m_failure;
     Counts m_counts;
-    std::shared_ptr<CBkArchiveRecord> m_archiveEntry;
+    std::string m_projectName;
     std::shared_ptr<CBkProjectArchives> m_group;
     std::unique_ptr<RunHold> m_hold;
     CBkProject* m_liveProject = nullptr;
     bool m_projectReloaded = false;  // from a restored project.cfg
-    std::unique_ptr<CBkProjectFileList> m_catalogue;
-    std::vector<int> m_sources;  // one per archive of the catalogue
-    std::string m_projectName;
-    std::string m_projectFolder;        // with "/"
-    std::string m_projectBackupFolder;  // with "/"
-    bool m_madeProjectFolder = false;
-    bool m_madeBackupFolder = false;
-    bool m_hadConfiguration = false;
-    std::string m_cataloguePath;
-    std::string m_configurationPath;
-    std::string m_archivePath;   // the newest archive
-    std::string m_openedPath;    // the archive open now
-    std::string m_previousFolder;  // where older archives picked by hand lie, with "/"
-    int m_archiveNumber = 0;     // of the archive being read
-    bool m_overwriteAll = false;
-    bool m_keepAll = false;
+    restore::OverwriteAnswers m_overwrite;
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

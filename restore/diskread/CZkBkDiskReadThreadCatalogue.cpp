@@ -11,7 +11,6 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/CZkDiskReadException.h"
 
 using platform::CZipException;
 using platform::ui::Answer;
@@ -34,14 +33,13 @@ void CZkBkDiskReadThread::RegisterCallbacks() {
 
 void CZkBkDiskReadThread::OpenArchive(const std::string& path) {
     m_archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
-    m_openedPath = path;
     m_spanCallback.SetArchive(path, UINT32_MAX);
     RegisterCallbacks();
     try {
         m_archive.ArchiveOpen(path, platform::ArchiveOpenMode::readOnly, 0, 0);
     } catch (const CZipException& e) {
         if (e.m_iCause == CZipException::aborted)
-            Cancel();
+            ThrowCancelled();
         Fail(common::FormatText("Archive open - bad file format [%s]", path.c_str()));
     }
     platform::ArchiveDirectoryInfo info;
@@ -49,22 +47,23 @@ void CZkBkDiskReadThread::OpenArchive(const std::string& path) {
         m_spanCallback.SetArchive(path, info.lastVolume);
 }
 
-void CZkBkDiskReadThread::OpenNewest() {
+void CZkBkDiskReadThread::OpenNewest(const restore::RestoreStart& start) {
     m_totalSink.SetRange(500, 500);
-    const std::string name = m_archiveEntry->GetName();
+    const std::string name = start.archive->GetName();
     SetStatus(common::FormatText("Open archive [%s]", name.c_str()));
-    OpenArchive(m_archiveEntry->GetFolder() + name);
+    OpenArchive(start.archive->GetFolder() + name);
 }
 
 // Extracts the entry into the project folder under newName. False when it is missing or could
 // not be written; a refused volume or a stop passes on as the layer's exception, for the caller
 // to undo what it began and cancel.
-bool CZkBkDiskReadThread::ExtractNamedEntry(const std::string& entryName, const std::string& newName) {
+bool CZkBkDiskReadThread::ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName,
+                                            const std::string& newName) {
     const int64_t index = m_archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
     if (index < 0)
         return false;
     try {
-        return m_archive.ArchiveExtractEntry(static_cast<uint64_t>(index), m_projectFolder, true, newName, 65536);
+        return m_archive.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536);
     } catch (const CZipException& e) {
         if (e.m_iCause == CZipException::aborted || e.m_iCause == CZipException::abortedAction ||
             e.m_iCause == CZipException::abortedSafely)
@@ -73,34 +72,38 @@ bool CZkBkDiskReadThread::ExtractNamedEntry(const std::string& entryName, const 
     }
 }
 
-void CZkBkDiskReadThread::ExtractCatalogue() {
+restore::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
     SetStatus("Extract file list");
     m_totalSink.SetFormat("Extract file list");
+    restore::ProjectFolder project;
     const std::string projects = m_manager ? m_manager->GetProjectsFolder() : platform::ProgramHome() + "/Projects";
-    m_projectFolder = projects + "/" + m_projectName + "/";
-    if (!platform::IsFolder(m_projectFolder)) {
-        if (!platform::MakeFolder(m_projectFolder, 0700))
-            Fail(common::FormatText("Can't create project CFG folder \n[%s]", m_projectFolder.c_str()));
-        m_madeProjectFolder = true;
+    project.path = projects + "/" + m_projectName + "/";
+    if (!platform::IsFolder(project.path)) {
+        if (!platform::MakeFolder(project.path, 0700))
+            Fail(common::FormatText("Can't create project CFG folder \n[%s]", project.path.c_str()));
+        project.made = true;
     }
-    m_configurationPath = m_projectFolder + kConfigurationName;
-    m_hadConfiguration = platform::PathExists(m_configurationPath);
+    project.configurationPath = project.path + kConfigurationName;
+    project.hadConfiguration = platform::PathExists(project.configurationPath);
 
-    const std::string kept = m_projectFolder + kCatalogueCopy;
-    m_cataloguePath = m_projectFolder + (options.bRestoreProjectState ? kCatalogueName : kCatalogueCopy);
-    const bool keptOwn = options.bRestoreProjectState && platform::PathExists(m_cataloguePath) &&
-                         platform::RenameFile(m_cataloguePath, kept).Ok();
-    ExtractOverOwn(kCatalogueName, m_cataloguePath, keptOwn ? kept : std::string(), "Can't extract file list");
+    const bool restoreState = m_request.options.bRestoreProjectState;
+    const std::string kept = project.path + kCatalogueCopy;
+    project.cataloguePath = project.path + (restoreState ? kCatalogueName : kCatalogueCopy);
+    const bool keptOwn = restoreState && platform::PathExists(project.cataloguePath) &&
+                         platform::RenameFile(project.cataloguePath, kept).Ok();
+    ExtractOverOwn(project, kCatalogueName, project.cataloguePath, keptOwn ? kept : std::string(),
+                   "Can't extract file list");
     if (keptOwn)
         (void)platform::RemoveFile(kept);
+    return project;
 }
 
-void CZkBkDiskReadThread::ExtractOverOwn(const std::string& entryName, const std::string& path, const std::string& kept,
-                                         const char* failure) {
+void CZkBkDiskReadThread::ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName,
+                                         const std::string& path, const std::string& kept, const char* failure) {
     bool extracted = false;
     bool cancelled = false;  // a volume refused, or a stop
     try {
-        extracted = ExtractNamedEntry(entryName, path.substr(m_projectFolder.size()));
+        extracted = ExtractNamedEntry(project, entryName, path.substr(project.path.size()));
     } catch (const CZipException&) {
         cancelled = true;
     }
@@ -109,42 +112,44 @@ void CZkBkDiskReadThread::ExtractOverOwn(const std::string& entryName, const std
     if (!kept.empty())
         (void)platform::RenameFile(kept, path);
     if (cancelled)
-        Cancel();
+        ThrowCancelled();
     Fail(std::string(failure) + " \n[" + path + "]");
 }
 
-void CZkBkDiskReadThread::LoadCatalogue() {
-    m_catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
+std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const restore::ProjectFolder& project) {
+    auto catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
     m_stepSink.SetRange(500, 500);
     m_stepSink.SetFormat("Load file list");
-    m_catalogue->SetProgress(&m_stepSink);
-    const bool loaded = m_catalogue->Load(m_cataloguePath);
-    m_catalogue->SetProgress(nullptr);
-    if (!options.bRestoreProjectState)
-        (void)platform::RemoveFile(m_cataloguePath);
-    CancelTest();
+    catalogue->SetProgress(&m_stepSink);
+    const bool loaded = catalogue->Load(project.cataloguePath);
+    catalogue->SetProgress(nullptr);
+    if (!m_request.options.bRestoreProjectState)
+        (void)platform::RemoveFile(project.cataloguePath);
+    ThrowIfUserBreak();
     // Names that would lead outside their root were left out by the load, which names them: each
     // is told, and the run ends with errors.
-    for (const std::string& warning : m_catalogue->GetWarnings())
+    for (const std::string& warning : catalogue->GetWarnings())
         FileFailed(warning, "not restored");
     if (!loaded)
-        FileFailed(m_cataloguePath, m_catalogue->GetError().Text());
+        FileFailed(project.cataloguePath, catalogue->GetError().Text());
+    return catalogue;
 }
 
-void CZkBkDiskReadThread::RestoreConfiguration() {
-    if (!options.bRestoreProjectConfig && !(options.bRestoreProjectState && !m_hadConfiguration))
+void CZkBkDiskReadThread::RestoreConfiguration(const restore::ProjectFolder& project) {
+    const restore::RestoreOptions& options = m_request.options;
+    if (!options.bRestoreProjectConfig && !(options.bRestoreProjectState && !project.hadConfiguration))
         return;
     SetStatus("Extract progect configuration");
     m_totalSink.SetFormat("Extract progect configuration");
-    const std::string kept = m_projectFolder + kConfigurationCopy;
-    const bool keptOwn = m_hadConfiguration && platform::RenameFile(m_configurationPath, kept).Ok();
-    ExtractOverOwn(kConfigurationName, m_configurationPath, keptOwn ? kept : std::string(),
+    const std::string kept = project.path + kConfigurationCopy;
+    const bool keptOwn = project.hadConfiguration && platform::RenameFile(project.configurationPath, kept).Ok();
+    ExtractOverOwn(project, kConfigurationName, project.configurationPath, keptOwn ? kept : std::string(),
                    "Can't extract project CFG");
 
     if (!m_liveProject) {
-        auto project = std::make_unique<CBkProject>(m_projectFolder.substr(0, m_projectFolder.size() - 1), m_manager);
-        if (project->Load() && m_manager) {
-            m_manager->AddProject(std::move(project));
+        auto loaded = std::make_unique<CBkProject>(project.path.substr(0, project.path.size() - 1), m_manager);
+        if (loaded->Load() && m_manager) {
+            m_manager->AddProject(std::move(loaded));
             if (keptOwn)
                 (void)platform::RemoveFile(kept);
         }
@@ -158,14 +163,14 @@ void CZkBkDiskReadThread::RestoreConfiguration() {
     }
     if (!keptOwn)
         return;
-    (void)platform::RenameFile(kept, m_configurationPath);
+    (void)platform::RenameFile(kept, project.configurationPath);
     (void)m_liveProject->Load();
     Prompt prompt;
-    prompt.text = common::FormatText("Can't load project CFG [%s] from archive\nContinue?", m_configurationPath.c_str());
+    prompt.text = common::FormatText("Can't load project CFG [%s] from archive\nContinue?", project.configurationPath.c_str());
     prompt.caption = "Error";
     prompt.buttons = Buttons::YesNoCancel;
     prompt.icon = Icon::Warning;
     prompt.defaultAnswer = Answer::Yes;
     if (Ask(prompt) != Answer::Yes)
-        Cancel();
+        ThrowCancelled();
 }

@@ -12,8 +12,9 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "engine/run/CZkBackupThreadException.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/CZkDiskReadException.h"
+#include "restore/diskread/RestoreRoots.h"
 
 using platform::CZipException;
 using platform::ui::Answer;
@@ -22,21 +23,6 @@ using platform::ui::Icon;
 using platform::ui::Prompt;
 
 namespace {
-
-// A root folder the files may be written below: absolute, every component a plain name.
-bool IsPlainAbsoluteFolder(const std::string& path) {
-    if (path.empty() || path[0] != '/' || path.back() != '/')
-        return false;
-    size_t start = 1;
-    while (start < path.size()) {
-        const size_t end = path.find('/', start);
-        const std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -55,59 +41,71 @@ void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string&
     m_view->FileFailed(path, reason);
 }
 
-void CZkBkDiskReadThread::Prepare() {
+std::vector<restore::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileList& catalogue) {
     SetStatus("Get root folder info");
+    ChooseRoots(catalogue);
+    SetStatus("Select using local/removable copy of archive");
+    std::vector<ArchiveSource> sources = ChooseSources(catalogue);
+    TakePassword(catalogue);
+    for (const auto& folder : catalogue.Folders)
+        m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
+    return sources;
+}
+
+void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
     if (m_liveProject) {
-        for (const auto& folder : m_catalogue->Folders) {
+        for (const auto& folder : catalogue.Folders) {
             if (const CBkRootItem* root = m_liveProject->FindRootById(static_cast<int32_t>(folder->Id)))
                 folder->Path = root->GetRootPath();
         }
     }
     std::vector<platform::ui::FolderRow> rows;
-    for (size_t i = 0; i < m_catalogue->Folders.size(); ++i)
-        rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), m_catalogue->Folders[i]->Path});
+    for (size_t i = 0; i < catalogue.Folders.size(); ++i)
+        rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), catalogue.Folders[i]->Path});
+    restore::MoveRootsBelow(m_request.destination, rows);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
-        Cancel();
-    for (size_t i = 0; i < rows.size() && i < m_catalogue->Folders.size(); ++i) {
+        ThrowCancelled();
+    for (size_t i = 0; i < rows.size() && i < catalogue.Folders.size(); ++i) {
         std::string path = rows[i].path;
         if (!path.empty() && path.back() != '/')
             path += '/';
-        m_catalogue->Folders[i]->Path = path;
+        catalogue.Folders[i]->Path = path;
     }
-
-    SetStatus("Select using local/removable copy of archive");
-    ChooseSources();
-
-    if (m_catalogue->PwdExists) {
-        const platform::ui::PasswordReply reply = Questions().AskPassword({false});
-        if (reply.choice != platform::ui::PasswordChoice::Ok || IsCancelRequested())
-            Cancel();
-        m_archive.ArchiveSetPassword(reply.password);
-    }
-    for (const auto& folder : m_catalogue->Folders)
-        m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
 }
 
-void CZkBkDiskReadThread::ChooseSources() {
-    const size_t count = m_catalogue->Archives.size();
-    m_sources.assign(count, kSourceSkip);
-    if (count <= 1)
+void CZkBkDiskReadThread::TakePassword(const CBkProjectFileList& catalogue) {
+    if (!catalogue.PwdExists)
         return;
-    for (size_t n = 1; n < count; ++n) {
-        if (m_catalogue->HasState(static_cast<int>(n)))
-            m_sources[n - 1] = kSourceRemovable;
+    if (m_request.password.given) {
+        m_archive.ArchiveSetPassword(m_request.password.text);
+        return;
     }
-    if (!options.bUseLocalCopies)
-        return;
+    const platform::ui::PasswordReply reply = Questions().AskPassword({false});
+    if (reply.choice != platform::ui::PasswordChoice::Ok || IsCancelRequested())
+        ThrowCancelled();
+    m_archive.ArchiveSetPassword(reply.password);
+}
+
+std::vector<restore::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue) {
+    const size_t count = catalogue.Archives.size();
+    std::vector<ArchiveSource> sources(count, ArchiveSource::Skip);
+    if (count <= 1)
+        return sources;
+    for (size_t n = 1; n < count; ++n) {
+        if (catalogue.HasState(static_cast<int>(n)))
+            sources[n - 1] = ArchiveSource::Removable;
+    }
+    if (!m_request.options.bUseLocalCopies)
+        return sources;
     // Ticked rows are read from the copy in the backup folder; a row without a copy there cannot
     // be ticked and is read from a disk or a file the user points to.
     std::vector<platform::ui::TickRow> rows;
     std::vector<size_t> numbers;
     bool rescanned = false;
     for (size_t n = count - 1; n >= 1; --n) {
-        if (m_sources[n - 1] == kSourceSkip)
+        if (sources[n - 1] == ArchiveSource::Skip)
             continue;
-        const std::string& name = m_catalogue->Archives[n - 1];
+        const std::string& name = catalogue.Archives[n - 1];
         std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
         bool available = entry && platform::PathExists(entry->GetPath());
         if (!available && m_group && !rescanned) {
@@ -120,44 +118,47 @@ void CZkBkDiskReadThread::ChooseSources() {
         numbers.push_back(n);
     }
     if (!Questions().AskTicks("Seleccionar copia de archivos locales", rows) || IsCancelRequested())
-        Cancel();
+        ThrowCancelled();
     for (size_t i = 0; i < rows.size(); ++i)
-        m_sources[numbers[i] - 1] = rows[i].tickable && rows[i].ticked ? kSourceLocal : kSourceRemovable;
+        sources[numbers[i] - 1] = rows[i].tickable && rows[i].ticked ? ArchiveSource::Local : ArchiveSource::Removable;
+    return sources;
 }
 
-void CZkBkDiskReadThread::ExtractNewest() {
+void CZkBkDiskReadThread::ExtractNewest(CBkProjectFileList& catalogue) {
     SetStatus("Restaurar archivos desde el actual");
-    m_archiveNumber = static_cast<int>(m_catalogue->Archives.size());
-    for (const auto& folder : m_catalogue->Folders) {
-        CancelTest();
+    const int newest = static_cast<int>(catalogue.Archives.size());
+    for (const auto& folder : catalogue.Folders) {
+        ThrowIfUserBreak();
         SetStatus(common::FormatText("Extraer carpeta root[%s]", folder->Path.c_str()));
-        if (!RootIsSafe(*folder))
+        if (!RootIsSafe(catalogue, *folder, newest))
             continue;
         if (!platform::IsFolder(folder->Path) && !platform::MakeFolders(folder->Path))
             Fail("Imposible crear Carpeta");
         RegisterCallbacks();
         m_totalSink.SetFormat("Extraer arch '%s'");
-        ExtractFolder(*folder, true);
+        ExtractFolder(catalogue, *folder, newest);
     }
     m_archive.ArchiveClose();
     SetStatus("Unpacked archivo actual");
 }
 
 // A root whose path would let files land anywhere (relative, or with "." or ".." in it) is refused:
-// its files are told one by one and the others go on.
-bool CZkBkDiskReadThread::RootIsSafe(const CBkFileListFolder& folder) {
-    if (IsPlainAbsoluteFolder(folder.Path))
+// its files are told one by one (once, with the newest archive) and the others go on.
+bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder,
+                                     int archiveNumber) {
+    if (restore::IsPlainAbsoluteFolder(folder.Path))
         return true;
-    if (m_archiveNumber == static_cast<int>(m_catalogue->Archives.size())) {
+    if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
         for (const CBkFileEntry& entry : folder.GetEntries())
             FileFailed(folder.Path + entry.Folder + entry.FileName, "refused: the root folder is not a plain absolute path");
     }
     return false;
 }
 
-void CZkBkDiskReadThread::ReportArchiveFiles(int archiveNumber, const std::string& reason) {
-    for (const auto& folder : m_catalogue->Folders) {
-        if (!IsPlainAbsoluteFolder(folder->Path))
+void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber,
+                                             const std::string& reason) {
+    for (const auto& folder : catalogue.Folders) {
+        if (!restore::IsPlainAbsoluteFolder(folder->Path))
             continue;  // told already
         for (const CBkFileEntry& entry : folder->GetEntries()) {
             if (entry.ArchiveNumber == archiveNumber)
@@ -166,24 +167,25 @@ void CZkBkDiskReadThread::ReportArchiveFiles(int archiveNumber, const std::strin
     }
 }
 
-std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, int source) {
-    if (source == kSourceLocal) {
+std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, ArchiveSource source,
+                                                  const restore::RestoreStart& start, std::string& previousFolder) {
+    if (source == ArchiveSource::Local) {
         const std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
         return entry && platform::PathExists(entry->GetPath()) ? entry->GetPath() : std::string();
     }
-    if (m_previousFolder.empty()) {
+    if (previousFolder.empty()) {
         platform::ui::OpenFileQuestion question;
         question.caption = common::FormatText("Project [%s] Archive Files", m_projectName.c_str());
-        question.initialPath = FolderOf(m_archivePath) + name;
+        question.initialPath = FolderOf(start.archivePath) + name;
         question.namePattern = name;
         for (;;) {
             const std::string chosen = Questions().AskOpenFile(question);
             if (IsCancelRequested())
-                Cancel();
+                ThrowCancelled();
             if (chosen.empty())
                 return {};
             if (FileNameOf(chosen) == name) {
-                m_previousFolder = FolderOf(chosen);
+                previousFolder = FolderOf(chosen);
                 break;
             }
             Prompt wrong;
@@ -193,9 +195,9 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, int s
             Ask(wrong);
         }
     }
-    const std::string path = m_previousFolder + name;
+    const std::string path = previousFolder + name;
     while (!platform::PathExists(path)) {
-        if (target.iTargetType == projects::TargetType::RemovableDrive)
+        if (m_request.source.iTargetType == projects::TargetType::RemovableDrive)
             CheckDisk();
         if (platform::PathExists(path))
             break;
@@ -206,63 +208,66 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, int s
         prompt.icon = Icon::Warning;
         prompt.defaultAnswer = Answer::Cancel;
         if (Ask(prompt) != Answer::Ok) {
-            CancelTest();
+            ThrowIfUserBreak();
             return {};  // the user has no such disk: the archive is passed over, its files told
         }
     }
     return path;
 }
 
-void CZkBkDiskReadThread::ExtractOlder() {
+void CZkBkDiskReadThread::ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
+                                       const restore::RestoreStart& start) {
     SetStatus("Extraer archivos de archivos previos");
-    m_previousFolder = mode == Mode::BackupFolder ? std::string() : FolderOf(m_archivePath);
-    for (int n = static_cast<int>(m_catalogue->Archives.size()) - 1; n >= 1; --n) {
-        m_archiveNumber = n;
-        CancelTest();
-        const std::string& name = m_catalogue->Archives[static_cast<size_t>(n - 1)];
-        const int source = m_sources[static_cast<size_t>(n - 1)];
-        if (source == kSourceSkip)
+    std::string previousFolder = m_request.mode == Mode::BackupFolder ? std::string() : FolderOf(start.archivePath);
+    for (int n = static_cast<int>(catalogue.Archives.size()) - 1; n >= 1; --n) {
+        ThrowIfUserBreak();
+        const std::string& name = catalogue.Archives[static_cast<size_t>(n - 1)];
+        const ArchiveSource source = sources[static_cast<size_t>(n - 1)];
+        if (source == ArchiveSource::Skip)
             continue;
         SetStatus(common::FormatText("Abrir archivo[%s]", name.c_str()));
-        const std::string path = FindOlderArchive(name, source);
+        const std::string path = FindOlderArchive(name, source, start, previousFolder);
         if (path.empty()) {
-            ReportArchiveFiles(n, common::FormatText("archive [%s] not found", name.c_str()));
+            ReportArchiveFiles(catalogue, n, common::FormatText("archive [%s] not found", name.c_str()));
             continue;
         }
         SetStatus(common::FormatText("Open prev archive [%s]", name.c_str()));
         try {
             OpenArchive(path);
-        } catch (const CZkDiskReadException& e) {
-            if (!e.m_show)
+        } catch (const CZkBackupThreadException&) {
+            if (m_result != kResultFailed)
                 throw;
             // A damaged older archive costs its own files only.
-            ReportArchiveFiles(n, e.GetErrorMessage());
+            const std::string reason = m_failure;
+            m_result = kResultOk;
+            m_failure.clear();
+            ReportArchiveFiles(catalogue, n, reason);
             continue;
         }
         SetStatus(common::FormatText("Restore files from prev archive [%s]", name.c_str()));
-        for (const auto& folder : m_catalogue->Folders) {
-            CancelTest();
+        for (const auto& folder : catalogue.Folders) {
+            ThrowIfUserBreak();
             SetStatus(common::FormatText("Extract root folder [%s]", folder->Path.c_str()));
-            if (!RootIsSafe(*folder))
+            if (!RootIsSafe(catalogue, *folder, n))
                 continue;
             RegisterCallbacks();
             m_totalSink.SetFormat("Extract file '%s'");
-            ExtractFolder(*folder, false);
+            ExtractFolder(catalogue, *folder, n);
         }
         m_archive.ArchiveClose();
         SetStatus(common::FormatText("Prev archive [%s] is unpacked", name.c_str()));
     }
 }
 
-void CZkBkDiskReadThread::CleanUp() {
+void CZkBkDiskReadThread::CleanUp(const restore::BackupFolder& backup, const restore::ProjectFolder& project) {
     SetStatus("Erasing temporary files");
     // Only what this restore made goes: the backup folder it made, left empty, and the project
     // folder it made for the catalogue alone.
-    if (m_madeBackupFolder && !m_projectBackupFolder.empty() && platform::IsFolder(m_projectBackupFolder))
-        (void)platform::RemoveFolder(m_projectBackupFolder);
-    if (m_madeProjectFolder && !options.bRestoreProjectConfig && !options.bRestoreProjectState &&
-        !platform::PathExists(m_configurationPath))
-        (void)platform::RemoveTree(m_projectFolder);
+    if (backup.made && !backup.path.empty() && platform::IsFolder(backup.path))
+        (void)platform::RemoveFolder(backup.path);
+    if (project.made && !m_request.options.bRestoreProjectConfig && !m_request.options.bRestoreProjectState &&
+        !platform::PathExists(project.configurationPath))
+        (void)platform::RemoveTree(project.path);
     m_endValue = 1;
     m_view->SetOverall(1000);
     SetStatus("Restoring project complete");

@@ -32,12 +32,12 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info)
         return true;
-    if (options.bOnlyModified && info->kind == platform::PathInfo::Kind::File &&
+    if (m_request.options.bOnlyModified && info->kind == platform::PathInfo::Kind::File &&
         info->size == static_cast<uint64_t>(entry.Size) && info->mtimeSeconds == entry.Time.Seconds())
         return false;
-    if (m_overwriteAll)
+    if (m_overwrite.all)
         return true;
-    if (m_keepAll)
+    if (m_overwrite.none)
         return false;
     platform::ui::OverwriteQuestion question;
     question.caption = "ArcRead pregunta";
@@ -47,10 +47,10 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     question.existingTime = info->mtimeSeconds;
     const platform::ui::OverwriteReply reply = Questions().AskOverwrite(question);
     if (reply.choice == platform::ui::OverwriteChoice::Cancel || IsCancelRequested())
-        Cancel();
+        ThrowCancelled();
     const bool yes = reply.choice == platform::ui::OverwriteChoice::Yes;
     if (reply.applyToAll)
-        (yes ? m_overwriteAll : m_keepAll) = true;
+        (yes ? m_overwrite.all : m_overwrite.none) = true;
     return yes;
 }
 
@@ -65,7 +65,7 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
     prompt.icon = Icon::Error;
     prompt.defaultAnswer = Answer::Yes;
     if (Ask(prompt) != Answer::Yes)
-        Cancel();
+        ThrowCancelled();
     FileFailed(path, reason);
 }
 
@@ -77,8 +77,10 @@ void CZkBkDiskReadThread::ShowFilesDone() {
     m_view->SetOverall(position);
 }
 
-void CZkBkDiskReadThread::ExtractFolder(CBkFileListFolder& folder, bool newest) {
-    const std::string inArchive = folder.GetArchiveFolderName(m_archiveNumber) + "/";
+void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder,
+                                        int archiveNumber) {
+    const bool newest = archiveNumber == static_cast<int>(catalogue.Archives.size());
+    const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
     const auto extract = [&] {
@@ -88,9 +90,9 @@ void CZkBkDiskReadThread::ExtractFolder(CBkFileListFolder& folder, bool newest) 
         files.clear();
     };
     for (const CBkFileEntry& entry : folder.GetEntries()) {
-        if (entry.ArchiveNumber != m_archiveNumber)
+        if (entry.ArchiveNumber != archiveNumber)
             continue;
-        CancelTest();
+        ThrowIfUserBreak();
         const std::string relative = entry.Folder + entry.FileName;
         const std::string path = folder.Path + relative;
         if (!WantFile(entry, path)) {
@@ -132,7 +134,7 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
                 return true;
             }
             if (failure->m_iCause == CZipException::aborted)
-                Cancel();  // a volume refused
+                ThrowCancelled();  // a volume refused
             if (failure->m_iCause == CZipException::unsafeName) {
                 FileFailed(path, "refused: the name leads outside its root folder");
                 ShowFilesDone();
@@ -141,7 +143,7 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
             if (failure->m_iCause == CZipException::badPassword) {
                 const platform::ui::PasswordReply reply = Questions().AskPassword({true});
                 if (IsCancelRequested() || reply.choice == platform::ui::PasswordChoice::Cancel)
-                    Cancel();
+                    ThrowCancelled();
                 if (reply.choice == platform::ui::PasswordChoice::Ok) {
                     m_archive.ArchiveSetPassword(reply.password);
                     again = true;
@@ -155,14 +157,14 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
         };
         try {
             if (next == 0) {
-                m_archive.ArchiveExtractEntries(items, into, extractThreads, outcome);
+                m_archive.ArchiveExtractEntries(items, into, m_request.extractThreads, outcome);
             } else {
                 const std::vector<ArchiveExtractItem> rest(items.begin() + static_cast<std::ptrdiff_t>(next), items.end());
-                m_archive.ArchiveExtractEntries(rest, into, extractThreads, outcome);
+                m_archive.ArchiveExtractEntries(rest, into, m_request.extractThreads, outcome);
             }
         } catch (const CZipException& e) {
             if (IsStop(e) || e.m_iCause == CZipException::aborted)
-                Cancel();
+                ThrowCancelled();
             throw;
         }
         next = again ? told : items.size();

@@ -300,15 +300,15 @@ void CZkBkDiskRead::StartRun() {
     m_sourcePath = common::AddBackslash(m_sourcePath);
     m_source->setText(Q(m_sourcePath));
     m_options.bUseLocalCopies = m_localCopies->isChecked();
-    auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.manager, m_request.index, this, ++m_runNumber);
-    run->options = m_options;
-    run->target = m_target;
-    run->mode = static_cast<CZkBkDiskReadThread::Mode>(m_mode);
-    if (m_request.archive)
-        run->archiveList = {m_request.archive};
-    run->chosenArchive = m_chosenArchive;
-    run->projectGroup = m_request.group;
-    run->prompter = std::make_shared<restore::DiskReadPrompter>(this);
+    restore::RestoreRequest request;
+    request.archive = m_chosenArchive ? m_chosenArchive : m_request.archive;
+    request.projectGroup = m_request.group;
+    request.mode = static_cast<restore::RestoreMode>(m_mode);
+    request.source = m_target;
+    request.options = m_options;
+    request.prompter = std::make_shared<restore::DiskReadPrompter>(this);
+    auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.manager, m_request.index, std::move(request),
+                                                                 this, ++m_runNumber);
     // The run owns what it uses and deletes itself at its end, so that it may outlive this window.
     run->SetAutoDelete(true);
     if (!run->Create()) {

@@ -68,8 +68,9 @@ struct DiskReadViewHolder {
 class DiskReadRun : private DiskReadViewHolder, public CZkBkDiskReadThread {
 public:
     // `run` numbers the window's runs: a late word of a run left to end goes unheard.
-    DiskReadRun(CBkProjectManager* manager, CBkArchiveIndex* index, CZkBkDiskRead* window, int run)
-        : DiskReadViewHolder(window, run), CZkBkDiskReadThread(manager, index, &view) {
+    DiskReadRun(CBkProjectManager* manager, CBkArchiveIndex* index, RestoreRequest request, CZkBkDiskRead* window,
+                int run)
+        : DiskReadViewHolder(window, run), CZkBkDiskReadThread(manager, index, std::move(request), &view) {
         view.SetRun(this);
     }
 };

@@ -299,15 +299,17 @@ public:
         int result = 0;
         bool errors = false;
         int endValue = 0;
-        CZkBkDiskReadThread::Counts counts;
+        restore::RestoreCounts counts;
         std::vector<std::string> failed;
         std::vector<std::string> asked;
         std::string failure;
     };
 
-    // One restore of `archive` through the worker, its roots moved to `into` when given.
+    // One restore of `archive` through the worker, its roots moved to `into` (by the user's
+    // answer) when given; `edit` changes the request, `made` sees the worker before it starts.
     Outcome Restore(const std::string& archive, const std::string& into = "",
-                    const std::function<void(CZkBkDiskReadThread&)>& edit = {}, RecordingView* view = nullptr) {
+                    const std::function<void(restore::RestoreRequest&)>& edit = {}, RecordingView* view = nullptr,
+                    const std::function<void(CZkBkDiskReadThread&)>& made = {}) {
         RecordingView ownView;
         RecordingView& shown = view ? *view : ownView;
         user->folders = nullptr;
@@ -316,13 +318,16 @@ public:
                 for (platform::ui::FolderRow& row : rows)
                     row.path = into;
             };
-        platform::FinalThread<CZkBkDiskReadThread> worker(home.manager.get(), &index, &shown);
-        worker.chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
-        worker.target.iTargetType = projects::TargetType::OtherFolder;
-        worker.target.sFolder = fs::path(archive).parent_path().string() + "/";
-        worker.extractThreads = 4;
+        restore::RestoreRequest request;
+        request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
+        request.source.iTargetType = projects::TargetType::OtherFolder;
+        request.source.sFolder = fs::path(archive).parent_path().string() + "/";
+        request.extractThreads = 4;
         if (edit)
-            edit(worker);
+            edit(request);
+        platform::FinalThread<CZkBkDiskReadThread> worker(home.manager.get(), &index, std::move(request), &shown);
+        if (made)
+            made(worker);
         EXPECT_TRUE(worker.Create());
         worker.Resume();
         EXPECT_EQ(worker.Wait(120000), platform::WaitResult::Signalled);

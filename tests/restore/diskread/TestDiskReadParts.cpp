@@ -1,19 +1,14 @@
-// The restore's small parts: its exception's message, the volume asked for by number, the bars
-// moved by files larger than 4 GiB, and the description of the drive it reads from.
+// The restore's small parts: the volume asked for by number, the bars moved by files larger than
+// 4 GiB, where the root folders go, and the description of the drive it reads from.
 
 #include <gtest/gtest.h>
 
 #include "restore/diskread/CZkBkDiskReadCallbacks.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/CZkDiskReadException.h"
 #include "restore/diskread/DriveInfo.h"
+#include "restore/diskread/RestoreRoots.h"
 
 namespace {
-
-TEST(DiskReadException, AnEmptyTextNamesTheCode) {
-    EXPECT_EQ(CZkDiskReadException("", true, 7).GetErrorMessage(), "ZkDiskRead Error 7");
-    EXPECT_EQ(CZkDiskReadException("Imposible crear Carpeta", true).GetErrorMessage(), "Imposible crear Carpeta");
-}
 
 class Positions : public CZkBkDiskReadView {
 public:
@@ -28,7 +23,7 @@ public:
 };
 
 TEST(DiskReadSpanCallback, TheLastVolumeIsTheArchiveItselfTheOthersItsSplitVolumes) {
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr);
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{});
     CZkBkDiskReadSpanCallback callback(worker);
     callback.SetArchive("/media/disk/Docs_m12-13-2026_10#00#00.zip", 4);
     EXPECT_EQ(callback.VolumePath(3), "/media/disk/Docs_m12-13-2026_10#00#00.z03");
@@ -40,7 +35,7 @@ TEST(DiskReadSpanCallback, TheLastVolumeIsTheArchiveItselfTheOthersItsSplitVolum
 // would have wrapped.
 TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
     Positions view;
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, &view);
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{}, &view);
     CZkBkDiskReadTotalSink sink(worker);
     sink.SetRange(500, 1000);
     sink.SetParts(1);
@@ -58,7 +53,7 @@ TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
 
 TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
     Positions view;
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, &view);
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{}, &view);
     CZkBkDiskReadTotalSink sink(worker);
     sink.SetRange(500, 600);
     sink.Restart();
@@ -68,6 +63,36 @@ TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
     EXPECT_EQ(view.overall, 500);
     sink.End();
     EXPECT_EQ(view.overall, 600);
+}
+
+// A destination takes one root as it is and several each below it by its own path; a root that
+// is no plain absolute folder stays where it was, for the restore to refuse.
+TEST(RestoreRoots, TheDestinationTakesPlainAbsoluteRootsOnly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> roots;
+        std::vector<std::string> placed;
+    };
+    const Case cases[] = {
+        {"OneRoot", {"/home/ana/Docs/"}, {"/dest/"}},
+        {"SeveralRoots", {"/home/ana/Docs/", "/srv/data"}, {"/dest/home/ana/Docs/", "/dest/srv/data/"}},
+        {"RelativeAlone", {"relative/"}, {"relative/"}},
+        {"RelativeAmongOthers", {"/home/ana/", "relative/"}, {"/dest/home/ana/", "relative/"}},
+        {"DotDot", {"/home/../etc/", "/a/"}, {"/home/../etc/", "/dest/a/"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<platform::ui::FolderRow> rows;
+        for (const std::string& root : c.roots)
+            rows.push_back({"Folder", root});
+        restore::MoveRootsBelow("/dest", rows);
+        std::vector<std::string> placed;
+        for (const auto& row : rows)
+            placed.push_back(row.path);
+        EXPECT_EQ(placed, c.placed) << c.name;
+    }
+    std::vector<platform::ui::FolderRow> untouched{{"Folder", "/home/ana/"}};
+    restore::MoveRootsBelow("", untouched);
+    EXPECT_EQ(untouched.front().path, "/home/ana/");
 }
 
 // The drive of the system's root answers with its type and size; a path where nothing is mounted

@@ -56,7 +56,7 @@ TEST_F(ChainFaultTest, AMissingOrDamagedOlderArchiveCostsItsOwnFilesOnly) {
     const std::string full = m.chain[0];
     const std::string away = m.home.dir / "away.zip";
     fs::rename(full, away);
-    const auto fromDisks = [](CZkBkDiskReadThread& worker) { worker.options.bUseLocalCopies = false; };
+    const auto fromDisks = [](restore::RestoreRequest& request) { request.options.bUseLocalCopies = false; };
 
     m.user->Reply("Enter disk with archive [" + fs::path(full).filename().string() + "] please!", Answer::Cancel);
     const std::string into = m.home.dir / "restored/";
@@ -180,7 +180,7 @@ TEST_F(ChainFaultTest, AStopAtEachStepLeavesNothingHalfWritten) {
                 running->RequestCancel();
         };
         const RestoreHome::Outcome outcome =
-            m.Restore(m.chain[1], into, [&](CZkBkDiskReadThread& worker) { running = &worker; }, &view);
+            m.Restore(m.chain[1], into, {}, &view, [&](CZkBkDiskReadThread& worker) { running = &worker; });
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultCancelled) << step;
         EXPECT_EQ(outcome.endValue, 2) << step;
         EXPECT_EQ(TemporaryFiles(into), std::vector<std::string>()) << step;
@@ -215,7 +215,7 @@ TEST_F(ChainFaultTest, APauseHoldsTheRestoreUntilItIsResumed) {
         });
     };
     const RestoreHome::Outcome outcome =
-        m.Restore(m.chain[1], into, [&](CZkBkDiskReadThread& worker) { running = &worker; }, &view);
+        m.Restore(m.chain[1], into, {}, &view, [&](CZkBkDiskReadThread& worker) { running = &worker; });
     if (user.joinable())
         user.join();
     EXPECT_TRUE(held);

@@ -85,10 +85,10 @@ TEST(RestoreSpanned, EachDiskIsAskedForByNumberAndEveryFileComesBack) {
                                                        std::to_string(number));
     };
     const std::string into = m.home.dir / "restored/";
-    const RestoreHome::Outcome outcome = m.Restore(archive, into, [&](CZkBkDiskReadThread& worker) {
-        worker.target.iTargetType = projects::TargetType::RemovableDrive;
-        worker.target.drive.Drive = disk.MountPoint();
-        worker.mode = CZkBkDiskReadThread::Mode::RemovableProject;
+    const RestoreHome::Outcome outcome = m.Restore(archive, into, [&](restore::RestoreRequest& request) {
+        request.source.iTargetType = projects::TargetType::RemovableDrive;
+        request.source.drive.Drive = disk.MountPoint();
+        request.mode = restore::RestoreMode::RemovableProject;
     });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure << ::testing::PrintToString(outcome.asked);
     EXPECT_FALSE(outcome.errors) << ::testing::PrintToString(outcome.failed);

@@ -1,0 +1,53 @@
+#pragma once
+// What the steps of a restore hand each other:
+//   find the project  -> RestoreStart    the archive to start from and the project it belongs to
+//   check the archive -> BackupFolder    the project's folder in the backup folder
+//   fetch catalogue   -> ProjectFolder   the project's own folder, its catalogue and project.cfg
+//   prepare           -> ArchiveSource   where each archive of the chain is read from
+// and what a run counts of the catalogue's files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CBkArchiveRecord;
+
+namespace restore {
+
+struct RestoreStart {
+    std::shared_ptr<CBkArchiveRecord> archive;
+    std::string archivePath;  // the newest archive of the chain
+};
+
+struct BackupFolder {
+    std::string path;   // with "/"; empty without a backup folder
+    bool made = false;  // by this restore
+};
+
+struct ProjectFolder {
+    std::string path;  // with "/"
+    bool made = false;  // by this restore
+    std::string cataloguePath;
+    std::string configurationPath;
+    bool hadConfiguration = false;  // before this restore
+};
+
+// Where one archive of the chain is read from.
+enum class ArchiveSource { Removable = 0, Local = 1, Skip = 2 };
+
+// What a run did with the catalogue's files.
+struct RestoreCounts {
+    int64_t total = 0;      // files in the catalogue
+    int64_t restored = 0;   // written
+    int64_t unchanged = 0;  // left as they were (only modified files, or not overwritten)
+    int64_t failed = 0;     // not brought back (each told to the view)
+    uint64_t bytes = 0;     // written
+};
+
+// The answers to the overwrite question that hold for the rest of a run.
+struct OverwriteAnswers {
+    bool all = false;
+    bool none = false;
+};
+
+}  // namespace restore
