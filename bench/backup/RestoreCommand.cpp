@@ -157,7 +157,7 @@ int RunRestoreCommand(int argc, char** argv) {
     core.StartProjects(std::make_unique<CZkBackupThreadStarter>());
 
     PrintingView view;
-    int result = CZkBkDiskReadThread::kResultException;
+    int result = CZkBkDiskReadThread::kResultUnexpected;
     bool errors = true;
     restore::RestoreCounts counts;
     const auto start = std::chrono::steady_clock::now();
