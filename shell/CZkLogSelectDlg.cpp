@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/DateEditFormat.h"
 #include "gui/widgets/MessageBox.h"
 #include "shell/LogMsgModel.h"
 #include "shell/ProgramIcon.h"
@@ -62,7 +63,7 @@ CZkLogSelectDlg::CZkLogSelectDlg(const CZkLogSelection& selection, const std::ve
     m_to = new QDateEdit(DateOf(selection.m_timeTo), this);
     for (QDateEdit* date : {m_from, m_to}) {
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        date->setDisplayFormat(gui::LocaleDateEditFormat());  // in the order the viewer's rows use
     }
     gui::SetControlId(m_from, 1183);
     gui::SetControlId(m_to, 1184);

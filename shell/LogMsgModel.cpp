@@ -1,5 +1,7 @@
 #include "shell/LogMsgModel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
@@ -11,7 +13,7 @@ namespace {
 
 // Text as the log holds it: control characters and bytes that are not UTF-8 stay visible as
 // escapes instead of breaking the row or turning into replacement marks.
-QString Shown(const std::string& text) { return QString::fromStdString(common::EscapeLogText(text)); }
+QString Shown(std::string_view text) { return QString::fromStdString(common::EscapeLogText(text)); }
 
 }  // namespace
 
@@ -19,26 +21,26 @@ LogMsgModel::LogMsgModel(QObject* parent) : QAbstractTableModel(parent), m_flush
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(kFlushMs);
     connect(m_flushTimer, &QTimer::timeout, this, &LogMsgModel::Flush);
+    for (LogMsgType type : {LogMsgType::General, LogMsgType::Error, LogMsgType::Warning})
+        m_typeIcons[static_cast<int>(type)] = TypeIcon(type);
 }
 
 void LogMsgModel::Clear() {
     m_flushTimer->stop();
     m_pending.clear();
-    m_pending.shrink_to_fit();
+    m_pendingRows = 0;
     beginResetModel();
-    m_lines.clear();
-    m_lines.shrink_to_fit();
+    m_blocks.clear();
+    m_blockEnds.clear();
     endResetModel();
 }
 
-void LogMsgModel::Append(std::vector<CZkLogMsg> lines) {
-    if (lines.empty())
+void LogMsgModel::Append(CZkLogMsgBlock lines) {
+    if (lines.Empty())
         return;
-    if (m_pending.empty())
-        m_pending = std::move(lines);
-    else
-        m_pending.insert(m_pending.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-    if (m_lines.empty())
+    m_pendingRows += static_cast<int>(lines.Size());
+    m_pending.push_back(std::move(lines));
+    if (m_blocks.empty())
         Flush();
     else if (!m_flushTimer->isActive())
         m_flushTimer->start();
@@ -48,15 +50,31 @@ void LogMsgModel::Flush() {
     m_flushTimer->stop();
     if (m_pending.empty())
         return;
-    const int first = static_cast<int>(m_lines.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(m_pending.size()) - 1);
-    m_lines.insert(m_lines.end(), std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
-    endInsertRows();
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + m_pendingRows - 1);
+    for (CZkLogMsgBlock& block : m_pending) {
+        m_blockEnds.push_back((m_blockEnds.empty() ? 0 : m_blockEnds.back()) + static_cast<int>(block.Size()));
+        m_blocks.push_back(std::move(block));
+    }
     m_pending.clear();
+    m_pendingRows = 0;
+    endInsertRows();
+}
+
+std::pair<const CZkLogMsgBlock*, size_t> LogMsgModel::Find(int row) const {
+    const auto end = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), row);
+    const auto block = static_cast<size_t>(end - m_blockEnds.begin());
+    const int start = block == 0 ? 0 : m_blockEnds[block - 1];
+    return {&m_blocks[block], static_cast<size_t>(row - start)};
+}
+
+CZkLogMsg LogMsgModel::Line(int row) const {
+    const auto [block, i] = Find(row);
+    return block->At(i);
 }
 
 int LogMsgModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+    return parent.isValid() || m_blockEnds.empty() ? 0 : m_blockEnds.back();
 }
 
 int LogMsgModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -64,18 +82,18 @@ int LogMsgModel::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant LogMsgModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const CZkLogMsg& line = Line(index.row());
+    const auto [block, i] = Find(index.row());
     if (role == Qt::DecorationRole && index.column() == kTime)
-        return TypeIcon(line.m_nType);
+        return m_typeIcons[static_cast<int>(block->Type(i))];
     if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() == kDescription))
         return {};
     switch (index.column()) {
     case kTime:
-        if (line.m_bDamaged)
+        if (block->Damaged(i))
             return QString();
-        return QString::fromStdString(common::FormatDateLocale(line.m_time) + " " + common::FormatTimeLocale(line.m_time));
-    case kSource: return Shown(line.m_strSource);
-    case kDescription: return Shown(line.m_strText);
+        return QString::fromStdString(common::FormatDateLocale(block->Time(i)) + " " + common::FormatTimeLocale(block->Time(i)));
+    case kSource: return Shown(block->Source(i));
+    case kDescription: return Shown(block->Text(i));
     default: return {};
     }
 }
@@ -97,7 +115,7 @@ void QueuedLogSink::Clear() {
     QMetaObject::invokeMethod(m_model, [model = m_model] { model->Clear(); }, Qt::QueuedConnection);
 }
 
-void QueuedLogSink::Append(std::vector<CZkLogMsg> lines) {
+void QueuedLogSink::Append(CZkLogMsgBlock lines) {
     QMetaObject::invokeMethod(m_model, [model = m_model, lines = std::move(lines)]() mutable { model->Append(std::move(lines)); },
                               Qt::QueuedConnection);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The log viewer's list as a Qt model: the lines a search found, in the log's order, shown in the
 // columns Time, Source and Description with the icon of each line's type. A log of a million lines
-// is a million rows here, drawn only where they are seen. Window thread only: the search's batches
-// reach it by queued calls (QueuedLogSink).
+// is a million rows here, drawn only where they are seen. The rows are the search's blocks as they
+// came, one after another: taking a block in costs the same whatever the rows before it, nothing
+// is ever moved or sorted, and letting a million rows go is letting a thousand blocks go. Window
+// thread only: the search's blocks reach it by queued calls (QueuedLogSink).
 
 #include <memory>
 #include <vector>
@@ -24,13 +26,13 @@ public:
     explicit LogMsgModel(QObject* parent = nullptr);
 
     void Clear();
-    // Lines come in batches of about a thousand; the list takes them in at most every kFlushMs (the
-    // first batch of a search at once), so a million lines do not lay the list out a thousand times.
-    void Append(std::vector<CZkLogMsg> lines);
+    // Lines come in blocks of about a thousand; the list takes them in at most every kFlushMs (the
+    // first block of a search at once), so a million lines do not lay the list out a thousand times.
+    void Append(CZkLogMsgBlock lines);
     // Takes in what waits now (the search ended).
     void Flush();
     static constexpr int kFlushMs = 100;
-    const CZkLogMsg& Line(int row) const { return m_lines[static_cast<size_t>(row)]; }
+    CZkLogMsg Line(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -41,9 +43,15 @@ public:
     static QIcon TypeIcon(LogMsgType type);
 
 private:
-    std::vector<CZkLogMsg> m_lines;
-    std::vector<CZkLogMsg> m_pending;
+    // The block that holds `row`, and the row's place in it.
+    std::pair<const CZkLogMsgBlock*, size_t> Find(int row) const;
+
+    std::vector<CZkLogMsgBlock> m_blocks;
+    std::vector<int> m_blockEnds;  // the row after each block's last
+    std::vector<CZkLogMsgBlock> m_pending;
+    int m_pendingRows = 0;
     QTimer* m_flushTimer;
+    QIcon m_typeIcons[3];
 };
 
 // Hands a search's results to a model and a status label on the window thread. The owner ends the
@@ -52,7 +60,7 @@ class QueuedLogSink : public CZkLogViewSink {
 public:
     QueuedLogSink(LogMsgModel* model, QLabel* status) : m_model(model), m_status(status) {}
     void Clear() override;
-    void Append(std::vector<CZkLogMsg> lines) override;
+    void Append(CZkLogMsgBlock lines) override;
     void SetStatus(const std::string& text, bool ended) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "shell/LogView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,7 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "gui/widgets/CImageButtonWithStyle.h"
@@ -62,16 +64,25 @@ LogView::LogView(ProjectNames projectNames, std::function<void()> closed, QWidge
     gui::SetControlId(separator, 1165);
 
     m_model = new LogMsgModel(this);
-    m_list = new QTreeView(this);
+    // A table rather than a tree: a tree lays every row out again whenever rows are added, which
+    // made taking a million rows in grow with the square of their number.
+    m_list = new QTableView(this);
     m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);  // a million rows are laid out without measuring each
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setAllColumnsShowFocus(true);
     m_list->setIconSize(QSize(16, 16));
-    m_list->header()->setSectionsClickable(false);
-    m_list->header()->setStretchLastSection(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    QHeaderView* rows = m_list->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);  // every row one line high, never measured
+    rows->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 4);
+    QHeaderView* columns = m_list->horizontalHeader();
+    columns->setSectionsClickable(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setStretchLastSection(true);
     m_list->setColumnWidth(LogMsgModel::kTime, 148);
     m_list->setColumnWidth(LogMsgModel::kSource, 130);
     m_list->setColumnWidth(LogMsgModel::kDescription, 300);
@@ -154,8 +165,6 @@ void LogView::StartSearch(bool ask) {
 
 void LogView::RunSearch(bool asked) {
     CZkLogFilter filter = MakeLogFilter(m_selection, asked, platform::Time::Now(), m_strLogFile);
-    if (m_projectNames)
-        filter.m_knownProjects = m_projectNames();
     m_edtSummary->setText(QString::fromStdString(LogFilterSummary(filter)));
     m_edtSummary->setCursorPosition(0);  // a summary wider than the box shows its start
     m_list->setFocus();

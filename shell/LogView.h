@@ -25,7 +25,7 @@ class LogMsgModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 class LogView : public QDialog {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     bool IsSearchIdle() const;
     CZkLogSelectDlg* SelectDialog() const { return m_selectDlg; }
     LogMsgModel* Model() const { return m_model; }
-    QTreeView* List() const { return m_list; }
+    QTableView* List() const { return m_list; }
     QLabel* Status() const { return m_stcStatus; }
     QLineEdit* Summary() const { return m_edtSummary; }
     QPushButton* SearchButton() const;
@@ -75,7 +75,7 @@ private:
     QLabel* m_stcStatus;
     QLineEdit* m_edtSummary;
     QPushButton* m_btnClose;
-    QTreeView* m_list;
+    QTableView* m_list;
     LogMsgModel* m_model;
     CZkLogSelectDlg* m_selectDlg = nullptr;
     // Declared last: it goes first, so the search has ended before the model and the status go.

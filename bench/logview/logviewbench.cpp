@@ -6,7 +6,9 @@
 // N) as the program writes them: stamps over the last 30 days, general, detail, warning and error
 // lines of a few projects. Then, R times each on the warm file (the best run is printed):
 //   - the window (offscreen) opened on every line: the time until the first rows are in the list and
-//     drawn, and until the search has found every line;
+//     drawn, and until the search has found every line; and the processor time the window thread
+//     spent meanwhile (what the person feels as a window that answers late or not at all);
+//   - the window closed while that search runs: the time until it is gone;
 //   - the same window showing the errors alone;
 //   - the search thread alone (no window) over every line;
 //   - `grep -c ''` and `grep -c '#E#'` of the same file.
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 #include "bench/support/Usage.h"
@@ -49,6 +55,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Processor time of the calling thread.
+double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 constexpr const char* kUsage = "usage: logviewbench WORKFOLDER [--lines N] [--runs R]\n";
 
@@ -140,12 +153,16 @@ double TimeGrep(const char* pattern, const std::string& path, long& count) {
     return seconds;
 }
 
+// Runs the window thread's events until `done`. The thread sleeps while nothing comes (a tick wakes
+// it to look again), so that its processor time is the window's own work.
 bool Await(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(600000);
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -153,6 +170,7 @@ bool Await(const std::function<bool()>& done) {
 struct WindowTimes {
     double firstRows = -1;
     double all = -1;
+    double windowThread = -1;
     int rows = 0;
 };
 
@@ -164,6 +182,7 @@ WindowTimes TimeWindow(const std::string& path, bool errorsOnly) {
     QApplication::processEvents();
     const platform::Time everything = platform::Time::Now() - 40 * 86400;
     auto began = Clock::now();
+    const double threadBegan = ThreadSeconds();
     viewer->SetLogFile(path, &everything);
     if (errorsOnly) {
         // The person ticks errors alone in the selection dialog: the search starts again.
@@ -182,6 +201,7 @@ WindowTimes TimeWindow(const std::string& path, bool errorsOnly) {
     if (Await([viewer] { return viewer->IsSearchIdle() && viewer->Status()->text().startsWith("Found"); })) {
         QApplication::processEvents();
         times.all = Seconds(began);
+        times.windowThread = ThreadSeconds() - threadBegan;
     }
     times.rows = viewer->Model()->rowCount();
     viewer->close();
@@ -189,10 +209,29 @@ WindowTimes TimeWindow(const std::string& path, bool errorsOnly) {
     return times;
 }
 
+// Closes the viewer while its search of every line is half-way: the time until the window is gone.
+double TimeCloseDuringSearch(const std::string& path, long lines) {
+    auto* viewer = new LogView({}, {});
+    viewer->show();
+    QApplication::processEvents();
+    const platform::Time everything = platform::Time::Now() - 40 * 86400;
+    viewer->SetLogFile(path, &everything);
+    if (!Await([viewer, lines] { return viewer->Model()->rowCount() >= lines / 2 || viewer->IsSearchIdle(); }))
+        return -1;
+    if (viewer->IsSearchIdle())
+        std::printf("note: the search ended before the viewer was closed\n");
+    QPointer<LogView> guard(viewer);
+    const auto began = Clock::now();
+    viewer->close();
+    if (!Await([&guard] { return guard.isNull(); }))
+        return -1;
+    return Seconds(began);
+}
+
 class CountingSink : public CZkLogViewSink {
 public:
     void Clear() override { lines = 0; }
-    void Append(std::vector<CZkLogMsg> batch) override { lines += static_cast<long>(batch.size()); }
+    void Append(CZkLogMsgBlock batch) override { lines += static_cast<long>(batch.Size()); }
     void SetStatus(const std::string&, bool ended) override {
         if (ended)
             done = true;
@@ -245,6 +284,8 @@ int main(int argc, char** argv) {
     WindowTimes all, errors;
     const double allFirst = Best(options.runs, [&] { all = TimeWindow(path, false); return all.firstRows; });
     const double allDone = Best(options.runs, [&] { all = TimeWindow(path, false); return all.all; });
+    const double allWindowThread = Best(options.runs, [&] { return TimeWindow(path, false).windowThread; });
+    const double closing = Best(options.runs, [&] { return TimeCloseDuringSearch(path, options.lines); });
     const double errFirst = Best(options.runs, [&] { errors = TimeWindow(path, true); return errors.firstRows; });
     const double errDone = Best(options.runs, [&] { errors = TimeWindow(path, true); return errors.all; });
     const double thread = Best(options.runs, [&] { return TimeThread(path, threadLines); });
@@ -254,6 +295,8 @@ int main(int argc, char** argv) {
     std::printf("| measure | seconds | lines |\n|---|---|---|\n");
     std::printf("| window, every line: first rows shown | %.3f | |\n", allFirst);
     std::printf("| window, every line: search done | %.3f | %d |\n", allDone, all.rows);
+    std::printf("| window, every line: window thread's processor time | %.3f | |\n", allWindowThread);
+    std::printf("| window closed half-way through that search | %.3f | |\n", closing);
     std::printf("| window, errors only: first rows shown | %.3f | |\n", errFirst);
     std::printf("| window, errors only: search done | %.3f | %d |\n", errDone, errors.rows);
     std::printf("| search thread alone, every line | %.3f | %ld |\n", thread, threadLines);

@@ -2,6 +2,7 @@
 
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
+#include "common/TimeSizeSystem.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ std::string LogFilterSummary(const CZkLogFilter& filter) {
     switch (filter.m_nMode) {
     case LogTimeMode::All: break;
     case LogTimeMode::Between:
-        text = "From " + filter.m_timeFrom.Format("%d/%m/%y") + " to " + (filter.m_timeTo - 60).Format("%d/%m/%y");
+        // In the user's order of day, month and year, as the list beside it shows its dates.
+        text = "From " + common::FormatDateLocale(filter.m_timeFrom) + " to " + common::FormatDateLocale(filter.m_timeTo - 60);
         break;
     case LogTimeMode::LastMonths: text = common::FormatText("Last %d month(s)", filter.m_nLastMonths); break;
     case LogTimeMode::LastDays: text = common::FormatText("Last %d day(s)", filter.m_nLastDays); break;

@@ -22,9 +22,6 @@ struct CZkLogFilter {
     LogTimeMode m_nMode = LogTimeMode::All;
     std::string m_strProject;  // empty: every project
     std::string m_strLogFile;
-    // The projects the program knows: a name among them holding '#' (allowed before names were
-    // checked) is read whole from a project line instead of being cut at its first '#'.
-    std::vector<std::string> m_knownProjects;
 };
 
 struct CZkLogSelection {

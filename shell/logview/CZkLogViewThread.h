@@ -8,6 +8,9 @@
 // log (a shorter copy renamed over it) is seen at the next block: the search starts over on the
 // new file. A line without a valid time stamp is shown as damaged and the search goes on.
 //
+// A search that has read the log to its end follows it: while no other search is asked for, the
+// lines written later are read every kFollowMs and shown like the others.
+//
 // Stopping is cooperative: StopSearch asks the running search to stop and waits a bounded time for
 // it; a new search posted meanwhile runs when the old one has stopped.
 
@@ -28,8 +31,11 @@ public:
     static constexpr size_t kBlockBytes = 64 * 1024;
     // A "line" longer than this (a damaged file without line breaks) is cut into lines this long.
     static constexpr size_t kMaxLineBytes = 1024 * 1024;
+    // How often a search that has ended looks for lines written after it.
+    static constexpr uint32_t kFollowMs = 250;
 
     explicit CZkLogViewThread(std::shared_ptr<CZkLogViewSink> sink);
+    ~CZkLogViewThread() override;
 
     // Queues a search; it replaces a search queued but not yet begun. The running one goes on
     // unless StopSearch is asked too.
@@ -53,9 +59,15 @@ protected:
     int Run() override;
 
 private:
-    enum class SearchEnd { Done, Stopped, Restart };
+    enum class SearchEnd { Done, Stopped, Restart, Failed };
+    struct Reading;
 
     SearchEnd Search(const CZkLogFilter& filter);
+    // Reads the log on from where the search stands to its end; `following`: the search had ended
+    // before (a line left without its end waits for it).
+    SearchEnd ReadOn(Reading& reading, bool following);
+    // Waits for a posted search or the thread's end, and meanwhile follows the log; false to end.
+    bool NextSearch(CZkLogFilter& filter);
     // True when a stop was asked (and acknowledges it).
     bool CheckStop();
     char NextSpinnerChar(int& index);
@@ -63,6 +75,7 @@ private:
     void SetFoundStatus(int found);
 
     std::shared_ptr<CZkLogViewSink> m_sink;
+    std::unique_ptr<Reading> m_reading;  // the search that was read to its end, followed
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<CZkLogFilter> m_posted;

@@ -3,7 +3,7 @@
 // A line is "%d/%m/%Y %H:%M:%S", two blanks and the text; a typed text is "#<letter>#<message>" and
 // a project's "#<letter>#PRJ#<project>#<message>". The fields are read from these fixed places rather
 // than by splitting the whole line at '#': a message, and an old project name, may hold '#' of its
-// own.
+// own. Nothing but the line is looked at: the projects of the day may not be those of the line.
 
 #include <algorithm>
 
@@ -17,23 +17,26 @@ constexpr size_t kStampLength = 19;
 constexpr size_t kTextStart = kStampLength + 2;  // after the two blanks
 constexpr std::string_view kProjectMark = "PRJ";
 
-// A project line's name and message: the longest known name the text starts with (followed by
-// '#'), else the text up to its first '#'; without any '#' the whole text is the name.
-std::pair<std::string_view, std::string_view> SplitProject(std::string_view text, const CZkLogFilter& filter) {
-    size_t nameLength = std::string_view::npos;
-    const auto tryName = [&](const std::string& name) {
-        if (name.find('#') != std::string::npos && text.size() > name.size() && text.starts_with(name) &&
-            text[name.size()] == '#' && (nameLength == std::string_view::npos || name.size() > nameLength))
-            nameLength = name.size();
-    };
-    for (const std::string& name : filter.m_knownProjects)
-        tryName(name);
-    tryName(filter.m_strProject);
+// A piece of an old project name between two '#': a word such as the "2" of "Fotos#2". A message
+// starts with words and blanks ("Copied #3 of 10") or a path; neither is a piece of a name.
+bool IsNamePiece(std::string_view piece) {
+    return !piece.empty() && piece.find_first_of(" /\\") == std::string_view::npos;
+}
+
+// A project line's name and message, from the line alone. Names may no longer hold '#', but older
+// ones did ("Fotos#2"): the name runs on over each '#' that is followed by a piece of a name and then
+// another '#'. Without any '#' the whole text is the name.
+std::pair<std::string_view, std::string_view> SplitProject(std::string_view text) {
+    size_t nameLength = text.find('#');
     if (nameLength == std::string_view::npos)
-        nameLength = std::min(text.find('#'), text.size());
-    const std::string_view name = text.substr(0, nameLength);
-    const std::string_view message = nameLength < text.size() ? text.substr(nameLength + 1) : std::string_view();
-    return {name, message};
+        return {text, std::string_view()};
+    while (true) {
+        const size_t next = text.find('#', nameLength + 1);
+        if (next == std::string_view::npos || !IsNamePiece(text.substr(nameLength + 1, next - nameLength - 1)))
+            break;
+        nameLength = next;
+    }
+    return {text.substr(0, nameLength), text.substr(nameLength + 1)};
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ int CZkLogViewThread::ParseLine(const std::string& line, const CZkLogFilter& fil
     const std::string_view rest = text.substr(3);
     const bool project = rest == kProjectMark || (rest.starts_with(kProjectMark) && rest[kProjectMark.size()] == '#');
     if (project) {
-        const auto [name, message] = SplitProject(rest.substr(std::min(rest.size(), kProjectMark.size() + 1)), filter);
+        const auto [name, message] = SplitProject(rest.substr(std::min(rest.size(), kProjectMark.size() + 1)));
         const std::string shownName = common::UnescapeLogText(name);
         if (!filter.m_strProject.empty() && filter.m_strProject != shownName)
             return 0;

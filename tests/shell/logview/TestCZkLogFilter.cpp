@@ -5,6 +5,7 @@
 
 #include "platform/core/Time.h"
 #include "shell/logview/CZkLogFilter.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/LocaleAndZone.h"
 
 namespace {
@@ -80,7 +81,11 @@ TEST_F(LogFilterTest, SummaryTexts) {
     EXPECT_EQ(summary(LogTimeMode::All, true, true, true, ""), "All messages");
     EXPECT_EQ(summary(LogTimeMode::LastDays, true, true, false, "P"), "Last 5 day(s); Project 'P'; Mensajes: Error , Atención");
     EXPECT_EQ(summary(LogTimeMode::LastMonths, false, false, true, ""), "Last 2 month(s); Mensajes: General");
-    EXPECT_EQ(summary(LogTimeMode::Between, true, false, true, ""), "From 01/12/26 to 13/12/26; Mensajes: Error , General");
+    // The dates in the user's order (here month first), as the list beside the summary shows them.
+    {
+        testsupport::EnvGuard locale("LC_ALL", "C");
+        EXPECT_EQ(summary(LogTimeMode::Between, true, false, true, ""), "From 12/01/26 to 12/13/26; Mensajes: Error , General");
+    }
     // No type chosen: every type.
     EXPECT_EQ(summary(LogTimeMode::All, false, false, false, "Docs"), "Project 'Docs'; All messages");
 }

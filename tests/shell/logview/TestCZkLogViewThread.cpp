@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -27,13 +28,13 @@ public:
         ++clears;
         lines.clear();
     }
-    void Append(std::vector<CZkLogMsg> batch) override {
+    void Append(CZkLogMsgBlock batch) override {
         std::unique_lock guard(m_mutex);
         ++appends;
         m_changed.notify_all();
         m_changed.wait(guard, [this] { return !holdAppends; });
-        for (CZkLogMsg& msg : batch)
-            lines.push_back(std::move(msg));
+        for (size_t i = 0; i < batch.Size(); ++i)
+            lines.push_back(batch.At(i));
     }
     void SetStatus(const std::string& text, bool) override {
         std::lock_guard guard(m_mutex);
@@ -242,6 +243,44 @@ TEST(LogViewThread, StopAndSearchAgain) {
         ASSERT_EQ(msg.m_nType, LogMsgType::Error);
     EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 200 message(s)");
     EXPECT_TRUE(search.thread.StopSearch(0));
+}
+
+// A search that has read the log to its end goes on showing what the program writes to it later,
+// with the same filter, without a new search; a log the writer replaced is searched again.
+TEST(LogViewThread, LinesWrittenAfterTheSearchEndedAreShown) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path));
+    log.AddLine("#N#PRJ#Docs#before 1");
+    log.AddLine("#W#PRJ#Docs#before 2");
+    ASSERT_TRUE(log.Flush());
+    CZkLogFilter filter = AllOf(path);
+    filter.m_bWarning = false;
+    Search search;
+    search.Post(filter);
+    ASSERT_TRUE(search.Finished());
+    EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 1 message(s)");
+
+    log.AddLine("#E#PRJ#Docs#after 1");
+    log.AddLine("#W#PRJ#Docs#after 2");  // not chosen
+    log.AddLine("#N#after 3");
+    ASSERT_TRUE(log.Flush());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::status) == "Found 3 message(s)"; }));
+    EXPECT_EQ(Texts(search.sink->Read(&RecordingSink::lines)), (std::vector<std::string>{"before 1", "after 1", "after 3"}));
+    EXPECT_EQ(search.sink->Read(&RecordingSink::clears), 1);
+    EXPECT_TRUE(search.thread.IsIdle());
+
+    // Replaced by a new file: searched again from its start, and followed.
+    log.Close();
+    const std::string next = dir.WriteFile("next.log", Stamp() + "#N#new 1\r\n");
+    ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::clears) == 2; }));
+    ASSERT_TRUE(log.Open(path));
+    log.AddLine("#E#new 2");
+    ASSERT_TRUE(log.Flush());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return search.sink->Read(&RecordingSink::status) == "Found 2 message(s)"; }));
+    EXPECT_EQ(Texts(search.sink->Read(&RecordingSink::lines)), (std::vector<std::string>{"new 1", "new 2"}));
 }
 
 // The viewer closes while a search waits for the log's lock: the search sees the stop.

@@ -66,16 +66,22 @@ TEST_F(ParseLineTest, ReadsEveryKindOfLineFromItsKnownPlaces) {
         {"typed line without message", "08/12/2026 10:15:00  #N#", all, 1, LogMsgType::General, "General", ""},
         {"escapes undone", "08/12/2026 10:15:00  #W#PRJ#Docs#Skipped a\\nb.txt in C:\\\\x and \\xFF", all, 1,
          LogMsgType::Warning, "PRJ 'Docs'", "Skipped a\nb.txt in C:\\x and \xFF"},
-        // An old line with a name that held '#': the known project's name is read whole.
-        {"old name with # known", "08/12/2026 10:15:00  #E#PRJ#Fotos#2#Disk full", [] {
-             Filter f = Types(true, true, true);
-             f.m_knownProjects = {"Docs", "Fotos#2"};
-             return f;
-         }(), 1, LogMsgType::Error, "PRJ 'Fotos#2'", "Disk full"},
+        // Old lines of projects whose names held '#' (since refused): the name is read from the line
+        // alone, whatever projects exist now; a message keeps its own '#'.
+        {"old name with #", "08/12/2026 10:15:00  #E#PRJ#Fotos#2#Disk full", all, 1, LogMsgType::Error,
+         "PRJ 'Fotos#2'", "Disk full"},
+        {"old name with # and a blank", "08/12/2026 10:15:00  #N#PRJ#Copia #2#Project started", all, 1,
+         LogMsgType::General, "PRJ 'Copia #2'", "Project started"},
+        {"old name with two #", "08/12/2026 10:15:00  #N#PRJ#C#Sharp#3#Resume", all, 1, LogMsgType::General,
+         "PRJ 'C#Sharp#3'", "Resume"},
+        {"old name with #, message with #", "08/12/2026 10:15:00  #E#PRJ#Fotos#2#Disk #1 full", all, 1,
+         LogMsgType::Error, "PRJ 'Fotos#2'", "Disk #1 full"},
         {"old name with # chosen", "08/12/2026 10:15:00  #E#PRJ#Fotos#2#Disk #1 full", Types(true, true, true, "Fotos#2"),
          1, LogMsgType::Error, "PRJ 'Fotos#2'", "Disk #1 full"},
         {"another project's line beside a # name", "08/12/2026 10:15:00  #E#PRJ#Fotos#Disk full",
          Types(true, true, true, "Fotos#2"), 0, LogMsgType::Error, "", ""},
+        {"message with a path holding #", "08/12/2026 10:15:00  #W#PRJ#Docs#/home/ana/C#/x.cs#1 is open", all, 1,
+         LogMsgType::Warning, "PRJ 'Docs'", "/home/ana/C#/x.cs#1 is open"},
         // Bytes that are not UTF-8 (a name logged before escaping) stay as they were.
         {"non-UTF-8 text", "08/12/2026 10:15:00  #N#PRJ#Docs#Copied caf\xE9.txt", all, 1, LogMsgType::General,
          "PRJ 'Docs'", "Copied caf\xE9.txt"},

@@ -13,12 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTreeView>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
 
 #include "common/CIniFile.h"
+#include "common/CLogFile.h"
 #include "common/TimeSizeSystem.h"
 #include "engine/notices/CBkResultMsgItem.h"
 #include "gui/widgets/WindowLayout.h"
@@ -128,6 +129,10 @@ private slots:
         QVERIFY(dialog->Days()->isEnabled() && !dialog->Months()->isEnabled() && !dialog->FromDate()->isEnabled());
         dialog->ModeButton(LogTimeMode::Between)->click();
         QVERIFY(dialog->FromDate()->isEnabled() && dialog->ToDate()->isEnabled() && !dialog->Days()->isEnabled());
+        // The pickers write dates as the rows beside them do.
+        const QDate to = dialog->ToDate()->date();
+        QCOMPARE(dialog->ToDate()->text(), QString::fromStdString(common::FormatDateLocale(
+                                               Time::FromLocal(to.year(), to.month(), to.day(), 12, 0, 0))));
         dialog->ModeButton(LogTimeMode::LastMonths)->click();
         QVERIFY(dialog->Months()->isEnabled() && !dialog->ToDate()->isEnabled());
         QCOMPARE(dialog->Days()->maximum(), 1000);
@@ -174,6 +179,27 @@ private slots:
         QTRY_VERIFY(Found(viewer, 7));
         QCOMPARE(viewer.Summary()->text(), QStringLiteral("All messages"));
         QCOMPARE(Cell(viewer, 0, 2), QStringLiteral("an old error"));
+    }
+
+    // The program writes on while the viewer is open: what it writes after the search ended is
+    // shown, as the selection chooses, without a new search; an old project name holding '#' is read
+    // from its line, though no such project exists any more.
+    void followsTheLogAfterTheSearch() {
+        LogView viewer([] { return std::vector<std::string>{"Docs", "Mail"}; }, {});
+        viewer.show();
+        viewer.SetLogFile(m_log, nullptr);
+        QTRY_VERIFY(Found(viewer, 6));
+        CLogFile log;
+        QVERIFY(log.Open(m_log));
+        log.AddLine("#E#PRJ#Fotos#2#Disk full");
+        log.AddLine("#N#PRJ#Docs#Backup Full terminado");
+        QVERIFY(log.Flush());
+        QTRY_VERIFY(Found(viewer, 8));
+        QCOMPARE(Cell(viewer, 6, 1), QStringLiteral("PRJ 'Fotos#2'"));
+        QCOMPARE(Cell(viewer, 6, 2), QStringLiteral("Disk full"));
+        QCOMPARE(viewer.Model()->Line(6).m_nType, LogMsgType::Error);
+        QCOMPARE(Cell(viewer, 7, 2), QStringLiteral("Backup Full terminado"));
+        QCOMPARE(Cell(viewer, 0, 2), QStringLiteral("=============================="));
     }
 
     void keepsItsSmallestSizeAndItsPlace() {
