@@ -1,6 +1,9 @@
 #include "gui/widgets/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace gui {
 
@@ -19,6 +22,21 @@ QString ButtonWord(QMessageBox::StandardButton button) {
     }
 }
 
+// A window manager writes the caption in its title bar beside the window's icon and its three
+// buttons, in a bold face: a box as narrow as a short text would cut it ("Add n... type"). The
+// room for the icon and the buttons is taken as eight lines' height.
+void MakeRoomForCaption(QMessageBox* box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid || caption.isEmpty())
+        return;
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    const int width = title.horizontalAdvance(caption) + 8 * title.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 QMessageBox* MakeMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
@@ -32,6 +50,7 @@ QMessageBox* MakeMessageBox(QMessageBox::Icon icon, const QString& caption, cons
     }
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
+    MakeRoomForCaption(box, caption);
     return box;
 }
 
