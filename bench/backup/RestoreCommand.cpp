@@ -168,6 +168,7 @@ int RunRestoreCommand(int argc, char** argv) {
         request.source.sFolder = request.archive->GetFolder();
         request.destination = options.to;
         request.options.bOnlyModified = options.onlyModified;
+        request.options.bAskOnHddSave = options.overwrite != Overwrite::All;
         request.password = {!options.password.empty(), options.password};
         request.extractThreads = options.threads;
         platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), std::move(request),

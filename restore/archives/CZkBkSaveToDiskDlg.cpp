@@ -656,8 +656,9 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const std::vector<bool>& 
     }
     // The window may go with its owner while the question is open.
     const QPointer<CZkBkSaveToDiskDlg> self(this);
+    // Enter keeps the archives: the default is "No".
     const int answer = gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), question,
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this, QMessageBox::No);
     if (!self || answer != QMessageBox::Yes)
         return;
 

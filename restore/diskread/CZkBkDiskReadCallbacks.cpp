@@ -25,6 +25,8 @@ void CZkBkDiskReadCallback::CallbackEnd() {
     m_sink.End();
 }
 
+int CZkBkDiskReadCallback::ZipProgressStep() { return m_iType == platform::cbSave ? 1024 : 4; }
+
 void CZkBkDiskReadSpanCallback::SetArchive(const std::string& path, uint32_t lastVolume) {
     m_path = path;
     m_lastVolume = lastVolume;

@@ -17,6 +17,8 @@ public:
     void OnBegin(uint64_t total) override;
     bool OnProgress(uint64_t amount) override;
     void CallbackEnd() override;
+    // Every 4 buffers (256 KiB): the bars move within a large file, not only at its end.
+    int ZipProgressStep() override;
 
 private:
     CZkBkDiskReadTotalSink& m_sink;

@@ -1,5 +1,7 @@
 #include "restore/diskread/CZkBkDiskReadSinks.h"
 
+#include <algorithm>
+
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
@@ -58,16 +60,46 @@ void CZkBkDiskReadTotalSink::Step(uint64_t amount) {
     ShowOverall();
 }
 
-void CZkBkDiskReadTotalSink::End() { m_owner.View().SetOverall(m_end); }
+void CZkBkDiskReadTotalSink::End() {
+    if (m_bytesTotal == 0) {
+        m_owner.View().SetOverall(m_end);
+        return;
+    }
+    m_position = m_range;
+    ShowOverall();
+}
+
+void CZkBkDiskReadTotalSink::SetBytes(uint64_t done, uint64_t total) {
+    m_bytesDone = done;
+    m_bytesTotal = total;
+    m_range = 0;
+    m_position = 0;
+    if (total > 0)
+        ShowOverall();
+}
 
 void CZkBkDiskReadTotalSink::SetParts(uint32_t parts) {
     m_parts = parts > 0 ? parts : 1;
     m_part = 0;
 }
 
-void CZkBkDiskReadTotalSink::Restart() { m_owner.View().SetOverall(m_begin); }
+void CZkBkDiskReadTotalSink::Restart() {
+    if (m_bytesTotal == 0)
+        m_owner.View().SetOverall(m_begin);
+}
 
 void CZkBkDiskReadTotalSink::ShowOverall() {
+    if (m_bytesTotal > 0) {
+        const uint64_t at = std::min(m_bytesDone + std::min(m_position, m_range), m_bytesTotal);
+        const int position =
+            m_begin + static_cast<int>(static_cast<double>(m_end - m_begin) * static_cast<double>(at) /
+                                       static_cast<double>(m_bytesTotal));
+        if (position > m_shown) {
+            m_shown = position;
+            m_owner.View().SetOverall(position);
+        }
+        return;
+    }
     if (m_range == 0)
         return;
     const double span = m_end - m_begin;

@@ -34,7 +34,11 @@ class CZkBkDiskReadTotalSink : public CZkProgressSink {
 public:
     explicit CZkBkDiskReadTotalSink(CZkBkDiskReadThread& owner) : m_owner(owner) {}
 
-    void SetRange(int begin, int end) { m_begin = begin; m_end = end; }
+    void SetRange(int begin, int end) {
+        m_begin = begin;
+        m_end = end;
+        m_shown = begin;
+    }
     void SetFormat(std::string format) { m_format = std::move(format); }
 
     // The archive callback's calls, with 64-bit sizes: an action on `name` of `total` bytes
@@ -44,6 +48,10 @@ public:
     void End();
     void SetParts(uint32_t parts);
     void Restart();
+
+    // Bytes instead of parts: the stretch stands for `total` bytes of which `done` are behind, and
+    // each action's bytes move the bar on from there, never back. A total of 0 goes back to parts.
+    void SetBytes(uint64_t done, uint64_t total);
 
     // The interface's form of the same (values of 32 bits).
     void Notify(int code, const std::string& text, int value) override;
@@ -60,4 +68,7 @@ private:
     uint64_t m_position = 0;
     uint32_t m_parts = 1;
     uint32_t m_part = 0;
+    uint64_t m_bytesDone = 0;
+    uint64_t m_bytesTotal = 0;
+    int m_shown = 0;
 };

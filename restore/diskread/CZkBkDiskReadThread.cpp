@@ -1,5 +1,6 @@
 #include "restore/diskread/CZkBkDiskReadThread.h"
 
+#include "common/CLogFile.h"
 #include "common/FormatText.h"
 #include "engine/run/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
@@ -13,6 +14,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
+#include "restore/diskread/RestoreReport.h"
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -62,7 +64,27 @@ Answer CZkBkDiskReadThread::Ask(const Prompt& prompt) {
     return IsCancelRequested() ? Answer::Cancel : answer;
 }
 
+void CZkBkDiskReadThread::Log(char type, const std::string& text) {
+    if (CLogFile* log = m_manager ? m_manager->GetBackupLog() : nullptr)
+        log->AddLine(CLogFile::ProjectLine(type, m_projectName, text));
+}
+
+void CZkBkDiskReadThread::LogEnd() {
+    const std::string counts = restore::CountsText(m_counts);
+    if (m_result == kResultOk && m_counts.failed == 0)
+        Log('N', "Restore ended: " + counts);
+    else if (m_result == kResultOk)
+        Log('W', "Restore ended with errors: " + counts);
+    else if (m_result == kResultCancelled)
+        Log('W', "Restore cancelled: " + counts);
+    else
+        Log('E', "Restore failed: " + counts);
+    if (CLogFile* log = m_manager ? m_manager->GetBackupLog() : nullptr)
+        log->Flush();
+}
+
 void CZkBkDiskReadThread::Fail(const std::string& message) {
+    Log('E', message);
     SetStatus(message);
     m_failure = message;
     m_result = kResultFailed;
@@ -86,12 +108,21 @@ int CZkBkDiskReadThread::Run() {
     m_failure.clear();
     m_counts = {};
     m_overwrite = {};
+    m_bytesTotal = m_bytesDone = 0;
+    m_encrypted = m_passwordProven = false;
+    m_totalSink.SetBytes(0, 0);
     m_liveProject = nullptr;
     m_projectReloaded = false;
     m_group.reset();
     SetStatus("Start restoring project");
     m_view->SetOverall(0);
     m_view->SetStep(0, 1000);
+    if (m_request.projectGroup)
+        m_projectName = m_request.projectGroup->GetName();
+    else if (m_request.archive)
+        m_projectName = projects::ArchiveDisplayName(m_request.archive->GetPath());
+    if (m_request.archive)
+        Log('N', common::FormatText("Restore of [%s] started", m_request.archive->GetPath().c_str()));
     std::exception_ptr error;
     try {
         Restore();
@@ -227,5 +258,6 @@ void CZkBkDiskReadThread::End() {
             m_touchedGroups.push_back(m_group);
     }
     m_errors = m_result != kResultOk || m_counts.failed > 0;
+    LogEnd();
     m_view->Finished(m_errors, m_endValue);
 }

@@ -133,10 +133,16 @@ private:
                       const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest);
-    void ShowFilesDone();
+    void AskForSpace(const std::string& path, const std::string& reason);
+    bool PasswordFitsAnother(const std::vector<platform::ArchiveExtractItem>& items, size_t failed);
+    // The file's bytes are behind the overall bar, whatever became of it.
+    void FileDone(const CBkFileEntry& entry);
     bool RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder, int archiveNumber);
     void ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber, const std::string& reason);
     void FileFailed(const std::string& path, const std::string& reason);
+    // A line of the backup log, under the project's name.
+    void Log(char type, const std::string& text);
+    void LogEnd();
 
     // The conventions of every step.
     [[noreturn]] void Fail(const std::string& message);
@@ -168,6 +174,10 @@ private:
     CBkProject* m_liveProject = nullptr;
     bool m_projectReloaded = false;  // from a restored project.cfg
     restore::OverwriteAnswers m_overwrite;
+    uint64_t m_bytesTotal = 0;  // of the catalogue's files
+    uint64_t m_bytesDone = 0;
+    bool m_encrypted = false;       // the catalogue's files are
+    bool m_passwordProven = false;  // the password opened a file of the archive open now
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

@@ -33,6 +33,7 @@ void CZkBkDiskReadThread::RegisterCallbacks() {
 
 void CZkBkDiskReadThread::OpenArchive(const std::string& path) {
     m_archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
+    m_passwordProven = false;
     m_spanCallback.SetArchive(path, UINT32_MAX);
     RegisterCallbacks();
     try {

@@ -38,6 +38,7 @@ std::string FolderOf(const std::string& path) {
 
 void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string& reason) {
     ++m_counts.failed;
+    Log('E', common::FormatText("Not restored [%s]: %s", path.c_str(), reason.c_str()));
     m_view->FileFailed(path, reason);
 }
 
@@ -47,8 +48,16 @@ std::vector<restore::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileL
     SetStatus("Select using local/removable copy of archive");
     std::vector<ArchiveSource> sources = ChooseSources(catalogue);
     TakePassword(catalogue);
-    for (const auto& folder : catalogue.Folders)
+    for (const auto& folder : catalogue.Folders) {
         m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
+        for (const CBkFileEntry& entry : folder->GetEntries())
+            m_bytesTotal += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
+    }
+    // The second half of the bar goes by the bytes of the files, written or not.
+    if (m_bytesTotal > 0) {
+        m_totalSink.SetRange(500, 1000);
+        m_totalSink.SetBytes(0, m_bytesTotal);
+    }
     return sources;
 }
 
@@ -74,6 +83,7 @@ void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
 }
 
 void CZkBkDiskReadThread::TakePassword(const CBkProjectFileList& catalogue) {
+    m_encrypted = catalogue.PwdExists;
     if (!catalogue.PwdExists)
         return;
     if (m_request.password.given) {
@@ -149,8 +159,10 @@ bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const 
     if (restore::IsPlainAbsoluteFolder(folder.Path))
         return true;
     if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
-        for (const CBkFileEntry& entry : folder.GetEntries())
+        for (const CBkFileEntry& entry : folder.GetEntries()) {
             FileFailed(folder.Path + entry.Folder + entry.FileName, "refused: the root folder is not a plain absolute path");
+            FileDone(entry);
+        }
     }
     return false;
 }
@@ -161,8 +173,10 @@ void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue
         if (!restore::IsPlainAbsoluteFolder(folder->Path))
             continue;  // told already
         for (const CBkFileEntry& entry : folder->GetEntries()) {
-            if (entry.ArchiveNumber == archiveNumber)
+            if (entry.ArchiveNumber == archiveNumber) {
                 FileFailed(folder->Path + entry.Folder + entry.FileName, reason);
+                FileDone(entry);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // with the questions a failure asks.
 
 #include "common/FormatText.h"
+#include "platform/core/ErrorKinds.h"
 #include "platform/core/FileSystem.h"
 #include "platform/zip/CZipException.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -20,6 +21,8 @@ namespace {
 // file's path) stays small however many files a root folder holds.
 constexpr size_t kExtractBatch = 4096;
 
+constexpr const char* kDamagedText = "damaged: its data does not match what was stored (CRC-32 check failed)";
+
 bool IsStop(const CZipException& e) {
     return e.m_iCause == CZipException::abortedAction || e.m_iCause == CZipException::abortedSafely;
 }
@@ -27,7 +30,8 @@ bool IsStop(const CZipException& e) {
 }  // namespace
 
 // Whether to write the file: false for a file left as it is (unchanged with only-modified files,
-// or one the user keeps).
+// or one the user keeps). A file already there is replaced without a question unless the person
+// asked to be asked.
 bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path) {
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info)
@@ -35,7 +39,7 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     if (m_request.options.bOnlyModified && info->kind == platform::PathInfo::Kind::File &&
         info->size == static_cast<uint64_t>(entry.Size) && info->mtimeSeconds == entry.Time.Seconds())
         return false;
-    if (m_overwrite.all)
+    if (!m_request.options.bAskOnHddSave || m_overwrite.all)
         return true;
     if (m_overwrite.none)
         return false;
@@ -69,12 +73,44 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
     FileFailed(path, reason);
 }
 
-void CZkBkDiskReadThread::ShowFilesDone() {
-    const int64_t total = m_counts.total > 0 ? m_counts.total : 1;
-    const int64_t done = m_counts.restored + m_counts.unchanged + m_counts.failed;
-    const int position = 500 + static_cast<int>(500 * (done < total ? done : total) / total);
-    m_totalSink.SetRange(position, position);
-    m_view->SetOverall(position);
+// The disk the files go to is full: the person makes room and tries again, or the restore ends
+// here with the reason. Asked once for the file that met it, not for every file after it.
+void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason) {
+    Prompt prompt;
+    prompt.text = common::FormatText(
+        "There is not enough space on the disk to restore\n[%s]\nFree some space and retry, or cancel to stop the restore.",
+        path.c_str());
+    prompt.caption = "Restoration";
+    prompt.buttons = Buttons::RetryCancel;
+    prompt.icon = Icon::Warning;
+    prompt.defaultAnswer = Answer::Cancel;
+    if (Ask(prompt) == Answer::Retry)
+        return;
+    ThrowIfUserBreak();
+    Fail(common::FormatText("Restore stopped, not enough space to restore [%s]: %s", path.c_str(), reason.c_str()));
+}
+
+// Whether the password decrypts another of the files: with the traditional cipher a wrong
+// password and damaged data look alike, and a password that fits the others means the data.
+bool CZkBkDiskReadThread::PasswordFitsAnother(const std::vector<ArchiveExtractItem>& items, size_t failed) {
+    for (size_t i = failed + 1; i < items.size() && i <= failed + 3; ++i) {
+        m_archive.ArchiveSetProgressCallback(nullptr);
+        try {
+            m_archive.ArchiveTestEntry(items[i].index);
+            RegisterCallbacks();
+            return true;
+        } catch (const CZipException& e) {
+            RegisterCallbacks();
+            if (e.m_iCause == CZipException::badPassword || IsStop(e) || e.m_iCause == CZipException::aborted)
+                return false;
+        }
+    }
+    return false;
+}
+
+void CZkBkDiskReadThread::FileDone(const CBkFileEntry& entry) {
+    m_bytesDone += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
+    m_totalSink.SetBytes(m_bytesDone, m_bytesTotal);
 }
 
 void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder,
@@ -84,7 +120,6 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
     const auto extract = [&] {
-        ShowFilesDone();
         ExtractFiles(folder, items, files, newest);
         items.clear();
         files.clear();
@@ -97,12 +132,14 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
         const std::string path = folder.Path + relative;
         if (!WantFile(entry, path)) {
             ++m_counts.unchanged;
+            FileDone(entry);
             continue;
         }
         const int64_t index =
             m_archive.ArchiveFindEntry(inArchive + relative, platform::ArchiveCaseMode::insensitive, false);
         if (index < 0) {
             AskToGoOn(relative, path, "not in the archive", newest);
+            FileDone(entry);
             continue;
         }
         items.push_back({static_cast<uint64_t>(index), relative});
@@ -118,41 +155,46 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
     // The files go below the root as the catalogue names them; the layer refuses a name that
     // would lead outside it, and writes each under a temporary name until it is whole.
     const std::string into = folder.Path.size() > 1 ? folder.Path.substr(0, folder.Path.size() - 1) : folder.Path;
+    // Why the extraction stopped before the file at `told`: a password that did not open it, or
+    // a full disk. Each is settled here, and the extraction goes on from that file or the next.
+    enum class Halt { None, Password, NoSpace };
     size_t next = 0;
     while (next < items.size()) {
-        bool again = false;  // a new password for the file at `next`
+        Halt halt = Halt::None;
+        std::string haltReason;
         size_t told = next;
         const auto outcome = [&](uint64_t, const CZipException* failure) {
             const CBkFileEntry& entry = *files[told];
             const std::string& relative = items[told].name;
             const std::string path = folder.Path + relative;
-            ++told;
             if (!failure) {
+                ++told;
                 ++m_counts.restored;
                 m_counts.bytes += static_cast<uint64_t>(entry.Size);
-                ShowFilesDone();
+                m_passwordProven = m_passwordProven || m_encrypted;
+                FileDone(entry);
                 return true;
             }
             if (failure->m_iCause == CZipException::aborted)
                 ThrowCancelled();  // a volume refused
-            if (failure->m_iCause == CZipException::unsafeName) {
+            if (failure->m_iCause == CZipException::fileError && platform::IsOutOfSpace(failure->m_fileFailure)) {
+                halt = Halt::NoSpace;
+                haltReason = platform::ArchiveErrorText(*failure);
+                return false;
+            }
+            if (failure->m_iCause == CZipException::badPassword && !m_passwordProven) {
+                halt = Halt::Password;
+                haltReason = platform::ArchiveErrorText(*failure);
+                return false;
+            }
+            ++told;
+            if (failure->m_iCause == CZipException::unsafeName)
                 FileFailed(path, "refused: the name leads outside its root folder");
-                ShowFilesDone();
-                return true;
-            }
-            if (failure->m_iCause == CZipException::badPassword) {
-                const platform::ui::PasswordReply reply = Questions().AskPassword({true});
-                if (IsCancelRequested() || reply.choice == platform::ui::PasswordChoice::Cancel)
-                    ThrowCancelled();
-                if (reply.choice == platform::ui::PasswordChoice::Ok) {
-                    m_archive.ArchiveSetPassword(reply.password);
-                    again = true;
-                    --told;
-                    return false;
-                }
-            }
-            AskToGoOn(relative, path, platform::ArchiveErrorText(*failure), newest);
-            ShowFilesDone();
+            else if (failure->m_iCause == CZipException::badPassword)
+                AskToGoOn(relative, path, kDamagedText, newest);  // the password opened other files
+            else
+                AskToGoOn(relative, path, platform::ArchiveErrorText(*failure), newest);
+            FileDone(entry);
             return true;
         };
         try {
@@ -167,6 +209,35 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
                 ThrowCancelled();
             throw;
         }
-        next = again ? told : items.size();
+        if (halt == Halt::None) {
+            next = items.size();
+            continue;
+        }
+        const std::string& relative = items[told].name;
+        const std::string path = folder.Path + relative;
+        if (halt == Halt::NoSpace) {
+            AskForSpace(path, haltReason);
+            next = told;  // again from that file
+            continue;
+        }
+        if (PasswordFitsAnother(items, told)) {
+            m_passwordProven = true;
+            AskToGoOn(relative, path, kDamagedText, newest);
+            FileDone(*files[told]);
+            next = told + 1;
+            continue;
+        }
+        const platform::ui::PasswordReply reply = Questions().AskPassword({true});
+        if (IsCancelRequested() || reply.choice == platform::ui::PasswordChoice::Cancel)
+            ThrowCancelled();
+        if (reply.choice == platform::ui::PasswordChoice::Ok) {
+            m_archive.ArchiveSetPassword(reply.password);
+            m_passwordProven = false;
+            next = told;  // the same file with the new password
+            continue;
+        }
+        AskToGoOn(relative, path, haltReason, newest);  // "Saltar"
+        FileDone(*files[told]);
+        next = told + 1;
     }
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -32,6 +33,7 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "restore/diskread/DriveInfo.h"
+#include "restore/diskread/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
 #include "restore/diskwindow/DiskReadRun.h"
@@ -381,14 +383,32 @@ void CZkBkDiskRead::OnThreadFinished(const restore::DiskReadEnd& end) {
         QDialog::done(cancelled ? QDialog::Rejected : end.endValue);
         return;
     }
-    if (!cancelled)
-        gui::AskMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("DiskRead"),
-                           end.errors ? QStringLiteral("Some errors occured!") : QStringLiteral("Restoration is complete."),
-                           QMessageBox::Ok, this);
+    if (!cancelled) {
+        const QPointer<CZkBkDiskRead> self(this);
+        ShowEndBox(end);
+        if (!self)
+            return;
+    }
     if (cancelled)
         ShowIdle();
     else
         QDialog::done(end.endValue);
+}
+
+void CZkBkDiskRead::ShowEndBox(const restore::DiskReadEnd& end) {
+    QPointer<QMessageBox> box =
+        gui::MakeMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("DiskRead"),
+                            end.errors ? QStringLiteral("Some errors occured!") : QStringLiteral("Restoration is complete."),
+                            QMessageBox::Ok, this);
+    box->setInformativeText(Q(restore::CountsText(end.counts) + "."));
+    if (!end.failed.empty()) {
+        QStringList lines;
+        for (const std::string& line : end.failed)
+            lines << Q(line);
+        box->setDetailedText(lines.join(QLatin1Char('\n')));
+    }
+    box->exec();
+    delete box;  // null when it went with the window
 }
 
 void CZkBkDiskRead::reject() {

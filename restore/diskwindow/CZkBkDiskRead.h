@@ -82,6 +82,9 @@ private:
     void StartRun();
     void StopRun(bool closing);
     void OnStopBoundPassed();
+    // "Restoration is complete." or "Some errors occured!", with the counts and, in its details,
+    // each file not brought back with its reason.
+    void ShowEndBox(const restore::DiskReadEnd& end);
     void EnableControls(bool idle);
     void ShowIdle();
     void NoteRunLeft();

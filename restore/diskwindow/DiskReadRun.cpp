@@ -66,6 +66,10 @@ void DiskReadWindowView::PostBars() {
     }, Qt::QueuedConnection);
 }
 
+void DiskReadWindowView::FileFailed(const std::string& path, const std::string& reason) {
+    m_failed.push_back(path + ": " + reason);
+}
+
 void DiskReadWindowView::Finished(bool errors, int endValue) {
     // The worker's last word: it reads its own results here, on its thread, before it ends.
     DiskReadEnd end;
@@ -73,6 +77,9 @@ void DiskReadWindowView::Finished(bool errors, int endValue) {
     end.result = m_run->GetResult();
     end.errors = errors;
     end.endValue = endValue;
+    end.counts = m_run->GetCounts();
+    end.failed = std::move(m_failed);
+    m_failed.clear();
     end.touchedGroups = m_run->GetTouchedGroups();
     QMetaObject::invokeMethod(qApp, [window = m_window, end] {
         if (window)

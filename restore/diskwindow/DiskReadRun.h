@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "restore/diskread/CZkBkDiskReadThread.h"
+#include "restore/diskread/RestoreSteps.h"
 
 class CBkProjectArchives;
 class CZkBkDiskRead;
@@ -25,6 +26,8 @@ struct DiskReadEnd {
     int result = CZkBkDiskReadThread::kResultOk;
     bool errors = false;
     int endValue = 2;
+    RestoreCounts counts;
+    std::vector<std::string> failed;  // each file not brought back: "path: reason"
     std::vector<std::shared_ptr<CBkProjectArchives>> touchedGroups;
 };
 
@@ -36,6 +39,7 @@ public:
     void SetStatus(const std::string& text) override;
     void SetOverall(int perMille) override;
     void SetStep(uint64_t position, uint64_t range) override;
+    void FileFailed(const std::string& path, const std::string& reason) override;
     void Finished(bool errors, int endValue) override;
 
 private:
@@ -57,6 +61,7 @@ private:
     const int m_runNumber;
     const CZkBkDiskReadThread* m_run = nullptr;
     std::shared_ptr<Pending> m_pending = std::make_shared<Pending>();
+    std::vector<std::string> m_failed;  // the worker's thread only
 };
 
 // The view comes first, so that it is there when the worker is made and still there while it ends.

@@ -21,6 +21,9 @@ public:
         QString caption;
         QString text;
         QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;  // what Enter presses
+        QString informative;
+        QString detailed;
     };
 
     // Each box is answered with the next button queued by Then, else with `fallback`.
@@ -48,7 +51,8 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool())
                 continue;
             box->setProperty("answered", true);
-            m_seen.push_back({box->windowTitle(), box->text(), box->icon()});
+            m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButton(box->defaultButton()),
+                              box->informativeText(), box->detailedText()});
             QMessageBox::StandardButton answer = m_fallback;
             if (!m_queue.empty()) {
                 answer = m_queue.front();

@@ -379,7 +379,7 @@ private slots:
     }
 
     // Removing the first incremental names the second, whose file b.txt it does not hold but whose
-    // a.txt it does; "No" keeps everything; "Si" deletes the file and the entry, and BkFiles.lst
+    // a.txt it does; "No", the default, keeps everything; "Si" deletes the file and the entry, and BkFiles.lst
     // says so.
     void removeNamesTheArchivesThatNeedIt() {
         auto dialog = Open();
@@ -393,6 +393,7 @@ private slots:
                  qPrintable(question));
         QVERIFY2(question.contains(Name(m_second)), qPrintable(question));
         QVERIFY2(!question.contains(Name(m_full)), qPrintable(question));
+        QCOMPARE(boxes.SeenBoxes().front().defaultButton, QMessageBox::No);  // Enter keeps the archive
         QVERIFY(fs::exists(m_first));
         QVERIFY(ItemOf(*dialog, m_first));
 

@@ -136,7 +136,8 @@ private:
     std::vector<std::string> m_asked;
 };
 
-// What a restore showed: its statuses and the files it could not bring back.
+// What a restore showed: its statuses, the overall bar beside the status shown, and the files it
+// could not bring back.
 class RecordingView : public CZkBkDiskReadView {
 public:
     void SetStatus(const std::string& text) override {
@@ -144,6 +145,10 @@ public:
         statuses.push_back(text);
         if (onStatus)
             onStatus(text);
+    }
+    void SetOverall(int perMille) override {
+        std::lock_guard lock(mutex);
+        overall.emplace_back(statuses.empty() ? std::string() : statuses.back(), perMille);
     }
     void FileFailed(const std::string& path, const std::string& reason) override {
         std::lock_guard lock(mutex);
@@ -158,6 +163,7 @@ public:
 
     std::mutex mutex;
     std::vector<std::string> statuses;
+    std::vector<std::pair<std::string, int>> overall;  // the status shown, the bar's position
     std::vector<std::string> failed;
     bool finished = false;
     bool finishedWithErrors = false;

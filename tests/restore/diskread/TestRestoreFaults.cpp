@@ -3,17 +3,13 @@
 // cannot be extracted, the clean-up of folders that were there before. The user's files outside
 // what is restored stay as they were.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/zip/ArchiveObject.h"
-#include "projects/catalogue/CBkProjectFileList.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/restore/diskread/CraftedArchives.h"
 
 namespace {
 
@@ -24,64 +20,9 @@ using testsupport::RestoreHome;
 using testsupport::TemporaryFiles;
 using platform::ui::Answer;
 
-constexpr const char* kStamp = "_m12-13-2026_10#00#00.zip";
-
-// A file of a crafted catalogue: its place below the root and its bytes.
-struct CraftedFile {
-    std::string folder;
-    std::string name;
-    std::string content;
-    bool stored = true;  // the archive holds it
-};
-
-// An archive made by hand as a run makes one: each root's files under the root's id, the
-// catalogue naming them (whatever their names) and project.cfg. Stored, not deflated, so that a
-// test can damage a file's bytes.
-void CraftArchive(const RestoreHome& m, const std::string& archive,
-                  const std::vector<std::pair<std::string, std::vector<CraftedFile>>>& roots) {
-    const std::string work = m.home.dir / "craft";
-    fs::create_directories(work);
-    CBkProjectFileList catalogue;
-    platform::ArchiveObject zip;
-    ASSERT_TRUE(zip.ArchiveOpen(archive, platform::ArchiveOpenMode::create));
-    uint32_t id = 0;
-    for (const auto& [path, files] : roots) {
-        auto folder = std::make_unique<CBkFileListFolder>(&catalogue, path, ++id);
-        for (const CraftedFile& file : files) {
-            CBkFileEntry entry;
-            entry.Folder = file.folder;
-            entry.FileName = file.name;
-            entry.Size = static_cast<int64_t>(file.content.size());
-            entry.Time = platform::Time(1700000000);
-            CBkFileListFolder::SetHashes(entry);
-            folder->AppendEntry(entry);
-            if (!file.stored)
-                continue;
-            const std::string source = work + "/source";
-            std::ofstream(source, std::ios::binary | std::ios::trunc) << file.content;
-            const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-            platform::ArchiveAddInfo info;
-            info.sourcePath = source;
-            info.nameInArchive = std::to_string(id) + "/" + file.folder + file.name;
-            info.level = 0;
-            ASSERT_TRUE(zip.ArchiveAddFileWithInfo(info));
-        }
-        catalogue.Folders.push_back(std::move(folder));
-    }
-    ASSERT_TRUE(catalogue.Save(work + "/LastFilesList.lst", archive)) << catalogue.GetError().Text();
-    ASSERT_TRUE(zip.ArchiveAddFile(work + "/LastFilesList.lst", "LastFilesList.lst"));
-    zip.ArchiveClose();
-}
-
-// Flips one byte of the first place where `content` lies in the file.
-void Damage(const std::string& path, const std::string& content) {
-    std::string bytes = ReadAll(path);
-    const size_t at = bytes.find(content);
-    ASSERT_NE(at, std::string::npos);
-    bytes[at + content.size() / 2] ^= 0x55;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+constexpr const char* kStamp = testsupport::kArchiveStamp;
+using testsupport::CraftArchive;
+using testsupport::Damage;
 
 // A catalogue naming "../x" and "/etc/x", and a root whose path is relative: nothing is written
 // outside the roots, each refused file is named, the others come back, and the run has errors.

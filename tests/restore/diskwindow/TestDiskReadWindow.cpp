@@ -5,6 +5,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,7 +19,8 @@
 #include "restore/dialogs/CZkBkQuestionDlg.h"
 #include "restore/dialogs/CZkBkRootFoldersDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
+#include "tests/restore/diskread/CraftedArchives.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 
@@ -157,6 +159,15 @@ private slots:
             testsupport::BoxAnswers boxes;
             CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
             window.show();
+            // Files on disk are asked about.
+            WhenDialogShows([](QDialog* dialog) {
+                auto* options = qobject_cast<CZkBkRestoreOptionsDlg*>(dialog);
+                QVERIFY(options);
+                options->Check(1237)->setChecked(true);
+                options->accept();
+            });
+            window.OptionsButton()->click();
+            QVERIFY(window.Options().bAskOnHddSave);
             AnswerRootFolders("", [&](QDialog* dialog) {
                 QVERIFY(qobject_cast<CZkBkQuestionDlg*>(dialog));
                 window.StartButton()->click();  // "Detener" while the question is open
@@ -184,6 +195,35 @@ private slots:
             QCOMPARE(testsupport::ReadAll(second + "c.txt"), std::string("c changed since"));
             QVERIFY(testsupport::TemporaryFiles(m.home.dir.Path()).empty());
             QVERIFY(QTest::qWaitFor([&] { return m.ProjectIsFree(); }));
+        }
+        QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
+    }
+
+    // The end box says how many files came back and names each that did not, with its reason, in
+    // its details (a text the person can select and copy).
+    void theEndBoxNamesTheFilesNotRestored() {
+        FixtureChecks checks;
+        {
+            RestoreHome m;
+            const std::string root = m.home.dir / "into/";
+            const std::string archive = m.home.dir / (std::string("Crafted") + testsupport::kArchiveStamp);
+            testsupport::CraftArchive(
+                m, archive, {{root, {{"", "a.txt", "a"}, {"", "gone.txt", "x", false}, {"sub/", "lost.txt", "y", false}}}});
+            testsupport::BoxAnswers boxes(QMessageBox::Yes);  // go on past each file, then OK
+            CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
+            window.show();
+            AnswerRootFolders("");
+            window.StartButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
+            QVERIFY(!boxes.SeenBoxes().empty());
+            const testsupport::BoxAnswers::Seen& end = boxes.SeenBoxes().back();
+            QCOMPARE(end.text, QStringLiteral("Some errors occured!"));
+            QVERIFY2(end.informative.contains(QStringLiteral("1 files restored, 0 left as they were, 2 not restored")),
+                     qPrintable(end.informative));
+            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "gone.txt: not in the archive")),
+                     qPrintable(end.detailed));
+            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "sub/lost.txt: not in the archive")),
+                     qPrintable(end.detailed));
         }
         QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
     }

@@ -1,0 +1,13 @@
+#pragma once
+// How a restore tells what it did: the counts in one line, for the end box and the log.
+
+#include <string>
+
+#include "restore/diskread/RestoreSteps.h"
+
+namespace restore {
+
+// "<n> files restored, <n> left as they were, <n> not restored".
+std::string CountsText(const RestoreCounts& counts);
+
+}  // namespace restore

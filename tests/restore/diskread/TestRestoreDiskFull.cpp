@@ -1,0 +1,74 @@
+// A restore into a disk that fills up: the person is asked once whether to try again or stop,
+// not once per file; "Reintentar" after making room brings every file back, "Cancelar" ends the
+// restore with its reason, and nothing half-written is left. Needs root (a loop-mounted disk).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/support/LoopMount.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+using testsupport::CraftArchive;
+using testsupport::kArchiveStamp;
+using testsupport::RestoreHome;
+
+int CountMentions(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// Files of 600 KB each, more of them than the small disk holds beside a ballast file.
+testsupport::CraftedRoots Files(const std::string& root, int count) {
+    std::vector<testsupport::CraftedFile> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back({"", "f" + std::to_string(i) + ".bin", std::string(600 * 1024, static_cast<char>('a' + i))});
+    return {{root, files}};
+}
+
+TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
+    for (const bool retry : {false, true}) {
+        RestoreHome m;
+        testsupport::LoopMount disk(m.home.dir, m.home.dir / "disk", "QB_FULL");
+        if (!disk.Skip().empty())
+            GTEST_SKIP() << disk.Skip();
+        const std::string root = disk.MountPoint() + "/into/";
+        const std::string ballast = disk.MountPoint() + "/ballast";
+        std::ofstream(ballast, std::ios::binary) << std::string(4 << 20, 'z');
+        const std::string archive = m.home.dir / (std::string("Crafted") + kArchiveStamp);
+        CraftArchive(m, archive, Files(root, 6));
+        if (retry) {
+            m.user->onQuestion = [&](const std::string& text) {
+                if (text.find("not enough space") != std::string::npos)
+                    fs::remove(ballast);
+            };
+            m.user->Reply("not enough space", Answer::Retry);
+        }
+        const RestoreHome::Outcome outcome = m.Restore(archive);
+        m.user->onQuestion = nullptr;
+        EXPECT_EQ(CountMentions(outcome.asked, "Free some space and retry"), 1) << ::testing::PrintToString(outcome.asked);
+        EXPECT_EQ(CountMentions(outcome.asked, "No se puede extraer"), 0) << ::testing::PrintToString(outcome.asked);
+        EXPECT_EQ(testsupport::TemporaryFiles(disk.MountPoint()), std::vector<std::string>());
+        if (retry) {
+            EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+            EXPECT_EQ(outcome.counts.restored, 6);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_TRUE(testsupport::ReadAll(root + "f" + std::to_string(i) + ".bin") ==
+                            std::string(600 * 1024, static_cast<char>('a' + i)))
+                    << i;
+        } else {
+            EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
+            EXPECT_NE(outcome.failure.find("not enough space"), std::string::npos) << outcome.failure;
+            EXPECT_LT(outcome.counts.restored, 6);
+        }
+    }
+}
+
+}  // namespace
