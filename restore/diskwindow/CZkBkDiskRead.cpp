@@ -22,6 +22,7 @@
 #include "common/PathText.h"
 #include "gui/discs/DriveFields.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/FileDialogFilter.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/archives/ArchiveNames.h"
@@ -259,9 +260,12 @@ void CZkBkDiskRead::OnChooseArchive(bool fromButton) {
     if (m_mode == 0 || IsRunning())
         return;
     const bool oneProject = m_mode == 1;
-    const QString filter = oneProject ? Q(common::FormatText("Project [%s] Archive Files (%s_*.zip)", m_projectName.c_str(),
-                                                              m_projectName.c_str()))
-                                      : QStringLiteral("Archive Files (*.zip)");
+    // The name may hold blanks and any other letter: the filter is made safe, and the choice is
+    // held to the exact pattern by TakeArchive.
+    const QString filter =
+        oneProject ? gui::FileDialogFilter(Q(common::FormatText("Project [%s] Archive Files", m_projectName.c_str())),
+                                           Q(restore::ArchiveNamePattern(m_projectName)))
+                   : QStringLiteral("Archive Files (*.zip)");
     std::string folder = m_sourcePath;
     std::string name;
     if (m_chosenArchive) {

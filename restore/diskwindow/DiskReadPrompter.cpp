@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "common/PathText.h"
+#include "gui/widgets/FileDialogFilter.h"
 #include "gui/widgets/PromptBox.h"
 #include "gui/widgets/WindowThreadQuestion.h"
 #include "restore/dialogs/DialogQuestions.h"
@@ -42,7 +43,8 @@ std::string DiskReadPrompter::AskOpenFile(const platform::ui::OpenFileQuestion& 
             auto* dialog = new QFileDialog(parent, QString::fromStdString(question.caption),
                                            QString::fromStdString(common::GetFileDir(question.initialPath)));
             dialog->setFileMode(QFileDialog::ExistingFile);
-            dialog->setNameFilter(QString::fromStdString(question.caption + " (" + question.namePattern + ")"));
+            dialog->setNameFilter(gui::FileDialogFilter(QString::fromStdString(question.caption),
+                                                        QString::fromStdString(question.namePattern)));
             dialog->selectFile(QString::fromStdString(common::GetFileNameExt(question.initialPath)));
             return dialog;
         },

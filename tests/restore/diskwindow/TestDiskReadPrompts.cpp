@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +19,7 @@
 
 #include "gui/widgets/ControlId.h"
 #include "platform/core/Thread.h"
+#include "projects/archives/CBkProjectArchives.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/dialogs/CZkBkQuestionDlg.h"
 #include "restore/dialogs/CZkBkRootFoldersDlg.h"
@@ -97,6 +100,26 @@ void PressOnNextDialog(int id, std::function<void(QDialog*)> first = {}) {
         button->click();
     });
 }
+
+// The files (not folders) a file dialog lists in its folder and lets the person pick: its
+// filter's matches.
+QStringList ListedFiles(QFileDialog* dialog) {
+    QStringList names;
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        const QString path = dialog->directory().filePath(index.data().toString());
+        if ((index.flags() & Qt::ItemIsEnabled) && !QFileInfo(path).isDir())
+            names << index.data().toString();
+    }
+    return names;
+}
+
+// Names with blanks, brackets, parentheses and letters beyond ASCII, as projects may have them.
+const char* const kNamesWithBlanks[] = {"My Docs", "Fotos (2026) [casa]", "Año Nuevo"};
 
 }  // namespace
 
@@ -395,6 +418,78 @@ private slots:
         const restore::DiskReadOutcome outcome = restore::OpenDiskRead(request, nullptr);
         QCOMPARE(outcome.result, 2);
         QVERIFY(outcome.touchedGroups.empty());
+    }
+
+    // One project's archives are listed in the file dialog that opens with the window however the
+    // project is named, and only they: the filter is never split at a blank.
+    void theArchiveChoiceListsAProjectsArchivesWhateverItsName_data() {
+        QTest::addColumn<QString>("project");
+        for (const char* name : kNamesWithBlanks)
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void theArchiveChoiceListsAProjectsArchivesWhateverItsName() {
+        QFETCH(QString, project);
+        testsupport::TempDir dir;
+        const std::string name = project.toStdString() + "_m12-13-2026_10#00#00.zip";
+        dir.WriteFile(name, "not read here");
+        dir.WriteFile("Other_m12-13-2026_10#00#00.zip", "not read here");
+        restore::DiskReadRequest request;
+        request.group = std::make_shared<CBkProjectArchives>(nullptr, project.toStdString());
+        testsupport::BoxAnswers boxes;
+        QStringList listed;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            files->setDirectory(QString::fromStdString(dir.Path()));
+            (void)QTest::qWaitFor([&] { return ListedFiles(files).size() >= 1; }, 5000);
+            listed = ListedFiles(files);
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(name));
+            QMetaObject::invokeMethod(files, "accept");
+            if (files->isVisible())
+                files->reject();  // a choice the dialog would not take
+        });
+        CZkBkDiskRead window(request, nullptr);
+        QCOMPARE(window.Mode(), 1);
+        window.show();
+        QVERIFY2(QTest::qWaitFor([&] { return window.SourcePath() == dir.Path() + "/"; }, 20000),
+                 qPrintable(boxes.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(listed, QStringList({QString::fromStdString(name)}));
+        QCOMPARE(window.findChild<QPlainTextEdit*>()->toPlainText(), QString::fromStdString(name));
+    }
+
+    // The question for an older archive of the chain lists that archive, blanks in its name or not.
+    void theOlderArchiveQuestionListsTheArchive_data() { theArchiveChoiceListsAProjectsArchivesWhateverItsName_data(); }
+    void theOlderArchiveQuestionListsTheArchive() {
+        QFETCH(QString, project);
+        testsupport::TempDir dir;
+        const std::string name = project.toStdString() + "_m12-13-2026_10#00#00.zip";
+        const std::string path = dir.WriteFile(name, "not read here");
+        dir.WriteFile(project.toStdString() + "_m12-14-2026_10#00#00.zip", "not read here");
+        QWidget window;
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        platform::ui::OpenFileQuestion question;
+        question.caption = "Project [" + project.toStdString() + "] Archive Files";
+        // Where the newest archive lay; the person goes to where the older one is.
+        question.initialPath = dir.Path() + "/elsewhere/" + name;
+        question.namePattern = name;
+        std::filesystem::create_directories(dir.Path() + "/elsewhere");
+        QStringList listed;
+        WhenDialogShows([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            files->setDirectory(QString::fromStdString(dir.Path()));
+            (void)QTest::qWaitFor([&] { return ListedFiles(files).size() >= 1; }, 5000);
+            listed = ListedFiles(files);
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(name));
+            QMetaObject::invokeMethod(files, "accept");
+            if (files->isVisible())
+                files->reject();  // a choice the dialog would not take
+        });
+        Asking<std::string> asking([&] { return prompter->AskOpenFile(question); });
+        const std::optional<std::string> chosen = asking.Wait();
+        QVERIFY(chosen);
+        QCOMPARE(QString::fromStdString(*chosen), QString::fromStdString(path));
+        QCOMPARE(listed, QStringList({QString::fromStdString(name)}));
     }
 };
 
