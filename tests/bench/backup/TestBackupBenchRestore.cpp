@@ -32,9 +32,7 @@ TEST(BackupBenchRestore, BringsBackEveryFileAndSaysWhenItCannot) {
                                       &output, &errors),
               0)
         << output << errors;
-    std::string archive;
-    for (const auto& item : fs::directory_iterator(dir / "target"))
-        archive = item.path().string();
+    const std::string archive = testsupport::ArchiveIn(dir / "target");
     ASSERT_TRUE(archive.ends_with(".zip")) << archive;
 
     const std::vector<std::string> restore = {QB_BACKUPBENCH, "restore", "--home", dir / "home2", "--archive", archive};

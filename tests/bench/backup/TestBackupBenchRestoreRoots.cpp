@@ -31,9 +31,7 @@ TEST(BackupBenchRestoreRoots, ARelativeRootOfACraftedCatalogueIsRefused) {
                                       &output, &errors),
               0)
         << output << errors;
-    std::string archive;
-    for (const auto& item : fs::directory_iterator(dir / "target"))
-        archive = item.path().string();
+    const std::string archive = testsupport::ArchiveIn(dir / "target");
     ASSERT_TRUE(archive.ends_with(".zip")) << archive;
 
     // The catalogue in the archive made to name the second root "relative/".

@@ -118,6 +118,22 @@ QStringList ListedFiles(QFileDialog* dialog) {
     return names;
 }
 
+// In the next file dialog, goes to `folder`, notes what it lists there and types `name` as the
+// choice; a choice the dialog would not take ends it.
+void PickInFolder(const std::string& folder, const std::string& name, QStringList& listed) {
+    WhenDialogShows([folder, name, &listed](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        files->setDirectory(QString::fromStdString(folder));
+        (void)QTest::qWaitFor([&] { return ListedFiles(files).size() >= 1; }, 5000);
+        listed = ListedFiles(files);
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(name));
+        QMetaObject::invokeMethod(files, "accept");
+        if (files->isVisible())
+            files->reject();
+    });
+}
+
 // Names with blanks, brackets, parentheses and letters beyond ASCII, as projects may have them.
 const char* const kNamesWithBlanks[] = {"My Docs", "Fotos (2026) [casa]", "Año Nuevo"};
 
@@ -437,17 +453,7 @@ private slots:
         request.group = std::make_shared<CBkProjectArchives>(nullptr, project.toStdString());
         testsupport::BoxAnswers boxes;
         QStringList listed;
-        WhenDialogShows([&](QDialog* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(files);
-            files->setDirectory(QString::fromStdString(dir.Path()));
-            (void)QTest::qWaitFor([&] { return ListedFiles(files).size() >= 1; }, 5000);
-            listed = ListedFiles(files);
-            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(name));
-            QMetaObject::invokeMethod(files, "accept");
-            if (files->isVisible())
-                files->reject();  // a choice the dialog would not take
-        });
+        PickInFolder(dir.Path(), name, listed);
         CZkBkDiskRead window(request, nullptr);
         QCOMPARE(window.Mode(), 1);
         window.show();
@@ -474,17 +480,7 @@ private slots:
         question.namePattern = name;
         std::filesystem::create_directories(dir.Path() + "/elsewhere");
         QStringList listed;
-        WhenDialogShows([&](QDialog* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(files);
-            files->setDirectory(QString::fromStdString(dir.Path()));
-            (void)QTest::qWaitFor([&] { return ListedFiles(files).size() >= 1; }, 5000);
-            listed = ListedFiles(files);
-            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(name));
-            QMetaObject::invokeMethod(files, "accept");
-            if (files->isVisible())
-                files->reject();  // a choice the dialog would not take
-        });
+        PickInFolder(dir.Path(), name, listed);
         Asking<std::string> asking([&] { return prompter->AskOpenFile(question); });
         const std::optional<std::string> chosen = asking.Wait();
         QVERIFY(chosen);
