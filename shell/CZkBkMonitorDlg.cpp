@@ -99,7 +99,7 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CZkBkMonitorDlg::OnProjectListRClick);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { FindCommand(kEdit)->trigger(); });
-    gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
+    const bool storedColumns = gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
 
     m_statusBar = new QStatusBar(this);
     // The window's own size grip is the one in the corner; the status bar adds none.
@@ -130,6 +130,13 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     const int fitting = std::max({width(), m_toolBar->sizeHint().width() + 8, columnsWidth + 8});
     const int screenWidth = screen() ? screen()->availableGeometry().width() : fitting;
     resize(std::min(fitting, std::max(width(), screenWidth * 9 / 10)), height());
+    // On a screen too small for every column at its width, the description (the last column, which
+    // takes what is left) gives up room first, down to its title, then the status column: a very
+    // long progress text is cut rather than a column pushed out of view.
+    const int descriptionTitle = m_list->header()->sectionSizeHint(4);
+    const int statusRoom = width() - 8 - descriptionTitle - (columnsWidth - widths[3] - widths[4]);
+    if (!storedColumns && statusRoom < widths[3])
+        m_list->setColumnWidth(3, std::max(statusRoom, m_list->header()->sectionSizeHint(3)));
 
     OnTaskCount();
     OnErrorCount();

@@ -75,7 +75,9 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     m_schedule->setSelectionMode(QAbstractItemView::SingleSelection);
     m_schedule->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Backup type"), QStringLiteral("Enabled")});
     m_schedule->header()->setSectionsClickable(false);
-    m_schedule->setColumnWidth(0, 230);
+    // The time takes what the type and state leave: every column stays in view however wide the list.
+    m_schedule->header()->setStretchLastSection(false);
+    m_schedule->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_schedule->setColumnWidth(1, 80);
     m_schedule->setColumnWidth(2, 70);
     m_schedule->setMinimumHeight(90);

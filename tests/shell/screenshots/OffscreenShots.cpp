@@ -21,8 +21,17 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TempDir.h"
+#include "tests/shell/screenshots/ClippedTexts.h"
 
 namespace screenshots {
+
+namespace {
+
+bool g_checkClippedTexts = false;
+
+}  // namespace
+
+void CheckClippedTexts(bool check) { g_checkClippedTexts = check; }
 
 bool RenderWindow(QWidget* window, const QString& folder, const char* name) {
     window->show();
@@ -30,7 +39,12 @@ bool RenderWindow(QWidget* window, const QString& folder, const char* name) {
     const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     const bool saved = window->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-    return saved;
+    if (!g_checkClippedTexts)
+        return saved;
+    const std::vector<std::string> clipped = ClippedTexts(window);
+    for (const std::string& text : clipped)
+        std::printf("CLIPPED %s: %s\n", name, text.c_str());
+    return saved && clipped.empty();
 }
 
 namespace {

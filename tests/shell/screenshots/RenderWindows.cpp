@@ -1,6 +1,8 @@
 // Pictures of the program's windows, filled with sample projects and texts, as PNG files in the
 // folder given as the first argument.
 //   qb_render_windows FOLDER            each window drawn offscreen by itself (no display needed)
+//   qb_render_windows FOLDER --clipped  the same, failing where a window cuts a text of its own
+//                                       (run as a test)
 //   qb_render_windows FOLDER --desktop  the running program on a desktop of its own (a virtual X
 //                                       server with a window manager and a tray): the windows as a
 //                                       user sees them, with their frames, titles and places
@@ -214,7 +216,10 @@ int main(int argc, char** argv) {
         }
         desktop->UseForQt();
     } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A test may give the offscreen platform screens of its own.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        screenshots::CheckClippedTexts(argc > 2 && std::strcmp(argv[2], "--clipped") == 0);
     }
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");

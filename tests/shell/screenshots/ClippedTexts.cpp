@@ -1,0 +1,120 @@
+#include "tests/shell/screenshots/ClippedTexts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace screenshots {
+
+namespace {
+
+// The text as drawn: mnemonic marks gone ("&&" stays one '&').
+QString ShownText(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The widest line of a text (a label breaks lines at CR, LF and CR LF alike).
+int TextWidth(const QFontMetrics& metrics, QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+std::string Told(const QWidget* widget, const QString& text, int needs, int has) {
+    return std::string(widget->metaObject()->className()) + " '" + text.toStdString() + "': needs " +
+           std::to_string(needs) + " px, has " + std::to_string(has) + " px";
+}
+
+void CheckLabel(const QLabel* label, std::vector<std::string>& found) {
+    if (label->text().isEmpty() || label->wordWrap())
+        return;
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return;
+    const QString text = label->buddy() ? ShownText(label->text()) : label->text();
+    const int margin = label->margin();
+    const int has = label->contentsRect().width() - 2 * margin - std::max(label->indent(), 0);
+    const int needs = TextWidth(label->fontMetrics(), text);
+    if (needs > has)
+        found.push_back(Told(label, text, needs, has));
+}
+
+void CheckButton(const QAbstractButton* button, std::vector<std::string>& found) {
+    if (button->text().isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(button))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (!qobject_cast<const QPushButton*>(button))
+        return;
+    const int has = button->style()->subElementRect(contents, &option, button).width();
+    const QString text = ShownText(button->text());
+    int needs = TextWidth(button->fontMetrics(), text);
+    if (!button->icon().isNull())
+        needs += button->iconSize().width() + 4;
+    if (needs > has)
+        found.push_back(Told(button, text, needs, has));
+}
+
+void CheckHeader(const QHeaderView* header, std::vector<std::string>& found) {
+    if (header->orientation() != Qt::Horizontal || !header->model())
+        return;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int room = header->viewport()->width();
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = header->model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        int needs = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+            needs += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+        const int start = header->sectionViewportPosition(section);
+        const int has = std::max(0, std::min(start + header->sectionSize(section), room) - std::max(start, 0));
+        if (needs > has)
+            found.push_back(Told(header, text, needs, has));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ClippedTexts(const QWidget* window) {
+    std::vector<std::string> found;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0)
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            CheckLabel(label, found);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            CheckButton(button, found);
+        else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
+            CheckHeader(header, found);
+    }
+    return found;
+}
+
+}  // namespace screenshots

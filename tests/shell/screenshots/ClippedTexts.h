@@ -1,0 +1,15 @@
+#pragma once
+// The texts a window's layout cuts: a label, a button, a check box or radio button, or a column
+// header whose text is wider than the room the widget gives it (a column pushed out of the list's
+// view counts as cut too). Each is told as "<class> '<text>': needs N px, has M px".
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace screenshots {
+
+std::vector<std::string> ClippedTexts(const QWidget* window);
+
+}  // namespace screenshots
