@@ -209,16 +209,18 @@ WindowTimes TimeWindow(const std::string& path, bool errorsOnly) {
     return times;
 }
 
-// Closes the viewer while its search of every line is half-way: the time until the window is gone.
+// Closes the viewer while its search of every line runs (a quarter of the lines shown): the time
+// until the window is gone.
 double TimeCloseDuringSearch(const std::string& path, long lines) {
     auto* viewer = new LogView({}, {});
     viewer->show();
     QApplication::processEvents();
     const platform::Time everything = platform::Time::Now() - 40 * 86400;
     viewer->SetLogFile(path, &everything);
-    if (!Await([viewer, lines] { return viewer->Model()->rowCount() >= lines / 2 || viewer->IsSearchIdle(); }))
+    const auto ended = [viewer] { return viewer->Status()->text().startsWith(QStringLiteral("Found")); };
+    if (!Await([viewer, lines, ended] { return viewer->Model()->rowCount() >= lines / 4 || ended(); }))
         return -1;
-    if (viewer->IsSearchIdle())
+    if (ended())
         std::printf("note: the search ended before the viewer was closed\n");
     QPointer<LogView> guard(viewer);
     const auto began = Clock::now();
@@ -296,7 +298,7 @@ int main(int argc, char** argv) {
     std::printf("| window, every line: first rows shown | %.3f | |\n", allFirst);
     std::printf("| window, every line: search done | %.3f | %d |\n", allDone, all.rows);
     std::printf("| window, every line: window thread's processor time | %.3f | |\n", allWindowThread);
-    std::printf("| window closed half-way through that search | %.3f | |\n", closing);
+    std::printf("| window closed during that search | %.3f | |\n", closing);
     std::printf("| window, errors only: first rows shown | %.3f | |\n", errFirst);
     std::printf("| window, errors only: search done | %.3f | %d |\n", errDone, errors.rows);
     std::printf("| search thread alone, every line | %.3f | %ld |\n", thread, threadLines);
