@@ -117,8 +117,8 @@ void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std:
         return;
     }
     if (size / free.blockSize > free.blocks)
-        throw CZipException(CZipException::fileError,
-                            target + ": not enough free space for " + std::to_string(size) + " bytes");
+        throw CZipException(CZipException::fileError, Error("extracting", target, ENOSPC,
+                                                             "not enough free space for " + std::to_string(size) + " bytes"));
     const uint64_t taken = size / free.blockSize + (size % free.blockSize != 0);
     free.blocks -= std::min(free.blocks, taken);
     m_free[folder] = free;
