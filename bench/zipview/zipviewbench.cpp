@@ -6,6 +6,7 @@
 //                                     memory and bytes per row, and the sorts' times
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ public:
         return restore::ZipAnswer::Cancel;
     }
     void ShowError(const std::string&, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool AskVolume(uint32_t) override { return false; }
+    bool AskVolume(uint32_t, const std::string&) override { return false; }
 };
 
 int Make(const std::string& path, long count) {
@@ -91,16 +92,39 @@ int Open(const std::string& path) {
         sort.Sort(record.rows, order);
         return Seconds(begin);
     };
+    // The same sorts as one comparison of two rows at a time would make them (a stable sort with
+    // CompareRecords), to set the sort's times beside.
+    std::vector<uint32_t> plainOrder = order;
+    restore::ZipSortState plainSort(false);
+    auto plain = [&](restore::ZipSortKey key) {
+        const auto begin = std::chrono::steady_clock::now();
+        plainSort.Choose(key);
+        const int parameter = plainSort.Parameter();
+        std::stable_sort(plainOrder.begin(), plainOrder.end(), [&](uint32_t a, uint32_t b) {
+            return restore::CompareRecords(record.rows[a], record.rows[b], parameter) < 0;
+        });
+        return Seconds(begin);
+    };
     const double byName = timed(restore::ZipSortKey::Name);
     const double byNameBack = timed(restore::ZipSortKey::Name);
     const double byDate = timed(restore::ZipSortKey::Date);
     const double byPath = timed(restore::ZipSortKey::Path);
+    const double byType = timed(restore::ZipSortKey::Type);
+    const double plainName = plain(restore::ZipSortKey::Name);
+    const double plainNameBack = plain(restore::ZipSortKey::Name);
+    const double plainDate = plain(restore::ZipSortKey::Date);
+    const double plainPath = plain(restore::ZipSortKey::Path);
+    const double plainType = plain(restore::ZipSortKey::Type);
+    if (plainOrder != order) std::fprintf(stderr, "the two sorts differ\n");
     std::printf("open %.3f s, %zu rows, peak %.1f MB: %.0f bytes per row at the peak, %.0f held once open "
                 "(rows %zu bytes each plus their names, and the archive's directory)\n",
                 open, rows, static_cast<double>(peak) / 1e6,
                 static_cast<double>(peak - before) / static_cast<double>(rows),
                 static_cast<double>(after - before) / static_cast<double>(rows), sizeof(CZkBkZipFileRecord));
-    std::printf("sort name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s\n", byName, byNameBack, byDate, byPath);
+    std::printf("sort name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s, type %.3f s\n", byName, byNameBack,
+                byDate, byPath, byType);
+    std::printf("row by row: name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s, type %.3f s\n", plainName,
+                plainNameBack, plainDate, plainPath, plainType);
     return 0;
 }
 

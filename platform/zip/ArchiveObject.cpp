@@ -89,6 +89,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
     };
     using enum ArchiveOpenMode;
     if (mode == readOnly) {
+        m_path = path;  // the volume callback may ask for a volume while the directory is read
         auto source = std::make_unique<ZipVolumeSetSource>(path, ask);
         m_directory = std::make_unique<ZipDirectory>(ReadCentralDirectory(*source));
         m_source = std::move(source);

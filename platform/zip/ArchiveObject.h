@@ -97,6 +97,9 @@ public:
     void ArchiveClose(ArchiveCloseMode mode = ArchiveCloseMode::normal, bool keepTime = false);
     bool IsClosed() const;
 
+    // The path of the archive open or last opened (while a read-only open reads the directory,
+    // the one being opened); "" before the first open.
+    const std::string& ArchiveGetPath() const { return m_path; }
     // Where the temporary file of an archive being written goes (its central directory, past
     // ArchiveSetDirectoryMemory): the system's temporary folder when unset or unusable. create
     // makes the folder (its parent must exist); failing to throws.

@@ -1,7 +1,14 @@
 #include "restore/zipview/QtZipPrompts.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 #include "common/FormatText.h"
 #include "gui/widgets/MessageBox.h"
@@ -20,6 +27,35 @@ T OnWindowThread(const QPointer<QWidget>& window, T fallback, F ask) {
     QMetaObject::invokeMethod(
         target, [&] { answer = ask(target); }, Qt::BlockingQueuedConnection);
     return answer;
+}
+
+// The widest a word of a box's text may be: Qt's message box wraps its text at half the screen's
+// width (500 pixels at most), less its icon and margins; a longer word would be cut by the box.
+int LongestWord(const QWidget* box) {
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    return std::min(screen->availableGeometry().width() / 2, 500) - 120;
+}
+
+// Each word (a run without blanks: a name, a path) wider than `longest` loses its middle.
+QString FitLongWords(const std::string& text, const QFontMetrics& metrics, int longest) {
+    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words)
+            if (metrics.horizontalAdvance(word) > longest) word = metrics.elidedText(word, Qt::ElideMiddle, longest);
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A message box asked by the job: opened by a worker, not by a click, so the window system is
+// asked to give it the keyboard once it shows.
+QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+                                   QMessageBox::StandardButtons buttons, QWidget* window) {
+    std::unique_ptr<QMessageBox> box(gui::MakeMessageBox(icon, QString::fromStdString(caption), QString(), buttons, window));
+    box->setText(FitLongWords(text, box->fontMetrics(), LongestWord(box.get())));
+    QTimer::singleShot(0, box.get(), [box = box.get()] { box->activateWindow(); });
+    return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 
 ZipAnswer FromButton(QMessageBox::StandardButton button) {
@@ -60,25 +96,29 @@ ZipJobPrompts::Overwrite QtZipPrompts::AskOverwrite(const std::string& targetPat
 
 ZipAnswer QtZipPrompts::AskYesNoCancel(const std::string& caption, const std::string& text) {
     return OnWindowThread(m_window, ZipAnswer::Cancel, [&](QWidget* window) {
-        return FromButton(gui::AskMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
-                                             QString::fromStdString(text),
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window));
+        return FromButton(
+            AskBox(QMessageBox::Critical, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window));
     });
 }
 
 void QtZipPrompts::ShowError(const std::string& caption, const std::string& text) {
     OnWindowThread(m_window, 0, [&](QWidget* window) {
-        gui::AskMessageBox(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
-                           QMessageBox::Ok, window);
+        AskBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, window);
         return 0;
     });
 }
 
-bool QtZipPrompts::AskVolume(uint32_t volume) {
-    return OnWindowThread(m_window, false, [volume](QWidget* window) {
-        const QString text = QString::fromStdString(common::FormatText("Please, insert disk %u", volume));
-        return gui::AskMessageBox(QMessageBox::Information, QStringLiteral("QuentoBackup"), text,
-                                  QMessageBox::Ok | QMessageBox::Cancel, window) == QMessageBox::Ok;
+bool QtZipPrompts::AskVolume(uint32_t volume, const std::string& volumeFile) {
+    return OnWindowThread(m_window, false, [&](QWidget* window) {
+        // A split archive's volume is a file beside the others, not a disk to insert.
+        const std::string text =
+            volumeFile.empty()
+                ? common::FormatText("Please, insert disk %u", volume)
+                : common::FormatText("Can't find volume %u of the archive:\n[%s]\nPut the file back in its place and "
+                                     "press OK.",
+                                     volume, volumeFile.c_str());
+        return AskBox(QMessageBox::Information, "QuentoBackup", text, QMessageBox::Ok | QMessageBox::Cancel, window) ==
+               QMessageBox::Ok;
     });
 }
 

@@ -8,6 +8,18 @@ void CZkBkZipFileRecord::SetName(std::string whole) {
     nameStart = slash == std::string::npos ? 0 : static_cast<uint32_t>(slash + 1);
 }
 
+std::string_view CZkBkZipFileRecord::ShownName() const {
+    if (!IsFolder()) return FileName();
+    const std::string_view folder = std::string_view(name).substr(0, name.size() - 1);
+    const size_t slash = folder.find_last_of('/');
+    return slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+}
+
+std::string_view CZkBkZipFileRecord::ShownPath() const {
+    if (!IsFolder()) return Path();
+    return std::string_view(name).substr(0, name.size() - 1 - ShownName().size());
+}
+
 namespace restore {
 
 std::string GroupedCount(uint64_t value) {

@@ -36,6 +36,12 @@ struct CZkBkZipFileRecord {
     std::string_view Path() const { return std::string_view(name).substr(0, nameStart); }  // with its '/'
     std::string_view FileName() const { return std::string_view(name).substr(nameStart); }
     bool IsEncrypted() const { return flags & 1; }
+    // A folder entry: its name ends with '/' and it has no file name of its own.
+    bool IsFolder() const { return !name.empty() && name.back() == '/'; }
+    // What the list shows: a file's name and folder; a folder entry's own name (without its '/')
+    // and the folder it lies in.
+    std::string_view ShownName() const;
+    std::string_view ShownPath() const;
     bool IsHidden() const { return attributes & 0x2; }
 };
 

@@ -5,6 +5,7 @@
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "restore/zipwork/CZkBkZipBrowserListSink.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
 #include "restore/zipwork/ZipOpenJob.h"
@@ -16,7 +17,8 @@ namespace {
 // Reads the catalogue out of the open archive through a private folder of its own.
 void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     const platform::Result<std::string> folder = platform::MakeUniqueFolder(record.tempFolder, "list-");
-    if (!folder) throw ZipJobFailure{kJobError, "Archive read - can't get temporary name for files list"};
+    if (!folder)
+        throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
     const std::string listPath = *folder + "/" + kCatalogueEntryName;
     struct Cleanup {
         const std::string& folder;
@@ -30,10 +32,17 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     } catch (const platform::CZipException&) {
         extracted = false;
     }
-    if (!extracted) throw ZipJobFailure{kJobNoList, common::FormatText("Can't extract file list \n[%s]", listPath.c_str())};
+    // The archive is named: the temporary file is gone by the time the person reads this.
+    if (!extracted)
+        throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]", record.ArchivePath().c_str()),
+                                    true, kJobNoList);
 
     record.catalogue = std::make_unique<CBkProjectFileList>();
-    if (!record.catalogue->Load(listPath)) {
+    CZkBkZipBrowserListSink sink(record, "Load file list - Prj");
+    record.catalogue->SetProgress(&sink);
+    const bool loaded = record.catalogue->Load(listPath);
+    record.catalogue->SetProgress(nullptr);
+    if (!loaded) {
         ThrowIfCancelled(record);
         prompts.ShowError(kBrowserCaption,
                           common::FormatText("The file list of [%s] is damaged; only what could be read is shown.\n%s",
@@ -113,7 +122,7 @@ void ReadSizes(ZipWorkerRecord& record) {
 }  // namespace
 
 ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
-    ZipJobVolumeCallback volumes(prompts);
+    ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kBrowserCaption, [&](ZipJobResult&) {
         OpenArchiveFile(record);

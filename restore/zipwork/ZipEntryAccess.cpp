@@ -16,7 +16,7 @@ bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& 
         m_lastAsked = row.archive;
         if (asked) *asked = true;
         const std::string text = common::FormatText("Can't open archive \n[%s]\nContinue?", ArchiveName().c_str());
-        if (prompts.AskYesNoCancel(kBrowserCaption, text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+        if (prompts.AskYesNoCancel(kBrowserCaption, text) != ZipAnswer::Yes) throw CZkBkZipViewException::Cancelled();
     }
     return false;
 }

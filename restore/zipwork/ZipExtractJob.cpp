@@ -1,9 +1,12 @@
 #include "restore/zipwork/ZipExtractJob.h"
 
+#include <stdexcept>
+
 #include "common/FormatText.h"
 #include "platform/core/FileSystem.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
+#include "restore/zipwork/ZipWindowSinks.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
 namespace restore {
@@ -22,7 +25,7 @@ public:
         if (m_options.overwrite) return true;
         if (m_applyToAll) return m_yes;
         const ZipJobPrompts::Overwrite answer = m_prompts.AskOverwrite(target);
-        if (answer.answer == ZipAnswer::Cancel) throw ZipJobCancelled{};
+        if (answer.answer == ZipAnswer::Cancel) throw CZkBkZipViewException::Cancelled();
         m_applyToAll = answer.applyToAll;
         m_yes = answer.answer == ZipAnswer::Yes;
         return m_yes;
@@ -34,10 +37,6 @@ private:
     bool m_applyToAll = false;
     bool m_yes = true;
 };
-
-const char* CaptionOf(const ZipWorkerRecord& record) {
-    return record.kind == ZipWindowKind::Browser ? kBrowserCaption : kViewerCaption;
-}
 
 }  // namespace
 
@@ -57,9 +56,9 @@ bool IsSafeEntryName(std::string_view name) {
 
 ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
                            const std::vector<uint32_t>& order) {
-    ZipJobCallback progress(record);
-    ZipJobVolumeCallback volumes(prompts);
-    const ZipCallbacksInstalled installed(record, &progress, &volumes);
+    const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
+    ZipJobVolumeCallback volumes(record, prompts);
+    const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult& done) {
         record.board.Reset("Extract files", true);
         record.board.SetStatus("Extract files from archive");
@@ -69,34 +68,43 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipE
         if (record.password.empty() && encryptedAhead) AskFirstPassword(record, prompts);
 
         OverwriteDecision overwrite(record.options, prompts);
-        ZipThrottle shown(record.kind == ZipWindowKind::Browser ? 100 : 250);
         const size_t steps = order.size();
         for (size_t i = 0; i < steps; ++i) {
             ThrowIfCancelled(record);
             const CZkBkZipFileRecord& row = record.rows[order[i]];
-            progress.SetBand(static_cast<int>(i * 1000 / steps), static_cast<int>((i + 1) * 1000 / steps));
-            if (shown.Due()) record.board.SetItem(static_cast<int>(i * 1000 / steps));
+            progress->SetBand(static_cast<int>(i * 1000 / steps), static_cast<int>((i + 1) * 1000 / steps));
+            if (progress->RowPositionDue()) record.board.SetItem(static_cast<int>(i * 1000 / steps));
             if (!access.PrepareOrAsk(row, prompts)) continue;
 
+            // Without its folders a folder entry has nothing to make; with them it is made (or
+            // found made) without a question. Either way it is no file and is not counted.
+            const bool folder = row.IsFolder();
+            if (folder && !record.options.folders) continue;
+
             bool written = false;
-            std::string reason;
+            std::string reason = platform::ArchiveErrorText(platform::CZipException::unsafeName);
             if (IsSafeEntryName(row.name)) {
                 const std::string target =
                     record.options.path + (record.options.folders ? row.name : std::string(row.FileName()));
-                if (!overwrite.ShouldExtract(target, row.modified)) continue;
+                if (!folder && !overwrite.ShouldExtract(target, row.modified)) continue;
                 written = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
                     const int64_t index = access.FindEntry(row);
-                    if (index < 0 || !record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), record.options.path,
-                                                                         record.options.folders))
+                    if (index < 0)
+                        throw std::runtime_error(common::FormatText("The archive [%s] holds no entry of this name.",
+                                                                    access.ArchiveName().c_str()));
+                    if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), record.options.path,
+                                                            record.options.folders))
                         throw platform::CZipException(platform::CZipException::generic, row.name);
                 }, reason, record.kind == ZipWindowKind::Browser);
             }
             if (written) {
-                ++done.extracted;
+                if (!folder) ++done.extracted;
                 continue;
             }
-            const std::string text = common::FormatText("Can't extract file \n[%s]\nContinue?", row.name.c_str());
-            if (prompts.AskYesNoCancel(CaptionOf(record), text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+            const std::string text =
+                common::FormatText("Can't extract file \n[%s]\n%s\nContinue?", row.name.c_str(), reason.c_str());
+            if (prompts.AskYesNoCancel(progress->Caption(), text) != ZipAnswer::Yes)
+                throw CZkBkZipViewException::Cancelled();
         }
         record.board.SetOverall(1000);
         record.board.SetStatus("Files extracted");

@@ -12,13 +12,11 @@ ZipJobResult RunZipJob(ZipWorkerRecord&, ZipJobPrompts& prompts, const std::stri
     ZipJobResult result;
     try {
         body(result);
-    } catch (const ZipJobCancelled&) {
-        result.code = kJobCancelled;
-    } catch (const ZipJobFailure& failure) {
-        result.code = failure.code == kJobDone ? kJobError : failure.code;
-        if (failure.shown) {
-            result.error = failure.text;
-            prompts.ShowError(caption, failure.text);
+    } catch (const CZkBkZipViewException& failure) {
+        result.code = failure.m_code == kJobDone ? kJobError : failure.m_code;
+        if (failure.m_show) {
+            result.error = failure.m_message;
+            prompts.ShowError(caption, failure.m_message);
         }
     } catch (const std::bad_alloc&) {
         result.code = kJobNoMemory;
@@ -29,7 +27,7 @@ ZipJobResult RunZipJob(ZipWorkerRecord&, ZipJobPrompts& prompts, const std::stri
 }
 
 void ThrowIfCancelled(const ZipWorkerRecord& record) {
-    if (record.IsCancelled()) throw ZipJobCancelled{};
+    if (record.IsCancelled()) throw CZkBkZipViewException::Cancelled();
 }
 
 namespace {
@@ -44,7 +42,7 @@ void TakePassword(ZipWorkerRecord& record, const std::string& password) {
 
 void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     const ZipJobPrompts::Password answer = prompts.AskPassword(false);
-    if (answer.answer != ZipAnswer::Ok) throw ZipJobCancelled{};
+    if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
     TakePassword(record, answer.password);
 }
 
@@ -68,7 +66,7 @@ bool AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypte
         const bool retry = !(firstAskWithoutPassword && record.password.empty());
         const ZipJobPrompts::Password answer = prompts.AskPassword(retry);
         if (answer.answer == ZipAnswer::Skip) return false;
-        if (answer.answer != ZipAnswer::Ok) throw ZipJobCancelled{};
+        if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
         TakePassword(record, answer.password);
     }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "restore/zipwork/CZkBkZipViewException.h"
 #include "restore/zipwork/ZipJobPrompts.h"
 
 namespace restore {
@@ -33,15 +34,6 @@ struct ZipJobResult {
     std::string viewedFile;     // view: the file extracted by this job
 };
 
-// Ends a job with a code; `shown` puts the text in a message box.
-struct ZipJobFailure {
-    int code;
-    std::string text;
-    bool shown = true;
-};
-// Ends a job as cancelled ("Archive reading cancelled by user", not shown).
-struct ZipJobCancelled {};
-
 inline constexpr const char* kViewerCaption = "Zip archive view exception";
 inline constexpr const char* kBrowserCaption = "Exploración de Archivo ZIP";
 
@@ -61,12 +53,12 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
-// Runs a job's body and turns the way it ended into the result, showing
-// a failure's text (with `caption`) when it is to be shown.
+// Runs a job's body and turns the way it ended (a CZkBkZipViewException among others) into the
+// result, showing a failure's text (with `caption`) when it is to be shown.
 ZipJobResult RunZipJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, const std::string& caption,
                        const std::function<void(ZipJobResult&)>& body);
 
-// Throws ZipJobCancelled while the window asks for a stop.
+// Throws CZkBkZipViewException::Cancelled() while the window asks for a stop.
 void ThrowIfCancelled(const ZipWorkerRecord& record);
 
 // The first password question of a job: OK stores and sets the password, anything else cancels.

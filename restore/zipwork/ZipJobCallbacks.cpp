@@ -1,41 +1,14 @@
 #include "restore/zipwork/ZipJobCallbacks.h"
 
+#include "platform/core/Drives.h"
+#include "platform/core/FileSystem.h"
+#include "platform/zip/ArchiveVolumeNames.h"
+#include "restore/zipwork/ZipWindowSinks.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
 namespace restore {
 
-void ZipJobCallback::SetBand(int low, int high) {
-    m_low = low;
-    m_high = high;
-}
-
-void ZipJobCallback::Init(const std::string& fileInArchive, const std::string& externalFile) {
-    ArchiveActionCallback::Init(fileInArchive, externalFile);
-    m_record.board.SetStatus(fileInArchive);
-}
-
-void ZipJobCallback::OnBegin(uint64_t total) {
-    ArchiveActionCallback::OnBegin(total);
-    m_record.board.SetItem(0);
-    m_record.board.SetOverall(m_low);
-}
-
-bool ZipJobCallback::OnProgress(uint64_t amount) {
-    ArchiveActionCallback::OnProgress(amount);
-    if (m_uTotalToProcess > 0) {
-        const double share = static_cast<double>(m_uProcessed) / static_cast<double>(m_uTotalToProcess);
-        m_record.board.SetItem(static_cast<int>(share * 1000));
-        m_record.board.SetOverall(m_low + static_cast<int>(share * (m_high - m_low)));
-    }
-    return !m_record.IsCancelled();
-}
-
-void ZipJobCallback::CallbackEnd() {
-    m_record.board.SetItem(1000);
-    m_record.board.SetOverall(m_high);
-}
-
-ZipCallbacksInstalled::ZipCallbacksInstalled(ZipWorkerRecord& record, ZipJobCallback* progress,
+ZipCallbacksInstalled::ZipCallbacksInstalled(ZipWorkerRecord& record, ZipWindowSink* progress,
                                              ZipJobVolumeCallback* volumes)
     : m_record(record) {
     m_record.archive.ArchiveSetProgressCallback(progress, platform::cbAll);
@@ -47,6 +20,25 @@ ZipCallbacksInstalled::~ZipCallbacksInstalled() {
     m_record.archive.ArchiveSetVolumeCallback(nullptr);
 }
 
-bool ZipJobVolumeCallback::OnVolume(uint64_t) { return m_prompts.AskVolume(m_uVolumeNeeded); }
+bool ZipJobVolumeCallback::OnVolume(uint64_t) {
+    return m_prompts.AskVolume(m_uVolumeNeeded, SplitVolumeFile(m_record.archive.ArchiveGetPath(), m_uVolumeNeeded));
+}
+
+std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume) {
+    if (archivePath.empty()) return {};
+    // The volumes of a split archive lie beside each other as ".z01", ".z02" ...; a spanned one
+    // has one file per removable disk, each under the archive's own name.
+    bool split = false;
+    for (uint32_t other = 1; other <= volume + 1 && !split; ++other)
+        split = other != volume && platform::PathExists(platform::ArchiveSplitVolumePath(archivePath, other));
+    if (!split) {
+        const platform::DriveType drive = platform::GetDriveType(archivePath);
+        split = drive != platform::DriveType::Removable && drive != platform::DriveType::CdRom;
+    }
+    if (!split) return {};
+    // The layer looks for ".zNN" unless the last volume is wanted, which has the archive's name.
+    const std::string wanted = platform::ArchiveSplitVolumePath(archivePath, volume);
+    return platform::PathExists(wanted) ? archivePath : wanted;
+}
 
 }  // namespace restore

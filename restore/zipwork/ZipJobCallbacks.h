@@ -1,6 +1,9 @@
 #pragma once
-// The archive layer's callbacks of a job: progress of the file in hand into the upper bar and the
-// job's band of the lower bar, the stop while the window asks for one, and the volume question.
+// The archive layer's callbacks of a job besides its progress sink (ZipWindowSinks.h): the volume
+// question, and the hand-over of both to the record's archive for the job's life.
+
+#include <cstdint>
+#include <string>
 
 #include "platform/zip/ArchiveCallback.h"
 #include "restore/zipwork/ZipJobPrompts.h"
@@ -8,40 +11,28 @@
 namespace restore {
 
 struct ZipWorkerRecord;
-
-class ZipJobCallback : public platform::ArchiveActionCallback {
-public:
-    explicit ZipJobCallback(ZipWorkerRecord& record) : m_record(record) {}
-
-    // The part of the lower bar (0-1000) that the next file covers.
-    void SetBand(int low, int high);
-
-    void Init(const std::string& fileInArchive, const std::string& externalFile) override;
-    void OnBegin(uint64_t total) override;
-    bool OnProgress(uint64_t amount) override;
-    void CallbackEnd() override;
-
-private:
-    ZipWorkerRecord& m_record;
-    int m_low = 0;
-    int m_high = 1000;
-};
+class ZipWindowSink;
 
 // Asks the person for a volume that is not at hand; refusing stops the job's action.
 class ZipJobVolumeCallback : public platform::ArchiveVolumeCallback {
 public:
-    explicit ZipJobVolumeCallback(ZipJobPrompts& prompts) : m_prompts(prompts) {}
+    ZipJobVolumeCallback(ZipWorkerRecord& record, ZipJobPrompts& prompts) : m_record(record), m_prompts(prompts) {}
     bool OnVolume(uint64_t value) override;
 
 private:
+    ZipWorkerRecord& m_record;
     ZipJobPrompts& m_prompts;
 };
+
+// The file that holds volume `volume` (from 1) of the archive at `archivePath` when the archive is
+// split into files beside each other; "" for a spanned archive (one disk per volume).
+std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume);
 
 // Hands a job's callbacks to the record's archive for the job's life and takes them back at its end,
 // so the archive never keeps a callback that is gone.
 class ZipCallbacksInstalled {
 public:
-    ZipCallbacksInstalled(ZipWorkerRecord& record, ZipJobCallback* progress, ZipJobVolumeCallback* volumes);
+    ZipCallbacksInstalled(ZipWorkerRecord& record, ZipWindowSink* progress, ZipJobVolumeCallback* volumes);
     ~ZipCallbacksInstalled();
     ZipCallbacksInstalled(const ZipCallbacksInstalled&) = delete;
     ZipCallbacksInstalled& operator=(const ZipCallbacksInstalled&) = delete;

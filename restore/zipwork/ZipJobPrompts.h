@@ -35,8 +35,9 @@ public:
     // A message with the error icon.
     virtual void ShowError(const std::string& caption, const std::string& text) = 0;
     // Volume `volume` (1-based) of a split or spanned archive is not at hand: the person brings it
-    // (another disk in the drive, the file put back) and answers true, or gives up.
-    virtual bool AskVolume(uint32_t volume) = 0;
+    // (another disk in the drive, the file put back) and answers true, or gives up. `volumeFile`
+    // names the missing file of an archive split into files ("" for a disk of a spanned one).
+    virtual bool AskVolume(uint32_t volume, const std::string& volumeFile) = 0;
 };
 
 }  // namespace restore

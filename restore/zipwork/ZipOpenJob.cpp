@@ -18,8 +18,8 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     const std::string path = record.ArchivePath();
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
     if (!info || info->kind != platform::PathInfo::Kind::File)
-        throw ZipJobFailure{kJobNotFound,
-                            common::FormatText("Archive load - file not found [%s]", record.archiveName.c_str())};
+        throw CZkBkZipViewException(
+            common::FormatText("Archive load - file not found [%s]", record.archiveName.c_str()), true, kJobNotFound);
     record.archiveTime = info->mtimeSeconds;
 
     bool opened = false;
@@ -30,15 +30,15 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
         opened = false;
     }
     if (!opened)
-        throw ZipJobFailure{kJobNotFound,
-                            common::FormatText("Archive open - bad file format [%s]", record.archiveName.c_str())};
+        throw CZkBkZipViewException(
+            common::FormatText("Archive open - bad file format [%s]", record.archiveName.c_str()), true, kJobNotFound);
     record.loaded = true;
     record.board.SetTitle("Loading archive info");
     ThrowIfCancelled(record);
 }
 
 ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
-    ZipJobVolumeCallback volumes(prompts);
+    ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         OpenArchiveFile(record);

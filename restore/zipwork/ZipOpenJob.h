@@ -9,7 +9,7 @@ namespace restore {
 
 // The start both windows share: the file must exist, its time is read, the archive layer opens it
 // (with the volume callback the job installed). Sets the record's loaded flag.
-// Throws ZipJobFailure (-5) with the texts the person sees.
+// Throws CZkBkZipViewException (-5) with the texts the person sees.
 void OpenArchiveFile(ZipWorkerRecord& record);
 
 // The viewer's open: one row per entry, the totals, whether a password will be needed. The

@@ -3,15 +3,16 @@
 #include "common/FormatText.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
+#include "restore/zipwork/ZipWindowSinks.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
 namespace restore {
 
 ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order) {
-    ZipJobCallback progress(record);
-    ZipJobVolumeCallback volumes(prompts);
-    const ZipCallbacksInstalled installed(record, &progress, &volumes);
+    const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
+    ZipJobVolumeCallback volumes(record, prompts);
+    const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     bool allPassed = true;
     uint64_t rowsDone = 0;
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
@@ -29,7 +30,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
         for (size_t n = 0; n < steps; ++n) {
             ThrowIfCancelled(record);
             const CZkBkZipFileRecord& row = record.rows[order[n]];
-            progress.SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
+            progress->SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
             bool asked = false;
             if (!access.PrepareOrAsk(row, prompts, &asked)) {
                 if (asked) allPassed = false;
@@ -45,7 +46,8 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
             if (!passed) {
                 allPassed = false;
                 const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
-                if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+                if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes)
+                    throw CZkBkZipViewException::Cancelled();
             }
             ++rowsDone;
         }

@@ -5,31 +5,35 @@
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
+#include "restore/zipwork/ZipWindowSinks.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
 namespace restore {
 
 ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access, uint32_t rowNumber,
                         std::string& folder) {
-    ZipJobCallback progress(record);
-    ZipJobVolumeCallback volumes(prompts);
-    const ZipCallbacksInstalled installed(record, &progress, &volumes);
+    const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
+    ZipJobVolumeCallback volumes(record, prompts);
+    const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     folder.clear();
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult& done) {
         record.board.Reset("Wait for closing external view", false);
-        if (rowNumber >= record.rows.size()) throw ZipJobFailure{kJobNotFound, "Empty file reference"};
+        if (rowNumber >= record.rows.size()) throw CZkBkZipViewException("Empty file reference", true, kJobNotFound);
         const CZkBkZipFileRecord& row = record.rows[rowNumber];
         if (!access.Prepare(row))
-            throw ZipJobFailure{kJobNotFound, common::FormatText("Can't open archive [%s]", access.ArchivePath().c_str())};
+            throw CZkBkZipViewException(common::FormatText("Can't open archive [%s]", access.ArchivePath().c_str()), true,
+                                        kJobNotFound);
         if (record.kind == ZipWindowKind::Viewer && row.IsEncrypted() && record.password.empty())
             AskFirstPassword(record, prompts);
         const std::string shownName = row.name;
         if (!IsSafeEntryName(row.name) || row.FileName().empty())
-            throw ZipJobFailure{kJobError, common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str())};
+            throw CZkBkZipViewException(
+                common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str()), true, kJobError);
 
         const platform::Result<std::string> made = platform::MakeUniqueFolder(record.tempFolder, "view-");
         if (!made)
-            throw ZipJobFailure{kJobError, common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str())};
+            throw CZkBkZipViewException(
+                common::FormatText("Can't view file [%s].\nUnknown error...", shownName.c_str()), true, kJobError);
         folder = *made;
 
         std::string reason;
@@ -40,8 +44,10 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
         }, reason, record.kind == ZipWindowKind::Browser);
         if (!extracted) {
             // Nothing was extracted now, so there is nothing to open, whatever the answer.
-            const std::string text = common::FormatText("Can't extract file \n[%s]\nContinue?", shownName.c_str());
-            if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes) throw ZipJobCancelled{};
+            const std::string text =
+                common::FormatText("Can't extract file \n[%s]\n%s\nContinue?", shownName.c_str(), reason.c_str());
+            if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes)
+                throw CZkBkZipViewException::Cancelled();
             return;
         }
         const std::string file = folder + "/" + std::string(row.FileName());

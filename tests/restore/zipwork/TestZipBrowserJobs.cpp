@@ -93,7 +93,8 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     WriteOurArchive(dir / "plain.zip", {{"x.txt", "x"}}, dir / "plain");
     EXPECT_EQ(Open(dir / "plain.zip"), kJobNoList);
     ASSERT_EQ(prompts.errors.size(), 1u);
-    EXPECT_EQ(prompts.errors[0].rfind("Can't extract file list \n[", 0), 0u) << prompts.errors[0];
+    // named by the archive, not by the temporary file that is gone by then
+    EXPECT_EQ(prompts.errors[0], "Can't extract file list \n[" + (dir / "plain.zip") + "]");
     EXPECT_FALSE(record.loaded);
 
     // A file list cut short: its damage is told and what could be read is shown.

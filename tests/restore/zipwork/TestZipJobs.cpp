@@ -99,7 +99,7 @@ TEST_F(ZipJobsTest, ExtractOptionsDecideWhereFilesGoAndWhichAreWritten) {
 
     ZipJobResult all = Extract(AllRows(record));
     EXPECT_EQ(all.code, kJobDone);
-    EXPECT_EQ(all.extracted, 4u);
+    EXPECT_EQ(all.extracted, 3u) << "the files, not the folder entry";
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/sub/b.txt"), "beta");
 
     record.options.path = dir / "flat/";
@@ -158,7 +158,7 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 1u);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
-    EXPECT_EQ(prompts.questionTexts[0], "Can't extract file \n[a.txt]\nContinue?");
+    EXPECT_EQ(prompts.questionTexts[0], "Can't extract file \n[a.txt]\nCrc is mismatched.\nContinue?");
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/a.txt"), "the user's own file");
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
 }
@@ -185,7 +185,8 @@ TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     fs::create_directories(record.options.path);
     result = Extract(AllRows(record));
     EXPECT_EQ(result.code, kJobCancelled);
-    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Can't extract file \n[a.txt]\nContinue?"}));
+    EXPECT_EQ(prompts.questionTexts,
+              (std::vector<std::string>{"Can't extract file \n[a.txt]\nIncorrect password set for the file.\nContinue?"}));
     EXPECT_FALSE(fs::exists(dir / "again/a.txt"));
 }
 
@@ -275,6 +276,7 @@ TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
     const ZipJobResult result = Extract(RowsNamed(record, {"big.txt"}));
     EXPECT_EQ(result.extracted, 1u);
     EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(prompts.volumeFiles, (std::vector<std::string>{dir / "split.z01"})) << "the file is named, not a disk";
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/big.txt"), big);
 
     fs::rename(dir / "split.z01", dir / "away.z01");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "projects/filetypes/CBkFileTypeList.h"
 #include "restore/zipwork/ZipSort.h"
 
@@ -115,6 +117,45 @@ TEST(ZipSort, BrowserReversesOnTheKeyItLastSortedBy) {
     state.Choose(ZipSortKey::Name);
     state.Sort(rows, order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+// The sort orders the rows exactly as a stable sort comparing two rows at a time by CompareRecords
+// does, for every key and direction, on rows that tie in every way a key can: the same stem, the
+// same first sixteen letters, case, dots, folders that differ only in case, equal numbers.
+TEST(ZipSort, SortOrdersAsTheRowComparisonDoes) {
+    std::vector<CZkBkZipFileRecord> rows;
+    const char* const names[] = {
+        "a.txt", "A.TXT", "b.txt", "docs/a.txt", "Docs/b.TXT", "docs/sub/a.b.c", "docs/", "docs/sub/",
+        "report-2026-12-13-final.pdf", "report-2026-12-13-final.PDF", "report-2026-12-13-draft.pdf",
+        "REPORT-2026-12-13-final.pdf.bak", "x", "x.", ".hidden", "z/z/z", "Z/y", "ñandú.txt", "Ñandú.txt",
+        "aaaaaaaaaaaaaaaaaaaaaaaaa1", "aaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaab", "folder042/document-0000123.txt",
+        "folder042/document-0000122.txt", "FOLDER042/document-0000121.txt",
+    };
+    uint32_t n = 0;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const char* name : names) {
+            rows.push_back(Row(name, n, n % 4 * 1000, 1'700'000'000 - static_cast<int64_t>(n % 5) * 7,
+                               n % 3 == 0 ? 0x20 : 0x21, 0xFFFFFFF0u + n % 7, n % 6));
+            ++n;
+        }
+    }
+    for (int key = 0; key <= static_cast<int>(ZipSortKey::Attributes); ++key) {
+        for (const int direction : {0, kSortDescending}) {
+            // from a shuffled order, as a sort by another key leaves it
+            std::vector<uint32_t> start(rows.size());
+            for (uint32_t i = 0; i < start.size(); ++i) start[i] = (i * 37) % static_cast<uint32_t>(rows.size());
+            std::vector<uint32_t> expected = start;
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+                return CompareRecords(rows[a], rows[b], key | direction) < 0;
+            });
+            ZipSortState state(false);
+            state.Choose(static_cast<ZipSortKey>(key));
+            if (state.Ascending() != (direction == 0)) state.Choose(static_cast<ZipSortKey>(key));
+            std::vector<uint32_t> order = start;
+            state.Sort(rows, order);
+            EXPECT_EQ(order, expected) << "key " << key << (direction ? " descending" : "");
+        }
+    }
 }
 
 TEST(ZipRecordTexts, SizesAttributesAndTypesAreWrittenAsTheListShowsThem) {

@@ -33,8 +33,9 @@ ZipAnswer ScriptedPrompts::AskYesNoCancel(const std::string&, const std::string&
 
 void ScriptedPrompts::ShowError(const std::string&, const std::string& text) { errors.push_back(text); }
 
-bool ScriptedPrompts::AskVolume(uint32_t volume) {
+bool ScriptedPrompts::AskVolume(uint32_t volume, const std::string& volumeFile) {
     volumes.push_back(volume);
+    volumeFiles.push_back(volumeFile);
     return onVolume ? onVolume(volume) : false;
 }
 
@@ -70,13 +71,13 @@ void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries,
     archive.ArchiveClose();
 }
 
-std::string ChainArchiveName(int number) {
-    return "Docs_m13-12-2026_10#00#" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".zip";
+std::string ChainArchiveName(int number, const std::string& project) {
+    return project + "_m13-12-2026_10#00#" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".zip";
 }
 
 std::vector<std::string> WriteChain(const std::string& folder,
                                     const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
-                                    const std::string& scratch) {
+                                    const std::string& scratch, const std::string& project) {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(scratch);
     CBkProjectFileList catalogue;
@@ -101,7 +102,7 @@ std::vector<std::string> WriteChain(const std::string& folder,
                 root.AppendEntry(entry);
             }
         }
-        const std::string path = folder + "/" + ChainArchiveName(static_cast<int>(k) + 1);
+        const std::string path = folder + "/" + ChainArchiveName(static_cast<int>(k) + 1, project);
         const std::string list = scratch + "/list" + std::to_string(k);
         catalogue.Save(list, path);
         std::vector<Entry> entries;

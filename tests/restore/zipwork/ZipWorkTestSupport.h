@@ -22,7 +22,7 @@ public:
     Overwrite AskOverwrite(const std::string& targetPath) override;
     restore::ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
-    bool AskVolume(uint32_t volume) override;
+    bool AskVolume(uint32_t volume, const std::string& volumeFile) override;
 
     std::vector<Password> passwords;
     std::vector<Overwrite> overwrites;
@@ -34,6 +34,7 @@ public:
     std::vector<std::string> questionTexts;
     std::vector<std::string> errors;
     std::vector<uint32_t> volumes;
+    std::vector<std::string> volumeFiles;
 
 private:
     size_t m_password = 0;
@@ -61,9 +62,9 @@ void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries,
 // the catalogue LastFilesList.lst of the chain up to it. Returns the archives' paths, oldest first.
 std::vector<std::string> WriteChain(const std::string& folder,
                                     const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
-                                    const std::string& scratch);
-// The archive names of a chain of project "Docs", one per second from 10:00:00.
-std::string ChainArchiveName(int number);
+                                    const std::string& scratch, const std::string& project = "Docs");
+// The archive names of a chain of a project, one per second from 10:00:00.
+std::string ChainArchiveName(int number, const std::string& project = "Docs");
 
 // Runs Python's zipfile: `body` is Python code that sees `z`, a ZipFile open for writing at `path`.
 int PythonZip(const std::string& path, const std::string& body);

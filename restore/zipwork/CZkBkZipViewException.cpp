@@ -1,0 +1,20 @@
+#include "restore/zipwork/CZkBkZipViewException.h"
+
+#include "common/FormatText.h"
+#include "restore/zipwork/ZipJob.h"
+
+namespace {
+std::string ZipViewMessageOf(const std::string& text, int code) {
+    return text.empty() ? common::FormatText("ZkDiskWrite Error %u", static_cast<unsigned>(code)) : text;
+}
+}  // namespace
+
+CZkBkZipViewException::CZkBkZipViewException(const std::string& text, bool show, int code)
+    : std::runtime_error(ZipViewMessageOf(text, code)), m_message(ZipViewMessageOf(text, code)), m_show(show),
+      m_code(code) {}
+
+CZkBkZipViewException CZkBkZipViewException::Cancelled() {
+    return CZkBkZipViewException("Archive reading cancelled by user", false, restore::kJobCancelled);
+}
+
+bool CZkBkZipViewException::IsCancel() const { return m_code == restore::kJobCancelled; }
