@@ -72,6 +72,8 @@ bool AskWithDialog(const QPointer<QWidget>& owner, const std::function<QDialog*(
         // Gone with its owner before it was answered.
         QObject::connect(dialog, &QObject::destroyed, [question] { question->Finish(false); });
         dialog->open();
+        // Opened by a worker, not by a click: the window system is asked to give it the keyboard.
+        dialog->activateWindow();
     }, Qt::QueuedConnection);
 
     // The wait goes in slices so that a stop request ends it.

@@ -1,11 +1,7 @@
 #include "restore/zipview/CZkBkZipBrowser.h"
 
-#include <QAction>
-#include <QStyle>
 #include <QTimer>
-#include <QToolBar>
 
-#include "gui/widgets/ControlId.h"
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "restore/zipwork/ZipBrowserOpenJob.h"
@@ -35,15 +31,6 @@ std::unique_ptr<restore::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {
 }
 
 std::vector<uint32_t> CZkBkZipBrowser::AllRowsForExtract() const { return m_model->Order(); }
-
-void CZkBkZipBrowser::AddToolbarExtras(QToolBar* bar) {
-    auto* legend = new QAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Leyenda"), this);
-    gui::SetControlId(legend, restore::kCmdLegend);
-    legend->setStatusTip(QStringLiteral("Leyend"));
-    legend->setToolTip(QStringLiteral("Leyenda"));
-    connect(legend, &QAction::triggered, this, &CZkBkZipBrowser::OnLegend);
-    bar->addAction(legend);
-}
 
 void CZkBkZipBrowser::OnLegend() {
     CZkBkZipLegendDlg dialog(this);

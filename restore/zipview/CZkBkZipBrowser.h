@@ -15,13 +15,12 @@ public:
     // `archiveIndex` (may be null) finds the chain's archives that are not beside the opened one.
     CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner);
 
-    void OnLegend();
+    void OnLegend() override;
 
 protected:
     restore::ZipJobResult RunOpenJob(restore::ZipJobPrompts& prompts) override;
     std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;
     std::vector<uint32_t> AllRowsForExtract() const override;
-    void AddToolbarExtras(QToolBar* bar) override;
 };
 
 // Shows a new browser over `owner`. A path without "*" is opened at once; a path with "*" is a

@@ -126,11 +126,13 @@ CZkBkZipFileInfoDlg::CZkBkZipFileInfoDlg(const restore::ZipWorkerRecord& record,
     : QDialog(owner) {
     const bool browser = record.kind == restore::ZipWindowKind::Browser;
     setWindowTitle(QStringLiteral("Propiedades"));
-    const QIcon icon = style()->standardIcon(row.IsHidden() ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon);
-    InfoLayout layout(this, QString::fromStdString(std::string(row.FileName())), icon,
+    const QIcon icon = style()->standardIcon(row.IsFolder()   ? QStyle::SP_DirIcon
+                                             : row.IsHidden() ? QStyle::SP_MessageBoxWarning
+                                                              : QStyle::SP_FileIcon);
+    InfoLayout layout(this, QString::fromStdString(std::string(row.ShownName())), icon,
                       browser ? gui::kHelpZipBrowserFileInfo : gui::kHelpZipViewerFileInfo);
     if (browser) layout.Field("Nombre", Text(restore::GetArchiveName(record, row.archive)), 1012);
-    layout.Field("Carpeta:", QString::fromStdString(std::string(row.Path())), 1211);
+    layout.Field("Carpeta:", QString::fromStdString(std::string(row.ShownPath())), 1211);
     const auto types = RegisteredFileTypes::Get();
     layout.Field("Tipo:", Text(restore::TypeText(row.FileName(), types ? &types->Types : nullptr)), 1010);
     layout.Field("Tamaño:", SizeText(row.compressed), 1009);

@@ -43,7 +43,8 @@ std::string Head(const std::string& path) {
 bool WouldRunWhenOpened(const std::string& path) {
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info || info->kind != platform::PathInfo::Kind::File) return true;
-    if (info->mode & 0111) return true;
+    // The execute bit says nothing of what a file is: archives made on FAT disks give it to every
+    // file. What the file is comes from its name and its content.
     const std::string head = Head(path);
     if (head.rfind("#!", 0) == 0 || head == "\x7f" "ELF" || head.rfind("MZ", 0) == 0) return true;
     const QMimeDatabase types;
@@ -52,10 +53,12 @@ bool WouldRunWhenOpened(const std::string& path) {
            IsRunnableType(types.mimeTypeForFile(file, QMimeDatabase::MatchContent));
 }
 
+bool MakeOpenable(const std::string& path) { return static_cast<bool>(platform::SetMode(path, 0600)); }
+
 std::string AsTextFile(const std::string& path) {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
-    // Readable by its owner only and never executable: the viewer shows it, nothing runs it.
-    if (!platform::SetMode(path, 0600)) return {};
+    // The viewer shows it, nothing runs it.
+    if (!MakeOpenable(path)) return {};
     if (type.name() == QLatin1String("text/plain")) return path;
     const std::string text = path + ".txt";
     return platform::RenameFile(path, text) ? text : std::string();

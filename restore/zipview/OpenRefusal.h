@@ -7,9 +7,14 @@
 
 namespace restore {
 
-// True when the file would run something: execute permission, a "#!" or ELF start, or a type
-// the desktop treats as a program, a script, a library or a launcher.
+// True when the file would run something: a "#!", ELF or MZ start, or a type (by its name or by
+// its content) the desktop treats as a program, a script, a library or a launcher. An execute bit
+// alone does not make a document a program.
 bool WouldRunWhenOpened(const std::string& path);
+
+// A file that passed WouldRunWhenOpened, made readable by its owner only and never executable,
+// so that the desktop opens it as the document it is; false when its mode cannot be set.
+bool MakeOpenable(const std::string& path);
 
 // For "Ver": a file the desktop would not open as text gets ".txt" added to its name, so that the
 // desktop's text viewer shows it. Returns the path to open ("" when the rename failed).

@@ -1,6 +1,8 @@
 #include "restore/zipview/ZipRecordModel.h"
 
+#include <QApplication>
 #include <QIcon>
+#include <QStyle>
 
 #include "common/TimeSizeSystem.h"
 #include "common/FormatText.h"
@@ -21,6 +23,7 @@ ZipRecordModel::ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObj
     : QAbstractTableModel(parent), m_record(record), m_browser(browser), m_types(RegisteredFileTypes::Get()) {
     m_icons.SetImageList(&m_images);
     m_icons.Create(false);
+    m_folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
 }
 
 int ZipRecordModel::DefaultWidth(int column) { return kWidths[column]; }
@@ -33,9 +36,27 @@ void ZipRecordModel::Reload() {
 }
 
 void ZipRecordModel::Sort(ZipSortState& state) {
-    emit layoutAboutToBeChanged();
-    state.Sort(m_record.rows, m_order);
-    emit layoutChanged();
+    std::vector<uint32_t> order = m_order;
+    state.Sort(m_record.rows, order);
+    SetOrder(std::move(order));
+}
+
+void ZipRecordModel::SetOrder(std::vector<uint32_t> order) {
+    // Rows move whole: the list keeps one index per selected row, not one per cell.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    if (!before.isEmpty()) {
+        std::vector<uint32_t> listRowOf(order.size());
+        for (uint32_t i = 0; i < order.size(); ++i) listRowOf[order[i]] = i;
+        for (const QModelIndex& index : before)
+            after.push_back(createIndex(static_cast<int>(listRowOf[m_order[static_cast<size_t>(index.row())]]),
+                                        index.column()));
+    }
+    m_order = std::move(order);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int ZipRecordModel::rowCount(const QModelIndex& parent) const {
@@ -49,7 +70,8 @@ int ZipRecordModel::columnCount(const QModelIndex& parent) const {
 QString ZipRecordModel::CellText(const CZkBkZipFileRecord& row, int column) const {
     switch (column) {
     case 0: {
-        QString name = QString::fromUtf8(row.FileName().data(), static_cast<int>(row.FileName().size()));
+        const std::string_view shown = row.ShownName();
+        QString name = QString::fromUtf8(shown.data(), static_cast<int>(shown.size()));
         if (!m_browser && row.IsEncrypted()) name += QLatin1Char('*');
         return name;
     }
@@ -61,7 +83,10 @@ QString ZipRecordModel::CellText(const CZkBkZipFileRecord& row, int column) cons
     }
     case 4: return QString::fromStdString(TypeText(row.FileName(), m_types ? &m_types->Types : nullptr));
     case 5: return QString::fromStdString(common::FormatText("%X", row.crc));
-    case 6: return QString::fromUtf8(row.Path().data(), static_cast<int>(row.Path().size()));
+    case 6: {
+        const std::string_view path = row.ShownPath();
+        return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
+    }
     case 7: return QString::fromStdString(AttributeLetters(row.attributes));
     case 8: return QString::fromStdString(GetArchiveName(m_record, row.archive));
     default: return {};
@@ -78,6 +103,7 @@ QVariant ZipRecordModel::data(const QModelIndex& index, int role) const {
         return column == 1 || column == 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case Qt::DecorationRole:
         if (column == 0) {
+            if (row.IsFolder()) return m_folderIcon;
             const int image = row.IsHidden() ? 3 : m_icons.GetIconIndex(std::string(row.FileName()));
             return m_images.GetIcon(image);
         }

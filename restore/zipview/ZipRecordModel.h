@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 #include "gui/icons/CBkFileIcons.h"
 #include "gui/icons/CBkImageList.h"
@@ -25,7 +26,8 @@ public:
 
     // After the record's rows changed (an open or a close): archive order, all rows.
     void Reload();
-    // Sorts the display order by the state.
+    // Sorts the display order by the state. Whatever the list holds on to (its selection, its
+    // current row) stays with its rows wherever they move.
     void Sort(ZipSortState& state);
     // The row number (into the record's rows) shown at a list row.
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
@@ -43,6 +45,7 @@ public:
 
 private:
     QString CellText(const CZkBkZipFileRecord& row, int column) const;
+    void SetOrder(std::vector<uint32_t> order);
 
     const ZipWorkerRecord& m_record;
     const bool m_browser;
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<const RegisteredFileTypes::Snapshot> m_types;
     mutable CBkImageList m_images{16};
     mutable CBkFileIcons m_icons;
+    QIcon m_folderIcon;
 };
 
 }  // namespace restore

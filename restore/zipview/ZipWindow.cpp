@@ -215,10 +215,7 @@ void ZipWindow::BuildToolbar() {
         {kCmdHelp, QStyle::SP_DialogHelpButton, "Ayud\nAyuda", "Ayud\nAyuda"},
     };
     for (const auto& button : kButtons) {
-        if (button.id == kCmdLegend) {
-            if (browser) AddToolbarExtras(bar);
-            continue;
-        }
+        if (button.id == kCmdLegend && !browser) continue;
         if (button.id == 0) {
             if (!browser && bar->actions().size() > 0 && bar->actions().back()->isSeparator()) continue;
             bar->addSeparator();
@@ -229,6 +226,12 @@ void ZipWindow::BuildToolbar() {
         const QString status = tipText.section(QLatin1Char('\n'), 0, 0);
         const QString tip = tipText.section(QLatin1Char('\n'), 1);
         QAction* action = Action(button.id);
+        if (button.id == kCmdLegend) {
+            // Built here, in the constructor, where a derived window's own function would not be
+            // called yet; the click reaches the browser's.
+            action = AddAction(kCmdLegend, QStringLiteral("Leyenda"));
+            connect(action, &QAction::triggered, this, [this] { OnLegend(); });
+        }
         action->setIcon(style()->standardIcon(button.icon));
         action->setStatusTip(status);
         action->setToolTip(tip);
@@ -311,9 +314,35 @@ bool ZipWindow::OpenZip(const std::string& path) {
     } else if (m_sort.Key() != ZipSortKey::Unsorted || !m_sort.Ascending()) {
         m_model->Sort(m_sort);
     }
+    FitColumnsToValues();
     UpdateTotals();
     UpdateSelection();
     return true;
+}
+
+void ZipWindow::FitColumnsToValues() {
+    // The widest values are known without reading every cell: the largest sizes, and one row of
+    // each archive of the chain. A column already wide enough keeps its width.
+    const std::vector<uint32_t>& order = m_model->Order();
+    if (order.empty()) return;
+    std::vector<int> listRowOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i) listRowOf[order[i]] = static_cast<int>(i);
+    std::vector<std::pair<int, uint32_t>> cells;  // column, record row
+    uint32_t largest = 0;
+    uint32_t largestCompressed = 0;
+    std::map<uint16_t, uint32_t> rowOfArchive;
+    for (uint32_t row = 0; row < m_record.rows.size(); ++row) {
+        const CZkBkZipFileRecord& record = m_record.rows[row];
+        if (record.size > m_record.rows[largest].size) largest = row;
+        if (record.compressed > m_record.rows[largestCompressed].compressed) largestCompressed = row;
+        if (m_record.kind == ZipWindowKind::Browser) rowOfArchive.emplace(record.archive, row);
+    }
+    cells = {{1, largest}, {2, largestCompressed}};
+    for (const auto& [archive, row] : rowOfArchive) cells.emplace_back(8, row);
+    for (const auto& [column, row] : cells) {
+        const int width = m_list->sizeHintForIndex(m_model->index(listRowOf[row], column)).width();
+        if (width > m_list->columnWidth(column)) m_list->setColumnWidth(column, width);
+    }
 }
 
 void ZipWindow::CloseZipFile() {
@@ -515,7 +544,7 @@ void ZipWindow::OnOpenFile() {
                            QMessageBox::Ok, this);
         return;
     }
-    if (!OpenOnDesktop(file))
+    if (!MakeOpenable(file) || !OpenOnDesktop(file))
         gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kViewerCaption),
                            Q(common::FormatText("Can't open file [%s].\nNo associated program.", name.c_str())),
                            QMessageBox::Ok, this);

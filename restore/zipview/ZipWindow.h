@@ -102,8 +102,8 @@ protected:
     virtual ZipJobResult RunOpenJob(ZipJobPrompts& prompts) = 0;
     // Where the jobs read the rows' entries.
     virtual std::unique_ptr<ZipEntryAccess> MakeAccess() = 0;
-    // The browser's legend button.
-    virtual void AddToolbarExtras(QToolBar*) {}
+    // The browser's "Leyenda" button (built with the toolbar, as the browser's own).
+    virtual void OnLegend() {}
     // Rows in the order "Todos los Archivos" extracts them: the viewer's archive order, the
     // browser's display order.
     virtual std::vector<uint32_t> AllRowsForExtract() const = 0;
@@ -124,6 +124,7 @@ private:
     void SaveLayout();
     void UpdateTotals();
     void UpdateSelection();
+    void FitColumnsToValues();
     void OnHeaderClicked(int column);
     void ShowContextMenu(const QPoint& position);
     std::vector<uint32_t> SelectedRows() const;  // display order

@@ -1,14 +1,21 @@
 // The ZIP viewer driven as a person would: open, sort, select, extract through the dialogs, view
 // and open files with the desktop, test; archives made by our archive layer.
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "common/CIniFile.h"
 #include "gui/widgets/WindowLayout.h"
@@ -42,14 +49,52 @@ void SelectRow(CZkBkZipViewer& viewer, const QString& name) {
 }
 
 // Fills the extract dialog and presses OK.
-ModalAnswers::Answer FillExtract(const std::string& folder, bool all) {
-    return [folder, all](QWidget* window) {
+ModalAnswers::Answer FillExtract(const std::string& folder, bool all, bool folders = true, bool overwrite = true) {
+    return [folder, all, folders, overwrite](QWidget* window) {
         window->findChild<QLineEdit*>()->setText(QString::fromStdString(folder));
         for (QRadioButton* radio : window->findChildren<QRadioButton*>())
             if (radio->text() == (all ? QStringLiteral("Todos los Archivos") : QStringLiteral("Archivos Seleccionados")))
                 radio->setChecked(true);
+        for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+            if (box->text() == QStringLiteral("Extraer con carpetas")) box->setChecked(folders);
+            if (box->text() == QStringLiteral("Sobreescribir archivos existentes")) box->setChecked(overwrite);
+        }
         ModalAnswers::Click(window, QStringLiteral("OK"));
     };
+}
+
+QStringList SelectedNames(const CZkBkZipViewer& viewer) {
+    QStringList names;
+    for (const QModelIndex& row : viewer.List()->selectionModel()->selectedRows())
+        names << viewer.Model()->index(row.row(), 0).data().toString();
+    names.sort();
+    return names;
+}
+
+// A file of `content` in `folder` with the mode given, added to a new archive at `path`.
+void ArchiveWithModes(const std::string& path, const std::string& folder,
+                      const std::vector<std::tuple<std::string, std::string, fs::perms>>& files) {
+    fs::create_directories(folder);
+    platform::ArchiveObject archive;
+    archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
+    for (const auto& [name, content, mode] : files) {
+        const std::string file = folder + "/" + name;
+        std::ofstream(file, std::ios::binary) << content;
+        fs::permissions(file, mode);
+        archive.ArchiveAddFile(file, name);
+    }
+    archive.ArchiveClose();
+}
+
+// Every word of the box's text (a run without blanks, which the box cannot break) within its
+// label, and the box within the screen: nothing pushed out of the box.
+bool FitsItsBox(QMessageBox* box) {
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return false;
+    QString text = label->text();
+    for (const QString& word : text.replace(QLatin1Char('\n'), QLatin1Char(' ')).split(QLatin1Char(' ')))
+        if (label->fontMetrics().horizontalAdvance(word) > label->contentsRect().width()) return false;
+    return box->frameGeometry().width() <= box->screen()->availableGeometry().width();
 }
 
 }  // namespace
@@ -86,7 +131,9 @@ private slots:
                                                  {"c.dat", std::string(2048, 'c')}})));
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Zip archive view - a.zip"));
         QCOMPARE(viewer.Model()->rowCount(), 4);
-        QCOMPARE(Column(viewer, 6), (QStringList{"docs/", "docs/", "", ""}));
+        // a folder row shows as the folder, in the folder that holds it
+        QCOMPARE(Column(viewer, 0), (QStringList{"docs", "b.txt", "a.txt", "c.dat"}));
+        QCOMPARE(Column(viewer, 6), (QStringList{"", "docs/", "", ""}));
         QCOMPARE(Column(viewer, 1).last(), QStringLiteral("2 048"));
         QCOMPARE(Column(viewer, 4).last(), QStringLiteral("File 'dat'"));
         QVERIFY(viewer.StatusText(1).startsWith(QStringLiteral("Total: 4 files, ")));
@@ -111,6 +158,12 @@ private slots:
         QCOMPARE(Column(viewer, 0), (QStringList{"zeros.bin", "past-4-GiB.txt"}));
         QCOMPARE(Column(viewer, 1), (QStringList{"4 400 000 000", "6"}));
         QVERIFY(viewer.StatusText(1).startsWith(QStringLiteral("Total: 2 files, ")));
+        // and the columns are wide enough to show them
+        for (const int column : {1, 2}) {
+            const QModelIndex cell = viewer.Model()->index(0, column);
+            QVERIFY2(viewer.List()->columnWidth(column) >= viewer.List()->sizeHintForIndex(cell).width(),
+                     qPrintable(cell.data().toString()));
+        }
     }
 
     void aFileThatIsNoArchiveSaysSoAndLeavesNothingLoaded() {
@@ -166,7 +219,7 @@ private slots:
         viewer.OnExtract();
         QVERIFY(answers.Done());
         QCOMPARE(answers.texts.mid(1), (QStringList{QStringLiteral("Target folder [%1]\nis not exists. Create it?").arg(QString::fromStdString(target)),
-                                                     QStringLiteral("3 files was extracted.")}));
+                                                     QStringLiteral("2 files was extracted.")}));
         QCOMPARE(testsupport::ReadWholeFile(target + "docs/b.txt"), std::string("bbb"));
         QCOMPARE(viewer.Record().options.path, target);
 
@@ -186,26 +239,8 @@ private slots:
     }
 
     void openRefusesProgramsScriptsAndLaunchersAndOpensTheRest() {
-        // A file that is executable only by its mode.
-        fs::create_directories(m_dir / "src-run");
-        const std::string program = m_dir / "src-run/tool";
-        std::ofstream(program) << "plain words";
-        fs::permissions(program, fs::perms::owner_all);
-        const std::string path = m_dir / "run.zip";
-        {
-            platform::ArchiveObject archive;
-            archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
-            archive.ArchiveAddFile(program, "bin/tool");
-            archive.ArchiveClose();
-        }
         CZkBkZipViewer viewer(nullptr);
         ModalAnswers answers;
-        QVERIFY(viewer.OpenZip(path));
-        m_opened.clear();
-        SelectRow(viewer, QStringLiteral("tool"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnOpenFile();
-        QVERIFY(m_opened.empty());
         const std::string mixed = Archive("mixed.zip", {{"run.sh", "#!/bin/sh\necho hi\n"},
                                                         {"app.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n"},
                                                         {"page.py", "print('hi')\n"},
@@ -269,6 +304,241 @@ private slots:
         viewer.OnTest();
         QCOMPARE(answers.texts, (QStringList{QStringLiteral("Bad CRC in file \n[b.txt]\nContinue?"),
                                              QStringLiteral("Archive tested - Errors")}));
+    }
+
+    // Whatever sorts the list, the rows selected stay selected and the commands act on them.
+    void theSelectionFollowsItsRowsThroughEverySort() {
+        CZkBkZipViewer viewer(nullptr);
+        viewer.show();
+        QVERIFY(viewer.OpenZip(Archive("sel.zip", {{"photos/", "", true}, {"zeta.txt", "z"},
+                                                   {"big.txt", std::string(1290000, 'b')}, {"alpha.doc", "aa"},
+                                                   {"photos/cat.jpg", "meow"}})));
+        SelectRow(viewer, QStringLiteral("big.txt"));
+        viewer.List()->setCurrentIndex(viewer.Model()->index(2, 0));
+        const QString status = viewer.StatusText(0);
+        QHeaderView* header = viewer.List()->horizontalHeader();
+        std::vector<std::function<void()>> sorts;
+        for (int column = 0; column < viewer.Model()->columnCount(); ++column)
+            sorts.push_back([header, column] { emit header->sectionClicked(column); });
+        for (const ZipSortKey key : {ZipSortKey::Name, ZipSortKey::Type, ZipSortKey::Path, ZipSortKey::Date,
+                                     ZipSortKey::Size, ZipSortKey::Compressed, ZipSortKey::Crc, ZipSortKey::Attributes})
+            sorts.push_back([&viewer, key] { viewer.SortBy(key); });
+        sorts.push_back([&viewer] { viewer.SortUnsorted(); });
+        for (size_t i = 0; i < sorts.size(); ++i) {
+            sorts[i]();
+            QCOMPARE(SelectedNames(viewer), QStringList{QStringLiteral("big.txt")});
+            QCOMPARE(viewer.List()->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("big.txt"));
+            QCOMPARE(viewer.StatusText(0), status);
+        }
+
+        // Two rows, and what acts on the selection takes them.
+        SelectRow(viewer, QStringLiteral("zeta.txt"));
+        for (int row = 0; row < viewer.Model()->rowCount(); ++row)
+            if (viewer.Model()->index(row, 0).data().toString() == QStringLiteral("alpha.doc"))
+                viewer.List()->selectionModel()->select(viewer.Model()->index(row, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QStringList two = {QStringLiteral("alpha.doc"), QStringLiteral("zeta.txt")};
+        QCOMPARE(SelectedNames(viewer), two);
+        viewer.SortBy(ZipSortKey::Size);
+        viewer.SortBy(ZipSortKey::Size);
+        QCOMPARE(SelectedNames(viewer), two);
+        ModalAnswers answers;
+        answers.Then(FillExtract(m_dir / "picked", false));
+        answers.Press(QStringLiteral("Si"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QStringList written;
+        for (const auto& item : fs::recursive_directory_iterator(m_dir / "picked"))
+            if (item.is_regular_file()) written << QString::fromStdString(item.path().filename().string());
+        written.sort();
+        QCOMPARE(written, two);
+    }
+
+    // Folder entries are no files: without their folders they are passed over, with them they are
+    // made without a question, and neither way are they counted.
+    void extractionWithoutFoldersPassesOverTheFolderEntries() {
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(Archive("f.zip", {{"docs/", "", true}, {"docs/b.txt", "bbb"}, {"docs/sub/", "", true},
+                                                 {"docs/sub/c.txt", "c"}, {"a.txt", "a"}})));
+        QCOMPARE(Column(viewer, 0), (QStringList{"docs", "b.txt", "sub", "c.txt", "a.txt"}));
+        QCOMPARE(Column(viewer, 6), (QStringList{"", "docs/", "docs/", "docs/sub/", ""}));
+        const std::string flat = m_dir / "flat/";
+        fs::create_directories(flat);
+        ModalAnswers answers;
+        answers.Then(FillExtract(flat, true, false, false));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts.mid(1), QStringList{QStringLiteral("3 files was extracted.")});
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) QVERIFY2(fs::is_regular_file(flat + name), name);
+        QVERIFY(!fs::exists(flat + "docs"));
+
+        // With the folders, twice, "Sobreescribir" off: the second time only the files are asked about.
+        const std::string tree = m_dir / "tree/";
+        fs::create_directories(tree);
+        answers.texts.clear();
+        answers.Then(FillExtract(tree, true, true, false));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QCOMPARE(answers.texts.mid(1), QStringList{QStringLiteral("3 files was extracted.")});
+        QVERIFY(fs::is_regular_file(tree + "docs/sub/c.txt"));
+        answers.texts.clear();
+        answers.Then(FillExtract(tree, true, true, false));
+        for (int i = 0; i < 3; ++i) answers.Press(QStringLiteral("No"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts.mid(1), (QStringList{QStringLiteral("Extract files"), QStringLiteral("Extract files"),
+                                                    QStringLiteral("Extract files"),
+                                                    QStringLiteral("0 files was extracted.")}));
+    }
+
+    // Archives made on FAT disks mark every file executable: documents open all the same, as
+    // copies that nothing can run.
+    void openOpensDocumentsThatCarryAnExecuteBit() {
+        const fs::perms all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+        const std::string path = m_dir / "fat.zip";
+        ArchiveWithModes(path, m_dir / "fat-src",
+                         {{"notes.txt", "just notes", all},
+                          {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01", 13) + "pixels", all},
+                          {"paper.pdf", "%PDF-1.4\n1 0 obj << >> endobj\n%%EOF\n", all},
+                          {"tool", "#!/bin/sh\necho hi\n", all}});
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(path));
+        for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("photo.jpg"), QStringLiteral("paper.pdf")}) {
+            m_opened.clear();
+            SelectRow(viewer, name);
+            viewer.OnOpenFile();
+            QVERIFY2(m_opened.size() == 1, qPrintable(name));
+            QCOMPARE(QString::fromStdString(fs::path(m_opened[0]).filename().string()), name);
+            QVERIFY2((fs::status(m_opened[0]).permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                                                fs::perms::others_exec)) == fs::perms::none,
+                     qPrintable(name));
+        }
+        // a script stays refused, execute bit or not
+        ModalAnswers answers;
+        answers.Press(QStringLiteral("OK"));
+        m_opened.clear();
+        SelectRow(viewer, QStringLiteral("tool"));
+        viewer.OnOpenFile();
+        QVERIFY(m_opened.empty());
+        QVERIFY(answers.Done());
+    }
+
+    // The password dialog and the overwrite question take the keyboard as they open: typed keys,
+    // Return and Escape reach them without a click.
+    void theQuestionsOfAJobTakeTheKeyboardAtOnce() {
+        const std::string path = m_dir / "locked.zip";
+        ziptest::WriteOurArchive(path, {{"s.txt", "secret text"}}, m_dir / "locked-src", "secret",
+                                 platform::ArchiveEncryption::aes256);
+        CZkBkZipViewer viewer(nullptr);
+        viewer.show();
+        QVERIFY(viewer.OpenZip(path));
+        const std::string target = m_dir / "keys/";
+        fs::create_directories(target);
+        QString focusedIn;
+        // Types into whatever holds the keyboard; without one the dialog is closed, so that the job ends.
+        const auto typeKeys = [&focusedIn](const QString& keys, Qt::Key end) {
+            return [&focusedIn, keys, end](QWidget* dialog) {
+                QWidget* focus = QApplication::focusWidget();
+                focusedIn = focus && focus->window() == dialog ? QString::fromLatin1(focus->metaObject()->className())
+                                                               : QStringLiteral("nothing of the dialog");
+                if (focus && focus->window() == dialog) {
+                    QTest::keyClicks(focus, keys);
+                    QTest::keyClick(focus, end);
+                } else {
+                    static_cast<QDialog*>(dialog)->reject();
+                }
+            };
+        };
+        ModalAnswers answers;
+        answers.Then(FillExtract(target, true, true, false));
+        answers.Then(typeKeys(QStringLiteral("secret"), Qt::Key_Return));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QCOMPARE(focusedIn, QStringLiteral("QLineEdit"));
+        QCOMPARE(testsupport::ReadWholeFile(target + "s.txt"), std::string("secret text"));
+        QCOMPARE(answers.texts.last(), QStringLiteral("1 files was extracted."));
+
+        // The overwrite question: Escape is "Cancelar", the job ends without a count.
+        answers.texts.clear();
+        answers.Then(FillExtract(target, true, true, false));
+        answers.Then(typeKeys(QString(), Qt::Key_Escape));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QVERIFY2(focusedIn != QStringLiteral("nothing of the dialog"), qPrintable(focusedIn));
+        QCOMPARE(answers.texts.size(), 2);
+        // and Return is "Si"
+        answers.texts.clear();
+        answers.Then(FillExtract(target, true, true, false));
+        answers.Then(typeKeys(QString(), Qt::Key_Return));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts.last(), QStringLiteral("1 files was extracted."));
+    }
+
+    // A file that cannot be written is asked about with the system's reason, and a long name loses
+    // its middle so that the question fits its box.
+    void aFailedExtractionSaysWhyAndItsQuestionFitsItsBox() {
+        const std::string longName = std::string(90, 'l') + "/" + std::string(90, 'm') + "/" + std::string(90, 'n') + ".txt";
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(Archive("fails.zip", {{"a.txt", "a"}, {longName, "long"}})));
+        const std::string target = m_dir / "blocked/";
+        // a folder where each file is to go, with something in it
+        fs::create_directories(target + "a.txt/inside");
+        fs::create_directories(target + longName + "/inside");
+        ModalAnswers answers;
+        bool fits = false;
+        answers.Then(FillExtract(target, true));
+        answers.Press(QStringLiteral("Si"));
+        answers.Then([&fits](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            fits = box && FitsItsBox(box);
+            ModalAnswers::Click(window, QStringLiteral("Si"));
+        });
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts.size(), 4);
+        const QStringList first = answers.texts[1].split(QLatin1Char('\n'));
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(first[1], QStringLiteral("[a.txt]"));
+        QVERIFY2(first[2].contains(QString::fromLocal8Bit(std::strerror(EISDIR))) ||
+                     first[2].contains(QString::fromLocal8Bit(std::strerror(ENOTEMPTY))),
+                 qPrintable(first[2]));
+        const QString second = answers.texts[2];
+        QVERIFY2(second.contains(QChar(0x2026)), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("[llll")) && second.contains(QStringLiteral("nnnn.txt]")), qPrintable(second));
+        QVERIFY(fits);
+        QCOMPARE(answers.texts[3], QStringLiteral("0 files was extracted."));
+    }
+
+    // A split archive's volume is a file beside the others: the question names it.
+    void aMissingVolumeOfASplitArchiveIsNamed() {
+        std::string big;
+        for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+        const std::string path = m_dir / "split.zip";
+        ziptest::WriteOurArchive(path, {{"big.txt", big}, {"small.txt", "tail"}}, m_dir / "split-src", "",
+                                 platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+        QVERIFY(fs::exists(m_dir / "split.z01"));
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(path));
+        fs::rename(m_dir / "split.z01", m_dir / "away.z01");
+        SelectRow(viewer, QStringLiteral("big.txt"));
+        ModalAnswers answers;
+        answers.Then(FillExtract(m_dir / "from-split", false));
+        answers.Press(QStringLiteral("Si"));
+        answers.Press(QStringLiteral("Cancelar"));
+        answers.Press(QStringLiteral("Cancelar"));
+        viewer.OnExtract();
+        fs::rename(m_dir / "away.z01", m_dir / "split.z01");
+        QVERIFY(answers.Done());
+        QVERIFY(answers.texts.size() >= 3);
+        QVERIFY2(answers.texts[2].contains(QString::fromStdString(m_dir / "split.z01")), qPrintable(answers.texts[2]));
     }
 
     void layoutAndExtractOptionsComeBackFromTheStore() {
