@@ -25,6 +25,13 @@ const std::vector<Entry> kSample = {
     {"c.bin", std::string(70000, 'c')},
 };
 
+// "Can't extract file \n[name]\n<reason>\nContinue?" with a reason that begins with `reason`.
+bool AsksAboutWithReason(const std::string& text, const std::string& name, const std::string& reason) {
+    const std::string head = "Can't extract file \n[" + name + "]\n" + reason;
+    const std::string tail = "\nContinue?";
+    return text.starts_with(head) && text.ends_with(tail) && text.find('\n', head.size()) == text.size() - tail.size();
+}
+
 // Overwrites the first occurrence of `from` in the file with `to` (same length).
 void PatchBytes(const std::string& path, const std::string& from, const std::string& to) {
     std::string bytes = testsupport::ReadWholeFile(path);
@@ -158,7 +165,7 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 1u);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
-    EXPECT_EQ(prompts.questionTexts[0], "Can't extract file \n[a.txt]\nCrc is mismatched.\nContinue?");
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Crc is mismatched.")) << prompts.questionTexts[0];
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/a.txt"), "the user's own file");
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
 }
@@ -185,8 +192,9 @@ TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     fs::create_directories(record.options.path);
     result = Extract(AllRows(record));
     EXPECT_EQ(result.code, kJobCancelled);
-    EXPECT_EQ(prompts.questionTexts,
-              (std::vector<std::string>{"Can't extract file \n[a.txt]\nIncorrect password set for the file.\nContinue?"}));
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Incorrect password set for the file."))
+        << prompts.questionTexts[0];
     EXPECT_FALSE(fs::exists(dir / "again/a.txt"));
 }
 

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,7 +26,9 @@
 #include "engine/notices/CBkResultMsgItem.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "platform/core/Time.h"
+#include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "shell/CQuentoMainDlg.h"
@@ -125,6 +129,41 @@ bool ShootModal(const QString& folder, const std::function<void()>& open, const 
             window->close();
     });
     open();
+    return ok;
+}
+
+// The password question an extraction asks, as the window manager shows it: it must hold the
+// keyboard as it opens. Says where the keyboard is and shoots the question.
+bool ShootJobPassword(const std::string& archive, const std::string& target, QWidget* owner, const QString& folder) {
+    std::filesystem::create_directories(target);
+    CZkBkZipViewer* viewer = OpenZipViewer(archive, owner);
+    bool ok = true;
+    QTimer::singleShot(0, [&] {
+        ok &= Await([] { return qobject_cast<CZkBkZipExtractDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        QWidget* extract = QApplication::activeModalWidget();
+        if (!extract) return;
+        extract->findChild<QLineEdit*>()->setText(QString::fromStdString(target));
+        // The job runs once the extract dialog has gone; its question opens over the progress window.
+        QTimer::singleShot(0, [&] {
+            ok &= Await([] { return qobject_cast<CZkBkPasswordDlg*>(QApplication::activeModalWidget()) != nullptr; });
+            QWidget* question = QApplication::activeModalWidget();
+            if (!question) return;
+            Settle();
+            QWidget* keyboard = QApplication::focusWidget();
+            const bool held = question->isActiveWindow() && keyboard && keyboard->window() == question &&
+                              qobject_cast<QLineEdit*>(keyboard);
+            std::printf("%s the password question of a job: %s, keyboard in %s\n", held ? "ok" : "FAILED",
+                        question->isActiveWindow() ? "active" : "not active",
+                        keyboard ? keyboard->metaObject()->className() : "nothing");
+            ok &= held;
+            ok &= ShootWindow(question, folder, "zip-password-from-job");
+            static_cast<QDialog*>(question)->reject();
+        });
+        for (QPushButton* button : extract->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK")) button->click();
+    });
+    viewer->OnExtract();
+    viewer->close();
     return ok;
 }
 
@@ -267,11 +306,15 @@ int ShootDesktop(const QString& folder) {
     // The archive windows over the monitor, on an archive and on a chain whose oldest is gone.
     testsupport::TempDir archives;
     CZkBkZipViewer* viewer = OpenZipViewer(WriteSampleArchive(archives), program.Monitor());
+    viewer->List()->selectRow(4);
     ok &= ShootWindow(viewer, folder, "zip-viewer");
+    viewer->SortBy(restore::ZipSortKey::Name);
+    ok &= ShootWindow(viewer, folder, "zip-viewer-sorted");
     viewer->close();
     CZkBkZipBrowser* browser = OpenZipBrowser(WriteSampleChain(archives), nullptr, program.Monitor());
     ok &= ShootWindow(browser, folder, "zip-browser");
     browser->close();
+    ok &= ShootJobPassword(WriteLockedArchive(archives), archives / "out", program.Monitor(), folder);
 
     // The project editor, opened by the monitor's "Editar Propiedades" on the selected project.
     ok &= ShootModal(folder, [&program] { program.Monitor()->OnEditProject(); }, {{"project-editor", nullptr}});

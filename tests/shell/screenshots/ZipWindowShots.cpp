@@ -33,13 +33,20 @@ std::string WriteSampleArchive(const testsupport::TempDir& dir) {
     return archive;
 }
 
+std::string WriteLockedArchive(const testsupport::TempDir& dir) {
+    const std::string archive = dir / "Privado.zip";
+    ziptest::WriteOurArchive(archive, {{"cuentas.txt", "cuentas"}}, dir / "locked", "clave",
+                             platform::ArchiveEncryption::aes256);
+    return archive;
+}
+
 std::string WriteSampleChain(const testsupport::TempDir& dir) {
     const std::vector<std::string> chain = ziptest::WriteChain(
         dir / "backup",
         {{{"cartas/enero.txt", "enero"}, {"cartas/febrero.txt", "febrero"}},
          {{"cartas/febrero.txt", "febrero, corregido"}, {"presupuesto.ods", std::string(30000, 'p')}},
          {{"agenda.txt", "agenda"}}},
-        dir / "chain");
+        dir / "chain", "Contabilidad_del_despacho");
     std::filesystem::remove(chain[0]);
     return chain[2];
 }
@@ -56,6 +63,9 @@ bool RenderZipWindows(const QString& folder) {
     viewer.List()->selectRow(1);
     viewer.List()->selectRow(2);
     ok &= shoot(&viewer, folder, "zip-viewer");
+    // The same selection after a sort by name: it moves with its rows.
+    viewer.SortBy(restore::ZipSortKey::Name);
+    ok &= shoot(&viewer, folder, "zip-viewer-sorted");
     QMenu* menu = viewer.BuildContextMenu();
     ok &= shoot(menu, folder, "zip-viewer-context-menu");
     delete menu;

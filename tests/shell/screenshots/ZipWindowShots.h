@@ -12,6 +12,8 @@ namespace screenshots {
 
 // A small archive of our own in `dir`, with folders and files of several types.
 std::string WriteSampleArchive(const testsupport::TempDir& dir);
+// An archive of one file under the password "clave".
+std::string WriteLockedArchive(const testsupport::TempDir& dir);
 // A backup chain of three archives in `dir` whose oldest is gone; the newest one's path.
 std::string WriteSampleChain(const testsupport::TempDir& dir);
 
