@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,21 @@ struct Question {
 };
 
 }  // namespace
+
+void TakeKeyboard(QWidget* window) {
+    window->activateWindow();
+    auto* retry = new QTimer(window);
+    retry->setInterval(100);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(retry, &QTimer::timeout, window, [window, retry, tries] {
+        if (window->isActiveWindow() || !window->isVisible() || ++*tries > 20) {
+            retry->deleteLater();
+            return;
+        }
+        window->activateWindow();
+    });
+    retry->start();
+}
 
 bool AskWithDialog(const QPointer<QWidget>& owner, const std::function<QDialog*(QWidget* owner)>& make,
                    const std::function<void(QDialog& dialog, int result)>& read) {
@@ -72,8 +88,7 @@ bool AskWithDialog(const QPointer<QWidget>& owner, const std::function<QDialog*(
         // Gone with its owner before it was answered.
         QObject::connect(dialog, &QObject::destroyed, [question] { question->Finish(false); });
         dialog->open();
-        // Opened by a worker, not by a click: the window system is asked to give it the keyboard.
-        dialog->activateWindow();
+        TakeKeyboard(dialog);
     }, Qt::QueuedConnection);
 
     // The wait goes in slices so that a stop request ends it.

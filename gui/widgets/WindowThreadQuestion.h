@@ -15,6 +15,11 @@ class QDialog;
 
 namespace gui {
 
+// Makes a window just shown (by a worker's question, not by a click) the active one, so that it has
+// the keyboard at once: the window system is asked again every 100 ms until it is active, for at
+// most two seconds (a window manager may pass over a request made while it maps the window).
+void TakeKeyboard(QWidget* window);
+
 // The owner is held in a QPointer made on the window thread, so that a worker never names a window
 // that may be going; without an owner (or once it has gone) nothing is asked. `make` builds the
 // dialog with the owner as its parent; `read` takes the answer from

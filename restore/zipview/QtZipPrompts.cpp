@@ -12,6 +12,7 @@
 
 #include "common/FormatText.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WindowThreadQuestion.h"
 #include "restore/dialogs/DialogQuestions.h"
 
 namespace restore {
@@ -48,13 +49,13 @@ QString FitLongWords(const std::string& text, const QFontMetrics& metrics, int l
     return lines.join(QLatin1Char('\n'));
 }
 
-// A message box asked by the job: opened by a worker, not by a click, so the window system is
-// asked to give it the keyboard once it shows.
+// A message box asked by the job: opened by a worker, not by a click, it takes the keyboard once
+// it shows.
 QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
                                    QMessageBox::StandardButtons buttons, QWidget* window) {
     std::unique_ptr<QMessageBox> box(gui::MakeMessageBox(icon, QString::fromStdString(caption), QString(), buttons, window));
     box->setText(FitLongWords(text, box->fontMetrics(), LongestWord(box.get())));
-    QTimer::singleShot(0, box.get(), [box = box.get()] { box->activateWindow(); });
+    QTimer::singleShot(0, box.get(), [box = box.get()] { gui::TakeKeyboard(box); });
     return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 

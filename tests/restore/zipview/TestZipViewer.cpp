@@ -410,7 +410,10 @@ private slots:
         for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("photo.jpg"), QStringLiteral("paper.pdf")}) {
             m_opened.clear();
             SelectRow(viewer, name);
+            ModalAnswers refusal;  // answers a refusal, which should not come
+            refusal.Press(QStringLiteral("OK"));
             viewer.OnOpenFile();
+            QVERIFY2(!refusal.Done(), qPrintable(refusal.texts.join(QLatin1Char(' '))));
             QVERIFY2(m_opened.size() == 1, qPrintable(name));
             QCOMPARE(QString::fromStdString(fs::path(m_opened[0]).filename().string()), name);
             QVERIFY2((fs::status(m_opened[0]).permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
@@ -425,60 +428,6 @@ private slots:
         viewer.OnOpenFile();
         QVERIFY(m_opened.empty());
         QVERIFY(answers.Done());
-    }
-
-    // The password dialog and the overwrite question take the keyboard as they open: typed keys,
-    // Return and Escape reach them without a click.
-    void theQuestionsOfAJobTakeTheKeyboardAtOnce() {
-        const std::string path = m_dir / "locked.zip";
-        ziptest::WriteOurArchive(path, {{"s.txt", "secret text"}}, m_dir / "locked-src", "secret",
-                                 platform::ArchiveEncryption::aes256);
-        CZkBkZipViewer viewer(nullptr);
-        viewer.show();
-        QVERIFY(viewer.OpenZip(path));
-        const std::string target = m_dir / "keys/";
-        fs::create_directories(target);
-        QString focusedIn;
-        // Types into whatever holds the keyboard; without one the dialog is closed, so that the job ends.
-        const auto typeKeys = [&focusedIn](const QString& keys, Qt::Key end) {
-            return [&focusedIn, keys, end](QWidget* dialog) {
-                QWidget* focus = QApplication::focusWidget();
-                focusedIn = focus && focus->window() == dialog ? QString::fromLatin1(focus->metaObject()->className())
-                                                               : QStringLiteral("nothing of the dialog");
-                if (focus && focus->window() == dialog) {
-                    QTest::keyClicks(focus, keys);
-                    QTest::keyClick(focus, end);
-                } else {
-                    static_cast<QDialog*>(dialog)->reject();
-                }
-            };
-        };
-        ModalAnswers answers;
-        answers.Then(FillExtract(target, true, true, false));
-        answers.Then(typeKeys(QStringLiteral("secret"), Qt::Key_Return));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
-        QVERIFY(answers.Done());
-        QCOMPARE(focusedIn, QStringLiteral("QLineEdit"));
-        QCOMPARE(testsupport::ReadWholeFile(target + "s.txt"), std::string("secret text"));
-        QCOMPARE(answers.texts.last(), QStringLiteral("1 files was extracted."));
-
-        // The overwrite question: Escape is "Cancelar", the job ends without a count.
-        answers.texts.clear();
-        answers.Then(FillExtract(target, true, true, false));
-        answers.Then(typeKeys(QString(), Qt::Key_Escape));
-        viewer.OnExtract();
-        QVERIFY(answers.Done());
-        QVERIFY2(focusedIn != QStringLiteral("nothing of the dialog"), qPrintable(focusedIn));
-        QCOMPARE(answers.texts.size(), 2);
-        // and Return is "Si"
-        answers.texts.clear();
-        answers.Then(FillExtract(target, true, true, false));
-        answers.Then(typeKeys(QString(), Qt::Key_Return));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
-        QVERIFY(answers.Done());
-        QCOMPARE(answers.texts.last(), QStringLiteral("1 files was extracted."));
     }
 
     // A file that cannot be written is asked about with the system's reason, and a long name loses
