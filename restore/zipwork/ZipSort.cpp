@@ -52,13 +52,14 @@ int CompareByKey(const CZkBkZipFileRecord& a, const CZkBkZipFileRecord& b, ZipSo
     return 0;
 }
 
-// The sort's own form of the rows: each row's key, or the first bytes of its key text, in two
+// The sort's own form of the rows: each row's key, or the first bytes of its key text, in three
 // numbers that compare as the key does as far as they reach; rows they cannot tell apart are
 // compared whole. Held side by side, the numbers decide most comparisons without reading the
 // rows, whose names lie elsewhere in memory.
 struct SortItem {
     uint64_t first;
     uint64_t second;
+    uint64_t third;
     uint32_t row;
     uint32_t position;  // in the order before the sort: rows equal under the key keep it
 };
@@ -121,6 +122,7 @@ void SortOrder(const std::vector<CZkBkZipFileRecord>& rows, std::vector<uint32_t
         item.row = order[i];
         item.position = i;
         item.second = 0;
+        item.third = 0;
         switch (key) {
         case ZipSortKey::Unsorted: item.first = row.index; break;
         case ZipSortKey::Date: item.first = static_cast<uint64_t>(row.modified) ^ (uint64_t{1} << 63); break;
@@ -130,24 +132,30 @@ void SortOrder(const std::vector<CZkBkZipFileRecord>& rows, std::vector<uint32_t
         case ZipSortKey::Type:
             item.first = ranks[i];
             item.second = Prefix(row.FileName());
+            item.third = Prefix(row.FileName(), 8);
             break;
         case ZipSortKey::Name:
             item.first = Prefix(FileStem(row.FileName()));
             item.second = Prefix(FileStem(row.FileName()), 8);
+            item.third = Prefix(FileStem(row.FileName()), 16);
             break;
         case ZipSortKey::Path:
             item.first = ranks[i];
             item.second = Prefix(FileStem(row.FileName()));
+            item.third = Prefix(FileStem(row.FileName()), 8);
             break;
         case ZipSortKey::Attributes:
             item.first = row.attributes;
             item.second = Prefix(FileStem(row.FileName()));
+            item.third = Prefix(FileStem(row.FileName()), 8);
             break;
         default: item.first = 0; break;
         }
     }
     std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        int result = a.first != b.first ? (a.first < b.first ? -1 : 1) : CompareValues(a.second, b.second);
+        int result = a.first != b.first     ? CompareValues(a.first, b.first)
+                     : a.second != b.second ? CompareValues(a.second, b.second)
+                                            : CompareValues(a.third, b.third);
         if (result == 0 && partial) result = CompareByKey(rows[a.row], rows[b.row], key);
         if (result != 0) return descending ? result > 0 : result < 0;
         return a.position < b.position;
