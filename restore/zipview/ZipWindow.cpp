@@ -327,7 +327,6 @@ void ZipWindow::FitColumnsToValues() {
     if (order.empty()) return;
     std::vector<int> listRowOf(order.size());
     for (size_t i = 0; i < order.size(); ++i) listRowOf[order[i]] = static_cast<int>(i);
-    std::vector<std::pair<int, uint32_t>> cells;  // column, record row
     uint32_t largest = 0;
     uint32_t largestCompressed = 0;
     std::map<uint16_t, uint32_t> rowOfArchive;
@@ -335,9 +334,9 @@ void ZipWindow::FitColumnsToValues() {
         const CZkBkZipFileRecord& record = m_record.rows[row];
         if (record.size > m_record.rows[largest].size) largest = row;
         if (record.compressed > m_record.rows[largestCompressed].compressed) largestCompressed = row;
-        if (m_record.kind == ZipWindowKind::Browser) rowOfArchive.emplace(record.archive, row);
+        if (m_record.kind == ZipWindowKind::Browser) rowOfArchive.try_emplace(record.archive, row);
     }
-    cells = {{1, largest}, {2, largestCompressed}};
+    std::vector<std::pair<int, uint32_t>> cells = {{1, largest}, {2, largestCompressed}};  // column, record row
     for (const auto& [archive, row] : rowOfArchive) cells.emplace_back(8, row);
     for (const auto& [column, row] : cells) {
         const int width = m_list->sizeHintForIndex(m_model->index(listRowOf[row], column)).width();
