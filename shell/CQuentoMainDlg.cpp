@@ -445,17 +445,16 @@ void CQuentoMainDlg::CheckErrorWarning() {
     m_errorWarningSchedule = check.next;
     if (!check.show)
         return;
-    if (!m_errorWarning) {
-        m_errorWarning = new CZkBkErrorWarnDlg();
-        gui::PlaceDialog(m_errorWarning, DialogOwner());
-    }
-    m_errorWarning->m_nErrorCount = count;
-    m_errorWarning->m_notify = [this] {
+    // A new warning takes the place of the last one, where the user left it.
+    auto* warning = new CZkBkErrorWarnDlg(count, [this] {
         QMetaObject::invokeMethod(this, [this] { OnCommand(kBackupLog); }, Qt::QueuedConnection);
-    };
-    m_errorWarning->SetErrorCount();
-    if (m_errorWarning->isMinimized())
-        m_errorWarning->showNormal();
+    });
+    gui::PlaceDialog(warning, DialogOwner());
+    if (m_errorWarning) {
+        warning->move(m_errorWarning->pos());
+        delete m_errorWarning;
+    }
+    m_errorWarning = warning;
     m_errorWarning->show();
     m_errorWarning->raise();
     m_errorWarning->activateWindow();

@@ -9,12 +9,13 @@
 
 #include "gui/widgets/ControlId.h"
 
-CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(QWidget* parent) : QDialog(parent) {
+CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(int errorCount, std::function<void()> openLog, QWidget* parent)
+    : QDialog(parent), m_nErrorCount(errorCount), m_openLog(std::move(openLog)) {
     setWindowTitle(QStringLiteral("Corvane - Advertencia de Error"));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     gui::SetControlId(icon, 1162);
-    m_stcText = new QLabel(this);
+    m_stcText = new QLabel(CountText(), this);
     gui::SetControlId(m_stcText, 1163);
     auto* question = new QLabel(QStringLiteral("Abrir log file?"), this);
     m_btnYes = new QPushButton(QStringLiteral("Si"), this);
@@ -44,18 +45,15 @@ CZkBkErrorWarnDlg::CZkBkErrorWarnDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
-    SetErrorCount();
 }
 
 QString CZkBkErrorWarnDlg::CountText() const {
     return QString::asprintf("Warning! %d error(s) occured!", m_nErrorCount);
 }
 
-void CZkBkErrorWarnDlg::SetErrorCount() { m_stcText->setText(CountText()); }
-
 void CZkBkErrorWarnDlg::OnYes() {
-    if (m_notify)
-        m_notify();
+    if (m_openLog)
+        m_openLog();
     reject();
 }
 

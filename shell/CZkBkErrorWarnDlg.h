@@ -1,7 +1,8 @@
 #pragma once
 // The error warning: "Warning! %d error(s) occured!" and the question whether to open the backup log.
-// One window at most; the main window creates it, shows it again for each warning and deletes it at
-// shutdown. Closing only hides it. Window thread only.
+// The constructor takes the count it shows and what "Si" asks for. One window at most: the main
+// window makes a new one for each warning in place of the last and deletes it at shutdown. Closing
+// only hides it. Window thread only.
 
 #include <functional>
 
@@ -13,13 +14,10 @@ class QPushButton;
 class CZkBkErrorWarnDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CZkBkErrorWarnDlg(QWidget* parent = nullptr);
+    // `openLog` is what "Si" asks of the main window: the backup log from the first counted error.
+    CZkBkErrorWarnDlg(int errorCount, std::function<void()> openLog, QWidget* parent = nullptr);
 
-    int m_nErrorCount = 0;
-    // What "Si" asks of the main window: the backup log from the first counted error.
-    std::function<void()> m_notify;
-
-    void SetErrorCount();
+    int ErrorCount() const { return m_nErrorCount; }
     QString CountText() const;
 
     QPushButton* YesButton() const { return m_btnYes; }
@@ -29,6 +27,9 @@ public:
 private:
     void OnYes();
     void OnNo();
+
+    const int m_nErrorCount;
+    const std::function<void()> m_openLog;
 
     QLabel* m_stcText;
     QPushButton* m_btnYes;

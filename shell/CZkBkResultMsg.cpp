@@ -8,33 +8,6 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 
-CZkBkResultMsg::CZkBkResultMsg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QString::fromUtf8("Mensaje de Resultado"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    m_stcMessage = new QLabel(QStringLiteral("Message Text"), this);
-    m_stcMessage->setWordWrap(true);
-    m_stcMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_stcMessage->setMinimumSize(400, 160);
-    m_stcMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    gui::SetControlId(m_stcMessage, 1402);
-    m_btnOk = new QPushButton(QStringLiteral("Ver Backup Log"), this);
-    m_btnOk->setDefault(true);
-    gui::SetControlId(m_btnOk, 1);
-    m_btnClose = new QPushButton(QStringLiteral("Cerrar"), this);
-    gui::SetControlId(m_btnClose, 2);
-    connect(m_btnOk, &QPushButton::clicked, this, &CZkBkResultMsg::accept);
-    connect(m_btnClose, &QPushButton::clicked, this, &CZkBkResultMsg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_stcMessage, 1);
-    layout->addLayout(buttons);
-}
-
 namespace {
 
 // The notices write their values as "Label:<tab>value" lines: such lines become the rows of a table,
@@ -71,12 +44,41 @@ QString MessageMarkup(const QString& text) {
 
 }  // namespace
 
-void CZkBkResultMsg::OnInitDialog() {
+CZkBkResultMsg::CZkBkResultMsg(std::string title, std::string text, platform::Time time, ViewLog viewLog,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_title(std::move(title)),
+      m_text(std::move(text)),
+      m_time(time),
+      m_viewLog(std::move(viewLog)) {
     setWindowTitle(QString::fromStdString(m_title));
-    const QString text = QString::fromStdString(m_text);
-    m_stcMessage->setTextFormat(text.contains(QLatin1Char('\t')) ? Qt::RichText : Qt::PlainText);
-    m_stcMessage->setText(MessageMarkup(text));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString message = QString::fromStdString(m_text);
+    m_stcMessage = new QLabel(this);
+    m_stcMessage->setTextFormat(message.contains(QLatin1Char('\t')) ? Qt::RichText : Qt::PlainText);
+    m_stcMessage->setText(MessageMarkup(message));
+    m_stcMessage->setWordWrap(true);
+    m_stcMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stcMessage->setMinimumSize(400, 160);
+    m_stcMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gui::SetControlId(m_stcMessage, 1402);
+    m_btnOk = new QPushButton(QStringLiteral("Ver Backup Log"), this);
+    m_btnOk->setDefault(true);
+    gui::SetControlId(m_btnOk, 1);
+    m_btnClose = new QPushButton(QStringLiteral("Cerrar"), this);
+    gui::SetControlId(m_btnClose, 2);
+    connect(m_btnOk, &QPushButton::clicked, this, &CZkBkResultMsg::accept);
+    connect(m_btnClose, &QPushButton::clicked, this, &CZkBkResultMsg::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_stcMessage, 1);
+    layout->addLayout(buttons);
 }
+
 
 void CZkBkResultMsg::accept() {
     if (m_viewLog)
@@ -88,12 +90,8 @@ void CZkBkResultMsg::reject() { QDialog::reject(); }
 
 CZkBkResultMsg* ShowResultMessage(std::string title, std::string text, const platform::Time* time, QWidget* parent,
                                   CZkBkResultMsg::ViewLog viewLog, QWidget* centreOn) {
-    auto* window = new CZkBkResultMsg(parent);
-    window->m_title = std::move(title);
-    window->m_text = std::move(text);
-    window->m_time = time ? *time : platform::Time::Empty();
-    window->m_viewLog = std::move(viewLog);
-    window->OnInitDialog();
+    auto* window = new CZkBkResultMsg(std::move(title), std::move(text), time ? *time : platform::Time::Empty(),
+                                      std::move(viewLog), parent);
     gui::PlaceDialog(window, centreOn && centreOn->isVisible() ? centreOn : nullptr);
     if (!window->isVisible()) {
         if (window->isMinimized())

@@ -1,7 +1,8 @@
 #pragma once
 // The result-message window: the title and text of one backup run's result, with "Ver Backup Log"
 // (hands the result back to the main window, which opens the backup log at its time) and "Cerrar".
-// Each result gets its own window; the window deletes itself when it closes. Window thread only.
+// Each result gets its own window; the window deletes itself when it closes. The constructor takes
+// the result it shows. Window thread only.
 
 #include <functional>
 #include <memory>
@@ -21,15 +22,13 @@ public:
     // Receives the record of "Ver Backup Log"; it owns it from then on.
     using ViewLog = std::function<void(std::unique_ptr<CBkResultMsgItem>)>;
 
-    explicit CZkBkResultMsg(QWidget* parent = nullptr);
+    // Shows `title` and `text`; "Ver Backup Log" hands the result with `time` to `viewLog`.
+    CZkBkResultMsg(std::string title, std::string text, platform::Time time, ViewLog viewLog,
+                   QWidget* parent = nullptr);
 
-    std::string m_title = "Result message - NONE";
-    std::string m_text = "None";
-    platform::Time m_time = platform::Time::Empty();
-    ViewLog m_viewLog;
-
-    // Puts the title and the text into the window (the window's initialisation).
-    void OnInitDialog();
+    const std::string& Title() const { return m_title; }
+    const std::string& Text() const { return m_text; }
+    const platform::Time& ResultTime() const { return m_time; }
 
     QPushButton* ViewLogButton() const { return m_btnOk; }
     QPushButton* CloseButton() const { return m_btnClose; }
@@ -40,6 +39,10 @@ public slots:
     void reject() override;  // "Cerrar", Escape
 
 private:
+    const std::string m_title;
+    const std::string m_text;
+    const platform::Time m_time;
+    const ViewLog m_viewLog;
     QPushButton* m_btnOk;
     QLabel* m_stcMessage;
     QPushButton* m_btnClose;

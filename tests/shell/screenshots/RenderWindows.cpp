@@ -113,9 +113,7 @@ int RenderOffscreen(const QString& folder) {
                                                nullptr, nullptr, {});
     ok &= Render(result, folder, "result-message");
 
-    CZkBkErrorWarnDlg warning;
-    warning.m_nErrorCount = 2;
-    warning.SetErrorCount();
+    CZkBkErrorWarnDlg warning(2, {});
     ok &= Render(&warning, folder, "error-warning");
 
     CZkBkAboutDlg about;

@@ -81,14 +81,20 @@ private slots:
         QTRY_VERIFY(OpenResults().isEmpty());
         QCOMPARE(posted.size(), size_t(2));
         QVERIFY(posted[1].time == platform::Time::Empty());
+
+        // Built whole by its constructor: nothing to set or call before it shows.
+        CZkBkResultMsg built("Backup Fotos", "Files:\t12", time, keep);
+        QCOMPARE(built.windowTitle(), QStringLiteral("Backup Fotos"));
+        QCOMPARE(built.MessageLabel()->textFormat(), Qt::RichText);
+        QVERIFY(built.MessageLabel()->text().contains(QStringLiteral("<td>12</td>")));
+        QCOMPARE(built.Text(), std::string("Files:\t12"));
+        QVERIFY(built.ResultTime() == time);
     }
 
     void errorWarningAsksForTheLogOnlyOnYes() {
-        CZkBkErrorWarnDlg warning;
         int asked = 0;
-        warning.m_notify = [&asked] { ++asked; };
-        warning.m_nErrorCount = 2;
-        warning.SetErrorCount();
+        CZkBkErrorWarnDlg warning(2, [&asked] { ++asked; });
+        QCOMPARE(warning.ErrorCount(), 2);
         warning.show();
         QLabel* text = nullptr;
         for (QLabel* label : warning.findChildren<QLabel*>()) {
