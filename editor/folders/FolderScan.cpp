@@ -1,10 +1,22 @@
 #include "editor/folders/FolderScan.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QMetaObject>
 #include <QObject>
 
 #include "common/CZkProgressSink.h"
 #include "projects/catalogue/CBkFileListFolder.h"
+
+// What one scan's thread shares with the window thread; the thread keeps it as long as it runs.
+struct FolderScan::Run {
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;  // under `lock`
+};
 
 namespace {
 
@@ -19,15 +31,21 @@ private:
 
 }  // namespace
 
+FolderScan::FolderScan(QObject* receiver, std::chrono::milliseconds stopBound)
+    : m_receiver(receiver), m_stopBound(stopBound) {}
+
 void FolderScan::Start(const std::string& rootPath, const std::string& folder, Prepare prepare, Done done) {
     Stop();
-    m_cancel = false;
     m_running = true;
     const unsigned generation = ++m_generation;
-    // The receiver outlives the scan: it stops the scan (and waits) before it goes.
+    auto run = std::make_shared<Run>();
+    m_run = run;
+    // The receiver outlives the scan object (it stops the scan before it goes), and a stopped scan
+    // posts nothing: it checks `cancel` under the lock that Stop sets it under.
     QObject* receiver = m_receiver;
-    m_worker = std::thread([this, rootPath, folder, generation, receiver, prepare = std::move(prepare), done = std::move(done)] {
-        CancelSink sink(m_cancel);
+    std::thread([this, run, rootPath, folder, generation, receiver, prepare = std::move(prepare),
+                 done = std::move(done)] {
+        CancelSink sink(run->cancel);
         CBkFileListFolder scan;
         scan.Path = rootPath;
         scan.SetProgress(&sink);
@@ -38,27 +56,35 @@ void FolderScan::Start(const std::string& rootPath, const std::string& folder, P
                 files.push_back(entry);
         }
         std::vector<FolderFileRow> rows = FolderFileModel::MakeRows(std::move(files));
-        if (prepare && !m_cancel.load())
+        if (prepare && !run->cancel.load())
             prepare(rows);
-        if (!m_cancel.load() && receiver) {
+        std::lock_guard hold(run->lock);
+        if (!run->cancel.load() && receiver) {
             QMetaObject::invokeMethod(
                 receiver,
                 [this, generation, done, rows = std::move(rows)]() mutable {
                     // A scan started after this one, or a stop, made these files stale.
-                    if (generation != m_generation.load())
+                    if (generation != m_generation)
                         return;
                     m_running = false;
                     done(std::move(rows));
                 },
                 Qt::QueuedConnection);
         }
-    });
+        run->finished = true;
+        run->ended.notify_all();
+    }).detach();
 }
 
 void FolderScan::Stop() {
-    m_cancel = true;
     ++m_generation;
-    if (m_worker.joinable())
-        m_worker.join();
     m_running = false;
+    if (!m_run)
+        return;
+    std::unique_lock hold(m_run->lock);
+    m_run->cancel = true;
+    // Past the bound the scan ends on its own; it posts nothing once cancelled.
+    m_run->ended.wait_for(hold, m_stopBound, [this] { return m_run->finished; });
+    hold.unlock();
+    m_run.reset();
 }

@@ -1,5 +1,7 @@
 #include "restore/zipview/ZipProgressDialog.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +18,8 @@
 namespace restore {
 
 ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job,
-                                     QWidget* owner)
-    : QDialog(owner), m_record(record), m_job(std::move(job)) {
+                                     QWidget* owner, std::chrono::milliseconds stopBound)
+    : QDialog(owner), m_record(record), m_job(std::move(job)), m_stopBound(stopBound) {
     setWindowTitle(caption);
     setWindowIcon(QApplication::windowIcon());
     m_title = new QLabel(this);
@@ -57,36 +59,42 @@ ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& re
 }
 
 ZipProgressDialog::~ZipProgressDialog() {
-    // The dialog only ends once the job has; a dialog never shown never started it.
-    if (m_thread) {
-        m_record.cancel = true;
-        m_thread->RequestCancel();
-        m_thread->Wait();
-    }
+    // The dialog only ends once the job has, or once the stop bound has passed; a dialog never shown
+    // never started it.
+    if (!m_thread.IsValid() || m_thread.IsFinished()) return;
+    m_record.cancel = true;
+    m_thread.RequestCancel();
+    if (m_thread.Wait(static_cast<uint32_t>(m_stopBound.count())) == platform::WaitResult::TimedOut)
+        std::fprintf(stderr, "QuentoBackup: %s did not stop within %d ms; it is left to end on its own\n",
+                     windowTitle().toUtf8().constData(), static_cast<int>(m_stopBound.count()));
 }
 
 void ZipProgressDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_thread) return;
+    if (m_started) return;
+    m_started = true;
     m_record.cancel = false;
-    m_thread = std::make_unique<platform::FunctionThread>(m_job);
-    if (!m_thread->Create()) {
-        m_thread.reset();
+    auto* thread = new platform::FunctionThread(std::move(m_job));
+    // The thread deletes itself once the job returns, so that a job left running keeps what it owns.
+    thread->SetAutoDelete(true);
+    if (!thread->Create()) {
+        delete thread;
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
         return;
     }
+    m_thread = thread->Handle();
     ShowBoard();
-    m_thread->Resume();
+    m_thread.Resume();
     m_timer->start();
 }
 
 void ZipProgressDialog::reject() {
-    if (!m_thread) {
+    if (!m_thread.IsValid()) {
         QDialog::reject();
         return;
     }
     m_record.cancel = true;
-    m_thread->RequestCancel();
+    m_thread.RequestCancel();
     m_cancel->setEnabled(false);
 }
 
@@ -102,10 +110,10 @@ void ZipProgressDialog::ShowBoard() {
 
 void ZipProgressDialog::Poll() {
     ShowBoard();
-    if (!m_thread->IsFinished()) return;
+    if (!m_thread.IsFinished()) return;
     m_timer->stop();
-    m_succeeded = m_thread->ExitCode() == 0;
-    m_thread.reset();
+    m_succeeded = m_thread.ExitCode() == 0;
+    m_thread = {};
     done(m_succeeded ? QDialog::Accepted : QDialog::Rejected);
 }
 

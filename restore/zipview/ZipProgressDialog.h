@@ -3,9 +3,11 @@
 // browser): the job runs on a thread of its own while this window shows the record's progress
 // board. Cancel asks the job to stop and the window waits, still drawing, until it has; nothing
 // is ever killed. The job's questions are asked on this window's thread through QtZipPrompts.
+// A window that goes while its job runs (the program ends) waits for the job at most the stop
+// bound; a job that has not stopped by then is left to end on its own.
 
+#include <chrono>
 #include <functional>
-#include <memory>
 
 #include <QDialog>
 
@@ -14,9 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace platform {
-class Thread;
-}
+#include "platform/core/Thread.h"
 
 namespace restore {
 
@@ -25,8 +25,12 @@ struct ZipWorkerRecord;
 class ZipProgressDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kStopBound{10000};
+
     // `job` runs on the job's thread once the window is shown; its return is the job's result code.
-    ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job, QWidget* owner);
+    // The thread owns `job` from then on: what it uses must last as long as it may run.
+    ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job, QWidget* owner,
+                      std::chrono::milliseconds stopBound = kStopBound);
     ~ZipProgressDialog() override;
 
     // After exec(): true when the job ran to its end with result 0.
@@ -42,13 +46,15 @@ private:
 
     ZipWorkerRecord& m_record;
     std::function<int()> m_job;
-    std::unique_ptr<platform::Thread> m_thread;
+    const std::chrono::milliseconds m_stopBound;
+    platform::ThreadHandle m_thread;
     QLabel* m_title;
     QLabel* m_status;
     QProgressBar* m_item;
     QProgressBar* m_overall;
     QPushButton* m_cancel;
     QTimer* m_timer;
+    bool m_started = false;
     bool m_succeeded = false;
 };
 

@@ -1,5 +1,7 @@
 #include "restore/zipview/ZipWindow.h"
 
+#include <atomic>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -286,13 +288,27 @@ void ZipWindow::RemoveViewFolders() {
 }
 
 ZipJobResult ZipWindow::RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job) {
-    ZipJobResult result;
-    ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), m_record, [&] {
-        result = job(m_prompts);
-        return result.code;
-    }, this);
-    dialog.exec();
-    return result;
+    // The job's thread keeps its own copy of the job and of where its result goes.
+    struct Outcome {
+        ZipJobResult result;
+        std::atomic<bool> ended{false};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    {
+        ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), m_record, [this, job, outcome] {
+            outcome->result = job(m_prompts);
+            outcome->ended = true;
+            return outcome->result.code;
+        }, this);
+        dialog.exec();
+    }
+    // A job left running when its window went counts as cancelled; its result is never read.
+    if (!outcome->ended) {
+        ZipJobResult cancelled;
+        cancelled.code = kJobCancelled;
+        return cancelled;
+    }
+    return outcome->result;
 }
 
 bool ZipWindow::OpenZip(const std::string& path) {
