@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -66,11 +67,15 @@ void WhenModalOpens(std::function<void(QWidget*)> act) {
     timer->start(10);
 }
 
-// True when another thread can take the lock now.
+// True when another thread can take the lock while the window thread stands still. The monitor's
+// own thread holds it for a moment every cycle (longer on a loaded machine), so the other thread
+// tries for a while; a lock held across the question would never come free.
 bool FreeForOtherThreads(std::recursive_mutex& lock) {
     bool taken = false;
     std::thread other([&] {
-        taken = lock.try_lock();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(taken = lock.try_lock()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (taken)
             lock.unlock();
     });
@@ -124,6 +129,9 @@ private slots:
         context.manager = &manager;
         context.errorCounter = &fixture.errors;
         auto* monitor = new CZkBkMonitorDlg(context);
+        // Closed (its thread ended) before the project manager goes, also when a check below fails:
+        // a monitor left open went on reading the freed manager and broke later tests.
+        const auto closeMonitor = qScopeGuard([monitor] { monitor->close(); });
         monitor->show();
 
         bool asked = false;
@@ -138,7 +146,6 @@ private slots:
         QVERIFY2(free, "the project list stayed locked while the user was asked");
         // A cancelled question changed nothing.
         QCOMPARE(manager.GetRunControls().size(), size_t(question == Question::NotInList ? 1 : 2));
-        monitor->close();
     }
 
     void aQuitWhileAQuestionIsOpenEndsTheProgram_data() { Questions(); }
