@@ -40,10 +40,13 @@ void LogMsgModel::Append(CZkLogMsgBlock lines) {
         return;
     m_pendingRows += static_cast<int>(lines.Size());
     m_pending.push_back(std::move(lines));
+    // A view lays out every row it has whenever rows are added: the more rows, the longer the wait
+    // for the next ones (half a second at a million), so that taking them in stays a small share of
+    // the window's time however long the search takes.
     if (m_blocks.empty())
         Flush();
     else if (!m_flushTimer->isActive())
-        m_flushTimer->start();
+        m_flushTimer->start(std::max(kFlushMs, rowCount() / kRowsPerFlushMs));
 }
 
 void LogMsgModel::Flush() {

@@ -26,12 +26,14 @@ public:
     explicit LogMsgModel(QObject* parent = nullptr);
 
     void Clear();
-    // Lines come in blocks of about a thousand; the list takes them in at most every kFlushMs (the
-    // first block of a search at once), so a million lines do not lay the list out a thousand times.
+    // Lines come in blocks of about a thousand; the list takes them in at most every kFlushMs, or
+    // every millisecond per kRowsPerFlushMs rows it holds if that is longer (the first block of a
+    // search at once), so a million lines do not lay the list out a thousand times.
     void Append(CZkLogMsgBlock lines);
     // Takes in what waits now (the search ended).
     void Flush();
     static constexpr int kFlushMs = 100;
+    static constexpr int kRowsPerFlushMs = 2000;
     CZkLogMsg Line(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
