@@ -71,7 +71,14 @@ void CZkBackupThread::ReadPassword() {
         Fail("Cannot read the project's password: " + password.GetError().Text());
     m_password = std::move(password).Value();
     m_passwordSet = !m_password.empty();
-    m_strongEncryption = m_passwordSet && m_project->bStrongEncryption;
+    m_strongEncryption = false;
+    if (m_passwordSet) {
+        // Nor may a damaged encryption setting turn AES into the weaker traditional encryption.
+        const platform::Result<bool> strong = m_project->ReadStrongEncryption();
+        if (!strong)
+            Fail("Cannot read the project's encryption setting: " + strong.GetError().Text());
+        m_strongEncryption = *strong;
+    }
 }
 
 std::string CZkBackupThread::NewCatalogueFilePrefix() const {

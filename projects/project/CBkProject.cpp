@@ -27,6 +27,7 @@ constexpr const char* kDrive = "Drive";
 constexpr const char* kConfigFile = "project.cfg";
 constexpr const char* kPasswordFile = "Pwd.dat";
 constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
+constexpr const char* kStrongEncryption = "bStrongEncryption";
 constexpr const char* kSaveName = "project-save";
 
 std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
@@ -44,7 +45,7 @@ void ExchangeMain(Job& job, Settings& s) {
     job(kMain, "bScheduleEnable", s.bScheduleEnable, true);
     job(kMain, "bRemoveUnexisting", s.bRemoveUnexisting, true);
     job(kMain, "bEnableLocked", s.bEnableLocked, true);
-    job(kMain, "bStrongEncryption", s.bStrongEncryption, false);
+    job(kMain, kStrongEncryption, s.bStrongEncryption, false);
     job(kMain, "PrjType", s.PrjType, projects::BackupType::Incremental);
 }
 
@@ -103,6 +104,7 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_passwordUnread = other.m_passwordUnread;
     m_passwordProblem = other.m_passwordProblem;
     m_passwordKeyCheck = other.m_passwordKeyCheck;
+    m_encryptionUnread = other.m_encryptionUnread;
     m_config = std::make_unique<CZkBkConfig>(*other.m_config);
     m_logFile = other.m_logFile;
     m_errorCounter = other.m_errorCounter;
@@ -163,6 +165,14 @@ bool CBkProject::Load() {
                       : ini.GetError();
     }
     ReadMain(ini);
+    // The reader gives a missing or damaged setting its default, traditional encryption: a run
+    // with a password must not take that for the user's choice.
+    const std::string strong = ini.GetString(kMain, kStrongEncryption, "");
+    m_encryptionUnread = strong == "0" || strong == "1"
+                             ? platform::Error()
+                             : platform::Error("reading", ConfigPath(),
+                                               std::string("the encryption setting ") + kStrongEncryption +
+                                                   (strong.empty() ? " is missing" : " is neither 0 nor 1"));
     if (platform::Error damage; !ReadSchedule(ini, &damage) && readable) {
         readable = false;
         m_error = damage;
@@ -254,6 +264,12 @@ void CBkProject::ReadPasswordFile() {
     m_passwordUnread = m_passwordProblem.IsSet();
 }
 
+platform::Result<bool> CBkProject::ReadStrongEncryption() const {
+    if (m_encryptionUnread.IsSet())
+        return m_encryptionUnread;
+    return bStrongEncryption;
+}
+
 platform::Result<std::string> CBkProject::ReadPassword() const {
     if (m_passwordUnread)
         return m_passwordProblem;
@@ -310,6 +326,7 @@ bool CBkProject::Save() {
         Fail(committed.GetError());
         return takeBackFolder();
     }
+    m_encryptionUnread = {};  // the file now holds bStrongEncryption as it is
     return true;
 }
 

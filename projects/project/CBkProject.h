@@ -133,6 +133,10 @@ public:
     // because no scramble key is loaded. The empty text removes the password.
     bool SetPassword(const std::string& plain);
     bool HasPassword() const { return !m_password.empty(); }
+    // The encryption a run with a password takes (bStrongEncryption); a failure when project.cfg,
+    // at the last Load, held no readable setting for it (missing, or neither "0" nor "1") and no
+    // Save has written one since. Reason() is the message for the user.
+    platform::Result<bool> ReadStrongEncryption() const;
 
 private:
     void ReadMain(const CIniFile& ini);
@@ -168,5 +172,6 @@ private:
     // The fingerprint of the scramble key the password was stored with (project.cfg's
     // PwdKeyCheck); empty when there is no password, or for one stored before it was kept.
     std::string m_passwordKeyCheck;
+    platform::Error m_encryptionUnread;  // set by Load when bStrongEncryption could not be read
     platform::Error m_error;
 };

@@ -25,7 +25,7 @@ public:
     bool bOnWarningEMail = false;
     bool bOnCompleteMsg = false;
     bool bOnCompleteEMail = false;
-    std::string sNotifyEMail;  // stored only: runs mail the configuration's administrator address
+    std::string sNotifyEMail;  // runs mail it as well as the configuration's administrator address
     bool bRunBefore = false;
     std::string sCmdBefore;
     bool bWaitBefore = true;

@@ -134,6 +134,44 @@ TEST_F(RunOpenArchiveTest, ADamagedOrLostPasswordFailsTheRunAndWritesNothing) {
     }
 }
 
+// A project with a password whose encryption setting in project.cfg is missing or damaged makes no
+// archive and says why, rather than taking the traditional encryption for the user's choice. Without
+// a password the setting plays no part.
+TEST_F(RunOpenArchiveTest, AMissingOrDamagedEncryptionSettingFailsARunWithAPassword) {
+    const std::vector<std::pair<std::string, std::string>> damages = {
+        {"Missing", ""}, {"Empty", "bStrongEncryption=\r\n"}, {"Garbled", "bStrongEncryption=l\r\n"},
+        {"Longer", "bStrongEncryption=11\r\n"}};
+    for (const bool withPassword : {true, false}) {
+        for (const auto& [damage, line] : damages) {
+            const std::string name = damage + (withPassword ? "Pwd" : "NoPwd");
+            SCOPED_TRACE(name);
+            auto control = Project(name, withPassword ? "s3cret" : "", true);
+            const std::string cfg = home.Dir() / ("Projects/" + name + "/project.cfg");
+            std::ifstream in(cfg);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            in.close();
+            const std::string stored = "bStrongEncryption=1\r\n";
+            const size_t at = text.find(stored);
+            ASSERT_NE(at, std::string::npos) << text;
+            text.replace(at, stored.size(), line);
+            std::ofstream(cfg, std::ios::trunc) << text;
+            control->GetProject()->Load();  // as the program finds it at its next start
+            const ProbeOutcome outcome = home.Run(*control, false, true);
+            if (!withPassword) {
+                EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
+                continue;
+            }
+            EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+            EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's encryption setting: "))
+                << outcome.worstMessage;
+            EXPECT_NE(outcome.worstMessage.find("project.cfg"), std::string::npos) << outcome.worstMessage;
+            EXPECT_NE(outcome.worstMessage.find("bStrongEncryption"), std::string::npos) << outcome.worstMessage;
+            EXPECT_FALSE(outcome.archiveOpened);
+            EXPECT_FALSE(fs::exists(home.Dir() / ("Backup/" + name))) << "nothing is written";
+        }
+    }
+}
+
 TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
     auto control = Project("Docs", "", false);
     const uint32_t rootId = static_cast<uint32_t>(control->GetProject()->GetRoot(0)->GetId());
