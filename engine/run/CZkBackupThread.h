@@ -418,13 +418,13 @@ private:
     void WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending, CollectProgress& progress);
 
     void LogUnexpected(const std::string& reason);
-    void AddShadowCopyVolumes();
+    // The roots added to the snapshot set; the roots whose volumes cannot take snapshots (for
+    // this user) named in one information line. True when any root could have had a snapshot.
+    bool AddShadowCopyVolumes();
     void MapShadowCopyRoots();
     void DeleteShadowCopySession();
     // "HResult=<error number in hex>, Error(<step>)=<step text>" of the library's last failure.
     std::string ShadowCopyErrorText();
     void LogShadowCopy(int level, const std::string& message);
-    // A root read live because its volume cannot take snapshots.
-    void LogShadowCopyNotSupported(const std::string& fileSystem, const std::string& path);
     std::shared_ptr<platform::ui::Prompter> m_unattendedPrompter;
 };

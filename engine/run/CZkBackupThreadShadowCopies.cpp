@@ -1,5 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
+#include <cerrno>
+
 #include "common/FilesFolders.h"
 #include "common/FormatText.h"
 #include "common/PathText.h"
@@ -39,9 +41,12 @@ void CZkBackupThread::TakeShadowCopies() {
     }
     LogShadowCopy(kLogGeneral, "VSS - SnapShot started");
 
-    AddShadowCopyVolumes();
+    const bool anyPossible = AddShadowCopyVolumes();
     if (m_rootPathMap.GetCount() == 0) {
-        LogShadowCopy(kLogWarning, "VSS - SnapShot empty");
+        // Roots where no snapshot can be taken are the usual case, said already; a snapshot that
+        // could have been taken and was not is worth a warning.
+        if (anyPossible)
+            LogShadowCopy(kLogWarning, "VSS - SnapShot empty");
         DeleteShadowCopySession();
         return;
     }
@@ -54,7 +59,13 @@ void CZkBackupThread::TakeShadowCopies() {
     MapShadowCopyRoots();
 }
 
-void CZkBackupThread::AddShadowCopyVolumes() {
+bool CZkBackupThread::AddShadowCopyVolumes() {
+    bool anyPossible = false;
+    std::string notPossible;  // "ext4 [/root/], tmpfs [/other/]"
+    const auto readDirectly = [&notPossible](const std::string& fileSystem, const std::string& path) {
+        notPossible += (notPossible.empty() ? "" : ", ") + (fileSystem.empty() ? std::string("?") : fileSystem) + " [" +
+                       path + "]";
+    };
     for (int i = 0; i < m_project->GetRootCount(); ++i) {
         const CBkRootItem* root = m_project->GetRoot(i);
         const std::string path = common::AddBackslash(root->GetRootPath());
@@ -67,7 +78,7 @@ void CZkBackupThread::AddShadowCopyVolumes() {
         if (platform::GetDriveType(volumeRoot) != platform::DriveType::Fixed || common::IsUsbDrive(volumeRoot)) {
             std::string fileSystem;
             common::IsNtfsLikeVolume(volumeRoot, &fileSystem);
-            LogShadowCopyNotSupported(fileSystem, path);
+            readDirectly(fileSystem, path);
             continue;
         }
         if (!common::IsValidPath(path, true)) {
@@ -76,16 +87,30 @@ void CZkBackupThread::AddShadowCopyVolumes() {
         }
         m_utcVolume = common::IsNtfsLikeVolume(path, &m_fileSystemName) ? 1 : 0;
         if (!m_shadowCopyLoader->CanSnapshot(m_fileSystemName)) {
-            LogShadowCopyNotSupported(m_fileSystemName, path);
+            readDirectly(m_fileSystemName, path);
             continue;
         }
         if (m_shadowCopySession->AddVolume(path)) {
+            anyPossible = true;
             m_rootPathMap.AddRoot(root);
             LogShadowCopy(kLogGeneral, "VSS - added root folder [" + path + "]");
-        } else {
-            LogShadowCopy(kLogError, "VSS - failed add root folder. " + ShadowCopyErrorText() + ", [" + path + "]");
+            continue;
         }
+        int32_t error = 0;
+        std::string text;
+        m_shadowCopySession->GetLastErrorText(&error, text);
+        // A volume of a file system that takes snapshots, but not one this user could delete
+        // again (an ordinary user's btrfs without user_subvol_rm_allowed), is read live like ext4.
+        if (error == EOPNOTSUPP) {
+            readDirectly(m_fileSystemName, path);
+            continue;
+        }
+        anyPossible = true;
+        LogShadowCopy(kLogError, "VSS - failed add root folder. " + ShadowCopyErrorText() + ", [" + path + "]");
     }
+    if (!notPossible.empty())
+        LogShadowCopy(kLogGeneral, "VSS - no snapshots possible on " + notPossible + ": files read directly");
+    return anyPossible;
 }
 
 void CZkBackupThread::MapShadowCopyRoots() {
@@ -131,11 +156,6 @@ std::string CZkBackupThread::ShadowCopyErrorText() {
     std::string text;
     const int step = m_shadowCopySession ? m_shadowCopySession->GetLastErrorText(&error, text) : 0;
     return common::FormatText("HResult=%x, Error(%d)=", static_cast<unsigned>(error), step) + text;
-}
-
-void CZkBackupThread::LogShadowCopyNotSupported(const std::string& fileSystem, const std::string& path) {
-    LogShadowCopy(kLogDetail, "VSS - not supported on " + (fileSystem.empty() ? std::string("?") : fileSystem) + " [" +
-                                  path + "]");
 }
 
 void CZkBackupThread::LogShadowCopy(int level, const std::string& message) {

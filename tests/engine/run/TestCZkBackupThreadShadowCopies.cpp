@@ -25,8 +25,9 @@ using testsupport::StandInRun;
 using testsupport::StandInShadowCopy;
 namespace fs = std::filesystem;
 
-// A file system that cannot take snapshots is said so, and its roots are read live; a root that
-// is gone is an error.
+// A file system that cannot take snapshots is the usual case: one information line names its
+// roots, which are read live, and the run counts no warning nor error. A root that is gone is an
+// error, and still no warning.
 TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
     testsupport::LoopMount ext4(dir, dir / "ext4", "QB_EXT4");
     if (!ext4.Skip().empty())
@@ -39,18 +40,41 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{ram};
     engine::InstallShadowCopyLoader(testsupport::RealShadowCopyLoader());
-    AddProject({ext4.MountPoint() + "/", ram + "/", ext4.MountPoint() + "/gone/"});
+    AddProject({ext4.MountPoint() + "/", ram + "/"});
 
     std::string mapped = "collect never ran";
     starter.collect = [&](StandInRun& run) { mapped = run.MappedPath(0) + run.MappedPath(1); };
-    const RunOutcome outcome = Run();
+    RunOutcome outcome = Run();
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(mapped, "");
-    ExpectLogged({"VSS - SnapShot started", "D#VSS - not supported on ext4 [" + ext4.MountPoint() + "/]",
-                  "D#VSS - not supported on tmpfs [" + ram + "/]",
-                  "E#Cannot open root folder [" + ext4.MountPoint() + "/gone/]", "W#VSS - SnapShot empty"},
-                 "ext4 and tmpfs");
+    const std::string readDirectly = "N#VSS - no snapshots possible on ext4 [" + ext4.MountPoint() + "/], tmpfs [" +
+                                     ram + "/]: files read directly";
+    ExpectLogged({"VSS - SnapShot started", readDirectly}, "ext4 and tmpfs");
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(outcome.warnings, 0);
+    EXPECT_EQ(Log().find("SnapShot empty"), std::string::npos) << Log();
+
+    RunHome::AddRoot(*m_control->GetProject(), ext4.MountPoint() + "/gone/");
+    const size_t from = Log().size();
+    outcome = Run();
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
+    ExpectLogged({"E#Cannot open root folder [" + ext4.MountPoint() + "/gone/]", readDirectly}, "a root gone", from);
     EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.warnings, 0);
+    EXPECT_EQ(Log().find("SnapShot empty", from), std::string::npos) << Log();
+}
+
+// Whoever runs it (root or an ordinary user) and whatever file system the temporary folder lies
+// on, a run that reads open files counts no warning nor error: where this user can take no
+// snapshot the files are read directly, and a snapshot that can be taken is.
+TEST_F(ShadowCopyRunTest, ARunOfOpenFilesCountsNoTroubleWhereverItRuns) {
+    engine::InstallShadowCopyLoader(testsupport::RealShadowCopyLoader());
+    AddProject({dir.Path() + "/"});
+    starter.collect = [](StandInRun&) {};
+    const RunOutcome outcome = Run();
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
+    EXPECT_EQ(outcome.errors, 0) << Log();
+    EXPECT_EQ(outcome.warnings, 0) << Log();
 }
 
 TEST_F(ShadowCopyRunTest, WithoutTheLibraryTheRunGoesOnLive) {

@@ -32,19 +32,24 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
         int32_t error;
         std::vector<std::string> lines;
         std::string mapped;
+        int errors = 1;
+        int warnings = 0;
     } cases[] = {
         {0, 0,
          {"D#VSS (Volume Shadow Copy Service) - Enabled", "VSS - SnapShot started", "VSS - added root folder [" + root + "]",
           "VSS - SnapShot complete", "VSS - Success mapping. From [" + root + "]",
           "VSS - Success mapping. To [/standin/device-1/docs/]"},
-         "/standin/device-1/docs/"},
+         "/standin/device-1/docs/", 0},
         {StandInShadowCopy::kFailCreate, 0, {"E#VSS: Cannot initialize SnapShot. HResult=0, Error(0)="}, ""},
         {20, 12, {"VSS: Cannot start SnapShot. HResult=c, Error(20)=Cannot open a snapshot set"}, ""},
         {22, 5, {"VSS: Cannot start SnapShot. HResult=5, Error(22)=Cannot start the snapshot set"}, ""},
-        {23, 95,
-         {"VSS - failed add root folder. HResult=5f, Error(23)=Cannot add the volume to the snapshot set, [" + root + "]",
+        {23, 5,
+         {"VSS - failed add root folder. HResult=5, Error(23)=Cannot add the volume to the snapshot set, [" + root + "]",
           "W#VSS - SnapShot empty"},
-         ""},
+         "", 1, 1},
+        // Not supported for this user (a btrfs volume an ordinary user may not delete snapshots
+        // in): read live like ext4, and no trouble to report.
+        {23, 95, {"N#VSS - no snapshots possible on ext4 [" + root + "]: files read directly"}, "", 0},
         {24, 30, {"VSS - SnapShot failed. HResult=1e, Error(24)=Cannot take the snapshots"}, ""},
         {42, 5, {"VSS - SnapShot failed. HResult=5, Error(42)=Cannot prepare the writers for the backup"}, ""},
         {-1, 0, {"VSS - SnapShot failed. HResult=0, Error(-1)=Unexpected failure in the shadow-copy library"}, ""},
@@ -54,7 +59,7 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
          ""},
     };
     for (const auto& c : cases) {
-        const std::string what = "step " + std::to_string(c.step);
+        const std::string what = "step " + std::to_string(c.step) + " error " + std::to_string(c.error);
         library.Reset();
         library.FailAt(c.step, c.error);
         std::string mappedInCollect = "collect never ran";
@@ -64,7 +69,8 @@ TEST_F(ShadowCopyRunTest, EachStepsFailureIsLoggedAndTheRunGoesOnLive) {
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk) << what;
         EXPECT_EQ(mappedInCollect, c.mapped) << what;
         ExpectLogged(c.lines, what, from);
-        EXPECT_EQ(outcome.errors, c.step == 0 ? 0 : 1) << what;
+        EXPECT_EQ(outcome.errors, c.errors) << what;
+        EXPECT_EQ(outcome.warnings, c.warnings) << what;
         EXPECT_EQ(library.Count("Live"), 0) << what << ": the run freed the library's object";
         EXPECT_EQ(library.Count("SetsDeleted"), c.step == 0 || c.step == 28 ? 1 : 0) << what;
     }
