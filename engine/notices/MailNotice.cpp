@@ -1,5 +1,7 @@
 #include "engine/notices/MailNotice.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "common/ProgramTextTable.h"
@@ -21,9 +23,29 @@ std::string FailureLine(const std::string& reason) {
     return line;
 }
 
+// Everything of the account but the recipient.
+void SetMailSender(platform::MailClient& mail, const CZkBkNotifyAccount& account) {
+    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
+    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
+    mail.MailSetCaFile(account.sSmtpCAFile);
+    mail.MailSetLogin(account.sSmtpLogin);
+    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
+    mail.MailSetSenderName(account.sFromName);
+    mail.MailSetSenderAddress(account.sEMailAddr);
+    mail.MailSetReplyTo(account.sEMailAddr);
+}
+
+bool SameAddress(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 void Send(const MailNotice& notice, const CZkBkNotifyAccount& account, const MailNoticeDelivery& delivery) {
     platform::MailClient mail;
-    SetMailAccount(mail, account);
+    SetMailSender(mail, account);
+    for (const std::string& address : NoticeRecipients(account.sAdminEMail, notice.projectAddress))
+        mail.MailAddRecipient(address);
     mail.MailSetSubject(notice.subject);
     mail.MailSetPriority(3);
     mail.MailSetMailer(common::GetProgramText(kTextMailer));
@@ -36,15 +58,19 @@ void Send(const MailNotice& notice, const CZkBkNotifyAccount& account, const Mai
 }  // namespace
 
 void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& account) {
-    mail.MailSetServer(account.sSmtpServer, account.iSmtpPort);
-    mail.MailSetSecurity(account.bSSL == 1 ? platform::MailSecurity::Ssl : platform::MailSecurity::None);
-    mail.MailSetCaFile(account.sSmtpCAFile);
-    mail.MailSetLogin(account.sSmtpLogin);
-    mail.MailSetPassword(account.sSmtpPwd.GetPassword());
-    mail.MailSetSenderName(account.sFromName);
-    mail.MailSetSenderAddress(account.sEMailAddr);
-    mail.MailSetReplyTo(account.sEMailAddr);
+    SetMailSender(mail, account);
     mail.MailAddRecipient(account.sAdminEMail);
+}
+
+std::vector<std::string> NoticeRecipients(const std::string& adminAddress, const std::string& projectAddress) {
+    std::vector<std::string> recipients;
+    if (!adminAddress.empty())
+        recipients.push_back(adminAddress);
+    if (!projectAddress.empty() && !SameAddress(adminAddress, projectAddress))
+        recipients.push_back(projectAddress);
+    if (recipients.empty())
+        recipients.push_back(adminAddress);
+    return recipients;
 }
 
 std::optional<MailNotice> BuildMailNotice(const RunOutcome& outcome, const NoticeFlags& flags,

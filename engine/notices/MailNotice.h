@@ -22,6 +22,9 @@ namespace engine {
 struct MailNotice {
     std::string subject;
     std::vector<std::string> bodyLines;
+    // The project's own notice address; it gets the mail besides the account's administrator
+    // (once when the two are the same address). Empty: the administrator alone.
+    std::string projectAddress;
 };
 
 // The e-mail, or nothing when the flags ask for none. The body's tokens become characters, every
@@ -47,6 +50,11 @@ struct MailNoticeDelivery {
 // Sets on a mail what the account gives it: server and port, security, CA file, login, password,
 // sender name and address (also as the reply-to address) and the one recipient.
 void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& account);
+
+// Who a notice goes to: the administrator's address and the project's own, each once (addresses
+// compared without regard to case), leaving out an empty one; the administrator's, empty as it
+// is, when both are (the mail then fails saying so).
+std::vector<std::string> NoticeRecipients(const std::string& adminAddress, const std::string& projectAddress);
 
 // Sends the e-mail through the account, logging the lock, the release and the outcome. True when
 // the server accepted it.

@@ -30,10 +30,11 @@ void CZkBackupThread::SendNotices() {
         FlushLog();
     }
     try {
-        const auto mail = engine::BuildMailNotice(
+        auto mail = engine::BuildMailNotice(
             outcome, {actions.bOnErrorEMail, actions.bOnCompleteEMail, actions.bOnWarningEMail}, context);
         if (!mail)
             return;
+        mail->projectAddress = actions.sNotifyEMail;
         engine::MailNoticeDelivery delivery;
         delivery.log = [this](int level, const std::string& text) {
             Log(level, text);

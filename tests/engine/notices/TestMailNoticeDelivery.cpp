@@ -87,4 +87,36 @@ TEST_F(MailNoticeTest, BusySenderEndsTheWaitWithAnErrorAndNoMail) {
     EXPECT_TRUE(m_server->Messages().empty());
 }
 
+// The project's own notice address gets the mail too, besides the administrator's; an address that
+// is the administrator's (in any case) gets it once, and either alone is enough.
+TEST_F(MailNoticeTest, TheProjectsAddressGetsTheNoticeBesideTheAdministrators) {
+    StartServer();
+    const struct {
+        const char* name;
+        const char* admin;
+        const char* project;
+        std::vector<std::string> recipients;
+    } cases[] = {
+        {"Both", "admin@corvane.test", "ana@corvane.test", {"admin@corvane.test", "ana@corvane.test"}},
+        {"NoProjectAddress", "admin@corvane.test", "", {"admin@corvane.test"}},
+        {"TheSameAddress", "admin@corvane.test", "Admin@Corvane.test", {"admin@corvane.test"}},
+        {"NoAdministrator", "", "ana@corvane.test", {"ana@corvane.test"}},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_account.sAdminEMail = c.admin;
+        MailNotice notice = Notice();
+        notice.projectAddress = c.project;
+        EXPECT_TRUE(engine::SendMailNotice(notice, m_account, Delivery()));
+        const auto mails = m_server->Messages();
+        ASSERT_EQ(mails.size(), ++sent);
+        EXPECT_EQ(mails.back().rcptTos, c.recipients);
+    }
+    // Neither: the mail fails saying there is no recipient, as it did without a project address.
+    m_account.sAdminEMail.clear();
+    EXPECT_FALSE(engine::SendMailNotice(Notice(), m_account, Delivery()));
+    EXPECT_EQ(m_server->Messages().size(), sent);
+}
+
 }  // namespace

@@ -124,11 +124,14 @@ TEST_F(RunEndTest, EmailGoesOutAndOneThatCannotIsLoggedWhileTheRunKeepsItsResult
     account.iSmtpPort = server.Port();
     account.sEMailAddr = "copias@corvane.test";
     account.sAdminEMail = "admin@corvane.test";
-    auto control = AddProject("Docs", Notify(false, true, true));
+    CBkProjectActions actions = Notify(false, true, true);
+    actions.sNotifyEMail = "ana@corvane.test";  // the project's own address gets it too
+    auto control = AddProject("Docs", actions);
 
     EXPECT_EQ(RunToEnd(*control).result, 0);
     ASSERT_EQ(server.Messages().size(), 1u);
     EXPECT_EQ(server.Messages()[0].Header("Subject"), "QuentoBackup: copia de seguridad del proyecto Docs finalizada");
+    EXPECT_EQ(server.Messages()[0].rcptTos, (std::vector<std::string>{"admin@corvane.test", "ana@corvane.test"}));
     EXPECT_NE(Log().find("#N#PRJ#Docs#" + common::GetProgramText(104)), std::string::npos);
 
     // Nothing listens there now: the mail fails, the run does not.
