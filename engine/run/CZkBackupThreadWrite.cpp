@@ -193,12 +193,9 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
 }
 
 void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
+    // project.cfg and the catalogue keep the archive's password and encryption: the catalogue
+    // names every file with its size and CRC-32, which would give away what the files hold.
     platform::ArchiveObject& archive = opened.Archive();
-    if (m_passwordSet) {
-        // project.cfg and the catalogue stay readable without the password
-        archive.ArchiveSetPassword();
-        archive.ArchiveSetEncryption(platform::ArchiveEncryption::none);
-    }
     for (const CZkBkExtraEntry& extra : opened.extraEntries) {
         std::string message;
         try {

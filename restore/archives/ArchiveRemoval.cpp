@@ -20,9 +20,10 @@ namespace {
 constexpr const char* kCatalogueName = "LastFilesList.lst";
 
 // The chain named by the catalogue stored in the archive, with the archive numbers its files use;
-// false when it cannot be read.
-bool ReadChain(const std::string& archivePath, const std::string& tempParent, std::vector<std::string>& chain,
-               std::set<int>& used) {
+// false when it cannot be read (`locked` when it is encrypted and the password did not open it).
+bool ReadChain(const std::string& archivePath, const ChainsToRead& reading, std::vector<std::string>& chain,
+               std::set<int>& used, bool& locked) {
+    const std::string& tempParent = reading.tempParent;
     const platform::Result<std::string> folder = platform::MakeUniqueFolder(tempParent, "chain-");
     if (!folder)
         return false;
@@ -34,12 +35,14 @@ bool ReadChain(const std::string& archivePath, const std::string& tempParent, st
     try {
         if (!archive.ArchiveOpen(archivePath, platform::ArchiveOpenMode::readOnly))
             return false;
+        archive.ArchiveSetPassword(reading.password);
         const int64_t entry = archive.ArchiveFindEntry(kCatalogueName);
         const bool extracted = entry >= 0 && archive.ArchiveExtractEntry(static_cast<uint64_t>(entry), *folder, false);
         archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         if (!extracted)
             return false;
-    } catch (const platform::CZipException&) {
+    } catch (const platform::CZipException& e) {
+        locked = e.m_iCause == platform::CZipException::badPassword;
         archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         return false;
     }
@@ -67,7 +70,7 @@ bool NeedsAny(const std::vector<std::string>& chain, const std::set<int>& used, 
 
 ArchiveList FindDependentArchives(const ArchiveList& removing) {
     const DependentSearch search = PlanDependentSearch(removing);
-    return PickDependents(search.later, ReadChains(search.reading));
+    return PickDependents(search.later, ReadChains(search.reading).needed);
 }
 
 DependentSearch PlanDependentSearch(const ArchiveList& removing) {
@@ -100,8 +103,12 @@ DependentSearch PlanDependentSearch(const ArchiveList& removing) {
     return search;
 }
 
-std::vector<bool> ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped) {
-    std::vector<bool> needed(reading.chains.size(), false);
+bool ChainsRead::AnyLocked() const { return std::find(locked.begin(), locked.end(), true) != locked.end(); }
+
+ChainsRead ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped) {
+    ChainsRead read;
+    read.needed.assign(reading.chains.size(), false);
+    read.locked.assign(reading.chains.size(), false);
     const bool haveTemp = platform::MakePrivateFolder(reading.tempParent).Ok();
     for (size_t i = 0; i < reading.chains.size(); ++i) {
         if (stopped && stopped())
@@ -109,10 +116,12 @@ std::vector<bool> ReadChains(const ChainsToRead& reading, const std::function<bo
         const ChainsToRead::Chain& later = reading.chains[i];
         std::vector<std::string> chain;
         std::set<int> used;
-        needed[i] = !haveTemp || !ReadChain(later.path, reading.tempParent, chain, used) ||
-                    NeedsAny(chain, used, later.removedNames);
+        bool locked = false;
+        read.needed[i] = !haveTemp || !ReadChain(later.path, reading, chain, used, locked) ||
+                         NeedsAny(chain, used, later.removedNames);
+        read.locked[i] = locked;
     }
-    return needed;
+    return read;
 }
 
 ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& needed) {

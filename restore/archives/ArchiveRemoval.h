@@ -20,7 +20,8 @@ using ArchiveList = std::vector<std::shared_ptr<CBkArchiveRecord>>;
 
 // The archives of the same groups, later than one being removed and not removed themselves, whose
 // catalogue holds files of a removed archive: they could not be restored whole without it. Each once,
-// oldest first. An archive whose catalogue cannot be read is named too (it may need it). The search
+// oldest first. An archive whose catalogue cannot be read is named too (it may need it), one whose
+// catalogue is encrypted included when no password, or a wrong one, was given. The search
 // in three steps, so that a window reads the chains off its own thread:
 //   PlanDependentSearch (where the index is kept: it reads the groups), ReadChains (any thread: it
 //   reads only the files named in its copy), PickDependents (with the plan again).
@@ -35,6 +36,16 @@ struct ChainsToRead {
     };
     std::vector<Chain> chains;
     std::string tempParent;  // where each catalogue is taken out of its archive
+    // Opens the catalogues of archives written with a password, which keep them encrypted; empty:
+    // none (an encrypted catalogue is then locked).
+    std::string password;
+};
+
+// What reading the chains found, one value per chain.
+struct ChainsRead {
+    std::vector<bool> needed;  // its archive needs a removed one, or its catalogue could not be read
+    std::vector<bool> locked;  // its catalogue is encrypted and the password did not open it
+    bool AnyLocked() const;
 };
 
 struct DependentSearch {
@@ -45,7 +56,7 @@ struct DependentSearch {
 DependentSearch PlanDependentSearch(const ArchiveList& removing);
 // For each chain, whether its archive needs a removed one. `stopped`, asked before each archive,
 // ends the reading early; the chains not read then count as not needing any.
-std::vector<bool> ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped = {});
+ChainsRead ReadChains(const ChainsToRead& reading, const std::function<bool()>& stopped = {});
 ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& needed);
 
 // Deletes the archive's file and its split volumes (".z01" ... beside it). A file already missing

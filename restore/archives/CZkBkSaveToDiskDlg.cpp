@@ -26,6 +26,7 @@
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/ArchiveSums.h"
 #include "restore/archives/CArchivePropDlg.h"
+#include "restore/dialogs/DialogQuestions.h"
 #include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "restore/zipview/CZkBkZipViewer.h"
@@ -607,16 +608,19 @@ void CZkBkSaveToDiskDlg::OnRemove() {
     // The later archives may lie on a removable disk or a network folder: their chains are read on a
     // worker, and the question comes back by a queued call (a thread that cannot start reads here).
     restore::DependentSearch search = restore::PlanDependentSearch(removing);
-    m_pending = {std::move(removing), std::move(groups), std::move(search.later)};
+    m_pending = {std::move(removing), std::move(groups), std::move(search.later), std::move(search.reading)};
     SetBusy(true);
-    const unsigned ticket = ++m_removalTicket;
+    ReadChainsAndAsk(++m_removalTicket);
+}
+
+void CZkBkSaveToDiskDlg::ReadChainsAndAsk(unsigned ticket) {
     const QPointer<QObject> self(this);
-    const bool started = m_chainReader.Start([this, self, ticket, reading = search.reading] {
-        const std::vector<bool> needed = restore::ReadChains(reading, &restore::PageWorker::Stopped);
-        restore::PageWorker::Post(self, [this, ticket, needed] { AskAndRemove(ticket, needed); });
+    const bool started = m_chainReader.Start([this, self, ticket, reading = m_pending.reading] {
+        const restore::ChainsRead read = restore::ReadChains(reading, &restore::PageWorker::Stopped);
+        restore::PageWorker::Post(self, [this, ticket, read] { AskAndRemove(ticket, read); });
     });
     if (!started)
-        AskAndRemove(ticket, restore::ReadChains(search.reading));
+        AskAndRemove(ticket, restore::ReadChains(m_pending.reading));
 }
 
 void CZkBkSaveToDiskDlg::SetBusy(bool busy) {
@@ -639,13 +643,27 @@ void CZkBkSaveToDiskDlg::StopReadingChains() {
     SetBusy(false);
 }
 
-void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const std::vector<bool>& needed) {
+void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead& read) {
     if (ticket != m_removalTicket || !m_busy)
         return;
+    if (read.AnyLocked() && !m_pending.passwordAsked) {
+        // Archives written with a password keep their catalogue encrypted. Without the password
+        // (or with a wrong one) such an archive is named as one that may need the removed ones.
+        m_pending.passwordAsked = true;
+        const QPointer<CZkBkSaveToDiskDlg> self(this);
+        const platform::ui::PasswordReply reply = restore::AskPasswordDialog(this, false);
+        if (!self || ticket != m_removalTicket || !m_busy)
+            return;
+        if (reply.choice == platform::ui::PasswordChoice::Ok) {
+            m_pending.reading.password = reply.password;
+            ReadChainsAndAsk(ticket);
+            return;
+        }
+    }
     SetBusy(false);
     const PendingRemoval pending = std::exchange(m_pending, {});
     const restore::ArchiveList& removing = pending.removing;
-    const restore::ArchiveList dependents = restore::PickDependents(pending.later, needed);
+    const restore::ArchiveList dependents = restore::PickDependents(pending.later, read.needed);
     QString question = removing.size() == 1
                            ? QStringLiteral("Do you want to erase archive [%1]?\n Warning, it can't be restored!").arg(Q(removing.front()->GetName()))
                            : QStringLiteral("Do you want to erase %1 archive[s]?\n Warning, it can't be restored!").arg(removing.size());

@@ -118,8 +118,11 @@ private:
     // While the chains are read: the commands that must wait greyed, the busy cursor.
     void SetBusy(bool busy);
     void StopReadingChains();
-    // The removal's question once its chains are read (`needed`: one for each later archive).
-    void AskAndRemove(unsigned ticket, const std::vector<bool>& needed);
+    // Reads the pending removal's chains on the worker, then AskAndRemove.
+    void ReadChainsAndAsk(unsigned ticket);
+    // The removal's question once its chains are read (one value for each later archive). A
+    // catalogue the password locks asks for the password once, and the chains are read again.
+    void AskAndRemove(unsigned ticket, const restore::ChainsRead& read);
 
     Context m_context;
     QTreeWidget* m_tree;
@@ -133,6 +136,8 @@ private:
         restore::ArchiveList removing;
         std::vector<std::shared_ptr<CBkProjectArchives>> groups;
         restore::ArchiveList later;
+        restore::ChainsToRead reading;
+        bool passwordAsked = false;
     };
     PendingRemoval m_pending;
     restore::PageWorker m_chainReader;

@@ -111,6 +111,7 @@ int CZkBkDiskReadThread::Run() {
     m_bytesTotal = m_bytesDone = 0;
     m_encrypted = m_passwordProven = false;
     m_totalSink.SetBytes(0, 0);
+    m_passwordSet = false;
     m_liveProject = nullptr;
     m_projectReloaded = false;
     m_group.reset();

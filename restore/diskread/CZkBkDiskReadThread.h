@@ -114,10 +114,12 @@ private:
     // Parts of the steps.
     void OpenArchive(const std::string& path);
     void RegisterCallbacks();
-    bool ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName, const std::string& newName);
+    enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
+    EntryRead ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName,
+                                const std::string& newName);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
     // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
-    // `failure` followed by the path.
+    // `failure` followed by the path ("Wrong password - " before it when a password was refused).
     void ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName, const std::string& path,
                         const std::string& kept, const char* failure);
     // Each root folder where the restore puts it: the live project's, then the destination's, then
@@ -178,6 +180,7 @@ private:
     uint64_t m_bytesDone = 0;
     bool m_encrypted = false;       // the catalogue's files are
     bool m_passwordProven = false;  // the password opened a file of the archive open now
+    bool m_passwordSet = false;  // the archive has the password that opened its catalogue
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

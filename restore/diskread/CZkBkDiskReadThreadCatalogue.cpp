@@ -55,21 +55,41 @@ void CZkBkDiskReadThread::OpenNewest(const restore::RestoreStart& start) {
     OpenArchive(start.archive->GetFolder() + name);
 }
 
-// Extracts the entry into the project folder under newName. False when it is missing or could
-// not be written; a refused volume or a stop passes on as the layer's exception, for the caller
-// to undo what it began and cancel.
-bool CZkBkDiskReadThread::ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName,
-                                            const std::string& newName) {
+// Extracts the entry into the project folder under newName. An encrypted entry (archives written
+// with a password keep their settings and catalogue encrypted) takes the password the request gives,
+// or asks for it, and asks again after a wrong one. A refused volume or a stop passes on as the
+// layer's exception, for the caller to undo what it began and cancel.
+CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const restore::ProjectFolder& project,
+                                                                      const std::string& entryName,
+                                                                      const std::string& newName) {
     const int64_t index = m_archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
     if (index < 0)
-        return false;
-    try {
-        return m_archive.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536);
-    } catch (const CZipException& e) {
-        if (e.m_iCause == CZipException::aborted || e.m_iCause == CZipException::abortedAction ||
-            e.m_iCause == CZipException::abortedSafely)
-            throw;
-        return false;
+        return EntryRead::Failed;
+    bool givenTried = false;
+    for (;;) {
+        try {
+            return m_archive.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536)
+                       ? EntryRead::Extracted
+                       : EntryRead::Failed;
+        } catch (const CZipException& e) {
+            if (e.m_iCause == CZipException::aborted || e.m_iCause == CZipException::abortedAction ||
+                e.m_iCause == CZipException::abortedSafely)
+                throw;
+            if (e.m_iCause != CZipException::badPassword)
+                return EntryRead::Failed;
+        }
+        if (m_request.password.given && !givenTried) {
+            givenTried = true;
+            m_archive.ArchiveSetPassword(m_request.password.text);
+            m_passwordSet = true;
+            continue;
+        }
+        const bool retry = m_passwordSet;
+        const platform::ui::PasswordReply reply = Questions().AskPassword({retry});
+        if (IsCancelRequested() || reply.choice != platform::ui::PasswordChoice::Ok)
+            return retry && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
+        m_archive.ArchiveSetPassword(reply.password);
+        m_passwordSet = true;
     }
 }
 
@@ -101,19 +121,20 @@ restore::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
 
 void CZkBkDiskReadThread::ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName,
                                          const std::string& path, const std::string& kept, const char* failure) {
-    bool extracted = false;
-    bool cancelled = false;  // a volume refused, or a stop
+    EntryRead read = EntryRead::Failed;
     try {
-        extracted = ExtractNamedEntry(project, entryName, path.substr(project.path.size()));
+        read = ExtractNamedEntry(project, entryName, path.substr(project.path.size()));
     } catch (const CZipException&) {
-        cancelled = true;
+        read = EntryRead::Cancelled;  // a volume refused, or a stop
     }
-    if (extracted)
+    if (read == EntryRead::Extracted)
         return;
     if (!kept.empty())
         (void)platform::RenameFile(kept, path);
-    if (cancelled)
+    if (read == EntryRead::Cancelled)
         ThrowCancelled();
+    if (read == EntryRead::WrongPassword)
+        Fail(std::string("Wrong password - ") + failure + " \n[" + path + "]");
     Fail(std::string(failure) + " \n[" + path + "]");
 }
 

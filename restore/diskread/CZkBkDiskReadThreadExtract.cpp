@@ -84,7 +84,9 @@ void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
 
 void CZkBkDiskReadThread::TakePassword(const CBkProjectFileList& catalogue) {
     m_encrypted = catalogue.PwdExists;
-    if (!catalogue.PwdExists)
+    // Taken already when the catalogue was encrypted; asked here for archives that store it plain
+    // (written before the catalogue took the archive's encryption).
+    if (!catalogue.PwdExists || m_passwordSet)
         return;
     if (m_request.password.given) {
         m_archive.ArchiveSetPassword(m_request.password.text);

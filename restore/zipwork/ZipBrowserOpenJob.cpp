@@ -25,13 +25,35 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
         ~Cleanup() { static_cast<void>(platform::RemoveTree(folder)); }
     } cleanup{*folder};
 
+    // Archives written with a password keep their catalogue encrypted (older ones stored it
+    // plain): the password is asked before it is read, and again after a wrong one.
     bool extracted = false;
+    bool wrongPassword = false;  // the last attempt's failure
     try {
         const int64_t index = record.archive.ArchiveFindEntry(kCatalogueEntryName);
-        extracted = index >= 0 && record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), *folder, false);
+        platform::ArchiveEntryInfo info;
+        if (index >= 0 && record.archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index))) {
+            bool written = false;
+            const auto extract = [&] {
+                try {
+                    written = record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), *folder, false);
+                    wrongPassword = false;
+                } catch (const platform::CZipException& e) {
+                    wrongPassword = e.m_iCause == platform::CZipException::badPassword;
+                    throw;
+                }
+            };
+            std::string reason;
+            extracted = AttemptEntry(record, prompts, info.IsEncrypted(), extract, reason, true) && written;
+        }
     } catch (const platform::CZipException&) {
         extracted = false;
     }
+    if (!extracted && wrongPassword && record.passwordGiven)
+        throw CZkBkZipViewException(
+            common::FormatText("Wrong password - the file list can't be read without the right one\n[%s]",
+                               record.ArchivePath().c_str()),
+            true, kJobNoList);
     // The archive is named: the temporary file is gone by the time the person reads this.
     if (!extracted)
         throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]", record.ArchivePath().c_str()),

@@ -50,8 +50,10 @@ TEST(BackupBenchRestore, BringsBackEveryFileAndSaysWhenItCannot) {
     argv = restore;
     argv.insert(argv.end(), {"--to", dir / "wrong", "--password", "not it"});
     EXPECT_EQ(testsupport::RunProgram(argv, &output, &errors), 1) << output << errors;
-    EXPECT_EQ(OutputLine(output, "result"), "-2") << output;
+    EXPECT_EQ(OutputLine(output, "result"), "-4") << output;
     EXPECT_NE(errors.find("the password does not fit"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("backupbench: Wrong password"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir / "wrong")) << "nothing is written";
 
     argv = restore;
     argv.insert(argv.end(), {"--to", dir / "out", "--password", "pw", "--only-modified"});

@@ -381,18 +381,17 @@ protected:
         return catalogue;
     }
 
-    // The files' entries carry the project's encryption; the two extra entries none.
+    // Every entry carries the project's encryption, the two extra entries too.
     void ExpectEncryption(const std::string& archivePath, const std::string& what) {
         platform::ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(archivePath)) << what;
         for (uint64_t i = 0; i < archive.ArchiveGetEntryCount(); ++i) {
             platform::ArchiveEntryInfo info;
             ASSERT_TRUE(archive.ArchiveGetEntryInfo(info, i));
-            const bool extra = info.GetName() == "project.cfg" || info.GetName() == "LastFilesList.lst";
             if (info.IsDirectory() || info.m_uUncomprSize == 0)
                 continue;
-            EXPECT_EQ(info.IsEncrypted(), !extra && m_cipher != Cipher::None) << what << ": " << info.GetName();
-            if (!extra && m_cipher != Cipher::None) {
+            EXPECT_EQ(info.IsEncrypted(), m_cipher != Cipher::None) << what << ": " << info.GetName();
+            if (m_cipher != Cipher::None) {
                 EXPECT_EQ(info.m_encryptionMethod, m_cipher == Cipher::Aes256 ? platform::ArchiveEncryption::aes256
                                                                               : platform::ArchiveEncryption::traditional)
                     << what << ": " << info.GetName();

@@ -38,6 +38,14 @@ protected:
         EXPECT_EQ(status, 0) << output;
         return output;
     }
+    // One entry's lines of that listing, from its "Path = " line to the blank line after it.
+    static std::string EntryBlock(const std::string& listing, const std::string& name) {
+        const size_t start = listing.find("Path = " + name + "\n");
+        if (start == std::string::npos)
+            return std::string();
+        const size_t end = listing.find("\n\n", start);
+        return listing.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    }
     static bool SevenZipTests(const std::string& archive, const std::string& password) {
         std::string output;
         return testsupport::RunProgram({"7z", "t", "-p" + password, archive}, &output) == 0;
@@ -91,6 +99,41 @@ TEST_F(RunOpenArchiveTest, TheArchiveCarriesTheProjectSettingsAndTheCatalogueWit
             EXPECT_EQ(listing.find("Encrypted = +"), std::string::npos) << listing;
         }
         EXPECT_TRUE(SevenZipTests(archive, c.password));
+    }
+}
+
+// The settings and the catalogue are encrypted like the files: the catalogue names every file with
+// its size and CRC-32. An AES entry keeps no CRC-32 of its own either (AE-2): its authentication
+// code checks it, so nothing of their content can be tested against a guess without the password.
+TEST_F(RunOpenArchiveTest, TheSettingsAndTheCatalogueAreEncryptedLikeTheFiles) {
+    home.starter.realWriting = true;
+    for (const bool strong : {false, true}) {
+        const std::string name = strong ? "Strong" : "Traditional";
+        SCOPED_TRACE(name);
+        auto control = Project(name, "s3cret", strong);
+        const ProbeOutcome outcome = home.Run(*control, false, true);
+        ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+        std::string archive;
+        for (const auto& item : fs::directory_iterator(home.Dir() / ("Backup/" + name)))
+            archive = item.path().string();
+        ASSERT_TRUE(archive.ends_with(".zip")) << archive;
+        const std::string listing = SevenZipList(archive, "s3cret");
+        for (const char* extra : {"project.cfg", "LastFilesList.lst"}) {
+            SCOPED_TRACE(extra);
+            const std::string entry = EntryBlock(listing, extra);
+            EXPECT_NE(entry.find("Encrypted = +"), std::string::npos) << entry;
+            EXPECT_NE(entry.find(strong ? "Method = AES-256" : "Method = ZipCrypto"), std::string::npos) << entry;
+            if (strong) {
+                EXPECT_NE(entry.find("CRC = \n"), std::string::npos) << entry;
+            }
+            std::string output;
+            EXPECT_NE(testsupport::RunProgram({"7z", "x", "-so", "-pwrong", archive, extra}, &output), 0);
+            EXPECT_EQ(output.find("[Main]"), std::string::npos) << output;
+            EXPECT_EQ(output.find("a.txt"), std::string::npos) << output;
+        }
+        std::string catalogue;
+        EXPECT_EQ(testsupport::RunProgram({"7z", "x", "-so", "-ps3cret", archive, "LastFilesList.lst"}, &catalogue), 0);
+        EXPECT_NE(catalogue.find("a.txt"), std::string::npos) << catalogue;
     }
 }
 

@@ -86,15 +86,14 @@ TEST_P(RunChainTest, FullThenIncrementalThenDifferentialRuns) {
         EXPECT_EQ(ReadCatalogue(), beforeDifferential);
         ExpectNoTemporaryFiles();
 
-        // the entries of the files are encrypted, the extra entries are not
+        // every entry is encrypted, the extra entries too
         platform::ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(TargetFolder() + archives[0]));
         for (uint64_t i = 0; i < archive.ArchiveGetEntryCount(); ++i) {
             platform::ArchiveEntryInfo info;
             ASSERT_TRUE(archive.ArchiveGetEntryInfo(info, i));
-            const bool extra = info.GetName() == "project.cfg" || info.GetName() == "LastFilesList.lst";
-            EXPECT_EQ(info.IsEncrypted(), !extra) << info.GetName();
-            if (!extra && !info.IsDirectory() && info.m_uUncomprSize > 0) {
+            EXPECT_EQ(info.IsEncrypted(), !info.IsDirectory()) << info.GetName();
+            if (!info.IsDirectory() && info.m_uUncomprSize > 0) {
                 EXPECT_EQ(info.m_encryptionMethod, c.strong ? platform::ArchiveEncryption::aes256
                                                              : platform::ArchiveEncryption::traditional)
                     << info.GetName();

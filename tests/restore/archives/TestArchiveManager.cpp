@@ -4,6 +4,7 @@
 // archive are named before it goes (their chains read off the window thread, which keeps running
 // meanwhile and may close), a failed delete keeps the entry, a missing file lets it go.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "platform/core/Places.h"
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
+#include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/restore/diskread/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
@@ -445,6 +447,68 @@ private slots:
         dialog->Tree()->setCurrentItem(dialog->Tree()->topLevelItem(0));
         dialog->Button(Dlg::kRemove)->click();
         QVERIFY(boxes.Texts().isEmpty());
+    }
+
+    // Archives written with a password keep their catalogue encrypted: the removal asks for the
+    // password once and, given it, names only the later archive that needs the removed one; without
+    // it (Cancelar), or with a wrong one, it names every later archive, as one that may need it.
+    // (Last: it adds a project to the shared home.)
+    void removalReadsEncryptedChainsWithThePassword() {
+        const std::shared_ptr<CBkRunControl> docs = m_home->control;
+        m_home->control = m_home->home.AddProject("Safe", [&](CBkProject& project) {
+            testsupport::RunHome::AddRoot(project, m_home->Root());
+            project.SetPassword("safe pass");
+            project.bStrongEncryption = true;
+        });
+        m_home->targetFolder = m_home->home.config.BackupFolder + "Safe/";
+        m_home->Write("a.txt", "third a");
+        const std::string full = m_home->Run(true);
+        m_home->Write("a.txt", "fourth a");
+        const std::string first = m_home->Run(false);  // needs the full run's b.txt
+        m_home->Write("b.txt", "third b");
+        const std::string second = m_home->Run(false);  // needs nothing of the full run
+        m_home->control = docs;
+        QCOMPARE(HomeFailures(), 0);
+
+        const struct {
+            const char* name;
+            int answer;
+            const char* password;
+            bool namesSecond;
+        } cases[] = {{"the password", CZkBkPasswordDlg::Ok, "safe pass", false},
+                     {"a wrong one", CZkBkPasswordDlg::Ok, "wrong", true},
+                     {"none", CZkBkPasswordDlg::Cancel, "", true}};
+        for (const auto& c : cases) {
+            auto dialog = Open();
+            QTreeWidgetItem* safe = nullptr;
+            for (int i = 0; i < dialog->Tree()->topLevelItem(0)->childCount(); ++i) {
+                if (dialog->Tree()->topLevelItem(0)->child(i)->text(0) == QStringLiteral("Safe"))
+                    safe = dialog->Tree()->topLevelItem(0)->child(i);
+            }
+            QVERIFY(safe);
+            QTreeWidgetItem* fullItem = nullptr;
+            for (int i = 0; i < safe->childCount(); ++i) {
+                if (Dlg::ArchiveOf(safe->child(i))->GetPath() == full)
+                    fullItem = safe->child(i);
+            }
+            QVERIFY(fullItem);
+            dialog->Tree()->setCurrentItem(fullItem);
+            int asked = 0;
+            testsupport::WhenDialogShows([&](QDialog* password) {
+                ++asked;
+                QVERIFY(qobject_cast<CZkBkPasswordDlg*>(password));
+                password->findChild<QLineEdit*>()->setText(QString::fromUtf8(c.password));
+                password->done(c.answer);
+            });
+            testsupport::BoxAnswers boxes(QMessageBox::No);
+            dialog->OnRemove();
+            QVERIFY2(WaitForBoxes(boxes, 1), c.name);
+            QCOMPARE(asked, 1);
+            const QString question = boxes.Texts().front();
+            QVERIFY2(question.contains(Name(first)), qPrintable(question));
+            QVERIFY2(question.contains(Name(second)) == c.namesSecond, qPrintable(question));
+            QVERIFY(fs::exists(full));
+        }
     }
 };
 

@@ -27,6 +27,7 @@
 #include "restore/diskread/CZkBkDiskReadThread.h"
 #include "tests/engine/run/RunHome.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/WaitFor.h"
 
 namespace testsupport {
@@ -220,6 +221,22 @@ inline bool Mentions(const std::vector<std::string>& lines, const std::string& t
             return true;
     }
     return false;
+}
+
+// Rewrites an archive the engine wrote with a password as archives were written before their
+// settings and catalogue took the archive's encryption: those two entries stored again without one
+// (through `work`, a folder of the test's own).
+inline void StoreExtrasUnencrypted(const std::string& archive, const std::string& password, const std::string& work) {
+    fs::create_directories(work);
+    std::string output;
+    ASSERT_EQ(RunProgram({"7z", "x", "-y", "-p" + password, "-o" + work, archive, "project.cfg", "LastFilesList.lst"},
+                         &output),
+              0)
+        << output;
+    // Info-ZIP's zip copies the other entries as they are, encrypted.
+    ASSERT_EQ(RunProgram({"zip", "-q", "-d", archive, "project.cfg", "LastFilesList.lst"}, &output, &output), 0) << output;
+    ASSERT_EQ(RunProgram({"zip", "-q", archive, "project.cfg", "LastFilesList.lst"}, &output, &output, work), 0) << output;
+    ASSERT_EQ(RunProgram({"unzip", "-p", archive, "LastFilesList.lst"}, &output, &output), 0) << "still encrypted";
 }
 
 // The program home with the project "Docs" backing up the folder tree/ into its target.

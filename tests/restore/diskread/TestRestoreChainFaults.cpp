@@ -94,8 +94,9 @@ TEST_F(ChainFaultTest, AMissingOrDamagedOlderArchiveCostsItsOwnFilesOnly) {
     EXPECT_TRUE(Mentions(outcome.failed, damaged + "b.txt")) << ::testing::PrintToString(outcome.failed);
 }
 
-// A wrong password, then the right one: every file comes back. "Saltar" for every file: none is
-// written, the files that were there stay as they were, each is named.
+// A wrong password, then the right one: every file comes back, the catalogue (encrypted like the
+// files) read with it. After a wrong password, "Saltar" ends the restore with the reason before
+// anything is written, the project's own catalogue as it was. Cancel at the first ask cancels.
 TEST_F(ChainFaultTest, AWrongPasswordThenTheRightOneOrSaltar) {
     MakeChain(true);
     using platform::ui::PasswordChoice;
@@ -107,25 +108,51 @@ TEST_F(ChainFaultTest, AWrongPasswordThenTheRightOneOrSaltar) {
     EXPECT_EQ(ReadTree(into), m.trees[1]);
     EXPECT_TRUE(Mentions(outcome.asked, "password again"));
 
+    const std::string ownCatalogue = ReadAll(m.ProjectFolder() + "LastFilesList.lst");
     const std::string skipped = m.home.dir / "skipped/";
     fs::create_directories(skipped);
     std::ofstream(skipped + "a.txt") << "the user's a";
-    m.user->passwords = {{PasswordChoice::Ok, "wrong"}};
-    for (int i = 0; i < 4; ++i)
-        m.user->passwords.push_back({PasswordChoice::Skip, ""});
-    outcome = m.Restore(m.chain[1], skipped);
-    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
-    EXPECT_TRUE(outcome.errors);
-    EXPECT_EQ(outcome.counts.failed, 4);
+    m.user->passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}};
+    outcome = m.Restore(m.chain[1], skipped, [](restore::RestoreRequest& request) {
+        request.options.bRestoreProjectState = true;  // the catalogue goes over the project's own
+    });
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
+    EXPECT_TRUE(outcome.failure.starts_with("Wrong password - Can't extract file list")) << outcome.failure;
+    EXPECT_EQ(ReadTree(skipped).size(), 1u);
     EXPECT_EQ(ReadAll(skipped + "a.txt"), "the user's a");
-    EXPECT_FALSE(fs::exists(skipped + "b.txt"));
-    EXPECT_EQ(TemporaryFiles(skipped), std::vector<std::string>());
+    EXPECT_EQ(ReadAll(m.ProjectFolder() + "LastFilesList.lst"), ownCatalogue);
+    EXPECT_FALSE(fs::exists(m.ProjectFolder() + "LastFilesList.~ls"));
     EXPECT_TRUE(m.ProjectIsFree());
 
     // Cancel at the first ask: nothing is restored, the project is let go.
     m.user->passwords.clear();
     outcome = m.Restore(m.chain[1], m.home.dir / "cancelled/");
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultCancelled);
+    EXPECT_FALSE(fs::exists(m.home.dir / "cancelled/"));
+    EXPECT_TRUE(m.ProjectIsFree());
+}
+
+// A chain written before the catalogue took the archive's encryption: the password is asked once
+// the catalogue is read; after a wrong one, "Saltar" for every file leaves each out, named, and the
+// files that were there stay as they were.
+TEST_F(ChainFaultTest, InAChainWithAPlainCatalogueSaltarLeavesEachFileOut) {
+    MakeChain(true);
+    for (size_t k = 0; k < m.chain.size(); ++k)
+        testsupport::StoreExtrasUnencrypted(m.chain[k], "right", m.home.dir / ("extras" + std::to_string(k)));
+    using platform::ui::PasswordChoice;
+    const std::string skipped = m.home.dir / "skipped/";
+    fs::create_directories(skipped);
+    std::ofstream(skipped + "a.txt") << "the user's a";
+    m.user->passwords = {{PasswordChoice::Ok, "wrong"}};
+    for (int i = 0; i < 4; ++i)
+        m.user->passwords.push_back({PasswordChoice::Skip, ""});
+    const RestoreHome::Outcome outcome = m.Restore(m.chain[1], skipped);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_TRUE(outcome.errors);
+    EXPECT_EQ(outcome.counts.failed, 4);
+    EXPECT_EQ(ReadAll(skipped + "a.txt"), "the user's a");
+    EXPECT_FALSE(fs::exists(skipped + "b.txt"));
+    EXPECT_EQ(TemporaryFiles(skipped), std::vector<std::string>());
     EXPECT_TRUE(m.ProjectIsFree());
 }
 

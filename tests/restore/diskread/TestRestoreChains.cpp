@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,7 @@ struct ChainCase {
     const char* name;
     Target target;
     Cipher cipher;
+    bool plainCatalogue = false;  // as archives were written before the catalogue took the encryption
 };
 
 const ChainCase kChains[] = {
@@ -29,6 +31,8 @@ const ChainCase kChains[] = {
     {"BackupFolderAes", Target::BackupFolder, Cipher::Aes256},
     {"FolderTraditional", Target::Folder, Cipher::Traditional},
     {"FolderAes", Target::Folder, Cipher::Aes256},
+    {"FolderAesPlainCatalogue", Target::Folder, Cipher::Aes256, true},
+    {"FolderTraditionalPlainCatalogue", Target::Folder, Cipher::Traditional, true},
 };
 
 constexpr const char* kPassword = "s3cret pass";
@@ -49,6 +53,10 @@ protected:
         });
         m.targetFolder = c.target == Target::Folder ? m.home.dir / "target/" : m.home.config.BackupFolder + "Docs/";
         m.RunFourRunChain();
+        if (c.plainCatalogue) {
+            for (size_t k = 0; k < m.chain.size(); ++k)
+                testsupport::StoreExtrasUnencrypted(m.chain[k], kPassword, m.home.dir / ("extras" + std::to_string(k)));
+        }
     }
     void GivePassword(int times = 1) {
         if (GetParam().cipher == Cipher::None)
@@ -72,6 +80,9 @@ TEST_P(RestoreChainTest, EachArchiveBringsBackItsRunsTreeAndOnlyModifiedRewrites
         EXPECT_EQ(ReadTree(into), m.trees[k]) << "archive " << k;
         EXPECT_EQ(outcome.counts.restored, static_cast<int64_t>(m.trees[k].size())) << k;
         EXPECT_TRUE(m.ProjectIsFree());
+        // The password is asked once, before the catalogue when that is encrypted too.
+        const int asked = static_cast<int>(std::count(outcome.asked.begin(), outcome.asked.end(), "password"));
+        EXPECT_EQ(asked, GetParam().cipher == Cipher::None ? 0 : 1) << ::testing::PrintToString(outcome.asked);
     }
     // Nothing of the restores is left in the project's folders but what was there.
     EXPECT_FALSE(fs::exists(m.ProjectFolder() + "LastFilesList.~ls"));

@@ -115,11 +115,13 @@ private slots:
             QVERIFY(!window.BrowseButton()->isEnabled());
             QCOMPARE(QString::fromStdString(window.SourcePath()), QString::fromStdString(m.targetFolder));
             window.show();
-            AnswerRootFolders(into, [](QDialog* dialog) {
+            // The catalogue is encrypted like the files: the password comes before the root folders.
+            WhenDialogShows([into](QDialog* dialog) {
                 auto* password = qobject_cast<CZkBkPasswordDlg*>(dialog);
                 QVERIFY(password);
                 QCOMPARE(password->windowTitle(), QStringLiteral("Ingresar Password"));
                 password->findChild<QLineEdit*>()->setText(QString::fromUtf8(kPassword));
+                AnswerRootFolders(into);
                 Button(password, CZkBkPasswordDlg::Ok)->click();
             });
             window.StartButton()->click();

@@ -116,3 +116,60 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
 
 INSTANTIATE_TEST_SUITE_P(Chains, ZipBrowserEngineChainTest, ::testing::ValuesIn(kChains),
                          [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// The catalogue of an encrypted chain is encrypted like its files: the browser asks for the
+// password before it reads it, and again after a wrong one; "Saltar" then says the password was
+// wrong, Cancel cancels. An archive written before, its catalogue plain, opens without a question.
+TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
+    testsupport::RestoreHome m;
+    m.AddProject([&](CBkProject& project) {
+        ASSERT_TRUE(project.SetPassword(kPassword));
+        project.bStrongEncryption = true;
+    });
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    m.Write("a.txt", "only file");
+    const std::string archive = m.Run(true);
+    const std::string before = m.home.dir / "before/" / fs::path(archive).filename();
+    fs::create_directories(fs::path(before).parent_path());
+    fs::copy_file(archive, before);
+    testsupport::StoreExtrasUnencrypted(before, kPassword, m.home.dir / "extras");
+
+    using Password = ZipJobPrompts::Password;
+    const struct {
+        const char* name;
+        std::string archive;
+        std::vector<Password> passwords;
+        int code;
+        std::vector<bool> retries;  // the password questions of the open
+        const char* error;          // the start of the text shown, if any
+    } cases[] = {
+        {"RightAfterWrong", archive, {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Ok, kPassword}}, kJobDone, {false, true}, ""},
+        {"SaltarAfterWrong", archive, {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}}, kJobNoList, {false, true},
+         "Wrong password"},
+        {"Cancel", archive, {{ZipAnswer::Cancel, ""}}, kJobCancelled, {false}, ""},
+        {"PlainCatalogue", before, {}, kJobDone, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWorkerRecord record{ZipWindowKind::Browser};
+        ziptest::ScriptedPrompts prompts;
+        prompts.passwords = c.passwords;
+        record.archiveFolder = fs::path(c.archive).parent_path().string() + "/";
+        record.archiveName = fs::path(c.archive).filename().string();
+        record.tempFolder = m.home.dir / "browser-temp";
+        fs::create_directories(record.tempFolder);
+        EXPECT_EQ(RunBrowserOpenJob(record, prompts).code, c.code);
+        EXPECT_EQ(prompts.passwordRetries, c.retries);
+        if (*c.error) {
+            ASSERT_EQ(prompts.errors.size(), 1u);
+            EXPECT_TRUE(prompts.errors.front().starts_with(c.error)) << prompts.errors.front();
+        } else {
+            EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+        }
+        if (c.code == kJobDone) {
+            ASSERT_EQ(record.rows.size(), 1u);
+            EXPECT_TRUE(record.rows.front().name.ends_with("/a.txt")) << record.rows.front().name;
+            EXPECT_TRUE(record.passwordExpected);
+        }
+    }
+}
