@@ -1,5 +1,6 @@
-// The help as it is installed: every context's page is there, and every link of every page leads
-// to an installed page.
+// The help as it is installed: every context's page is there, every window with help has its
+// page, every page speaks the program's language, and every link of every page leads to an
+// installed page.
 
 #include <QDesktopServices>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "gui/widgets/HelpPages.h"
 #include "tests/support/QtTestMain.h"
@@ -63,6 +66,39 @@ private slots:
         }
         for (const QString& page : pages)
             QVERIFY2(reached.contains(page), qPrintable(page + " is linked from no page"));
+    }
+
+    // A page for each window a person asks help from (the monitor's index and quick start, the
+    // wizard, the editor, the restore window, the log viewer, the settings, the ZIP windows).
+    void everyWindowHasItsPage() {
+        for (const char* page : {"index.html", "quick-start.html", "wizard.html", "creating-project.html", "restore.html",
+                                 "log-viewer.html", "settings.html", "zip-viewer.html", "zip-viewer-archive-info.html",
+                                 "zip-viewer-file-info.html", "zip-browser.html", "zip-browser-archive-info.html",
+                                 "zip-browser-file-info.html"})
+            QVERIFY2(QFile::exists(m_folder + page), page);
+    }
+
+    // The windows speak Spanish, and so does their help: the page says so, and its text is Spanish
+    // (the common little words of each language, counted).
+    void everyPageSpeaksSpanish() {
+        const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        const QRegularExpression word(QStringLiteral("[^\\s.,;:()\"]+"));
+        const QSet<QString> spanish{"el", "la", "los", "las", "de", "del", "que", "y", "un", "una", "en", "con", "por", "para"};
+        const QSet<QString> english{"the", "and", "of", "to", "is", "it", "with", "from", "you", "your", "that", "for"};
+        for (const QString& page : QDir(m_folder).entryList({"*.html"}, QDir::Files)) {
+            QFile file(m_folder + page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            QVERIFY2(html.contains(QStringLiteral("<html lang=\"es\">")), qPrintable(page));
+            int inSpanish = 0, inEnglish = 0;
+            for (const QRegularExpressionMatch& match : word.globalMatch(QString(html).remove(tag))) {
+                const QString found = match.captured(0).toLower();
+                inSpanish += spanish.contains(found);
+                inEnglish += english.contains(found);
+            }
+            QVERIFY2(inSpanish > 10 * std::max(inEnglish, 1),
+                     qPrintable(QStringLiteral("%1: %2 Spanish, %3 English").arg(page).arg(inSpanish).arg(inEnglish)));
+        }
     }
 
 private:
