@@ -65,3 +65,9 @@ std::string CVersionInfo::GetProductVersion(bool join) const {
 std::string CVersionInfo::GetFileVersion() const {
     return Normalised(GetValue("\\FileVersion"));
 }
+
+namespace common {
+
+std::string ProgramVersionText() { return QB_VERSION_TEXT; }
+
+}  // namespace common

@@ -28,3 +28,12 @@ protected:
 private:
     std::map<std::string, std::string> m_values;  // empty: the file has no version record
 };
+
+namespace common {
+
+// The program's version as it is shown (the about box, the backup log, the notices) and as its
+// package is numbered by default: the project's version, "0.1.0". The build line beside it is the
+// program's file version, the same numbers and a fourth: "0.1.0.0".
+std::string ProgramVersionText();
+
+}  // namespace common

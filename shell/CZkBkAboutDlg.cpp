@@ -69,9 +69,10 @@ CZkBkAboutDlg::CZkBkAboutDlg(QWidget* parent) : QDialog(parent) {
     grid->addLayout(text, 0, 1);
     grid->addWidget(ok, 0, 2, Qt::AlignTop);
 
-    // The initialisation: the version lines come from the program's own version record.
+    // The initialisation: the version shown everywhere, and the build from the program's own
+    // version record.
     const CVersionInfo version;
-    m_stcVersion->setText(QString::fromStdString(common::GetProgramText(27) + version.GetProductVersion(true)));
+    m_stcVersion->setText(QString::fromStdString(common::GetProgramText(27) + common::ProgramVersionText()));
     m_stcBuild->setText(QString::fromStdString(common::GetProgramText(16) + version.GetFileVersion()));
 }
 

@@ -85,7 +85,7 @@ int ChooseNoticeTemplate(const NoticeFlags& flags, int errorCount, int warningCo
 void FillMailTemplate(std::string& text, int width, const RunOutcome& outcome, const NoticeContext& context) {
     ReplaceAll(text, "<#DATE>",
                common::FormatDateLocale(context.now) + " " + common::FormatShortTimeLocale(context.now));
-    ReplaceAll(text, "<#PRGVER>", common::GetProgramText(kTextVersionLabel) + CVersionInfo().GetProductVersion(true));
+    ReplaceAll(text, "<#PRGVER>", common::GetProgramText(kTextVersionLabel) + common::ProgramVersionText());
     if (!context.computerName.empty()) {
         const size_t title = text.find("</TITLE>");
         if (title != std::string::npos)

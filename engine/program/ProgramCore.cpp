@@ -57,7 +57,7 @@ void ProgramCore::OpenLogs(const std::string& programPath, const std::string& os
         m_logConfig.AddLine(line);
     m_logConfig.Flush();
     const CVersionInfo version;
-    m_logBackup.AddLine(common::GetProgramText(27) + version.GetProductVersion(true) + ", " + common::GetProgramText(16) +
+    m_logBackup.AddLine(common::GetProgramText(27) + common::ProgramVersionText() + ", " + common::GetProgramText(16) +
                         version.GetFileVersion());
     m_logBackup.AddLine(programPath);
     m_logBackup.AddLine(osVersion);

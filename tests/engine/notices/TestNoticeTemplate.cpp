@@ -96,7 +96,7 @@ TEST_F(FillTest, EveryPlaceholderEveryTime) {
     const std::string label = common::GetProgramText(engine::kTextVersionLabel);
     ASSERT_GT(version.size(), label.size());
     EXPECT_EQ(version.substr(0, label.size()), label);
-    EXPECT_TRUE(isdigit(static_cast<unsigned char>(version[label.size()]))) << version;
+    EXPECT_EQ(version, label + QB_VERSION_TEXT);
 
     m_context.computerName.clear();
     EXPECT_EQ(Fill("<TITLE>Informe</TITLE>", 80, Outcome(0)), "<TITLE>Informe</TITLE>");

@@ -152,8 +152,8 @@ private slots:
     void aboutBoxShowsTheVersionLines() {
         CZkBkAboutDlg about;
         const CVersionInfo version;
-        QCOMPARE(about.VersionLine()->text().toStdString(),
-                 common::GetProgramText(27) + version.GetProductVersion(true));
+        // the project's version as it stands, not its numbers run together (0.1.0, never 0.10)
+        QCOMPARE(about.VersionLine()->text().toStdString(), common::GetProgramText(27) + QB_VERSION_TEXT);
         QCOMPARE(about.BuildLine()->text().toStdString(), common::GetProgramText(16) + version.GetFileVersion());
         QVERIFY(about.BuildLine()->text().contains(QStringLiteral(QB_VERSION_TEXT).section(QLatin1Char('.'), 0, 0)));
         QCOMPARE(about.windowTitle(), QStringLiteral("Acerca de Corvane"));
