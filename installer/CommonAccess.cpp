@@ -63,16 +63,20 @@ std::string InstallPrefixOf(const std::string& libraryPath, const std::string& p
     return folder.substr(0, folder.size() - tail.size());
 }
 
-platform::Status GrantEveryoneAccess(const std::string& path, const std::string& prefix) {
+std::string SharedFolderOf(const std::string& prefix, const std::string& sharedDirFromPrefix) {
+    return prefix.empty() || sharedDirFromPrefix.empty() ? std::string() : prefix + "/" + sharedDirFromPrefix;
+}
+
+platform::Status GrantEveryoneAccess(const std::string& path, const std::string& sharedFolder) {
     auto real = platform::RealPath(path);
     if (!real)
         return real.GetError();
-    auto realPrefix = platform::RealPath(prefix);
-    if (!realPrefix)
-        return realPrefix.GetError();
-    const std::string inside = common::AddBackslash(*realPrefix);
-    if (real->size() <= inside.size() || real->compare(0, inside.size(), inside) != 0)
-        return platform::Error("opening access to", path, "it lies outside the installation " + *realPrefix);
+    auto realShared = platform::RealPath(sharedFolder);
+    if (!realShared)
+        return realShared.GetError();
+    const std::string inside = common::AddBackslash(*realShared);
+    if (*real != *realShared && real->compare(0, inside.size(), inside) != 0)
+        return platform::Error("opening access to", path, "it lies outside the program's shared folder " + *realShared);
     auto info = platform::QueryPath(*real, platform::Links::NoFollow);
     if (!info)
         return info.GetError();

@@ -36,6 +36,11 @@ protected:
         ::chmod(m_outside.c_str(), 0600);
         fs::create_symlink(m_outside, m_shared + "/help/link");
         fs::create_symlink(m_dir / "outside", m_prefix + "/share/outside-link");
+        // what else the prefix holds: another package's shared folder, a name that starts alike
+        m_dir.WriteFile("prefix/share/doc/other/README", "x");
+        m_dir.WriteFile("prefix/share/quentobackup-extra/file", "x");
+        for (const char* folder : {"/share", "/share/doc", "/share/doc/other", "/share/quentobackup-extra"})
+            ::chmod((m_prefix + folder).c_str(), 0700);
     }
 
     void Make(const std::string& relative, mode_t mode, bool folder) {
@@ -102,6 +107,10 @@ TEST_F(CommonAccessTest, PathsOutsideTheInstallationAreRefusedAndLeftAlone) {
         {"outside through ..", m_prefix + "/share/../../outside/secret"},
         {"outside through a link", m_prefix + "/share/outside-link/secret"},
         {"the prefix itself", m_prefix},
+        {"the prefix's share folder", m_prefix + "/share"},
+        {"another package's folder", m_prefix + "/share/doc/other"},
+        {"a folder whose name starts alike", m_prefix + "/share/quentobackup-extra"},
+        {"the plug-ins' folder", m_prefix + "/" + QB_PLUGIN_DIR_FROM_PREFIX},
         {"above the prefix", m_dir.Path()},
         {"nothing there", m_prefix + "/share/missing"},
         {"no path", ""},
@@ -111,6 +120,15 @@ TEST_F(CommonAccessTest, PathsOutsideTheInstallationAreRefusedAndLeftAlone) {
     EXPECT_EQ(ModeOf(m_outside), 0600u);
     EXPECT_EQ(ModeOf(m_dir / "outside"), outsideFolder);
     EXPECT_EQ(SharedModes(), before);
+    for (const char* folder : {"/share", "/share/doc", "/share/doc/other", "/share/quentobackup-extra"})
+        EXPECT_EQ(ModeOf(m_prefix + folder), 0700u) << folder;
+}
+
+// A file or folder inside the shared folder is the package's too.
+TEST_F(CommonAccessTest, APartOfTheSharedFolderIsOpened) {
+    EXPECT_EQ(Call(m_shared + "/templates"), "1");
+    EXPECT_EQ(ModeOf(m_shared + "/templates/Office.fsh"), 0644u);
+    EXPECT_EQ(ModeOf(m_shared), 0700u);
 }
 
 // The built plug-in belongs to the build tree: anything outside that tree is refused.
