@@ -63,10 +63,13 @@ std::string NamedLock::LockFilePathFor(const std::string& name) {
 }
 
 bool NamedLock::IsHeld(const std::string& name) {
-    NamedLock lock(name);
-    if (lock.Lock(0) != WaitResult::Signalled)
+    // A holder made the file; a probe makes none (a probe run for every user would leave one each).
+    const UniqueFd fd(open(LockFilePathFor(name).c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd)
+        return errno != ENOENT;
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return true;
-    lock.Unlock();
+    flock(fd.Get(), LOCK_UN);
     return false;
 }
 

@@ -34,7 +34,7 @@ public:
 
     // True while some process holds the lock of that name (this one too, through another object),
     // and when the lock file cannot be used: a holder cannot be ruled out then. The test takes the
-    // lock for a moment when it is free.
+    // lock for a moment when it is free, and makes no lock file when there is none.
     static bool IsHeld(const std::string& name);
 
 private:

@@ -2,6 +2,8 @@
 // leaves. The exports run in this process, loaded from the built libraries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +103,8 @@ TEST_F(PluginFunctionTest, InstanceProbeAnswersFromTheHeldLock) {
     };
     for (const StackCase& c : free)
         Check(installertest::kZkIExDll, c);
+    // the probes made no lock file (the package probes every user's folder)
+    EXPECT_FALSE(std::filesystem::exists(platform::NamedLock::LockFilePathFor(shell::kInstanceLockName)));
 
     platform::NamedLock instance(shell::kInstanceLockName);
     ASSERT_EQ(instance.Lock(0), platform::WaitResult::Signalled);

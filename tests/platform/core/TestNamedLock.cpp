@@ -49,6 +49,21 @@ TEST_F(NamedLockTest, TwoObjectsInOneProcessExcludeEachOther) {
     EXPECT_EQ(second.Lock(0), WaitResult::Signalled);
 }
 
+// Asking whether a lock is held leaves nothing behind where there was nothing.
+TEST_F(NamedLockTest, AProbeMakesNoLockFile) {
+    const std::string path = NamedLock::LockFilePathFor("probed");
+    EXPECT_FALSE(NamedLock::IsHeld("probed"));
+    EXPECT_FALSE(NamedLock::IsHeld("probed"));
+    struct stat st {};
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << path;
+    {
+        NamedLock holder("probed");
+        ASSERT_EQ(holder.Lock(0), WaitResult::Signalled);
+        EXPECT_TRUE(NamedLock::IsHeld("probed"));
+    }
+    EXPECT_FALSE(NamedLock::IsHeld("probed")) << "the holder's file, let go";
+}
+
 TEST_F(NamedLockTest, ALockHeldByAnotherProcessMakesUsWaitUntilItEnds) {
     int toParent[2];
     int toChild[2];
