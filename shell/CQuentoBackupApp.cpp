@@ -20,22 +20,36 @@ int CQuentoBackupApp::InitInstance(int argc, char** argv) {
 }
 
 int CQuentoBackupApp::RunInstance(int argc, char** argv) {
+    // The lock before anything else: a launcher that looks while this process starts finds it.
+    CQuentoMainDlg* window = nullptr;
+    shell::InstanceServer server([&window](const std::string& word) {
+        if (!window)
+            return shell::WordAnswer::Unknown;
+        if (word == shell::kQuitIfIdleWord) {
+            if (!window->IsIdle())
+                return shell::WordAnswer::Busy;
+            return window->OnCommandWord(shell::kQuitWord) ? shell::WordAnswer::Taken : shell::WordAnswer::Unknown;
+        }
+        return window->OnCommandWord(word) ? shell::WordAnswer::Taken : shell::WordAnswer::Unknown;
+    });
+    const bool first = server.TakeInstanceLock();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
-    CQuentoMainDlg mainWindow;
-    shell::InstanceServer server([&mainWindow](const std::string& word) { return mainWindow.OnCommandWord(word); });
-    if (!server.TakeInstanceLock()) {
-        // A second start tells the running instance (an empty word) and ends silently.
-        shell::SendCommandWord(std::string(), kConnectTimeoutMs);
+    if (!first) {
+        // A second start tells the running instance (an empty word), once it listens, and ends silently.
+        shell::SendWhenReady(std::string(), kReadyTimeoutMs);
         return 0;
     }
+    CQuentoMainDlg mainWindow;
+    window = &mainWindow;
     mainWindow.Start([&server] {
         if (!server.Listen())
             std::fprintf(stderr, "QuentoBackup: cannot listen on %s\n", shell::ReadySocketPath().c_str());
     });
     const int status = app.exec();
     EndInstance(mainWindow, server);
+    window = nullptr;
     return status;
 }
 
@@ -47,30 +61,44 @@ void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceSe
 int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine) {
     QCoreApplication app(argc, argv);
     const std::string word = shell::TrimmedCommandWord(commandLine);
-    const bool quit = word == shell::kQuitWord;
+    const bool quit = word == shell::kQuitWord || word == shell::kQuitIfIdleWord;
     auto report = [&word](shell::SendResult result) {
-        if (result == shell::SendResult::Unknown) {
+        switch (result) {
+        case shell::SendResult::Sent: return 0;
+        case shell::SendResult::Unknown:
             std::fprintf(stderr, "Comando Descono [%s]\n", shell::PrintableWord(word).c_str());
             return 2;
+        case shell::SendResult::Busy:
+            std::fprintf(stderr, "QuentoBackup: the running program is busy and goes on\n");
+            return kStatusBusy;
+        case shell::SendResult::NoAnswer:
+            std::fprintf(stderr, "QuentoBackup: the running program did not answer\n");
+            return 1;
+        case shell::SendResult::NoInstance: break;
         }
-        return result == shell::SendResult::Sent ? 0 : 1;
+        return 1;
     };
-    // "/Quit" answers whether the instance it found has ended within the wait, whatever the channel said.
-    auto reportQuit = [] {
+    // A quit answers whether the instance it found has ended within the wait, whatever the channel
+    // said; a refused one, that it goes on.
+    auto reportQuit = [&report](shell::SendResult result) {
+        if (result == shell::SendResult::Busy)
+            return report(result);
         if (shell::WaitForInstanceEnd(kQuitWaitMs))
             return 0;
         std::fprintf(stderr, "QuentoBackup: the running program did not end within %d s\n", kQuitWaitMs / 1000);
         return kStatusQuitTimedOut;
     };
-    if (shell::InstanceRunning()) {
-        const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
+    // An instance that runs, or is still starting, takes the word once it listens.
+    if (shell::InstanceRunning() || shell::InstanceStarting()) {
+        const shell::SendResult result = shell::SendWhenReady(word, kReadyTimeoutMs);
         if (quit)
-            return reportQuit();
+            return reportQuit(result);
         if (result != shell::SendResult::NoInstance)
             return report(result);
     }
     // A quit request with no running instance does nothing (the untrimmed word is tested).
-    if (shell::CommandWord(commandLine) == shell::kQuitWord)
+    const std::string untrimmed = shell::CommandWord(commandLine);
+    if (untrimmed == shell::kQuitWord || untrimmed == shell::kQuitIfIdleWord)
         return 0;
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
         std::fprintf(stderr, "QuentoBackup: the program could not be started\n");
@@ -81,7 +109,7 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         return 1;
     }
     const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
-    if (quit && result == shell::SendResult::Sent)
-        return reportQuit();
+    if (quit && result != shell::SendResult::NoInstance)
+        return reportQuit(result);
     return report(result);
 }

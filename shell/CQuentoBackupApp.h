@@ -3,9 +3,11 @@
 // the hidden main window until the program ends. When one runs already it tells that one of the start
 // (which opens its monitor when it has no tray to show) and ends at once.
 // With arguments it is a launcher: it forwards its command word to the running instance, starting one
-// first when none runs and waiting (bounded) until it is ready, and ends. Its exit status: 0 done,
-// 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent but the
-// running instance had not ended within kQuitWaitMs.
+// first when none runs and waiting (bounded) until it is ready, and ends. A word sent while the
+// running instance starts waits for it (bounded) rather than starting another. Its exit status:
+// 0 done, 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent
+// but the running instance had not ended within kQuitWaitMs, 4 "/QuitIfIdle" was refused: the
+// running instance is busy and goes on.
 
 #include <string>
 
@@ -30,6 +32,7 @@ public:
     static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server);
 
     static constexpr int kStatusQuitTimedOut = 3;
+    static constexpr int kStatusBusy = 4;
 
 private:
     int RunInstance(int argc, char** argv);

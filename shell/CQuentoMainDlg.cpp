@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -234,6 +235,15 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
         return false;
     }
     return true;
+}
+
+bool CQuentoMainDlg::IsIdle() const {
+    if (const CBkProjectManager* projects = ProjectManager(); projects && !projects->DescribeOtherWork().empty())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(), [this](const QWidget* window) {
+        return window->isVisible() && window != this && window != m_monitor.data() && window != m_logView.data();
+    });
 }
 
 void CQuentoMainDlg::OnCommand(int command) {

@@ -75,6 +75,9 @@ public:
     // Acts on a launcher's command word; false for a word the program does not know. The empty word is
     // another plain start of the program.
     bool OnCommandWord(const std::string& word);
+    // Nothing in progress that a quit would end: no backup or restore runs, and no window is open but
+    // the task monitor and the log viewer, which only show the state.
+    bool IsIdle() const;
     // WM_COMMAND: acts on a command id.
     void OnCommand(int command);
 

@@ -19,5 +19,8 @@ inline constexpr const char* kShowMonitorWord = "/ShowMonitor";
 inline constexpr const char* kQuitWord = "/Quit";
 inline constexpr const char* kDemoWord = "/Demo";
 inline constexpr const char* kManualStartWord = "/ManualStart";
+// "/Quit" when the program is idle (no backup or restore in progress, no window open but the task
+// monitor and the log viewer); refused otherwise. The package's removal sends it.
+inline constexpr const char* kQuitIfIdleWord = "/QuitIfIdle";
 
 }  // namespace shell

@@ -6,6 +6,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Processes.h"
+
 namespace shell {
 namespace {
 
@@ -83,8 +88,8 @@ void InstanceServer::OnNewConnection() {
                 line.chop(1);
             const std::string word = QString::fromUtf8(line).toStdString();
             // The handler only queues its work ("/Quit" ends this process), so the answer still goes out.
-            const bool known = !m_handler || m_handler(word);
-            socket->write(known ? "OK\n" : "UNKNOWN\n");
+            const WordAnswer answer = m_handler ? m_handler(word) : WordAnswer::Taken;
+            socket->write(answer == WordAnswer::Taken ? "OK\n" : answer == WordAnswer::Busy ? "BUSY\n" : "UNKNOWN\n");
             socket->flush();
             socket->disconnectFromServer();
         });
@@ -98,15 +103,64 @@ SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int re
         return SendResult::NoInstance;
     socket.write(QString::fromStdString(word).toUtf8() + '\n');
     if (!socket.waitForBytesWritten(replyTimeoutMs))
-        return SendResult::NoInstance;
+        return SendResult::NoAnswer;
     const QDeadlineTimer deadline(replyTimeoutMs);
     while (!socket.canReadLine() && !deadline.hasExpired()) {
         if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
     }
     if (!socket.canReadLine())
-        return SendResult::NoInstance;
-    return socket.readLine().trimmed() == "OK" ? SendResult::Sent : SendResult::Unknown;
+        return SendResult::NoAnswer;
+    const QByteArray answer = socket.readLine().trimmed();
+    return answer == "OK" ? SendResult::Sent : answer == "BUSY" ? SendResult::Busy : SendResult::Unknown;
+}
+
+SendResult SendWhenReady(const std::string& word, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (InstanceRunning()) {
+            const SendResult result = SendCommandWord(word, kRetryMs * 4);
+            if (result != SendResult::NoInstance)
+                return result;
+        } else if (!InstanceStarting()) {
+            return SendResult::NoInstance;
+        }
+        if (deadline.hasExpired())
+            return SendResult::NoInstance;
+        QThread::msleep(kRetryMs);
+    }
+}
+
+namespace {
+
+// The variables that decide where a process of the program looks for the instance lock.
+std::vector<std::string> LockPlaceOf(uint32_t pid) {
+    std::vector<std::string> place;
+    for (const std::string& entry : platform::ProcessEnvironment(pid)) {
+        for (const char* name : {"XDG_RUNTIME_DIR=", "TMPDIR=", "QUENTOBACKUP_HOME=", "HOME="})
+            if (entry.starts_with(name))
+                place.push_back(entry);
+    }
+    std::sort(place.begin(), place.end());
+    return place;
+}
+
+}  // namespace
+
+bool InstanceStarting() {
+    const uint32_t self = platform::CurrentProcessId();
+    const std::string program = platform::ProcessExePath(self);
+    if (program.empty())
+        return false;
+    const std::vector<std::string> place = LockPlaceOf(self);
+    bool found = false;
+    platform::EnumProcesses([&](uint32_t pid, const std::string& exe) {
+        // One that would take this process's lock: the same program, user and folders, no word.
+        found = pid != self && exe == program && platform::ProcessOfThisUser(pid) &&
+                platform::ProcessArguments(pid).size() == 1 && LockPlaceOf(pid) == place;
+        return !found;
+    });
+    return found;
 }
 
 bool WaitForReadyInstance(int timeoutMs) {

@@ -4,9 +4,10 @@
 // is complete, listens on a local socket "QuentoBackupInstEventFr" beside the lock file (in a folder
 // only this user can write: another user cannot take the name and receive the words); being able to
 // connect is the sign that it is ready. A launcher sends one command word as a line and reads one
-// line back: "OK" when the word was taken, "UNKNOWN" for a word the program does not know. Every wait
-// is bounded: a line that does not come complete in time is dropped, and so are connections beyond a
-// few open at once.
+// line back: "OK" when the word was taken, "UNKNOWN" for a word the program does not know, "BUSY"
+// for a word refused while the program works. Every wait is bounded: a line that does not come
+// complete in time is dropped, and so are connections beyond a few open at once. A word sent while
+// the instance starts is sent again until it listens, within the sender's wait.
 
 #include <functional>
 #include <memory>
@@ -26,12 +27,15 @@ inline constexpr const char* kReadySocketName = "QuentoBackupInstEventFr";
 // Where the socket lives: the folder of the instance lock's file + the socket name.
 std::string ReadySocketPath();
 
+// What the running instance made of a word.
+enum class WordAnswer { Taken, Unknown, Busy };
+
 // The running instance's side. Window thread only.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
-    // Acts on a word and tells whether it knew it.
-    using Handler = std::function<bool(const std::string& word)>;
+    // Acts on a word and tells what it made of it.
+    using Handler = std::function<WordAnswer(const std::string& word)>;
 
     // How long a connection may take to send its line.
     static constexpr int kLineTimeoutMs = 5000;
@@ -58,11 +62,19 @@ private:
     QLocalServer* m_server = nullptr;
 };
 
-// The launcher's side.
-enum class SendResult { Sent, Unknown, NoInstance };
+// The launcher's side. NoInstance: nothing accepted the connection; NoAnswer: an instance took the
+// connection but gave no answer in time (it is stopped or hangs).
+enum class SendResult { Sent, Unknown, Busy, NoInstance, NoAnswer };
 
-// Sends the word to a ready instance; NoInstance when none answers within `connectTimeoutMs`.
+// Sends the word to a ready instance; NoInstance when none accepts within `connectTimeoutMs`.
 SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int replyTimeoutMs = 5000);
+// Sends the word to the instance that runs or is starting, trying again while it does not listen
+// yet, at most `timeoutMs`; NoInstance when none runs or starts, or none listened in time.
+SendResult SendWhenReady(const std::string& word, int timeoutMs);
+// True while another process of this user runs this program's file without arguments, with the
+// folders that place the instance lock where this process looks for it: an instance that may not
+// hold the lock yet.
+bool InstanceStarting();
 // Waits, at most `timeoutMs`, until a started instance is ready (its socket accepts a connection).
 bool WaitForReadyInstance(int timeoutMs);
 // True while some process holds the instance lock.

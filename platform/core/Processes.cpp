@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +43,36 @@ std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     if (target.size() > kDeleted.size() && target.ends_with(kDeleted) && access(target.c_str(), F_OK) != 0)
         target.resize(target.size() - kDeleted.size());
     return target;
+}
+
+namespace {
+
+// A file of /proc/PID whose texts each end with a zero byte.
+std::vector<std::string> ZeroEndedTexts(uint32_t pid, const char* name, const SystemTree& tree) {
+    std::ifstream file(tree.Path("/proc/" + std::to_string(pid) + "/" + name), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> texts;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\0', start), text.size());
+        texts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> ProcessArguments(uint32_t pid, const SystemTree& tree) {
+    return ZeroEndedTexts(pid, "cmdline", tree);
+}
+
+std::vector<std::string> ProcessEnvironment(uint32_t pid, const SystemTree& tree) {
+    return ZeroEndedTexts(pid, "environ", tree);
+}
+
+bool ProcessOfThisUser(uint32_t pid, const SystemTree& tree) {
+    struct stat info {};
+    return stat(tree.Path("/proc/" + std::to_string(pid)).c_str(), &info) == 0 && info.st_uid == geteuid();
 }
 
 bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree) {

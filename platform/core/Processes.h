@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,5 +31,17 @@ std::string OwnStatusField(const std::string& name);
 
 // The executable of one process; empty when it cannot be read.
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree = SystemTree::Current());
+
+// The arguments a process was started with, its program's name first; empty when they cannot be
+// read (a kernel thread, a process that has ended).
+std::vector<std::string> ProcessArguments(uint32_t pid, const SystemTree& tree = SystemTree::Current());
+
+// The environment a process was started with, as "NAME=value" entries; empty when it cannot be read
+// (another user's process, one that has ended).
+std::vector<std::string> ProcessEnvironment(uint32_t pid, const SystemTree& tree = SystemTree::Current());
+
+// True when the process runs as this process's user (its effective user); false when it cannot be
+// told.
+bool ProcessOfThisUser(uint32_t pid, const SystemTree& tree = SystemTree::Current());
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +87,32 @@ TEST(Processes, RealChildIsListedWithItsExecutable) {
     ASSERT_TRUE(all.count(static_cast<uint32_t>(getpid())));
     EXPECT_EQ(all[static_cast<uint32_t>(getpid())], platform::ProcessExePath(static_cast<uint32_t>(getpid())));
     EXPECT_NE(all[static_cast<uint32_t>(getpid())].find("tests_platform_core"), std::string::npos);
+}
+
+// A child's arguments and environment as it was started, empty ones and ones with a blank included;
+// its user is ours.
+TEST(Processes, ArgumentsAndUserOfAChild) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char* environment[] = {"QB_TEST=a b", "EMPTY=", nullptr};
+        execle("/bin/sleep", "sleep", "30", "", "a b", static_cast<char*>(nullptr), environment);
+        _exit(127);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 500 && (arguments.empty() || arguments[0] != "sleep"); ++i) {
+        usleep(2000);
+        arguments = platform::ProcessArguments(static_cast<uint32_t>(child));
+    }
+    const bool ours = platform::ProcessOfThisUser(static_cast<uint32_t>(child));
+    const std::vector<std::string> environment = platform::ProcessEnvironment(static_cast<uint32_t>(child));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"sleep", "30", "", "a b"}));
+    EXPECT_TRUE(ours);
+    EXPECT_EQ(environment, (std::vector<std::string>{"QB_TEST=a b", "EMPTY="}));
+    EXPECT_TRUE(platform::ProcessArguments(static_cast<uint32_t>(child)).empty()) << "ended and reaped";
+    EXPECT_FALSE(platform::ProcessOfThisUser(static_cast<uint32_t>(child)));
 }
 
 }  // namespace

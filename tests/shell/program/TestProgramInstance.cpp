@@ -162,7 +162,11 @@ TEST_F(ProgramInstanceTest, StartAndShutdownLinesInBothLogs) {
         EXPECT_GT(end, start);
         EXPECT_NE(log->find(closing, end), std::string::npos);
     }
-    EXPECT_NE(backup.find("  " + common::GetProgramText(27)), std::string::npos);
+    // the version as the about box shows it
+    EXPECT_NE(backup.find("  " + common::GetProgramText(27) + QB_VERSION_TEXT + ", " + common::GetProgramText(16) +
+                          QB_VERSION_TEXT + ".0\r\n"),
+              std::string::npos)
+        << backup;
     EXPECT_NE(backup.find(QB_PROGRAM), std::string::npos);
     // The work folders are there.
     for (const char* folder : {"Projects", "Backup", "Plugin", "DiskImage"}) {

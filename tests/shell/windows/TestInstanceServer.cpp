@@ -40,7 +40,7 @@ std::unique_ptr<QLocalSocket> Connect() {
 shell::InstanceServer::Handler Recorder(std::vector<std::string>& words) {
     return [&words](const std::string& word) {
         words.push_back(word);
-        return true;
+        return shell::WordAnswer::Taken;
     };
 }
 
@@ -149,7 +149,9 @@ private slots:
         // The run holds its project until the test lets it go: the shut-down waits for it.
         runs->giveBack.ResetEvent();
         CQuentoMainDlg main(nullptr, std::move(starter));
-        shell::InstanceServer server([&main](const std::string& word) { return main.OnCommandWord(word); });
+        shell::InstanceServer server([&main](const std::string& word) {
+            return main.OnCommandWord(word) ? shell::WordAnswer::Taken : shell::WordAnswer::Unknown;
+        });
         QVERIFY(server.TakeInstanceLock());
         main.Start([&server] { QVERIFY(server.Listen()); });
         CBkScheduleItem item;
