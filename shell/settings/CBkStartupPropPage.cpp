@@ -56,7 +56,8 @@ CBkStartupPropPage::CBkStartupPropPage(const StartupPlaces& places, QWidget* par
 
 std::string CBkStartupPropPage::EntryPath(const std::array<std::string, 2>& folders, int scope) const {
     const std::string& folder = folders[static_cast<size_t>(scope)];
-    return folder.empty() ? std::string() : common::JoinPath(folder, StartupPlaces::kEntryName);
+    const char* name = &folders == &m_places.startup ? StartupPlaces::kStartupEntryName : StartupPlaces::kEntryName;
+    return folder.empty() ? std::string() : common::JoinPath(folder, name);
 }
 
 bool CBkStartupPropPage::Exists(const std::array<std::string, 2>& folders, int scope) const {
@@ -70,14 +71,16 @@ void CBkStartupPropPage::ReadEntries() {
     m_bStartMenu = false;
     m_bDesktop = false;
     bool found = false;
-    if (Exists(m_places.startup, 1)) {
+    // This user's own log-in entry takes the place of the shared one of the same name.
+    const OwnStartupEntry own = ReadOwnStartupEntry(EntryPath(m_places.startup, 0));
+    if (own == OwnStartupEntry::None && Exists(m_places.startup, 1)) {
         found = true;
         m_nStartMode = 0;
         m_nUsers = 1;
     }
-    if (!found && Exists(m_places.startup, 0)) {
+    if (!found && own != OwnStartupEntry::None) {
         found = true;
-        m_nStartMode = 0;
+        m_nStartMode = own == OwnStartupEntry::Starts ? 0 : 1;
     }
     if (!found && Exists(m_places.menu, 1)) {
         m_bStartMenu = true;
@@ -85,6 +88,26 @@ void CBkStartupPropPage::ReadEntries() {
     }
     m_bStartMenu = m_bStartMenu || Exists(m_places.menu, m_nUsers);
     m_bDesktop = Exists(m_places.desktop, m_nUsers);
+}
+
+void CBkStartupPropPage::ApplyStartup(QStringList& failed) const {
+    const bool atLogIn = m_nStartMode == 0;
+    if (m_nUsers == 1) {
+        // For every user: the shared entry decides (the package's stays as it is), and this user's
+        // own entry goes.
+        if (atLogIn != Exists(m_places.startup, 1))
+            ReplaceEntry(m_places.startup, 1, atLogIn, failed);
+        ReplaceEntry(m_places.startup, 0, false, failed);
+        return;
+    }
+    // For this user alone: the shared entry stays for the others, and this user's own entry takes
+    // its place, one that turns it off when the program starts by hand.
+    if (atLogIn || !Exists(m_places.startup, 1)) {
+        ReplaceEntry(m_places.startup, 0, atLogIn, failed);
+        return;
+    }
+    if (const platform::Status written = WriteHidingEntry(EntryPath(m_places.startup, 0), m_places.program); !written)
+        failed << QString::fromStdString(written.GetError().Text());
 }
 
 void CBkStartupPropPage::ShowValues() {
@@ -128,7 +151,7 @@ bool CBkStartupPropPage::OnOK() {
     // The shared folders need the rights to write there: asked before anything changes.
     if (m_nUsers == 1) {
         const std::pair<const std::array<std::string, 2>*, bool> needed[] = {
-            {&m_places.startup, m_nStartMode == 0 || Exists(m_places.startup, 1)},
+            {&m_places.startup, (m_nStartMode == 0) != Exists(m_places.startup, 1)},
             {&m_places.menu, m_bStartMenu || Exists(m_places.menu, 1)},
         };
         for (const auto& [folders, used] : needed) {
@@ -144,10 +167,10 @@ bool CBkStartupPropPage::OnOK() {
         }
     }
     QStringList failed;
-    ReplaceEntry(m_places.startup, m_nUsers, m_nStartMode == 0, failed);
+    ApplyStartup(failed);
     ReplaceEntry(m_places.menu, m_nUsers, m_bStartMenu, failed);
     ReplaceEntry(m_places.desktop, m_nUsers, m_bDesktop, failed);
-    for (const std::array<std::string, 2>* folders : {&m_places.startup, &m_places.menu, &m_places.desktop}) {
+    for (const std::array<std::string, 2>* folders : {&m_places.menu, &m_places.desktop}) {
         // One folder can serve both scopes (the desktop): what was just written there stays.
         if ((*folders)[static_cast<size_t>(other)] != (*folders)[static_cast<size_t>(m_nUsers)])
             ReplaceEntry(*folders, other, false, failed);

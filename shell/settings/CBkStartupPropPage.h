@@ -3,7 +3,8 @@
 // applications menu, the desktop), for this user or for all users. It keeps no setting: it reads
 // what entries exist when it opens and, on OK, writes and removes them at once. A folder it may
 // not write in is refused with a word and the sheet stays open. The quick-launch bar has no
-// counterpart on this desktop: its check stays hidden.
+// counterpart on this desktop: its check stays hidden. The log-in entry that the package shares
+// with every user is turned off (and on again) for this user by an entry of this user's own.
 
 #include <string>
 
@@ -42,6 +43,8 @@ private:
     void ReadEntries();
     void ShowValues();
     void ReadControls();
+    // The log-in entries for the chosen start and scope; failures join `failed`.
+    void ApplyStartup(QStringList& failed) const;
     // Removes the entry when it is there and writes it again when `wanted`; failures join `failed`.
     void ReplaceEntry(const std::array<std::string, 2>& folders, int scope, bool wanted, QStringList& failed) const;
 

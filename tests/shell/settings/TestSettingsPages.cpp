@@ -224,8 +224,9 @@ private slots:
             QVERIFY(page.OnOK());
         }
         const std::string entry = StartupPlaces::kEntryName;
-        for (const std::string& folder : {places.startup[0], places.menu[0], places.desktop[0]}) {
-            const std::string path = folder + "/" + entry;
+        const std::string startupEntry = StartupPlaces::kStartupEntryName;
+        for (const std::string& path : {places.startup[0] + "/" + startupEntry, places.menu[0] + "/" + entry,
+                                        places.desktop[0] + "/" + entry}) {
             QVERIFY2(fs::exists(path), path.c_str());
             if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
                 QCOMPARE(Validate(path), QString());
@@ -241,10 +242,60 @@ private slots:
             FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->setChecked(true);
             QVERIFY(page.OnOK());
         }
-        QVERIFY(!fs::exists(places.startup[0] + "/" + entry));
+        QVERIFY(!fs::exists(places.startup[0] + "/" + startupEntry));
         QVERIFY(fs::exists(places.menu[0] + "/" + entry));
         if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
             QSKIP("desktop-file-validate is missing (scripts/install-deps.sh installs it)");
+    }
+
+    // The package's log-in entry for every user: the page shows it; a user turns it off for
+    // themselves (an entry of their own, Hidden=true, that the validator accepts) and on again; the
+    // shared entry is never touched from there.
+    void sharedLogInEntryIsTurnedOffForThisUserAndOnAgain() {
+        testsupport::TempDir dir;
+        const StartupPlaces places = PlacesIn(dir, "/usr/bin/QuentoBackup");
+        const std::string entry = StartupPlaces::kStartupEntryName;
+        const std::string shared = places.startup[1] + "/" + entry;
+        const std::string own = places.startup[0] + "/" + entry;
+        const std::string packaged = "[Desktop Entry]\nType=Application\nName=QuentoBackup\nExec=QuentoBackup\n";
+        dir.WriteFile("etc/xdg/autostart/" + entry, packaged);
+        {
+            CBkStartupPropPage page(places);
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->isChecked());
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kAllUsers)->isChecked());
+            QVERIFY(page.OnOK());  // nothing changed: nothing written
+            QVERIFY(!fs::exists(own));
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->setChecked(true);
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->setChecked(true);
+            QVERIFY(page.OnOK());
+        }
+        QCOMPARE(testsupport::ReadWholeFile(shared), packaged);
+        QVERIFY(testsupport::ReadWholeFile(own).find("\nHidden=true\n") != std::string::npos);
+        if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+            QCOMPARE(Validate(own), QString());
+        {
+            CBkStartupPropPage page(places);
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->isChecked());
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->isChecked());
+            // on again for everyone: this user's own entry goes, the shared one decides
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kAllUsers)->setChecked(true);
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->setChecked(true);
+            QVERIFY(page.OnOK());
+        }
+        QVERIFY(!fs::exists(own));
+        QCOMPARE(testsupport::ReadWholeFile(shared), packaged);
+        {
+            // on again for this user alone: an entry of their own that starts the program
+            CBkStartupPropPage page(places);
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->setChecked(true);
+            QVERIFY(page.OnOK());
+        }
+        QVERIFY(testsupport::ReadWholeFile(own).find("Hidden") == std::string::npos);
+        QVERIFY(testsupport::ReadWholeFile(own).find("Exec=") != std::string::npos);
+        QCOMPARE(testsupport::ReadWholeFile(shared), packaged);
+        CBkStartupPropPage page(places);
+        QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->isChecked());
+        QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->isChecked());
     }
 
     // All users: the shared folders must be writable; otherwise a word, and nothing changes.
