@@ -3,11 +3,29 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "shell/InstanceChannel.h"
 #include "tests/support/RunProgram.h"
 
 namespace installertest {
+
+std::string PackageThisTree(const std::string& folder, const std::string& version, std::string* why) {
+    if (std::string(QB_INSTALL_PREFIX) != "/usr") {
+        *why = "this tree is configured for the prefix " QB_INSTALL_PREFIX "; the package needs /usr";
+        return {};
+    }
+    std::vector<std::string> argv{QB_SOURCE_DIR "/scripts/package.sh", "--from", QB_BUILD_DIR, "--output", folder};
+    if (!version.empty())
+        argv.insert(argv.end(), {"--version", version});
+    std::string output, errors;
+    const int status = testsupport::RunProgram(argv, &output, &errors);
+    if (status != 0 || output.empty()) {
+        *why = "scripts/package.sh failed (" + std::to_string(status) + "): " + errors;
+        return {};
+    }
+    return output.substr(0, output.find('\n'));
+}
 
 std::string BuiltPackage(std::string* why) {
     static std::unique_ptr<testsupport::TempDir> folder;
@@ -15,17 +33,7 @@ std::string BuiltPackage(std::string* why) {
     if (folder)
         return reason.empty() ? package : (*why = reason, std::string());
     folder = std::make_unique<testsupport::TempDir>();
-    if (std::string(QB_INSTALL_PREFIX) != "/usr") {
-        reason = "this tree is configured for the prefix " QB_INSTALL_PREFIX "; the package needs /usr";
-    } else {
-        std::string output, errors;
-        const int status = testsupport::RunProgram(
-            {QB_SOURCE_DIR "/scripts/package.sh", "--from", QB_BUILD_DIR, "--output", folder->Path()}, &output, &errors);
-        if (status != 0 || output.empty())
-            reason = "scripts/package.sh failed (" + std::to_string(status) + "): " + errors;
-        else
-            package = output.substr(0, output.find('\n'));
-    }
+    package = PackageThisTree(folder->Path(), "", &reason);
     if (!reason.empty())
         *why = reason;
     return reason.empty() ? package : std::string();

@@ -18,6 +18,10 @@ namespace installertest {
 // The package's path; empty, with `why` set, when this tree cannot be packaged.
 std::string BuiltPackage(std::string* why);
 
+// Another package of this tree, made into `folder`, numbered `version` when one is given (an
+// upgrade of BuiltPackage's); its path, or empty with `why` set.
+std::string PackageThisTree(const std::string& folder, const std::string& version, std::string* why);
+
 // Runs a program of the package in `home` (folders home, runtime and program below it), offscreen.
 // This process takes the program's environment too, so that it finds the program's lock.
 class PackagedProgram {

@@ -1,10 +1,11 @@
-// The Debian package built from this tree: what it holds, what lintian says of it, and the tree
-// it unpacks to, in which the program starts and quits and the plug-ins answer through their host.
-// (Installing it for real: TestPackageInstall.cpp.)
+// The Debian package built from this tree: what it holds, what lintian says of it, that a second
+// build gives the same bytes, and the tree it unpacks to, in which the program starts and quits and
+// the plug-ins answer through their host. (Installing it for real: TestPackageInstall.cpp.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 namespace {
 
 const std::string kPluginDir = std::string("/usr/") + QB_PLUGIN_DIR_FROM_PREFIX;
-const std::string kHostPath = "/usr/libexec/quentobackup/quentobackup-plugin-host";
+const std::string kHostPath = "/usr/sbin/quentobackup-plugin-host";
 
 std::string RunOk(const std::vector<std::string>& argv, int expected = 0) {
     std::string output, errors;
@@ -35,7 +36,10 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
           std::string("./usr/share/icons/hicolor/scalable/apps/quentobackup.svg"),
           std::string("./usr/share/quentobackup/templates/"), std::string("./usr/share/quentobackup/help/index.html"),
           std::string("./usr/share/doc/quentobackup/copyright"),
-          std::string("./usr/share/doc/quentobackup/changelog.gz")})
+          std::string("./usr/share/doc/quentobackup/changelog.gz"),
+          std::string("./usr/share/man/man1/QuentoBackup.1.gz"),
+          std::string("./usr/share/man/man8/quentobackup-plugin-host.8.gz"),
+          std::string("./etc/xdg/autostart/quentobackup.desktop")})
         EXPECT_NE(contents.find(" " + path + "\n"), std::string::npos) << path << " not in\n" << contents;
     EXPECT_EQ(contents.find(" ./usr/include"), std::string::npos) << contents;
     for (const char* line : {"drwxr-xr-x root/root", "-rwxr-xr-x root/root", "-rw-r--r-- root/root"})
@@ -45,27 +49,49 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
     const std::string depends = RunOk({"dpkg-deb", "--field", package, "Depends"});
     for (const char* library : {"libc6", "libqt6widgets6", "libqt6network6", "libburn4", "libbtrfsutil1"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " not in " << depends;
+    // help pages and "Ver" need a browser and an opener
+    EXPECT_EQ(RunOk({"dpkg-deb", "--field", package, "Recommends"}), "xdg-utils\n");
 
     // the maintainer scripts call the plug-ins through the host
     testsupport::TempDir control;
     RunOk({"dpkg-deb", "--control", package, control.Path()});
     const std::string postinst = control.ReadFile("postinst");
-    EXPECT_NE(postinst.find(kHostPath + " " + kPluginDir + "/libZkNtfs.so ZkSetCommonAccess /usr/share/quentobackup"),
+    EXPECT_NE(postinst.find("quentobackup-plugin-host " + kPluginDir + "/libZkNtfs.so ZkSetCommonAccess /usr/share/quentobackup"),
               std::string::npos)
         << postinst;
     const std::string prerm = control.ReadFile("prerm");
-    EXPECT_NE(prerm.find(kHostPath + " " + kPluginDir + "/libZkIExDll.so ZkCheckInstance /usr/bin/QuentoBackup 0"),
+    EXPECT_NE(prerm.find("program=/usr/bin/QuentoBackup\n"), std::string::npos) << prerm;
+    EXPECT_NE(prerm.find("quentobackup-plugin-host " + kPluginDir + "/libZkIExDll.so ZkCheckInstance \"$program\" 0"),
               std::string::npos)
         << prerm;
-    EXPECT_NE(prerm.find("/usr/bin/QuentoBackup /Quit"), std::string::npos) << prerm;
+    // a removal asks only an idle program to quit; nothing is asked of running programs otherwise
+    EXPECT_NE(prerm.find(" QuentoBackup /QuitIfIdle"), std::string::npos) << prerm;
+    EXPECT_EQ(prerm.find("/Quit "), std::string::npos) << prerm;
     EXPECT_EQ(control.ReadFile("postrm"), "");  // removal leaves the users' program homes alone
+    // the log-in entry is a configuration file: a change made by the administrator survives upgrades
+    EXPECT_EQ(control.ReadFile("conffiles"), "/etc/xdg/autostart/quentobackup.desktop\n");
 
-    // lintian finds no error
+    // lintian, pedantic, finds nothing but what is explained: a test tree is not built with the
+    // packaging flags (scripts/package.sh builds its own tree with them), so its programs lack
+    // fortified functions and immediate binding; the help pages are the program's data, opened by
+    // the program from its shared folder (/usr/share/doc may be left out of an installation).
     std::string output;
-    const int status = testsupport::RunProgram({"lintian", "--fail-on", "error", package}, &output, &output);
+    const int status = testsupport::RunProgram(
+        {"lintian", "--pedantic", "-I", "-E", "--fail-on", "error,warning", "--suppress-tags",
+         "hardening-no-fortify-functions,hardening-no-bindnow,package-contains-documentation-outside-usr-share-doc",
+         package},
+        &output, &output);
+    // lintian says so when it runs as root, as CI does
+    output = std::regex_replace(output, std::regex("running with root privileges is not recommended!\n"), "");
     EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("\nE: "), std::string::npos) << output;
-    EXPECT_NE(output.rfind("E: ", 0), 0u) << output;
+    EXPECT_EQ(output, "") << output;
+
+    // the same tree gives the same bytes: every member is dated by the commit, not by the build
+    testsupport::TempDir again;
+    std::string why2;
+    const std::string second = installertest::PackageThisTree(again.Path(), "", &why2);
+    ASSERT_FALSE(second.empty()) << why2;
+    EXPECT_EQ(testsupport::ReadWholeFile(second), testsupport::ReadWholeFile(package)) << "two builds differ";
 
     // unpacked, the program starts and quits, and the plug-ins answer through their host
     testsupport::TempDir dir;
