@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -143,10 +144,12 @@ bool ShootJobPassword(const std::string& archive, const std::string& target, QWi
         QWidget* extract = QApplication::activeModalWidget();
         if (!extract) return;
         extract->findChild<QLineEdit*>()->setText(QString::fromStdString(target));
+        for (QRadioButton* radio : extract->findChildren<QRadioButton*>())
+            if (radio->text() == QStringLiteral("Todos los Archivos")) radio->setChecked(true);
         // The job runs once the extract dialog has gone; its question opens over the progress window.
         QTimer::singleShot(0, [&] {
             ok &= Await([] { return qobject_cast<CZkBkPasswordDlg*>(QApplication::activeModalWidget()) != nullptr; });
-            QWidget* question = QApplication::activeModalWidget();
+            auto* question = qobject_cast<CZkBkPasswordDlg*>(QApplication::activeModalWidget());
             if (!question) return;
             Settle();
             QWidget* keyboard = QApplication::focusWidget();
@@ -157,7 +160,7 @@ bool ShootJobPassword(const std::string& archive, const std::string& target, QWi
                         keyboard ? keyboard->metaObject()->className() : "nothing");
             ok &= held;
             ok &= ShootWindow(question, folder, "zip-password-from-job");
-            static_cast<QDialog*>(question)->reject();
+            question->reject();
         });
         for (QPushButton* button : extract->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("OK")) button->click();
