@@ -368,11 +368,7 @@ void CQuentoMainDlg::AddTrayIcon() {
 void CQuentoMainDlg::OnShowMonitor() {
     if (!m_monitor) {
         CZkBkMonitorDlg::Context context;
-        context.manager = m_core.ProjectManager();
-        context.errorCounter = &m_core.ErrorCounter();
-        context.config = m_core.Config();
-        context.archiveIndex = m_core.ArchiveIndex();
-        context.log = &m_core.BackupLog();
+        context.services = engine::ProgramServices(m_core);
         context.routeToMain = [this](int command) {
             QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         };

@@ -62,9 +62,9 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     : CToolTipDialog(parent, Qt::Window), m_context(std::move(context)) {
     setWindowTitle(QStringLiteral("Corvane Monitor"));
-    if (m_context.config) {
-        m_includeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, true, this);
-        m_excludeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.config, false, this);
+    if (m_context.services.Config()) {
+        m_includeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.services.Config(), true, this);
+        m_excludeChooser = std::make_unique<CFileTypeSelectDialog>(m_context.services.Config(), false, this);
         RebuildFileTypeChoosers();
         // The project editor's folder pages add types through this monitor's choosers.
         editor::InstallFolderPages([monitor = QPointer<CZkBkMonitorDlg>(this)](bool include) -> CFileTypeSelectDialog* {
@@ -297,7 +297,7 @@ void CZkBkMonitorDlg::StartMonitorThread() {
     calls.errorCount = [self] {
         QMetaObject::invokeMethod(self.data(), [self] { if (self) self->OnErrorCount(); }, Qt::QueuedConnection);
     };
-    m_monitorThread = std::make_unique<platform::FinalThread<CZkMonitorThread>>(m_context.manager, std::move(calls));
+    m_monitorThread = std::make_unique<platform::FinalThread<CZkMonitorThread>>(m_context.services.ProjectManager(), std::move(calls));
     if (m_monitorThread->Create())
         m_monitorThread->Resume();
 }
@@ -326,9 +326,9 @@ void CZkBkMonitorDlg::RebuildFileTypeChoosers() {
 
 void CZkBkMonitorDlg::FillProjectList() {
     m_list->clear();
-    if (m_context.manager) {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        m_context.manager->ForEachRunControl([this](const std::shared_ptr<CBkRunControl>& control) {
+    if (m_context.services.ProjectManager()) {
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        m_context.services.ProjectManager()->ForEachRunControl([this](const std::shared_ptr<CBkRunControl>& control) {
             const CBkRunControl::Status status = control->GetStatus();
             auto* row = new QTreeWidgetItem(m_list);
             row->setText(0, Q(control->GetName()));
@@ -349,12 +349,12 @@ void CZkBkMonitorDlg::FillProjectList() {
 void CZkBkMonitorDlg::OnTaskProgress(int taskIndex) {
     // Reports queued before the close may still come until the window is deleted; by then the
     // program's end may have freed the project manager.
-    if (!m_context.manager || m_closed)
+    if (!m_context.services.ProjectManager() || m_closed)
         return;
     CBkRunControl::Status status;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        const auto controls = m_context.manager->GetRunControls();
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        const auto controls = m_context.services.ProjectManager()->GetRunControls();
         if (taskIndex < 0 || taskIndex >= static_cast<int>(controls.size()))
             return;
         status = controls[taskIndex]->GetStatus();
@@ -372,7 +372,7 @@ void CZkBkMonitorDlg::OnTaskProgress(int taskIndex) {
 void CZkBkMonitorDlg::OnTaskCount() {
     if (m_closed)
         return;
-    const int n = m_context.manager ? m_context.manager->GetRunningCount() : 0;
+    const int n = m_context.services.ProjectManager() ? m_context.services.ProjectManager()->GetRunningCount() : 0;
     m_paneTasks->setText(n == 0 ? QStringLiteral("No tasks") : QString::asprintf("%d task(s)", n));
     m_paneTasks->repaint();
 }
@@ -380,7 +380,7 @@ void CZkBkMonitorDlg::OnTaskCount() {
 void CZkBkMonitorDlg::OnErrorCount() {
     if (m_closed)
         return;
-    const int n = m_context.errorCounter ? m_context.errorCounter->Get() : -1;
+    const int n = m_context.services.ErrorCounter() ? m_context.services.ErrorCounter()->Get() : -1;
     if (n == -1 || n == m_nLastErrorCount)
         return;
     m_nLastErrorCount = n;
@@ -389,11 +389,11 @@ void CZkBkMonitorDlg::OnErrorCount() {
 
 std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::LookUpSelectedProject() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty() || !m_context.manager)
+    if (selected.isEmpty() || !m_context.services.ProjectManager())
         return nullptr;
     const int index = m_list->indexOfTopLevelItem(selected.front());
     // A snapshot under the list lock; the box below opens with no lock held.
-    const auto controls = m_context.manager->GetRunControls();
+    const auto controls = m_context.services.ProjectManager()->GetRunControls();
     if (index < 0 || index >= static_cast<int>(controls.size())) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't find project in list"));
         return nullptr;
@@ -402,7 +402,7 @@ std::shared_ptr<CBkRunControl> CZkBkMonitorDlg::LookUpSelectedProject() {
 }
 
 int CZkBkMonitorDlg::FindAgain(const std::shared_ptr<CBkRunControl>& control) {
-    const auto controls = m_context.manager->GetRunControls();
+    const auto controls = m_context.services.ProjectManager()->GetRunControls();
     const auto found = std::find(controls.begin(), controls.end(), control);
     if (found == controls.end()) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't find project in list"));
@@ -473,13 +473,10 @@ void CZkBkMonitorDlg::OnRestoreFromDisk() {
                                Q("Restore project '" + project->GetName() + "' [" + project->Description + "]"),
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
             return;
-        if (m_context.archiveIndex)
-            request.group = m_context.archiveIndex->GetProject(project->GetName(), true);
+        if (m_context.services.ArchiveIndex())
+            request.group = m_context.services.ArchiveIndex()->GetProject(project->GetName(), true);
     }
-    request.manager = m_context.manager;
-    request.index = m_context.archiveIndex;
-    request.config = m_context.config;
-    request.log = m_context.log;
+    request.services = m_context.services;
     restore::OpenDiskRead(request, this);
     FillProjectList();
 }
@@ -492,16 +489,14 @@ void CZkBkMonitorDlg::OnExtractFiles() {
             return;
         folder = common::AddBackslash(control->GetProject()->GetTargetPath());
     }
-    OpenZipBrowser(folder + "*.zip", m_context.archiveIndex, this);
+    OpenZipBrowser(folder + "*.zip", m_context.services.ArchiveIndex(), this);
 }
 
 void CZkBkMonitorDlg::OnManageArchives() {
     // The manager needs nothing of the project list: it takes the index and the manager, which
     // live as long as the program, and holds no lock while it is open.
     CZkBkSaveToDiskDlg::Context context;
-    context.manager = m_context.manager;
-    context.index = m_context.archiveIndex;
-    context.config = m_context.config;
+    context.services = m_context.services;
     context.restored = [monitor = QPointer<CZkBkMonitorDlg>(this)] {
         if (monitor)
             monitor->FillProjectList();
@@ -537,7 +532,7 @@ void CZkBkMonitorDlg::OnDeleteProject() {
         return;
     }
     // The manager refuses a project that started running since the test above.
-    if (!m_context.manager->DeleteProject(project)) {
+    if (!m_context.services.ProjectManager()->DeleteProject(project)) {
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Delete project failed"));
         return;
     }
@@ -558,10 +553,10 @@ void CZkBkMonitorDlg::OnEditProject() {
     // The editor works on a copy taken under the list lock, and no lock is held while it is open.
     std::unique_ptr<CBkProject> copy;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
         copy = std::make_unique<CBkProject>(*control->GetProject());
-        if (m_context.config)
-            copy->GetConfig() = *m_context.config;
+        if (m_context.services.Config())
+            copy->GetConfig() = *m_context.services.Config();
     }
     if (!editor::EditProject(*copy, this))
         return;
@@ -570,7 +565,7 @@ void CZkBkMonitorDlg::OnEditProject() {
         return;
     CBkProject* project = control->GetProject();
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
         *project = *copy;
     }
     // Runs take their copy of the project on this thread, so the save needs no lock.
@@ -602,8 +597,8 @@ bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& n
 bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
     shell::NameUse use;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        use = shell::CheckProjectName(m_context.manager->GetProjectsFolder(), name);
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        use = shell::CheckProjectName(m_context.services.ProjectManager()->GetProjectsFolder(), name);
     }
     const bool spanish = texts == NameTexts::Spanish;
     switch (use) {
@@ -635,8 +630,8 @@ bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameT
     }
     std::shared_ptr<CBkRunControl> control;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        control = m_context.manager->AddProject(std::move(project));
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        control = m_context.services.ProjectManager()->AddProject(std::move(project));
         const CBkProject* listed = control->GetProject();
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, Q(listed->GetName()));
@@ -654,24 +649,24 @@ bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameT
 }
 
 void CZkBkMonitorDlg::OnNewProject() {
-    if (!m_context.manager)
+    if (!m_context.services.ProjectManager())
         return;
     std::string proposal;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        proposal = shell::ProposeProjectName(m_context.manager->GetProjectsFolder());
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        proposal = shell::ProposeProjectName(m_context.services.ProjectManager()->GetProjectsFolder());
     }
     // No lock is held while the user names the project and goes through the wizard.
     std::string name;
     if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::Spanish))
         return;
-    auto project = std::make_unique<CBkProject>(m_context.manager->GetProjectsFolder() + "/" + name, m_context.manager);
+    auto project = std::make_unique<CBkProject>(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name, m_context.services.ProjectManager());
     // A new project stores with fast compression and takes hidden files too.
     project->uDetectChanges = (project->uDetectChanges & ~DetectChanges::kCompressionMask) |
                               DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
     // The wizard works on copies; on Finish it hands the drives it detected to the live
     // configuration under that configuration's lock. Cancel leaves the project unsaved: it goes here.
-    CZkBkConfig& config = m_context.manager->GetConfiguration();
+    CZkBkConfig& config = m_context.services.ProjectManager()->GetConfiguration();
     const editor::WizardResult result = editor::RunProjectWizard(*project, config, this);
     if (!result.finished)
         return;
@@ -696,17 +691,17 @@ void CZkBkMonitorDlg::OnCopyProject() {
     std::string proposal;
     std::unique_ptr<CBkProject> copy;
     {
-        std::lock_guard lock(m_context.manager->GetListLock());
-        proposal = shell::ProposeProjectName(m_context.manager->GetProjectsFolder());
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+        proposal = shell::ProposeProjectName(m_context.services.ProjectManager()->GetProjectsFolder());
         copy = std::make_unique<CBkProject>(*control->GetProject());
     }
     // No lock is held while the user names the copy and edits it.
     std::string name;
     if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::English))
         return;
-    copy->SetFolderPath(m_context.manager->GetProjectsFolder() + "/" + name);
-    if (m_context.config)
-        copy->GetConfig() = *m_context.config;
+    copy->SetFolderPath(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name);
+    if (m_context.services.Config())
+        copy->GetConfig() = *m_context.services.Config();
     if (!editor::EditProject(*copy, this))
         return;
     SaveAndRegister(std::move(copy), NameTexts::English);
@@ -716,11 +711,11 @@ void CZkBkMonitorDlg::OnExitAndStopService() { RouteToMain(kAppExit); }
 
 QMenu* CZkBkMonitorDlg::BuildContextMenu() {
     bool selected = false;
-    if (m_context.manager) {
-        std::lock_guard lock(m_context.manager->GetListLock());
+    if (m_context.services.ProjectManager()) {
+        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
         const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
         const int index = rows.isEmpty() ? -1 : m_list->indexOfTopLevelItem(rows.front());
-        selected = index >= 0 && index < static_cast<int>(m_context.manager->GetRunControls().size());
+        selected = index >= 0 && index < static_cast<int>(m_context.services.ProjectManager()->GetRunControls().size());
     }
     auto* menu = new QMenu(QStringLiteral("LISTA del Proyecto"), this);
     const struct {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "engine/program/ProgramServices.h"
 #include "gui/widgets/CToolTipDialog.h"
 #include "platform/core/Thread.h"
 
@@ -61,14 +62,10 @@ public:
     };
 
     struct Context {
-        CBkProjectManager* manager = nullptr;
-        CZkErrorCounter* errorCounter = nullptr;
-        // The live configuration the file-type choosers take their groups from; none without it.
-        const CZkBkConfig* config = nullptr;
-        // Where the ZIP browser finds the archives of a chain that are not beside the opened one.
-        CBkArchiveIndex* archiveIndex = nullptr;
-        // The program's log: what a window could not tell the person (a restore left to end).
-        CLogFile* log = nullptr;
+        // The project list, the error count, the live configuration the file-type choosers take
+        // their groups from (none without it), the archive index where the ZIP browser finds the
+        // archives of a chain that are not beside the opened one, and the log.
+        engine::ProgramServices services;
         std::function<void(int command)> routeToMain;
         // The monitor has closed: the main window forgets it (and hides itself).
         std::function<void()> closed;

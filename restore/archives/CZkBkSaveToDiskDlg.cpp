@@ -155,8 +155,8 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
         resize(660, 440);
         gui::PlaceDialog(this, parent);
     }
-    if (!ShowNew() && m_context.index)
-        m_context.index->Refresh(0, true);
+    if (!ShowNew() && m_context.services.ArchiveIndex())
+        m_context.services.ArchiveIndex()->Refresh(0, true);
     FillTree();
 }
 
@@ -226,8 +226,8 @@ void CZkBkSaveToDiskDlg::FillTree() {
     m_tree->addTopLevelItem(root);
     SetItemCheck(root, kUnticked);
     m_settingChecks = false;
-    if (m_context.index) {
-        for (const auto& group : m_context.index->GetGroups()) {
+    if (m_context.services.ArchiveIndex()) {
+        for (const auto& group : m_context.services.ArchiveIndex()->GetGroups()) {
             if (!ShowNew() || group->HasUnsaved())
                 AddProjectItem(group);
         }
@@ -500,10 +500,7 @@ void CZkBkSaveToDiskDlg::OnContextMenu(const QPoint& pos) {
 void CZkBkSaveToDiskDlg::Restore(const std::shared_ptr<CBkArchiveRecord>& archive,
                                  const std::shared_ptr<CBkProjectArchives>& group) {
     restore::DiskReadRequest request;
-    request.manager = m_context.manager;
-    request.index = m_context.index;
-    request.config = m_context.config;
-    request.log = m_context.log;
+    request.services = m_context.services;
     request.archive = archive;
     request.group = group;
     // The restore window runs its own loop; this window may be closed with its owner meanwhile.
@@ -539,12 +536,12 @@ void CZkBkSaveToDiskDlg::OnProperties() {
     if (kind == kProjectItem) {
         const std::shared_ptr<CBkProjectArchives> group = GroupOf(item);
         group->Scan(0);
-        CArchivePropDlg dialog(group, this, m_context.log);
+        CArchivePropDlg dialog(group, this, m_context.services.BackupLog());
         dialog.exec();
         if (dialog.IsChanged())
             RefreshProjectItem(item);
     } else if (kind == kArchiveItem) {
-        CArchivePropDlg dialog(ArchiveOf(item), this, m_context.log);
+        CArchivePropDlg dialog(ArchiveOf(item), this, m_context.services.BackupLog());
         dialog.exec();
         if (dialog.IsChanged())
             RefreshProjectItem(item->parent());
@@ -563,14 +560,14 @@ void CZkBkSaveToDiskDlg::OnView() {
 void CZkBkSaveToDiskDlg::OnExplore() {
     QTreeWidgetItem* item = Selected();
     const std::shared_ptr<CBkArchiveRecord> archive = KindOf(item) == kArchiveItem ? ArchiveOf(item) : nullptr;
-    OpenZipBrowser(archive ? archive->GetPath() : std::string("*.zip"), m_context.index, ViewerOwner());
+    OpenZipBrowser(archive ? archive->GetPath() : std::string("*.zip"), m_context.services.ArchiveIndex(), ViewerOwner());
 }
 
 void CZkBkSaveToDiskDlg::OnShowNew() {
     if (m_busy)
         return;
-    if (!ShowNew() && m_context.index)
-        m_context.index->Refresh(0, true);
+    if (!ShowNew() && m_context.services.ArchiveIndex())
+        m_context.services.ArchiveIndex()->Refresh(0, true);
     FillTree();
 }
 
@@ -637,7 +634,7 @@ void CZkBkSaveToDiskDlg::SetBusy(bool busy) {
 void CZkBkSaveToDiskDlg::StopReadingChains() {
     if (!m_busy)
         return;
-    m_chainReader.Stop(m_context.log, "Archive manager: reading the chains of the archives to remove");
+    m_chainReader.Stop(m_context.services.BackupLog(), "Archive manager: reading the chains of the archives to remove");
     ++m_removalTicket;
     m_pending = {};
     SetBusy(false);
@@ -680,7 +677,7 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
     if (!self || answer != QMessageBox::Yes)
         return;
 
-    const std::vector<restore::RemovalFailure> failures = restore::RemoveArchives(m_context.index, removing);
+    const std::vector<restore::RemovalFailure> failures = restore::RemoveArchives(m_context.services.ArchiveIndex(), removing);
     // A project item may go with the refresh (nothing unsaved left): each is looked up by its group.
     for (const auto& group : pending.groups) {
         if (QTreeWidgetItem* project = ProjectItemOf(group))

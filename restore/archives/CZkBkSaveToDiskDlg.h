@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/program/ProgramServices.h"
 #include "restore/archives/ArchiveRemoval.h"
 #include "restore/archives/PageWorker.h"
 
@@ -53,10 +54,7 @@ public:
     enum CheckState { kToggle = 0, kUnticked = 1, kTicked = 2, kPartly = 3 };
 
     struct Context {
-        CBkProjectManager* manager = nullptr;
-        CBkArchiveIndex* index = nullptr;
-        const CZkBkConfig* config = nullptr;
-        CLogFile* log = nullptr;
+        engine::ProgramServices services;
         // The owner of the ZIP viewer and browser windows (they outlive the manager).
         QWidget* viewerOwner = nullptr;
         // After a restore: the task monitor shows its projects again (when it exists).

@@ -174,16 +174,16 @@ void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
         m_projectName = request.group->GetName();
     }
     const std::shared_ptr<CBkRunControl> control =
-        request.manager && !m_projectName.empty() ? request.manager->FindByName(m_projectName) : nullptr;
+        request.services.ProjectManager() && !m_projectName.empty() ? request.services.ProjectManager()->FindByName(m_projectName) : nullptr;
     if (control) {
         const CBkProject& project = *control->GetProject();
         m_target = project.Target;
-        if (project.bDrvDefaultProp && request.config)
-            request.config->CheckDiskDrives(m_target.drive, true);
+        if (project.bDrvDefaultProp && request.services.Config())
+            request.services.Config()->CheckDiskDrives(m_target.drive, true);
     } else {
         m_target.iTargetType = projects::TargetType::RemovableDrive;
-        if (request.config)
-            request.config->CheckDiskDrives(m_target.drive, false);
+        if (request.services.Config())
+            request.services.Config()->CheckDiskDrives(m_target.drive, false);
     }
 
     if (request.archive) {
@@ -195,7 +195,7 @@ void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
     }
     switch (m_target.iTargetType) {
     case projects::TargetType::BackupFolder:
-        m_sourcePath = common::AddBackslash(request.index ? request.index->GetFolder() : std::string());
+        m_sourcePath = common::AddBackslash(request.services.ArchiveIndex() ? request.services.ArchiveIndex()->GetFolder() : std::string());
         if (m_mode == 1)
             m_sourcePath += m_projectName + "/";
         break;
@@ -313,7 +313,7 @@ void CZkBkDiskRead::StartRun() {
     request.source = m_target;
     request.options = m_options;
     request.prompter = std::make_shared<restore::DiskReadPrompter>(this);
-    auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.manager, m_request.index, std::move(request),
+    auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.services.ProjectManager(), m_request.services.ArchiveIndex(), std::move(request),
                                                                  this, ++m_runNumber);
     // The run owns what it uses and deletes itself at its end, so that it may outlive this window.
     run->SetAutoDelete(true);
@@ -353,9 +353,9 @@ void CZkBkDiskRead::OnStopBoundPassed() {
 void CZkBkDiskRead::NoteRunLeft() {
     const std::string text = common::FormatText("Restore did not stop within %d s; it is left to end on its own",
                                                 static_cast<int>(kStopBound.count() / 1000));
-    if (m_request.log) {
-        m_request.log->AddLine(CLogFile::ProjectLine('W', m_projectName, text));
-        m_request.log->Flush();
+    if (m_request.services.BackupLog()) {
+        m_request.services.BackupLog()->AddLine(CLogFile::ProjectLine('W', m_projectName, text));
+        m_request.services.BackupLog()->Flush();
     } else {
         std::fprintf(stderr, "QuentoBackup: %s\n", text.c_str());
     }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/program/ProgramServices.h"
+
 class CBkArchiveIndex;
 class CBkArchiveRecord;
 class CBkProjectArchives;
@@ -22,10 +24,10 @@ class QWidget;
 namespace restore {
 
 struct DiskReadRequest {
-    CBkProjectManager* manager = nullptr;  // the running projects (a restored project is held and reloaded)
-    CBkArchiveIndex* index = nullptr;      // the program's archives and backup folder
-    const CZkBkConfig* config = nullptr;   // the configured drives; none: the target's drive as it is
-    CLogFile* log = nullptr;               // where a restore that would not stop is noted; none: standard error
+    // The running projects (a restored project is held and reloaded), the program's archives and
+    // backup folder, the configured drives (none: the target's drive as it is), and the log where a
+    // restore that would not stop is noted (none: standard error).
+    engine::ProgramServices services;
     std::shared_ptr<CBkArchiveRecord> archive;  // mode 0: the archive to restore
     std::shared_ptr<CBkProjectArchives> group;  // mode 1: the project whose archives to restore
 };

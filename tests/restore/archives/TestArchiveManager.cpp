@@ -146,9 +146,7 @@ private:
 
     std::unique_ptr<Dlg> Open() {
         Dlg::Context context;
-        context.manager = m_home->home.manager.get();
-        context.index = &m_home->index;
-        context.config = &m_home->home.config;
+        context.services = engine::ProgramServices({.manager = m_home->home.manager.get(), .archiveIndex = &m_home->index, .config = &m_home->home.config});
         auto dialog = std::make_unique<Dlg>(context, nullptr);
         dialog->show();
         return dialog;

@@ -53,9 +53,7 @@ private:
 // The restore window in mode 0 on an archive of the program's backup folder.
 restore::DiskReadRequest ArchiveRequest(RestoreHome& m, const std::string& archive) {
     restore::DiskReadRequest request;
-    request.manager = m.home.manager.get();
-    request.index = &m.index;
-    request.config = &m.home.config;
+    request.services = engine::ProgramServices({.manager = m.home.manager.get(), .archiveIndex = &m.index, .config = &m.home.config});
     request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
     return request;
 }

@@ -61,8 +61,7 @@ bool RenderArchiveWindows(const QString& folder) {
     index.GetProject("Correo", false)->SetAllSaved(false);
 
     CZkBkSaveToDiskDlg::Context context;
-    context.index = &index;
-    context.config = &config;
+    context.services = engine::ProgramServices({.archiveIndex = &index, .config = &config});
     CZkBkSaveToDiskDlg manager(context, nullptr);
     manager.ShowNewCheck()->click();  // every archive, the saved ones too
     QTreeWidgetItem* root = manager.Tree()->topLevelItem(0);

@@ -96,8 +96,7 @@ int RenderOffscreen(const QString& folder) {
     ok &= Render(&mainWindow, folder, "main-window");
 
     CZkBkMonitorDlg::Context context;
-    context.manager = &manager;
-    context.errorCounter = &fixture.errors;
+    context.services = engine::ProgramServices({.manager = &manager, .errorCounter = &fixture.errors});
     auto* monitor = new CZkBkMonitorDlg(context);
     monitor->OnErrorCount();
     ok &= Render(monitor, folder, "task-monitor");

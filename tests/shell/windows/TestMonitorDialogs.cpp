@@ -126,8 +126,7 @@ private slots:
         QVERIFY(fixture.Add("Beta"));
         CBkProjectManager& manager = *fixture.manager;
         CZkBkMonitorDlg::Context context;
-        context.manager = &manager;
-        context.errorCounter = &fixture.errors;
+        context.services = engine::ProgramServices({.manager = &manager, .errorCounter = &fixture.errors});
         auto* monitor = new CZkBkMonitorDlg(context);
         // Closed (its thread ended) before the project manager goes, also when a check below fails:
         // a monitor left open went on reading the freed manager and broke later tests.

@@ -47,9 +47,7 @@ private slots:
         QVERIFY(fixture.Add("Documentos", "Carpeta de documentos"));
         QVERIFY(fixture.Add("Correo", "Buzones"));
         CZkBkMonitorDlg::Context context;
-        context.manager = fixture.manager.get();
-        context.errorCounter = &fixture.errors;
-        context.config = &fixture.config;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
         CZkBkMonitorDlg monitor(context);
         monitor.show();
         QVERIFY(monitor.FindCommand(CZkBkMonitorDlg::kEdit)->isEnabled());

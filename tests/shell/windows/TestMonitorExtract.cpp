@@ -38,8 +38,7 @@ private slots:
         project->Target.iTargetType = projects::TargetType::OtherFolder;
         project->Target.sFolder = dir / "backups";
         CZkBkMonitorDlg::Context context;
-        context.manager = fixture.manager.get();
-        context.errorCounter = &fixture.errors;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .errorCounter = &fixture.errors});
         CZkBkMonitorDlg monitor(context);
         monitor.show();
         const std::string target = project->GetTargetPath();

@@ -54,9 +54,7 @@ struct MonitorHome {
         QVERIFY(fixture.Add("Alpha", "about Alpha"));
         QVERIFY(fixture.Add("Beta", "about Beta"));
         CZkBkMonitorDlg::Context context;
-        context.manager = fixture.manager.get();
-        context.errorCounter = &fixture.errors;
-        context.config = &fixture.config;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
         monitor = std::make_unique<CZkBkMonitorDlg>(context);
         monitor->show();
     }

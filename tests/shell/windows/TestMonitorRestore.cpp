@@ -25,9 +25,7 @@ private slots:
         QVERIFY(fixture.Add("Documentos", "Carpeta de documentos"));
         CBkArchiveIndex index(&fixture.config);
         CZkBkMonitorDlg::Context context;
-        context.manager = fixture.manager.get();
-        context.errorCounter = &fixture.errors;
-        context.archiveIndex = &index;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .archiveIndex = &index, .errorCounter = &fixture.errors});
         CZkBkMonitorDlg monitor(context);
         monitor.show();
         QVERIFY(monitor.FindCommand(CZkBkMonitorDlg::kRestore)->isEnabled());

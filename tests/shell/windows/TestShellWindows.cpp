@@ -168,8 +168,7 @@ private slots:
         CZkErrorCounter& errors = fixture.errors;
         std::vector<int> routed;
         CZkBkMonitorDlg::Context context;
-        context.manager = &manager;
-        context.errorCounter = &errors;
+        context.services = engine::ProgramServices({.manager = &manager, .errorCounter = &errors});
         context.routeToMain = [&routed](int command) { routed.push_back(command); };
         auto* monitor = new CZkBkMonitorDlg(context);
         monitor->show();
@@ -224,8 +223,7 @@ private slots:
         CBkProjectManager& manager = *fixture.manager;
         CZkErrorCounter& errors = fixture.errors;
         CZkBkMonitorDlg::Context context;
-        context.manager = &manager;
-        context.errorCounter = &errors;
+        context.services = engine::ProgramServices({.manager = &manager, .errorCounter = &errors});
         auto* monitor = new CZkBkMonitorDlg(context);
         monitor->show();
         QTreeWidget* list = monitor->ProjectList();

@@ -121,8 +121,7 @@ private slots:
         testsupport::ProjectsFixture fixture(dir.Path());
         QVERIFY(fixture.Add("Documentos", "Carpeta de documentos"));
         CZkBkMonitorDlg::Context context;
-        context.manager = fixture.manager.get();
-        context.errorCounter = &fixture.errors;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .errorCounter = &fixture.errors});
         CZkBkMonitorDlg monitor(context);
         monitor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&monitor));

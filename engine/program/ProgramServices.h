@@ -1,0 +1,46 @@
+#pragma once
+// What the windows use of the program's services: the project manager, the archive index, the main
+// configuration, the backup log and the error counter. One handle, passed to every window that
+// needs them, instead of each window's own list of the same pointers. Made on the program core it
+// is a live view: a window asks the core each time, so it sees what the core holds then (no manager
+// once the runs were stopped at shut-down). A window's test, or a tool without a core, makes one of
+// its own parts; any part may be null (the window then goes without it).
+
+#include "engine/program/ProgramCore.h"
+
+class CBkArchiveIndex;
+class CBkProjectManager;
+class CLogFile;
+class CZkBkConfig;
+class CZkErrorCounter;
+
+namespace engine {
+
+class ProgramServices {
+public:
+    struct Parts {
+        CBkProjectManager* manager = nullptr;
+        CBkArchiveIndex* archiveIndex = nullptr;
+        CZkBkConfig* config = nullptr;
+        CLogFile* log = nullptr;
+        CZkErrorCounter* errorCounter = nullptr;
+    };
+
+    // None of the services.
+    ProgramServices() = default;
+    explicit ProgramServices(ProgramCore& core) : m_core(&core) {}
+    explicit ProgramServices(const Parts& parts) : m_parts(parts) {}
+
+    CBkProjectManager* ProjectManager() const { return m_core ? m_core->ProjectManager() : m_parts.manager; }
+    CBkArchiveIndex* ArchiveIndex() const { return m_core ? m_core->ArchiveIndex() : m_parts.archiveIndex; }
+    CZkBkConfig* Config() const { return m_core ? m_core->Config() : m_parts.config; }
+    // The program's log: what a window could not tell the person (a restore left to end).
+    CLogFile* BackupLog() const { return m_core ? &m_core->BackupLog() : m_parts.log; }
+    CZkErrorCounter* ErrorCounter() const { return m_core ? &m_core->ErrorCounter() : m_parts.errorCounter; }
+
+private:
+    ProgramCore* m_core = nullptr;
+    Parts m_parts;
+};
+
+}  // namespace engine
