@@ -114,21 +114,77 @@ bool AtomicFile::Fail(const char* action, const std::string& path) {
     return false;
 }
 
+namespace {
+
+// The folder a file at `path` lies in, for making and renaming files in it; links in the path are
+// followed. A folder whose entries cannot be read is still written in.
+UniqueFd OpenFolderOf(const std::string& path) {
+    const std::string folder = path.find('/') == std::string::npos ? "." : FolderOf(path);
+    UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && errno == EACCES)
+        fd.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd;
+}
+
+// Makes a new file of the temporary form for `name` in the folder, as mkostemp would: its name in
+// `tempName`, 0600, never through a link.
+UniqueFd MakeTempFileIn(const UniqueFd& folder, const std::string& name, std::string& tempName) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string pattern = TempFilePattern(name);
+    size_t x = pattern.size();
+    while (x > 0 && pattern[x - 1] == 'X')
+        --x;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = pattern;
+        for (size_t i = x; i < tempName.size(); ++i)
+            tempName[i] = kLetters[random() % (sizeof kLetters - 1)];
+        UniqueFd fd(openat(folder.Get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
+// Makes the folder's entries durable; a folder that cannot be flushed (EINVAL), or that was opened
+// only to reach it (EBADF), has nothing more to do.
+void FlushFolderEntries(const UniqueFd& folder) { (void)fsync(folder.Get()); }
+
+}  // namespace
+
 bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durability) {
+    UniqueFd folder = OpenFolderOf(path);
+    if (!folder) {
+        Discard();
+        m_error = Error::FromErrno("creating", path);
+        return false;
+    }
+    return OpenIn(std::move(folder), path, mode, durability);
+}
+
+bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode, Durability durability) {
     Discard();
     m_error = {};
     m_path = path;
     m_durability = durability;
     m_modificationTime.reset();
-    RemoveStaleTempFilesOnce(path.find('/') == std::string::npos ? "." : FolderOf(path));
-    m_tempPath = TempFilePattern(path);
-    m_fd.Reset(mkostemp(m_tempPath.data(), O_CLOEXEC));
+    m_folder = std::move(folder);
+    const size_t slash = path.rfind('/');
+    m_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    RemoveStaleTempFilesOnce(folderPath.empty() ? "." : FolderOf(path));
+    m_fd = MakeTempFileIn(m_folder, m_name, m_tempName);
     if (!m_fd) {
-        m_tempPath.clear();
+        m_tempName.clear();
         return Fail("creating", path);
     }
-    if (mode == kKeepMode)
-        mode = ModeOfReplacement(path);
+    m_tempPath = folderPath + m_tempName;
+    if (mode == kKeepMode) {
+        struct stat st {};
+        mode = fstatat(m_folder.Get(), m_name.c_str(), &st, 0) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
+                                                                     : kNewFileMode;
+    }
     if (fchmod(m_fd.Get(), mode) != 0)
         return Fail("creating", m_tempPath);
     return true;
@@ -169,20 +225,23 @@ bool AtomicFile::Commit() {
         return Fail("writing", m_tempPath);
     if (WrittenHook)
         WrittenHook(m_tempPath);
-    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
         return Fail("renaming", m_path);
+    m_tempName.clear();
     m_tempPath.clear();
     if (crashSafe)
-        SyncFolder(m_path.find('/') == std::string::npos ? "." : FolderOf(m_path));
+        FlushFolderEntries(m_folder);
+    m_folder.Reset();
     return true;
 }
 
 void AtomicFile::Discard() {
     m_fd.Reset();
-    if (!m_tempPath.empty()) {
-        unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    if (!m_tempName.empty() && m_folder)
+        unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
+    m_tempName.clear();
+    m_tempPath.clear();
+    m_folder.Reset();
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode) {

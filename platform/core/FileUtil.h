@@ -59,6 +59,12 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool Open(const std::string& path, FileMode mode = kKeepMode, Durability durability = Durability::crashSafe);
+    // The same in the folder open on `folder` (taken), reached by the caller without links
+    // (RootFolder): the temporary file is made, renamed and removed relative to that descriptor,
+    // whatever becomes of the folder's path meanwhile. `path` is the file's full path: its last
+    // part is the name in the folder, the whole names it in errors.
+    bool OpenIn(UniqueFd folder, const std::string& path, FileMode mode = kKeepMode,
+                Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
@@ -77,6 +83,9 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
+    UniqueFd m_folder;       // where the file is made and renamed
+    std::string m_name;      // its name there
+    std::string m_tempName;  // the temporary file's name there; empty when there is none
     UniqueFd m_fd;
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;

@@ -503,11 +503,13 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
     if (!m_source || index >= ArchiveGetEntryCount())
         return false;
     const ZipEntryRecord e = m_directory->Record(index);
-    const std::string relative = SafeRelativePath(newName.empty() ? e.name : newName, keepPath);
+    // a name the caller gives is one of this system's
+    const std::string relative = newName.empty() ? SafeRelativePath(e.name, keepPath, NameFormOfHost(e.Host()))
+                                                 : SafeRelativePath(newName, keepPath);
     if (!m_extraction)
         m_extraction = std::make_unique<ZipExtraction>();
     if (e.IsDirectory()) {
-        m_extraction->folders.CreateAfresh(folder, keepPath ? relative : std::string());
+        m_extraction->folders.Create(folder, keepPath ? relative : std::string());
         return true;
     }
     ExtractTo(e, folder, relative, bufferSize);
@@ -520,16 +522,15 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     const size_t slash = relative.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
     ZipExtraction& state = *m_extraction;
-    state.folders.Create(folder, parent);
+    UniqueFd into = state.folders.Create(folder, parent);
     state.space.Claim(folder, e.uncompressedSize, target);
     // a failed extraction leaves an existing file as it was and no half-written one
     AtomicFile out;
     const mode_t mode = ExtractedMode(e, state.umask);
-    if (!out.Open(target, mode, AtomicFile::Durability::failureSafe)) {
+    if (!out.OpenIn(std::move(into), target, mode, AtomicFile::Durability::failureSafe)) {
         // a folder made earlier in this extraction may have gone since: made again and tried once more
         state.folders.Forget();
-        state.folders.Create(folder, parent);
-        if (!out.Open(target, mode, AtomicFile::Durability::failureSafe))
+        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, AtomicFile::Durability::failureSafe))
             throw CZipException(CZipException::fileError, out.GetError());
     }
     StoppedSafely([&] {
@@ -622,8 +623,11 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
             slot.looked = true;
             slot.alone = directory.IsDirectory(slot.index) || directory.UncompressedSize(slot.index) < kHelperEntrySize;
             try {
-                slot.relative = SafeRelativePath(
-                    slot.item.name.empty() ? std::string(directory.Name(slot.index)) : slot.item.name, keepPath);
+                slot.relative =
+                    slot.item.name.empty()
+                        ? SafeRelativePath(std::string(directory.Name(slot.index)), keepPath,
+                                           NameFormOfHost(directory.Host(slot.index)))
+                        : SafeRelativePath(slot.item.name, keepPath);
             } catch (const CZipException&) {
                 slot.alone = true;  // refused at its turn
             }
@@ -637,8 +641,9 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         job->record = directory.Record(slot.index);
         job->target = folder + "/" + slot.relative;
         try {
-            if (turn)
-                m_extraction->folders.Create(folder, slot.parent);
+            // a folder known from earlier is opened again: never made ahead of its turn, but
+            // looked up afresh, so a link put in its place meanwhile is met here
+            job->folder = m_extraction->folders.Create(folder, slot.parent, turn);
             m_extraction->space.Claim(folder, job->record.uncompressedSize, job->target);
         } catch (const CZipException&) {
             slot.alone = true;  // meets the same failure at its turn

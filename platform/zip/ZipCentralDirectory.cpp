@@ -219,7 +219,9 @@ std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versio
     } else {
         name = Cp437ToUtf8(raw);
     }
-    std::replace(name.begin(), name.end(), '\\', '/');
+    // DOS and Windows write '\\' between folders; elsewhere it is a character of the name.
+    if (NameFormOfHost(versionMadeBy >> 8) == ZipNameForm::dos)
+        std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
 

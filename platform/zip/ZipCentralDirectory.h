@@ -22,7 +22,8 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source);
 // CZipException badZipFile for bytes that are no such header.
 ZipEntryRecord ParseCentralHeader(std::string_view header);
 
-// The entry's name as callers see it, UTF-8 with '\' taken as a separator. A name without the
+// The entry's name as callers see it, UTF-8, with '\' taken as a separator in names made on DOS
+// and Windows hosts (elsewhere it is a character of the name). A name without the
 // UTF-8 flag is read as code page 437, unless an Info-ZIP Unicode path field matches it or it
 // was made on Unix and is valid UTF-8 (Info-ZIP's zip on Linux stores names that way).
 std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra);

@@ -30,6 +30,8 @@ public:
     ZipEntryRecord Record(uint64_t index, bool withoutStoredBytes = false) const;
     std::string_view Name(uint64_t index) const;
     bool IsDirectory(uint64_t index) const;
+    // The host that made the entry (the high byte of "version made by").
+    uint16_t Host(uint64_t index) const { return m_entries[index].versionMadeBy >> 8; }
     uint64_t UncompressedSize(uint64_t index) const { return m_entries[index].uncompressedSize; }
 
     // The first entry of that whole name; -1 when there is none.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "platform/core/Error.h"
@@ -12,24 +11,22 @@ namespace platform::zip {
 
 namespace {
 
-[[noreturn]] void FileError(const char* action, const std::string& path, int error = errno) {
-    throw CZipException(CZipException::fileError, Error(action, path, error));
-}
-
 // An entry this large has its space asked for afresh: the figure counted down since the last
 // question may be far off by then (other writers on the same file system).
 constexpr uint64_t kFreshSpaceFor = uint64_t{64} << 20;
 
 }  // namespace
 
-std::string SafeRelativePath(const std::string& name, bool keepPath) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':') ||
+std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm form) {
+    const bool dos = form == ZipNameForm::dos;
+    const char* separators = dos ? "/\\" : "/";
+    if (name.empty() || name[0] == '/' || (dos && (name[0] == '\\' || (name.size() >= 2 && name[1] == ':'))) ||
         name.find('\0') != std::string::npos)
         throw CZipException(CZipException::unsafeName, name);
     std::string result;
     size_t start = 0;
     while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
+        size_t end = name.find_first_of(separators, start);
         if (end == std::string::npos)
             end = name.size();
         const std::string part = name.substr(start, end - start);
@@ -47,54 +44,27 @@ std::string SafeRelativePath(const std::string& name, bool keepPath) {
     return result;
 }
 
-void ZipExtractFolders::Make(const std::string& path) {
-    if (m_known.contains(path))
-        return;
-    if (mkdir(path.c_str(), 0777) != 0) {
-        if (errno != EEXIST)
-            FileError("creating", path);
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw CZipException(CZipException::fileError, Error("creating", path, "exists and is not a folder"));
-    }
-    m_known.insert(path);
+const RootFolder& ZipExtractFolders::Root(const std::string& root) {
+    const auto known = m_roots.find(root);
+    if (known != m_roots.end())
+        return known->second;
+    Result<RootFolder> opened = RootFolder::Open(root, true);
+    if (!opened)
+        throw CZipException(CZipException::fileError, opened.GetError());
+    return m_roots.emplace(root, std::move(*opened)).first->second;
 }
 
-void ZipExtractFolders::Create(const std::string& root, const std::string& relative) {
-    std::string path = root;
-    if (!relative.empty()) {
-        path += '/';
-        path += relative;
+UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make) {
+    Result<UniqueFd> folder = Root(root).OpenFolder(relative, make);
+    if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
+        // the target folder itself may have been removed since it was opened: made again
+        m_roots.erase(root);
+        folder = Root(root).OpenFolder(relative, make);
     }
-    if (m_known.contains(path))
-        return;
-    Make(root);
-    path = root;
-    size_t start = 0;
-    while (start < relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        path += '/';
-        path.append(relative, start, end - start);
-        Make(path);
-        start = end + 1;
-    }
-}
-
-void ZipExtractFolders::CreateAfresh(const std::string& root, const std::string& relative) {
-    std::string path = root;
-    m_known.erase(path);
-    for (size_t start = 0; start < relative.size();) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        path += '/';
-        path.append(relative, start, end - start);
-        m_known.erase(path);
-        start = end + 1;
-    }
-    Create(root, relative);
+    if (!folder)
+        throw CZipException(CZipException::fileError, folder.GetError());
+    m_known.insert(root + "/" + relative);
+    return std::move(*folder);
 }
 
 bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where an extracted entry goes: a path that stays inside the target folder, whose folders are
-// made first. The file itself is written through platform::AtomicFile, so that it appears under
-// its name only once it is complete.
+// made first, each reached from the target folder by descriptors and never through a link. The
+// file itself is written through platform::AtomicFile in its folder's descriptor, so that it
+// appears under its name only once it is complete.
 
 #include <cstdint>
 #include <map>
@@ -10,35 +11,41 @@
 #include <string>
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/RootFolder.h"
+#include "platform/core/UniqueFd.h"
+#include "platform/zip/ZipFormat.h"
 
 namespace platform::zip {
 
 // The entry's path relative to the target folder ('/' separators, no empty or "." parts); only
-// the last part without keepPath. Throws CZipException unsafeName for an absolute path, a drive
-// letter, a ".." part or a NUL byte, and for a name with nothing left.
-std::string SafeRelativePath(const std::string& name, bool keepPath);
+// the last part without keepPath. Throws CZipException unsafeName for an absolute path, a ".."
+// part or a NUL byte (in the dos form also a drive letter), and for a name with nothing left.
+std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm form = ZipNameForm::unix);
 
-// The folders made (or found in place) while an archive is extracted, so that each one costs
-// its system calls once per archive rather than once per file below it.
+// The target folders of an archive's extraction, opened once each, and the folders made (or
+// found in place) below them, so that a folder the extraction made is known to be there.
 class ZipExtractFolders {
 public:
-    // Creates the folders of relative below root (root itself must exist or is created);
-    // throws CZipException fileError, also when a part exists and is not a folder.
-    void Create(const std::string& root, const std::string& relative);
-    // True when Create(root, relative) has nothing left to make.
+    // The folder `relative` below root, made with the folders above it where missing (root itself
+    // too), each part reached without following a link; throws CZipException fileError, also when
+    // a part is a link or anything else but a folder. Without `make` nothing is made (a missing
+    // folder fails).
+    UniqueFd Create(const std::string& root, const std::string& relative, bool make = true);
+    // True when Create(root, relative) has made or found that folder in this extraction already.
     bool Knows(const std::string& root, const std::string& relative) const {
-        return m_known.contains(relative.empty() ? root : root + "/" + relative);
+        return m_known.contains(root + "/" + relative);
     }
-    // As Create, looking at every folder of the path again: for a folder entry, which is reported
-    // extracted, so its folder must be there even when one made earlier was removed since.
-    void CreateAfresh(const std::string& root, const std::string& relative);
-    // Forgets every folder: one may have been removed or replaced since (a file of the
-    // extraction could not be created), so the next Create looks again.
-    void Forget() { m_known.clear(); }
+    // Forgets which folders were made and the target folders: one may have been removed or
+    // replaced since (a file of the extraction could not be created), so the next Create looks again.
+    void Forget() {
+        m_known.clear();
+        m_roots.clear();
+    }
 
 private:
-    void Make(const std::string& path);
+    const RootFolder& Root(const std::string& root);
 
+    std::map<std::string, RootFolder> m_roots;
     std::set<std::string> m_known;
 };
 

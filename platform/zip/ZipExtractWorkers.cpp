@@ -104,7 +104,7 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
 
 void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
     std::exception_ptr failure;
-    const bool opened = job.out.Open(job.target, job.mode, AtomicFile::Durability::failureSafe);
+    const bool opened = job.out.OpenIn(std::move(job.folder), job.target, job.mode, AtomicFile::Durability::failureSafe);
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {

@@ -26,7 +26,8 @@ namespace platform::zip {
 struct ZipExtractJob {
     // set by the calling thread before the job is queued
     ZipEntryRecord record;
-    std::string target;
+    std::string target;  // the file's full path, its last part the name in `folder`
+    UniqueFd folder;     // taken by the helper's open
     FileMode mode = 0;
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order

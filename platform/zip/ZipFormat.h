@@ -38,8 +38,22 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 
 constexpr uint16_t kHostMsDos = 0;
 constexpr uint16_t kHostUnix = 3;
+constexpr uint16_t kHostOs2Hpfs = 6;
 constexpr uint16_t kHostNtfs = 10;
 constexpr uint16_t kHostVfat = 14;
+
+// How an entry's name separates its folders.
+enum class ZipNameForm {
+    unix,  // '/' alone; '\' and ':' are characters of a name
+    dos,   // '\' too, and "X:" at the start names a drive (names made on DOS and Windows hosts)
+};
+
+// The form of the names an entry made on that host has (the high byte of "version made by").
+constexpr ZipNameForm NameFormOfHost(uint16_t host) {
+    return host == kHostMsDos || host == kHostOs2Hpfs || host == kHostNtfs || host == kHostVfat ? ZipNameForm::dos
+                                                                                              : ZipNameForm::unix;
+}
+
 constexpr uint16_t kMadeByVersion = 63;  // APPNOTE 6.3
 
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;

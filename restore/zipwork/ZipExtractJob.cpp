@@ -41,11 +41,10 @@ private:
 }  // namespace
 
 bool IsSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
+    if (name.empty() || name.front() == '/') return false;
     size_t start = 0;
     while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
+        const size_t end = name.find('/', start);
         const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part == "..") return false;
         if (end == std::string_view::npos) break;

@@ -17,8 +17,9 @@ class ZipEntryAccess;
 ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
                            const std::vector<uint32_t>& order);
 
-// True when a name stays below the folder it is extracted into: not absolute, no drive, no ".."
-// part, with '/' or '\' between the parts (the archive layer reads both).
+// True when a row's name stays below the folder it is extracted into: not absolute, no ".." part.
+// Rows carry names as the archive layer gives them, '/' between the parts ('\' and ':' are
+// characters of a name; the layer itself refuses the drives and parents of names made on DOS).
 bool IsSafeEntryName(std::string_view name);
 
 }  // namespace restore

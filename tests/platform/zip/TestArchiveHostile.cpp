@@ -112,7 +112,10 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for name in ['../evil.txt', '/tmp/abs-evil.txt', 'a/../../evil2.txt', 'ok/..\\..\\evil3.txt', 'C:/evil4.txt',
                  'zzz/nulXevil.txt', 'fine/ok.txt']:
-        z.writestr(zipfile.ZipInfo(name), 'payload')
+        info = zipfile.ZipInfo(name)
+        if '\\' in name or ':' in name:
+            info.create_system = 0  # made on DOS or Windows: '\\' separates, 'C:' is a drive
+        z.writestr(info, 'payload')
 data = open(sys.argv[1], 'rb').read().replace(b'nulX', b'..\0X')
 open(sys.argv[1], 'wb').write(data)
 )";

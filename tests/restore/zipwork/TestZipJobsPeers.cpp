@@ -92,7 +92,9 @@ TEST(PeerArchives, HostileNamesAreRefusedOneByOneAndTheRestIsExtracted) {
     ASSERT_EQ(PythonZip(dir / "hostile.zip",
                         "for n in ['good1.txt', '../evil1.txt', '/tmp/evil2.txt', '..\\\\evil3.txt',\n"
                         "          'sub/../../evil4.txt', 'sub/good2.txt']:\n"
-                        "    z.writestr(zipfile.ZipInfo(n), 'payload of ' + n)"),
+                        "    i = zipfile.ZipInfo(n)\n"
+                        "    i.create_system = 0 if '\\\\' in n else 3\n"
+                        "    z.writestr(i, 'payload of ' + n)"),
               0);
     ZipWorkerRecord record(ZipWindowKind::Viewer);
     ScriptedPrompts prompts;

@@ -1,0 +1,153 @@
+#include "platform/core/RootFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Cleared once the kernel has said it has no openat2 (before 5.6, or a filter that refuses it).
+std::atomic<bool> g_openat2{true};
+
+// The folder at `relative` below `root` in one call that refuses every link and anything outside
+// root. -1 with errno; ENOSYS when the kernel cannot.
+int OpenBeneath(int root, const std::string& relative, uint64_t flags) {
+    if (!g_openat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) {
+        g_openat2.store(false, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return fd;
+}
+
+// A folder of this user may lack its read bit (made 0300 by its owner): it is still walked, and
+// only what needs a readable descriptor (a flush of its entries) is left out.
+int OpenFolderAt(int parent, const char* name) {
+    int fd = openat(parent, name, kFolderFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd;
+}
+
+// Why the part `name` of `parent` could not be opened as a folder, errno as the open left it.
+Error NotAFolder(int parent, const std::string& name, const std::string& path, int code) {
+    struct stat st {};
+    if ((code == ELOOP || code == ENOTDIR) && fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return Error("opening", path, ELOOP, kLinkInPlaceOfFolder);
+        if (!S_ISDIR(st.st_mode))
+            return Error("opening", path, ENOTDIR, "exists and is not a folder");
+    }
+    return Error("opening", path, code);
+}
+
+}  // namespace
+
+Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        return Error::FromErrno("reading", path);
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+Result<RootFolder> RootFolder::Open(const std::string& path, bool create) {
+    const std::string where = path.empty() ? std::string(".") : path;
+    UniqueFd fd(open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && errno == ENOENT && create) {
+        if (mkdir(where.c_str(), 0777) != 0 && errno != EEXIST)
+            return Error::FromErrno("creating", path);
+        fd.Reset(open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!fd && errno == EACCES)
+        fd.Reset(open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    return RootFolder(std::move(fd), path);
+}
+
+std::string RootFolder::PathOf(std::string_view relative) const {
+    if (relative.empty())
+        return m_path;
+    std::string path = m_path;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += relative;
+    return path;
+}
+
+Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create) const {
+    if (!m_fd)
+        return Error("opening", PathOf(relative), EBADF);
+    if (relative.empty()) {
+        UniqueFd again(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!again)
+            return Error::FromErrno("opening", m_path);
+        return again;
+    }
+    const std::string text(relative);
+    {
+        UniqueFd fd(OpenBeneath(m_fd.Get(), text, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd)
+            return fd;
+        if (errno == EACCES)
+            fd.Reset(OpenBeneath(m_fd.Get(), text, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd)
+            return fd;
+        // Anything but a missing part, or a kernel without the call, is told by the walk below,
+        // which names the part that failed (EAGAIN: the tree changed during the call).
+    }
+    // Part by part, each relative to the one above it.
+    UniqueFd current(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!current)
+        return Error::FromErrno("opening", m_path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(start, end - start);
+        const std::string path = PathOf(std::string_view(text).substr(0, end));
+        if (part.empty() || part == "." || part == "..")
+            return Error("opening", path, EINVAL, "not a plain name");
+        UniqueFd next(OpenFolderAt(current.Get(), part.c_str()));
+        if (!next && errno == ENOENT && create) {
+            if (mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+                return Error::FromErrno("creating", path);
+            next.Reset(OpenFolderAt(current.Get(), part.c_str()));
+        }
+        if (!next)
+            return NotAFolder(current.Get(), part, path, errno);
+        current = std::move(next);
+        start = end + 1;
+    }
+    return current;
+}
+
+Result<RootFolder::Parent> RootFolder::OpenParent(std::string_view relative, bool create) const {
+    const size_t slash = relative.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return Error("opening", PathOf(relative), EINVAL, "not a plain name");
+    Result<UniqueFd> folder = OpenFolder(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash),
+                                         create);
+    if (!folder)
+        return folder.GetError();
+    return Parent{std::move(*folder), std::string(name)};
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+// A folder the user chose (a restore's destination, a backup's root) and the paths below it,
+// reached by descriptors from the folder itself: each folder below it is opened relative to the
+// one above it and never through a link, so that a link standing in the tree, or one put in the
+// place of a folder while the work runs, cannot lead a write or a read outside the chosen folder.
+// Where the kernel can, a path is opened in one call that refuses links and anything outside the
+// folder; elsewhere part by part. Links in the path of the chosen folder itself are followed: that
+// path is the user's choice.
+//
+// Relative paths are parts separated by '/', none of them empty, "." or ".."; "" is the chosen
+// folder itself. Errors name the full path (the chosen folder's path and the relative one).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/UniqueFd.h"
+
+namespace platform {
+
+// The reason given for a link that stands where a folder belongs.
+inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
+
+// What tells one file from another: the file system that holds it and its number there.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file open on `fd`.
+Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path);
+
+class RootFolder {
+public:
+    RootFolder() = default;  // none
+    RootFolder(RootFolder&&) = default;
+    RootFolder& operator=(RootFolder&&) = default;
+
+    // Opens the folder at `path`; with `create`, it is made (one level, 0777 less the umask) when
+    // missing.
+    static Result<RootFolder> Open(const std::string& path, bool create = false);
+
+    bool IsOpen() const { return m_fd.IsOpen(); }
+    const std::string& Path() const { return m_path; }
+    const UniqueFd& Descriptor() const { return m_fd; }
+    // The path the user reads for `relative`.
+    std::string PathOf(std::string_view relative) const;
+
+    // The folder at `relative`, open for making, renaming and listing entries in it. With `create`
+    // the missing folders are made (0777 less the umask). A link, or anything else but a folder,
+    // where a folder belongs is refused and never followed: ELOOP with kLinkInPlaceOfFolder for a
+    // link, ENOTDIR for anything else.
+    Result<UniqueFd> OpenFolder(std::string_view relative, bool create = false) const;
+
+    // The parent folder of `relative` (which must name something below the root) and the last part.
+    struct Parent {
+        UniqueFd folder;
+        std::string name;
+    };
+    Result<Parent> OpenParent(std::string_view relative, bool create = false) const;
+
+private:
+    RootFolder(UniqueFd fd, std::string path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
+
+    UniqueFd m_fd;
+    std::string m_path;
+};
+
+}  // namespace platform
