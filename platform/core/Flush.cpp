@@ -29,4 +29,16 @@ Status FlushFolder(const std::string& folder) {
     return {};
 }
 
+Status FlushFileSystemOf(const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && errno == EACCES)
+        fd.Reset(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return Error::FromErrno("opening", path);
+    if (syncfs(fd.Get()) != 0)
+        return Error::FromErrno("writing", path);
+    return {};
+}
+
 }  // namespace platform

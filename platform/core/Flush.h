@@ -18,5 +18,9 @@ Status FlushFile(const std::string& path);
 // The folder's entries: a file made, renamed or removed in it. A file system that cannot flush a
 // folder (it answers EINVAL) has nothing more to do.
 Status FlushFolder(const std::string& folder);
+// Everything written to the file system that holds `folder`, data and folders alike (syncfs): one
+// call after a bulk of files (an extraction) costs far less than a flush of each file and folder.
+// Fails with the system's reason when a write-back failed.
+Status FlushFileSystemOf(const std::string& folder);
 
 }  // namespace platform

@@ -20,7 +20,7 @@ namespace platform::zip {
 // The entry's path relative to the target folder ('/' separators, no empty or "." parts); only
 // the last part without keepPath. Throws CZipException unsafeName for an absolute path, a ".."
 // part or a NUL byte (in the dos form also a drive letter), and for a name with nothing left.
-std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm form = ZipNameForm::unix);
+std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm form = ZipNameForm::posix);
 
 // The target folders of an archive's extraction, opened once each, and the folders made (or
 // found in place) below them, so that a folder the extraction made is known to be there.

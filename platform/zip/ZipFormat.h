@@ -44,14 +44,14 @@ constexpr uint16_t kHostVfat = 14;
 
 // How an entry's name separates its folders.
 enum class ZipNameForm {
-    unix,  // '/' alone; '\' and ':' are characters of a name
+    posix,  // '/' alone; '\' and ':' are characters of a name
     dos,   // '\' too, and "X:" at the start names a drive (names made on DOS and Windows hosts)
 };
 
 // The form of the names an entry made on that host has (the high byte of "version made by").
 constexpr ZipNameForm NameFormOfHost(uint16_t host) {
     return host == kHostMsDos || host == kHostOs2Hpfs || host == kHostNtfs || host == kHostVfat ? ZipNameForm::dos
-                                                                                              : ZipNameForm::unix;
+                                                                                              : ZipNameForm::posix;
 }
 
 constexpr uint16_t kMadeByVersion = 63;  // APPNOTE 6.3

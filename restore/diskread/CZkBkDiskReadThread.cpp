@@ -164,6 +164,7 @@ void CZkBkDiskReadThread::Restore() {
         ExtractNewest(*catalogue);
         if (catalogue->Archives.size() > 1)
             ExtractOlder(*catalogue, sources, start);
+        FlushRestored(*catalogue);
     } else {
         m_archive.ArchiveClose();
     }

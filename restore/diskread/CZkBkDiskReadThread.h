@@ -108,6 +108,9 @@ private:
     void ExtractNewest(CBkProjectFileList& catalogue);
     void ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
                       const restore::RestoreStart& start);
+    // The restored files are on the disk, not only in the system's cache, before the restore
+    // says it is complete.
+    void FlushRestored(const CBkProjectFileList& catalogue);
     void CleanUp(const restore::BackupFolder& backup, const restore::ProjectFolder& project);
     void End();
 

@@ -4,6 +4,7 @@
 
 #include "common/FormatText.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Flush.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
 #include "restore/zipwork/ZipWindowSinks.h"
@@ -104,6 +105,14 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipE
                 common::FormatText("Can't extract file \n[%s]\n%s\nContinue?", row.name.c_str(), reason.c_str());
             if (prompts.AskYesNoCancel(progress->Caption(), text) != ZipAnswer::Yes)
                 throw CZkBkZipViewException::Cancelled();
+        }
+        // on the disk, not only in the system's cache, before the job says it is done
+        if (done.extracted > 0) {
+            const platform::Status flushed = platform::FlushFileSystemOf(record.options.path);
+            if (!flushed)
+                throw CZkBkZipViewException(common::FormatText("Can't write the extracted files to the disk: %s",
+                                                               flushed.GetError().Text().c_str()),
+                                            true, kJobError);
         }
         record.board.SetOverall(1000);
         record.board.SetStatus("Files extracted");

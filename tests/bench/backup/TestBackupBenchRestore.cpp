@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/bench/backup/OutputLine.h"
@@ -61,6 +64,54 @@ TEST(BackupBenchRestore, BringsBackEveryFileAndSaysWhenItCannot) {
     ASSERT_EQ(testsupport::RunProgram(argv, &output, &errors), 0) << output << errors;
     EXPECT_EQ(OutputLine(output, "files restored"), "1") << output;
     EXPECT_EQ(OutputLine(output, "files unchanged"), "11") << output;
+}
+
+// The names a Linux user has, through a chain of a full and an incremental run, come back byte for
+// byte below --to: a backslash and a colon are characters of a name, not separators or drives.
+TEST(BackupBenchRestore, AChainOfALinuxUsersNamesComesBackByteForByte) {
+    testsupport::TempDir dir;
+    const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/d12/";
+    const std::vector<std::string> names = {"with space.txt", "back\\slash.txt", "back/slash.txt", "a:colon.txt",
+                                            ":colon first", "#hash", "star*.txt", "-leading dash",
+                                            "ñandú ünïcode.txt", std::string(255, 'n'), deep + "deep.txt"};
+    for (const std::string& name : names)
+        dir.WriteFile("data/" + name, "content of " + name);
+    std::string output;
+    std::string errors;
+    std::vector<std::string> run = {QB_BACKUPBENCH, "run", "--home", dir / "home", "--root", dir / "data",
+                                    "--target", dir / "target", "--unthrottled", "--type"};
+    std::vector<std::string> argv = run;
+    argv.push_back("full");
+    ASSERT_EQ(testsupport::RunProgram(argv, &output, &errors), 0) << output << errors;
+    dir.WriteFile("data/" + deep + "new:one\\.txt", "new in the incremental run");
+    std::set<std::string> first;
+    for (const auto& item : fs::directory_iterator(dir / "target"))
+        first.insert(item.path().string());
+    argv = run;
+    argv.push_back("incremental");
+    ASSERT_EQ(testsupport::RunProgram(argv, &output, &errors), 0) << output << errors;
+    std::string newest;  // the incremental run's archive
+    for (const auto& item : fs::directory_iterator(dir / "target")) {
+        if (!first.contains(item.path().string()))
+            newest = item.path().string();
+    }
+    ASSERT_TRUE(newest.ends_with(".zip")) << newest;
+
+    ASSERT_EQ(testsupport::RunProgram({QB_BACKUPBENCH, "restore", "--home", dir / "home2", "--archive", newest, "--to",
+                                       dir / "out"},
+                                      &output, &errors),
+              0)
+        << output << errors;
+    EXPECT_EQ(OutputLine(output, "files failed"), "0") << output;
+    std::map<std::string, std::string> expected;
+    std::map<std::string, std::string> restored;
+    for (const auto& [root, tree] : {std::pair{dir / "data", &expected}, std::pair{dir / "out", &restored}}) {
+        for (const auto& item : fs::recursive_directory_iterator(root)) {
+            if (item.is_regular_file())
+                (*tree)[fs::relative(item.path(), root).string()] = testsupport::ReadWholeFile(item.path());
+        }
+    }
+    EXPECT_EQ(restored, expected);
 }
 
 }  // namespace

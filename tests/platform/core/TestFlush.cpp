@@ -46,6 +46,32 @@ TEST(Flush, AFlushedFileAndFolderSurviveAPowerCut) {
     EXPECT_NE(ReadAt(cut->MountPoint() + "/set/lost.bin"), std::string(300000, 'l'));
 }
 
+// One flush of the file system after many files: files and folders made, renamed and written
+// before it are all there after a power cut.
+TEST(Flush, AFileSystemFlushKeepsEveryFileWrittenBeforeIt) {
+    TempDir dir;
+    LoopMount disk(dir, dir / "disk", "QB_SYNCFS", "ext4", "commit=300");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = disk.MountPoint() + "/set/f" + std::to_string(i % 4);
+        fs::create_directories(folder);
+        WriteAt(folder + "/tmp", std::string(50000 + i, static_cast<char>('a' + i)));
+        fs::rename(folder + "/tmp", folder + "/file" + std::to_string(i));
+    }
+    ASSERT_TRUE(platform::FlushFileSystemOf(disk.MountPoint() + "/set/f1").Ok());
+
+    const auto cut = LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(ReadAt(cut->MountPoint() + "/set/f" + std::to_string(i % 4) + "/file" + std::to_string(i)),
+                  std::string(50000 + i, static_cast<char>('a' + i)))
+            << i;
+    }
+    EXPECT_FALSE(platform::FlushFileSystemOf(dir / "missing").Ok());
+}
+
 TEST(Flush, FailuresNameThePath) {
     TempDir dir;
     const platform::Status file = platform::FlushFile(dir / "missing");

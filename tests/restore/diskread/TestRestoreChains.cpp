@@ -104,22 +104,30 @@ TEST_P(RestoreChainTest, EachArchiveBringsBackItsRunsTreeAndOnlyModifiedRewrites
 INSTANTIATE_TEST_SUITE_P(Targets, RestoreChainTest, ::testing::ValuesIn(kChains),
                          [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
-// The names a Linux user has, in a deep tree: every one comes back as it was, with its mode. (A name with a line
-// break is not backed up at all: the catalogue cannot keep it, and the run says so.)
+// The names a Linux user has, in a deep tree, through a chain (full and incremental): every one
+// comes back as it was, with its mode. A backslash and a colon are characters of a name: "back\\slash"
+// is not "back/slash", and "a:colon" at the top of the root is no drive. (A name with a line break
+// is not backed up at all: the catalogue cannot keep it, and the run says so.)
 TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
     RestoreHome m;
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
     const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/d12/d13/d14/d15/d16/";
-    for (const std::string& name : {std::string("with space.txt"), std::string("ñandú ünïcode.txt"),
-                                    std::string("(1) [2] {3} & $x%.txt"), std::string("#hash"), std::string("star*.txt"),
-                                    std::string("-leading dash"), std::string(255, 'n'), deep + "deep.txt",
-                                    std::string("a folder/ with/ spaces .txt"), std::string("tab\tname")})
+    for (const std::string& name :
+         {std::string("with space.txt"), std::string("ñandú ünïcode.txt"), std::string("(1) [2] {3} & $x%.txt"),
+          std::string("#hash"), std::string("star*.txt"), std::string("-leading dash"), std::string(255, 'n'),
+          deep + "deep.txt", std::string("a folder/ with/ spaces .txt"), std::string("tab\tname"),
+          std::string("back\\slash.txt"), std::string("back/slash.txt"), std::string("a:colon.txt"),
+          std::string(":colon first"), std::string("c:/drive-like/x.txt")})
         m.Write(name, "content of " + name);
     // modes other than the usual one come back too
     fs::permissions(m.Root() + "#hash", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(m.Root() + "-leading dash", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     m.Run(true);
+    m.Write("back\\slash.txt", "changed for the incremental run");
+    m.Write("a:colon.txt", "changed too");
+    m.Write(deep + "new\\in increment:al.txt", "new");
+    m.Run(false);
     const std::string into = m.home.dir / "restored/";
     const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
