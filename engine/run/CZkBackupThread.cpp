@@ -37,17 +37,12 @@ CZkBackupThread::CZkBackupThread()
 CZkBackupThread::~CZkBackupThread() = default;
 
 void CZkBackupThread::SetRequest(CBkRunRequest request) {
-    m_project = std::move(request.project);
-    m_runControl = std::move(request.runControl);
-    m_fullBackup = request.fullBackup;
-    m_scheduleId = request.scheduleId;
-    m_executionType = request.executionType;
-    m_serial = request.serial;
+    m_request = std::move(request);
     LinkProgress();
 }
 
 void CZkBackupThread::LinkProgress() {
-    CBkRunControl* control = m_runControl.get();
+    CBkRunControl* control = m_request.runControl.get();
     m_stageSink.SetRunControl(control);
     m_nullSink.SetRunControl(control);
     m_byteSink.SetRunControl(control);
@@ -65,7 +60,7 @@ bool CZkBackupThread::Start() {
 
 int CZkBackupThread::ThreadProc(CZkBackupThread* run) {
     run->Run();
-    run->m_runControl->RunEnded(run->m_serial);
+    run->m_request.runControl->RunEnded(run->m_request.serial);
     run->m_threadHandle = platform::ThreadHandle();
     delete run;
     return 0;
@@ -119,7 +114,7 @@ void CZkBackupThread::Run() {
         LogUnexpected(e.what());
     }
     Finish();
-    if (m_project->Actions.bShutDown) {
+    if (m_request.project->Actions.bShutDown) {
         try {
             ShutDownComputer();
         } catch (const std::exception& e) {
@@ -139,7 +134,7 @@ void CZkBackupThread::LogUnexpected(const std::string& reason) {
 
 bool CZkBackupThread::IsUserBreak() {
     platform::Thread::CheckpointCurrent();
-    platform::Event& stop = m_runControl->GetStopEvent();
+    platform::Event& stop = m_request.runControl->GetStopEvent();
     if (!stop.IsSet())
         return false;
     stop.ResetEvent();  // one request cancels once
@@ -161,7 +156,7 @@ void CZkBackupThread::DropArchive(CZkBkOpenedArchive& archive) {
 
 void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) {
     if (setFailedBit)
-        m_runControl->SetState(CBkRunControl::kFailed, 0);
+        m_request.runControl->SetState(CBkRunControl::kFailed, 0);
     Log(kLogFailure, message);
     FlushLog();
     m_resultCode = kResultFailed;
@@ -169,7 +164,7 @@ void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) {
 }
 
 bool CZkBackupThread::IsUnattended() const {
-    return m_executionType == ExecutionType::Scheduled || m_executionType == ExecutionType::CommandLine;
+    return m_request.executionType == ExecutionType::Scheduled || m_request.executionType == ExecutionType::CommandLine;
 }
 
 std::shared_ptr<platform::ui::Prompter> CZkBackupThread::GetMainWindow() const {

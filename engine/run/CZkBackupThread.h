@@ -34,6 +34,8 @@
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
+#include "platform/zip/ArchiveModes.h"
+#include "platform/zip/ZipPassword.h"
 #include "platform/ui/Prompter.h"
 #include "projects/project/CZkBkRootPathMap.h"
 #include "projects/tasks/CBkRunStarter.h"
@@ -139,8 +141,8 @@ public:
     // The files this run stored in its archive and their bytes (as the catalogue gives their sizes).
     uint64_t GetStoredFileCount() const { return m_storedFileCount; }
     uint64_t GetStoredBytes() const { return m_storedBytes; }
-    CBkProject& GetProject() const { return *m_project; }
-    CBkRunControl& GetRunControl() const { return *m_runControl; }
+    CBkProject& GetProject() const { return *m_request.project; }
+    CBkRunControl& GetRunControl() const { return *m_request.runControl; }
     // The archive this run placed on its target; empty when it placed none.
     const std::string& GetPlacedArchive() const { return m_placedArchive; }
     // Null until the archive is set up.
@@ -210,11 +212,12 @@ protected:
     // out of the run.
     void ReleaseShadowCopies();
 
-    // The project's password into m_password (set-up); a password that cannot be read exactly fails
+    // The project's password (set-up); a password that cannot be read exactly fails
     // the run.
     void ReadPassword();
     // The archive takes the password and its encryption (none without a password).
     void EncryptArchive(platform::ArchiveObject& archive);
+    bool HasPassword() const { return !m_password.Empty(); }
 
     // The project's catalogue file (CZkBackupThreadCatalogue.cpp).
     std::string CataloguePath() const;
@@ -277,13 +280,9 @@ protected:
     // mapped into (mappedOut true, mappedPath the snapshot's root).
     std::string SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath, bool& mappedOut);
 
-    // Set by the starter.
-    std::unique_ptr<CBkProject> m_project;
-    std::shared_ptr<CBkRunControl> m_runControl;
-    bool m_fullBackup = false;
-    int32_t m_scheduleId = 0;
-    ExecutionType m_executionType = ExecutionType::None;
-    uint64_t m_serial = 0;
+    // Set by the starter: the project copy the run owns, its run control, the full-backup flag, the
+    // schedule id, the execution type and the serial the run's end hands back.
+    CBkRunRequest m_request;
     platform::ThreadHandle m_threadHandle;
 
     // The task-limit lock: the slots the run took one of, given back by Finish.
@@ -303,10 +302,10 @@ protected:
     std::string m_temporaryArchiveName;
     int64_t m_targetSize = 0;
     int64_t m_targetFreeSpace = 0;
-    bool m_passwordSet = false;
-    bool m_strongEncryption = false;
-    std::string m_password;
-    int32_t m_daylight = 0;
+    // The project's password, wiped when the run ends; empty for a project without one.
+    platform::zip::ZipPassword m_password;
+    // AES-256 or traditional ZIP encryption as the project asks; none without a password.
+    platform::ArchiveEncryption m_encryption = platform::ArchiveEncryption::none;
     int32_t m_utcVolume = 0;
     std::string m_fileSystemName;
     int32_t m_recorderIndex = -1;
@@ -316,9 +315,7 @@ protected:
     std::shared_ptr<platform::DiscRecorder> m_discRecorder;
     engine::TargetKind m_targetKind = engine::TargetKind::LocalDisk;
     CZkBkRootPathMap m_rootPathMap;
-    bool m_shadowCopy = false;
     bool m_mappedOut = false;
-    bool m_comInitialised = false;
     // --- What the first stages leave for the writing stages --------------------------------------
     // The run's catalogue: loaded from the project's LastFilesList.lst (empty for a full backup),
     // then every selected file merged in by Collect with ArchiveNumber 0 and State New or Changed.

@@ -8,12 +8,11 @@
 #include "projects/tasks/CBkRunControl.h"
 
 void CZkBackupThread::LoadCatalogue() {
-    m_daylight = common::IsDaylightSavingTime() ? 1 : 0;
     // A full backup starts from an empty catalogue: every file counts as new.
-    if (m_fullBackup)
+    if (m_request.fullBackup)
         return;
 
-    m_runControl->SetState(CBkRunControl::kLoadingFileList, CBkRunControl::kInitialising);
+    m_request.runControl->SetState(CBkRunControl::kLoadingFileList, CBkRunControl::kInitialising);
     m_stageSink.SetRange(0, 10);
     m_catalogue->SetProgress(&m_stageSink);
 
@@ -24,7 +23,7 @@ void CZkBackupThread::LoadCatalogue() {
     FlushLog();
 
     const bool loaded = m_catalogue->Load(path);
-    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
+    m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
     for (const std::string& warning : m_catalogue->GetWarnings())
         Log(kLogWarning, warning);
     FlushLog();
@@ -40,4 +39,4 @@ void CZkBackupThread::LoadCatalogue() {
     ThrowIfUserBreak();
 }
 
-std::string CZkBackupThread::CataloguePath() const { return m_project->GetFolderPath() + "/" + kCatalogueName; }
+std::string CZkBackupThread::CataloguePath() const { return m_request.project->GetFolderPath() + "/" + kCatalogueName; }

@@ -73,33 +73,33 @@ CZkBkSelection CZkBackupThread::Collect() {
     progress.estimate = entries + entries / 10;
     if (progress.estimate == 0)
         progress.estimate = 1000;
-    progress.rootCount = std::max(m_project->GetRootCount(), 1);
+    progress.rootCount = std::max(m_request.project->GetRootCount(), 1);
 
-    const bool removeUnexisting = m_project->bRemoveUnexisting;
+    const bool removeUnexisting = m_request.project->bRemoveUnexisting;
     m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
-    m_runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
+    m_request.runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
     // The project's target: where its archives go, whatever the kind of target.
     const std::string target = m_finalArchiveName.empty() ? std::string() : common::GetFileDir(m_finalArchiveName);
-    const projects::OwnFolders own(projects::OwnFolders::Of(*m_project, target));
-    for (int index = 0; index < m_project->GetRootCount(); ++index) {
+    const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
+    for (int index = 0; index < m_request.project->GetRootCount(); ++index) {
         progress.rootBase = index * 10 / progress.rootCount;
-        m_runControl->SetState(0, 0, progress.rootBase + 10);
+        m_request.runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
-        if (CollectFromRoot(*m_project->GetRoot(index), own, progress))
+        if (CollectFromRoot(*m_request.project->GetRoot(index), own, progress))
             selection.catalogueChanged = true;
     }
 
-    m_runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
+    m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
     ListFilesToStore(selection);
     return selection;
 }
 
 void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection) {
-    for (int index = 0; index < m_project->GetRootCount(); ++index) {
+    for (int index = 0; index < m_request.project->GetRootCount(); ++index) {
         CBkFileListFolder* folder =
-            m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(index)->GetId()));
+            m_catalogue->FindFolderById(static_cast<uint32_t>(m_request.project->GetRoot(index)->GetId()));
         if (!folder)
             continue;
         bool counted = false;
@@ -145,7 +145,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     m_fileSystemName = fsName;
     Log(kLogGeneral, "FileSystemName [" + fsName + "], IsUTCVolume=" + std::to_string(m_utcVolume));
     FlushLog();
-    const bool removeUnexisting = m_project->bRemoveUnexisting;
+    const bool removeUnexisting = m_request.project->bRemoveUnexisting;
     if (removeUnexisting)
         folder->MarkAll(projects::KeepUnchanged::Yes);
 
@@ -165,7 +165,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     work.scanBase = m_mappedOut ? mappedPath : common::AddBackslash(rootPath);
     if (platform::UsableCores() > 1) {
         work.ahead = std::make_unique<platform::DirectoryListAhead>(
-            [control = m_runControl] { return control->GetStopEvent().IsSet(); });
+            [control = m_request.runControl] { return control->GetStopEvent().IsSet(); });
     }
 
     // The root's own entry first, then the listed folders from the shallowest; equal levels keep
@@ -283,5 +283,5 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
     progress.selectedBytes += bytes;
     const int64_t percent =
         progress.rootBase + 10 + progress.cappedSelected * 10 / (progress.estimate * progress.rootCount);
-    m_runControl->SetState(0, 0, static_cast<int>(percent), progress.selectedFiles, progress.selectedBytes);
+    m_request.runControl->SetState(0, 0, static_cast<int>(percent), progress.selectedFiles, progress.selectedBytes);
 }

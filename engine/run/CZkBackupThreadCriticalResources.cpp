@@ -9,14 +9,14 @@ void CZkBackupThread::LockCriticalResources() {
     uint32_t wanted = 0;
     int index = 0;
     // The same test by which the run decides to take shadow copies.
-    if (m_project->bEnableLocked && !common::IsWow64ProcessDyn()) {
+    if (m_request.project->bEnableLocked && !common::IsWow64ProcessDyn()) {
         Log(kLogGeneral, "Critical resource[" + std::to_string(index++) + "] - VSS");
         FlushLog();
         wanted |= CZkCriticalResources::kShadowCopy;
     }
     // A disc that the run burns through the recording engine, rather than writes like a removable disk.
-    const CDiskDrive& drive = m_project->Target.drive;
-    if (m_project->Target.iTargetType == projects::TargetType::RemovableDrive &&
+    const CDiskDrive& drive = m_request.project->Target.drive;
+    if (m_request.project->Target.iTargetType == projects::TargetType::RemovableDrive &&
         drive.DriveType == platform::DriveType::CdRom && (drive.DirectWrite == 0 || drive.AutoDetectOff == 0)) {
         Log(kLogGeneral, "Critical resource[" + std::to_string(index++) + "] - DVD engine");
         FlushLog();
@@ -30,7 +30,7 @@ void CZkBackupThread::LockCriticalResources() {
     // Woken when another run gives them back or by a stop request. The wait is a pause point: a
     // paused run takes nothing and asks again once resumed.
     for (;;) {
-        m_criticalLock = m_criticalResources->Acquire(wanted, &m_runControl->GetStopEvent(), platform::kInfinite,
+        m_criticalLock = m_criticalResources->Acquire(wanted, &m_request.runControl->GetStopEvent(), platform::kInfinite,
                                                       [this] { return m_threadHandle.SuspendCount() > 0; });
         if (m_criticalLock.IsLocked())
             break;

@@ -6,11 +6,11 @@
 #include "projects/tasks/CBkRunControl.h"
 
 void CZkBackupThread::Finish() {
-    m_runControl->SetState(0, 0, 100);
+    m_request.runControl->SetState(0, 0, 100);
     // Lets the monitor show the full bar before the project turns idle.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    m_runControl->SetState(0, CBkRunControl::kRunning);
-    m_runControl->ReleaseStartSemaphore();
+    m_request.runControl->SetState(0, CBkRunControl::kRunning);
+    m_request.runControl->ReleaseStartSemaphore();
     if (m_taskSlotHeld) {
         m_taskSlots->Release();
         m_taskSlotHeld = false;

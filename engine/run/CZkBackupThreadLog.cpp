@@ -18,14 +18,14 @@ void CZkBackupThread::Log(int level, std::string message) {
     case kLogFailure:
         letter = 'E';
         ++m_errorCount;
-        if (CZkErrorCounter* counter = m_project->GetErrorCounter())
+        if (CZkErrorCounter* counter = m_request.project->GetErrorCounter())
             counter->Add(1);
         break;
     default:
         break;
     }
-    if (CLogFile* log = m_project->GetLogFile())
-        log->AddLine(CLogFile::ProjectLine(letter, m_project->GetName(), message));
+    if (CLogFile* log = m_request.project->GetLogFile())
+        log->AddLine(CLogFile::ProjectLine(letter, m_request.project->GetName(), message));
 
     // The worst message: a failure replaces anything, an error anything but a failure, a warning
     // only another warning.
@@ -38,7 +38,7 @@ void CZkBackupThread::Log(int level, std::string message) {
 }
 
 void CZkBackupThread::FlushLog() {
-    if (CLogFile* log = m_project->GetLogFile())
+    if (CLogFile* log = m_request.project->GetLogFile())
         log->Flush();
 }
 

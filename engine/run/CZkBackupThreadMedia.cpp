@@ -39,7 +39,7 @@ bool HoldsNoFiles(const std::string& root) {
 }  // namespace
 
 std::string CZkBackupThread::GetTargetDriveRoot() const {
-    const std::string root = m_project->Target.drive.GetCurrentRoot();
+    const std::string root = m_request.project->Target.drive.GetCurrentRoot();
     return root.empty() ? root : common::AddBackslash(root);
 }
 
@@ -55,7 +55,7 @@ std::shared_ptr<platform::DiscRecorder> CZkBackupThread::MakeDiscRecorder(const 
 }
 
 void CZkBackupThread::OpenDiscRecorder() {
-    const CDiskDrive& drive = m_project->Target.drive;
+    const CDiskDrive& drive = m_request.project->Target.drive;
     // The drive is named by its device, or by the mount point of the disc in it.
     std::string address = drive.Drive;
     if (const std::optional<platform::Drive> mounted = CDiskDrive::FindMounted(drive.Drive); mounted && !mounted->device.empty())
@@ -75,9 +75,9 @@ void CZkBackupThread::OpenDiscRecorder() {
 bool CZkBackupThread::ReadTargetVolumeInfo() {
     m_targetSize = 0;
     m_targetFreeSpace = 0;
-    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+    if (m_request.project->Target.iTargetType != projects::TargetType::RemovableDrive)
         return true;
-    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(m_project->Target.drive.Drive);
+    const std::optional<platform::Drive> drive = CDiskDrive::FindMounted(m_request.project->Target.drive.Drive);
     if (!drive)
         return false;
     uint64_t free = 0, total = 0;
@@ -90,7 +90,7 @@ bool CZkBackupThread::ReadTargetVolumeInfo() {
 bool CZkBackupThread::HasWritableDisc() {
     m_targetSize = 0;
     m_targetFreeSpace = 0;
-    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+    if (m_request.project->Target.iTargetType != projects::TargetType::RemovableDrive)
         return true;
     if (!m_discRecorder || m_discRecorder->DiscGetMediaType() == platform::DiscMediaType::Unknown)
         return false;
@@ -102,15 +102,15 @@ bool CZkBackupThread::HasWritableDisc() {
 
 bool CZkBackupThread::GetTargetDiskSpace(int flags) {
     std::string path;
-    switch (m_project->Target.iTargetType) {
+    switch (m_request.project->Target.iTargetType) {
     case projects::TargetType::RemovableDrive:
         path = GetTargetDriveRoot();
         break;
     case projects::TargetType::BackupFolder:
-        path = m_project->GetConfig().BackupFolder;
+        path = m_request.project->GetConfig().BackupFolder;
         break;
     case projects::TargetType::OtherFolder:
-        path = m_project->Target.sFolder;
+        path = m_request.project->Target.sFolder;
         break;
     }
     // A folder still to be made is measured on the file system that will hold it.
@@ -127,7 +127,7 @@ bool CZkBackupThread::GetTargetDiskSpace(int flags) {
 }
 
 bool CZkBackupThread::GetDiscSpace(int flags) {
-    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive)
+    if (m_request.project->Target.iTargetType != projects::TargetType::RemovableDrive)
         return true;
     if (!m_discRecorder || m_discRecorder->DiscGetMediaType() == platform::DiscMediaType::Unknown)
         return false;
@@ -140,7 +140,7 @@ bool CZkBackupThread::GetDiscSpace(int flags) {
 
 void CZkBackupThread::ThrowCancelled() {
     // A stop request that ended the wait is answered here: it must not cancel the next run.
-    m_runControl->GetStopEvent().ResetEvent();
+    m_request.runControl->GetStopEvent().ResetEvent();
     m_resultCode = kResultCancelled;
     throw CZkBackupThreadException(kCancelText);
 }
@@ -212,13 +212,13 @@ bool CZkBackupThread::EndErase(int result, const std::string& drive, bool disc) 
 }
 
 bool CZkBackupThread::EraseRemovableTarget() {
-    const CBkProjectTarget& target = m_project->Target;
+    const CBkProjectTarget& target = m_request.project->Target;
     if (target.iTargetType != projects::TargetType::RemovableDrive)
         return true;
     GetTargetDiskSpace(kFreeSpace | kTotalSize);
     const std::string root = GetTargetDriveRoot();
     engine::RemovableEraseFacts facts;
-    facts.eraseSetting = m_project->GetConfig().iEraseDisk;
+    facts.eraseSetting = m_request.project->GetConfig().iEraseDisk;
     facts.unattended = IsUnattended();
     facts.directWrite = target.drive.DirectWrite != 0;
     facts.driveType = target.drive.DriveType;
@@ -228,8 +228,8 @@ bool CZkBackupThread::EraseRemovableTarget() {
     if (choice != engine::EraseChoice::Keep && engine::CheckDriveToClear(root).Ok()) {
         // Never a disk that holds what this project backs up.
         std::vector<std::string> roots;
-        for (int index = 0; index < m_project->GetRootCount(); ++index)
-            roots.push_back(m_project->GetRoot(index)->GetRootPath());
+        for (int index = 0; index < m_request.project->GetRootCount(); ++index)
+            roots.push_back(m_request.project->GetRoot(index)->GetRootPath());
         if (const auto clearable = engine::CheckDriveToClearKeeping(root, roots); !clearable) {
             Log(kLogWarning, clearable.GetError().Text());
             return EndErase(engine::kMediaNotStarted, drive, false);
@@ -238,28 +238,28 @@ bool CZkBackupThread::EraseRemovableTarget() {
     if (!StartErase(choice, drive,
                     "Target disk [" + drive + "] must be erased, but the run is unattended and the erase setting asks first"))
         return true;
-    CBkRunControl* control = m_runControl.get();
+    CBkRunControl* control = m_request.runControl.get();
     const int result = engine::ClearDrive(root, true, IsUnattended(), [control] { return control->GetStopEvent().IsSet(); });
     return EndErase(result, drive, false);
 }
 
 bool CZkBackupThread::EraseDiscTarget() {
-    if (m_project->Target.iTargetType != projects::TargetType::RemovableDrive || !m_discRecorder)
+    if (m_request.project->Target.iTargetType != projects::TargetType::RemovableDrive || !m_discRecorder)
         return true;
     GetDiscSpace(kFreeSpace | kTotalSize);
     engine::DiscEraseFacts facts;
-    facts.eraseSetting = m_project->GetConfig().iEraseDisk;
+    facts.eraseSetting = m_request.project->GetConfig().iEraseDisk;
     facts.unattended = IsUnattended();
     facts.mediaType = m_discRecorder->DiscGetMediaType();
     facts.capacity = m_targetSize;
     facts.freeSpace = m_targetFreeSpace;
     facts.mediumFlag = m_discRecorder->DiscGetMediumFlag();
-    const std::string drive = m_project->Target.drive.Drive;
+    const std::string drive = m_request.project->Target.drive.Drive;
     if (!StartErase(engine::DecideDiscErase(facts), drive,
                     "Disc in target drive [" + drive +
                         "] must be erased or formatted, but the run is unattended and the erase setting asks first"))
         return true;
-    CBkRunControl* control = m_runControl.get();
+    CBkRunControl* control = m_request.runControl.get();
     const bool format = engine::NeedsFormat(facts.mediaType, facts.capacity);
     const int result = engine::EraseDisc(drive, m_discRecorder, true, format, IsUnattended(),
                                          [control] { return control->GetStopEvent().IsSet(); });
@@ -295,7 +295,7 @@ private:
 void CZkBackupThread::CreateTargetWriter() {
     CZkBkTargetPlan plan;
     plan.kind = m_targetKind;
-    const platform::DriveType driveType = m_project->Target.drive.DriveType;
+    const platform::DriveType driveType = m_request.project->Target.drive.DriveType;
     plan.fixedOrRemote = driveType == platform::DriveType::Fixed || driveType == platform::DriveType::Remote;
     plan.names.temporaryName = m_temporaryArchiveName;
     plan.names.finalName = m_finalArchiveName;

@@ -37,7 +37,7 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
         return nullptr;
     }
     const std::string projectFolder =
-        common::AddBackslash(m_project->GetConfig().BackupFolder) + m_project->GetName() + "/";
+        common::AddBackslash(m_request.project->GetConfig().BackupFolder) + m_request.project->GetName() + "/";
     if (!common::IsValidPath(projectFolder)) {
         if (const platform::Status made = platform::MakeFolders(projectFolder); !made)
             Fail("Failed create folder [" + projectFolder + "]: " + made.GetError().Reason());
@@ -60,7 +60,7 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
     }
     if (!isOpen)
         Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]: " + why);
-    const std::string tempFolder = m_project->GetConfig().GetTempFolder();
+    const std::string tempFolder = m_request.project->GetConfig().GetTempFolder();
     archive.ArchiveSetTempFolder(tempFolder, true);
 
     if (IsUserBreak()) {
@@ -69,9 +69,9 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
     }
 
     EncryptArchive(archive);
-    opened->compressionLevel = CompressionLevel(m_project->uDetectChanges);
+    opened->compressionLevel = CompressionLevel(m_request.project->uDetectChanges);
 
-    opened->extraEntries.push_back({kProjectFileName, m_project->GetFolderPath() + "/" + kProjectFileName});
+    opened->extraEntries.push_back({kProjectFileName, m_request.project->GetFolderPath() + "/" + kProjectFileName});
     // Made in the temporary folder, never in a place another user could have prepared.
     opened->newCatalogueFile = platform::MakeTempFile(tempFolder, NewCatalogueFilePrefix(), ".tmp");
     if (opened->newCatalogueFile.empty())
@@ -81,10 +81,9 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
 }
 
 void CZkBackupThread::EncryptArchive(platform::ArchiveObject& archive) {
-    if (!m_passwordSet)
+    if (!HasPassword())
         return;
     m_catalogue->PwdExists = 1;
     archive.ArchiveSetPassword(m_password);
-    archive.ArchiveSetEncryption(m_strongEncryption ? platform::ArchiveEncryption::aes256
-                                                    : platform::ArchiveEncryption::traditional);
+    archive.ArchiveSetEncryption(m_encryption);
 }

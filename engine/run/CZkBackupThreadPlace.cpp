@@ -65,16 +65,16 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
 
     if (!m_targetWriter->PlaceArchive(0)) {
         // Not on its target: the run failed, whatever the parts before it did.
-        Fail(m_project->Target.iTargetType == projects::TargetType::RemovableDrive
+        Fail(m_request.project->Target.iTargetType == projects::TargetType::RemovableDrive
                  ? "Error al guardar   [" + m_finalArchiveName + "] a la Unidad Extra."
                  : "Error al renombrar [" + m_finalArchiveName + "]");
     }
 
     const platform::Status swapped = SwapCatalogue(opened.newCatalogueFile);
 
-    if (m_project->Target.iTargetType == projects::TargetType::BackupFolder) {
-        CBkArchiveIndex* index = m_project->GetOwner() ? m_project->GetOwner()->GetArchiveIndex() : nullptr;
-        if (!index || !index->AddArchive(m_project->GetName(), m_finalArchiveName)) {
+    if (m_request.project->Target.iTargetType == projects::TargetType::BackupFolder) {
+        CBkArchiveIndex* index = m_request.project->GetOwner() ? m_request.project->GetOwner()->GetArchiveIndex() : nullptr;
+        if (!index || !index->AddArchive(m_request.project->GetName(), m_finalArchiveName)) {
             Log(kLogError, "Error al agregar   [" + m_finalArchiveName + "] a lista ZarariVezurer");
             FlushLog();
         } else if (!index->Save()) {
@@ -94,7 +94,7 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
 }
 
 platform::Status CZkBackupThread::SwapCatalogue(const std::string& newCatalogueFile) {
-    if (m_project->PrjType != projects::BackupType::Incremental && !m_fullBackup) {
+    if (m_request.project->PrjType != projects::BackupType::Incremental && !m_request.fullBackup) {
         // A differential run keeps the full backup's catalogue.
         common::DeleteFileIfExists(newCatalogueFile);
         return {};

@@ -13,14 +13,14 @@
 void CZkBackupThread::SendNotices() {
     // Taken once, before either notice: an e-mail that fails raises the error count only afterwards.
     engine::RunOutcome outcome;
-    outcome.projectName = m_project->GetName();
+    outcome.projectName = m_request.project->GetName();
     outcome.runResult = m_resultCode;
     outcome.errorCount = m_errorCount;
     outcome.warningCount = m_warningCount;
     outcome.worstMessage = m_worstMessage;
     outcome.namingTime = m_namingTime;
     const engine::NoticeContext context = engine::NoticeContext::Current();
-    const CBkProjectActions& actions = m_project->Actions;
+    const CBkProjectActions& actions = m_request.project->Actions;
 
     // Each notice on its own: one that fails is logged and the other still goes.
     try {
@@ -47,7 +47,7 @@ void CZkBackupThread::SendNotices() {
             return sender.IsLocked();
         };
         delivery.unlockSender = [&sender] { sender.Release(); };
-        engine::SendMailNotice(*mail, m_project->GetConfig().NotifyAccount, delivery);
+        engine::SendMailNotice(*mail, m_request.project->GetConfig().NotifyAccount, delivery);
     } catch (const std::exception& e) {
         Log(kLogError, std::string("E-mail notice not sent: ") + e.what());
         FlushLog();
@@ -57,10 +57,10 @@ void CZkBackupThread::SendNotices() {
 void CZkBackupThread::ShutDownComputer() {
     // A stop request that came after the run's last cancel test is spent: only one made while the
     // power-off waits for other work keeps the computer on.
-    platform::Event& stop = m_runControl->GetStopEvent();
+    platform::Event& stop = m_request.runControl->GetStopEvent();
     stop.ResetEvent();
     engine::ShutdownWait wait;
-    CBkProjectOwner* owner = m_project->GetOwner();
+    CBkProjectOwner* owner = m_request.project->GetOwner();
     wait.otherWork = [owner] { return owner ? owner->DescribeOtherWork() : std::string(); };
     wait.stop = &stop;
     wait.waitMs = m_shutdownWaitMs;

@@ -30,22 +30,20 @@ const char* ExecutionTypeText(ExecutionType type) {
 }  // namespace
 
 void CZkBackupThread::LogStart() {
-    m_runControl->SetState(CBkRunControl::kRunning | CBkRunControl::kInitialising, 0, 0);
+    m_request.runControl->SetState(CBkRunControl::kRunning | CBkRunControl::kInitialising, 0, 0);
     m_resultCode = kResultOk;
     ResetLogCounters();
-    m_comInitialised = false;
-    m_shadowCopy = false;
 
     Log(kLogGeneral, "Thread start - OK");
-    Log(kLogGeneral, std::string("Backup type: ") + BackupTypeText(*m_project, m_fullBackup));
-    Log(kLogGeneral, common::FormatText("SchID=%x", static_cast<unsigned>(m_scheduleId)));
-    Log(kLogGeneral, std::string("Execution type: ") + ExecutionTypeText(m_executionType));
+    Log(kLogGeneral, std::string("Backup type: ") + BackupTypeText(*m_request.project, m_request.fullBackup));
+    Log(kLogGeneral, common::FormatText("SchID=%x", static_cast<unsigned>(m_request.scheduleId)));
+    Log(kLogGeneral, std::string("Execution type: ") + ExecutionTypeText(m_request.executionType));
     FlushLog();
 }
 
 void CZkBackupThread::Initialise() {
-    m_stageSink.SetRunControl(m_runControl.get());
-    m_nullSink.SetRunControl(m_runControl.get());
+    m_stageSink.SetRunControl(m_request.runControl.get());
+    m_nullSink.SetRunControl(m_request.runControl.get());
     m_catalogue = std::make_unique<CBkProjectFileList>(this);
     m_scratchFolder = std::make_unique<CBkFileListFolder>();
     m_scratchFolder->SetProgress(&m_nullSink);
@@ -54,9 +52,9 @@ void CZkBackupThread::Initialise() {
     FlushLog();
 
     // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
-    DeleteNewCatalogueLeftovers(m_project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());
+    DeleteNewCatalogueLeftovers(m_request.project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());
 
-    if (m_project->GetRootCount() == 0)
+    if (m_request.project->GetRootCount() == 0)
         Fail("Bad configuration - select folder for backup");
 
     // Before anything is written.
@@ -66,22 +64,21 @@ void CZkBackupThread::Initialise() {
 void CZkBackupThread::ReadPassword() {
     // A password that cannot be read would otherwise give an archive without one, or with one
     // nobody knows.
-    platform::Result<std::string> password = m_project->ReadPassword();
+    platform::Result<std::string> password = m_request.project->ReadPassword();
     if (!password)
         Fail("Cannot read the project's password: " + password.GetError().Text());
-    m_password = std::move(password).Value();
-    m_passwordSet = !m_password.empty();
-    m_strongEncryption = false;
-    if (m_passwordSet) {
+    m_password = std::string_view(password.Value());
+    m_encryption = platform::ArchiveEncryption::none;
+    if (HasPassword()) {
         // Nor may a damaged encryption setting turn AES into the weaker traditional encryption.
-        const platform::Result<bool> strong = m_project->ReadStrongEncryption();
+        const platform::Result<bool> strong = m_request.project->ReadStrongEncryption();
         if (!strong)
             Fail("Cannot read the project's encryption setting: " + strong.GetError().Text());
-        m_strongEncryption = *strong;
+        m_encryption = *strong ? platform::ArchiveEncryption::aes256 : platform::ArchiveEncryption::traditional;
     }
 }
 
 std::string CZkBackupThread::NewCatalogueFilePrefix() const {
     // "#" never occurs in a project name, so no project's prefix is the start of another's.
-    return "List" + m_project->GetName() + "#";
+    return "List" + m_request.project->GetName() + "#";
 }

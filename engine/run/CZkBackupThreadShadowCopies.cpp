@@ -18,9 +18,8 @@
 // all, or for one root without its mapping. Later stages read a root through its mapped path when
 // the root-path map has one.
 void CZkBackupThread::TakeShadowCopies() {
-    if (!m_project->bEnableLocked || common::IsWow64ProcessDyn())
+    if (!m_request.project->bEnableLocked || common::IsWow64ProcessDyn())
         return;
-    m_shadowCopy = true;
     LogShadowCopy(kLogDetail, "VSS (Volume Shadow Copy Service) - Enabled");
 
     m_shadowCopyLoader = engine::GetShadowCopyLoader();
@@ -66,8 +65,8 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
         notPossible += (notPossible.empty() ? "" : ", ") + (fileSystem.empty() ? std::string("?") : fileSystem) + " [" +
                        path + "]";
     };
-    for (int i = 0; i < m_project->GetRootCount(); ++i) {
-        const CBkRootItem* root = m_project->GetRoot(i);
+    for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
+        const CBkRootItem* root = m_request.project->GetRoot(i);
         const std::string path = common::AddBackslash(root->GetRootPath());
         std::string volumeRoot;
         uint8_t isUnc = 0;
@@ -114,8 +113,8 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
 }
 
 void CZkBackupThread::MapShadowCopyRoots() {
-    for (int i = 0; i < m_project->GetRootCount(); ++i) {
-        const CBkRootItem* root = m_project->GetRoot(i);
+    for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
+        const CBkRootItem* root = m_request.project->GetRoot(i);
         std::string mappedPath;
         uint8_t mapped = 0;
         if (!m_rootPathMap.FindByRoot(root, mappedPath, mapped))

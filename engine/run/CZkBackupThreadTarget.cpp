@@ -49,7 +49,7 @@ engine::ArchiveNames NameByTheSecond(engine::TargetKind kind, const std::string&
 }  // namespace
 
 void CZkBackupThread::NameArchives() {
-    CBkProjectTarget& target = m_project->Target;
+    CBkProjectTarget& target = m_request.project->Target;
     CDiskDrive& drive = target.drive;
     const std::string type = std::to_string(static_cast<int32_t>(target.iTargetType));
 
@@ -63,13 +63,13 @@ void CZkBackupThread::NameArchives() {
 
     engine::ArchivePlaces places;
     places.folder = common::AddBackslash(target.sFolder);
-    places.backupFolder = common::AddBackslash(m_project->GetConfig().BackupFolder);
+    places.backupFolder = common::AddBackslash(m_request.project->GetConfig().BackupFolder);
     places.driveRoot = GetTargetDriveRoot();
     if (places.driveRoot.empty())
         places.driveRoot = common::AddBackslash(drive.Drive);  // for the names in the log; the checks below fail
     if (m_targetKind == engine::TargetKind::BurnedDisc)
-        places.tempFolder = m_project->GetConfig().GetTempFolder();
-    const engine::ArchiveNames names = NameByTheSecond(m_targetKind, m_project->GetName(), places, m_namingTime);
+        places.tempFolder = m_request.project->GetConfig().GetTempFolder();
+    const engine::ArchiveNames names = NameByTheSecond(m_targetKind, m_request.project->GetName(), places, m_namingTime);
     m_temporaryArchiveName = names.temporaryName;
     m_finalArchiveName = names.finalName;
 
@@ -96,8 +96,8 @@ void CZkBackupThread::NameArchives() {
         break;
     case engine::TargetKind::LocalDisk:
         m_inPlace = 0;
-        logNames("Target Type - Local Disk(" + type + "), [" + m_project->GetConfig().BackupFolder + "]");
-        measure(m_project->GetConfig().BackupFolder);
+        logNames("Target Type - Local Disk(" + type + "), [" + m_request.project->GetConfig().BackupFolder + "]");
+        measure(m_request.project->GetConfig().BackupFolder);
         // The project's folder in the backup folder is made when there is something to store.
         break;
     case engine::TargetKind::BurnedDisc:
@@ -122,7 +122,7 @@ void CZkBackupThread::NameArchives() {
 }
 
 void CZkBackupThread::RemoveKilledRunsArchives() {
-    const std::string project = m_project->GetName();
+    const std::string project = m_request.project->GetName();
     const platform::Result<size_t> removed = platform::RemoveStaleItems(
         common::GetFileDir(m_temporaryArchiveName),
         [&project](const platform::DirectoryItem& item, const std::string& path) {

@@ -6,9 +6,9 @@
 
 // Only runs that a schedule started count against the limit; the user's own starts never wait.
 void CZkBackupThread::LimitTaskAmount() {
-    const CZkBkConfig& config = m_project->GetConfig();
-    CBkProjectOwner* owner = m_project->GetOwner();
-    if (m_scheduleId != 0 && config.bLimitMaxTaskAmount == 1 && owner) {
+    const CZkBkConfig& config = m_request.project->GetConfig();
+    CBkProjectOwner* owner = m_request.project->GetOwner();
+    if (m_request.scheduleId != 0 && config.bLimitMaxTaskAmount == 1 && owner) {
         m_taskSlots = owner->GetTaskSlots();
         if (m_taskSlots) {
             Log(kLogGeneral, "Check task amount limit (" + std::to_string(config.nLimitTaskAmount) + ")");
@@ -18,7 +18,7 @@ void CZkBackupThread::LimitTaskAmount() {
             // the run).
             for (;;) {
                 const CBkTaskSlots::Wait waited =
-                    m_taskSlots->Take(m_runControl->GetStopEvent(), [this] { return m_threadHandle.SuspendCount() > 0; });
+                    m_taskSlots->Take(m_request.runControl->GetStopEvent(), [this] { return m_threadHandle.SuspendCount() > 0; });
                 if (waited == CBkTaskSlots::Wait::Taken)
                     break;
                 ThrowIfUserBreak();

@@ -47,7 +47,7 @@ void CZkBackupThread::CloseAndFail(CZkBkOpenedArchive& archive, const std::strin
 }
 
 CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) {
-    archive.Archive().ArchiveSetTempFolder(m_project->GetConfig().GetTempFolder(), true);
+    archive.Archive().ArchiveSetTempFolder(m_request.project->GetConfig().GetTempFolder(), true);
     CloseIfUserBreak(archive);
 
     // From here on a run exception waits for the archive to be closed; so does every other
@@ -68,7 +68,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         if (const platform::Status saved = SaveNewCatalogue(archive); !saved)
             CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
 
-        const int end = m_project->Target.iTargetType == projects::TargetType::BackupFolder || m_inPlace ? 95 : 75;
+        const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || m_inPlace ? 95 : 75;
         m_byteSink.SetRange(0, end, "Compressing : %s");
         m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(),
                           static_cast<int64_t>(selection.files.size() + 2));
@@ -125,16 +125,16 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     handed.swap(selection.files);
     m_leftOutCount = 0;
     const auto publish = [&](int position) {
-        m_runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
+        m_request.runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
     };
-    m_runControl->SetState(CBkRunControl::kCheckingFiles, CBkRunControl::kInitialising, 0, 0, 0);
-    const int roots = m_project->GetRootCount();
+    m_request.runControl->SetState(CBkRunControl::kCheckingFiles, CBkRunControl::kInitialising, 0, 0, 0);
+    const int roots = m_request.project->GetRootCount();
     int rootCounter = 0;
     for (int r = 0; r < roots; ++r) {
         const double base = static_cast<double>(rootCounter) * kSelectionStep / roots;
         publish(static_cast<int>(base));
         CloseIfUserBreak(archive);
-        CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(m_project->GetRoot(r)->GetId()));
+        CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(m_request.project->GetRoot(r)->GetId()));
         if (!folder)
             continue;
         // The root's files in the selection handed in, in its order.
@@ -188,7 +188,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     Log(kLogGeneral, common::FormatText("New files - %" PRIu64 ", Size - %s", selectedFiles,
                                         common::FormatSize(selectedBytes, "%M (%B %b)").c_str()));
     FlushLog();
-    m_runControl->SetState(0, CBkRunControl::kCheckingFiles | CBkRunControl::kInitialising, 0, 0, 0);
+    m_request.runControl->SetState(0, CBkRunControl::kCheckingFiles | CBkRunControl::kInitialising, 0, 0, 0);
     return totalToStore;
 }
 

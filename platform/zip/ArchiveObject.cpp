@@ -248,6 +248,7 @@ void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create)
 }
 
 void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = std::string_view(password); }
+void ArchiveObject::ArchiveSetPassword(const zip::ZipPassword& password) { m_password = password; }
 
 bool ArchiveObject::ArchiveSetEncryption(ArchiveEncryption method) {
     using enum ArchiveEncryption;

@@ -107,6 +107,7 @@ public:
     const std::string& ArchiveGetTempFolder() const { return m_tempFolder; }
     // "" clears it. Used by every later add (with the encryption below) and every later read.
     void ArchiveSetPassword(const std::string& password = "");
+    void ArchiveSetPassword(const zip::ZipPassword& password);
     // The encryption of the entries added from now on while a password is set (none by
     // default). False for a value that is no method.
     bool ArchiveSetEncryption(ArchiveEncryption method);

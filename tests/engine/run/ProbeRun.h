@@ -178,18 +178,18 @@ protected:
         o.firstDiskVolumes = m_sizing.firstDiskVolumes;
         o.volumeSize = m_sizing.volumeSize;
         o.shortfall = m_sizing.firstVolumeShortfall;
-        o.passwordSet = m_passwordSet;
-        o.strongEncryption = m_strongEncryption;
+        o.passwordSet = HasPassword();
+        o.strongEncryption = m_encryption == platform::ArchiveEncryption::aes256;
         if (m_catalogue) {
             o.pwdExists = m_catalogue->PwdExists;
             for (const auto& folder : m_catalogue->Folders)
                 for (const CBkFileEntry& entry : folder->GetEntries())
                     o.catalogue[folder->Path + entry.Folder + entry.FileName] = entry.ArchiveNumber;
         }
-        for (int i = 0; i < m_project->GetRootCount(); ++i) {
+        for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
             std::string path;
             uint8_t mapped = 0;
-            m_rootPathMap.FindByRoot(m_project->GetRoot(i), path, mapped);
+            m_rootPathMap.FindByRoot(m_request.project->GetRoot(i), path, mapped);
             o.mappedRoots.push_back(mapped ? path : std::string());
         }
         {

@@ -121,10 +121,10 @@ protected:
     // The stand-in run writes nowhere but its temporary folder: every project gets that folder as
     // its root when it has none, and the target and archive stages are left out.
     void Initialise() override {
-        if (m_project->GetRootCount() == 0) {
-            auto root = std::make_unique<CBkRootItem>(m_project.get());
+        if (m_request.project->GetRootCount() == 0) {
+            auto root = std::make_unique<CBkRootItem>(m_request.project.get());
             (void)root->SetRootPath(m_starter.tempFolder + "/");
-            m_project->AddRoot(std::move(root));
+            m_request.project->AddRoot(std::move(root));
         }
         CZkBackupThread::Initialise();
     }

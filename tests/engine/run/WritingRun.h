@@ -69,7 +69,7 @@ protected:
     void NameArchives() override {
         m_temporaryArchiveName = TemporaryArchive();
         m_finalArchiveName = m_setup.targetFolder + m_setup.archiveName;
-        m_targetKind = m_setup.recorder ? engine::TargetKind::BurnedDisc : engine::ChooseTargetKind(m_project->Target);
+        m_targetKind = m_setup.recorder ? engine::TargetKind::BurnedDisc : engine::ChooseTargetKind(m_request.project->Target);
         if (m_setup.recorder) {
             m_discRecorder = m_setup.recorder;
             m_recorderIndex = 0;
