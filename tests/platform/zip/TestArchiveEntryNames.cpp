@@ -31,7 +31,7 @@ struct Written {
     const char* content;
 };
 
-std::string MakeArchive(const testsupport::TempDir& dir, const std::vector<Written>& entries) {
+std::string MakeArchiveOfNames(const testsupport::TempDir& dir, const std::vector<Written>& entries) {
     const std::string path = dir / "names.zip";
     ArchiveObject archive;
     EXPECT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
@@ -53,7 +53,7 @@ const std::vector<Written> kTrickyNames = {
 
 TEST(ArchiveEntryNames, UnixNamesKeepBackslashesAndColonsAsCharacters) {
     testsupport::TempDir dir;
-    const std::string path = MakeArchive(dir, kTrickyNames);
+    const std::string path = MakeArchiveOfNames(dir, kTrickyNames);
     ArchiveObject archive;
     ASSERT_TRUE(archive.ArchiveOpen(path));
     EXPECT_EQ(archive.ArchiveFindEntry("back\\slash.txt"), 0);
@@ -81,7 +81,7 @@ TEST(ArchiveEntryNames, DosNamesSplitAtBackslashesAndRefuseDrivesAndParents) {
     };
     for (const Host host : {Host{0, "MS-DOS"}, Host{10, "NTFS"}, Host{14, "VFAT"}}) {
         testsupport::TempDir dir;
-        const std::string path = MakeArchive(dir, kTrickyNames);
+        const std::string path = MakeArchiveOfNames(dir, kTrickyNames);
         SetHost(path, host.byte);
         ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(path));
@@ -101,7 +101,7 @@ TEST(ArchiveEntryNames, DosNamesSplitAtBackslashesAndRefuseDrivesAndParents) {
 // A name the caller gives is one of this system's: '\\' is a character of it, ".." is refused.
 TEST(ArchiveEntryNames, ANameTheCallerGivesIsReadAsAUnixName) {
     testsupport::TempDir dir;
-    const std::string path = MakeArchive(dir, {{"x.txt", "x"}});
+    const std::string path = MakeArchiveOfNames(dir, {{"x.txt", "x"}});
     SetHost(path, 0);
     fs::create_directories(dir / "out/in");
     ArchiveObject archive;
