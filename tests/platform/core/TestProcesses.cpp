@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,15 +93,16 @@ TEST(Processes, RealChildIsListedWithItsExecutable) {
 // A child's arguments and environment as it was started, empty ones and ones with a blank included;
 // its user is ours.
 TEST(Processes, ArgumentsAndUserOfAChild) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const char* environment[] = {"QB_TEST=a b", "EMPTY=", nullptr};
-        execle("/bin/sleep", "sleep", "30", "", "a b", static_cast<char*>(nullptr), environment);
-        _exit(127);
-    }
+    // spawned rather than forked: a forked copy of this threaded program may never reach its exec
+    // under ThreadSanitizer
+    char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), const_cast<char*>(""),
+                          const_cast<char*>("a b"), nullptr};
+    char* const startEnvironment[] = {const_cast<char*>("QB_TEST=a b"), const_cast<char*>("EMPTY="), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, startEnvironment), 0);
     std::vector<std::string> arguments;
-    for (int i = 0; i < 500 && (arguments.empty() || arguments[0] != "sleep"); ++i) {
+    // the child may take long to reach its exec on a loaded machine or under a sanitizer: up to 20 s
+    for (int i = 0; i < 10000 && (arguments.empty() || arguments[0] != "sleep"); ++i) {
         usleep(2000);
         arguments = platform::ProcessArguments(static_cast<uint32_t>(child));
     }

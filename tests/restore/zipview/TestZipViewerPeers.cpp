@@ -27,7 +27,9 @@ private slots:
         QCOMPARE(ziptest::PythonZip(archive,
                                     "for n in ['good1.txt', '../evil1.txt', '/tmp/qb-evil2.txt', '..\\\\evil3.txt',\n"
                                     "          'sub/../../evil4.txt', 'sub/good2.txt']:\n"
-                                    "    z.writestr(zipfile.ZipInfo(n), 'payload of ' + n)"),
+                                    "    i = zipfile.ZipInfo(n)\n"
+                                    "    if '\\\\' in n: i.create_system = 0  # made on DOS: '\\' parts its name\n"
+                                    "    z.writestr(i, 'payload of ' + n)"),
                  0);
         CZkBkZipViewer viewer(nullptr);
         viewer.show();
