@@ -94,14 +94,19 @@ LogView::LogView(ProjectNames projectNames, std::function<void()> closed, QWidge
     auto* top = new QHBoxLayout;
     top->setContentsMargins(7, 7, 10, 5);
     top->addWidget(m_btnSearch);
-    top->addWidget(m_stcStatus);
-    top->addWidget(m_edtSummary, 1);
+    top->addWidget(m_stcStatus, 1);
     top->addSpacing(10);
     top->addWidget(m_btnClose);
+    // The summary names the period and every condition: it takes a row of its own, the window's
+    // whole width, so that the search's status beside the buttons never cuts it.
+    auto* summary = new QHBoxLayout;
+    summary->setContentsMargins(7, 0, 10, 5);
+    summary->addWidget(m_edtSummary, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addLayout(top);
+    layout->addLayout(summary);
     layout->addWidget(separator);
     layout->addWidget(m_list, 1);
 

@@ -19,6 +19,9 @@ QLineEdit* AddField(QWidget* window, QGridLayout* layout, int row, const char* l
     layout->addWidget(new QLabel(label, window), row, 1);
     auto* field = new QLineEdit(window);
     field->setReadOnly(true);
+    // wide enough for the longest size the fields show, "9999.9 GB  (9 999 999 999 999 bytes)", and
+    // a drive's device and model
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("9999.9 GB  (9 999 999 999 999 bytes)")) + 16);
     gui::SetControlId(field, id);
     layout->addWidget(field, row, 2);
     return field;

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
 #include "common/TimeSizeSystem.h"
@@ -50,7 +52,8 @@ public:
         picture->setPixmap(icon.pixmap(32, 32));
         auto* nameEdit = new QLineEdit(name, dialog);
         nameEdit->setReadOnly(true);
-        nameEdit->setMinimumWidth(320);
+        // the whole name shows (a chain's archive names run long), up to about a screen's width
+        nameEdit->setMinimumWidth(std::clamp(nameEdit->fontMetrics().horizontalAdvance(name) + 16, 320, 900));
         gui::SetControlId(nameEdit, 1208);
         auto* top = new QHBoxLayout;
         top->addWidget(picture);

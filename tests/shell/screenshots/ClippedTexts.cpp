@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -99,6 +101,23 @@ void CheckHeader(const QHeaderView* header, std::vector<std::string>& found) {
     }
 }
 
+// A read-only field shows a text the window wrote (a summary, a path): none of it may be hidden.
+// A field the person types in scrolls with the typing and is left alone.
+void CheckReadOnlyField(const QLineEdit* field, std::vector<std::string>& found) {
+    if (!field->isReadOnly() || field->text().isEmpty() || field->echoMode() != QLineEdit::Normal)
+        return;
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    const QMargins margins = field->textMargins();
+    // QLineEdit keeps two pixels each side of its text inside the contents
+    const int has = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() -
+                    margins.left() - margins.right() - 4;
+    const int needs = field->fontMetrics().horizontalAdvance(field->text());
+    if (needs > has)
+        found.push_back(Told(field, field->text(), needs, has));
+}
+
 }  // namespace
 
 std::vector<std::string> ClippedTexts(const QWidget* window) {
@@ -113,6 +132,8 @@ std::vector<std::string> ClippedTexts(const QWidget* window) {
             CheckButton(button, found);
         else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
             CheckHeader(header, found);
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            CheckReadOnlyField(field, found);
     }
     return found;
 }
