@@ -74,9 +74,11 @@ namespace {
 
 // The mode a file put in place of `path` gets: the old file's, else the user's alone. What the
 // program writes this way (configuration, catalogues, status files) is nobody else's business.
-FileMode ModeOfReplacement(const std::string& path) {
+// `name` is relative to the folder's descriptor (AT_FDCWD for a path as it stands).
+FileMode ModeOfReplacement(int folder, const std::string& name) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<FileMode>(st.st_mode & 07777) : AtomicFile::kNewFileMode;
+    return fstatat(folder, name.c_str(), &st, 0) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
+                                                       : AtomicFile::kNewFileMode;
 }
 
 }  // namespace
@@ -180,11 +182,8 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
         return Fail("creating", path);
     }
     m_tempPath = folderPath + m_tempName;
-    if (mode == kKeepMode) {
-        struct stat st {};
-        mode = fstatat(m_folder.Get(), m_name.c_str(), &st, 0) == 0 ? static_cast<FileMode>(st.st_mode & 07777)
-                                                                     : kNewFileMode;
-    }
+    if (mode == kKeepMode)
+        mode = ModeOfReplacement(m_folder.Get(), m_name);
     if (fchmod(m_fd.Get(), mode) != 0)
         return Fail("creating", m_tempPath);
     return true;
@@ -258,7 +257,7 @@ Status ReplaceFileWith(const std::string& path, const std::string& from) {
             return Error::FromErrno("opening", from);
         if (fsync(fd.Get()) != 0)
             return Error::FromErrno("writing", from);
-        if (fchmod(fd.Get(), ModeOfReplacement(path)) != 0)
+        if (fchmod(fd.Get(), ModeOfReplacement(AT_FDCWD, path)) != 0)
             return Error::FromErrno("creating", from);
     }
     if (rename(from.c_str(), path.c_str()) != 0)
