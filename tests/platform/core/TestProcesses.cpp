@@ -95,22 +95,31 @@ TEST(Processes, RealChildIsListedWithItsExecutable) {
 TEST(Processes, ArgumentsAndUserOfAChild) {
     // spawned rather than forked: a forked copy of this threaded program may never reach its exec
     // under ThreadSanitizer
-    char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), const_cast<char*>(""),
-                          const_cast<char*>("a b"), nullptr};
+    // a shell that waits and ignores its trailing arguments (sleep itself refuses "" and "a b" and
+    // ends at once)
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("sleep 30; :"),
+                          const_cast<char*>("waiter"), const_cast<char*>(""), const_cast<char*>("a b"), nullptr};
     char* const startEnvironment[] = {const_cast<char*>("QB_TEST=a b"), const_cast<char*>("EMPTY="), nullptr};
     pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, startEnvironment), 0);
+    // in a group of its own, so that its sleep goes with it
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = posix_spawn(&child, "/bin/sh", nullptr, &attributes, argv, startEnvironment);
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
     std::vector<std::string> arguments;
     // the child may take long to reach its exec on a loaded machine or under a sanitizer: up to 20 s
-    for (int i = 0; i < 10000 && (arguments.empty() || arguments[0] != "sleep"); ++i) {
+    for (int i = 0; i < 10000 && (arguments.empty() || arguments[0] != "sh"); ++i) {
         usleep(2000);
         arguments = platform::ProcessArguments(static_cast<uint32_t>(child));
     }
     const bool ours = platform::ProcessOfThisUser(static_cast<uint32_t>(child));
     const std::vector<std::string> environment = platform::ProcessEnvironment(static_cast<uint32_t>(child));
-    kill(child, SIGKILL);
+    kill(-child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(arguments, (std::vector<std::string>{"sleep", "30", "", "a b"}));
+    EXPECT_EQ(arguments, (std::vector<std::string>{"sh", "-c", "sleep 30; :", "waiter", "", "a b"}));
     EXPECT_TRUE(ours);
     EXPECT_EQ(environment, (std::vector<std::string>{"QB_TEST=a b", "EMPTY="}));
     EXPECT_TRUE(platform::ProcessArguments(static_cast<uint32_t>(child)).empty()) << "ended and reaped";
