@@ -24,6 +24,7 @@
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
+#include "projects/project/CBkFolderItem.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
 #include "tests/engine/run/RunHome.h"
 #include "tests/support/EnvGuard.h"
@@ -316,6 +317,33 @@ public:
         Run(false, true);
         Write("a.txt", "third version of a");
         Run(false, true);
+    }
+
+    // A chain of a full and an incremental run over names a Linux user may give that look like
+    // a path's parts when read the DOS way, or like "." and "..": each at the top of the root and
+    // in a folder, stored by the full run and changed by the incremental one, which also adds each
+    // in a new folder. The project takes hidden files, as the program's new projects do.
+    void RunOddNamesChain() {
+        const std::string names[] = {"..\\dots.txt", "a\\b", "..\\x", "x\\..", "...", "..x", "a:b", " leading blank",
+                                     "trailing blank ", "\\", "\\..\\up", "..\\..\\two", ".\\here", "c:\\drive",
+                                     "..\\folder\\"};
+        AddProject([](CBkProject& project) { project.uDetectChanges |= DetectChanges::kHiddenFiles; });
+        targetFolder = home.config.BackupFolder + "Docs/";
+        std::vector<std::string> files;
+        for (const std::string& name : names) {
+            // a name that ends in '\\' is a folder's, with a file inside
+            files.push_back(name.back() == '\\' ? name + "/in.txt" : name);
+            files.push_back("sub/" + files.back());
+        }
+        for (const std::string& file : files)
+            Write(file, "full run's " + file);
+        Run(true);
+        for (const std::string& file : files)
+            Write(file, "incremental run's " + file);
+        for (size_t i = 0; i < files.size(); i += 2)
+            Write("added/" + files[i], "new");
+        Run(false);
+        EXPECT_EQ(trees.back().size(), files.size() * 3 / 2);
     }
 
     struct Outcome {

@@ -135,6 +135,45 @@ TEST(RestoreNames, AUsersNamesComeBackAsTheyWere) {
     EXPECT_EQ(ReadTree(into), m.trees.back());
 }
 
+// Names that look like a path's parts to someone who reads them the DOS way, or like "." and "..",
+// but that are names of their own on Linux (RestoreHome::RunOddNamesChain): each comes back from
+// the chain byte for byte, and from each archive of it as it was at that run.
+TEST(RestoreNames, NamesThatLookLikePathPartsComeBackFromAChain) {
+    RestoreHome m;
+    m.RunOddNamesChain();
+    const std::string into = m.home.dir / "restored/";
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_FALSE(outcome.errors) << ::testing::PrintToString(outcome.failed);
+    EXPECT_EQ(outcome.counts.restored, static_cast<int64_t>(m.trees.back().size()));
+    EXPECT_EQ(ReadTree(into), m.trees.back());
+    for (size_t k = 0; k < m.chain.size(); ++k) {
+        const std::string each = m.home.dir / ("each" + std::to_string(k) + "/");
+        const RestoreHome::Outcome alone = m.Restore(m.chain[k], each);
+        EXPECT_FALSE(alone.errors) << k << ::testing::PrintToString(alone.failed);
+        EXPECT_EQ(ReadTree(each), m.trees[k]) << "archive " << k;
+    }
+}
+
+// A line break is the one thing the catalogue cannot keep in a name: such a file is left out of the
+// backup, and the run's log names it (escaped as the log escapes it) with the reason; the rest is
+// stored and comes back.
+TEST(RestoreNames, AFileNamedWithALineBreakIsNamedInTheLogAsNotStored) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    m.Write("line\nbreak.txt", "not kept");
+    m.Write("kept.txt", "kept");
+    m.Run(true);
+    EXPECT_TRUE(m.home.Logged("line\\nbreak.txt: the name holds a line break")) << m.home.Log();
+    const std::string into = m.home.dir / "restored/";
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    testsupport::Tree expected = m.trees.back();
+    expected.erase("line\nbreak.txt");
+    EXPECT_EQ(ReadTree(into), expected);
+}
+
 // A root folder of more files than the worker hands the archive layer at once (4,096), restored
 // over the original with only-modified files: every file is counted once, and the files changed
 // since the run are written back, however the batches fall.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -170,6 +172,57 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
             ASSERT_EQ(record.rows.size(), 1u);
             EXPECT_TRUE(record.rows.front().name.ends_with("/a.txt")) << record.rows.front().name;
             EXPECT_TRUE(record.passwordExpected);
+        }
+    }
+}
+
+// Names a Linux user may give that look like a path's parts when read the DOS way, or like "." and
+// "..": the browser opened at each archive of the chain lists, extracts and tests every one, bytes
+// as they were at that run; the viewer opened on an archive alone extracts what it holds.
+TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted) {
+    testsupport::RestoreHome m;
+    m.RunOddNamesChain();
+    ASSERT_EQ(m.chain.size(), 2u);
+    const std::string rootInArchive = "tree/";  // the root folder's own name
+    for (size_t k = 0; k < m.chain.size(); ++k) {
+        for (const ZipWindowKind kind : {ZipWindowKind::Browser, ZipWindowKind::Viewer}) {
+            const bool browser = kind == ZipWindowKind::Browser;
+            SCOPED_TRACE((browser ? "browser, archive " : "viewer, archive ") + std::to_string(k + 1));
+            ZipWorkerRecord record{kind};
+            ziptest::ScriptedPrompts prompts;
+            record.tempFolder = m.home.dir / "browser-temp";
+            fs::create_directories(record.tempFolder);
+            if (browser) {
+                record.archiveFolder = fs::path(m.chain[k]).parent_path().string() + "/";
+                record.archiveName = fs::path(m.chain[k]).filename().string();
+                ASSERT_EQ(RunBrowserOpenJob(record, prompts).code, kJobDone);
+            } else {
+                ASSERT_EQ(ziptest::OpenInViewer(record, m.chain[k], record.tempFolder, prompts), kJobDone);
+            }
+            const std::string out = m.home.dir / ((browser ? "browsed" : "viewed") + std::to_string(k) + "/");
+            fs::create_directories(out);
+            record.options.path = out;
+            std::vector<uint32_t> files;  // the viewer also lists the project's own entries
+            for (uint32_t i = 0; i < record.rows.size(); ++i)
+                if (record.rows[i].name.starts_with(rootInArchive)) files.push_back(i);
+            std::unique_ptr<ZipEntryAccess> access;
+            if (browser)
+                access = std::make_unique<ZipChainAccess>(record);
+            else
+                access = std::make_unique<ZipOpenArchiveAccess>(record);
+            const ZipJobResult extracted = RunExtractJob(record, prompts, *access, files);
+            EXPECT_EQ(extracted.code, kJobDone);
+            EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+            std::map<std::string, std::string> back;
+            for (const auto& [name, file] : testsupport::ReadTree(out + rootInArchive)) back[name] = file.content;
+            std::map<std::string, std::string> expected;
+            for (const auto& [name, file] : m.trees[k]) {
+                // an archive alone holds the files its own run stored
+                if (browser || k == 0 || !m.trees[k - 1].count(name) || m.trees[k - 1].at(name) != file)
+                    expected[name] = file.content;
+            }
+            EXPECT_EQ(back, expected);
+            EXPECT_EQ(extracted.extracted, expected.size());
         }
     }
 }
