@@ -75,15 +75,17 @@ void CZkBackupThread::Run() {
         Initialise();
         LockCriticalResources();
         LoadCatalogue();
-        NameArchives();
-        SizeVolumes();
+        std::unique_ptr<CZkBkRunTarget> target = MakeTarget();
+        CZkBkTargetPlan plan = NameArchives(*target);
+        plan.sizing = SizeVolumes(plan.kind, *target);
+        m_targetWriter = std::make_unique<CZkBkTargetWriter>(std::move(target), std::move(plan));
         TakeShadowCopies();
         CZkBkSelection selection = Collect();
         archive = OpenArchive(selection);
         if (archive) {
             CZkBkWritten written = WriteArchive(selection, *archive);
             if (CloseAndPlaceArchive(*archive, std::move(written)) == CZkBkPlacement::Placed)
-                m_placedArchive = m_finalArchiveName;
+                m_placedArchive = m_targetWriter->Names().finalName;
         }
         m_resultCode = kResultOk;
     } catch (const CZkBackupThreadException&) {
@@ -150,17 +152,23 @@ void CZkBackupThread::ThrowIfUserBreak() {
 
 void CZkBackupThread::DropArchive(CZkBkOpenedArchive& archive) {
     archive.Archive().ArchiveClose(platform::ArchiveCloseMode::afterException);
-    if (!m_temporaryArchiveName.empty())
-        DeleteArchiveFiles(m_temporaryArchiveName);
+    m_targetWriter->DeleteArchive();
 }
 
-void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) {
+bool CZkBackupThread::KeepsArchiveInPlace() const {
+    const CBkProjectTarget& target = m_request.project->Target;
+    return target.iTargetType == projects::TargetType::OtherFolder && target.bSaveLocalCopy;
+}
+
+void CZkBackupThread::Fail(const std::string& message, bool setFailedBit) { throw Failure(message, setFailedBit); }
+
+CZkBackupThreadException CZkBackupThread::Failure(const std::string& message, bool setFailedBit) {
     if (setFailedBit)
         m_request.runControl->SetState(CBkRunControl::kFailed, 0);
     Log(kLogFailure, message);
     FlushLog();
     m_resultCode = kResultFailed;
-    throw CZkBackupThreadException(message);
+    return CZkBackupThreadException(message);
 }
 
 bool CZkBackupThread::IsUnattended() const {

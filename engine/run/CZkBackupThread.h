@@ -24,12 +24,12 @@
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkExtraEntry.h"
 #include "engine/run/CZkBkProgressSink.h"
+#include "engine/run/CZkBkRunTarget.h"
 #include "engine/run/CZkBkSelection.h"
+#include "engine/run/CZkBkTargetWriter.h"
 #include "engine/run/CZkCriticalResources.h"
-#include "engine/run/EraseDecision.h"
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
-#include "platform/burn/DiscRecorder.h"
 #include "platform/core/ExclusiveReadAhead.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
@@ -48,7 +48,6 @@ class CBkProjectFileList;
 class CBkRootItem;
 class CBkRunControl;
 class CZkBkOpenedArchive;
-class CZkBkTargetWriter;
 struct CBkFileEntry;
 namespace projects {
 class OwnFolders;
@@ -64,7 +63,8 @@ struct ZipPreparedEntry;
 class CZkShadowCopyLoader;
 class CZkShadowCopySession;
 
-class CZkBackupThread {
+// The run is its target's owner: the target logs, asks and ends the run through it.
+class CZkBackupThread : protected CZkBkRunTarget::Owner {
 public:
     // Result codes.
     static constexpr int32_t kResultOk = 0;             // success, or nothing new to back up
@@ -112,11 +112,11 @@ public:
     // (the request is reset and "User break project" logged as a warning).
     bool IsUserBreak();
     // Scheduled and command-line runs ask the user nothing.
-    bool IsUnattended() const;
+    bool IsUnattended() const override;
     // Who shows the run's questions: the prompter the window side installed, which places them over
     // the task monitor when it is open, else over the main window. An unattended run gets one that
     // answers every question with its default at once, so that it never waits for a click.
-    std::shared_ptr<platform::ui::Prompter> GetMainWindow() const;
+    std::shared_ptr<platform::ui::Prompter> GetMainWindow() const override;
 
     // Queues "#<letter>#PRJ#<project>#<message>" in the backup log and counts it (CZkBackupThreadLog.cpp).
     void Log(int level, std::string message);
@@ -127,11 +127,6 @@ public:
     // and ".tmp" (not folders): the new catalogues that earlier runs of a project left behind. True
     // when every delete succeeded, also when nothing matched.
     static bool DeleteNewCatalogueLeftovers(const std::string& folder, const std::string& prefix);
-    // Deletes the archive and all its split volumes: every file beside it whose name begins with the
-    // archive's name without its extension, followed by ".". The name is taken literally.
-    static bool DeleteArchiveFiles(const std::string& archivePath);
-    // Deletes the parts waiting for their disc; true when none is left behind.
-    bool DeleteTempFiles();
 
     int32_t GetResultCode() const { return m_resultCode; }
     int GetErrorCount() const { return m_errorCount; }
@@ -145,7 +140,7 @@ public:
     CBkRunControl& GetRunControl() const { return *m_request.runControl; }
     // The archive this run placed on its target; empty when it placed none.
     const std::string& GetPlacedArchive() const { return m_placedArchive; }
-    // Null until the archive is set up.
+    // Null until the archive is named and sized.
     CZkBkTargetWriter* GetTargetWriter() const { return m_targetWriter.get(); }
 
 protected:
@@ -162,11 +157,14 @@ protected:
     // The project's catalogue into m_catalogue; a catalogue that cannot be read ends the run
     // (CZkBackupThreadCatalogue.cpp).
     virtual void LoadCatalogue();
+    // The run's target: what it writes to (a test gives its own).
+    virtual std::unique_ptr<CZkBkRunTarget> MakeTarget();
     // The run's time, the target kind, the archive names, the target checked, erased when
     // wanted, and measured (CZkBackupThreadTarget.cpp).
-    virtual void NameArchives();
-    // The volume size and the first volume's shortfall for the medium (CZkBackupThreadVolumes.cpp).
-    virtual void SizeVolumes();
+    virtual CZkBkTargetPlan NameArchives(CZkBkRunTarget& target);
+    // How the archive is cut into volumes for the medium as measured (the free space as the sizing
+    // capped it into the target), logged; a medium too small ends the run (CZkBackupThreadVolumes.cpp).
+    virtual engine::VolumeSizing SizeVolumes(engine::TargetKind kind, CZkBkRunTarget& target);
     // When the project reads open files: a snapshot of every root's volume, and each root's path
     // inside it in the root-path map (CZkBackupThreadShadowCopies.cpp).
     virtual void TakeShadowCopies();
@@ -203,8 +201,12 @@ protected:
     // The failure protocol: the failed bit (when asked), the message at level 4, flushed, result -4,
     // and the exception with the message.
     [[noreturn]] void Fail(const std::string& message, bool setFailedBit = true);
+    // The failure protocol up to the exception, which it gives back.
+    CZkBackupThreadException Failure(const std::string& message, bool setFailedBit);
     // On a stop request: result -2 and the cancel exception (ThrowCancelled).
     void ThrowIfUserBreak();
+    // Whether the archive stays where it is written: a folder target that keeps a local copy.
+    bool KeepsArchiveInPlace() const;
     // The archive abandoned (closed without its directory) and its files deleted; a stage calls it
     // before it ends the run with Fail or ThrowCancelled once the archive was opened.
     void DropArchive(CZkBkOpenedArchive& archive);
@@ -224,48 +226,20 @@ protected:
     // The start of the names of the run's temporary catalogue files in the temporary folder.
     std::string NewCatalogueFilePrefix() const;
 
-    // --- Target media (CZkBackupThreadMedia.cpp) -----------------------------------------------
-    // The drive's mount point with a trailing "/"; empty when it is not mounted.
-    std::string GetTargetDriveRoot() const;
-    // Finds the recorder of a burned disc target by its device and makes m_discRecorder; the run
-    // fails when there is none.
-    void OpenDiscRecorder();
-    // Presence, serial and size of a drive target's medium; false when it is absent.
-    virtual bool ReadTargetVolumeInfo();
-    // True when the recorder holds a disc that can be written or erased (target size and free
-    // space then from the disc).
-    virtual bool HasWritableDisc();
-    static constexpr int kFreeSpace = 1;
-    static constexpr int kTotalSize = 2;
-    bool GetTargetDiskSpace(int flags);
-    bool GetDiscSpace(int flags);
-    // Asks "Borrar USB [<drive>]?": true for Yes, false for No; Cancel ends the run (result -2).
-    bool AskToErase(const std::string& drive);
+    // --- The target (CZkBackupThreadMedia.cpp) ----------------------------------------------------
     // The cancel protocol, the one end of a run that a stop request, a Cancel or a stopped erase
     // ended: the stop request answered, result -2 and the cancel exception.
     [[noreturn]] void ThrowCancelled();
-    // Goes by the erase decision: true when the erase is to start (its start logged), false to
-    // keep the medium; a refusal fails the run with `refusal`, a Cancel ends it.
-    bool StartErase(engine::EraseChoice choice, const std::string& drive, const std::string& refusal);
-    // Logs how an erase ended and measures the medium again; false when it did not erase.
-    bool EndErase(int result, const std::string& drive, bool disc);
-    // The erase offers; false when an erase was tried and did not succeed. A Cancel or a stopped
-    // erase ends the run (result -2); an unattended run that would have to erase without being
-    // allowed to ends it with a failure.
-    virtual bool EraseRemovableTarget();
-    virtual bool EraseDiscTarget();
     // The recorder of a burned disc target, made on the device at `address` (libburn's drive
     // address) with the machine's list of recorders. Tests put a stand-in in its place.
-    virtual std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address);
+    std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string& address) override;
     // The recorders of this machine, by their address.
-    virtual std::vector<std::string> ListRecorderAddresses();
-    // The target writer, made for the archive that OpenArchive opens. A full first disk is changed
-    // here, before the archive opens: the names and the sizing are then the writer's.
-    virtual void CreateTargetWriter();
+    std::vector<std::string> ListRecorderAddresses() override;
+    void SayInLog(int level, const std::string& text) override;
+    CZkBackupThreadException RunFailure(const std::string& message) override { return Failure(message, true); }
+    CZkBackupThreadException RunCancellation() override;
     // Removes what a killed run of this project left in the folder of the temporary archive.
-    void RemoveKilledRunsArchives();
-    // The archive's names as the target writer has them now (a disk change moves them).
-    void TakeWriterNames();
+    void RemoveKilledRunsArchives(const std::string& temporaryArchive);
     // One selected file into the archive (CZkBackupThreadStore.cpp): stored (its CRC-32 into the
     // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
     // else: failure) by the run exception.
@@ -292,30 +266,16 @@ protected:
     CZkCriticalResources* m_criticalResources;
     CZkCriticalResources::Lock m_criticalLock;
 
-    int32_t m_inPlace = 1;
     int32_t m_resultCode = kResultOk;
     int m_errorCount = 0;
     int m_warningCount = 0;
     int m_worstLevel = 0;
     std::string m_worstMessage;
-    std::string m_finalArchiveName;
-    std::string m_temporaryArchiveName;
-    int64_t m_targetSize = 0;
-    int64_t m_targetFreeSpace = 0;
     // The project's password, wiped when the run ends; empty for a project without one.
     platform::zip::ZipPassword m_password;
     // AES-256 or traditional ZIP encryption as the project asks; none without a password.
     platform::ArchiveEncryption m_encryption = platform::ArchiveEncryption::none;
-    int32_t m_utcVolume = 0;
-    std::string m_fileSystemName;
-    int32_t m_recorderIndex = -1;
-    // How the archive is cut into volumes for its target (SizeVolumes; the writer's once it exists).
-    engine::VolumeSizing m_sizing;
-    // The disc recorder of a burned disc target; null for every other kind.
-    std::shared_ptr<platform::DiscRecorder> m_discRecorder;
-    engine::TargetKind m_targetKind = engine::TargetKind::LocalDisk;
     CZkBkRootPathMap m_rootPathMap;
-    bool m_mappedOut = false;
     // --- What the first stages leave for the writing stages --------------------------------------
     // The run's catalogue: loaded from the project's LastFilesList.lst (empty for a full backup),
     // then every selected file merged in by Collect with ArchiveNumber 0 and State New or Changed.
@@ -329,10 +289,10 @@ protected:
     // The loader stays as long as the session made from its library.
     std::shared_ptr<CZkShadowCopyLoader> m_shadowCopyLoader;
     std::unique_ptr<CZkShadowCopySession> m_shadowCopySession;
-    // --- The writing and closing stages -------------------------------------------------------------
+    // The target writer, made once the archive is named and sized: it alone holds the archive's
+    // names and sizing from then on, and its target.
     std::unique_ptr<CZkBkTargetWriter> m_targetWriter;
-    // The path StoreFile read the last file's root from when it was mapped into a snapshot.
-    std::string m_mappedPath;
+    // --- The writing and closing stages -------------------------------------------------------------
     // The open test of the file StoreFile stores now, made ahead by StoreSelectedFiles; null when
     // StoreFile makes the test itself.
     platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
@@ -354,9 +314,6 @@ protected:
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
-    // The run as its target writer sees it (CZkBackupThreadMedia.cpp).
-    class TargetMedia;
-
     // What became of one selected file: stored; not stored, keeping its older record (or left out of
     // the catalogue) with the reason; or the run ends (a failure, or the user's stop) with the reason.
     // Every reason names the file and the system's reason.

@@ -10,7 +10,6 @@ void CZkBackupThread::CleanUp(CZkBkOpenedArchive* archive) {
     ReleaseShadowCopies();
     // So does the disc recorder: the notices and the power-off wait must not keep the drive from
     // other programs.
-    m_discRecorder.reset();
     if (m_targetWriter)
         m_targetWriter->ReleaseRecorder();
     // The new catalogue is gone once it became the project's; in every other case it is of no use.
@@ -26,21 +25,14 @@ void CZkBackupThread::CleanUp(CZkBkOpenedArchive* archive) {
     // A stopped or failed run leaves no part of its archive behind: the parts it placed on the disk
     // in hand or in the target folder, the parts waiting for their disc and, when it was written
     // under a temporary name, the archive with its volumes (where the last disk holds them).
-    TakeWriterNames();
-    if (m_targetWriter && !m_targetWriter->RemoveUnplaced()) {
-        Log(kLogWarning, "Failed - Erasing temp files");
-        FlushLog();
-    }
-    if (!m_temporaryArchiveName.empty() && m_temporaryArchiveName != m_finalArchiveName &&
-        !DeleteArchiveFiles(m_temporaryArchiveName)) {
-        Log(kLogWarning, "Failed - Erasing temp files");
-        FlushLog();
-    }
-}
-
-void CZkBackupThread::TakeWriterNames() {
     if (!m_targetWriter)
         return;
-    m_temporaryArchiveName = m_targetWriter->Names().temporaryName;
-    m_finalArchiveName = m_targetWriter->Names().finalName;
+    if (!m_targetWriter->RemoveUnplaced()) {
+        Log(kLogWarning, "Failed - Erasing temp files");
+        FlushLog();
+    }
+    if (!m_targetWriter->DeleteArchive()) {
+        Log(kLogWarning, "Failed - Erasing temp files");
+        FlushLog();
+    }
 }

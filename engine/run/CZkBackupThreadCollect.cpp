@@ -80,7 +80,8 @@ CZkBkSelection CZkBackupThread::Collect() {
     m_request.runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
     // The project's target: where its archives go, whatever the kind of target.
-    const std::string target = m_finalArchiveName.empty() ? std::string() : common::GetFileDir(m_finalArchiveName);
+    const std::string finalName = m_targetWriter ? m_targetWriter->Names().finalName : std::string();
+    const std::string target = finalName.empty() ? std::string() : common::GetFileDir(finalName);
     const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
     for (int index = 0; index < m_request.project->GetRootCount(); ++index) {
         progress.rootBase = index * 10 / progress.rootCount;
@@ -141,9 +142,8 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
-    m_utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
-    m_fileSystemName = fsName;
-    Log(kLogGeneral, "FileSystemName [" + fsName + "], IsUTCVolume=" + std::to_string(m_utcVolume));
+    const int utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
+    Log(kLogGeneral, "FileSystemName [" + fsName + "], IsUTCVolume=" + std::to_string(utcVolume));
     FlushLog();
     const bool removeUnexisting = m_request.project->bRemoveUnexisting;
     if (removeUnexisting)
@@ -151,18 +151,18 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
 
     work.root = &root;
     work.folder = folder;
-    work.timeMode = m_utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
+    work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
     std::string mappedPath;
     uint8_t mapped = 0;
+    bool mappedOut = false;
     if (m_rootPathMap.FindByRoot(&root, mappedPath, mapped)) {
-        m_mappedOut = mapped != 0;
+        mappedOut = mapped != 0;
         mappedPath = common::AddBackslash(mappedPath);
         m_rootPathMap.SetFolderId(&root, folder);
     } else {
         mappedPath.clear();
-        m_mappedOut = false;
     }
-    work.scanBase = m_mappedOut ? mappedPath : common::AddBackslash(rootPath);
+    work.scanBase = mappedOut ? mappedPath : common::AddBackslash(rootPath);
     if (platform::UsableCores() > 1) {
         work.ahead = std::make_unique<platform::DirectoryListAhead>(
             [control = m_request.runControl] { return control->GetStopEvent().IsSet(); });

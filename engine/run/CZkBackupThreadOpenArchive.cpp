@@ -32,7 +32,7 @@ int CompressionLevel(uint32_t detectChanges) {
 
 std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSelection& selection) {
     if (selection.NothingNew()) {
-        Log(kLogWarning, "Sin archivos nuevos[" + m_finalArchiveName + "] no creado");
+        Log(kLogWarning, "Sin archivos nuevos[" + m_targetWriter->Names().finalName + "] no creado");
         FlushLog();
         return nullptr;
     }
@@ -43,23 +43,31 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
             Fail("Failed create folder [" + projectFolder + "]: " + made.GetError().Reason());
     }
     ThrowIfUserBreak();
-    if (!DeleteArchiveFiles(m_temporaryArchiveName))
-        Fail("Failed erasing of temp file [" + m_temporaryArchiveName + "]");
+    if (!m_targetWriter->DeleteArchive())
+        Fail("Failed erasing of temp file [" + m_targetWriter->Names().temporaryName + "]");
 
-    CreateTargetWriter();
+    // A full first disk is changed here, before the archive opens: the names and the sizing then
+    // follow the new disk.
+    if (!m_targetWriter->Begin()) {
+        if (m_targetWriter->GetStopReason() == CZkBkTargetWriter::Stop::Cancelled)
+            ThrowCancelled();
+        Fail(m_targetWriter->GetStopText());
+    }
+    const engine::ArchiveNames& names = m_targetWriter->Names();
+    const engine::VolumeSizing& sizing = m_targetWriter->Sizing();
     auto opened = std::make_unique<CZkBkOpenedArchive>(m_byteSink, *m_targetWriter);
     platform::ArchiveObject& archive = opened->Archive();
     std::string why = "the archive is open already";
     bool isOpen = true;
     try {
-        isOpen = archive.ArchiveOpen(m_temporaryArchiveName, platform::ArchiveOpenMode::createVolumes,
-                                     m_sizing.volumeSize, m_sizing.firstVolumeShortfall);
+        isOpen = archive.ArchiveOpen(names.temporaryName, platform::ArchiveOpenMode::createVolumes, sizing.volumeSize,
+                                     sizing.firstVolumeShortfall);
     } catch (const platform::CZipException& e) {
         isOpen = false;
-        why = platform::ArchiveError(e, "creating", m_temporaryArchiveName).Text();
+        why = platform::ArchiveError(e, "creating", names.temporaryName).Text();
     }
     if (!isOpen)
-        Fail("Failed create ZipFile [" + m_temporaryArchiveName + "]: " + why);
+        Fail("Failed create ZipFile [" + names.temporaryName + "]: " + why);
     const std::string tempFolder = m_request.project->GetConfig().GetTempFolder();
     archive.ArchiveSetTempFolder(tempFolder, true);
 

@@ -11,71 +11,67 @@
 
 CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened, CZkBkWritten written) {
     platform::ArchiveObject& archive = opened.Archive();
+    CZkBkTargetWriter& writer = *m_targetWriter;
+    // The names as they stand: a disk change moves them.
+    const engine::ArchiveNames& names = writer.Names();
     if (m_resultCode == kResultCancelled || IsUserBreak()) {
         try {
             archive.ArchiveClose(platform::ArchiveCloseMode::normal);
         } catch (const std::exception&) {
             archive.ArchiveClose(platform::ArchiveCloseMode::afterException);  // it goes anyway
         }
-        TakeWriterNames();
-        DeleteArchiveFiles(m_temporaryArchiveName);
+        writer.DeleteArchive();
         ThrowCancelled();
     }
 
     try {
         archive.ArchiveClose(platform::ArchiveCloseMode::normal, false);
-        TakeWriterNames();
     } catch (const platform::CZipException& e) {
-        const CZkBkTargetWriter::Stop writerStop =
-            m_targetWriter ? m_targetWriter->GetStopReason() : CZkBkTargetWriter::Stop::None;
+        const CZkBkTargetWriter::Stop writerStop = writer.GetStopReason();
         const bool cancelled = writerStop == CZkBkTargetWriter::Stop::Cancelled ||
                                (writerStop == CZkBkTargetWriter::Stop::None &&
                                 e.m_iCause == platform::CZipException::abortedSafely);
         const std::string message =
             writerStop == CZkBkTargetWriter::Stop::Failed
-                ? m_targetWriter->GetStopText()
-                : "Error al cerrar un archivo:     " + platform::ArchiveError(e, "closing", m_temporaryArchiveName).Text();
+                ? writer.GetStopText()
+                : "Error al cerrar un archivo:     " + platform::ArchiveError(e, "closing", names.temporaryName).Text();
         if (!cancelled)
             archive.ArchiveClose(platform::ArchiveCloseMode::afterFailure);
-        TakeWriterNames();
-        DeleteArchiveFiles(m_temporaryArchiveName);
+        writer.DeleteArchive();
         if (cancelled)
             ThrowCancelled();
         Fail(message, false);
     } catch (const CZkBackupThreadException&) {
-        TakeWriterNames();
-        DeleteArchiveFiles(m_temporaryArchiveName);
+        writer.DeleteArchive();
         throw;  // a question of the target writer ended the run; its thrower logged why
     } catch (const std::exception& e) {
-        TakeWriterNames();
-        DeleteArchiveFiles(m_temporaryArchiveName);
-        Fail("Error al cerrar archivoZIP [" + m_temporaryArchiveName + "]: " + e.what(), false);
+        writer.DeleteArchive();
+        Fail("Error al cerrar archivoZIP [" + names.temporaryName + "]: " + e.what(), false);
     }
 
     if (written.failure)
         throw *written.failure;
 
     if (written.empty) {
-        TakeWriterNames();
-        DeleteArchiveFiles(m_temporaryArchiveName);
-        Log(kLogWarning, "No hay nuevo, arch [" + m_finalArchiveName + "] no creado");
+        writer.DeleteArchive();
+        Log(kLogWarning, "No hay nuevo, arch [" + names.finalName + "] no creado");
         FlushLog();
         return CZkBkPlacement::Dropped;
     }
 
-    if (!m_targetWriter->PlaceArchive(0)) {
+    if (!writer.PlaceArchive(0)) {
         // Not on its target: the run failed, whatever the parts before it did.
         Fail(m_request.project->Target.iTargetType == projects::TargetType::RemovableDrive
-                 ? "Error al guardar   [" + m_finalArchiveName + "] a la Unidad Extra."
-                 : "Error al renombrar [" + m_finalArchiveName + "]");
+                 ? "Error al guardar   [" + names.finalName + "] a la Unidad Extra."
+                 : "Error al renombrar [" + names.finalName + "]");
     }
 
     const platform::Status swapped = SwapCatalogue(opened.newCatalogueFile);
 
     if (m_request.project->Target.iTargetType == projects::TargetType::BackupFolder) {
         CBkArchiveIndex* index = m_request.project->GetOwner() ? m_request.project->GetOwner()->GetArchiveIndex() : nullptr;
-        if (!index || !index->AddArchive(m_request.project->GetName(), m_finalArchiveName)) {
-            Log(kLogError, "Error al agregar   [" + m_finalArchiveName + "] a lista ZarariVezurer");
+        if (!index || !index->AddArchive(m_request.project->GetName(), names.finalName)) {
+            Log(kLogError, "Error al agregar   [" + names.finalName + "] a lista ZarariVezurer");
             FlushLog();
         } else if (!index->Save()) {
             Log(kLogError, "Failed saving of ZarariVezurer list");
@@ -88,7 +84,7 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
         // run backs the same files up again, and the user must know this one did not complete.
         Fail("Failed replacing the files list [" + CataloguePath() + "]: " + swapped.GetError().Text());
     }
-    Log(kLogGeneral, "Backup exitoso de archiv [" + m_finalArchiveName + "]");
+    Log(kLogGeneral, "Backup exitoso de archiv [" + names.finalName + "]");
     FlushLog();
     return CZkBkPlacement::Placed;
 }

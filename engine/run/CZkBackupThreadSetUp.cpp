@@ -47,7 +47,6 @@ void CZkBackupThread::Initialise() {
     m_catalogue = std::make_unique<CBkProjectFileList>(this);
     m_scratchFolder = std::make_unique<CBkFileListFolder>();
     m_scratchFolder->SetProgress(&m_nullSink);
-    m_discRecorder.reset();
     Log(kLogGeneral, "Thread init - OK");
     FlushLog();
 

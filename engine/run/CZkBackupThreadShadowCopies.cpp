@@ -84,9 +84,10 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
             LogShadowCopy(kLogError, "Cannot open root folder [" + path + "]");
             continue;
         }
-        m_utcVolume = common::IsNtfsLikeVolume(path, &m_fileSystemName) ? 1 : 0;
-        if (!m_shadowCopyLoader->CanSnapshot(m_fileSystemName)) {
-            readDirectly(m_fileSystemName, path);
+        std::string fileSystem;
+        common::IsNtfsLikeVolume(path, &fileSystem);
+        if (!m_shadowCopyLoader->CanSnapshot(fileSystem)) {
+            readDirectly(fileSystem, path);
             continue;
         }
         if (m_shadowCopySession->AddVolume(path)) {
@@ -101,7 +102,7 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
         // A volume of a file system that takes snapshots, but not one this user could delete
         // again (an ordinary user's btrfs without user_subvol_rm_allowed), is read live like ext4.
         if (error == EOPNOTSUPP) {
-            readDirectly(m_fileSystemName, path);
+            readDirectly(fileSystem, path);
             continue;
         }
         anyPossible = true;
@@ -119,7 +120,6 @@ void CZkBackupThread::MapShadowCopyRoots() {
         uint8_t mapped = 0;
         if (!m_rootPathMap.FindByRoot(root, mappedPath, mapped))
             continue;
-        m_mappedOut = mapped != 0;
         const std::string path = common::AddBackslash(root->GetRootPath());
         if (m_shadowCopySession->TranslatePath(path, mappedPath)) {
             mappedPath = common::AddBackslash(mappedPath);

@@ -108,7 +108,9 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
     const std::string nameInArchive = NameInArchive(folder, entry);
     FileOutcome outcome;
     try {
-        source = SourcePath(folder, entry, m_mappedPath, m_mappedOut);
+        std::string mappedPath;
+        bool mappedOut = false;
+        source = SourcePath(folder, entry, mappedPath, mappedOut);
         outcome = AddToArchive(archive, entry, source, nameInArchive);
     } catch (const platform::CZipException& e) {
         outcome = ArchiveFailure(archive, e, source);

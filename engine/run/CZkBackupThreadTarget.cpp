@@ -48,7 +48,7 @@ engine::ArchiveNames NameByTheSecond(engine::TargetKind kind, const std::string&
 
 }  // namespace
 
-void CZkBackupThread::NameArchives() {
+CZkBkTargetPlan CZkBackupThread::NameArchives(CZkBkRunTarget& medium) {
     CBkProjectTarget& target = m_request.project->Target;
     CDiskDrive& drive = target.drive;
     const std::string type = std::to_string(static_cast<int32_t>(target.iTargetType));
@@ -59,72 +59,72 @@ void CZkBackupThread::NameArchives() {
             Fail("Invalid Target Type - Unknown(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]",
                  false);
     }
-    m_targetKind = engine::ChooseTargetKind(target);
+    CZkBkTargetPlan plan;
+    plan.kind = engine::ChooseTargetKind(target);
+    plan.fixedOrRemote = drive.DriveType == platform::DriveType::Fixed || drive.DriveType == platform::DriveType::Remote;
 
     engine::ArchivePlaces places;
     places.folder = common::AddBackslash(target.sFolder);
     places.backupFolder = common::AddBackslash(m_request.project->GetConfig().BackupFolder);
-    places.driveRoot = GetTargetDriveRoot();
+    places.driveRoot = medium.MediumRoot();
+    if (plan.kind == engine::TargetKind::Drive)
+        plan.driveRoot = places.driveRoot;
     if (places.driveRoot.empty())
         places.driveRoot = common::AddBackslash(drive.Drive);  // for the names in the log; the checks below fail
-    if (m_targetKind == engine::TargetKind::BurnedDisc)
+    if (plan.kind == engine::TargetKind::BurnedDisc)
         places.tempFolder = m_request.project->GetConfig().GetTempFolder();
-    const engine::ArchiveNames names = NameByTheSecond(m_targetKind, m_request.project->GetName(), places, m_namingTime);
-    m_temporaryArchiveName = names.temporaryName;
-    m_finalArchiveName = names.finalName;
+    plan.names = NameByTheSecond(plan.kind, m_request.project->GetName(), places, m_namingTime);
+    const engine::ArchiveNames& names = plan.names;
 
-    const auto logNames = [this](const std::string& targetLine) {
+    const auto logNames = [this, &names](const std::string& targetLine) {
         Log(kLogGeneral, targetLine);
-        Log(kLogDetail, "Temp archive name [" + m_temporaryArchiveName + "]");
-        Log(kLogGeneral, "New archive name [" + m_finalArchiveName + "]");
+        Log(kLogDetail, "Temp archive name [" + names.temporaryName + "]");
+        Log(kLogGeneral, "New archive name [" + names.finalName + "]");
         FlushLog();
     };
-    const auto measure = [this](const std::string& path) {
-        if (!GetTargetDiskSpace(kFreeSpace | kTotalSize)) {
+    const auto measure = [this, &medium](const std::string& path) {
+        if (!medium.MeasureFileSystem()) {
             Log(kLogWarning, "Cannot get free disk space on [" + path + "]");
             FlushLog();
         }
     };
 
-    switch (m_targetKind) {
+    switch (plan.kind) {
     case engine::TargetKind::Folder:
-        m_inPlace = target.bSaveLocalCopy ? 1 : 0;
         logNames("Target Type - Folder(" + type + "), [" + target.sFolder + "]");
         if (!common::IsValidPath(places.folder) && !common::CreateDirTree(places.folder))
             Fail("Failed create target folder [" + target.sFolder + "]");
         measure(target.sFolder);
         break;
     case engine::TargetKind::LocalDisk:
-        m_inPlace = 0;
         logNames("Target Type - Local Disk(" + type + "), [" + m_request.project->GetConfig().BackupFolder + "]");
         measure(m_request.project->GetConfig().BackupFolder);
         // The project's folder in the backup folder is made when there is something to store.
         break;
     case engine::TargetKind::BurnedDisc:
-        m_inPlace = 0;
         logNames("Target Type - CD/DVD Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]");
-        OpenDiscRecorder();
-        if (!HasWritableDisc())
+        medium.OpenRecorder();
+        if (!medium.HasWritableDisc())
             Fail("No writable disk in target drive [" + drive.Drive + "]!");
-        EraseDiscTarget();
+        medium.EraseDiscInRecorder();
         break;
     case engine::TargetKind::Drive:
-        m_inPlace = 0;
         logNames("Target Type - Removable Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]");
-        if (!ReadTargetVolumeInfo())
+        if (!medium.ReadMedium())
             Fail("Target disk [" + drive.Drive + "] is absent!");
-        EraseRemovableTarget();
+        medium.EraseRemovable();
         if (!common::IsValidPath(names.targetFolder) && !platform::MakeFolder(names.targetFolder))
             Fail("Failed create folder [" + names.targetFolder + "]");
         break;
     }
-    RemoveKilledRunsArchives();
+    RemoveKilledRunsArchives(names.temporaryName);
+    return plan;
 }
 
-void CZkBackupThread::RemoveKilledRunsArchives() {
+void CZkBackupThread::RemoveKilledRunsArchives(const std::string& temporaryArchive) {
     const std::string project = m_request.project->GetName();
     const platform::Result<size_t> removed = platform::RemoveStaleItems(
-        common::GetFileDir(m_temporaryArchiveName),
+        common::GetFileDir(temporaryArchive),
         [&project](const platform::DirectoryItem& item, const std::string& path) {
             const std::string owner = engine::TemporaryArchiveOwner(project, item.name);
             return !owner.empty() && platform::IsLeftByEndedProcess(owner, path);

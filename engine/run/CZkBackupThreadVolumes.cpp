@@ -6,18 +6,16 @@
 #include "engine/run/VolumeSizing.h"
 #include "projects/project/CBkProject.h"
 
-void CZkBackupThread::SizeVolumes() {
-    const bool medium = m_targetKind == engine::TargetKind::BurnedDisc || m_targetKind == engine::TargetKind::Drive;
-    const auto driveType = m_request.project->Target.drive.DriveType;
-    m_sizing = engine::WholeVolumeSizing();
-    if (medium && driveType != platform::DriveType::Fixed && driveType != platform::DriveType::Remote) {
-        m_sizing = engine::SizeForMedium(m_targetSize, m_targetFreeSpace);
-        if (m_sizing.usableSize <= 0)
-            Fail("Target disk [" + m_request.project->Target.drive.Drive + "] is too small or its size unknown - " +
-                 common::FormatSize(static_cast<uint64_t>(std::max<int64_t>(m_targetSize, 0)), "%M (%B %b)"));
-        m_targetFreeSpace = m_sizing.freeSpace;
-    }
-    for (const engine::SizingLogLine& line : engine::VolumeSizingLog(m_targetSize, m_targetFreeSpace, m_sizing))
+engine::VolumeSizing CZkBackupThread::SizeVolumes(engine::TargetKind kind, CZkBkRunTarget& target) {
+    const CDiskDrive& drive = m_request.project->Target.drive;
+    const int64_t size = target.MediumSize();
+    const engine::VolumeSizing sizing = engine::SizeForTarget(kind, drive.DriveType, size, target.MediumFreeSpace());
+    if (sizing.volumeSize == 0)
+        Fail("Target disk [" + drive.Drive + "] is too small or its size unknown - " +
+             common::FormatSize(static_cast<uint64_t>(std::max<int64_t>(size, 0)), "%M (%B %b)"));
+    target.SetSpace(size, sizing.freeSpace);
+    for (const engine::SizingLogLine& line : engine::VolumeSizingLog(size, sizing.freeSpace, sizing))
         Log(line.level, line.text);
     FlushLog();
+    return sizing;
 }

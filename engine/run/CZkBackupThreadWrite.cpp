@@ -68,7 +68,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         if (const platform::Status saved = SaveNewCatalogue(archive); !saved)
             CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
 
-        const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || m_inPlace ? 95 : 75;
+        const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || KeepsArchiveInPlace() ? 95 : 75;
         m_byteSink.SetRange(0, end, "Compressing : %s");
         m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(),
                           static_cast<int64_t>(selection.files.size() + 2));
@@ -89,7 +89,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
             if (m_leftOutCount > 0)
                 CloseAndFail(archive,
                              "The files list would name " + std::to_string(m_leftOutCount) +
-                                 " file(s) that are not in the archive: [" + m_finalArchiveName + "] not kept",
+                                 " file(s) that are not in the archive: [" + m_targetWriter->Names().finalName + "] not kept",
                              true);
         }
         CloseIfUserBreak(archive);
@@ -109,7 +109,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
 platform::Status CZkBackupThread::SaveNewCatalogue(const CZkBkOpenedArchive& archive) {
     try {
-        if (!m_catalogue->Save(archive.newCatalogueFile, m_finalArchiveName))
+        if (!m_catalogue->Save(archive.newCatalogueFile, m_targetWriter->Names().finalName))
             return m_catalogue->GetError();
     } catch (const std::exception& e) {
         return platform::Error("writing", archive.newCatalogueFile, e.what());

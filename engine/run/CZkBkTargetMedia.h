@@ -1,12 +1,15 @@
 #pragma once
 // What the target writer needs of the run it writes for: the run's log and its user, the removable
-// drive or the disc recorder in hand, and the counts the run publishes. The run gives one to its
-// writer; tests give the writer one of their own.
+// drive or the disc recorder in hand, and the counts the run publishes. The run's target
+// (CZkBkRunTarget) is the one a run gives its writer; tests give the writer one of their own.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace platform {
+class DiscRecorder;
+}
 namespace platform::ui {
 class Prompter;
 }
@@ -32,6 +35,11 @@ public:
     // erase offers for it.
     virtual bool HasWritableDisc() = 0;
     virtual void EraseDisc() = 0;
+    // A burned disc target's recorder and its index in the machine's list (none for the other
+    // kinds); once the burning is over the recorder goes.
+    virtual std::shared_ptr<platform::DiscRecorder> Recorder() const { return nullptr; }
+    virtual int32_t RecorderIndex() const { return -1; }
+    virtual void ReleaseRecorder() {}
     // The medium's size and free space as last measured (bytes).
     virtual int64_t MediumSize() const = 0;
     virtual int64_t MediumFreeSpace() const = 0;

@@ -8,6 +8,7 @@
 #include "common/SizeDateText.h"
 #include "engine/discs/DiscTexts.h"
 #include "engine/discs/DiscWindows.h"
+#include "engine/run/ArchiveFiles.h"
 #include "engine/run/RunMessageBox.h"
 #include "platform/burn/DiscRecorder.h"
 #include "platform/core/DirectoryReader.h"
@@ -162,7 +163,7 @@ std::string CZkBkTargetWriter::RefuseMedium() {
         // A disc the recorder cannot write is left to the burn, which asks for another one.
         if (!m_media->HasWritableDisc())
             return std::string();
-        platform::DiscRecorder& recorder = *m_plan.recorder;
+        platform::DiscRecorder& recorder = *m_media->Recorder();
         const DiscLook look{static_cast<int>(recorder.DiscGetMediaType()), recorder.DiscGetCapacity(),
                             recorder.DiscGetFreeSpace()};
         for (const DiscLook& burned : m_burnedDiscs)
@@ -294,7 +295,7 @@ bool CZkBkTargetWriter::BurnParts(int32_t part, const CZkBkBurnItem& item, bool*
             common::FormatText("CD/DVD Burn: Silent=%s; Finalize=%s", silent ? "Yes" : "No", finalize ? "Yes" : "No");
         m_media->Say(kGeneral, "Start - " + h);
         try {
-            const auto type = static_cast<uint8_t>(m_plan.recorder->DiscGetMediaType());
+            const auto type = static_cast<uint8_t>(m_media->Recorder()->DiscGetMediaType());
             std::string name;
             engine::GetMediaTypeName(type, &name);
             m_media->Say(kGeneral, common::FormatText("CD/DVD disk type - %s (%d)", name.c_str(), type));
@@ -302,7 +303,7 @@ bool CZkBkTargetWriter::BurnParts(int32_t part, const CZkBkBurnItem& item, bool*
             m_media->Say(kWarning, "CD/DVD disk type not recognized");
         }
         std::string errorText;
-        const int result = engine::BurnDisc("", m_plan.recorder, m_plan.recorderIndex, m_parts, &errorText, finalize,
+        const int result = engine::BurnDisc("", m_media->Recorder(), m_media->RecorderIndex(), m_parts, &errorText, finalize,
                                             silent, [this] { return m_media->IsStopRequested(); });
         bool retry = false;
         if (result == engine::kMediaDone) {
@@ -348,7 +349,7 @@ bool CZkBkTargetWriter::BurnParts(int32_t part, const CZkBkBurnItem& item, bool*
 }
 
 void CZkBkTargetWriter::RememberBurnedDisc() {
-    platform::DiscRecorder& recorder = *m_plan.recorder;
+    platform::DiscRecorder& recorder = *m_media->Recorder();
     try {
         m_burnedDiscs.push_back(DiscLook{static_cast<int>(recorder.DiscGetMediaType()), recorder.DiscGetCapacity(),
                                          recorder.DiscGetFreeSpace()});
@@ -365,6 +366,13 @@ bool CZkBkTargetWriter::DeleteTempFiles() {
     }
     m_parts.clear();
     return allDeleted;
+}
+
+bool CZkBkTargetWriter::DeleteArchive() {
+    const engine::ArchiveNames& names = m_plan.names;
+    if (names.temporaryName.empty() || names.temporaryName == names.finalName)
+        return true;
+    return engine::DeleteArchiveFiles(names.temporaryName);
 }
 
 bool CZkBkTargetWriter::RemoveUnplaced() {

@@ -29,10 +29,6 @@
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
 
-namespace platform {
-class DiscRecorder;
-}
-
 // What the run decided about its target before the archive opens.
 struct CZkBkTargetPlan {
     engine::TargetKind kind = engine::TargetKind::LocalDisk;
@@ -43,9 +39,6 @@ struct CZkBkTargetPlan {
     // elsewhere later takes them below its own.
     std::string driveRoot;
     engine::VolumeSizing sizing;
-    // A burned disc's recorder and its index in the machine's list.
-    std::shared_ptr<platform::DiscRecorder> recorder;
-    int32_t recorderIndex = -1;
 };
 
 class CZkBkTargetWriter {
@@ -79,8 +72,11 @@ public:
     bool RemoveUnplaced();
     // Deletes the parts waiting for their disc and empties the part list; false when one is left.
     bool DeleteTempFiles();
+    // Deletes the archive written under the temporary name, with all its volumes (where the disk in
+    // hand holds them); true when none is left, also when there was none.
+    bool DeleteArchive();
     // The burning is over: the disc recorder goes.
-    void ReleaseRecorder() { m_plan.recorder.reset(); }
+    void ReleaseRecorder() { m_media->ReleaseRecorder(); }
 
     Stop GetStopReason() const { return m_stop; }
     // What stopped the archive, for the log and the notices; empty unless GetStopReason is Failed.

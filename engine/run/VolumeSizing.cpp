@@ -66,6 +66,15 @@ VolumeSizing SizeForMedium(int64_t totalSize, int64_t freeSpace) {
     return sizing;
 }
 
+VolumeSizing SizeForTarget(TargetKind kind, platform::DriveType driveType, int64_t totalSize, int64_t freeSpace) {
+    const bool medium = kind == TargetKind::BurnedDisc || kind == TargetKind::Drive;
+    if (medium && driveType != platform::DriveType::Fixed && driveType != platform::DriveType::Remote)
+        return SizeForMedium(totalSize, freeSpace);
+    VolumeSizing sizing = WholeVolumeSizing();
+    sizing.freeSpace = freeSpace;
+    return sizing;
+}
+
 std::vector<SizingLogLine> VolumeSizingLog(int64_t totalSize, int64_t freeSpace, const VolumeSizing& sizing) {
     return {
         {1, "Target disk size - " + SizeText(totalSize)},

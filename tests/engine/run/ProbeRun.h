@@ -100,12 +100,19 @@ class ProbeRun : public CZkBackupThread {
 public:
     explicit ProbeRun(ProbeRunStarter& starter) : m_starter(starter) {}
 
-    const std::string& FinalArchiveName() const { return m_finalArchiveName; }
+    const std::string& FinalArchiveName() const { return GetTargetWriter()->Names().finalName; }
 
 protected:
     std::shared_ptr<platform::DiscRecorder> MakeDiscRecorder(const std::string&) override { return m_starter.recorder; }
     std::vector<std::string> ListRecorderAddresses() override { return m_starter.recorderAddresses; }
 
+    // The medium as the sizing found it.
+    engine::VolumeSizing SizeVolumes(engine::TargetKind kind, CZkBkRunTarget& target) override {
+        engine::VolumeSizing sizing = CZkBackupThread::SizeVolumes(kind, target);
+        m_outcome.targetSize = target.MediumSize();
+        m_outcome.targetFree = target.MediumFreeSpace();
+        return sizing;
+    }
     void TakeShadowCopies() override {
         CZkBackupThread::TakeShadowCopies();
         if (m_starter.afterShadowCopies)
@@ -168,16 +175,16 @@ protected:
         o.errors = GetErrorCount();
         o.warnings = GetWarningCount();
         o.worstMessage = GetWorstMessage();
-        o.temporaryName = m_temporaryArchiveName;
-        o.finalName = m_finalArchiveName;
-        o.targetFolder = common::GetFileDir(m_temporaryArchiveName);
-        o.inPlace = m_inPlace;
-        o.targetSize = m_targetSize;
-        o.targetFree = m_targetFreeSpace;
-        o.volumesPerDisk = m_sizing.volumesPerDisk;
-        o.firstDiskVolumes = m_sizing.firstDiskVolumes;
-        o.volumeSize = m_sizing.volumeSize;
-        o.shortfall = m_sizing.firstVolumeShortfall;
+        if (const CZkBkTargetWriter* writer = GetTargetWriter()) {
+            o.temporaryName = writer->Names().temporaryName;
+            o.finalName = writer->Names().finalName;
+            o.targetFolder = common::GetFileDir(o.temporaryName);
+            o.volumesPerDisk = writer->Sizing().volumesPerDisk;
+            o.firstDiskVolumes = writer->Sizing().firstDiskVolumes;
+            o.volumeSize = writer->Sizing().volumeSize;
+            o.shortfall = writer->Sizing().firstVolumeShortfall;
+        }
+        o.inPlace = KeepsArchiveInPlace() ? 1 : 0;
         o.passwordSet = HasPassword();
         o.strongEncryption = m_encryption == platform::ArchiveEncryption::aes256;
         if (m_catalogue) {

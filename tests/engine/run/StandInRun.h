@@ -87,13 +87,8 @@ public:
 
     void WorkUntilFinished() {
         const std::string name = GetProject().GetName();
-        m_temporaryArchiveName = TemporaryArchive();
-        m_finalArchiveName = m_starter.tempFolder + "/final/" + name + ".zip";
-        WriteAt(m_temporaryArchiveName, "PK");
-        WriteAt(ChangeExt(m_temporaryArchiveName, ".z01"), "PK");
-        m_targetKind = engine::TargetKind::BurnedDisc;
-        m_sizing.firstDiskVolumes = 9;
-        CreateTargetWriter();
+        WriteAt(TemporaryArchive(), "PK");
+        WriteAt(ChangeExt(TemporaryArchive(), ".z01"), "PK");
         m_targetWriter->PlaceArchive(1);
         while (!m_starter.IsFinishing(name)) {
             ThrowIfUserBreak();
@@ -103,8 +98,7 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        // A finished archive is no longer temporary.
-        m_temporaryArchiveName.clear();
+        // A finished archive is no longer the run's to remove.
         m_targetWriter.reset();
     }
     [[noreturn]] void FailWith(const std::string& message) { Fail(message); }
@@ -128,8 +122,19 @@ protected:
         }
         CZkBackupThread::Initialise();
     }
-    void NameArchives() override {}
-    void SizeVolumes() override {}
+    // The archive is burned from the temporary folder, nine volumes to a disc.
+    CZkBkTargetPlan NameArchives(CZkBkRunTarget&) override {
+        CZkBkTargetPlan plan;
+        plan.kind = engine::TargetKind::BurnedDisc;
+        plan.names.temporaryName = TemporaryArchive();
+        plan.names.finalName = m_starter.tempFolder + "/final/" + GetProject().GetName() + ".zip";
+        return plan;
+    }
+    engine::VolumeSizing SizeVolumes(engine::TargetKind, CZkBkRunTarget&) override {
+        engine::VolumeSizing sizing;
+        sizing.firstDiskVolumes = 9;
+        return sizing;
+    }
     // No archive is opened, so none is written or placed here: the writing and placing stages have
     // tests of their own (WritingRun.h).
     std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection&) override { return nullptr; }

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/run/ArchiveFiles.h"
 #include "engine/run/CZkBackupThreadException.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/TempDir.h"
@@ -361,8 +362,8 @@ TEST(BackupRunFiles, DeletesTakeNamesLiterallyAndOnlyFiles) {
     fs::create_directories(dir / "p_t01022009_101010_$$$.dir");
     fs::create_directories(dir / "Lisfolder.tmp");
 
-    EXPECT_TRUE(CZkBackupThread::DeleteArchiveFiles(dir / "p_t01022009_101010_$$$.zip"));
-    EXPECT_TRUE(CZkBackupThread::DeleteArchiveFiles(dir / "a[1]*?.zip"));
+    EXPECT_TRUE(engine::DeleteArchiveFiles(dir / "p_t01022009_101010_$$$.zip"));
+    EXPECT_TRUE(engine::DeleteArchiveFiles(dir / "a[1]*?.zip"));
     EXPECT_TRUE(CZkBackupThread::DeleteNewCatalogueLeftovers(dir.Path() + "/", "Lis"));
     EXPECT_TRUE(CZkBackupThread::DeleteNewCatalogueLeftovers(dir.Path() + "/", "nothing")) << "nothing to delete is success";
 

@@ -71,13 +71,13 @@ protected:
         Gate("LoadCatalogue");
         CZkBackupThread::LoadCatalogue();
     }
-    void NameArchives() override {
+    CZkBkTargetPlan NameArchives(CZkBkRunTarget& target) override {
         Gate("NameArchives");
-        CZkBackupThread::NameArchives();
+        return CZkBackupThread::NameArchives(target);
     }
-    void SizeVolumes() override {
+    engine::VolumeSizing SizeVolumes(engine::TargetKind kind, CZkBkRunTarget& target) override {
         Gate("SizeVolumes");
-        CZkBackupThread::SizeVolumes();
+        return CZkBackupThread::SizeVolumes(kind, target);
     }
     void TakeShadowCopies() override {
         Gate("TakeShadowCopies");

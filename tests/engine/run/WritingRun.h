@@ -65,21 +65,46 @@ public:
     std::function<void(WritingRun&, size_t)> afterStore;
 
 protected:
-    // The target is the test's.
-    void NameArchives() override {
-        m_temporaryArchiveName = TemporaryArchive();
-        m_finalArchiveName = m_setup.targetFolder + m_setup.archiveName;
-        m_targetKind = m_setup.recorder ? engine::TargetKind::BurnedDisc : engine::ChooseTargetKind(m_request.project->Target);
-        if (m_setup.recorder) {
-            m_discRecorder = m_setup.recorder;
-            m_recorderIndex = 0;
-            m_targetFreeSpace = m_setup.discFreeSpace;
+    // The test's target: a new removable disk is the test's to prepare.
+    class Target : public CZkBkRunTarget {
+    public:
+        Target(WritingRun& run, const CBkProject& project, CBkRunControl& control)
+            : CZkBkRunTarget(run, project, control), m_run(run) {}
+        bool ReadMedium() override {
+            if (m_run.onNewDisk)
+                m_run.onNewDisk(m_run);
+            return true;
         }
+
+    private:
+        WritingRun& m_run;
+    };
+    std::unique_ptr<CZkBkRunTarget> MakeTarget() override {
+        return std::make_unique<Target>(*this, GetProject(), GetRunControl());
     }
-    void SizeVolumes() override {
-        m_sizing.volumeSize = static_cast<uint32_t>(m_setup.volumeSize);
-        m_sizing.volumesPerDisk = m_setup.volumesPerDisk;
-        m_sizing.firstDiskVolumes = m_setup.firstDiskVolumes;
+    // The archive is named in the test's folder; a disc target's recorder is the test's.
+    CZkBkTargetPlan NameArchives(CZkBkRunTarget& target) override {
+        CZkBkTargetPlan plan;
+        plan.names.temporaryName = TemporaryArchive();
+        plan.names.finalName = m_setup.targetFolder + m_setup.archiveName;
+        plan.kind = m_setup.recorder ? engine::TargetKind::BurnedDisc : engine::ChooseTargetKind(GetProject().Target);
+        const platform::DriveType driveType = GetProject().Target.drive.DriveType;
+        plan.fixedOrRemote = driveType == platform::DriveType::Fixed || driveType == platform::DriveType::Remote;
+        if (plan.kind == engine::TargetKind::Drive)
+            plan.driveRoot = target.MediumRoot();
+        if (m_setup.recorder) {
+            target.TakeRecorder(m_setup.recorder, 0);
+            target.SetSpace(0, m_setup.discFreeSpace);
+        }
+        return plan;
+    }
+    // Cut into the test's volumes.
+    engine::VolumeSizing SizeVolumes(engine::TargetKind, CZkBkRunTarget&) override {
+        engine::VolumeSizing sizing;
+        sizing.volumeSize = static_cast<uint32_t>(m_setup.volumeSize);
+        sizing.volumesPerDisk = m_setup.volumesPerDisk;
+        sizing.firstDiskVolumes = m_setup.firstDiskVolumes;
+        return sizing;
     }
     void TakeShadowCopies() override {}
     std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
@@ -95,12 +120,6 @@ protected:
         if (afterStore)
             afterStore(*this, ++m_stored);
     }
-    bool ReadTargetVolumeInfo() override {
-        if (onNewDisk)
-            onNewDisk(*this);
-        return true;
-    }
-
 private:
     WritingSetup m_setup;
     size_t m_stored = 0;
