@@ -19,9 +19,9 @@ namespace {
 
 constexpr int64_t kDiscBlock = 2048;
 // The run's log levels.
-constexpr int kGeneral = 0;
-constexpr int kWarning = 2;
-constexpr int kError = 3;
+constexpr int kLevelGeneral = 0;
+constexpr int kLevelWarning = 2;
+constexpr int kLevelError = 3;
 
 // Nothing on the medium but what a fresh file system brings along. A Linux file system never shows
 // all its bytes free, so the free space alone cannot tell.
@@ -74,7 +74,7 @@ void CZkBkRunTarget::OpenRecorder() {
     if (found == addresses.end())
         throw m_owner.RunFailure("Target drive [" + drive.Drive + "] is absent!");
     TakeRecorder(m_owner.MakeDiscRecorder(address), static_cast<int32_t>(found - addresses.begin()));
-    Say(kGeneral, "CD/DVD drive detected [" + address + "]");
+    Say(kLevelGeneral, "CD/DVD drive detected [" + address + "]");
 }
 
 bool CZkBkRunTarget::ReadMedium() {
@@ -147,7 +147,7 @@ bool CZkBkRunTarget::AskToErase(const std::string& drive) {
     prompt.defaultAnswer = platform::ui::Answer::No;
     // Only attended runs ask, so the question goes to the user's prompter.
     const platform::ui::Answer answer =
-        engine::AskAndLog(prompt, [this](int level, const std::string& text) { Say(level, text); }, kGeneral, kGeneral, kWarning);
+        engine::AskAndLog(prompt, [this](int level, const std::string& text) { Say(level, text); }, kLevelGeneral, kLevelGeneral, kLevelWarning);
     if (answer == platform::ui::Answer::Yes)
         return true;
     if (answer == platform::ui::Answer::No)
@@ -168,7 +168,7 @@ bool CZkBkRunTarget::StartErase(engine::EraseChoice choice, const std::string& d
     case engine::EraseChoice::Erase:
         break;
     }
-    Say(kGeneral, "Start - Erasing disk [" + drive + "]");
+    Say(kLevelGeneral, "Start - Erasing disk [" + drive + "]");
     return true;
 }
 
@@ -179,19 +179,19 @@ bool CZkBkRunTarget::EndErase(int result, const std::string& drive, bool disc) {
             MeasureDisc();
         else
             MeasureFileSystem();
-        Say(kGeneral, "Success - " + text);
+        Say(kLevelGeneral, "Success - " + text);
         return true;
     }
     if (result == engine::kMediaNotStarted) {
         MeasureFileSystem();
-        Say(kWarning, "Not Erased - " + text);
+        Say(kLevelWarning, "Not Erased - " + text);
         return false;
     }
     if (result == engine::kMediaCancelled) {
-        Say(kWarning, "Cancel - " + text);
+        Say(kLevelWarning, "Cancel - " + text);
         throw m_owner.RunCancellation();
     }
-    Say(kError, "Error - " + text);
+    Say(kLevelError, "Error - " + text);
     return false;
 }
 
@@ -215,7 +215,7 @@ bool CZkBkRunTarget::EraseRemovable() {
         for (int index = 0; index < m_project.GetRootCount(); ++index)
             roots.push_back(m_project.GetRoot(index)->GetRootPath());
         if (const auto clearable = engine::CheckDriveToClearKeeping(root, roots); !clearable) {
-            Say(kWarning, clearable.GetError().Text());
+            Say(kLevelWarning, clearable.GetError().Text());
             return EndErase(engine::kMediaNotStarted, drive, false);
         }
     }
