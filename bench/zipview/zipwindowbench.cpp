@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,16 +32,32 @@ double TimedSort(CZkBkZipViewer& viewer, restore::ZipSortKey key) {
     return Seconds(begin);
 }
 
+// Each sort key in turn, the last one asked again (the other direction), under one selection.
 void SortRound(CZkBkZipViewer& viewer, const char* selection) {
     using restore::ZipSortKey;
-    const double name = TimedSort(viewer, ZipSortKey::Name);
-    const double back = TimedSort(viewer, ZipSortKey::Name);
-    const double date = TimedSort(viewer, ZipSortKey::Date);
-    const double path = TimedSort(viewer, ZipSortKey::Path);
-    const double type = TimedSort(viewer, ZipSortKey::Type);
-    const double size = TimedSort(viewer, ZipSortKey::Size);
-    std::printf("%s: name %.3f s, name reversed %.3f s, date %.3f s, path %.3f s, type %.3f s, size %.3f s\n",
-                selection, name, back, date, path, type, size);
+    const struct {
+        const char* name;
+        ZipSortKey key;
+    } kKeys[] = {{"name", ZipSortKey::Name},         {"type", ZipSortKey::Type},   {"path", ZipSortKey::Path},
+                 {"date", ZipSortKey::Date},         {"size", ZipSortKey::Size},   {"compressed", ZipSortKey::Compressed},
+                 {"crc", ZipSortKey::Crc},           {"attributes", ZipSortKey::Attributes}};
+    std::string line = selection;
+    line += ":";
+    double worst = 0;
+    for (const auto& k : kKeys) {
+        const double seconds = TimedSort(viewer, k.key);
+        worst = std::max(worst, seconds);
+        line += " " + std::string(k.name) + " " + std::to_string(seconds).substr(0, 5) + " s,";
+    }
+    const double back = TimedSort(viewer, kKeys[std::size(kKeys) - 1].key);
+    worst = std::max(worst, back);
+    // the list drawn again with no sort: what the selection alone costs each time it is drawn
+    const auto begin = std::chrono::steady_clock::now();
+    viewer.List()->viewport()->repaint();
+    const double paint = Seconds(begin);
+    std::printf("%s reversed %.3f s; worst %.3f s; drawn alone %.3f s; %s\n", line.c_str(), back, worst, paint,
+                viewer.StatusText(0).toUtf8().constData());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -65,13 +82,21 @@ int main(int argc, char** argv) {
     const int rows = viewer.Model()->rowCount();
     std::printf("open %.3f s, %d rows\n", Seconds(begin), rows);
 
+    // Each selection is made afresh: the list's own comparison of a scattered selection with the
+    // next one takes minutes, and is no sort's.
+    QItemSelectionModel* selection = viewer.List()->selectionModel();
+    SortRound(viewer, "no row selected");
     viewer.List()->selectRow(rows / 2);
     SortRound(viewer, "one row selected");
-    QItemSelection tenth;
-    for (int row = 0; row < rows; row += 10)
-        tenth.select(viewer.Model()->index(row, 0), viewer.Model()->index(row, viewer.Model()->columnCount() - 1));
-    viewer.List()->selectionModel()->select(tenth, QItemSelectionModel::ClearAndSelect);
+    selection->clearSelection();
+    {
+        QItemSelection tenth;
+        for (int row = 0; row < rows; row += 10)
+            tenth.select(viewer.Model()->index(row, 0), viewer.Model()->index(row, viewer.Model()->columnCount() - 1));
+        selection->select(tenth, QItemSelectionModel::Select);
+    }
     SortRound(viewer, "every tenth row selected");
+    selection->clearSelection();
     viewer.SelectAll();
     SortRound(viewer, "every row selected");
     return 0;

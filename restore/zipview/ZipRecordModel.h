@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QItemSelectionModel>
 
 #include "gui/icons/CBkFileIcons.h"
 #include "gui/icons/CBkImageList.h"
@@ -26,9 +27,9 @@ public:
 
     // After the record's rows changed (an open or a close): archive order, all rows.
     void Reload();
-    // Sorts the display order by the state. Whatever the list holds on to (its selection, its
-    // current row) stays with its rows wherever they move.
-    void Sort(ZipSortState& state);
+    // Sorts the display order by the state. Whatever the list holds on to (the rows chosen in
+    // `selection`, its current row) stays with its rows wherever they move.
+    void Sort(ZipSortState& state, QItemSelectionModel* selection);
     // The row number (into the record's rows) shown at a list row.
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
     const std::vector<uint32_t>& Order() const { return m_order; }
@@ -45,7 +46,7 @@ public:
 
 private:
     QString CellText(const CZkBkZipFileRecord& row, int column) const;
-    void SetOrder(std::vector<uint32_t> order);
+    void SetOrder(std::vector<uint32_t> order, QItemSelectionModel* selection);
 
     const ZipWorkerRecord& m_record;
     const bool m_browser;

@@ -328,7 +328,7 @@ bool ZipWindow::OpenZip(const std::string& path) {
     if (m_record.kind == ZipWindowKind::Browser) {
         m_sort.Reset();
     } else if (m_sort.Key() != ZipSortKey::Unsorted || !m_sort.Ascending()) {
-        m_model->Sort(m_sort);
+        m_model->Sort(m_sort, m_list->selectionModel());
     }
     FitColumnsToValues();
     UpdateTotals();
@@ -429,12 +429,12 @@ void ZipWindow::InvertSelection() {
 
 void ZipWindow::SortBy(ZipSortKey key) {
     m_sort.Choose(key);
-    m_model->Sort(m_sort);
+    m_model->Sort(m_sort, m_list->selectionModel());
 }
 
 void ZipWindow::SortUnsorted() {
     m_sort.ChooseUnsorted();
-    m_model->Sort(m_sort);
+    m_model->Sort(m_sort, m_list->selectionModel());
 }
 
 void ZipWindow::OnHeaderClicked(int column) {
@@ -443,7 +443,7 @@ void ZipWindow::OnHeaderClicked(int column) {
     if (known) {
         SortBy(key);
     } else {
-        m_model->Sort(m_sort);
+        m_model->Sort(m_sort, m_list->selectionModel());
     }
 }
 

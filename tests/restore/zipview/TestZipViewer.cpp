@@ -355,6 +355,61 @@ private slots:
         QCOMPARE(written, two);
     }
 
+    // A large choice of rows, scattered and in a block, stays on its rows through every sort and
+    // through the same sort asked again, as do the status bar that counts it and the current row;
+    // the list goes on choosing from there (a Ctrl+click takes one row out).
+    void aLargeScatteredSelectionFollowsItsRowsThroughEverySort() {
+        std::vector<ziptest::Entry> entries;
+        for (int i = 0; i < 1200; ++i) {
+            // names, folders, sizes and types each in an order of their own
+            const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string((i * 37) % 1200) +
+                                     (i % 3 ? ".txt" : ".doc");
+            entries.push_back({name, std::string(static_cast<size_t>(i % 13), 'x')});
+        }
+        CZkBkZipViewer viewer(nullptr);
+        viewer.resize(900, 600);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenZip(Archive("large.zip", entries)));
+        restore::ZipRecordModel* model = viewer.Model();
+        QItemSelection chosen;
+        for (int row = 0; row < model->rowCount(); row += 3) chosen.select(model->index(row, 0), model->index(row, 0));
+        chosen.select(model->index(400, 0), model->index(699, 0));
+        viewer.List()->selectionModel()->select(chosen, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        viewer.List()->selectionModel()->setCurrentIndex(model->index(401, 0), QItemSelectionModel::NoUpdate);
+        const QStringList names = SelectedNames(viewer);
+        QVERIFY(names.size() > 500);
+        const QString status = viewer.StatusText(0);
+        const QString current = viewer.List()->currentIndex().data().toString();
+        for (const ZipSortKey key : {ZipSortKey::Name, ZipSortKey::Name, ZipSortKey::Type, ZipSortKey::Path,
+                                     ZipSortKey::Date, ZipSortKey::Size, ZipSortKey::Size, ZipSortKey::Compressed,
+                                     ZipSortKey::Crc, ZipSortKey::Attributes, ZipSortKey::Unsorted}) {
+            if (key == ZipSortKey::Unsorted)
+                viewer.SortUnsorted();
+            else
+                viewer.SortBy(key);
+            QCOMPARE(SelectedNames(viewer), names);
+            QCOMPARE(viewer.StatusText(0), status);
+            QCOMPARE(viewer.List()->currentIndex().siblingAtColumn(0).data().toString(), current);
+        }
+
+        // After a sort the list keeps choosing from the rows where they now stand.
+        viewer.SortBy(ZipSortKey::Size);
+        const QModelIndex first = viewer.List()->selectionModel()->selectedRows().front();
+        const QString left = first.data().toString();
+        viewer.List()->scrollTo(first);
+        QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          viewer.List()->visualRect(first).center());
+        QStringList fewer = names;
+        fewer.removeOne(left);
+        QCOMPARE(SelectedNames(viewer), fewer);
+        QVERIFY(viewer.StatusText(0).startsWith(QStringLiteral("Selected: %1 files").arg(fewer.size())));
+        // a plain click last: the application keeps the last event's modifiers for the next test
+        QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          viewer.List()->visualRect(first).center());
+        QCOMPARE(SelectedNames(viewer), QStringList{left});
+    }
+
     // Folder entries are no files: without their folders they are passed over, with them they are
     // made without a question, and neither way are they counted.
     void extractionWithoutFoldersPassesOverTheFolderEntries() {
