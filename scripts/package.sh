@@ -3,12 +3,14 @@
 # of the program's own targets (no tests) in build/package, compiled and linked with the flags
 # dpkg-buildflags gives (all hardening on).
 # Usage: [JOBS=N] [SOURCE_DATE_EPOCH=S] scripts/package.sh [--from BUILD_TREE] [--output FOLDER]
-#                                                          [--version VERSION]
+#                                                          [--version VERSION] [--quick]
 #   --from BUILD_TREE  packages what that tree has already built instead (the tree must be
 #                      configured with -DCMAKE_INSTALL_PREFIX=/usr); the tests package their own tree
 #   --output FOLDER    where the package goes (default: build)
 #   --version VERSION  the package's version (default: the program's, from the build tree); an
 #                      upgrade can be tried with two packages of one tree
+#   --quick            compresses with gzip -1 instead of xz: a package made only to be tried (a
+#                      sanitizer tree's program takes a minute of xz on two cores)
 #   JOBS               parallel compile jobs (default: every core)
 #   SOURCE_DATE_EPOCH  the date of every file in the package and of its changelog (default: the
 #                      date of the commit that was built): the same tree gives the same bytes
@@ -20,12 +22,14 @@ source "$root/scripts/script-args.sh"
 tree=
 output="$root/build"
 version=
+compression=(-Zxz)
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help) qb_usage; exit 0 ;;
         --from) [ $# -ge 2 ] || qb_refuse "$1"; tree="$2"; shift 2 ;;
         --output) [ $# -ge 2 ] || qb_refuse "$1"; output="$2"; shift 2 ;;
         --version) [ $# -ge 2 ] || qb_refuse "$1"; version="$2"; shift 2 ;;
+        --quick) compression=(-Zgzip -z1); shift ;;
         *) qb_refuse "$1" ;;
     esac
 done
@@ -148,5 +152,5 @@ find "$staging" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p "$output"
 package="$output/quentobackup_${version}_${arch}.deb"
-dpkg-deb --root-owner-group -Zxz --build "$staging" "$package" >/dev/null
+dpkg-deb --root-owner-group "${compression[@]}" --build "$staging" "$package" >/dev/null
 echo "$package"

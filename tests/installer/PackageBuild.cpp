@@ -15,7 +15,7 @@ std::string PackageThisTree(const std::string& folder, const std::string& versio
         *why = "this tree is configured for the prefix " QB_INSTALL_PREFIX "; the package needs /usr";
         return {};
     }
-    std::vector<std::string> argv{QB_SOURCE_DIR "/scripts/package.sh", "--from", QB_BUILD_DIR, "--output", folder};
+    std::vector<std::string> argv{QB_SOURCE_DIR "/scripts/package.sh", "--from", QB_BUILD_DIR, "--output", folder, "--quick"};
     if (!version.empty())
         argv.insert(argv.end(), {"--version", version});
     std::string output, errors;
