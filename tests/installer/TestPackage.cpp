@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ std::string RunOk(const std::vector<std::string>& argv, int expected = 0) {
     std::string output, errors;
     EXPECT_EQ(testsupport::RunProgram(argv, &output, &errors), expected) << argv[0] << " " << argv[1] << ": " << errors;
     return output;
+}
+
+// Two files' bytes compared without gtest's print of their difference (a line diff of two
+// packages takes gigabytes): where they first differ, when they do.
+testing::AssertionResult SameBytes(const std::string& one, const std::string& other) {
+    if (one == other)
+        return testing::AssertionSuccess();
+    const auto first = std::mismatch(one.begin(), one.end(), other.begin(), other.end()).first;
+    return testing::AssertionFailure() << "sizes " << one.size() << " and " << other.size() << ", first difference at byte "
+                                       << (first - one.begin());
 }
 
 // One test, one package: making it is most of the time.
@@ -91,7 +102,7 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
     std::string why2;
     const std::string second = installertest::PackageThisTree(again.Path(), "", &why2);
     ASSERT_FALSE(second.empty()) << why2;
-    EXPECT_EQ(testsupport::ReadWholeFile(second), testsupport::ReadWholeFile(package)) << "two builds differ";
+    EXPECT_TRUE(SameBytes(testsupport::ReadWholeFile(second), testsupport::ReadWholeFile(package))) << "two builds differ";
 
     // unpacked, the program starts and quits, and the plug-ins answer through their host
     testsupport::TempDir dir;
