@@ -60,7 +60,7 @@ void LargeBlockResource::do_deallocate(void* block, size_t bytes, size_t alignme
     if (!block)
         return;
     if (bytes < kMappedFrom)
-        ::operator delete(block, bytes, std::align_val_t(alignment));
+        ::operator delete(block, std::align_val_t(alignment));
     else
         munmap(block, PageRounded(bytes));
 }
