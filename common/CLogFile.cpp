@@ -13,6 +13,9 @@ constexpr int64_t kCutBlock = 64 * 1024;
 
 bool IsEscaped(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// "#E#..." and "#E#PRJ#...": a line the user must find after a power cut too.
+bool IsErrorLine(const std::string& text) { return text.rfind("#E#", 0) == 0; }
+
 // A backslash that a reader would take as the start of an escape is doubled.
 bool StartsEscape(std::string_view text, size_t next) {
     if (next >= text.size())
@@ -93,8 +96,10 @@ bool CLogFile::Open(const std::string& path) {
     {
         std::lock_guard guard(m_queueMutex);
         m_pending.clear();
+        m_pendingError = false;
         m_dropped = 0;
     }
+    m_unsynced = false;
     m_lock = std::make_unique<SharedFileLock>(path);
     m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
                          platform::AtomicFile::kNewFileMode);
@@ -110,10 +115,11 @@ bool CLogFile::Open(const std::string& path) {
 bool CLogFile::Close() {
     if (!m_open)
         return true;
-    const bool written = Flush();
+    const bool written = FlushToDisk();
     {
         std::lock_guard guard(m_queueMutex);
         m_pending.clear();
+        m_pendingError = false;
         m_dropped = 0;
     }
     m_file.Close();
@@ -131,6 +137,7 @@ void CLogFile::AddLine(const std::string& text) {
     // Stamped under the queue lock, so the stamps of one file never run backwards.
     m_lastTime = platform::Time::Now();
     m_pending.push_back(m_lastTime.Format(kStampFormat) + common::EscapeLogText(text));
+    m_pendingError = m_pendingError || IsErrorLine(text);
     DropOldestBeyondLimit();
 }
 
@@ -142,12 +149,16 @@ void CLogFile::DropOldestBeyondLimit() {
     }
 }
 
-bool CLogFile::Flush() {
+bool CLogFile::Flush() { return WriteQueued(false); }
+
+bool CLogFile::FlushToDisk() { return WriteQueued(true); }
+
+bool CLogFile::WriteQueued(bool toDisk) {
     if (!m_open)
         return false;
     {
         std::lock_guard guard(m_queueMutex);
-        if (m_pending.empty())
+        if (m_pending.empty() && !(toDisk && m_unsynced))
             return true;
     }
     if (m_lock->Lock(m_lockTimeoutMs) != platform::WaitResult::Signalled)
@@ -157,10 +168,17 @@ bool CLogFile::Flush() {
     // wait for the next flush; a failed write puts them back in front of those.
     std::deque<std::string> lines;
     uint64_t dropped = 0;
+    bool error = false;
     {
         std::lock_guard guard(m_queueMutex);
         lines.swap(m_pending);
         std::swap(dropped, m_dropped);
+        std::swap(error, m_pendingError);
+    }
+    if (lines.empty() && dropped == 0) {
+        const bool synced = !toDisk || SyncWritten();
+        m_lock->Unlock();
+        return synced;
     }
     std::string block;
     if (dropped > 0) {
@@ -172,13 +190,14 @@ bool CLogFile::Flush() {
         block += line;
         block += kLineEnd;
     }
-    const bool written = AppendBlock(block);
+    const bool written = AppendBlock(block, toDisk || error);
     if (written) {
         LimitSize(m_sizeLimitKb);
     } else {
         std::lock_guard guard(m_queueMutex);
         lines.insert(lines.end(), std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
         m_pending.swap(lines);
+        m_pendingError = m_pendingError || error;
         m_dropped += dropped;
         DropOldestBeyondLimit();
     }
@@ -186,9 +205,9 @@ bool CLogFile::Flush() {
     return written;
 }
 
-// One write at the end of the file. A failed write is undone so that the retry of the same
-// lines cannot leave half a block behind.
-bool CLogFile::AppendBlock(const std::string& block) {
+// One write at the end of the file, forced to the disk when asked. A failed write is undone so that
+// the retry of the same lines cannot leave half a block behind.
+bool CLogFile::AppendBlock(const std::string& block, bool toDisk) {
     // Another process may have cut the log, which replaces the file.
     if (!m_file.ReopenIfReplaced(m_path))
         return false;
@@ -201,10 +220,24 @@ bool CLogFile::AppendBlock(const std::string& block) {
     if (end > 0 && m_file.ReadAt(end - 1, &last, 1) != 1)
         return false;
     const std::string data = last == '\n' ? block : kLineEnd + block;
-    if (m_file.WriteAt(end, data) && m_file.Sync())
+    if (m_file.WriteAt(end, data) && (!toDisk || m_file.Sync())) {
+        m_unsynced = !toDisk;
         return true;
+    }
     m_file.SetLength(end);
     return false;
+}
+
+// The lines written earlier without being forced to the disk, forced now. Runs under the file lock.
+bool CLogFile::SyncWritten() {
+    if (!m_unsynced)
+        return true;
+    // Another process may have cut the log meanwhile: its cut was forced to the disk as it replaced
+    // the file, and the lines written here were in it.
+    if (!m_file.ReopenIfReplaced(m_path) || !m_file.Sync())
+        return false;
+    m_unsynced = false;
+    return true;
 }
 
 bool CLogFile::SetSizeLimit(int kb) {

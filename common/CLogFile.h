@@ -4,6 +4,11 @@
 // stamp by AddLine and written out by Flush in one block; every flush also keeps the file under
 // its size limit by dropping the oldest bytes.
 //
+// What reaches the disk at once: a block written by Flush is there for readers at once, but it is
+// forced to the disk (fsync) only when it holds an error line ("#E#..."); FlushToDisk (the end of
+// a run) and Close (shut-down) force everything written before them. A power cut loses at most the
+// plain lines written since the last of those, never an error line.
+//
 // Line format: "%d/%m/%Y %H:%M:%S", two blanks, the caller's text escaped (EscapeLogText), CR LF.
 // Project messages are texts of the form "#%s#PRJ#%s#%s" (type letter N, D, W or E; project;
 // message).
@@ -16,6 +21,7 @@
 // Open and Close belong to the owner and must not run while another thread logs; AddLine and
 // Flush may be called from any thread in between.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -64,6 +70,9 @@ public:
     // False when the file is not open, its lock was not obtained in time or the write failed;
     // the lines then stay queued.
     bool Flush();
+    // Flush, then every line written so far forced to the disk. False as Flush, or when the disk
+    // refused the lines (they stay written for the system to retry).
+    bool FlushToDisk();
     // Size limit in KB (1024 bytes); 0 or less means no limit. Stored only when the file could
     // be brought within it.
     bool SetSizeLimit(int kb);
@@ -75,7 +84,9 @@ public:
 
 private:
     bool LimitSize(int kb);
-    bool AppendBlock(const std::string& block);
+    bool WriteQueued(bool toDisk);
+    bool AppendBlock(const std::string& block, bool toDisk);
+    bool SyncWritten();
     void DropOldestBeyondLimit();
 
     const uint32_t m_lockTimeoutMs;
@@ -84,10 +95,13 @@ private:
     platform::File m_file;
     bool m_open = false;
     std::unique_ptr<SharedFileLock> m_lock;
+    // Lines written but not forced to the disk: changed under m_lock, read without it to skip a flush.
+    std::atomic<bool> m_unsynced = false;
 
     // Guards only the queue and the last time stamp, never held during file work.
     mutable std::mutex m_queueMutex;
     std::deque<std::string> m_pending;
+    bool m_pendingError = false;  // an error line is queued
     uint64_t m_dropped = 0;  // lines dropped from the queue since the last block written
     platform::Time m_lastTime;
 };

@@ -121,6 +121,8 @@ public:
     // Queues "#<letter>#PRJ#<project>#<message>" in the backup log and counts it (CZkBackupThreadLog.cpp).
     void Log(int level, std::string message);
     void FlushLog();
+    // FlushLog, and every line of the log forced to the disk (the end of a run).
+    void FlushLogToDisk();
     void ResetLogCounters();
 
     // Deletes every file in the folder whose name is `prefix` (taken literally) followed by anything

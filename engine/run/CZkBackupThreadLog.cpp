@@ -42,6 +42,11 @@ void CZkBackupThread::FlushLog() {
         log->Flush();
 }
 
+void CZkBackupThread::FlushLogToDisk() {
+    if (CLogFile* log = m_request.project->GetLogFile())
+        log->FlushToDisk();
+}
+
 void CZkBackupThread::ResetLogCounters() {
     m_errorCount = 0;
     m_warningCount = 0;

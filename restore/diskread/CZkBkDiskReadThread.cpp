@@ -80,7 +80,7 @@ void CZkBkDiskReadThread::LogEnd() {
     else
         Log('E', "Restore failed: " + counts);
     if (CLogFile* log = m_manager ? m_manager->GetBackupLog() : nullptr)
-        log->Flush();
+        log->FlushToDisk();
 }
 
 void CZkBkDiskReadThread::Fail(const std::string& message) {
