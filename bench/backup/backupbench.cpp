@@ -195,8 +195,8 @@ private:
 };
 
 // The project's roots made the given ones; a root kept keeps its id, so that the catalogue's
-// entries of it still count for an incremental run.
-void SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
+// entries of it still count for an incremental run. True when a root was added or removed.
+bool SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
     std::vector<CBkRootItem*> unwanted;
     for (int r = 0; r < project.GetRootCount(); ++r) {
         CBkRootItem* root = project.GetRoot(r);
@@ -208,6 +208,7 @@ void SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
     }
     for (CBkRootItem* root : unwanted)
         project.RemoveRoot(root);
+    bool changed = !unwanted.empty();
     for (const std::string& path : roots) {
         bool known = false;
         for (int r = 0; r < project.GetRootCount(); ++r)
@@ -222,13 +223,17 @@ void SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
         root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
         root->GetDefaultFolder().bRecursive = true;
         project.AddRoot(std::move(root));
+        changed = true;
     }
+    return changed;
 }
 
-// The bench project made or brought up to the options and saved, with its run control. A project
-// there already keeps its folder, and with it its catalogue.
+// The bench project made or brought up to the options, with its run control. A project there
+// already keeps its folder, and with it its catalogue; it is saved only when the options changed it,
+// as the program runs a project without saving it first.
 std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const Options& options) {
     std::shared_ptr<CBkRunControl> control = manager.FindByName(kProjectName);
+    bool changed = !control;
     if (!control) {
         auto made = std::make_unique<CBkProject>(manager.GetProjectsFolder() + "/" + kProjectName, &manager);
         // A new project: nobody reads its mail, and it reads its roots live.
@@ -239,14 +244,19 @@ std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const 
         control = manager.AddProject(std::move(made));
     }
     CBkProject& project = *control->GetProject();
-    SetRoots(project, options.roots);
+    changed = SetRoots(project, options.roots) || changed;
+    const projects::TargetType target =
+        options.target.empty() ? projects::TargetType::BackupFolder : projects::TargetType::OtherFolder;
+    const platform::Result<std::string> stored = project.ReadPassword();
+    changed = changed || project.PrjType != options.type || project.Target.iTargetType != target ||
+              (!options.target.empty() && project.Target.sFolder != options.target) ||
+              project.bStrongEncryption != options.aes || !stored || *stored != options.password;
+    if (!changed)
+        return control;
     project.PrjType = options.type;
-    if (options.target.empty()) {
-        project.Target.iTargetType = projects::TargetType::BackupFolder;
-    } else {
-        project.Target.iTargetType = projects::TargetType::OtherFolder;
+    project.Target.iTargetType = target;
+    if (!options.target.empty())
         project.Target.sFolder = options.target;
-    }
     project.bStrongEncryption = options.aes;
     if (!project.SetPassword(options.password)) {
         std::fputs("backupbench: the password cannot be stored: no scramble key\n", stderr);
