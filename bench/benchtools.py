@@ -1,11 +1,23 @@
 """What the benchmark scripts share: generated inputs made once, and one command measured."""
 
+import importlib.util
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+
+def load_script(path):
+    """Another benchmark script of this tree (path from the tree's top) as a module, for its makers
+    and measurements; its main() does not run."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    name = os.path.splitext(os.path.basename(path))[0].replace('-', '_')
+    spec = importlib.util.spec_from_file_location(name, os.path.join(root, path))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def begin_folder(folder, tag):
@@ -84,3 +96,12 @@ def measure_interleaved(rounds, commands, before=None):
     return {name: (median([r[0] for r in results]), median([r[1] for r in results]),
                    [r[0] for r in results], [r[2] for r in results])
             for name, results in runs.items()}
+
+
+def print_goals(goals):
+    """The goals table: rows of (goal, measured, limit, met)."""
+    print('| goal | measured | limit | |')
+    print('|---|---:|---:|---|')
+    for goal, measured, limit, met in goals:
+        print('| %s | %s | %s | %s |' % (goal, measured, limit, 'met' if met else 'NOT MET'))
+    print()

@@ -2,20 +2,32 @@
 """Times the backup engine against the archive layer alone, its peers and a bare walk of the tree.
 
 Usage: bench/backup/backup-benchmark.py [--build FOLDER] [--baseline FOLDER] [--work FOLDER]
-                                        [--files N] [--repeat N] [--peers LIST] [--no-corpus]
+                                        [--files N] [--sizes N[,N...]] [--repeat N] [--peers LIST]
+                                        [--corpus-maker PROGRAM] [--no-corpus] [--no-restore]
        bench/backup/backup-benchmark.py --scaling N[,N...] [--build FOLDER] [--work FOLDER] [--repeat N]
+
+One command gives every row of the engine against its peers: full backups of the tree, plain and
+AES-256, and of the mixed corpus (with the archive layer alone, `zipbench create`, against
+`7z a -tzip -mx=5`); the no-change run against `find`; full and no-change runs at each of --sizes
+against `tar | pigz` and `find`; the run over one changed file; the restores of
+bench/backup/restore-benchmark.py (of the --files tree: the full archive against `7z x`, `unzip` and
+`restic restore`, a chain of six against `7z x` of each). Last comes one table of every goal, met or
+not. A quick look: `--files 20000 --sizes 20000 --repeat 1`; the default is the full measurement.
 
 Build both tools optimised first (not the sanitizer trees):
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target backupbench zipbench
 and run it confined to the cores to compare on, e.g. `taskset -c 4-7 bench/backup/backup-benchmark.py`:
-every command it starts inherits those cores, and the peers that take a thread count (pigz) get
-their number. The peers are `tar -c | pigz -p N`, restic, borg, `zip -r` and `find`
-(scripts/packages.d/optional/bench.txt; a peer that is not installed is left out).
+every command it starts inherits those cores, and the peers that take a thread count (pigz, 7z) get
+their number. The peers are `tar -c | pigz -p N`, restic, `borg create --compression lz4`,
+`zip -r`, `7z a -tzip -mx=5 -mmt=N`, `find`, and for the restores `7z x`, `unzip` and
+`restic restore` (scripts/packages.d/optional/bench.txt, 7z and unzip from the build's packages); a
+peer that is not installed is listed as missing and left out.
 
 Two inputs are made once in the work folder and reused: a tree (by default 200,000 small files in
-2,000 folders, a few large ones) and the archive layer's mixed corpus (text, random, zeros and 8,000
-small files; bench/zip/zip-benchmark.py). For each:
+2,000 folders, a few large ones) and a mixed corpus: the archive layer's (text, random, zeros and
+8,000 small files; bench/zip/zip-benchmark.py), or the one --corpus-maker writes (a program run as
+`PROGRAM FOLDER`, e.g. the shared bench's corpus.py). For each:
   - a full backup (backupbench run --type full: the program's start-up, the project, the catalogue,
     the archive placed), with AES-256 too on the tree, beside `zipbench create` of the same tree
     and every peer; with --baseline, the same full backup by another build (today's main), on all
@@ -23,13 +35,19 @@ small files; bench/zip/zip-benchmark.py). For each:
   - on the tree, an incremental run with nothing changed (the catalogue loaded, every file looked
     at, the catalogue kept) against `find TREE -printf '%s %T@\\n'`;
   - the peak memory (maximum RSS, by GNU time) of every run.
+Then, for each size of --sizes (default 20,000, 200,000 and 1,000,000 files; trees made as the tree
+above, as tree-N), a full backup against `tar | pigz` and a no-change run against `find`, and how
+time and memory grow with the file count (below, --scaling); a run over a tree of one file, that
+file changed before each round (the whole process's wall and CPU seconds: the program's start-up and
+shut-down are most of it); and the restores (--no-restore leaves them out).
 The program holds running backups part of every 200 ms (at most 75 % of the time goes to them, by
 its priority setting); the engine rows run with --unthrottled, which takes that hold away, so that
 they measure the engine's own work.
 
-With --scaling, only full backups (unthrottled) of trees of each size (made as the tree above, in
-the work folder as tree-N, the names bench/backup/throttle-benchmark.py uses), interleaved round
-after round, and a table of how their time and peak memory grow with the file count: seconds and
+With --scaling, only the rows of each size: full backups (unthrottled) of trees of each size (made as
+the tree above, in the work folder as tree-N, the names bench/backup/throttle-benchmark.py uses),
+interleaved round after round with `tar | pigz` and, after them, no-change runs with `find`, and a
+table of how their time and peak memory grow with the file count: seconds and
 microseconds per file, peak RSS and bytes per file, and between each size and the one before it the
 growth of each against the growth of the file count (at most 1.00x: it grows no faster) and what each
 added file cost; beside each, `find TREE -printf '%s %T@\\n'` on the same tree, whose growth is what
@@ -43,12 +61,14 @@ also the run alone, its "seconds:" line). The tables are printed in markdown.
 """
 
 import argparse
-import importlib.util
 import os
 import random
+import resource
 import shutil
 import statistics
+import subprocess
 import sys
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, 'bench'))
@@ -116,13 +136,17 @@ def warm(folder):
                     pass
 
 
-def mixed_corpus(folder):
-    """The archive layer's benchmark corpus, made by that benchmark's own maker."""
-    path = os.path.join(ROOT, 'bench/zip/zip-benchmark.py')
-    spec = importlib.util.spec_from_file_location('zip_benchmark', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    module.make_corpus(folder, 300)
+def mixed_corpus(folder, maker=None):
+    """The archive layer's benchmark corpus, made by that benchmark's own maker, or the one the
+    program `maker` writes into the folder it is given."""
+    if maker:
+        marker = benchtools.begin_folder(folder, 'maker-' + os.path.basename(maker))
+        if marker:
+            argv = [sys.executable, maker] if maker.endswith('.py') else [maker]
+            subprocess.run(argv + [folder], check=True)
+            open(marker, 'w').close()
+        return
+    benchtools.load_script('bench/zip/zip-benchmark.py').make_corpus(folder, 300)
 
 
 class Command:
@@ -157,7 +181,7 @@ def paired_ratio(ours, peer):
     return statistics.median(a / b for a, b in zip(ours.seconds, peer.seconds))
 
 
-def print_table(title, commands, ours, loads, cores):
+def print_table(title, commands, ours, loads, cores, missing=()):
     print('### %s' % title)
     print()
     print('cores: %s (%d); load average before %s, after %s' % (
@@ -170,18 +194,25 @@ def print_table(title, commands, ours, loads, cores):
         ratio = '' if c is ours else '%.2fx' % paired_ratio(ours, c)
         alone = '%.2f' % statistics.median(c.work) if c.work != c.seconds else ''
         print('| %s | %.2f | %s | %.1f | %s |' % (c.label, statistics.median(c.seconds), alone, max(c.rss), ratio))
+    for label in missing:
+        print('| %s | missing | | | |' % label)
     print()
 
 
 def peer_commands(peers, source, out, threads, work):
-    """The peers that are installed, each writing a new archive of source in out."""
-    have = lambda tool: shutil.which(tool) is not None  # noqa: E731
+    """The peers that are installed, each writing a new archive of source in out; and the labels of
+    those asked for that are not installed."""
     parent, name = os.path.split(source)
-    commands = []
-    if 'tar' in peers and have('tar') and have('pigz'):
-        tarball = os.path.join(out, 'peer.tar.gz')
-        commands.append(Command('tar -c piped to pigz -p%d' % threads, [
-            'sh', '-c', 'tar -cf - -C "$1" "$2" | pigz -p %d > "$3"' % threads, 'sh', parent, name, tarball]))
+    os.environ['RESTIC_PASSWORD'] = 'benchmark'
+    os.environ['RESTIC_CACHE_DIR'] = os.path.join(work, 'restic-cache')
+    os.environ['BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK'] = 'yes'
+    os.environ['BORG_BASE_DIR'] = os.path.join(work, 'borg-base')
+    restic = os.path.join(out, 'restic')
+    borg = os.path.join(out, 'borg')
+    tarball = os.path.join(out, 'peer.tar.gz')
+    peer_zip = os.path.join(out, 'peer.zip')
+    seven_zip = os.path.join(out, 'peer-7z.zip')
+
     def fresh(repository, init):
         """Before each run: the repository made anew (untimed), so that every run is a first backup."""
         def make():
@@ -189,32 +220,47 @@ def peer_commands(peers, source, out, threads, work):
             benchtools.measure(init + [repository])
         return make
 
-    if 'restic' in peers and have('restic'):
-        restic = os.path.join(out, 'restic')
-        os.environ['RESTIC_PASSWORD'] = 'benchmark'
-        os.environ['RESTIC_CACHE_DIR'] = os.path.join(work, 'restic-cache')
-        commands.append(Command('restic backup (new repository)', ['restic', 'backup', '--repo', restic, '-q', source],
-                                before=fresh(restic, ['restic', 'init', '-q', '--repo'])))
-    if 'borg' in peers and have('borg'):
-        borg = os.path.join(out, 'borg')
-        os.environ['BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK'] = 'yes'
-        os.environ['BORG_BASE_DIR'] = os.path.join(work, 'borg-base')
-        commands.append(Command('borg create (new repository)', ['borg', 'create', borg + '::a', source],
-                                before=fresh(borg, ['borg', 'init', '--encryption=none'])))
-    if 'zip' in peers and have('zip'):
-        peer_zip = os.path.join(out, 'peer.zip')
-        commands.append(Command('zip -r -q', ['zip', '-r', '-q', peer_zip, name],
-                                before=lambda: os.path.exists(peer_zip) and os.unlink(peer_zip), cwd=parent))
-    return commands
+    def removed(path):
+        return lambda: os.path.exists(path) and os.unlink(path)
+
+    # (name in --peers, label, programs it needs, argv, before each run, folder it runs in)
+    table = [
+        ('tar', 'tar -c piped to pigz -p%d' % threads, ('tar', 'pigz'),
+         ['sh', '-c', 'tar -cf - -C "$1" "$2" | pigz -p %d > "$3"' % threads, 'sh', parent, name, tarball], None, None),
+        ('restic', 'restic backup (new repository)', ('restic',),
+         ['restic', 'backup', '--repo', restic, '-q', source], fresh(restic, ['restic', 'init', '-q', '--repo']), None),
+        ('borg', 'borg create lz4 (new repository)', ('borg',),
+         ['borg', 'create', '--compression', 'lz4', borg + '::a', source],
+         fresh(borg, ['borg', 'init', '--encryption=none']), None),
+        ('zip', 'zip -r -q', ('zip',), ['zip', '-r', '-q', peer_zip, name], removed(peer_zip), parent),
+        ('7z', '7z a -tzip -mx=5 -mmt=%d' % threads, ('7z',),
+         ['7z', 'a', '-bd', '-tzip', '-mx=5', '-mmt=%d' % threads, seven_zip, name], removed(seven_zip), parent),
+    ]
+    commands = []
+    missing = []
+    for key, label, programs, argv, before, cwd in table:
+        if key not in peers:
+            continue
+        if all(shutil.which(program) for program in programs):
+            commands.append(Command(label, argv, before=before, cwd=cwd))
+        else:
+            missing.append(label)
+    return commands, missing
 
 
-def scaling(backupbench, work, sizes, rounds, cores):
-    """Full backups of trees of each size: how time and memory grow with the file count."""
+def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
+    """Full backups of trees of each size beside `tar | pigz`, then no-change runs beside `find`: how
+    time and memory grow with the file count. Returns the goal rows."""
     os.environ['TMPDIR'] = os.path.join(work, 'tmp')
     empty_folder(os.environ['TMPDIR'])
+    out = os.path.join(work, 'out-scaling')
+    empty_folder(out)
     commands = []
+    tars = []
     finds = []
+    nochange = []
     counts = []
+    missing = []
     for files in sizes:
         tree = os.path.join(work, 'tree-%d' % files)
         make_tree(tree, files)
@@ -228,41 +274,122 @@ def scaling(backupbench, work, sizes, rounds, cores):
             shutil.rmtree(home, ignore_errors=True)
             empty_folder(targets)
 
-        commands.append(Command('%d files' % count, [
-            backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled',
-            '--type', 'full'], before=fresh))
+        engine = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled']
+        commands.append(Command('%d files' % count, engine + ['--type', 'full'], before=fresh))
+        tar, missing = peer_commands(['tar'] if 'tar' in peers else [], tree, out, threads, work)
+        tars.append(tar[0] if tar else None)
+        nochange.append(Command('no-change %d' % count, engine + ['--type', 'incremental']))
         finds.append(Command('find %d' % count, ['find', tree, '-printf', '%s %T@\\n']))
         counts.append((count, total))
-    loads = run_rounds(commands + finds, rounds)
+    loads = run_rounds(commands + [t for t in tars if t], rounds)
+    # The no-change runs take the catalogue the last full backup of each tree left.
+    nochange_loads = run_rounds(nochange + finds, rounds)
     print('### Full backups by file count')
     print()
-    print('cores: %s (%d); %d rounds; load average before %s, after %s' % (
+    print('cores: %s (%d); %d rounds; load average before %s, after %s (full backups), %s after the no-change runs' % (
         cores, len(os.sched_getaffinity(0)), rounds, ' '.join('%.2f' % x for x in loads[0]),
-        ' '.join('%.2f' % x for x in loads[1])))
+        ' '.join('%.2f' % x for x in loads[1]), ' '.join('%.2f' % x for x in nochange_loads[1])))
     print()
-    print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | find s '
-          '| files grew | time grew / files grew | RSS grew / files grew | find grew / files grew '
+    print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | tar piped to pigz s '
+          '| backup / tar (paired) | files grew | time grew / files grew | RSS grew / files grew '
           '| us per added file | bytes per added file |')
     print('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
+    goals = []
     previous = None
-    for c, find, (count, total) in zip(commands, finds, counts):
+    for c, tar, (count, total) in zip(commands, tars, counts):
         work_s = statistics.median(c.work)
         rss = statistics.median(c.rss)
-        find_s = statistics.median(find.seconds)
-        row = '| %d | %.0f | %.2f | %.2f | %.1f | %.1f | %.0f | %.2f |' % (
+        row = '| %d | %.0f | %.2f | %.2f | %.1f | %.1f | %.0f |' % (
             count, total / 1e6, work_s, statistics.median(c.seconds), 1e6 * work_s / count, rss,
-            rss * (1 << 20) / count, find_s)
-        if previous:
-            p_count, p_work, p_rss, p_find = previous
-            grew = count / p_count
-            row += ' %.1fx | %.2fx | %.2fx | %.2fx | %.1f | %.0f |' % (
-                grew, work_s / p_work / grew, rss / p_rss / grew, find_s / p_find / grew,
-                1e6 * (work_s - p_work) / (count - p_count), (rss - p_rss) * (1 << 20) / (count - p_count))
+            rss * (1 << 20) / count)
+        if tar:
+            ratio = paired_ratio(c, tar)
+            row += ' %.2f | %.2fx |' % (statistics.median(tar.seconds), ratio)
+            goals.append(('full backup of %d small files / tar piped to pigz' % count, '%.2fx' % ratio, '0.50x',
+                          ratio <= 0.5))
         else:
-            row += ' | | | | | |'
+            row += ' missing | |'
+        if previous:
+            p_count, p_work, p_rss = previous
+            grew = count / p_count
+            row += ' %.1fx | %.2fx | %.2fx | %.1f | %.0f |' % (
+                grew, work_s / p_work / grew, rss / p_rss / grew,
+                1e6 * (work_s - p_work) / (count - p_count), (rss - p_rss) * (1 << 20) / (count - p_count))
+            goals.append(('time per file, full backup, %d against %d files' % (count, p_count),
+                          '%.2fx' % (work_s / p_work / grew), '1.00x', work_s / p_work / grew <= 1.0))
+        else:
+            row += ' | | | | |'
         print(row)
-        previous = (count, work_s, rss, find_s)
+        previous = (count, work_s, rss)
     print()
+    print('### No-change runs by file count')
+    print()
+    print('| files | no-change process s | run alone s | outside the run s | us per file | peak RSS MB '
+          '| find s | no-change / find (paired) |')
+    print('|---:|---:|---:|---:|---:|---:|---:|---:|')
+    for c, find, (count, _) in zip(nochange, finds, counts):
+        process = statistics.median(c.seconds)
+        alone = statistics.median(c.work)
+        outside = statistics.median(a - b for a, b in zip(c.seconds, c.work))
+        ratio = paired_ratio(c, find)
+        print('| %d | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2fx |' % (
+            count, process, alone, outside, 1e6 * alone / count, max(c.rss), statistics.median(find.seconds), ratio))
+        goals.append(('no-change run of %d files / find, whole process' % count, '%.2fx' % ratio, '1.00x',
+                      ratio <= 1.0))
+    print()
+    return goals
+
+
+def timed_with_cpu(argv):
+    """Wall and CPU seconds (user and system, the process and its children) of one command."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    proc = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if proc.returncode != 0:
+        sys.exit('failed: %s: %s' % (' '.join(argv), proc.stderr.decode(errors='replace')))
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, work_seconds(wall, proc.stdout.decode(errors='replace'))
+
+
+def one_file_run(backupbench, work, rounds, cores):
+    """A run over a tree of one file, changed before each round: what the program costs around the
+    least work a run can do. Returns the goal rows."""
+    tree = os.path.join(work, 'tree-one')
+    home = os.path.join(work, 'home-one')
+    targets = os.path.join(work, 'targets-one')
+    for folder in (tree, home, targets):
+        empty_folder(folder)
+    path = os.path.join(tree, 'notes.txt')
+    with open(path, 'w') as f:
+        f.write('the one file\n')
+    engine = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled']
+    timed_with_cpu(engine + ['--type', 'full'])
+    loads = [os.getloadavg()]
+    walls, cpus, alone = [], [], []
+    for round_ in range(rounds):
+        with open(path, 'a') as f:
+            f.write('changed in round %d\n' % round_)
+        os.sync()
+        wall, cpu, work_s = timed_with_cpu(engine + ['--type', 'incremental'])
+        walls.append(wall)
+        cpus.append(cpu)
+        alone.append(work_s)
+    loads.append(os.getloadavg())
+    print('### A run over one changed file')
+    print()
+    print('cores: %s; %d rounds; load average before %s, after %s' % (
+        cores, rounds, ' '.join('%.2f' % x for x in loads[0]), ' '.join('%.2f' % x for x in loads[1])))
+    print()
+    print('| run | wall s | CPU s | run alone s | each round, wall s |')
+    print('|---|---:|---:|---:|---|')
+    print('| incremental, one file changed | %.3f | %.3f | %.3f | %s |' % (
+        statistics.median(walls), statistics.median(cpus), statistics.median(alone),
+        ' '.join('%.3f' % w for w in walls)))
+    print()
+    wall = statistics.median(walls)
+    return [('one-file run, wall (goal on a quiet machine)', '%.3f s' % wall, '0.150 s', wall <= 0.15)]
 
 
 def main():
@@ -271,19 +398,27 @@ def main():
     parser.add_argument('--baseline', help='another build folder (today\'s main) to time beside --build')
     parser.add_argument('--work', default=os.path.join(ROOT, 'build/backup-benchmark'))
     parser.add_argument('--files', type=int, default=200000)
+    parser.add_argument('--sizes', default='20000,200000,1000000',
+                        help='comma-separated tree sizes for the rows by file count; "" for none')
     parser.add_argument('--repeat', type=int, default=3)
-    parser.add_argument('--peers', default='tar,restic,borg,zip', help='comma-separated; "" for none')
+    parser.add_argument('--peers', default='tar,restic,borg,zip,7z', help='comma-separated; "" for none')
+    parser.add_argument('--corpus-maker', help='a program that writes the mixed corpus into the folder it is given')
     parser.add_argument('--no-corpus', action='store_true', help='the tree alone')
-    parser.add_argument('--scaling', help='comma-separated tree sizes: full backups of each, how they grow')
+    parser.add_argument('--no-restore', action='store_true', help='leave the restores out')
+    parser.add_argument('--scaling', help='comma-separated tree sizes: only the rows by file count')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     backupbench = os.path.join(build, 'bench/backup/backupbench')
+    peers = [p for p in args.peers.split(',') if p]
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = ','.join(str(c) for c in allowed)
+    threads = len(allowed)
     if args.scaling:
         if not os.access(backupbench, os.X_OK):
             sys.exit('%s is not built (see the usage at the top of this script)' % backupbench)
-        cores = ','.join(str(c) for c in sorted(os.sched_getaffinity(0)))
-        scaling(backupbench, os.path.abspath(args.work), [int(n) for n in args.scaling.split(',') if n],
-                args.repeat, cores)
+        goals = scaling(backupbench, os.path.abspath(args.work), [int(n) for n in args.scaling.split(',') if n],
+                        args.repeat, cores, threads, peers)
+        benchtools.print_goals(goals)
         return
     zipbench = os.path.join(build, 'bench/zip/zipbench')
     tools = [backupbench, zipbench]
@@ -295,10 +430,6 @@ def main():
             sys.exit('%s is not built (see the usage at the top of this script)' % tool)
     if not os.access('/usr/bin/time', os.X_OK):
         sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
-    peers = [p for p in args.peers.split(',') if p]
-    allowed = sorted(os.sched_getaffinity(0))
-    cores = ','.join(str(c) for c in allowed)
-    threads = len(allowed)
     # the last one: on a shared machine the first cores of a set carry the builds (taskset -c 0-5)
     one_core = str(allowed[-1])
 
@@ -307,8 +438,8 @@ def main():
     make_tree(tree, args.files)
     inputs = [('tree', tree)]
     if not args.no_corpus:
-        corpus = os.path.join(work, 'corpus')
-        mixed_corpus(corpus)
+        corpus = os.path.join(work, 'corpus-' + os.path.basename(args.corpus_maker) if args.corpus_maker else 'corpus')
+        mixed_corpus(corpus, args.corpus_maker)
         inputs.append(('mixed corpus', corpus))
 
     out = os.path.join(work, 'out')
@@ -348,13 +479,14 @@ def main():
         zip_path = os.path.join(out, 'ours.zip')
         commands.append(Command('zipbench create (archive layer alone)', [zipbench, 'create', zip_path, source],
                                 before=lambda: os.path.exists(zip_path) and os.unlink(zip_path)))
-        commands += peer_commands(peers, source, out, threads, work)
+        peer_rows, missing = peer_commands(peers, source, out, threads, work)
+        commands += peer_rows
         if name == 'tree':
             commands.append(Command("find TREE -printf '%s %T@\\n'", ['find', source, '-printf', '%s %T@\\n']))
         loads = run_rounds(commands, args.repeat)
         print('%s: %d files, %.0f MB in %s' % (name, count, total / 1e6, source))
         print()
-        print_table('Full backup of the %s' % name, commands, ours, loads, cores)
+        print_table('Full backup of the %s' % name, commands, ours, loads, cores, missing)
         full_ratios.append((name, commands))
 
     # The no-change incremental, after the full backup above left its catalogue.
@@ -367,16 +499,17 @@ def main():
     print_table('No-change incremental of the tree', [incremental, find], incremental, loads, cores)
     catalogue = os.path.getsize(os.path.join(home, 'Projects/Bench/LastFilesList.lst')) / (1 << 20)
 
-    print('| goal | measured | limit | |')
-    print('|---|---:|---:|---|')
     goals = []
     for name, commands in full_ratios:
         by = {c.label: c for c in commands}
         ours = by['backupbench full backup']
         for c in commands:
-            if c.label.startswith('tar -c') or c.label.startswith('restic'):
+            if c.label.split()[0] in ('tar', 'restic', 'borg'):
                 r = paired_ratio(ours, c)
                 goals.append(('%s full backup / %s' % (name, c.label), '%.2fx' % r, '1.00x', r <= 1.0))
+            if c.label.startswith('7z a'):
+                r = paired_ratio(by['zipbench create (archive layer alone)'], c)
+                goals.append(('%s: zipbench create / %s' % (name, c.label), '%.2fx' % r, '1.00x', r <= 1.0))
         if 'backupbench full backup, AES-256' in by:
             r = paired_ratio(by['backupbench full backup, AES-256'], ours)
             goals.append(('%s AES-256 / plain full backup' % name, '%.2fx' % r, '1.15x', r <= 1.15))
@@ -386,14 +519,23 @@ def main():
             r = paired_ratio(by['backupbench full backup, 1 core'], by['baseline full backup, 1 core'])
             goals.append(('%s full backup on 1 core / baseline' % name, '%.2fx' % r, '1.00x', r <= 1.0))
     r = paired_ratio(incremental, find)
-    goals.append(('no-change incremental / find', '%.2fx' % r, '1.30x', r <= 1.3))
+    goals.append(('no-change incremental / find, whole process', '%.2fx' % r, '1.00x', r <= 1.0))
     limit = 64 + catalogue
     rss = max(full_ratios[0][1][0].rss)
     goals.append(('peak memory of the full backup', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
     rss = max(incremental.rss)
     goals.append(('peak memory of the no-change incremental', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
-    for goal, measured, limit_text, met in goals:
-        print('| %s | %s | %s | %s |' % (goal, measured, limit_text, 'met' if met else 'NOT MET'))
+
+    sizes = [int(n) for n in args.sizes.split(',') if n]
+    if sizes:
+        goals += scaling(backupbench, work, sizes, args.repeat, cores, threads, peers)
+    goals += one_file_run(backupbench, work, max(args.repeat, 5), cores)
+    if not args.no_restore:
+        restore = benchtools.load_script('bench/backup/restore-benchmark.py')
+        goals += restore.restore_rows(backupbench, os.path.join(work, 'restore'), args.files, args.repeat, cores)
+    print('### Goals')
+    print()
+    benchtools.print_goals(goals)
 
 
 if __name__ == '__main__':

@@ -36,7 +36,6 @@ run phase began the first of the run's threads was on a core.
 import argparse
 import bisect
 import collections
-import importlib.util
 import os
 import re
 import shutil
@@ -55,11 +54,7 @@ RUN_PERCENT = {'normal': 75, 'low': 50, 'lowest': 25, 'idle': 15}
 
 def backup_benchmark():
     """bench/backup/backup-benchmark.py as a module, for its tree maker."""
-    path = os.path.join(ROOT, 'bench/backup/backup-benchmark.py')
-    spec = importlib.util.spec_from_file_location('backup_benchmark', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return benchtools.load_script('bench/backup/backup-benchmark.py')
 
 
 def busy_core_seconds(cores):
