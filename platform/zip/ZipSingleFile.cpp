@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
+// The part of the file handed to the disk at a time.
+constexpr uint64_t kWriteBackStep = 8 << 20;
+
 [[noreturn]] void FailSingleFile(const char* action, const std::string& path, int error = errno) {
     throw CZipException(CZipException::fileError, Error(action, path, error));
 }
@@ -53,6 +56,7 @@ void ZipSingleFileSink::Write(const uint8_t* data, size_t size) {
             Thread::CheckpointCurrent();
             WriteAll(m_fd.Get(), data, size, m_flushed, m_path);
             m_flushed += size;
+            StartWriteBackSoFar();
             return;
         }
     }
@@ -66,6 +70,15 @@ void ZipSingleFileSink::Flush() {
     WriteAll(m_fd.Get(), m_buffer.data(), m_buffer.size(), m_flushed, m_path);
     m_flushed += m_buffer.size();
     m_buffer.clear();
+    StartWriteBackSoFar();
+}
+
+void ZipSingleFileSink::StartWriteBackSoFar() {
+    if (m_flushed < m_writeBack + kWriteBackStep)
+        return;
+    // only a head start: the close's flush tells whether the bytes reached the disk
+    (void)StartWriteBack(m_fd, m_writeBack, m_flushed - m_writeBack, m_path);
+    m_writeBack = m_flushed;
 }
 
 void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t size) {
@@ -86,6 +99,7 @@ void ZipSingleFileSink::TruncateTo(uint64_t position) {
     if (ftruncate(m_fd.Get(), static_cast<off_t>(position)) != 0)
         FailSingleFile("writing", m_path);
     m_flushed = position;
+    m_writeBack = std::min(m_writeBack, position);
 }
 
 void ZipSingleFileSink::Close() {

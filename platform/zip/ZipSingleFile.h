@@ -27,10 +27,14 @@ public:
 
 private:
     void Flush();
+    // The disk is given each part of the file as it is written, so that the close's flush waits
+    // only for the last ones.
+    void StartWriteBackSoFar();
 
     std::string m_path;
     UniqueFd m_fd;
-    uint64_t m_flushed = 0;  // bytes already in the file
+    uint64_t m_flushed = 0;    // bytes already in the file
+    uint64_t m_writeBack = 0;  // bytes before this handed to the disk
     std::vector<uint8_t> m_buffer;
 };
 

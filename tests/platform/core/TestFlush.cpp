@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/core/Flush.h"
 #include "tests/support/LoopMount.h"
@@ -81,4 +83,16 @@ TEST(Flush, FailuresNameThePath) {
     WriteAt(dir / "plain", "x");
     EXPECT_FALSE(platform::FlushFolder(dir / "plain").Ok());
     EXPECT_TRUE(platform::FlushFolder(dir.Path()).Ok());
+
+    // a write-back started on a file, and on what is no file (a pipe has no disk to go to)
+    WriteAt(dir / "written", std::string(100000, 'w'));
+    const platform::UniqueFd written(open((dir / "written").c_str(), O_RDWR | O_CLOEXEC));
+    EXPECT_TRUE(platform::StartWriteBack(written, 0, 100000, dir / "written").Ok());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::UniqueFd reading(ends[0]);
+    const platform::UniqueFd writing(ends[1]);
+    const platform::Status piped = platform::StartWriteBack(writing, 0, 1, "the pipe");
+    ASSERT_FALSE(piped.Ok());
+    EXPECT_NE(piped.GetError().Text().find("the pipe"), std::string::npos) << piped.GetError().Text();
 }
