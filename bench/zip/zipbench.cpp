@@ -28,11 +28,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <openssl/rand.h>
 
 #include "bench/support/Usage.h"
+#include "platform/zip/ArchiveAddAhead.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 #include "platform/zip/ZipAesCrypt.h"
@@ -170,9 +172,16 @@ std::string MethodName(ArchiveCompression method) {
     return "method " + std::to_string(static_cast<unsigned>(method));
 }
 
+// One file or empty folder to add.
+struct Item {
+    std::string path;
+    std::string name;  // relative to the root
+    bool folder = false;
+};
+
 // Files (and empty folders) below root, in name order, with their names relative to root.
-std::vector<std::pair<std::string, std::string>> Collect(const std::string& root) {
-    std::vector<std::pair<std::string, std::string>> items;
+std::vector<Item> Collect(const std::string& root) {
+    std::vector<Item> items;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path& p = it->path();
         // lexical: fs::relative resolves every path through the file system, which costs more than
@@ -180,10 +189,12 @@ std::vector<std::pair<std::string, std::string>> Collect(const std::string& root
         const std::string relative = p.lexically_relative(root).generic_string();
         if (it->is_symlink())
             continue;
-        if (it->is_regular_file() || (it->is_directory() && fs::is_empty(p)))
-            items.emplace_back(p.string(), relative);
+        if (it->is_regular_file())
+            items.push_back({p.string(), relative, false});
+        else if (it->is_directory() && fs::is_empty(p))
+            items.push_back({p.string(), relative, true});
     }
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     return items;
 }
 
@@ -240,8 +251,37 @@ int Create(const Options& o) {
     archive.ArchiveSetCompressionMethod(o.method);
     archive.ArchiveSetPassword(o.password);
     archive.ArchiveSetEncryption(o.encryption);
-    for (const auto& [file, name] : items)
-        archive.ArchiveAddFile(file, name, o.level, 7, 65536);
+    // As the backup run adds files: the next ones tested, read and compressed ahead on the
+    // archive's workers while the writing thread writes (folders are added in their turn).
+    std::unique_ptr<platform::ArchiveAddAhead> ahead = platform::ArchiveAddAhead::For(archive);
+    const auto info = [&o](const std::string& file, const std::string& name) {
+        platform::ArchiveAddInfo add;
+        add.sourcePath = file;
+        add.nameInArchive = name;
+        add.level = o.level;
+        add.smartLevel = 7;
+        add.bufferSize = 65536;
+        return add;
+    };
+    size_t queued = 0;
+    for (const Item& item : items) {
+        if (!ahead || item.folder) {
+            archive.ArchiveAddFile(item.path, item.name, o.level, 7, 65536);
+            continue;
+        }
+        for (; queued < items.size() && ahead->HasRoom(); ++queued) {
+            if (!items[queued].folder)
+                ahead->Queue(info(items[queued].path, items[queued].name));
+        }
+        platform::ArchiveAddAhead::File& made = ahead->Take();
+        if (!made.tested.status)
+            throw CZipException(CZipException::fileError, made.tested.status.GetError());
+        platform::ArchiveAddInfo add = info(item.path, item.name);
+        add.openedSource = &made.tested.file;
+        add.prepared = made.prepared.get();
+        archive.ArchiveAddFileWithInfo(add);
+    }
+    ahead.reset();
     archive.ArchiveClose();
     created.Complete();
     return 0;

@@ -30,6 +30,21 @@ struct ArchiveAddAhead::Shared {
     ZipAesKeyPool* aesKeys = nullptr;
     std::function<void(const std::string&)> workerBegins;  // for the tests
 
+    // Bytes held by the files made ahead and not yet done with, at most heldLimit: a file is made
+    // only while they leave room for it (else the writing thread reads it itself, once it has
+    // written those before it).
+    std::atomic<uint64_t> held{0};
+    uint64_t heldLimit = ArchiveAddAhead::kAheadBytes;
+
+    bool Hold(uint64_t bytes) {
+        uint64_t now = held.load();
+        do {
+            if (now + bytes > heldLimit)
+                return false;
+        } while (!held.compare_exchange_weak(now, now + bytes));
+        return true;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;  // a job done while the caller waits
     unsigned running = 0;             // jobs a worker has begun and not finished
@@ -41,7 +56,16 @@ struct ArchiveAddAhead::Job {
     enum class State { Queued, Running, Done };
     ArchiveAddInfo info;
     File file;
+    uint64_t held = 0;            // of Shared::held
     State state = State::Queued;  // guarded by Shared::mutex
+
+    // What the caller is done with: the file made, closed, its bytes given back.
+    void Release(Shared& shared) {
+        file.tested.file.fd.Reset();
+        file.prepared.reset();
+        shared.held -= held;
+        held = 0;
+    }
 };
 
 namespace {
@@ -78,6 +102,7 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
         prepared->size = source.Size();
         ZipWriteSettings settings = NewEntrySettings(info, false, prepared->size, shared.method, shared.encryption,
                                                      *shared.password);
+        settings.deflateInBlocks = true;  // the bytes of the writing thread with its workers
         // AES keys: derived here on a worker, a few at a time (each entry's salt is its own),
         // taken from those derived ahead on the caller's thread
         settings.aesKeys = keys ? keys : &cache.AesKeys();
@@ -99,14 +124,25 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
     return prepared;
 }
 
-// The open test as ExclusiveReadAhead makes it, then a small file read and compressed.
-void Run(ArchiveAddAhead::Job& job, const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache,
+// A file made ahead holds both passes: the deflated one, and the stored one when that did not
+// pay (each its size and a little more).
+uint64_t HeldFor(uint64_t size) { return 2 * (size + size / 256 + 1024); }
+
+// The open test as ExclusiveReadAhead makes it, then the file read and compressed while the bytes
+// held leave room for it: on a worker when it is at most kLargerFile, on the caller's thread when
+// it is small (a larger one the caller writes faster itself, in blocks on every worker).
+void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCache& cache, bool onWorker,
          ZipAesKeySource* keys = nullptr) {
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
     ExclusiveReadAhead::Test(tested);
-    if (!tested.status || tested.file.size > ArchiveAddAhead::kSmallFile)
+    if (!tested.status)
         return;
+    const uint64_t size = tested.file.size;
+    const uint64_t held = HeldFor(size);
+    if (size > (onWorker ? ArchiveAddAhead::kLargerFile : ArchiveAddAhead::kSmallFile) || !shared.Hold(held))
+        return;
+    job.held = held;
     job.file.prepared = Prepare(job.info, tested.file, shared, cache, keys);
     tested.file.fd.Reset();  // read: the add needs it no more
 }
@@ -162,8 +198,7 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
     job.info = info;
     job.info.openedSource = nullptr;
     job.info.prepared = nullptr;
-    job.file.tested.file.fd.Reset();
-    job.file.prepared.reset();
+    job.Release(*m_shared);
     {
         std::lock_guard lock(m_shared->mutex);
         job.state = Job::State::Queued;
@@ -179,7 +214,7 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
             }
             if (shared->workerBegins)
                 shared->workerBegins(job->info.sourcePath);
-            Run(*job, *shared, cache);
+            Run(*job, *shared, cache, true);
             std::lock_guard lock(shared->mutex);
             --shared->running;
             job->state = Job::State::Done;
@@ -188,6 +223,8 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
         },
         m_queued % kWakeBatch == 0);
 }
+
+void ArchiveAddAhead::LimitHeldBytes(uint64_t bytes) { m_shared->heldLimit = bytes; }
 
 void ArchiveAddAhead::WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook) {
     m_shared->workerBegins = std::move(hook);
@@ -203,6 +240,8 @@ ArchiveAddAhead::Job* ArchiveAddAhead::EarliestQueued() {
 }
 
 ArchiveAddAhead::File& ArchiveAddAhead::Take() {
+    if (m_taken > 0)
+        m_ring[(m_taken - 1) % m_ring.size()]->Release(*m_shared);  // the file taken last
     Job& head = *m_ring[m_taken % m_ring.size()];
     Shared& shared = *m_shared;
     std::unique_lock lock(shared.mutex);
@@ -217,7 +256,7 @@ ArchiveAddAhead::File& ArchiveAddAhead::Take() {
             own->state = Job::State::Running;
             lock.unlock();
             m_workers.WakeForTasks();  // for the files behind it
-            Run(*own, shared, m_ownCache, shared.aesKeys);
+            Run(*own, shared, m_ownCache, false, shared.aesKeys);
             lock.lock();
             own->state = Job::State::Done;
             ++m_madeHere;

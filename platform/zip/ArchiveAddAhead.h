@@ -1,22 +1,25 @@
 #pragma once
 // Files added ahead on the archive's workers. The caller names, in order, the files it will add
 // next; a worker makes the open test of each (OpenExclusiveRead, as ExclusiveReadAhead does), and
-// reads a small file that passed at once, with its head, and compresses (and encrypts, its key
-// derived there) it into memory. The caller takes the outcomes in turn and adds each file that
-// passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the writing
-// thread then writes the entry from memory, with the bytes, the progress, the pause checkpoints,
-// the stop and the failures of an add that reads the file itself, at the same point; an archive
-// made with 1 or N workers is the same. A larger file is only tested and stays open for its add
-// (openedSource), as ExclusiveReadAhead leaves it.
+// reads a file that passed at once, with its head, and compresses (and encrypts, its key derived
+// there) it into memory, while the bytes held by the files made ahead leave room for it; files up
+// to kLargerFile, deflated in the blocks the writing thread's workers would deflate them in, so
+// that its bytes are the same whoever made it. The caller takes the outcomes in turn and adds each
+// file that passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the
+// writing thread then writes the entry from memory, with the bytes, the progress, the pause
+// checkpoints, the stop and the failures of an add that reads the file itself, at the same point;
+// an archive made with 1 or N workers is the same. A file not made ahead (larger, or no room left,
+// or tested by the caller itself and larger than kSmallFile) is only tested and stays open for its
+// add (openedSource), as ExclusiveReadAhead leaves it.
 //
 // The workers take only what the caller queued, and the caller queues only between its adds, after
 // their pause and stop checkpoints: a paused run holds its workers once they finished the files
 // queued. Ending this object drops the files not begun and waits for those begun.
 //
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
-// Take); a file of at most kSmallFile bytes is held read and compressed, both passes when deflating
-// did not pay: at most (kDepth + 1) * 2 * kSmallFile = 16.3 MiB of prepared data, plus each
-// worker's deflate state and read buffer (about 0.33 MiB), so 18 MiB on 4 workers.
+// Take), open while they wait unless made; the files made hold at most kAheadBytes (both passes
+// counted, each a little over twice the file's size); plus each worker's deflate state, read
+// buffer and one block (about 0.9 MiB): 36 MiB on 4 workers.
 
 #include <atomic>
 #include <condition_variable>
@@ -40,8 +43,10 @@ class ZipWriteCache;
 
 class ArchiveAddAhead {
 public:
-    static constexpr size_t kDepth = 64;
+    static constexpr size_t kDepth = 256;
     static constexpr uint64_t kSmallFile = 128 * 1024;
+    static constexpr uint64_t kLargerFile = 4 * 1024 * 1024;
+    static constexpr uint64_t kAheadBytes = 32 * 1024 * 1024;
 
     // One queued file's outcome.
     struct File {
@@ -74,6 +79,8 @@ public:
     // file, before it makes it (set before the first Queue).
     size_t MadeHere() const { return m_madeHere; }
     void WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook);
+    // For the tests: another limit than kAheadBytes (set before the first Queue).
+    void LimitHeldBytes(uint64_t bytes);
 
     struct Job;
     struct Shared;

@@ -18,11 +18,9 @@ constexpr size_t kDictionarySize = 32 * 1024;
 // Room left for zlib to end a flush without ever filling the output (see deflate's Z_SYNC_FLUSH).
 constexpr size_t kFlushRoom = 64;
 
-void DeflateBlock(std::unique_ptr<ZipDeflater>& deflater, ZipDeflateBlock& b) {
-    if (!deflater)
-        deflater = std::make_unique<ZipDeflater>(b.level);
-    deflater->Start(b.level);
-    z_stream& z = deflater->Stream();
+void DeflateBlock(ZipDeflater& deflater, ZipDeflateBlock& b) {
+    deflater.Start(b.level);
+    z_stream& z = deflater.Stream();
     if (!b.dictionary.empty() &&
         deflateSetDictionary(&z, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
         throw CZipException(CZipException::generic, "deflate refused the bytes before a block");
@@ -95,7 +93,9 @@ int ZipDeflateWorkers::Work() {
             ++m_busy;
             lock.unlock();
             try {
-                DeflateBlock(deflater, *block);
+                if (!deflater)
+                    deflater = std::make_unique<ZipDeflater>(block->level);
+                DeflateBlock(*deflater, *block);
             } catch (const CZipException& e) {
                 block->failure = e.m_detail.empty() ? e.what() : e.m_detail;
             } catch (const std::exception& e) {
@@ -221,15 +221,24 @@ void ZipParallelDeflateOutStream::Finish() {
     m_finished = true;
 }
 
+namespace {
+
+// The bytes that prime the block after this one.
+void KeepDictionary(const ZipDeflateBlock& block, std::vector<uint8_t>& dictionary) {
+    const size_t keep = std::min(block.inputSize, kDictionarySize);
+    const uint8_t* end = block.input.data() + block.inputSize;
+    dictionary.assign(end - keep, end);
+}
+
+}  // namespace
+
 void ZipParallelDeflateOutStream::Submit(bool last) {
     std::shared_ptr<ZipDeflateBlock> block = std::move(m_current);
     block->last = last;
     block->level = m_level;
     if (!last) {
         m_current = m_workers.TakeBlock();
-        const size_t keep = std::min(block->inputSize, kDictionarySize);
-        const uint8_t* end = block->input.data() + block->inputSize;
-        m_current->dictionary.assign(end - keep, end);
+        KeepDictionary(*block, m_current->dictionary);
     }
     m_inFlight.push_back(block);
     m_workers.Submit(std::move(block));
@@ -249,6 +258,44 @@ void ZipParallelDeflateOutStream::Drain(size_t keep) {
         m_next.Write(front.output.data(), front.outputSize);
         m_workers.GiveBack(std::move(m_inFlight.front()));
         m_inFlight.pop_front();
+    }
+}
+
+
+ZipBlockDeflateOutStream::ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipDeflater& deflater)
+    : m_next(next), m_level(level), m_deflater(deflater) {
+    m_block.input.resize(kDeflateBlockSize);
+}
+
+void ZipBlockDeflateOutStream::Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        if (m_block.inputSize == kDeflateBlockSize)
+            Deflate(false);  // as the workers' stream: a full block waits until more comes
+        const size_t n = std::min(size, kDeflateBlockSize - m_block.inputSize);
+        std::memcpy(m_block.input.data() + m_block.inputSize, data, n);
+        m_block.inputSize += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void ZipBlockDeflateOutStream::Finish() {
+    if (m_finished)
+        return;
+    Deflate(true);
+    m_finished = true;
+}
+
+void ZipBlockDeflateOutStream::Deflate(bool last) {
+    m_block.last = last;
+    m_block.level = m_level;
+    DeflateBlock(m_deflater, m_block);
+    m_crc = static_cast<uint32_t>(crc32_combine(m_crc, m_block.crc, static_cast<z_off_t>(m_block.inputSize)));
+    m_next.Write(m_block.output.data(), m_block.outputSize);
+    if (!last) {
+        KeepDictionary(m_block, m_dictionary);
+        m_block.dictionary.swap(m_dictionary);
+        m_block.inputSize = 0;
     }
 }
 

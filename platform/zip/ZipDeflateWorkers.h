@@ -31,6 +31,8 @@ class Thread;
 
 namespace platform::zip {
 
+class ZipDeflater;
+
 inline constexpr size_t kDeflateBlockSize = 256 * 1024;
 
 // One block: what the writing thread fills in, and what a worker gives back.
@@ -129,6 +131,30 @@ private:
     std::deque<std::shared_ptr<ZipDeflateBlock>> m_inFlight;
     uint32_t m_crc = 0;
     uint64_t m_size = 0;
+    bool m_finished = false;
+};
+
+// The same blocks deflated one after another on the writing thread, into the same bytes as the
+// workers' stream makes: a file made ahead on a worker (ArchiveAddAhead.h) is the entry the
+// writing thread would have written with the workers' help.
+class ZipBlockDeflateOutStream : public ZipOutStream {
+public:
+    // deflater: the caller's, which must outlive the stream and serve no other meanwhile.
+    ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipDeflater& deflater);
+    void Write(const uint8_t* data, size_t size) override;
+    void Finish() override;
+
+    uint32_t Crc() const { return m_crc; }
+
+private:
+    void Deflate(bool last);
+
+    ZipOutStream& m_next;
+    int m_level;
+    ZipDeflater& m_deflater;
+    ZipDeflateBlock m_block;
+    std::vector<uint8_t> m_dictionary;  // the next block's, swapped in
+    uint32_t m_crc = 0;
     bool m_finished = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/zip/ZipEntryWriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,19 +119,24 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
     ZipWriteCache ownCache;
     ZipWriteCache& cache = settings.cache ? *settings.cache : ownCache;
     // a file of one block gains nothing from the workers
-    ZipDeflateWorkers* workers =
-        e.method == ArchiveCompression::deflate && sizeHint > kDeflateBlockSize ? cache.Workers() : nullptr;
+    const bool inBlocks = e.method == ArchiveCompression::deflate && sizeHint > kDeflateBlockSize;
+    ZipDeflateWorkers* workers = inBlocks ? cache.Workers() : nullptr;
     std::unique_ptr<ZipOutStream> compressor;
-    ZipParallelDeflateOutStream* blocks = nullptr;
+    std::function<uint32_t()> blocksCrc;  // the blocks' CRC-32s combined, where they count it
     if (workers) {
         auto parallel = std::make_unique<ZipParallelDeflateOutStream>(*encryptor, settings.level, *workers);
-        blocks = parallel.get();
+        blocksCrc = [stream = parallel.get()] { return stream->Crc(); };
         compressor = std::move(parallel);
+    } else if (inBlocks && settings.deflateInBlocks) {
+        auto serial =
+            std::make_unique<ZipBlockDeflateOutStream>(*encryptor, settings.level, cache.Deflater(settings.level));
+        blocksCrc = [stream = serial.get()] { return stream->Crc(); };
+        compressor = std::move(serial);
     } else {
         ZipDeflater* deflater = e.method == ArchiveCompression::deflate ? &cache.Deflater(settings.level) : nullptr;
         compressor = MakeCompressor(e.method, settings.level, *encryptor, deflater);
     }
-    ZipCrcOutStream plain(*compressor, blocks == nullptr);
+    ZipCrcOutStream plain(*compressor, !blocksCrc);
 
     std::vector<uint8_t>& buffer = cache.Buffer(bufferSize);
     for (;;) {
@@ -144,7 +150,7 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
     }
     compressor->Finish();
     encryptor->Finish();
-    return {plain.Size(), blocks ? blocks->Crc() : plain.Crc()};
+    return {plain.Size(), blocksCrc ? blocksCrc() : plain.Crc()};
 }
 
 }  // namespace
@@ -213,6 +219,9 @@ void ZipEntryWriter::Encode(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHi
     const bool zip64 = sizeHint >= kZip64Threshold;
     Mark(e, settings, descriptor, zip64);
     encoded.bytes.clear();
+    // room for data that does not compress (deflate's stored blocks, encryption's bytes): the
+    // bytes are not copied as they grow, and only those written are touched
+    encoded.bytes.reserve(sizeHint + sizeHint / 256 + 1024);
     ZipMemoryOutStream out(encoded.bytes);
     const Encoded made = EncodeData(e, data, sizeHint, zip64, settings, bufferSize, progress, out);
     encoded.plainSize = made.plainSize;

@@ -53,6 +53,10 @@ struct ZipWriteSettings {
     std::string_view password;          // must outlive the write
     ZipAesKeySource* aesKeys = nullptr;  // where AES entries take their keys
     ZipWriteCache* cache = nullptr;     // null: the entry sets up its own, on one thread
+    // A file larger than one block is deflated in the workers' blocks even where the cache has no
+    // workers (on a worker, making a file ahead), so that its bytes are those the writing thread
+    // makes with them.
+    bool deflateInBlocks = false;
 };
 
 // An entry's data as its stack makes it (compressed, encrypted), made ahead of its writing on

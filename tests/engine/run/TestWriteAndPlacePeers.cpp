@@ -282,8 +282,8 @@ TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReport
         std::string message;  // else the reason logged, with {} for its path
     };
     // longer than the open test reads, and than the files read and compressed ahead
-    const std::string longer(platform::ArchiveAddAhead::kSmallFile + 1000, 'o');
-    const std::string rewritten(platform::ArchiveAddAhead::kSmallFile + 1000, 'n');
+    const std::string longer(platform::ArchiveAddAhead::kLargerFile + 1000, 'o');
+    const std::string rewritten(platform::ArchiveAddAhead::kLargerFile + 1000, 'n');
     // longer than the head, and read whole with its test when workers compress ahead
     const std::string small(6000, 's');
     const bool readAhead = platform::UsableCores() > 1;

@@ -64,7 +64,7 @@ struct SmallFileTree {
         EXPECT_EQ(mkfifo((dir / "src/fifo").c_str(), 0600), 0);
         sources.insert(sources.begin() + 5, Source{"fifo", "fifo"});
         sources.insert(sources.begin() + 7, Source{"", "0/a.txt"});
-        for (int i = 0; i < 150; ++i) {  // more than are queued ahead at once
+        for (size_t i = 0; i < ArchiveAddAhead::kDepth + 50; ++i) {  // more than are queued ahead at once
             const std::string file = "many/f" + std::to_string(i) + ".txt";
             dir.WriteFile("src/" + file, Text(100 + 37 * static_cast<size_t>(i), 100 + i));
             sources.push_back({file, file});
@@ -90,6 +90,7 @@ public:
 struct AheadWritten {
     std::vector<std::string> outcomes;  // one line per file
     std::string bytes;                  // the archive's file
+    size_t largerMadeAhead = 0;         // files of more than kSmallFile read and compressed ahead
 };
 
 // Adds the tree as the backup run does: each file's open test (made ahead, with ahead), then its
@@ -100,7 +101,8 @@ constexpr uint64_t kLargeVolumes = uint64_t{1} << 30;
 
 AheadWritten AddTree(const SmallFileTree& tree, const std::string& name, unsigned threads, bool ahead,
                 ArchiveEncryption encryption = ArchiveEncryption::none, Stopper* stopper = nullptr,
-                uint64_t volumeSize = kLargeVolumes, const std::function<void(ArchiveAddAhead&)>& setUp = {}) {
+                uint64_t volumeSize = kLargeVolumes, const std::function<void(ArchiveAddAhead&)>& setUp = {},
+                const std::function<void(ArchiveAddAhead&, size_t queued)>& beforeTake = {}) {
     const std::string path = tree.dir / name;
     AheadWritten written;
     {
@@ -132,8 +134,12 @@ AheadWritten AddTree(const SmallFileTree& tree, const std::string& name, unsigne
             if (prepare) {
                 while (queued < tree.sources.size() && prepare->HasRoom())
                     prepare->Queue(info(tree.sources[queued++]));
+                if (beforeTake)
+                    beforeTake(*prepare, queued);
                 ArchiveAddAhead::File& file = prepare->Take();
                 EXPECT_EQ(file.tested.path, add.sourcePath);
+                if (file.prepared && file.tested.file.size > ArchiveAddAhead::kSmallFile)
+                    ++written.largerMadeAhead;
                 tested = file.tested.status;
                 step = file.tested.step;
                 add.prepared = file.prepared.get();
@@ -212,6 +218,74 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
         }
     }
     EXPECT_EQ(stored, tree.sources.size() - 3);
+}
+
+// Files larger than the small ones, up to kLargerFile: made ahead on the workers too, in the same
+// blocks as the writing thread deflates them with its workers, so that the archive is the same
+// bytes as one written without anything made ahead; also when the bytes held for them reach their
+// limit and the writing thread writes the rest itself.
+TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
+    SmallFileTree tree;
+    const std::vector<std::pair<std::string, std::string>> larger = {
+        {"one-block.txt", Text(256 * 1024, 11)},           // one block exactly
+        {"two-blocks.txt", Text(300000, 12)},
+        {"random.bin", Random(700000, 13)},                // stored: deflating did not pay
+        {"four-blocks.txt", Text(1024 * 1024, 14)},        // ends on a block's end
+        {"four-blocks-and-one.txt", Text(1024 * 1024 + 1, 15)},
+        {"limit.txt", Text(ArchiveAddAhead::kLargerFile, 16)},
+        {"over-limit.txt", Text(ArchiveAddAhead::kLargerFile + 1, 17)},  // written by the writing thread
+    };
+    std::vector<Source> sources;
+    for (size_t i = 0; i < larger.size(); ++i) {
+        const std::string file = "larger/" + larger[i].first;
+        tree.dir.WriteFile("src/" + file, larger[i].second);
+        sources.push_back({file, file});
+        sources.push_back(tree.sources[i]);  // small ones and failures between them
+    }
+    tree.sources = sources;
+    // the workers begin every file queued before the writer takes one: nothing is made on the
+    // writing thread, and every larger file up to the limit is made ahead
+    std::atomic<size_t> begun{0};
+    const auto countBegun = [&](ArchiveAddAhead& ahead) {
+        ahead.WhenAWorkerBegins([&](const std::string&) { ++begun; });
+    };
+    bool waited = false;
+    const auto letWorkersBegin = [&](ArchiveAddAhead&, size_t queued) {
+        if (!waited) {
+            EXPECT_TRUE(testsupport::WaitFor([&] { return begun == queued; }));
+        }
+        waited = true;
+    };
+    const AheadWritten blocks = AddTree(tree, "blocks.zip", 4, false);
+    const AheadWritten ahead =
+        AddTree(tree, "ahead.zip", 4, true, ArchiveEncryption::none, nullptr, kLargeVolumes, countBegun, letWorkersBegin);
+    EXPECT_EQ(ahead.outcomes, blocks.outcomes);
+    EXPECT_TRUE(ahead.bytes == blocks.bytes) << "the archives differ";
+    EXPECT_EQ(ahead.largerMadeAhead, larger.size() - 1) << "every larger file up to the limit";
+
+    // more larger files than the bytes held for them allow at once (room for three: each holds
+    // both its passes, a little over twice its size): some go to the writing thread
+    std::vector<Source> many;
+    constexpr size_t kManySize = 300000;
+    for (int i = 0; i < 12; ++i) {
+        const std::string file = "held/f" + std::to_string(i) + ".bin";
+        tree.dir.WriteFile("src/" + file, i % 2 ? Random(kManySize, 20 + i) : Text(kManySize, 20 + i));
+        many.push_back({file, file});
+    }
+    tree.sources = many;
+    begun = 0;
+    waited = false;
+    const auto limitAndCount = [&](ArchiveAddAhead& ahead) {
+        ahead.LimitHeldBytes(7 * kManySize);
+        countBegun(ahead);
+    };
+    const AheadWritten oneByOne = AddTree(tree, "held-blocks.zip", 4, false);
+    const AheadWritten held = AddTree(tree, "held.zip", 4, true, ArchiveEncryption::none, nullptr, kLargeVolumes,
+                                      limitAndCount, letWorkersBegin);
+    EXPECT_EQ(held.outcomes, oneByOne.outcomes);
+    EXPECT_TRUE(held.bytes == oneByOne.bytes) << "the archives differ";
+    EXPECT_GT(held.largerMadeAhead, 0u);
+    EXPECT_LT(held.largerMadeAhead, many.size());
 }
 
 // Each entry of an archive in order: its name, method, size and content as 7z extracts it with
