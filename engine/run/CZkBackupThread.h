@@ -52,6 +52,9 @@ struct CBkFileEntry;
 namespace projects {
 class OwnFolders;
 }  // namespace projects
+namespace engine {
+class RunSourceFolders;
+}  // namespace engine
 namespace platform {
 class CZipException;
 class ArchiveObject;
@@ -300,6 +303,8 @@ protected:
     platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
     // The same file read and compressed ahead on the archive's workers; null when it was not.
     const platform::zip::ZipPreparedEntry* m_preparedAhead = nullptr;
+    // The folders StoreSelectedFiles opens the selected files in; null outside it.
+    engine::RunSourceFolders* m_sourceFolders = nullptr;
     // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
@@ -317,15 +322,16 @@ protected:
 
 private:
     // What became of one selected file: stored; not stored, keeping its older record (or left out of
-    // the catalogue) with the reason; or the run ends (a failure, or the user's stop) with the reason.
-    // Every reason names the file and the system's reason.
+    // the catalogue) with the reason, an error, or a warning when it is no longer the file the
+    // collect met (Changed); or the run ends (a failure, or the user's stop) with the reason. Every
+    // reason names the file and the system's reason.
     struct FileOutcome {
-        enum class Kind { Stored, NotStored, EndsRun, Cancelled };
+        enum class Kind { Stored, NotStored, Changed, EndsRun, Cancelled };
         Kind kind = Kind::Stored;
         std::string reason;
     };
-    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const std::string& source,
-                             const std::string& nameInArchive);
+    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const CBkFileListFolder& folder,
+                             const std::string& source, const std::string& nameInArchive);
     // How a selected file is added: what its entry records, at the archive's compression level.
     static platform::ArchiveAddInfo AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
                                             const std::string& source, const std::string& nameInArchive);

@@ -9,6 +9,7 @@
 #include "common/ProgramTextTable.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
+#include "engine/run/RunSourceFolders.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/zip/ArchiveAddAhead.h"
 #include "platform/zip/ArchiveObject.h"
@@ -30,6 +31,12 @@ std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveR
            " " + error.Text();
 }
 
+// A selected file that is no longer the one the collect met: its folder was swapped for a link, or
+// another file stands in its place.
+std::string ChangedText(const std::string& path, const std::string& why) {
+    return "Left out [" + path + "]: changed since it was selected (" + why + ")";
+}
+
 }  // namespace
 
 platform::ArchiveAddInfo CZkBackupThread::AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
@@ -46,7 +53,8 @@ platform::ArchiveAddInfo CZkBackupThread::AddInfo(const CZkBkOpenedArchive& arch
 }
 
 CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
-                                                         const std::string& source, const std::string& nameInArchive) {
+                                                         const CBkFileListFolder& folder, const std::string& source,
+                                                         const std::string& nameInArchive) {
     platform::ArchiveAddInfo add = AddInfo(archive, entry, source, nameInArchive);
     // One open for the test and the storing: the test made ahead, else made here.
     platform::ExclusiveReadFile ownOpen;
@@ -57,21 +65,34 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
         readable = m_testedAhead->status;
         step = m_testedAhead->step;
         opened = &m_testedAhead->file;
-        if (readable && m_preparedAhead) {
+    } else {
+        engine::RunSourceFolders own;
+        readable = platform::OpenExclusiveRead((m_sourceFolders ? *m_sourceFolders : own).Locate(folder, source, entry),
+                                               source, ownOpen, &step);
+    }
+    if (!readable) {
+        if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
+            return {FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
+        return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
+    }
+    // What was opened is what the collect met, or nothing of it is stored (not even what was read
+    // and compressed ahead).
+    if (entry.Identity.IsKnown() && opened->identity != entry.Identity)
+        return {FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
+    if (opened != &ownOpen) {
+        if (m_preparedAhead) {
             // read whole, right after its test, and compressed on a worker
             add.prepared = m_preparedAhead;
             opened = nullptr;
-        } else if (readable && opened->headSize >= platform::kExclusiveReadHead) {
+        } else if (opened->headSize >= platform::kExclusiveReadHead) {
             // A file longer than the head read ahead is read on from its descriptor now: the head and
             // the lock test are made again, so that what is stored is the file at one time, not its
             // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
             readable = platform::RetestExclusiveRead(source, *opened, &step);
+            if (!readable)
+                return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
         }
-    } else {
-        readable = platform::OpenExclusiveRead(source, ownOpen, &step);
     }
-    if (!readable)
-        return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
     add.openedSource = opened;
     if (!archive.Archive().ArchiveAddFileWithInfo(add))
         return {FileOutcome::Kind::NotStored, {}};
@@ -111,7 +132,7 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
         std::string mappedPath;
         bool mappedOut = false;
         source = SourcePath(folder, entry, mappedPath, mappedOut);
-        outcome = AddToArchive(archive, entry, source, nameInArchive);
+        outcome = AddToArchive(archive, entry, folder, source, nameInArchive);
     } catch (const platform::CZipException& e) {
         outcome = ArchiveFailure(archive, e, source);
     } catch (const CZkBackupThreadException&) {
@@ -136,6 +157,11 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
         m_storedBytes += static_cast<uint64_t>(std::max<int64_t>(entry.Size, 0));
         return;
     }
+    case FileOutcome::Kind::Changed:
+        LeaveOut(archive, entry, folder, nameInArchive);
+        Log(kLogWarning, outcome.reason);
+        FlushLog();
+        return;
     case FileOutcome::Kind::NotStored:
         LeaveOut(archive, entry, folder, nameInArchive);
         if (!outcome.reason.empty())
@@ -185,6 +211,9 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
             // no thread to be had: each file is tested as it is stored
         }
     }
+    // Each file is opened in its folder, walked from its root without following a link.
+    engine::RunSourceFolders sources;
+    m_sourceFolders = &sources;
     size_t queued = 0;
     std::string mappedPath;
     bool mappedOut = false;
@@ -192,8 +221,9 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
         if (compressing) {
             while (queued < selection.files.size() && compressing->HasRoom()) {
                 const CZkBkSelection::File& next = selection.files[queued++];
-                compressing->Queue(AddInfo(archive, *next.first, SourcePath(*next.second, *next.first, mappedPath, mappedOut),
-                                           NameInArchive(*next.second, *next.first)));
+                const std::string source = SourcePath(*next.second, *next.first, mappedPath, mappedOut);
+                compressing->Queue(AddInfo(archive, *next.first, source, NameInArchive(*next.second, *next.first)),
+                                   sources.Locate(*next.second, source, *next.first));
             }
             platform::ArchiveAddAhead::File& file = compressing->Take();
             m_testedAhead = &file.tested;
@@ -201,7 +231,9 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
         } else if (testing) {
             while (queued < selection.files.size() && testing->HasRoom()) {
                 const CZkBkSelection::File& next = selection.files[queued++];
-                testing->Queue(SourcePath(*next.second, *next.first, mappedPath, mappedOut));
+                std::string source = SourcePath(*next.second, *next.first, mappedPath, mappedOut);
+                platform::FileInFolder at = sources.Locate(*next.second, source, *next.first);
+                testing->Queue(std::move(source), std::move(at));
             }
             m_testedAhead = &testing->Take();
         }
@@ -210,11 +242,13 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
         } catch (...) {
             m_testedAhead = nullptr;
             m_preparedAhead = nullptr;
+            m_sourceFolders = nullptr;
             throw;
         }
         m_testedAhead = nullptr;
         m_preparedAhead = nullptr;
     }
+    m_sourceFolders = nullptr;
 }
 
 std::string CZkBackupThread::SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath,

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ struct DirectoryItem {
     int64_t mtimeSeconds = 0;     // UTC seconds since 1970
     uint32_t mtimeNanoseconds = 0;
     mode_t mode = 0;
+    FileIdentity identity;  // of what the item names (the link's target for a link); with Detail::Full only
     int error = 0;  // errno of a failed query (Unknown only)
     // The owner of what the item names (the link's target for a link), and of the link itself;
     // with Detail::Full only.

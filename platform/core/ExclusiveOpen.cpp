@@ -16,17 +16,17 @@ namespace {
 // O_NONBLOCK: a FIFO put in the file's place must not stall the test. A link is followed only as
 // MayFollowLink allows; the owners are compared after the open, on what was opened, so a link
 // swapped in meanwhile is judged by its target as opened.
-Status OpenForTest(const std::string& path, UniqueFd& fd) {
+Status OpenForTest(int folder, const char* name, const std::string& path, UniqueFd& fd) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    fd = UniqueFd(::open(path.c_str(), kFlags | O_NOFOLLOW));
+    fd = UniqueFd(::openat(folder, name, kFlags | O_NOFOLLOW));
     if (fd)
         return {};
     if (errno != ELOOP)
         return Error::FromErrno("opening", path);
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0)
+    if (::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0)
         return Error::FromErrno("opening", path);
-    fd = UniqueFd(::open(path.c_str(), kFlags));
+    fd = UniqueFd(::openat(folder, name, kFlags));
     if (!fd)
         return Error::FromErrno("opening", path);
     struct stat target {};
@@ -41,6 +41,8 @@ Status OpenForTest(const std::string& path, UniqueFd& fd) {
     }
     return {};
 }
+
+Status OpenForTest(const std::string& path, UniqueFd& fd) { return OpenForTest(AT_FDCWD, path.c_str(), path, fd); }
 
 Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
     // A read lock over the whole file conflicts with any write lock held by another open file
@@ -74,6 +76,22 @@ Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exclu
     return RetestExclusiveRead(path, file, failed);
 }
 
+Status OpenExclusiveRead(const FileInFolder& at, const std::string& path, ExclusiveReadFile& file,
+                         ExclusiveReadStep* failed) {
+    if (!at.folder)
+        return OpenExclusiveRead(path, file, failed);
+    *failed = ExclusiveReadStep::Open;
+    file.headSize = 0;
+    file.fd.Reset();
+    if (!at.folder->fd) {
+        const Error& why = at.folder->failure;
+        return Error(why.Action().empty() ? std::string("opening") : why.Action(), path, why.SystemCode(), why.Reason());
+    }
+    if (Status opened = OpenForTest(at.folder->fd.Get(), at.name.c_str(), path, file.fd); !opened)
+        return opened;
+    return RetestExclusiveRead(path, file, failed);
+}
+
 Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
     file.headSize = 0;
@@ -100,6 +118,7 @@ Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exc
     file.mode = static_cast<uint32_t>(info.st_mode);
     file.size = static_cast<uint64_t>(info.st_size);
     file.modificationTime = info.st_mtime;
+    file.identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return {};
 }
 

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -41,6 +44,7 @@ struct ExclusiveReadFile {
     uint32_t mode = 0;  // type and permission bits
     uint64_t size = 0;  // when tested: the file may still grow or shrink
     time_t modificationTime = 0;
+    FileIdentity identity;  // the file that was opened
     std::array<char, kExclusiveReadHead> headBytes;
     size_t headSize = 0;  // fewer than kExclusiveReadHead: the file ended there when tested
 
@@ -54,6 +58,18 @@ struct ExclusiveReadFile {
 // TestExclusiveOpen does; a file that is not a regular one fails with the reason "not a regular file"
 // (action "reading").
 Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
+
+// A file named in a folder opened before (RootFolder::OpenShared), rather than by its whole path:
+// no link in the path's folders is followed, whatever stands in their place by now.
+struct FileInFolder {
+    std::shared_ptr<const OpenedFolder> folder;  // null: the file is opened by its path
+    std::string name;
+};
+
+// OpenExclusiveRead of `at.name` in `at.folder`, `path` naming the file in errors; by `path` when
+// `at` has no folder. A folder that could not be opened fails the open with its reason, on `path`.
+Status OpenExclusiveRead(const FileInFolder& at, const std::string& path, ExclusiveReadFile& file,
+                         ExclusiveReadStep* failed);
 
 // The tests of OpenExclusiveRead that follow the open, made again on a file it passed and left open
 // in `file`: the write-lock test, the regular-file test and the head read, as the file is now. A file

@@ -22,9 +22,11 @@ bool ExclusiveReadAhead::HasRoom() const { return Pending() < m_slots.size() - 1
 
 size_t ExclusiveReadAhead::Pending() const { return m_queued.load(std::memory_order_relaxed) - m_taken; }
 
-void ExclusiveReadAhead::Queue(std::string path) {
+void ExclusiveReadAhead::Queue(std::string path, FileInFolder at) {
     const size_t queued = m_queued.load(std::memory_order_relaxed) + 1;
-    m_slots[(queued - 1) % m_slots.size()].path = std::move(path);
+    Tested& slot = m_slots[(queued - 1) % m_slots.size()];
+    slot.path = std::move(path);
+    slot.at = std::move(at);
     m_queued.store(queued);
     // A sleeping helper is woken for half a ring at a time, not for each path.
     if (m_helperSleeping.load() && queued - m_tested.load() >= m_wakeAt) {
@@ -51,7 +53,7 @@ void ExclusiveReadAhead::Test(Tested& slot) {
     slot.file.fd.Reset();  // the file of this slot's last round, which its owner is done with
     slot.step = ExclusiveReadStep::Open;
     try {
-        slot.status = OpenExclusiveRead(slot.path, slot.file, &slot.step);
+        slot.status = OpenExclusiveRead(slot.at, slot.path, slot.file, &slot.step);
     } catch (const std::exception&) {
         slot.file.fd.Reset();
         slot.status = Error("opening", slot.path, ENOMEM);

@@ -27,6 +27,7 @@ public:
     // What the open test said of one queued path: as OpenExclusiveRead(path, file, &step) would.
     struct Tested {
         std::string path;
+        FileInFolder at;  // where it is opened; no folder: by its path
         Status status;
         ExclusiveReadStep step = ExclusiveReadStep::Open;
         ExclusiveReadFile file;
@@ -43,15 +44,15 @@ public:
 
     // Whether one more path may be queued now.
     bool HasRoom() const;
-    // Queues a path to test; only when HasRoom().
-    void Queue(std::string path);
+    // Queues a path to test, opened in a folder opened before when `at` has one; only when HasRoom().
+    void Queue(std::string path, FileInFolder at = {});
     // Paths queued and not yet taken.
     size_t Pending() const;
     // The outcome of the earliest path queued and not taken, waiting for the helper if it has not
     // tested it yet; only when Pending() > 0. Valid until the next Take or the end of this object.
     Tested& Take();
 
-    // The open test of slot.path into slot, closing the file it held first: what the helper makes
+    // The open test of slot.path (at slot.at) into slot, closing the file it held first: what the helper makes
     // of each path (others that test ahead make theirs the same way).
     static void Test(Tested& slot);
 

@@ -58,6 +58,10 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
 
 }  // namespace
 
+bool IsLinkInPlaceOfFolder(const Error& error) {
+    return error.SystemCode() == ELOOP && error.Reason() == kLinkInPlaceOfFolder;
+}
+
 Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0)

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/UniqueFd.h"
 
@@ -23,11 +24,14 @@ namespace platform {
 // The reason given for a link that stands where a folder belongs.
 inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
 
-// What tells one file from another: the file system that holds it and its number there.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+// Whether `error` is the refusal of a link that stands where a folder belongs (kLinkInPlaceOfFolder).
+bool IsLinkInPlaceOfFolder(const Error& error);
+
+// A folder opened below a RootFolder for the files read in it, held by every read of them that is
+// queued ahead; or why it could not be opened.
+struct OpenedFolder {
+    UniqueFd fd;
+    Error failure;  // set when fd is not open
 };
 
 // The identity of the file open on `fd`.

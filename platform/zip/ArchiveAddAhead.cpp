@@ -55,6 +55,7 @@ struct ArchiveAddAhead::Shared {
 struct ArchiveAddAhead::Job {
     enum class State { Queued, Running, Done };
     ArchiveAddInfo info;
+    FileInFolder at;
     File file;
     uint64_t held = 0;            // of Shared::held
     State state = State::Queued;  // guarded by Shared::mutex
@@ -62,6 +63,7 @@ struct ArchiveAddAhead::Job {
     // What the caller is done with: the file made, closed, its bytes given back.
     void Release(Shared& shared) {
         file.tested.file.fd.Reset();
+        file.tested.at = {};
         file.prepared.reset();
         shared.held -= held;
         held = 0;
@@ -135,6 +137,7 @@ void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCac
          ZipAesKeySource* keys = nullptr) {
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
+    tested.at = std::move(job.at);
     ExclusiveReadAhead::Test(tested);
     if (!tested.status)
         return;
@@ -186,7 +189,7 @@ ArchiveAddAhead::~ArchiveAddAhead() {
     m_shared->changed.wait(lock, [this] { return m_shared->running == 0; });
 }
 
-void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
+void ArchiveAddAhead::Queue(const ArchiveAddInfo& info, FileInFolder at) {
     // A slot's job is made once and used again: the worker that did its last round is done with
     // it (it was taken), and its file, if still open, closes now. Its task of that round may still
     // be waiting on the workers (the caller made the file itself): it looks only at the state,
@@ -196,6 +199,7 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info) {
         slot = std::make_shared<Job>();
     Job& job = *slot;
     job.info = info;
+    job.at = std::move(at);
     job.info.openedSource = nullptr;
     job.info.prepared = nullptr;
     job.Release(*m_shared);

@@ -65,8 +65,9 @@ public:
 
     bool HasRoom() const { return m_queued - m_taken < kDepth; }
     // A file to add later (sourcePath, nameInArchive, level, smartLevel, bufferSize, time and
-    // attributes; openedSource and prepared are not read); only when HasRoom().
-    void Queue(const ArchiveAddInfo& info);
+    // attributes; openedSource and prepared are not read), opened in a folder opened before when
+    // `at` has one (OpenExclusiveRead); only when HasRoom().
+    void Queue(const ArchiveAddInfo& info, FileInFolder at = {});
     size_t Pending() const { return m_queued - m_taken; }
     // The earliest queued file not taken; only when Pending() > 0. Valid until the next Take or
     // the end of this object. While it is not done, the calling thread makes the earliest queued

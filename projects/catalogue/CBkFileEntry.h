@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/Time.h"
 #include "projects/catalogue/EntryText.h"
 
@@ -49,6 +50,9 @@ struct CBkFileFacts {
     uint16_t Compression = 0;
     uint32_t FolderHash = 0;  // HashText(Folder)
     uint32_t NameHash = 0;    // HashText(FileName)
+    // The file the scan met (its device and number there), for the run that stores it to know it
+    // again; not kept in the catalogue file, so {} in an entry read from one.
+    platform::FileIdentity Identity;
 
     bool operator==(const CBkFileFacts&) const = default;
 };

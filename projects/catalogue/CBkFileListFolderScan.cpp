@@ -104,6 +104,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
             entry.Size = static_cast<int64_t>(item.size);
             entry.Time = LastWriteTime(item, timeMode);
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
+            entry.Identity = item.identity;
         }
         AppendEntry(entry, folder, item.name);
     }

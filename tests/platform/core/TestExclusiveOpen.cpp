@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/RootFolder.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/TempDir.h"
 
@@ -132,5 +135,44 @@ TEST(ExclusiveOpen, ALinkOfAnotherUserIsFollowedOnlyToThatUsersOwnFiles) {
         if (!c.followed) {
             EXPECT_EQ(opened.GetError().Text(), "opening " + link + ": " + platform::kLinkNotFollowed);
         }
+        // by its name in its folder, the same
+        auto folder = std::make_shared<platform::OpenedFolder>();
+        folder->fd = platform::RootFolder::Open(dir.Path())->OpenFolder("").Value();
+        const platform::Status inFolder =
+            platform::OpenExclusiveRead(platform::FileInFolder{folder, c.link}, link, file, &step);
+        EXPECT_EQ(inFolder.GetError(), opened.GetError()) << c.link;
     }
+}
+
+// A file opened by its name in a folder opened before is the one in that folder, whatever stands at
+// the folder's path since; a folder that could not be opened fails the open of each of its files with
+// its own reason, on the file's path.
+TEST(ExclusiveOpen, AFileInAnOpenedFolderIsReadFromThatFolder) {
+    testsupport::TempDir dir;
+    const std::string mine = dir.WriteFile("tree/sub/doc.txt", "mine");
+    dir.WriteFile("outside/doc.txt", "outside");
+    Result<RootFolder> root = RootFolder::Open(dir / "tree");
+    ASSERT_TRUE(root.Ok());
+    auto folder = std::make_shared<OpenedFolder>();
+    folder->fd = root->OpenFolder("sub").Value();
+    ASSERT_EQ(std::rename((dir / "tree/sub").c_str(), (dir / "tree/moved").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "tree/sub").c_str()), 0);
+
+    ExclusiveReadFile file;
+    ExclusiveReadStep step;
+    ASSERT_TRUE(OpenExclusiveRead(FileInFolder{folder, "doc.txt"}, mine, file, &step).Ok());
+    EXPECT_EQ(file.Head(), "mine");
+    struct stat moved {};
+    ASSERT_EQ(stat((dir / "tree/moved/doc.txt").c_str(), &moved), 0);
+    EXPECT_EQ(file.identity, (FileIdentity{static_cast<uint64_t>(moved.st_dev), static_cast<uint64_t>(moved.st_ino)}));
+
+    const Result<UniqueFd> again = root->OpenFolder("sub");
+    ASSERT_FALSE(again.Ok());
+    EXPECT_TRUE(IsLinkInPlaceOfFolder(again.GetError())) << again.GetError().Text();
+    auto refused = std::make_shared<OpenedFolder>();
+    refused->failure = again.GetError();
+    const Status failed = OpenExclusiveRead(FileInFolder{refused, "doc.txt"}, mine, file, &step);
+    EXPECT_EQ(failed.GetError().Text(), "opening " + mine + ": " + kLinkInPlaceOfFolder);
+    EXPECT_TRUE(IsLinkInPlaceOfFolder(failed.GetError()));
+    EXPECT_FALSE(file.fd.IsOpen());
 }

@@ -1,0 +1,49 @@
+#pragma once
+// The folders a run reads its selected files from, each opened by descriptor from its root
+// (platform::RootFolder), never through a link that stands where a folder of the root belongs: a
+// folder swapped for a link once the collect has seen it leads nowhere. Each root is opened once
+// for the run, and the folder of the file in hand stays open for the next files of the same folder
+// (the selection keeps a folder's files together). One thread uses it; the folders it hands out are
+// shared with the reads queued ahead on other threads.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/ExclusiveOpen.h"
+#include "platform/core/RootFolder.h"
+
+class CBkFileListFolder;
+struct CBkFileEntry;
+
+namespace engine {
+
+class RunSourceFolders {
+public:
+    // Where `entry` of the root whose catalogue folder is `root` is opened, `source` being its whole
+    // path (under the root's path or the snapshot the root is mapped into): its folder, opened below
+    // the part of `source` before the entry's folder, and its name. A root or folder that cannot be
+    // opened comes with its failure, which the open of the file then gives. Never a folder-less
+    // place: the file is never opened by its path.
+    platform::FileInFolder Locate(const CBkFileListFolder& root, const std::string& source, const CBkFileEntry& entry);
+
+private:
+    struct Root {
+        const CBkFileListFolder* folder = nullptr;
+        std::string base;
+        platform::RootFolder opened;
+        platform::Error failure;  // when it could not be opened
+    };
+    Root& RootOf(const CBkFileListFolder& folder, std::string_view base);
+
+    std::vector<Root> m_roots;  // a project has a few
+    // The folder opened last, for the files after it in the same folder: its root (an index into
+    // m_roots) and its path there.
+    size_t m_lastRoot = 0;
+    std::string m_lastFolder;
+    std::shared_ptr<const platform::OpenedFolder> m_last;
+};
+
+}  // namespace engine
