@@ -9,20 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/engine/run/TreeChangeRun.h"
-#include "tests/support/EnvGuard.h"
+#include "tests/support/OtherUser.h"
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
 constexpr int kSwappedFolders = 30;
 constexpr int kFilesEach = 100;
 
@@ -116,27 +113,18 @@ TEST(RunReadsItsTreeSwaps, AnOrdinaryUsersRunMeetsTheSameRefusals) {
     const std::string theirs = dir / "theirs";
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
-    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
-    // Forked before this process starts any thread of its own.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(100);
-        // The child's temporary folders and named locks are its own.
+    ASSERT_EQ(chown(theirs.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    // Forked before this process starts any thread of its own. The child's temporary folders and
+    // named locks are its own.
+    const int faults = testsupport::RunAsUser(testsupport::kNobody, [&] {
         const std::string runtime = theirs + "/runtime";
         if (mkdir(runtime.c_str(), 0700) != 0)
-            _exit(101);
+            return -1;
         setenv("TMPDIR", theirs.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        const int faults = SwapFoldersDuringTheWrite().Total();
-        _exit(faults > 99 ? 99 : faults);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "faults of the ordinary user's run (100: no user change, 101: no runtime folder)";
+        return SwapFoldersDuringTheWrite().Total();
+    });
+    EXPECT_EQ(faults, 0) << "faults of the ordinary user's run (100: no user change, 101: no runtime folder)";
 }
 
 }  // namespace

@@ -6,23 +6,20 @@
 
 #include <atomic>
 #include <cstdio>
-#include <grp.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "ExtractLinks.h"
 #include "platform/zip/ArchiveObject.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
 using namespace ziptest;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 class ExtractWhileSwapped : public ::testing::TestWithParam<unsigned> {};
 
@@ -92,20 +89,10 @@ TEST_P(ExtractWhileSwapped, AnOrdinaryUserExtractingMeetsTheSameRefusals) {
     const std::string root = dir / "theirs";
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-    ASSERT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(100);
-        const int outside = SwapFoldersDuringExtraction(root, GetParam());
-        _exit(outside < 0 ? 101 : outside > 99 ? 99 : outside);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "files outside the target (100: no user change, 101: the run failed)";
+    ASSERT_EQ(chown(root.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    EXPECT_EQ(testsupport::RunAsUser(testsupport::kNobody, [&] { return SwapFoldersDuringExtraction(root, GetParam()); }),
+              0)
+        << "files outside the target (100: no user change, 101: the run failed)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ExtractWhileSwapped, ::testing::Values(1u, 4u), ziptest::ThreadsName);
