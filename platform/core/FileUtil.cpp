@@ -207,14 +207,13 @@ bool AtomicFile::Write(std::string_view data) {
     return true;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::FinishWriting() {
     if (!m_fd) {
         if (!m_error.IsSet())
             m_error = Error("writing", m_path, "not open for writing");
         return false;
     }
-    const bool crashSafe = m_durability == Durability::crashSafe;
-    if (crashSafe && fsync(m_fd.Get()) != 0)
+    if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     if (m_modificationTime) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
@@ -222,6 +221,15 @@ bool AtomicFile::Commit() {
     }
     if (!m_fd.Close())
         return Fail("writing", m_tempPath);
+    m_written = true;
+    return true;
+}
+
+bool AtomicFile::Commit() {
+    if (!m_written && !FinishWriting())
+        return false;
+    m_written = false;
+    const bool crashSafe = m_durability == Durability::crashSafe;
     if (WrittenHook)
         WrittenHook(m_tempPath);
     if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
@@ -236,6 +244,7 @@ bool AtomicFile::Commit() {
 
 void AtomicFile::Discard() {
     m_fd.Reset();
+    m_written = false;
     if (!m_tempName.empty() && m_folder)
         unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
     m_tempName.clear();

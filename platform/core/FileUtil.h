@@ -69,6 +69,10 @@ public:
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
     void SetModificationTime(time_t time) { m_modificationTime = time; }
+    // Ends the writing: the data flushed as the durability asks, the modification time set, the
+    // file closed. Commit then only renames; another thread may do this part before it. False (the
+    // temporary file removed, target untouched) on failure.
+    bool FinishWriting();
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
     bool Commit();
     void Discard();
@@ -87,6 +91,7 @@ private:
     std::string m_name;      // its name there
     std::string m_tempName;  // the temporary file's name there; empty when there is none
     UniqueFd m_fd;
+    bool m_written = false;  // FinishWriting done
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
     Error m_error;

@@ -1,5 +1,6 @@
 #include "platform/zip/ArchiveObject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -44,10 +45,10 @@ mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~*umask;
 }
 
-// Smaller entries are extracted by the calling thread at their turn: handing one to a helper
-// (the wake-ups, the file systems' locks taken from several threads at once) costs more than
-// its decompression saves.
-constexpr uint64_t kHelperEntrySize = 128 * 1024;
+// How many entries at most a helper extraction keeps between the one at its turn and the last
+// one looked at (per helper, and in all): each holds its folder open until its file is named.
+constexpr size_t kEntriesAheadPerHelper = 16;
+constexpr size_t kEntriesAheadAtMost = 256;
 
 // Runs an action that reports its progress: a stop asked by the callback has left everything as
 // it was before the action (a file not yet under its name), so the stop is a safe one.
@@ -596,6 +597,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         bool alone = false;     // extracted at its turn by ArchiveExtractEntry
         std::string relative;   // of its file
         std::string parent;     // the folders above it
+        uint64_t foldersSeen = 0;  // the folders known when it last waited for its own
         std::unique_ptr<ZipExtractJob> job;  // handed to the helpers
     };
     std::deque<Slot> window;  // indices[head] on; goes after the workers, whose jobs live here
@@ -622,7 +624,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         const ZipDirectory& directory = *m_directory;
         if (!slot.looked) {
             slot.looked = true;
-            slot.alone = directory.IsDirectory(slot.index) || directory.UncompressedSize(slot.index) < kHelperEntrySize;
+            slot.alone = directory.IsDirectory(slot.index);
             try {
                 slot.relative =
                     slot.item.name.empty()
@@ -636,8 +638,18 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
             if (slash != std::string::npos)
                 slot.parent = slot.relative.substr(0, slash);
         }
-        if (slot.alone || (!turn && !m_extraction->folders.Knows(folder, slot.parent)))
+        if (slot.alone)
             return;
+        if (!turn) {
+            // looked up again only once more folders are known
+            const uint64_t known = m_extraction->folders.KnownCount();
+            if (slot.foldersSeen == known)
+                return;
+            if (!m_extraction->folders.Knows(folder, slot.parent)) {
+                slot.foldersSeen = known;
+                return;
+            }
+        }
         auto job = std::make_unique<ZipExtractJob>();
         job->record = directory.Record(slot.index);
         job->target = folder + "/" + slot.relative;
@@ -687,7 +699,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         });
     };
 
-    const size_t limit = 4 * static_cast<size_t>(threads);
+    const size_t limit = std::min(kEntriesAheadPerHelper * threads, kEntriesAheadAtMost);
     size_t next = 0;
     while (next < items.size() || !window.empty()) {
         while (window.size() < limit && next < items.size())

@@ -163,13 +163,14 @@ public:
     // Extracts the entries below folder as ArchiveExtractEntry(index, folder, keepPath) one
     // after another would: the same files, the same failures told to outcome, the same progress
     // callbacks in the same order on the calling thread. With threads > 1 (0: one per usable
-    // core) entries of a one-file archive are decompressed on that many helper threads (an archive in volumes, whose volumes
-    // are read in turn, goes one entry at a time); each helper holds one entry's buffers, and at
-    // most 4 * threads files wait for their names. Pausing the calling thread (one of ours)
-    // pauses the helpers. A stop by the callback throws abortedSafely once the entries begun
-    // after the stopped one are dropped; entries before it stay extracted; any other exception
-    // thrown by outcome or the callback passes through the same way. False for a bad index
-    // (nothing is extracted).
+    // core) the files of a one-file archive are created, written and given their times on that
+    // many helper threads, and named on the calling thread at their turn (an archive in volumes,
+    // whose volumes are read in turn, goes one entry at a time); each helper holds one entry's
+    // buffers, and at most 16 * threads files (256 in all) wait for their names. Pausing the
+    // calling thread (one of ours) pauses the helpers. A stop by the callback throws
+    // abortedSafely once the entries begun after the stopped one are dropped; entries before it
+    // stay extracted; any other exception thrown by outcome or the callback passes through the
+    // same way. False for a bad index (nothing is extracted).
     bool ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder, bool keepPath,
                                unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
     // The same with a path of its own below folder for each entry, as ArchiveExtractEntry(index,

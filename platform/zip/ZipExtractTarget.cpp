@@ -63,7 +63,8 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     }
     if (!folder)
         throw CZipException(CZipException::fileError, folder.GetError());
-    m_known.insert(root + "/" + relative);
+    if (m_known.insert(root + "/" + relative).second)
+        ++m_knownCount;
     return std::move(*folder);
 }
 

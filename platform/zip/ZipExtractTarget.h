@@ -35,11 +35,15 @@ public:
     bool Knows(const std::string& root, const std::string& relative) const {
         return m_known.contains(root + "/" + relative);
     }
+    // Grows with every folder that becomes known (and with every Forget): a Knows answer holds
+    // while it stays the same.
+    uint64_t KnownCount() const { return m_knownCount; }
     // Forgets which folders were made and the target folders: one may have been removed or
     // replaced since (a file of the extraction could not be created), so the next Create looks again.
     void Forget() {
         m_known.clear();
         m_roots.clear();
+        ++m_knownCount;
     }
 
 private:
@@ -47,6 +51,7 @@ private:
 
     std::map<std::string, RootFolder> m_roots;
     std::set<std::string> m_known;
+    uint64_t m_knownCount = 1;
 };
 
 // The free space of the target folders, asked of the system once and then counted down by what

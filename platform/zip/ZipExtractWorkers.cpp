@@ -126,6 +126,10 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
                     if (!job.out.Write(std::string_view(reinterpret_cast<const char*>(data), size)))
                         throw CZipException(CZipException::fileError, job.out.GetError());
                 });
+            // complete but for its name, which the calling thread gives at the entry's turn
+            job.out.SetModificationTime(e.ModificationTime());
+            if (!job.out.FinishWriting())
+                throw CZipException(CZipException::fileError, job.out.GetError());
         } catch (...) {
             failure = std::current_exception();  // handed to the calling thread as it is
         }

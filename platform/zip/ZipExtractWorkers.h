@@ -1,6 +1,7 @@
 #pragma once
 // Helper threads that decompress entries of a one-file archive into their files while the
-// calling thread reports and finishes earlier ones. A helper never gives a file its final name:
+// calling thread reports and names earlier ones. A helper creates the file under a temporary
+// name, writes it, sets its time and closes it, but never gives it its final name:
 // the calling thread does, in entry order, once it has told the progress callback about the entry
 // as a one-thread extraction would, so that callers see the same callbacks, files and failures
 // whatever the number of threads.
@@ -34,7 +35,7 @@ struct ZipExtractJob {
     bool opened = false;          // the file could be created
     bool finished = false;
     std::exception_ptr failure;  // once finished; only read when opened
-    AtomicFile out;              // written and closed by nobody: the calling thread commits it
+    AtomicFile out;              // written and closed by the helper; the calling thread commits it
 };
 
 class ZipExtractWorkers {

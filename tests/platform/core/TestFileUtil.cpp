@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/core/FileUtil.h"
 #include "tests/support/TempDir.h"
@@ -239,6 +240,45 @@ TEST(FileUtil, AtomicFileWithLongestNameTimeAndModeWithoutFlush) {
     EXPECT_EQ(refused.GetError().Action(), "creating");
     EXPECT_EQ(refused.GetError().Path(), dir / "no/such/folder/f");
     EXPECT_EQ(refused.GetError().SystemCode(), ENOENT);
+}
+
+// A file finished on one thread and named on another: once finished it is closed with its time
+// and still not under its name; the commit names it without touching its time, and a file
+// finished but never committed leaves nothing behind.
+TEST(FileUtil, AFinishedAtomicFileKeepsItsTimeUntilItIsNamed) {
+    TempDir dir;
+    dir.WriteFile("kept", "old");
+    {
+        AtomicFile dropped;
+        ASSERT_TRUE(dropped.Open(dir / "kept", 0644, AtomicFile::Durability::failureSafe));
+        ASSERT_TRUE(dropped.Write("never named"));
+        ASSERT_TRUE(dropped.FinishWriting()) << dropped.GetError().Text();
+    }
+    EXPECT_EQ(dir.ReadFile("kept"), "old");
+    EXPECT_EQ(FilesIn(dir), 1u);
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(dir / "named", 0640, AtomicFile::Durability::failureSafe));
+    ASSERT_TRUE(file.Write("content"));
+    file.SetModificationTime(1500000000);
+    ASSERT_TRUE(file.FinishWriting()) << file.GetError().Text();
+    EXPECT_FALSE(file.Write("more"));  // closed
+    EXPECT_FALSE(std::filesystem::exists(dir / "named"));
+    std::string temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename() != "kept")
+            temporary = entry.path();
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(temporary.c_str(), &st), 0) << "the finished file under its temporary name";
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_EQ(st.st_size, 7);
+    std::thread([&] { EXPECT_TRUE(file.Commit()) << file.GetError().Text(); }).join();
+    EXPECT_EQ(dir.ReadFile("named"), "content");
+    ASSERT_EQ(stat((dir / "named").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FilesIn(dir), 2u);
 }
 
 TEST(FileUtil, RenameMovesAFolderWholeAndNeverReplacesWhatIsThere) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/core/TempFiles.h"
 #include "platform/core/Thread.h"
@@ -267,6 +270,75 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
     const Outcome alone = ExtractWithThreads(dir / "split.zip", dir / "t1", "", 1);
     EXPECT_EQ(alone.files, tree);
     ExpectSame(alone, ExtractWithThreads(dir / "split.zip", dir / "t4", "", 4));
+}
+
+// Small files come out on the helpers too: while the calling thread is held at the first entry's
+// outcome, the helpers write the next entries of its folder ahead, each whole, closed and with its
+// time under its temporary name, never more than the entries held ahead; none is named before its
+// turn, and in the end every one is under its name with its time.
+TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
+    testsupport::TempDir dir;
+    constexpr unsigned kThreads = 2;
+    constexpr int kEntries = 120;
+    constexpr time_t kFirstTime = 1400000000;
+    const auto content = [](int i) { return SampleText(200 + static_cast<size_t>(i) * 7, 100 + static_cast<unsigned>(i)); };
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip", ArchiveOpenMode::create));
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string source = dir.WriteFile("src/" + std::to_string(i), content(i));
+            const struct timespec times[2] = {{kFirstTime + i, 0}, {kFirstTime + i, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+            archive.ArchiveAddFile(source, "f/small" + std::to_string(i) + ".txt");
+        }
+        archive.ArchiveClose();
+    }
+    const std::string out = dir / "out";
+    // the temporary files below out/f that are whole and carry their entry's time
+    const auto writtenAhead = [&] {
+        int whole = 0;
+        for (const auto& entry : fs::directory_iterator(out + "/f")) {
+            const std::string name = entry.path().filename();
+            if (!IsTempFileName(name))
+                continue;
+            const int i = std::stoi(name.substr(5));  // "small<i>.txt.qbtmp-..."
+            struct stat st {};
+            if (stat(entry.path().c_str(), &st) == 0 && st.st_mtime == kFirstTime + i &&
+                static_cast<size_t>(st.st_size) == content(i).size())
+                ++whole;
+        }
+        return whole;
+    };
+    std::vector<uint64_t> indices(kEntries);
+    for (uint64_t i = 0; i < indices.size(); ++i)
+        indices[i] = i;
+    int aheadSeen = 0;
+    bool namedEarly = false;
+    std::vector<uint64_t> told;
+    ArchiveObject archive;
+    ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip"));
+    ASSERT_TRUE(archive.ArchiveExtractEntries(indices, out, true, kThreads, [&](uint64_t index, const CZipException* failure) {
+        EXPECT_EQ(failure, nullptr);
+        told.push_back(index);
+        if (index == 0) {
+            EXPECT_TRUE(testsupport::WaitFor([&] { return writtenAhead() >= 8; })) << "nothing written ahead";
+            aheadSeen = writtenAhead();
+            namedEarly = fs::exists(out + "/f/small1.txt");
+        }
+        return true;
+    }));
+    EXPECT_FALSE(namedEarly);
+    EXPECT_LE(aheadSeen, 16 * static_cast<int>(kThreads));
+    ASSERT_EQ(told.size(), indices.size());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string path = out + "/f/small" + std::to_string(i) + ".txt";
+        EXPECT_EQ(testsupport::ReadWholeFile(path), content(i)) << path;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, kFirstTime + i) << path;
+    }
+    EXPECT_EQ(writtenAhead(), 0);
 }
 
 // The run that extracts is paused from its own callback inside a large entry: it comes to
