@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string.h>
 
 #include "common/ScrambleKey.h"
 
@@ -34,6 +35,29 @@ uint8_t PairValue(char high, char low) {
     return static_cast<uint8_t>(second < 0 ? first : first * 16 + second);
 }
 
+// The password read into `plain`, whose buffer is made large enough first: it never grows, so no
+// copy of the password is left behind in a buffer given back.
+void UnscrambleInto(const std::string& scrambled, std::span<const uint8_t> table, std::string& plain) {
+    plain.clear();
+    if (scrambled.empty() || table.empty())
+        return;
+    plain.reserve(scrambled.size() / 2 + 1);
+    const std::string digits = scrambled.size() % 2 != 0 ? "0" + scrambled : scrambled;
+    for (size_t i = 0; i < digits.size() / 2; ++i) {
+        const uint8_t value = RotateRight3(PairValue(digits[2 * i], digits[2 * i + 1]) ^ table[i % table.size()]);
+        if (value == 0)
+            break;
+        plain += static_cast<char>(value);
+    }
+}
+
+// Overwrites all of the text's buffer.
+void WipeText(std::string& text) {
+    text.resize(text.capacity());
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 }  // namespace
 
 std::string CZkBkPassword::Scramble(const std::string& plain, std::span<const uint8_t> table) {
@@ -51,32 +75,28 @@ std::string CZkBkPassword::Scramble(const std::string& plain, std::span<const ui
 
 std::string CZkBkPassword::Unscramble(const std::string& scrambled, std::span<const uint8_t> table) {
     std::string plain;
-    if (scrambled.empty() || table.empty())
-        return plain;
-    const std::string digits = scrambled.size() % 2 != 0 ? "0" + scrambled : scrambled;
-    for (size_t i = 0; i < digits.size() / 2; ++i) {
-        const uint8_t value = RotateRight3(PairValue(digits[2 * i], digits[2 * i + 1]) ^ table[i % table.size()]);
-        if (value == 0)
-            break;
-        plain += static_cast<char>(value);
-    }
+    UnscrambleInto(scrambled, table, plain);
     return plain;
 }
 
-platform::Result<std::string> CZkBkPassword::UnscrambleExactly(const std::string& scrambled,
-                                                               std::span<const uint8_t> table) {
+platform::Result<platform::zip::ZipPassword> CZkBkPassword::UnscrambleExactly(const std::string& scrambled,
+                                                                              std::span<const uint8_t> table) {
     if (table.empty())
         return platform::Error("", "", "no scramble key is loaded");
     const bool digits = std::all_of(scrambled.begin(), scrambled.end(), [](char c) { return HexValue(c) >= 0; });
     if (scrambled.empty() || scrambled.size() % 2 != 0 || !digits)
         return platform::Error("", "", "the stored password is damaged");
-    std::string plain = Unscramble(scrambled, table);
-    if (plain.size() * 2 != scrambled.size())
+    std::string plain;
+    UnscrambleInto(scrambled, table, plain);
+    const bool whole = plain.size() * 2 == scrambled.size();
+    platform::zip::ZipPassword held(plain);
+    WipeText(plain);
+    if (!whole)
         return platform::Error("", "", "the stored password is damaged");
-    return plain;
+    return held;
 }
 
-platform::Result<std::string> CZkBkPassword::UnscrambleExactly(const std::string& scrambled) {
+platform::Result<platform::zip::ZipPassword> CZkBkPassword::UnscrambleExactly(const std::string& scrambled) {
     return UnscrambleExactly(scrambled, ScrambleKey::Current());
 }
 

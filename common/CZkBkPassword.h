@@ -12,6 +12,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/FileSystem.h"
+#include "platform/zip/ZipPassword.h"
 
 class CZkBkPassword {
 public:
@@ -35,10 +36,11 @@ public:
 
     // The password only when the text is exactly what Scramble gives with this table: an even
     // number of hexadecimal digits, no pair read as the end. A text damaged or scrambled with
-    // another table would otherwise give a password nobody chose.
-    static platform::Result<std::string> UnscrambleExactly(const std::string& scrambled,
-                                                           std::span<const uint8_t> table);
-    static platform::Result<std::string> UnscrambleExactly(const std::string& scrambled);
+    // another table would otherwise give a password nobody chose. The password is held where it
+    // is wiped when it goes, and no other copy of it is left behind.
+    static platform::Result<platform::zip::ZipPassword> UnscrambleExactly(const std::string& scrambled,
+                                                                          std::span<const uint8_t> table);
+    static platform::Result<platform::zip::ZipPassword> UnscrambleExactly(const std::string& scrambled);
 
     // A short fingerprint of a scramble table (eight hexadecimal digits), stored beside a password
     // so that reading it with another table is told from reading it right. It says nothing of the

@@ -63,10 +63,10 @@ void CZkBackupThread::Initialise() {
 void CZkBackupThread::ReadPassword() {
     // A password that cannot be read would otherwise give an archive without one, or with one
     // nobody knows.
-    platform::Result<std::string> password = m_request.project->ReadPassword();
+    const platform::Result<platform::zip::ZipPassword> password = m_request.project->ReadPassword();
     if (!password)
         Fail("Cannot read the project's password: " + password.GetError().Text());
-    m_password = std::string_view(password.Value());
+    m_password = *password;
     m_encryption = platform::ArchiveEncryption::none;
     if (HasPassword()) {
         // Nor may a damaged encryption setting turn AES into the weaker traditional encryption.

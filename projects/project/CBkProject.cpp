@@ -270,16 +270,16 @@ platform::Result<bool> CBkProject::ReadStrongEncryption() const {
     return bStrongEncryption;
 }
 
-platform::Result<std::string> CBkProject::ReadPassword() const {
+platform::Result<platform::zip::ZipPassword> CBkProject::ReadPassword() const {
     if (m_passwordUnread)
         return m_passwordProblem;
     if (m_password.empty())
-        return std::string();
+        return platform::zip::ZipPassword();
     if (!m_passwordKeyCheck.empty() && !ScrambleKey::Current().empty() &&
         m_passwordKeyCheck != CZkBkPassword::KeyCheck())
         return platform::Error("reading", PasswordPath(),
                                std::string("it was stored with another scramble key than ") + ScrambleKey::kFileName);
-    platform::Result<std::string> plain = CZkBkPassword::UnscrambleExactly(m_password);
+    platform::Result<platform::zip::ZipPassword> plain = CZkBkPassword::UnscrambleExactly(m_password);
     if (!plain && !ScrambleKey::Current().empty())
         return platform::Error("reading", PasswordPath(), plain.GetError().Reason());
     return plain;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/zip/ZipPassword.h"
 #include "projects/project/CBkProjectActions.h"
 #include "projects/project/CBkProjectOwner.h"
 #include "projects/project/CBkProjectTarget.h"
@@ -127,8 +128,8 @@ public:
     // The password a run encrypts with: empty when the project has none; a failure when it has one
     // that cannot be read exactly (Pwd.dat missing, empty, not a file, unreadable or damaged, no
     // scramble key loaded, or the key is not the one the password was stored with). Reason() is
-    // the message for the user.
-    platform::Result<std::string> ReadPassword() const;
+    // the message for the user. The password is held where it is wiped when it goes.
+    platform::Result<platform::zip::ZipPassword> ReadPassword() const;
     // False, and the stored password unchanged, when a non-empty password cannot be scrambled
     // because no scramble key is loaded. The empty text removes the password.
     bool SetPassword(const std::string& plain);

@@ -106,10 +106,10 @@ TEST_F(CZkBkPasswordTest, TheExactReadRefusesEveryTextScrambleWouldNotHaveWritte
         {stored + zeroPair + "4142", nullptr},    // a pair that ends it early
     };
     for (const Case& c : cases) {
-        const platform::Result<std::string> read = CZkBkPassword::UnscrambleExactly(c.text, kSmallTable);
+        const platform::Result<platform::zip::ZipPassword> read = CZkBkPassword::UnscrambleExactly(c.text, kSmallTable);
         EXPECT_EQ(read.Ok(), c.plain != nullptr) << c.text;
         if (c.plain && read) {
-            EXPECT_EQ(*read, c.plain);
+            EXPECT_EQ(read->View(), c.plain);
         }
         if (!c.plain) {
             EXPECT_EQ(read.GetError().Text(), "the stored password is damaged") << c.text;

@@ -525,9 +525,9 @@ private slots:
         const std::unique_ptr<CBkProject> saved = SavedAndLoaded(f);
         QVERIFY(saved);
         const std::string expected = protect ? password.toStdString() : std::string();
-        const platform::Result<std::string> read = saved->ReadPassword();
+        const platform::Result<platform::zip::ZipPassword> read = saved->ReadPassword();
         QVERIFY(read.Ok());
-        QCOMPARE(*read, expected);
+        QCOMPARE(std::string(read->View()), expected);
         QCOMPARE(saved->bStrongEncryption, protect && strong);
         // The password is kept only scrambled: no file of the project's folder holds it in clear.
         if (!expected.empty()) {

@@ -80,6 +80,44 @@ TEST(VolumeSizing, FoldersAndFixedDrivesTakeOneVolumeOfTwoGiB) {
     EXPECT_EQ(whole.firstVolumeShortfall, 0u);
 }
 
+// Only a removable medium or a disc is cut to its size; a drive of the other kinds, a folder and the
+// backup folder take whole volumes, whatever their size, and keep their free space as measured.
+TEST(VolumeSizing, OnlyARemovableMediumOrADiscIsCutToItsSize) {
+    using engine::TargetKind;
+    using platform::DriveType;
+    constexpr int64_t kSmall = 100 << 20;  // 100 MiB, 60 MiB free
+    constexpr int64_t kFree = 60 << 20;
+    struct Case {
+        TargetKind kind;
+        DriveType drive;
+        bool cut;
+    };
+    const Case cases[] = {
+        {TargetKind::Drive, DriveType::Removable, true},   {TargetKind::BurnedDisc, DriveType::CdRom, true},
+        {TargetKind::Drive, DriveType::CdRom, true},       {TargetKind::Drive, DriveType::Fixed, false},
+        {TargetKind::Drive, DriveType::Remote, false},     {TargetKind::Folder, DriveType::Removable, false},
+        {TargetKind::LocalDisk, DriveType::Removable, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(static_cast<int>(c.drive));
+        const engine::VolumeSizing sizing = engine::SizeForTarget(c.kind, c.drive, kSmall, kFree);
+        if (c.cut) {
+            const engine::VolumeSizing medium = engine::SizeForMedium(kSmall, kFree);
+            EXPECT_EQ(sizing.volumeSize, medium.volumeSize) << label;
+            EXPECT_EQ(sizing.firstVolumeShortfall, medium.firstVolumeShortfall) << label;
+            EXPECT_EQ(sizing.freeSpace, medium.freeSpace) << label;
+        } else {
+            EXPECT_EQ(sizing.volumeSize, engine::kWholeVolumeSize) << label;
+            EXPECT_EQ(sizing.firstVolumeShortfall, 0u) << label;
+            EXPECT_EQ(sizing.freeSpace, kFree) << label;
+        }
+    }
+    // A medium too small to be written has no volume size: the run ends on it.
+    EXPECT_EQ(engine::SizeForTarget(TargetKind::Drive, DriveType::Removable, 1 << 20, 1 << 20).volumeSize, 0u);
+    EXPECT_EQ(engine::SizeForTarget(TargetKind::Drive, DriveType::Fixed, 1 << 20, 1 << 20).volumeSize,
+              engine::kWholeVolumeSize);
+}
+
 TEST(VolumeSizing, TheFiveLogLinesDescribeTheSizing) {
     const engine::VolumeSizing sizing = engine::SizeForMedium(8000000000, 3000000000);
     const std::vector<engine::SizingLogLine> lines = engine::VolumeSizingLog(8000000000, sizing.freeSpace, sizing);

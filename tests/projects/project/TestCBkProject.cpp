@@ -482,13 +482,13 @@ TEST_F(CBkProjectTest, APasswordThatCannotBeReadExactlyIsAFailureNeverAnotherPas
         CBkProject intact(folder);
         ASSERT_TRUE(intact.Load());
         ASSERT_TRUE(intact.ReadPassword()) << intact.ReadPassword().GetError().Text();
-        EXPECT_EQ(*intact.ReadPassword(), "s3cret");
+        EXPECT_EQ(intact.ReadPassword()->View(), "s3cret");
 
         damage(folder + "/Pwd.dat");
         CBkProject damaged(folder);
         damaged.Load();
-        const platform::Result<std::string> read = damaged.ReadPassword();
-        EXPECT_FALSE(read.Ok()) << name << ": read as \"" << (read ? *read : "") << "\"";
+        const platform::Result<platform::zip::ZipPassword> read = damaged.ReadPassword();
+        EXPECT_FALSE(read.Ok()) << name << ": read as \"" << (read ? read->View() : "") << "\"";
         EXPECT_NE(read.GetError().Text().find("Pwd.dat"), std::string::npos) << name << ": " << read.GetError().Text();
         // Saving the project (an edit of something else) keeps the password's state for the next run.
         damaged.Description = "edited";
@@ -508,7 +508,7 @@ TEST_F(CBkProjectTest, APasswordThatCannotBeReadExactlyIsAFailureNeverAnotherPas
     CBkProject reread(m_dir / "removed");
     ASSERT_TRUE(reread.Load());
     ASSERT_TRUE(reread.ReadPassword());
-    EXPECT_EQ(*reread.ReadPassword(), "");
+    EXPECT_EQ(reread.ReadPassword()->View(), "");
 }
 
 TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
