@@ -247,10 +247,10 @@ std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const 
     changed = SetRoots(project, options.roots) || changed;
     const projects::TargetType target =
         options.target.empty() ? projects::TargetType::BackupFolder : projects::TargetType::OtherFolder;
-    const platform::Result<std::string> stored = project.ReadPassword();
+    const platform::Result<platform::zip::ZipPassword> stored = project.ReadPassword();
     changed = changed || project.PrjType != options.type || project.Target.iTargetType != target ||
               (!options.target.empty() && project.Target.sFolder != options.target) ||
-              project.bStrongEncryption != options.aes || !stored || *stored != options.password;
+              project.bStrongEncryption != options.aes || !stored || stored->View() != options.password;
     if (!changed)
         return control;
     project.PrjType = options.type;
