@@ -101,7 +101,7 @@ int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
         const std::string& mask = m_items[i].mask;
         if (mask == name)
             return i;
-        if (mask.find_first_of("*?") == std::string::npos)
+        if (mask.find_first_of("*?") == std::string::npos || (m_items[i].flags & CBkFileType::kExactName))
             continue;
         if (!projects::PathMatchSpec(name, mask))
             continue;

@@ -16,6 +16,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
+#include "projects/stored/TypedValues.h"
 #include "projects/stored/TimeBasedId.h"
 
 namespace {
@@ -63,6 +64,12 @@ void ExchangeDrive(Job& job, Settings& s) {
     job(kDrive, "bDrvDefaultProp", s.bDrvDefaultProp, false);
 }
 
+// The fields of a drive that [Drive] stores (not whether the configuration offers it).
+bool SameStoredDrive(const CDiskDrive& a, const CDiskDrive& b) {
+    return a.Drive == b.Drive && a.DriveType == b.DriveType && a.Size == b.Size && a.AutoDetectOff == b.AutoDetectOff &&
+           a.DirectWrite == b.DirectWrite;
+}
+
 platform::Status CheckFolderTexts(const CBkFolderItem& folder) {
     if (platform::Status checked =
             projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"");
@@ -105,6 +112,9 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_passwordProblem = other.m_passwordProblem;
     m_passwordKeyCheck = other.m_passwordKeyCheck;
     m_encryptionUnread = other.m_encryptionUnread;
+    m_driveAsStored = other.m_driveAsStored;
+    m_driveAsCompleted = other.m_driveAsCompleted;
+    m_driveCompleted = other.m_driveCompleted;
     m_config = std::make_unique<CZkBkConfig>(*other.m_config);
     m_logFile = other.m_logFile;
     m_errorCounter = other.m_errorCounter;
@@ -121,22 +131,7 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
 
 CBkProject::~CBkProject() = default;
 
-platform::Status CBkProject::CheckName(const std::string& name) {
-    const char* problem = nullptr;
-    if (name.empty())
-        problem = "A project needs a name";
-    else if (name.find('/') != std::string::npos)
-        problem = "must not contain \"/\"";
-    else if (name.front() == '.')
-        problem = "must not start with \".\"";
-    else if (name.find('#') != std::string::npos)
-        problem = "must not contain \"#\"";  // the logs use "#" to separate the fields of a project line
-    else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-        problem = "must not contain control characters";
-    if (!problem)
-        return {};
-    return platform::Error("", "", name.empty() ? problem : "The project name \"" + name + "\" " + problem);
-}
+platform::Status CBkProject::CheckName(const std::string& name) { return projects::CheckProjectFolderName(name); }
 
 std::string CBkProject::ConfigPath() const { return m_folderPath + "/" + kConfigFile; }
 
@@ -215,14 +210,17 @@ void CBkProject::ReadDrive(const CIniFile& ini) {
     projects::SettingsReader reader(ini);
     ExchangeDrive(reader, *this);
     CDiskDrive& drive = Target.drive;
+    m_driveAsStored = drive;
     if (drive.Drive.empty()) {
         // No drive of its own: the configuration chooses one, whole.
         m_config->CheckDiskDrives(drive, false);
-        return;
+    } else {
+        drive.Disabled = 0;
+        if (drive.AutoDetectOff == 0)
+            CZkBkConfig::ReadDriveInfo(drive);
     }
-    drive.Disabled = 0;
-    if (drive.AutoDetectOff == 0)
-        CZkBkConfig::ReadDriveInfo(drive);
+    m_driveAsCompleted = drive;
+    m_driveCompleted = true;
 }
 
 bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
@@ -360,7 +358,14 @@ void CBkProject::WriteAll(CIniFile& ini) const {
     for (size_t i = 0; i < m_schedule.size(); ++i)
         ini.SetString(kSchedule, ScheduleKey(i), m_schedule[i].ToLine());
 
-    ExchangeDrive(writer, *this);
+    // A drive no one changed since it was read goes back as the file held it.
+    struct {
+        CBkProjectTarget Target;
+        bool bDrvDefaultProp;
+    } drive{Target, bDrvDefaultProp};
+    if (m_driveCompleted && SameStoredDrive(Target.drive, m_driveAsCompleted))
+        drive.Target.drive = m_driveAsStored;
+    ExchangeDrive(writer, drive);
 
     Actions.Write(ini);
 
@@ -429,6 +434,14 @@ CBkRootItem* CBkProject::FindRootByPath(const std::string& folder, const CBkRoot
         if (root.get() != except && root->GetRootPath() == stored)
             return root.get();
     return nullptr;
+}
+
+std::vector<projects::RootFolder> CBkProject::GetRootFolders(const CBkRootItem* except) const {
+    std::vector<projects::RootFolder> roots;
+    for (const auto& root : m_roots)
+        if (root.get() != except)
+            roots.push_back({root->GetRootPath(), root->GetDefaultFolder().bRecursive});
+    return roots;
 }
 
 void CBkProject::RemoveAllRoots() { m_roots.clear(); }

@@ -19,6 +19,7 @@
 #include "projects/project/CBkProjectTarget.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
+#include "projects/stored/TypedValues.h"
 
 class CIniFile;
 class CLogFile;
@@ -113,6 +114,8 @@ public:
     // The root, other than `except`, whose folder is `folder` (with or without its closing "/");
     // null when there is none.
     CBkRootItem* FindRootByPath(const std::string& folder, const CBkRootItem* except = nullptr) const;
+    // The roots other than `except`, for projects::CheckRootFolder.
+    std::vector<projects::RootFolder> GetRootFolders(const CBkRootItem* except = nullptr) const;
     void RemoveAllRoots();
     int GetRootCount() const { return static_cast<int>(m_roots.size()); }
     CBkRootItem* GetRoot(int index) const { return m_roots.at(static_cast<size_t>(index)).get(); }
@@ -174,5 +177,11 @@ private:
     // PwdKeyCheck); empty when there is no password, or for one stored before it was kept.
     std::string m_passwordKeyCheck;
     platform::Error m_encryptionUnread;  // set by Load when bStrongEncryption could not be read
+    // The drive of [Drive] as the file held it, and as reading completed it (the configuration's
+    // choice for a project without a drive of its own, a detected drive's type and size). While the
+    // drive is still the completed one, a save writes it back as it was read.
+    CDiskDrive m_driveAsStored;
+    CDiskDrive m_driveAsCompleted;
+    bool m_driveCompleted = false;
     platform::Error m_error;
 };

@@ -1,0 +1,64 @@
+#pragma once
+// The checks of the values a person types into the project editor, the new-project wizard and the
+// settings: one check per kind of value, so that the three windows refuse the same things with the
+// same words. Each returns success, or a failure whose Text() is the message for the person as it
+// stands (it names the value). A check that only warns (a root that cannot be read now) says so
+// in its name; the window shows it and takes the value all the same.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/core/Time.h"
+
+namespace projects {
+
+// A text of one line of a settings file (a description, a command, a login): no line break and no
+// other control character. `what` names the value ("The description").
+platform::Status CheckTypedText(std::string_view text, std::string_view what);
+
+// A text of a file type (its description or its mask), stored as one ";"-separated field: what
+// CheckTypedText refuses, and ";" too.
+platform::Status CheckFileTypeText(std::string_view text, std::string_view what);
+
+// A name that can be a project's folder: not empty, no "/", "#" or control character, not starting
+// with ".". Names read from the projects folder are held to this.
+platform::Status CheckProjectFolderName(std::string_view name);
+// A project name as typed: CheckProjectFolderName, and no blank at either end ("Fotos " and "Fotos"
+// would be two projects that read as one).
+platform::Status CheckTypedProjectName(std::string_view name);
+
+// A root folder of a project, and whether its backup goes into its sub-folders.
+struct RootFolder {
+    std::string path;
+    bool subFolders = true;
+};
+// A root folder typed for a project: a full path (not relative, no "~"), without "." or ".."
+// parts, not one of `otherRoots`, not inside one of them that takes its sub-folders, and not
+// holding one of them while it takes its own sub-folders: such files would be stored twice.
+platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
+// Only a warning: the root folder does not exist now, or cannot be listed.
+platform::Status WarnRootFolderUnreadable(std::string_view path);
+
+// A folder where the program writes (a project's target folder, the backup folder, the user's
+// temporary folder): a full path whose every name fits the file system, that exists and can be
+// written in, or can be made there (the nearest folder that exists takes a new folder). Nothing
+// is left behind by the test. `what` names the value ("The target folder").
+platform::Status CheckWritableFolderSetting(std::string_view path, std::string_view what);
+// As CheckWritableFolderSetting, for a folder that the program never makes (the user's own
+// temporary folder): it must exist.
+platform::Status CheckExistingFolderSetting(std::string_view path, std::string_view what);
+// A folder setting that only needs to be a full path (made later, when first used).
+platform::Status CheckFullPathSetting(std::string_view path, std::string_view what);
+
+// The day of a yearly run: a day that month has (29 February counts: leap years have it).
+platform::Status CheckYearlyDay(int month, int day);
+// The time of a one-time run: one still to come.
+platform::Status CheckOneTimeRun(platform::Time when, platform::Time now);
+
+// One mail address: "name@domain", without blanks, control characters or the separators a mail
+// header would read otherwise (",", ";", "<", ">").
+platform::Status CheckMailAddress(std::string_view address, std::string_view what);
+
+}  // namespace projects

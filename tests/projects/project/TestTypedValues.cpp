@@ -1,0 +1,175 @@
+// The checks of typed values that the editor, the wizard and the settings share: each kind of
+// value is refused with a message naming it, and what the stored forms can hold passes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "projects/stored/TypedValues.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    bool fileType;     // checked as a file type's text
+    bool passes;
+    const char* said;  // a part of the message when refused
+};
+
+class TypedTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TypedTextTest, RefusesWhatOneStoredFieldCannotHold) {
+    const TextCase& c = GetParam();
+    const platform::Status checked = c.fileType ? projects::CheckFileTypeText(c.text, "The description")
+                                                : projects::CheckTypedText(c.text, "The description");
+    EXPECT_EQ(checked.Ok(), c.passes) << checked.GetError().Text();
+    if (!c.passes) {
+        EXPECT_NE(checked.GetError().Text().find("The description"), std::string::npos) << checked.GetError().Text();
+        EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedTextTest,
+    testing::Values(TextCase{"plain", "Fotos de la familia", false, true, ""},
+                    TextCase{"accents", "Copias diarias \xC3\xB1", false, true, ""},
+                    TextCase{"semicolon_in_plain_text", "a;b", false, true, ""},
+                    TextCase{"line_feed", "uno\ndos", false, false, "line break"},
+                    TextCase{"carriage_return", "uno\rdos", false, false, "line break"},
+                    TextCase{"tab", "uno\tdos", false, false, "control characters"},
+                    TextCase{"escape", "uno\x1b" "dos", false, false, "control characters"},
+                    TextCase{"type_semicolon", "Temporales; no copiar", true, false, "\";\""},
+                    TextCase{"type_line_break", "Temporales\n", true, false, "line break"},
+                    TextCase{"type_plain", "Temporales", true, true, ""}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(TypedValuesTest, ProjectNamesWithBlanksAtTheEndsAreRefusedAsTyped) {
+    EXPECT_TRUE(projects::CheckTypedProjectName("Fotos de casa"));
+    for (const char* name : {"Fotos ", " Fotos", ""}) {
+        const platform::Status checked = projects::CheckTypedProjectName(name);
+        EXPECT_FALSE(checked) << name;
+    }
+    EXPECT_NE(projects::CheckTypedProjectName("Fotos ").GetError().Text().find("\"Fotos \""), std::string::npos);
+    // A project folder already named so is still read.
+    EXPECT_TRUE(projects::CheckProjectFolderName("Fotos "));
+}
+
+TEST(TypedValuesTest, RootFoldersMustBeFullAndApartFromTheOtherRoots) {
+    const std::vector<projects::RootFolder> roots = {{"/home/ana/data/", true}, {"/srv/share/", true},
+                                                     {"/home/ana/.local/share/", false}};
+    struct Case {
+        const char* path;
+        bool passes;
+        const char* said;
+    } cases[] = {
+        {"/home/ana/.local/share/applications/", true, ""},  // below a root that takes no sub-folders
+        {"/home/ana/Documentos/", true, ""},
+        {"/home/ana/database/", true, ""},  // a name that only starts like a root
+        {"~/Documents/", false, "full path"},
+        {"Documentos/", false, "full path"},
+        {"/home/ana/../ana/x/", false, "\"..\""},
+        {"/home/ana/data/sub/", false, "inside the root folder \"/home/ana/data/\""},
+        {"/srv/", false, "holds the root folder \"/srv/share/\""},
+        {"/home/", false, "holds the root folder \"/home/ana/data/\""},
+        {"/srv/share", false, "already a root folder"},
+        {"", false, "empty"},
+    };
+    for (const Case& c : cases) {
+        const platform::Status checked = projects::CheckRootFolder({c.path, true}, roots);
+        EXPECT_EQ(checked.Ok(), c.passes) << c.path << ": " << checked.GetError().Text();
+        if (!c.passes) {
+            EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+        }
+    }
+}
+
+TEST(TypedValuesTest, ARootWithoutItsSubFoldersMayHoldAnother) {
+    EXPECT_TRUE(projects::CheckRootFolder({"/home/ana/", false}, {{"/home/ana/data/", true}}));
+    EXPECT_FALSE(projects::CheckRootFolder({"/home/ana/", true}, {{"/home/ana/data/", false}}));
+}
+
+TEST(TypedValuesTest, RootsThatCannotBeReadOnlyWarn) {
+    testsupport::TempDir dir;
+    dir.WriteFile("data/x", "x");
+    EXPECT_TRUE(projects::WarnRootFolderUnreadable(dir / "data/"));
+    const platform::Status missing = projects::WarnRootFolderUnreadable(dir / "gone/");
+    EXPECT_NE(missing.GetError().Text().find("does not exist"), std::string::npos) << missing.GetError().Text();
+}
+
+TEST(TypedValuesTest, WritableFolderSettingsAreMadeOrWrittenOrRefused) {
+    testsupport::TempDir dir;
+    struct Case {
+        std::string path;
+        bool passes;
+        const char* said;
+    } cases[] = {
+        {dir.Path(), true, ""},
+        {dir / "new/deeper/", true, ""},
+        {"relbackup", false, "full path"},
+        {"", false, "empty"},
+        {"/proc/destino/", false, "cannot be made in \"/proc/\""},
+        {dir / std::string(300, 'n') + "/", false, "longer than 255"},
+        {dir / "file/below/", false, "is not a folder"},
+    };
+    dir.WriteFile("file", "x");
+    for (const Case& c : cases) {
+        const platform::Status checked = projects::CheckWritableFolderSetting(c.path, "The target folder");
+        EXPECT_EQ(checked.Ok(), c.passes) << c.path << ": " << checked.GetError().Text();
+        if (!c.passes) {
+            EXPECT_NE(checked.GetError().Text().find("The target folder"), std::string::npos);
+            EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+        }
+    }
+    // The test leaves nothing behind and makes nothing it was asked about.
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(dir / "locked");
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(projects::CheckWritableFolderSetting(dir / "locked/", "The temporary folder"));
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+    }
+}
+
+TEST(TypedValuesTest, AFolderTheProgramNeverMakesMustExist) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(projects::CheckExistingFolderSetting(dir.Path() + "/", "The temporary folder"));
+    const platform::Status missing = projects::CheckExistingFolderSetting(dir / "gone/", "The temporary folder");
+    EXPECT_NE(missing.GetError().Text().find("does not exist"), std::string::npos) << missing.GetError().Text();
+}
+
+TEST(TypedValuesTest, FullPathSettingsAreRefusedWhenRelative) {
+    EXPECT_TRUE(projects::CheckFullPathSetting("/home/ana/imagenes/", "The disc image folder"));
+    const platform::Status relative = projects::CheckFullPathSetting("imagenes/", "The disc image folder");
+    EXPECT_NE(relative.GetError().Text().find("The disc image folder \"imagenes/\""), std::string::npos);
+}
+
+TEST(TypedValuesTest, DatesOfYearlyAndOneTimeRunsMustCome) {
+    EXPECT_TRUE(projects::CheckYearlyDay(2, 29));
+    EXPECT_TRUE(projects::CheckYearlyDay(12, 31));
+    EXPECT_NE(projects::CheckYearlyDay(2, 30).GetError().Text().find("30 February"), std::string::npos);
+    EXPECT_NE(projects::CheckYearlyDay(4, 31).GetError().Text().find("31 April"), std::string::npos);
+    EXPECT_FALSE(projects::CheckYearlyDay(13, 1));
+    const platform::Time now(1'800'000'000);
+    EXPECT_TRUE(projects::CheckOneTimeRun(now + 60, now));
+    EXPECT_NE(projects::CheckOneTimeRun(now - 60, now).GetError().Text().find("in the past"), std::string::npos);
+}
+
+TEST(TypedValuesTest, MailAddressesAreOneAddressEach) {
+    for (const char* good : {"ana@example.com", "a.b+c@mail.example.org"})
+        EXPECT_TRUE(projects::CheckMailAddress(good, "The address")) << good;
+    for (const char* bad : {"", "ana", "@example.com", "ana@", "ana@@x.com", "ana @x.com", "a@x.com, b@y.com",
+                            "Ana <ana@x.com>", "ana@.com", "ana@x..com", "ana@x.com\n"}) {
+        const platform::Status checked = projects::CheckMailAddress(bad, "The address");
+        EXPECT_FALSE(checked) << bad;
+        EXPECT_NE(checked.GetError().Text().find("The address"), std::string::npos);
+    }
+}
+
+}  // namespace
