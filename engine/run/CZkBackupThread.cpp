@@ -38,6 +38,11 @@ CZkBackupThread::~CZkBackupThread() = default;
 
 void CZkBackupThread::SetRequest(CBkRunRequest request) {
     m_request = std::move(request);
+    if (m_request.project) {
+        platform::ExclusiveReadStep step;
+        (void)platform::OpenExclusiveRead(m_request.project->GetFolderPath() + "/" + kProjectFileName, m_projectFile,
+                                          &step);
+    }
     LinkProgress();
 }
 

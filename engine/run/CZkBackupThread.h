@@ -30,6 +30,7 @@
 #include "engine/run/CZkCriticalResources.h"
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
+#include "platform/core/ExclusiveOpen.h"
 #include "platform/core/ExclusiveReadAhead.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
@@ -263,6 +264,10 @@ protected:
     // schedule id, the execution type and the serial the run's end hands back.
     CBkRunRequest m_request;
     platform::ThreadHandle m_threadHandle;
+    // project.cfg opened when the run took its copy of the project: the archive stores this file,
+    // even when the project is saved again while the run works (a save replaces the file, and this
+    // one stays as it was). Holds no file when it could not be opened then.
+    platform::ExclusiveReadFile m_projectFile;
 
     // The task-limit lock: the slots the run took one of, given back by Finish.
     std::shared_ptr<CBkTaskSlots> m_taskSlots;

@@ -79,7 +79,8 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
     EncryptArchive(archive);
     opened->compressionLevel = CompressionLevel(m_request.project->uDetectChanges);
 
-    opened->extraEntries.push_back({kProjectFileName, m_request.project->GetFolderPath() + "/" + kProjectFileName});
+    opened->extraEntries.push_back({kProjectFileName, m_request.project->GetFolderPath() + "/" + kProjectFileName,
+                                    m_projectFile.fd ? &m_projectFile : nullptr});
     // Made in the temporary folder, never in a place another user could have prepared.
     opened->newCatalogueFile = platform::MakeTempFile(tempFolder, NewCatalogueFilePrefix(), ".tmp");
     if (opened->newCatalogueFile.empty())

@@ -199,7 +199,12 @@ void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
     for (const CZkBkExtraEntry& extra : opened.extraEntries) {
         std::string message;
         try {
-            if (archive.ArchiveAddFile(extra.path, extra.name, opened.compressionLevel, 7, 65536))
+            platform::ArchiveAddInfo add;
+            add.sourcePath = extra.path;
+            add.openedSource = extra.opened;
+            add.nameInArchive = extra.name;
+            add.level = opened.compressionLevel;
+            if (archive.ArchiveAddFileWithInfo(add))
                 continue;
             message = "Error al copiar el archivo configuración: the archive is not open for writing [" + extra.path + "]";
         } catch (const platform::CZipException& e) {

@@ -4,7 +4,13 @@
 
 #include <string>
 
+namespace platform {
+struct ExclusiveReadFile;
+}
+
 struct CZkBkExtraEntry {
     std::string name;  // the entry's name in the archive
     std::string path;  // the file on disk
+    // The file already open (read from its first byte), kept by the run; null: `path` is opened.
+    const platform::ExclusiveReadFile* opened = nullptr;
 };

@@ -249,7 +249,20 @@ std::string MailClient::BuildMessage(const std::string& date) const {
     return message;
 }
 
+void MailClient::MailSetCancel(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
+
+namespace {
+
+// libcurl's progress hook, called while it connects and sends: a non-zero answer ends the transfer.
+int EndWhenCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(data)->load() ? 1 : 0;
+}
+
+}  // namespace
+
 void MailClient::MailSend() {
+    if (m_cancelled && m_cancelled->load())
+        throw ECSmtp(ECSmtp::transferFailed, "The mail was cancelled");
     Transfer transfer;
     transfer.message = BuildMessage(mail::FormatMailDate(std::time(nullptr)));
     transfer.caFile = m_caFile;
@@ -320,8 +333,15 @@ void MailClient::MailSend() {
     api.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     api.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, WatchReplies);
     api.easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    if (m_cancelled) {
+        api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
+        api.easy_setopt(curl, CURLOPT_XFERINFODATA, m_cancelled);
+    }
 
     const CURLcode result = api.easy_perform(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled && m_cancelled->load())
+        throw ECSmtp(ECSmtp::transferFailed, "The mail was cancelled");
     if (result == CURLE_USE_SSL_FAILED && login && !ssl)
         throw ECSmtp(ECSmtp::tlsFailed, "The mail server " + endpoint +
                                             " offers no STARTTLS: the login \"" + mail::CleanHeaderValue(m_login) +

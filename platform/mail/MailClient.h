@@ -23,6 +23,7 @@
 //
 // Any thread may use its own MailClient; one object is not shared between threads.
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,10 @@ public:
     void MailSetMailer(const std::string& mailer);
     void MailAddBodyLine(const std::string& line);
     void MailSetTimeouts(uint32_t connectMs, uint32_t sendMs);
+    // A flag that another thread sets to end the send (a window that closes): MailSend then throws
+    // ECSmtp::transferFailed within about a second, while it connects as while it sends. The flag
+    // must outlive MailSend.
+    void MailSetCancel(const std::atomic<bool>* cancelled);
 
     // Sends the message; returns once the server accepted it. Throws ECSmtp.
     void MailSend();
@@ -116,6 +121,7 @@ private:
     std::vector<std::string> m_bodyLines;
     uint32_t m_connectTimeoutMs = kDefaultConnectTimeoutMs;
     uint32_t m_sendTimeoutMs = kDefaultSendTimeoutMs;
+    const std::atomic<bool>* m_cancelled = nullptr;
 };
 
 }  // namespace platform

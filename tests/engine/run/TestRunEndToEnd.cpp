@@ -586,6 +586,37 @@ TEST_F(RunEndToEndTest, AStopAtEachStageLeavesThePreviousBackup) {
     EXPECT_EQ(stored, Read(Catalogue()));
 }
 
+// The project saved again while its run works (the editor's OK) is not what the archive stores:
+// the run stores the project file it started with, which tells what the archive holds.
+TEST_F(RunEndToEndTest, TheArchiveHoldsTheProjectFileTheRunStartedWith) {
+    AddProject([](CBkProject& project) { project.Description = "Como empezó"; });
+    m_targetFolder = m_home.config.BackupFolder + "Docs/";
+    Write("a.txt", "first version");
+    const std::string started = Read(ProjectFolder() + "project.cfg");
+    m_starter.HoldAt("Collect");
+    platform::ThreadHandle run = testsupport::RunHome::Start(*m_control);
+    ASSERT_EQ(m_starter.reached.Wait(60000), platform::WaitResult::Signalled);
+    {
+        CBkProject edited(Project());
+        edited.Description = "Cambiado durante el backup";
+        edited.bRemoveUnexisting = false;
+        ASSERT_TRUE(edited.Save());
+    }
+    ASSERT_NE(Read(ProjectFolder() + "project.cfg"), started);
+    m_starter.HoldAt("");
+    m_starter.release.Set();
+    ASSERT_EQ(run.Wait(120000), platform::WaitResult::Signalled);
+    ASSERT_EQ(m_starter.TakeEnd().value_or(RunEnd{}).result, CZkBackupThread::kResultOk) << m_home.Log();
+    std::set<std::string> known;
+    const std::string added = NewArchive(known);
+    ASSERT_FALSE(added.empty());
+    const std::string out = m_home.dir / "extracted";
+    std::string output;
+    ASSERT_EQ(testsupport::RunProgram({"7z", "x", "-y", "-o" + out, m_targetFolder + added, "project.cfg"}, &output), 0)
+        << output;
+    EXPECT_EQ(Read(out + "/project.cfg"), started);
+}
+
 // A project whose archive spans removable disks, on a loop-mounted disk at `mountPoint` (named by the
 // drive record `drive`, its mount point unless told), holding 4 MiB that need two disks.
 class SpanningRunTest : public RunEndToEndTest {
