@@ -12,18 +12,18 @@ namespace editor {
 
 void InstallEditorPages() {}
 
-bool EditProject(CBkProject& project, QWidget* owner) {
+bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit) {
     InstallEditorPages();
-    CBkProjectDlg dialog(project, owner);
+    CBkProjectDlg dialog(project, owner, std::move(commit));
     if (!dialog.HasStoredPlacement())
         gui::PlaceDialog(&dialog, owner);
     return dialog.exec() == QDialog::Accepted;
 }
 
-WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner) {
+WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner, ProjectCommit commit) {
     // The pages change the project as the user goes; a cancel must leave nothing of that.
     CBkProject draft(project);
-    CBkProjectWizard wizard(draft, config, owner);
+    CBkProjectWizard wizard(draft, config, owner, std::move(commit));
     gui::PlaceDialog(&wizard, owner);
     if (wizard.exec() != CBkProjectWizard::ID_WIZFINISH)
         return {};

@@ -2,6 +2,10 @@
 // The project editor as the program opens it: with every page the libraries above its window give
 // it. Window thread only.
 
+#include <functional>
+
+#include "platform/core/Error.h"
+
 class CBkProject;
 class CZkBkConfig;
 class QWidget;
@@ -12,9 +16,14 @@ namespace editor {
 // calls change nothing.
 void InstallEditorPages();
 
+// Stores a project the editor or the wizard closes on; a failure keeps the window open, its text
+// shown as it stands.
+using ProjectCommit = std::function<platform::Status(CBkProject& project)>;
+
 // Runs the editor modally over `owner` on `project` (the caller's copy of a project) and returns
 // true when it closed with OK; the copy then holds the changes, which the caller assigns back.
-bool EditProject(CBkProject& project, QWidget* owner);
+// With `commit`, OK stores the copy first and the editor stays open while that fails.
+bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit = {});
 
 // What the new-project wizard ended with: Finish (and then the final page's two choices) or not.
 struct WizardResult {
@@ -26,7 +35,8 @@ struct WizardResult {
 // Runs the new-project wizard modally over `owner` on `project` (named, defaults set by the caller).
 // The wizard works on copies of both: only Finish changes `project` (in memory; nothing is written
 // to disk), and only Finish hands the drives the wizard detected to `config`, under its lock. A
-// cancelled wizard leaves both as they were.
-WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner);
+// cancelled wizard leaves both as they were. With `commit`, Finish stores the project first (unless
+// the editor is to open after it) and the wizard stays open while that fails.
+WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner, ProjectCommit commit = {});
 
 }  // namespace editor

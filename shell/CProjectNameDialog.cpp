@@ -10,7 +10,7 @@
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
-#include "projects/project/CBkProject.h"
+#include "projects/stored/TypedValues.h"
 #include "shell/ProgramIcon.h"
 
 CProjectNameDialog::CProjectNameDialog(const QString& name, QWidget* parent) : QDialog(parent), m_name(name) {
@@ -56,7 +56,7 @@ void CProjectNameDialog::accept() {
         refusal = QStringLiteral("Nombre de Proyecto");
     else if (typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\')))
         refusal = QStringLiteral("Project name can't contain next symbols : \\ /");
-    else if (const platform::Status named = CBkProject::CheckName(typed.toStdString()); !named)
+    else if (const platform::Status named = projects::CheckTypedProjectName(typed.toStdString()); !named)
         refusal = QString::fromStdString(named.GetError().Text());
     if (!refusal.isEmpty()) {
         gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), refusal, QMessageBox::Ok, this);

@@ -289,21 +289,14 @@ void CQuentoMainDlg::OnConfiguration() {
     CZkBkConfig* live = m_core.Config();
     if (!live)
         return;
-    // The sheet edits a copy; the live configuration's lock is held only for the assignment, never
-    // while the sheet waits for the user.
+    // The sheet edits a copy; the live configuration's lock is held only while the copy is stored,
+    // never while the sheet waits for the user.
     CZkBkConfig copy(*live);
-    const std::string oldBackupFolder = copy.BackupFolder;
     CConfigDialog sheet(QStringLiteral("Configurar Corvane"), &copy, shell::ProgramIcon(), DialogOwner(), 0,
-                        m_startupPlaces);
+                        m_startupPlaces, [&] { return StoreConfiguration(copy); });
     const bool confirmed = sheet.exec() == QDialog::Accepted;
     const bool templatesChanged = sheet.IsChanged();
-    if (confirmed) {
-        std::lock_guard<std::recursive_mutex> hold(live->GetLock());
-        live->Assign(copy);
-        if (CBkArchiveIndex* index = m_core.ArchiveIndex(); index && !index->ChangeLocation(live->BackupFolder))
-            live->BackupFolder = oldBackupFolder;
-        live->Save();
-    } else if (templatesChanged) {
+    if (!confirmed && templatesChanged) {
         std::lock_guard<std::recursive_mutex> hold(live->GetLock());
         live->ProjectTypes = copy.ProjectTypes;
     }
@@ -314,6 +307,26 @@ void CQuentoMainDlg::OnConfiguration() {
     UpdateErrorMsgSchedule(false);
     if (m_core.ProjectManager())
         m_core.ProjectManager()->ApplyConfiguration(false);
+}
+
+platform::Status CQuentoMainDlg::StoreConfiguration(const CZkBkConfig& edited) {
+    CZkBkConfig* live = m_core.Config();
+    std::lock_guard<std::recursive_mutex> hold(live->GetLock());
+    const CZkBkConfig before(*live);
+    CBkArchiveIndex* index = m_core.ArchiveIndex();
+    if (index && !index->ChangeLocation(edited.BackupFolder))
+        return platform::Error("", "",
+                               "The backup folder \"" + edited.BackupFolder + "\" cannot be used: " + index->GetError().Text());
+    live->Assign(edited);
+    if (!live->Save()) {
+        // Memory keeps what the file holds: the old settings, and the index at the old folder.
+        const platform::Error failed = live->GetError();
+        live->Assign(before);
+        if (index)
+            (void)index->ChangeLocation(before.BackupFolder);
+        return failed;
+    }
+    return {};
 }
 
 void CQuentoMainDlg::closeEvent(QCloseEvent* event) {

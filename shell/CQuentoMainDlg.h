@@ -90,6 +90,9 @@ public:
     // the new backup folder (keeping the old one when it cannot), saves and applies it. Cancel
     // brings over only the template list when templates changed.
     void OnConfiguration();
+    // Stores the settings sheet's copy into the live configuration and its file, and moves the
+    // archive index to the copy's backup folder; on a failure both stay as they were.
+    platform::Status StoreConfiguration(const CZkBkConfig& edited);
     // Where the start-up page keeps the program's desktop entries (tests point it elsewhere).
     StartupPlaces m_startupPlaces = StartupPlaces::ForThisUser();
     // Asks when backups run, stops them all at once off the window thread, then ends the program.

@@ -558,7 +558,21 @@ void CZkBkMonitorDlg::OnEditProject() {
         if (m_context.services.Config())
             copy->GetConfig() = *m_context.services.Config();
     }
-    if (!editor::EditProject(*copy, this))
+    if (control->IsRunning())
+        ShowBox(this, QMessageBox::Information, QStringLiteral("QuentoBackup"),
+                QStringLiteral("Se está ejecutando un backup de este proyecto. El backup sigue con el proyecto tal "
+                               "como empezó; los cambios valen desde el próximo backup."));
+    // OK stores the copy first: a save that fails keeps the editor open, and the listed project
+    // stays as the file on disk holds it. Runs take their copy of the project on this thread, so
+    // the save needs no lock.
+    const auto store = [&](CBkProject& edited) -> platform::Status {
+        if (!ProjectStillListed(control))
+            return platform::Error("", "", "The project \"" + edited.GetName() + "\" was deleted meanwhile");
+        if (!edited.Save())
+            return edited.GetError();
+        return {};
+    };
+    if (!editor::EditProject(*copy, this, store))
         return;
     const int index = FindAgain(control);
     if (index < 0)
@@ -568,8 +582,6 @@ void CZkBkMonitorDlg::OnEditProject() {
         std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
         *project = *copy;
     }
-    // Runs take their copy of the project on this thread, so the save needs no lock.
-    const bool saved = project->Save();
     if (QTreeWidgetItem* row = m_list->topLevelItem(index)) {
         row->setText(0, Q(project->GetName()));
         row->setText(4, Q(project->Description));
@@ -577,12 +589,14 @@ void CZkBkMonitorDlg::OnEditProject() {
         row->setSelected(true);
         m_list->scrollToItem(row);
     }
-    if (!saved) {
-        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Project save is failed"));
-        return;
-    }
     control->EvaluateSchedule(platform::Time::Now());
     control->SetTimesChanged();
+}
+
+bool CZkBkMonitorDlg::ProjectStillListed(const std::shared_ptr<CBkRunControl>& control) {
+    std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
+    const auto& controls = m_context.services.ProjectManager()->GetRunControls();
+    return std::find(controls.begin(), controls.end(), control) != controls.end();
 }
 
 bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& name) {
@@ -594,7 +608,7 @@ bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& n
     return true;
 }
 
-bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
+platform::Status CZkBkMonitorDlg::CheckNameUsable(const std::string& name, NameTexts texts) {
     shell::NameUse use;
     {
         std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
@@ -603,31 +617,37 @@ bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
     const bool spanish = texts == NameTexts::Spanish;
     switch (use) {
     case shell::NameUse::Free:
-        return true;
+        return {};
     case shell::NameUse::Reserved: {
         const std::string upper = shell::UpperCaseName(name);
-        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
-                spanish ? QString::fromUtf8("El nombre    '%1' está reservado. Elige otro      .").arg(Q(upper))
-                        : QStringLiteral("Project name '%1' is reserved. Choose another name.").arg(Q(upper)));
-        return false;
+        return platform::Error("", "",
+                               spanish ? "El nombre    '" + upper + "' está reservado. Elige otro      ."
+                                       : "Project name '" + upper + "' is reserved. Choose another name.");
     }
     case shell::NameUse::Taken:
-        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
-                spanish ? QStringLiteral("El nombre ingresado ya existe") : QStringLiteral("Project name is already exists"));
-        return false;
+        return platform::Error("", "", spanish ? "El nombre ingresado ya existe" : "Project name is already exists");
     }
-    return false;
+    return {};
 }
 
-bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameTexts texts) {
+bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
+    const platform::Status usable = CheckNameUsable(name, texts);
+    if (!usable)
+        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"), Q(usable.GetError().Text()));
+    return usable.Ok();
+}
+
+platform::Status CZkBkMonitorDlg::StoreNewProject(CBkProject& project, NameTexts texts) {
     // The name was tested before a window opened; something may have taken it since, and a save
     // over it would write into another project's folder.
-    if (!IsNameUsable(project->GetName(), texts))
-        return false;
-    if (!project->Save()) {
-        ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error al guardar proyecto"));
-        return false;
-    }
+    if (platform::Status usable = CheckNameUsable(project.GetName(), texts); !usable)
+        return usable;
+    if (!project.Save())
+        return project.GetError();
+    return {};
+}
+
+void CZkBkMonitorDlg::Register(std::unique_ptr<CBkProject> project) {
     std::shared_ptr<CBkRunControl> control;
     {
         std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
@@ -645,7 +665,6 @@ bool CZkBkMonitorDlg::SaveAndRegister(std::unique_ptr<CBkProject> project, NameT
     // The monitor thread fills in the status and both times once it sees the change.
     control->EvaluateSchedule(platform::Time::Now());
     control->SetTimesChanged();
-    return true;
 }
 
 void CZkBkMonitorDlg::OnNewProject() {
@@ -666,19 +685,25 @@ void CZkBkMonitorDlg::OnNewProject() {
                               DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
     // The wizard works on copies; on Finish it hands the drives it detected to the live
     // configuration under that configuration's lock. Cancel leaves the project unsaved: it goes here.
+    // Finish (or the editor's OK after it) stores the project, and stays open while that fails.
+    const auto store = [this](CBkProject& made) { return StoreNewProject(made, NameTexts::Spanish); };
     CZkBkConfig& config = m_context.services.ProjectManager()->GetConfiguration();
-    const editor::WizardResult result = editor::RunProjectWizard(*project, config, this);
+    const editor::WizardResult result = editor::RunProjectWizard(*project, config, this, store);
     if (!result.finished)
         return;
     project->GetConfig() = config;
     if (result.editAfter) {
         // The editor's Cancel keeps what the wizard made; the project is saved either way.
         CBkProject copy(*project);
-        if (editor::EditProject(copy, this))
+        if (editor::EditProject(copy, this, store)) {
             *project = copy;
+        } else if (const platform::Status stored = store(*project); !stored) {
+            ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                    QStringLiteral("Error al guardar proyecto:\n") + Q(stored.GetError().Text()));
+            return;
+        }
     }
-    if (!SaveAndRegister(std::move(project), NameTexts::Spanish))
-        return;
+    Register(std::move(project));
     // The start command, as if chosen now: the new row is the selected one.
     if (result.startNow)
         QMetaObject::invokeMethod(this, [this] { FindCommand(kStart)->trigger(); }, Qt::QueuedConnection);
@@ -702,9 +727,10 @@ void CZkBkMonitorDlg::OnCopyProject() {
     copy->SetFolderPath(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name);
     if (m_context.services.Config())
         copy->GetConfig() = *m_context.services.Config();
-    if (!editor::EditProject(*copy, this))
+    const auto store = [this](CBkProject& made) { return StoreNewProject(made, NameTexts::English); };
+    if (!editor::EditProject(*copy, this, store))
         return;
-    SaveAndRegister(std::move(copy), NameTexts::English);
+    Register(std::move(copy));
 }
 
 void CZkBkMonitorDlg::OnExitAndStopService() { RouteToMain(kAppExit); }

@@ -142,12 +142,17 @@ private:
     enum class NameTexts { Spanish, English };
     // The name dialog with the proposal; false when the user cancelled.
     bool AskProjectName(const std::string& proposal, std::string& name);
+    // Why the name cannot be used: reserved, or taken in the projects folder.
+    platform::Status CheckNameUsable(const std::string& name, NameTexts texts);
     // False, after the message, when the name is reserved or taken in the projects folder.
     bool IsNameUsable(const std::string& name, NameTexts texts);
-    // Saves a project made by the new or copy command and lists it: its row appended, selected,
-    // its schedule planned. False after the message when the name was taken meanwhile or the save
-    // failed; nothing is listed then.
-    bool SaveAndRegister(std::unique_ptr<CBkProject> project, NameTexts texts);
+    // Saves a project made by the new or copy command, once more checking that its name is still
+    // free; the failure's text for the window that stays open.
+    platform::Status StoreNewProject(CBkProject& project, NameTexts texts);
+    // Lists a stored project: its row appended, selected, its schedule planned.
+    void Register(std::unique_ptr<CBkProject> project);
+    // The run control is still in the manager's list.
+    bool ProjectStillListed(const std::shared_ptr<CBkRunControl>& control);
     // The manual-backup dialog with its log lines; false when the user cancelled.
     bool AskManualBackupType(CBkRunControl& control, CBkScheduleItem& item);
     void RouteToMain(int command);

@@ -363,7 +363,7 @@ void CPropBkFolder::OnAddToList(bool include) {
     const std::string mask = dialog.Mask();
     CPropBkMaskPage* page = include ? static_cast<CPropBkMaskPage*>(m_includePage) : m_excludePage;
     m_tabs->SelectPage(include ? 0 : 1);
-    page->AddMask(mask);
+    page->AddMask(mask, dialog.Choice() == CAddToListDialog::kChooseName);
 }
 
 void CPropBkFolder::OnFileProperties() {

@@ -25,6 +25,7 @@
 #include "projects/filetypes/FileMask.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "projects/project/CBkFolderItem.h"
+#include "projects/stored/TypedValues.h"
 
 namespace editor {
 
@@ -169,10 +170,16 @@ int CPropBkMaskPage::InsertDirectly(const std::string& mask) {
     return List()->InsertSorted(type);
 }
 
-void CPropBkMaskPage::AddMask(const std::string& mask) {
+void CPropBkMaskPage::AddMask(const std::string& mask, bool exactName) {
     CBkFileTypeList* list = List();
     if (!list)
         return;
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, exactName ? "The file name" : "The mask");
+        !typed) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Add new file type"),
+                           QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+        return;
+    }
     int select = -1;
     const bool wholeName = !mask.empty() && mask.find_first_of("*?") == std::string::npos;
     if (wholeName && projects::CheckTypeMask(projects::LowerText(mask)) != projects::TypeMaskCheck::Ok) {
@@ -206,6 +213,9 @@ void CPropBkMaskPage::AddMask(const std::string& mask) {
                 type.flags = 0;
                 type.extraText.clear();
             }
+            // A file's own name with "*" or "?" in it stands for that file alone, not a pattern.
+            if (exactName && type.mask == projects::LowerText(mask) && mask.find_first_of("*?") != std::string::npos)
+                type.flags |= CBkFileType::kExactName;
             select = list->InsertSorted(type);
         } else {
             for (const CBkFileType& type : chooser->Result())

@@ -34,8 +34,10 @@ public:
 
     // Rebuilds the rows from the bound entry's list and selects the first.
     void FillMaskList();
-    // Asks the chooser for new types (`mask` preset, or empty) and adds those chosen.
-    void AddMask(const std::string& mask);
+    // Asks the chooser for new types (`mask` preset, or empty) and adds those chosen. With
+    // `exactName`, `mask` is a file's own name: kept as it is, it matches that name alone, even
+    // with "*" or "?" in it. A mask that the stored list cannot hold (";") is refused with a word.
+    void AddMask(const std::string& mask, bool exactName = false);
     void EditMask();
     void DeleteMask();
 

@@ -8,11 +8,14 @@
 #include "projects/project/CBkProjectActions.h"
 
 class CPropBkActions;
+struct CZkBkNotifyAccount;
 
 class CProjectActionsDialog : public QDialog {
     Q_OBJECT
 public:
-    CProjectActionsDialog(const CBkProjectActions& actions, QWidget* owner);
+    // `account`: the configuration's mail account the e-mails go through (null: none).
+    CProjectActionsDialog(const CBkProjectActions& actions, QWidget* owner,
+                          const CZkBkNotifyAccount* account = nullptr);
 
     // After OK: the actions as the person left them; otherwise as given.
     const CBkProjectActions& Actions() const { return m_actions; }

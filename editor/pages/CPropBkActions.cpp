@@ -9,6 +9,8 @@
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
+#include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 
 using gui::WithId;
 
@@ -20,19 +22,6 @@ bool CBkProjectActions::* const kFlags[6] = {
     &CBkProjectActions::bOnErrorMsg,    &CBkProjectActions::bOnErrorEMail,   &CBkProjectActions::bOnWarningMsg,
     &CBkProjectActions::bOnWarningEMail, &CBkProjectActions::bOnCompleteMsg, &CBkProjectActions::bOnCompleteEMail,
 };
-
-// One "@", something on either side of it, and no blank or control character: the mail layer puts
-// the address into the message's header as it stands.
-bool IsMailAddress(const QString& address) {
-    const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (at <= 0 || at == address.size() - 1)
-        return false;
-    for (const QChar c : address) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -75,6 +64,7 @@ CPropBkActions::CPropBkActions(QWidget* parent) : CPropBkShape(parent) {
 
 bool CPropBkActions::SaveData(bool save) {
     if (!save) {
+        m_loaded = Actions;
         for (int i = 0; i < 6; ++i)
             m_checks[i]->setChecked(Actions.*kFlags[i]);
         m_address->setText(QString::fromStdString(Actions.sNotifyEMail));
@@ -82,16 +72,41 @@ bool CPropBkActions::SaveData(bool save) {
         return true;
     }
     const QString address = m_address->text().trimmed();
-    if (!address.isEmpty() && !IsMailAddress(address)) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Dirección de email no válida!"),
+    if (const platform::Status valid = projects::CheckMailAddress(address.toStdString(), "The email address");
+        !address.isEmpty() && !valid) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                           QStringLiteral("Dirección de email no válida!\n") + QString::fromStdString(valid.GetError().Text()),
                            QMessageBox::Ok, this);
         m_address->setFocus();
         m_address->selectAll();
         return false;
+    }
+    // A mail newly asked for needs the account that sends it, or every run would log its failure.
+    for (int i = 1; i < 6; i += 2) {
+        if (!m_checks[i]->isChecked() || m_loaded.*kFlags[i])
+            continue;
+        if (const platform::Status account = CheckMailAccount(); !account) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                               QString::fromStdString(account.GetError().Text()), QMessageBox::Ok, this);
+            m_checks[i]->setFocus();
+            return false;
+        }
     }
     for (int i = 0; i < 6; ++i)
         Actions.*kFlags[i] = m_checks[i]->isChecked();
     Actions.sNotifyEMail = address.toStdString();
     Actions.bShutDown = m_shutDown->isChecked();
     return true;
+}
+
+platform::Status CPropBkActions::CheckMailAccount() const {
+    if (!MailAccount || MailAccount->sSmtpServer.empty())
+        return platform::Error("", "",
+                               "\"Enviar email\" needs the mail account: no SMTP server is set in the settings "
+                               "(\"Notificar\")");
+    if (MailAccount->sAdminEMail.empty())
+        return platform::Error("", "",
+                               "\"Enviar email\" needs the address the mails go to: no admin email is set in the "
+                               "settings (\"Notificar\")");
+    return projects::CheckMailAddress(MailAccount->sAdminEMail, "The admin email of the settings");
 }

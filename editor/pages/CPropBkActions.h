@@ -8,6 +8,7 @@
 #include "gui/widgets/CPropBkShape.h"
 #include "projects/project/CBkProjectActions.h"
 
+struct CZkBkNotifyAccount;
 class QCheckBox;
 class QLineEdit;
 
@@ -30,12 +31,18 @@ public:
     explicit CPropBkActions(QWidget* parent = nullptr);
 
     // Save: refuses, saying why, an address that cannot be one (no "@", or a blank or line break
-    // inside); nothing is taken then. An empty address is kept empty.
+    // inside), and a mail newly asked for while MailAccount has no server or no admin address (the
+    // address runs mail to); nothing is taken then. An empty address is kept empty.
     bool SaveData(bool save) override;
 
     CBkProjectActions Actions;
+    // The configuration's mail account (not owned); null: none.
+    const CZkBkNotifyAccount* MailAccount = nullptr;
 
 private:
+    platform::Status CheckMailAccount() const;
+
+    CBkProjectActions m_loaded;
     QCheckBox* m_checks[6];
     QLineEdit* m_address;
     QCheckBox* m_shutDown;

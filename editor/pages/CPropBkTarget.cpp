@@ -17,6 +17,7 @@
 #include "gui/widgets/MessageBox.h"
 #include "platform/core/DriveLabel.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 
 using gui::WithId;
 using projects::TargetType;
@@ -225,10 +226,35 @@ void CPropBkTarget::OnBrowse() {
         m_folder->setText(QString::fromStdString(browser.folder));
 }
 
-void CPropBkTarget::Refuse(const QString& text) {
-    gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Edit disk drive properties"), text, QMessageBox::Ok, this);
-    m_size->setFocus();
-    m_size->lineEdit()->selectAll();
+void CPropBkTarget::Refuse(const QString& text, QWidget* field, const QString& caption) {
+    gui::AskMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    field->setFocus();
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+platform::Status CPropBkTarget::CheckTarget(const CBkProjectTarget& target) {
+    switch (target.iTargetType) {
+    case TargetType::OtherFolder:
+        if (target.sFolder.empty())
+            return {};  // MissingTargetText
+        return projects::CheckWritableFolderSetting(target.sFolder, "The target folder");
+    case TargetType::RemovableDrive: {
+        if (target.drive.Drive.empty())
+            return {};  // MissingTargetText
+        // A size above the medium's makes every run fail once the medium is full.
+        CDiskDrive medium = target.drive;
+        if (CZkBkConfig::ReadDriveInfo(medium) && medium.Size > 0 && target.drive.Size > medium.Size)
+            return platform::Error("", "", "The size " + gui::DriveSizeText(target.drive.Size).toStdString() +
+                                               " is larger than the medium in \"" + target.drive.Drive + "\" (" +
+                                               gui::DriveSizeText(medium.Size).toStdString() + ")");
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 bool CPropBkTarget::SaveData(bool save) {
@@ -246,28 +272,42 @@ bool CPropBkTarget::SaveData(bool save) {
             if (!sizeAsShown) {
                 const platform::Result<int64_t> size = gui::ReadDriveSize(m_size->currentText(), m_directWrite->isChecked());
                 if (!size) {
-                    Refuse(QString::fromStdString(size.GetError().Text()));
+                    Refuse(QString::fromStdString(size.GetError().Text()), m_size,
+                           QStringLiteral("Edit disk drive properties"));
                     return false;
                 }
                 drive.Size = *size;
             }
         }
+        CBkProjectTarget taken = Target;
         if (kind >= 0)
-            Target.iTargetType = static_cast<TargetType>(kind);
-        Target.bSaveLocalCopy = m_localCopy->isChecked();
-        Target.drive = drive;
+            taken.iTargetType = static_cast<TargetType>(kind);
+        taken.bSaveLocalCopy = m_localCopy->isChecked();
+        taken.drive = drive;
         if (kind == static_cast<int>(TargetType::OtherFolder)) {
             const QString typed = m_folder->text();
-            if (typed.toStdString() != Target.sFolder) {
-                Target.sFolder = typed.toStdString();
-                if (!Target.sFolder.empty() && Target.sFolder.back() != '/')
-                    Target.sFolder += '/';
+            if (typed.toStdString() != taken.sFolder) {
+                taken.sFolder = typed.toStdString();
+                if (!taken.sFolder.empty() && taken.sFolder.back() != '/')
+                    taken.sFolder += '/';
             }
         }
+        // What the page was given goes back as it came; a target the person changed is checked.
+        if (!(taken == m_loadedTarget)) {
+            if (const platform::Status usable = CheckTarget(taken); !usable) {
+                Refuse(QString::fromStdString(usable.GetError().Text()),
+                       taken.iTargetType == TargetType::OtherFolder ? static_cast<QWidget*>(m_folder)
+                                                                    : static_cast<QWidget*>(m_driveList),
+                       QStringLiteral("QuentoBackup"));
+                return false;
+            }
+        }
+        Target = taken;
         bDrvDefaultProp = m_defaultOptions->isChecked();
         return true;
     }
 
+    m_loadedTarget = Target;
     m_typedFolder = QString::fromStdString(Target.sFolder);
     m_shownKind = -1;
     const int entry = m_kind->findData(static_cast<int>(Target.iTargetType));
@@ -287,4 +327,12 @@ bool CPropBkTarget::SaveData(bool save) {
     m_drive = Target.drive;
     ShowDriveProperties();
     return true;
+}
+
+QString CPropBkTarget::MissingTargetText(const CBkProjectTarget& target) {
+    if (target.iTargetType == TargetType::RemovableDrive && target.drive.Drive.empty())
+        return QStringLiteral("Seleccionar una Unidad de Destino.");
+    if (target.iTargetType == TargetType::OtherFolder && target.sFolder.empty())
+        return QStringLiteral("Seleccionar una Carpeta de Destino.");
+    return {};
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "gui/widgets/CPropBkShape.h"
+#include "platform/core/Error.h"
 #include "projects/project/CBkProjectTarget.h"
 
 class CZkBkConfig;
@@ -51,8 +52,13 @@ public:
     explicit CPropBkTarget(CZkBkConfig* config, QWidget* parent = nullptr, unsigned kindsMask = 0xFFFF);
 
     // Save: the controls into Target and bDrvDefaultProp; false, saying why, for a size the drive
-    // cannot have (only the removable kind has one), and then nothing is taken. Load: the other way.
+    // cannot have (only the removable kind has one), or for a changed target that cannot be used
+    // (CheckTarget), and then nothing is taken. Load: the other way.
     bool SaveData(bool save) override;
+
+    // What the person is asked for when the target names no drive or no folder; empty when it
+    // names one. (Going back in the wizard may leave it missing; going on, or OK, may not.)
+    static QString MissingTargetText(const CBkProjectTarget& target);
 
     // The project's [Drive] block, and "Opciones Default": the drive's configured properties apply.
     CBkProjectTarget Target;
@@ -69,10 +75,15 @@ private:
     void FollowAutoDetect();
     void FollowDirectWrite(bool on);
     int SelectedKind() const;
-    void Refuse(const QString& text);
+    void Refuse(const QString& text, QWidget* field, const QString& caption);
+    // A target as the person changed it: a folder that can be written or made, a removable drive
+    // that is chosen and not given more room than its medium has.
+    static platform::Status CheckTarget(const CBkProjectTarget& target);
 
     CZkBkConfig* m_config;
     unsigned m_kindsMask;
+    // Target as the last load gave it.
+    CBkProjectTarget m_loadedTarget;
     int m_shownKind = -1;
     // The drive part shown in the controls: the record's until a drive is chosen in the list.
     CDiskDrive m_drive;

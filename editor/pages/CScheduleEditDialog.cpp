@@ -20,6 +20,7 @@
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
+#include "projects/stored/TypedValues.h"
 #include "gui/widgets/WindowLayout.h"
 
 using editor::FromQDate;
@@ -134,6 +135,23 @@ void CScheduleEditDialog::ShowKindControls(int kind) {
     editor::ShowScheduleKindControls(kind, m_day, m_monthLabel, m_month, m_date, m_weekdays);
 }
 
+platform::Status CScheduleEditDialog::CheckRunDay(const Values& values) const {
+    if (values.kind == kYearly && values.dayIndex > 0)
+        return projects::CheckYearlyDay(values.monthIndex + 1, values.dayIndex);
+    if (values.kind != kChosenDay || !values.enabled)
+        return {};
+    // An item given with this day and time stays as it was, even when that time has gone by.
+    const platform::LocalFields day = values.date.Breakdown();
+    const platform::LocalFields time = values.time.Breakdown();
+    const platform::LocalFields givenDay = m_values.date.Breakdown();
+    const platform::LocalFields givenTime = m_values.time.Breakdown();
+    if (m_values.kind == kChosenDay && day.year == givenDay.year && day.month == givenDay.month &&
+        day.day == givenDay.day && time.hour == givenTime.hour && time.minute == givenTime.minute)
+        return {};
+    return projects::CheckOneTimeRun(platform::Time::FromLocal(day.year, day.month, day.day, time.hour, time.minute),
+                                     platform::Time::Now());
+}
+
 void CScheduleEditDialog::accept() {
     Values values = m_values;
     values.kind = m_kind->currentIndex();
@@ -149,6 +167,12 @@ void CScheduleEditDialog::accept() {
         gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QStringLiteral("Elija al menos un día de la semana!"),
                            QMessageBox::Ok, this);
         m_weekdays[0]->setFocus();
+        return;
+    }
+    if (const platform::Status when = CheckRunDay(values); !when) {
+        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(when.GetError().Text()),
+                           QMessageBox::Ok, this);
+        (values.kind == kYearly ? static_cast<QWidget*>(m_day) : static_cast<QWidget*>(m_date))->setFocus();
         return;
     }
     m_values = values;

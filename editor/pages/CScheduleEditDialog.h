@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/core/Error.h"
 #include "platform/core/Time.h"
 
 class QCheckBox;
@@ -64,11 +65,13 @@ public:
     // After OK: the values as the person left them; otherwise as given.
     const Values& GetValues() const { return m_values; }
 
-    // Takes the controls; a weekly item without a weekday would never run and is refused with a
+    // Takes the controls; a weekly item without a weekday, a yearly one on a day its month lacks
+    // (30 February) and a new one-time run in the past would never run: each is refused with a
     // word, the dialog staying open.
     void accept() override;
 
 private:
+    platform::Status CheckRunDay(const Values& values) const;
     void ShowKindControls(int kind);
 
     Values m_values;

@@ -30,11 +30,13 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WheelGuard.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/DirectoryReader.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -69,7 +71,9 @@ QString CBkProjectDlg::RootNodeText(int number, const std::string& rootPath, con
     return QStringLiteral("Root folder %1").arg(number);
 }
 
-CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent) : QDialog(parent), m_project(project) {
+CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit)
+    : QDialog(parent), m_project(project), m_commit(std::move(commit)) {
+    gui::GuardWheelOnUnfocusedFields();
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("Project [%1]").arg(Q(project.GetName())));
     setSizeGripEnabled(true);
@@ -190,6 +194,15 @@ void CBkProjectDlg::done(int result) {
 void CBkProjectDlg::accept() {
     if (m_page && !m_page->SaveData(true))
         return;
+    if (m_commit) {
+        if (const platform::Status stored = m_commit(m_project); !stored) {
+            gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                               QStringLiteral("No se pudo guardar el proyecto:\n") +
+                                   QString::fromStdString(stored.GetError().Text()),
+                               QMessageBox::Ok, this);
+            return;
+        }
+    }
     QDialog::accept();
 }
 
@@ -444,10 +457,19 @@ bool CBkProjectDlg::TakeRootPath(CBkRootItem& root, const std::string& folder) {
                            QMessageBox::Ok, this);
         return false;
     }
-    if (const platform::Status set = root.SetRootPath(folder); !set) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(set.GetError().Text()), QMessageBox::Ok, this);
+    platform::Status usable = projects::CheckRootFolder({folder, root.GetDefaultFolder().bRecursive},
+                                                        m_project.GetRootFolders(&root));
+    if (usable)
+        usable = root.SetRootPath(folder);
+    if (!usable) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(usable.GetError().Text()), QMessageBox::Ok,
+                           this);
         return false;
     }
+    // Taken all the same: the folder may be on a drive that is not mounted now.
+    if (const platform::Status readable = projects::WarnRootFolderUnreadable(folder); !readable)
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(readable.GetError().Text()),
+                           QMessageBox::Ok, this);
     return true;
 }
 

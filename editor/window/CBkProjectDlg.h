@@ -2,14 +2,16 @@
 // The project editor: one backup project shown as a tree on the left (the project, "Add new root
 // folder", each root folder and the folders below it, found on disk and listed in the project),
 // and on the right the page that edits the selected node (EditorPages.h). It edits the project it
-// is given, which the caller makes as a copy of the live project and assigns back on OK; it never
-// saves the project nor writes any project file. What a page holds is written into the project
-// when the selection leaves its node and on OK; a page that refuses keeps the selection, and the
-// editor open on OK. Cancel drops nothing itself: the caller drops the copy.
+// is given, which the caller makes as a copy of the live project and assigns back on OK; it writes
+// no project file itself. What a page holds is written into the project when the selection leaves
+// its node and on OK; a page that refuses keeps the selection, and the editor open on OK. Then the
+// caller's commit (when given) stores the project: one that fails is shown with its reason and the
+// editor stays open with what was typed. Cancel drops nothing itself: the caller drops the copy.
 //
 // The tree is filled one level ahead of what is shown, so that a node has an expansion mark only
 // where folders lie below it. Window thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 
 #include "editor/window/CBkProjectDlgItem.h"
 #include "editor/window/ProjectTreeImages.h"
+#include "platform/core/Error.h"
 
 class CBkFolderItem;
 class CBkProject;
@@ -55,8 +58,11 @@ public:
     static constexpr const char* kLayoutSection = "BkProjectDlg";
     static constexpr const char* kSplitWidthKey = "SplitWidth";
 
+    // Stores the edited project on OK; a failure's text is shown as it stands.
+    using Commit = std::function<platform::Status(CBkProject& project)>;
+
     // Builds the tree of `project` (not owned; it must outlive the editor) and shows the project's page.
-    explicit CBkProjectDlg(CBkProject& project, QWidget* parent = nullptr);
+    explicit CBkProjectDlg(CBkProject& project, QWidget* parent = nullptr, Commit commit = {});
     ~CBkProjectDlg() override;
 
     CBkProject& Project() const { return m_project; }
@@ -149,4 +155,5 @@ private:
     bool m_removing = false;    // the selected node goes: its page has let go of it, nothing to save
     bool m_layoutSaved = false;
     bool m_placementStored = false;
+    Commit m_commit;
 };

@@ -28,7 +28,9 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/TypedValues.h"
 
 using gui::WithId;
 
@@ -146,10 +148,25 @@ bool CPropBkProject::SaveData(bool save) {
         FillScheduleList();
         return true;
     }
+    const std::string description = m_description->text().toStdString();
+    if (const platform::Status typed = projects::CheckTypedText(description, "The description"); !typed) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), ToQString(typed.GetError().Text()),
+                           QMessageBox::Ok, this);
+        m_description->setFocus();
+        m_description->selectAll();
+        return false;
+    }
     // A sub-page that refuses has said why; nothing of the page is taken then.
     if (!m_options->SaveData(true) || !m_target->SaveData(true))
         return false;
-    project.Description = m_description->text().toStdString();
+    // A target changed to a drive or a folder without naming one would fail at every run.
+    if (const QString missing = CPropBkTarget::MissingTargetText(m_target->Target);
+        !missing.isEmpty() && !(m_target->Target == project.Target)) {
+        m_target->Target = project.Target;
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), missing, QMessageBox::Ok, this);
+        return false;
+    }
+    project.Description = description;
     m_editor.DescriptionLabel()->setText(m_description->text());
     project.PrjType = CurrentBackupType() == 1 ? projects::BackupType::Differential : projects::BackupType::Incremental;
     project.bScheduleEnable = m_scheduleEnable->isChecked();
@@ -269,7 +286,7 @@ void CPropBkProject::OnPassword() {
 }
 
 void CPropBkProject::OnActions() {
-    CProjectActionsDialog dialog(Project().Actions, this);
+    CProjectActionsDialog dialog(Project().Actions, this, &Project().GetConfig().NotifyAccount);
     gui::PlaceDialog(&dialog, window());
     if (dialog.exec() == QDialog::Accepted)
         Project().Actions = dialog.Actions();

@@ -26,11 +26,14 @@
 #include "editor/wizard/CBkWizPropSetPwd.h"
 #include "editor/wizard/CBkWizPropShell.h"
 #include "editor/wizard/CBkWizPropTarget.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WheelGuard.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
 
-CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner)
-    : QDialog(owner), m_pProject(&project), m_Config(config) {
+CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner, Commit commit)
+    : QDialog(owner), m_pProject(&project), m_Config(config), m_commit(std::move(commit)) {
+    gui::GuardWheelOnUnfocusedFields();
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("New project wizard"));
 
@@ -203,7 +206,18 @@ void CBkProjectWizard::Route(int answer, bool next) {
 void CBkProjectWizard::PressFinish() {
     if (m_finish->isHidden() || !m_finish->isEnabled() || !GetActivePage()->OnWizardFinish())
         return;
+    const CBkProject beforeFinish(*m_pProject);
     WriteFinish();
+    if (m_commit && !m_bEditAfter) {
+        if (const platform::Status stored = m_commit(*m_pProject); !stored) {
+            *m_pProject = beforeFinish;
+            gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                               QStringLiteral("Error al guardar proyecto:\n") +
+                                   QString::fromStdString(stored.GetError().Text()),
+                               QMessageBox::Ok, this);
+            return;
+        }
+    }
     done(ID_WIZFINISH);
 }
 

@@ -10,6 +10,7 @@
 // configuration is not touched while the wizard runs. exec() gives ID_WIZFINISH after Finish; any
 // other result is a cancel, and the caller discards the project. Window thread only.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,11 @@ public:
 
     // `project` (named, defaults set) is filled in place; `config` is copied and not kept. The
     // first page is shown.
-    CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner);
+    // Stores the finished project at Finish (not when the editor is to open after it); a failure's
+    // text is shown, the project is put back as it was before Finish and the wizard stays open.
+    using Commit = std::function<platform::Status(CBkProject& project)>;
+
+    CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner, Commit commit = {});
     ~CBkProjectWizard() override;
 
     // Appends a page (the sheet takes it over) and returns its index.
@@ -133,6 +138,7 @@ public:
     CZkBkConfig m_Config;
     bool m_bEditAfter = false;
     bool m_bStartNow = false;
+    Commit m_commit;
 
     CBkWizPropMain* m_pageMain;
     CBkWizPropFldType* m_pageFldType;

@@ -6,6 +6,7 @@
 #include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -37,32 +38,36 @@ CBkWizFolderTypePage::HandlerRoot CBkWizFolderTypePage::Listed(std::string folde
     return {std::move(folder), projects::IncludeMethod::Matching, subFolders, std::move(masks), false};
 }
 
-bool CBkWizFolderTypePage::AddFolders(CBkProject& project) {
-    // All roots are made before any is added, so a refused one leaves the project as it was. A
-    // folder that is a root already (the handler chosen in an earlier pass) would be backed up twice.
-    std::vector<std::unique_ptr<CBkRootItem>> made;
+std::vector<platform::Error> CBkWizFolderTypePage::AddFolders(CBkProject& project) {
+    // Each root is checked against the project's roots and the ones made before it; one that cannot
+    // be added (a root already, from an earlier pass, or inside or around one: its files would be
+    // stored twice) is left out with its reason, and the others are added.
+    std::vector<platform::Error> leftOut;
+    std::vector<projects::RootFolder> roots = project.GetRootFolders();
     for (const HandlerRoot& row : Roots()) {
         auto root = std::make_unique<CBkRootItem>(&project);
-        if (!root->SetRootPath(row.folder))
-            return false;
-        for (int i = 0; i < project.GetRootCount(); ++i) {
-            if (project.GetRoot(i)->GetRootPath() == root->GetRootPath())
-                return false;
-        }
+        platform::Status usable = projects::CheckRootFolder({row.folder, row.subFolders}, roots);
+        if (usable)
+            usable = root->SetRootPath(row.folder);
         CBkFolderItem& settings = root->GetDefaultFolder();
         settings.iIncludeMethod = row.method;
         settings.bRecursive = row.subFolders;
         if (row.ownOptions)
             settings.uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles;
         for (const std::string& mask : row.masks) {
-            if (!settings.AddFileType(false, ListedType(mask)))
-                return false;
+            if (!usable)
+                break;
+            if (platform::Result<int> added = settings.AddFileType(false, ListedType(mask)); !added)
+                usable = added.GetError();
         }
-        made.push_back(std::move(root));
-    }
-    for (std::unique_ptr<CBkRootItem>& root : made)
+        if (!usable) {
+            leftOut.push_back(usable.GetError());
+            continue;
+        }
+        roots.push_back({root->GetRootPath(), row.subFolders});
         project.AddRoot(std::move(root));
-    return true;
+    }
+    return leftOut;
 }
 
 std::string CBkWizFolderTypePage::GetSummary() const {

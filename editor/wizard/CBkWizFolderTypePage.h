@@ -21,7 +21,7 @@ public:
     void AddToSheet(CBkProjectWizard* sheet) override;
     int GetLastPageIndex() const override { return m_pageIndex; }
     int GetFirstPageIndex() const override { return m_pageIndex; }
-    bool AddFolders(CBkProject& project) override;
+    std::vector<platform::Error> AddFolders(CBkProject& project) override;
     std::string GetSummary() const override;
 
     void OnSetActive() override;

@@ -18,6 +18,7 @@ CBkWizPropActions::CBkWizPropActions(QWidget* parent)
 void CBkWizPropActions::OnSetActive() {
     Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
     m_actions->Actions = Sheet()->m_pProject->Actions;
+    m_actions->MailAccount = &Sheet()->m_Config.NotifyAccount;
     CPropBkShape::Show(m_actions);
 }
 

@@ -7,6 +7,8 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
+#include "projects/stored/TypedValues.h"
 
 using gui::WithId;
 
@@ -32,6 +34,17 @@ CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStrin
 }
 
 void CBkWizPropFinal::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }
+
+bool CBkWizPropFinal::OnWizardFinish() {
+    if (const platform::Status typed = projects::CheckTypedText(Description(), "The description"); !typed) {
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(typed.GetError().Text()),
+                           QMessageBox::Ok, this);
+        m_description->setFocus();
+        m_description->selectAll();
+        return false;
+    }
+    return CBkWizPage::OnWizardFinish();
+}
 
 std::string CBkWizPropFinal::Description() const { return m_description->text().toStdString(); }
 

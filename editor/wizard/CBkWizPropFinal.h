@@ -19,6 +19,8 @@ public:
     explicit CBkWizPropFinal(QWidget* parent = nullptr);
 
     void OnSetActive() override;
+    // Refuses, saying why, a description that the project file cannot hold.
+    bool OnWizardFinish() override;
 
     // The description edit's text (empty: none), "Editar propieades del proyecto" and "Iniciar
     // Backup Ahora!".

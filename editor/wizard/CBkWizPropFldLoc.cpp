@@ -17,6 +17,7 @@
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -129,23 +130,35 @@ void CBkWizPropFldLoc::UpdateButtons() {
                                   : CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
 
-bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex) {
+bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, bool subFolders) {
     // Compared as the roots will hold them: ending with "/".
     const std::string folder = common::AddBackslash(path);
     bool twice = Sheet()->m_pProject->FindRootByPath(folder) != nullptr;
     const std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
     for (size_t i = 0; i < folders.size() && !twice; ++i)
         twice = static_cast<int>(i) != editedIndex && common::AddBackslash(folders[i].path) == folder;
-    if (twice)
+    if (twice) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
                            QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(folder)),
                            QMessageBox::Ok, this);
-    return !twice;
+        return false;
+    }
+    // A relative path, or one inside or around another root, is refused where it is typed.
+    std::vector<projects::RootFolder> others = Sheet()->m_pProject->GetRootFolders();
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (static_cast<int>(i) != editedIndex)
+            others.push_back({folders[i].path, folders[i].bSubFolders});
+    if (const platform::Status usable = projects::CheckRootFolder({path, subFolders}, others); !usable) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(usable.GetError().Text()), QMessageBox::Ok,
+                           this);
+        return false;
+    }
+    return true;
 }
 
 void CBkWizPropFldLoc::OnAdd() {
     CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardAdd, m_strDefaultFolder, true, this);
-    if (dialog.exec() != QDialog::Accepted || !CheckNotTwice(dialog.Path(), -1)) {
+    if (dialog.exec() != QDialog::Accepted || !CheckNotTwice(dialog.Path(), -1, dialog.SubFolders())) {
         m_list->setFocus();
         return;
     }
@@ -166,7 +179,7 @@ void CBkWizPropFldLoc::OnEdit() {
         return;
     CBkWizFolder& folder = folders[static_cast<size_t>(index)];
     CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardEdit, folder.path, folder.bSubFolders, this);
-    if (dialog.exec() == QDialog::Accepted && CheckNotTwice(dialog.Path(), index)) {
+    if (dialog.exec() == QDialog::Accepted && CheckNotTwice(dialog.Path(), index, dialog.SubFolders())) {
         folder = {dialog.Path(), dialog.SubFolders()};
         SetRow(row, folder.path, folder.bSubFolders);
     }

@@ -43,8 +43,8 @@ private:
     void SetRow(QTreeWidgetItem* row, const std::string& path, bool subFolders);
     void UpdateButtons();
     // False, telling the user, when `path` is a root of the project already or a folder of the
-    // pass other than the one at `editedIndex`.
-    bool CheckNotTwice(const std::string& path, int editedIndex);
+    // pass other than the one at `editedIndex`, or cannot be a root (projects::CheckRootFolder).
+    bool CheckNotTwice(const std::string& path, int editedIndex, bool subFolders);
 
     std::string m_strDefaultFolder;
     int m_nPreparedId = -1;

@@ -13,6 +13,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void CBkWizPropFldSum::OnSetActive() {
 QString CBkWizPropFldSum::RefusedFolder() const {
     const CBkProjectWizard* sheet = Sheet();
     std::set<std::string> listed;
+    std::vector<projects::RootFolder> others = sheet->m_pProject->GetRootFolders();
     for (const CBkWizFolder& folder : sheet->m_lstFolders) {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);
@@ -81,6 +83,9 @@ QString CBkWizPropFldSum::RefusedFolder() const {
             return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(ToQString(path));
         if (!listed.insert(path).second)
             return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(ToQString(path));
+        if (const platform::Status usable = projects::CheckRootFolder({folder.path, folder.bSubFolders}, others); !usable)
+            return ToQString(usable.GetError().Text());
+        others.push_back({path, folder.bSubFolders});
     }
     return {};
 }
@@ -116,12 +121,23 @@ int CBkWizPropFldSum::OnWizardNext() {
     if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType) {
         IBkFolderType* handler = sheet->m_pFolderType;
         const QString name = handler ? ToQString(handler->GetShortName()) : QString();
-        if (handler && handler->AddFolders(*sheet->m_pProject))
+        const int before = sheet->m_pProject->GetRootCount();
+        const std::vector<platform::Error> leftOut =
+            handler ? handler->AddFolders(*sheet->m_pProject) : std::vector<platform::Error>{};
+        QString reasons;
+        for (const platform::Error& reason : leftOut)
+            reasons += QStringLiteral("\n") + ToQString(reason.Text());
+        if (!handler || sheet->m_pProject->GetRootCount() == before)
+            gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
+                               QStringLiteral("Error. Carpeta[%1] imposible de agregar.").arg(name) + reasons,
+                               QMessageBox::Ok, this);
+        else if (!leftOut.empty())
+            gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
+                               QStringLiteral("Carpeta[%1] añadida al Proyectot, sin:").arg(name) + reasons,
+                               QMessageBox::Ok, this);
+        else
             gui::AskMessageBox(QMessageBox::Information, AppTitle(),
                                QStringLiteral("Carpeta[%1] añadida al Proyectot.").arg(name), QMessageBox::Ok, this);
-        else
-            gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
-                               QStringLiteral("Error. Carpeta[%1] imposible de agregar.").arg(name), QMessageBox::Ok, this);
     } else {
         std::string report;
         if (!AddChosenFolders(report))

@@ -44,13 +44,8 @@ bool CBkWizPropTarget::TakeTarget(bool wantUsable) {
 }
 
 bool CBkWizPropTarget::AskForMissingTarget() {
-    const CBkProjectTarget& target = m_target->Target;
-    QString text;
-    if (target.iTargetType == TargetType::RemovableDrive && target.drive.Drive.empty())
-        text = QStringLiteral("Seleccionar una Unidad de Destino.");
-    else if (target.iTargetType == TargetType::OtherFolder && target.sFolder.empty())
-        text = QStringLiteral("Seleccionar una Carpeta de Destino.");
-    else
+    const QString text = CPropBkTarget::MissingTargetText(m_target->Target);
+    if (text.isEmpty())
         return true;
     gui::AskMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok, this);
     return false;

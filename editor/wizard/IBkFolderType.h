@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
 
 class CBkProject;
 class CBkProjectWizard;
@@ -21,9 +24,9 @@ public:
     virtual void SetId(int id) = 0;
     // Takes the sheet's page count as the handler's page index and adds the handler's page.
     virtual void AddToSheet(CBkProjectWizard* sheet) = 0;
-    // Appends the handler's roots to the project; false when one could not be made (none is added
-    // then).
-    virtual bool AddFolders(CBkProject& project) = 0;
+    // Appends the handler's roots to the project, and gives back why each one left out could not be
+    // added (a folder that is a root already, or inside or around one); empty when all were.
+    virtual std::vector<platform::Error> AddFolders(CBkProject& project) = 0;
     // The page Back from the summary page shows, and the page the template page's Next shows.
     virtual int GetLastPageIndex() const { return -1; }
     virtual int GetFirstPageIndex() const { return -1; }

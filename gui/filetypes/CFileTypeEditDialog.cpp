@@ -13,6 +13,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/TextParts.h"
 #include "projects/filetypes/FileMask.h"
+#include "projects/stored/TypedValues.h"
 
 CFileTypeEditDialog::CFileTypeEditDialog(const QString& caption, const CBkFileType& item, const CBkFileTypeList* list,
                                          int index, bool showOptions, QWidget* owner)
@@ -68,12 +69,23 @@ void CFileTypeEditDialog::accept() {
     case projects::TypeMaskCheck::Ok:
         break;
     }
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, "The extension"); !typed)
+        return Refuse(QString::fromStdString(typed.GetError().Text()));
+    const std::string description = m_description->text().toStdString();
+    if (const platform::Status typed = projects::CheckFileTypeText(description, "The description"); !typed) {
+        Refuse(QString::fromStdString(typed.GetError().Text()));
+        m_description->setFocus();
+        m_description->selectAll();
+        return;
+    }
     const int found = m_list ? m_list->Find(mask) : -1;
     if (found != -1 && (m_index == -1 || found != m_index))
         return Refuse(QStringLiteral("Esta extensión ya existe! Ingrese una nueva"));
     m_options->SaveData(true);
+    // A file's own name stays that name alone while its text is kept.
+    const int32_t exactName = mask == m_item.mask ? (m_item.flags & CBkFileType::kExactName) : 0;
     m_item.mask = mask;
-    m_item.description = m_description->text().toStdString();
-    m_item.flags = m_showOptions ? static_cast<int32_t>(m_options->uFileOptions) : 0;
+    m_item.description = description;
+    m_item.flags = (m_showOptions ? static_cast<int32_t>(m_options->uFileOptions) & ~CBkFileType::kExactName : 0) | exactName;
     QDialog::accept();
 }

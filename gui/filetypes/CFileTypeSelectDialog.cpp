@@ -24,6 +24,7 @@
 #include "platform/core/TextParts.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/filetypes/FileMask.h"
+#include "projects/stored/TypedValues.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
 
 const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya registradas (en el regedit)";
@@ -320,6 +321,15 @@ bool CFileTypeSelectDialog::AcceptCustom() {
     case projects::TypeMaskCheck::Ok:
         break;
     }
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, "The extension"); !typed) {
+        Refuse(QString::fromStdString(typed.GetError().Text()), m_extension);
+        return false;
+    }
+    const std::string description = m_description->text().toStdString();
+    if (const platform::Status typed = projects::CheckFileTypeText(description, "The description"); !typed) {
+        Refuse(QString::fromStdString(typed.GetError().Text()), m_description);
+        return false;
+    }
     const int found = m_request.targetList ? m_request.targetList->Find(mask) : -1;
     if (found != -1 && m_request.editIndex == -1) {
         Refuse(QStringLiteral("Esta extensión ya existe! Ingresa una nueva"), m_extension);
@@ -330,7 +340,7 @@ bool CFileTypeSelectDialog::AcceptCustom() {
         return false;
     }
     m_customType.mask = mask;
-    m_customType.description = m_description->text().toStdString();
+    m_customType.description = description;
     m_customType.flags = m_includeMode ? static_cast<int32_t>(m_options->uFileOptions) : 0;
     m_rememberedGroup = -1;
     m_rememberedTypes.clear();

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/CTabPageCtrl.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/WheelGuard.h"
 #include "gui/widgets/WindowLayout.h"
 #include "shell/settings/CBkStartupPropPage.h"
 #include "shell/settings/CDiskDrivesPropPage.h"
@@ -18,8 +20,9 @@
 #include "shell/settings/CNotityPropPage.h"
 
 CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const QIcon& programIcon, QWidget* owner,
-                             int firstPage, const StartupPlaces& places)
-    : QDialog(owner) {
+                             int firstPage, const StartupPlaces& places, Commit commit)
+    : QDialog(owner), m_commit(std::move(commit)) {
+    gui::GuardWheelOnUnfocusedFields();
     setWindowTitle(caption);
     setWindowIcon(programIcon);
     m_tabs = new CTabPageCtrl;
@@ -64,11 +67,24 @@ bool CConfigDialog::IsChanged() const {
 void CConfigDialog::accept() {
     // The start-up page changes the desktop's entries at once: it goes last, once every value of
     // the other pages was taken, so that a refused value leaves no entry changed.
-    for (const int i : {0, 2, 3, 4, 5, 1}) {
+    for (const int i : {0, 2, 3, 4, 5}) {
         if (!m_pages[static_cast<size_t>(i)]->OnOK()) {
             m_tabs->SelectPage(i);
             return;
         }
+    }
+    if (m_commit) {
+        if (const platform::Status committed = m_commit(); !committed) {
+            gui::AskMessageBox(QMessageBox::Critical, windowTitle(),
+                               QStringLiteral("No se pudo guardar la configuración:\n") +
+                                   QString::fromStdString(committed.GetError().Text()),
+                               QMessageBox::Ok, this);
+            return;
+        }
+    }
+    if (!m_pages[1]->OnOK()) {
+        m_tabs->SelectPage(1);
+        return;
     }
     QDialog::accept();
 }

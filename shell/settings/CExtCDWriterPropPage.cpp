@@ -11,7 +11,9 @@
 
 #include "common/PathText.h"
 #include "gui/widgets/CFolderBrowser.h"
+#include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
 using settingspage::WithId;
@@ -51,8 +53,16 @@ CExtCDWriterPropPage::CExtCDWriterPropPage(CZkBkConfig* config, QWidget* parent)
 }
 
 bool CExtCDWriterPropPage::OnOK() {
+    const std::string imageFolder = common::AddBackslash(m_imageFolder->text().trimmed().toStdString());
+    if (const platform::Status full = projects::CheckFullPathSetting(imageFolder, "The disc image folder"); !full) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Grabador de CD/DVD Incorporado"),
+                           QString::fromStdString(full.GetError().Text()), QMessageBox::Ok, this);
+        m_imageFolder->setFocus();
+        m_imageFolder->selectAll();
+        return false;
+    }
     m_config->bCheckFreeSpaceOnCD = m_checkFreeSpace->isChecked() ? 1 : 0;
-    m_config->sCDStoreDir = common::AddBackslash(m_imageFolder->text().toStdString());
+    m_config->sCDStoreDir = imageFolder;
     m_imageFolder->setText(QString::fromStdString(m_config->sCDStoreDir));
     return true;
 }

@@ -18,13 +18,14 @@
 #include "gui/widgets/MessageBox.h"
 #include "platform/core/FileSystem.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
 namespace shell {
 
 platform::Status CheckBackupFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/')
-        return platform::Error("using", folder, "not an absolute folder");
+    if (const platform::Status full = projects::CheckFullPathSetting(folder, "The backup folder"); !full)
+        return full;
     const std::string path = common::RemoveBackslash(folder);
     if (platform::PathExists(path))
         return platform::CheckWritableFolder(path);
@@ -182,6 +183,14 @@ bool CMainCfgPropPage::OnOK() {
         {m_backupLogSize, 10, 1000000, m_config->nLimitBKLog},
         {m_configLogSize, 5, 1000000, m_config->nLimitCfgLog},
     };
+    // The folder typed for "User defined" is read as it stands, before anything shows another.
+    const auto tempType = static_cast<projects::TempFolderType>(std::max(m_tempType->currentIndex(), 0));
+    const std::string tempFolder = common::AddBackslash(m_tempFolder->text().trimmed().toStdString());
+    if (tempType == projects::TempFolderType::InChosenFolder) {
+        if (const platform::Status usable = projects::CheckExistingFolderSetting(tempFolder, "The temporary folder");
+            !usable)
+            return Refuse(QString::fromStdString(usable.GetError().Text()), m_tempFolder);
+    }
     for (const auto& number : numbers) {
         if (!settingspage::ReadNumber(number.field, number.lowest, number.highest))
             return Refuse(QStringLiteral("Ingrese un número entre %1 y %2.").arg(number.lowest).arg(number.highest),
@@ -195,10 +204,10 @@ bool CMainCfgPropPage::OnOK() {
     m_config->iProgramPriority = static_cast<projects::ProgramPriority>(std::max(m_priority->currentIndex(), 0));
     m_config->bLimitBKLog = m_limitBackupLog->isChecked() ? 1 : 0;
     m_config->bLimitCfgLog = m_limitConfigLog->isChecked() ? 1 : 0;
-    OnTempTypeChange();
-    if (m_config->iTempType == projects::TempFolderType::InChosenFolder) {
-        m_config->sTempFolder = common::AddBackslash(m_tempFolder->text().toStdString());
-        m_tempFolder->setText(QString::fromStdString(m_config->sTempFolder));
+    m_config->iTempType = tempType;
+    if (tempType == projects::TempFolderType::InChosenFolder) {
+        m_config->sTempFolder = tempFolder;
+        m_tempFolder->setText(QString::fromStdString(tempFolder));
     }
     return true;
 }

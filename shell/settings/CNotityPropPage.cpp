@@ -14,6 +14,7 @@
 #include "engine/notices/MailNotice.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
 using settingspage::WithId;
@@ -39,8 +40,9 @@ std::string TestMailSubject(const platform::Time& now) {
 }
 
 void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
-                  uint32_t sendTimeoutMs) {
+                  uint32_t sendTimeoutMs, const std::atomic<bool>* cancelled) {
     platform::MailClient mail;
+    mail.MailSetCancel(cancelled);
     engine::SetMailAccount(mail, account);
     mail.MailSetSubject(TestMailSubject(now));
     mail.MailSetPriority(3);
@@ -108,6 +110,28 @@ bool CNotityPropPage::SaveSettings() {
         m_port->selectAll();
         return false;
     }
+    // The texts as one line each, the addresses one address each (or none: no mail is sent).
+    const struct {
+        QLineEdit* field;
+        const char* what;
+        bool address;
+    } texts[] = {
+        {m_address, "The email address", true}, {m_server, "The SMTP server", false},
+        {m_login, "The SMTP login", false},     {m_fromName, "The sender's name", false},
+        {m_admin, "The admin email", true},
+    };
+    for (const auto& text : texts) {
+        const std::string typed = text.field->text().toStdString();
+        const platform::Status checked = text.address && !typed.empty() ? projects::CheckMailAddress(typed, text.what)
+                                                                         : projects::CheckTypedText(typed, text.what);
+        if (!checked) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
+                               QString::fromStdString(checked.GetError().Text()), QMessageBox::Ok, this);
+            text.field->setFocus();
+            text.field->selectAll();
+            return false;
+        }
+    }
     CZkBkNotifyAccount& account = m_config->NotifyAccount;
     account.sSmtpServer = m_server->text().toStdString();
     if (m_passwordEdited)
@@ -134,7 +158,7 @@ void CNotityPropPage::OnSendTest() {
         bool sent = false;
         QString text;
         try {
-            shell::SendTestMail(account, now, connectMs, sendMs);
+            shell::SendTestMail(account, now, connectMs, sendMs, &m_cancelTest);
             sent = true;
             text = QStringLiteral("Correo enviado con éxito...\n");
         } catch (const platform::ECSmtp& e) {
@@ -147,6 +171,9 @@ void CNotityPropPage::OnSendTest() {
 }
 
 CNotityPropPage::~CNotityPropPage() {
+    // Closing the sheet ends a test mail still on its way: the client gives up within about a
+    // second, whatever its time-outs, so the window thread waits no longer than that.
+    m_cancelTest = true;
     if (m_worker.joinable())
         m_worker.join();
 }

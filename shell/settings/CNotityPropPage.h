@@ -1,10 +1,11 @@
 #pragma once
 // "Notificar": the mail account that backup runs send their results through, on the sheet's copy,
 // and "Enviar Test", which sends a test mail with the values on the page from a worker thread
-// (bounded by the mail client's time-outs) while the sheet stays usable. The stored password is
+// while the sheet stays usable; closing the sheet cancels a test mail still on its way. The stored password is
 // never shown: the edit tells that one is set, and leaving it untouched keeps it. The port must be
 // 1 to 65535.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ private:
     void ShowResult(bool sent, const QString& text);
 
     CZkBkConfig* m_config;
+    std::atomic<bool> m_cancelTest{false};
     std::thread m_worker;
     bool m_passwordEdited = false;
     QLineEdit* m_server;
@@ -75,6 +77,6 @@ std::optional<int> ParseSmtpPort(const std::string& text);
 std::string TestMailSubject(const platform::Time& now);
 // Sends the test mail through the account; throws platform::ECSmtp.
 void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
-                  uint32_t sendTimeoutMs);
+                  uint32_t sendTimeoutMs, const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "common/CIniFile.h"
 #include "editor/folders/CAddToListDialog.h"
 #include "editor/folders/CPropBkMasks.h"
 #include "gui/filetypes/CFileTypeEditDialog.h"
@@ -162,6 +163,47 @@ TEST_F(FolderPageEditingTest, AFileWithoutExtensionIsAddedByItsName) {
     ChooseCustom(scope, "*.log");
     page.OnAddToList(false);
     EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt"}));
+}
+
+// A file added by its exact name stands for that file alone, even when its name holds "*" or
+// "?"; a name the stored list cannot hold (";") is refused with a word, the list unchanged.
+TEST_F(FolderPageEditingTest, AnExactNameMatchesThatFileAlone) {
+    for (const char* file : {"report*.txt", "report-2025.txt", "a;b.doc"})
+        dir.WriteFile("root/" + std::string(file), "data");
+    root->GetDefaultFolder().iIncludeMethod = IncludeMethod::All;
+    foldertest::ShowFolder(page, editor, *root, "");
+    const auto byName = [this] {
+        WhenModal<CAddToListDialog>(&scope, [](CAddToListDialog* ask) {
+            ask->AsName()->setChecked(true);
+            ask->accept();
+        });
+    };
+    ASSERT_GE(SelectFile("report*.txt"), 0);
+    byName();
+    WhenModal<CFileTypeSelectDialog>(&scope, [](CFileTypeSelectDialog* chooser) { chooser->accept(); });
+    page.OnAddToList(false);
+    ASSERT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList[0].mask, "report*.txt");
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log", "Makefile", "report-2025.txt", "a;b.doc"}));
+    // And so it stays after the project is saved and read again.
+    CBkFolderItem copy(nullptr);
+    CIniFile ini(dir / "types.ini");
+    root->GetDefaultFolder().Write(ini, "Folder");
+    ASSERT_TRUE(copy.Read(ini, "Folder"));
+    EXPECT_EQ(copy.ExcludeList.Match("report-2025.txt", true), -1);
+    EXPECT_EQ(copy.ExcludeList.Match("report*.txt", true), 0);
+
+    ASSERT_GE(SelectFile("a;b.doc"), 0);
+    byName();
+    QStringList told;
+    WhenModal<QMessageBox>(&scope, [&told](QMessageBox* box) {
+        told << box->text();
+        box->accept();
+    });
+    page.OnAddToList(false);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("must not contain \";\""))) << told.front().toStdString();
 }
 
 TEST_F(FolderPageEditingTest, UseThisFolderMakesAndDropsTheEntry) {

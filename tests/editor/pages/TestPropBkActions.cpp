@@ -7,6 +7,7 @@
 
 #include "editor/pages/CProjectActionsDialog.h"
 #include "editor/pages/CPropBkActions.h"
+#include "projects/config/CZkBkConfig.h"
 #include "tests/editor/pages/GoldenProject.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
@@ -66,7 +67,8 @@ private slots:
             QVERIFY(boxes.SeenBoxes().empty());
         } else {
             QVERIFY(page.Actions == golden.project->Actions);
-            QCOMPARE(boxes.Texts(), QStringList{"Dirección de email no válida!"});
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY(boxes.Texts().front().startsWith(QString::fromUtf8("Dirección de email no válida!\nThe email address")));
             QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
         }
     }
@@ -76,8 +78,11 @@ private slots:
     void dialogOkAndCancel() {
         pagetest::GoldenProject golden;
         const CBkProjectActions original = golden.project->Actions;
+        CZkBkNotifyAccount account;
+        account.sSmtpServer = "smtp.example.org";
+        account.sAdminEMail = "admin@example.org";
         {
-            CProjectActionsDialog dialog(original, nullptr);
+            CProjectActionsDialog dialog(original, nullptr, &account);
             dialog.show();
             QCOMPARE(dialog.windowTitle(), QString("Acciones del Proyecto"));
             for (int id : {CPropBkActions::kErrorMail, CPropBkActions::kWarningMessage, CPropBkActions::kCompleteMail})

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -17,6 +18,7 @@
 #include "common/CIniFile.h"
 #include "common/ScrambleKey.h"
 #include "editor/ProjectEditor.h"
+#include "editor/pages/CPropBkOptions.h"
 #include "editor/pages/CPropBkTarget.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/window/CPasswordDialog.h"
@@ -204,6 +206,135 @@ private slots:
         QVERIFY(reloaded.Save());
         QCOMPARE(Bytes(folder + "/project.cfg"), stored);
         QCOMPARE(Bytes(folder + "/Pwd.dat"), password);
+    }
+
+    // A drive that reading completes (chosen by the configuration for a project without one, or
+    // detected) goes back to project.cfg as the file held it when OK changed nothing.
+    void okWithoutChangesKeepsTheStoredDrive_data() {
+        QTest::addColumn<int>("targetType");
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<int>("autoDetectOff");
+        QTest::newRow("folder target, no drive") << 2 << QString() << 0;
+        QTest::newRow("backup folder, no drive") << 1 << QString() << 0;
+        QTest::newRow("removable, detected drive") << 0 << QStringLiteral("/media/ana/USB") << 0;
+    }
+    void okWithoutChangesKeepsTheStoredDrive() {
+        QFETCH(int, targetType);
+        QFETCH(QString, drive);
+        QFETCH(int, autoDetectOff);
+        const std::string folder = *m_dir / "Folder";
+        {
+            CBkProject made(folder);
+            made.Target.sFolder = *m_dir / "destino/";
+            QVERIFY(made.Save());
+        }
+        {
+            CIniFile ini(folder + "/project.cfg", true);
+            ini.SetInt("Drive", "iTargetType", targetType);
+            ini.SetString("Drive", "DrvLetter", drive.toStdString());
+            ini.SetInt("Drive", "iDrvType", 0);
+            ini.SetInt("Drive", "nSize", 0);
+            ini.SetInt("Drive", "bPermanent", autoDetectOff);
+            QVERIFY(ini.Save());
+        }
+        const std::string stored = Bytes(folder + "/project.cfg");
+        CBkProject live(folder);
+        QVERIFY(live.Load());
+        CBkProject copy(live);
+        {
+            CBkProjectDlg editor(copy, nullptr);
+            editor.show();
+            QTimer::singleShot(0, &editor, &QDialog::accept);
+            QCOMPARE(editor.exec(), int(QDialog::Accepted));
+        }
+        live = copy;
+        QVERIFY(live.Save());
+        QCOMPARE(Bytes(folder + "/project.cfg"), stored);
+    }
+
+    // A text the stored form cannot hold is refused on the page, by name; a save that fails is told
+    // with its reason; either way the editor stays open with what was typed, and the project on
+    // disk and the copy's page keep their values.
+    void aFailedSaveKeepsTheEditorOpen() {
+        std::unique_ptr<CBkProject> live = GoldenCopy("Ana");
+        QVERIFY(live);
+        const std::string folder = live->GetFolderPath();
+        const std::string stored = Bytes(folder + "/project.cfg");
+        CBkProject copy(*live);
+        const auto save = [](CBkProject& edited) -> platform::Status {
+            if (!edited.Save())
+                return edited.GetError();
+            return {};
+        };
+        CBkProjectDlg editor(copy, nullptr, save);
+        editor.show();
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        auto* description = FindById<QLineEdit>(page, CPropBkProject::kDescription);
+        {
+            description->setText(QStringLiteral("uno\ndos"));
+            QVERIFY(description->text().contains('\n'));
+            testsupport::BoxAnswers boxes;
+            editor.accept();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+            QVERIFY2(boxes.Texts().front().contains("The description must not contain a line break"),
+                     qPrintable(boxes.Texts().front()));
+            QCOMPARE(Bytes(folder + "/project.cfg"), stored);
+        }
+        description->setText(QStringLiteral("Fotos de casa"));
+        // project.cfg cannot be replaced now: the save fails.
+        std::filesystem::remove(folder + "/project.cfg");
+        std::filesystem::create_directories(folder + "/project.cfg");
+        {
+            testsupport::BoxAnswers boxes;
+            editor.accept();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+            QVERIFY2(boxes.Texts().front().startsWith("No se pudo guardar el proyecto"), qPrintable(boxes.Texts().front()));
+            QVERIFY2(boxes.Texts().front().contains(QString::fromStdString(folder)), qPrintable(boxes.Texts().front()));
+            QCOMPARE(description->text(), QStringLiteral("Fotos de casa"));
+        }
+        std::filesystem::remove(folder + "/project.cfg");
+        editor.accept();
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        CBkProject reloaded(folder);
+        QVERIFY(reloaded.Load());
+        QCOMPARE(reloaded.Description, std::string("Fotos de casa"));
+    }
+
+    // The wheel over a combo box without the focus leaves its value and goes on to the scrolled
+    // page; with the focus it chooses as before.
+    void theWheelChangesOnlyTheFocusedField() {
+        std::unique_ptr<CBkProject> project = GoldenCopy("Ana");
+        QVERIFY(project);
+        CBkProjectDlg editor(*project, nullptr);
+        QVERIFY(!editor.HasStoredPlacement());
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        auto* compression = FindById<QComboBox>(page, CPropBkOptions::kCompression);
+        QVERIFY(compression->isEnabled());
+        // Towards an entry the combo box has: down, or up from the last one.
+        const auto wheel = [](QComboBox* widget) {
+            const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+            const int delta = widget->currentIndex() + 1 < widget->count() ? -120 : 120;
+            QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &event);
+        };
+        editor.Tree()->setFocus();
+        const int before = compression->currentIndex();
+        wheel(compression);
+        QCOMPARE(compression->currentIndex(), before);
+        QVERIFY(!compression->hasFocus());
+        compression->setFocus();
+        QTRY_VERIFY(compression->hasFocus());
+        wheel(compression);
+        QVERIFY(compression->currentIndex() != before);
     }
 
     void passwordDialog_data() {

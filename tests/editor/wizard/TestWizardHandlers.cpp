@@ -134,7 +134,7 @@ private slots:
         IBkFolderType* chosen = wizard.m_lstFolderTypes[static_cast<size_t>(handler)].get();
         const std::string home = f.dir / "user";
         QCOMPARE(QString::fromStdString(chosen->GetSummary()), QString(summary).replace("HOME", QString::fromStdString(home)));
-        QVERIFY(chosen->AddFolders(*f.project));
+        QVERIFY(chosen->AddFolders(*f.project).empty());
         CompareRoots(*f.project, home, roots);
     }
 
@@ -145,22 +145,39 @@ private slots:
         f.env.Set("XDG_CONFIG_HOME", f.dir / "settings");
         CBkProjectWizard& wizard = f.Open();
         ChooseProgram(wizard, CBkWizPropMailLoc::kProgramEvolution);
-        QVERIFY(Mail(wizard)->AddFolders(*f.project));
+        QVERIFY(Mail(wizard)->AddFolders(*f.project).empty());
         QCOMPARE(f.project->GetRoot(0)->GetRootPath(), f.dir / "data/evolution/");
         QCOMPARE(f.project->GetRoot(1)->GetRootPath(), f.dir / "settings/evolution/");
     }
 
-    // A handler chosen in a second pass would make its roots twice: refused, the project unchanged.
+    // A handler chosen in a second pass would make its roots twice: each is left out by name, the
+    // project unchanged.
     void aHandlersRootsAreNotAddedTwice() {
         wizardtest::WizardFixture f;
         CBkProjectWizard& wizard = f.Open();
-        QVERIFY(Shell(wizard)->AddFolders(*f.project));
+        QVERIFY(Shell(wizard)->AddFolders(*f.project).empty());
         QCOMPARE(f.project->GetRootCount(), 5);
-        QVERIFY(!Shell(wizard)->AddFolders(*f.project));
+        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(*f.project);
+        QCOMPARE(leftOut.size(), size_t{5});
+        QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QString::fromStdString(f.dir / "user/Desktop/")));
         QCOMPARE(f.project->GetRootCount(), 5);
         // Thunderbird's folder is none of the shell's: it joins.
-        QVERIFY(Mail(wizard)->AddFolders(*f.project));
+        QVERIFY(Mail(wizard)->AddFolders(*f.project).empty());
         QCOMPARE(f.project->GetRootCount(), 6);
+    }
+
+    // One folder of a handler that is a root already is left out, named with its reason; the
+    // handler's other folders are added.
+    void aHandlerAddsTheFoldersThatAreNotRootsYet() {
+        wizardtest::WizardFixture f;
+        CBkProjectWizard& wizard = f.Open();
+        auto desktop = std::make_unique<CBkRootItem>(f.project.get());
+        QVERIFY(desktop->SetRootPath(f.dir / "user/Desktop/"));
+        f.project->AddRoot(std::move(desktop));
+        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(*f.project);
+        QCOMPARE(leftOut.size(), size_t{1});
+        QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QStringLiteral("already a root folder")));
+        QCOMPARE(f.project->GetRootCount(), 5);
     }
 };
 

@@ -87,7 +87,8 @@ class TestWizardRoutes : public QObject {
 
     // Runs the wizard as the monitor does; `drive` acts in it once it shows, and must end it
     // (f.wizard stands for it meanwhile).
-    static editor::WizardResult RunDriven(wizardtest::WizardFixture& f, const std::function<void(W&)>& drive) {
+    static editor::WizardResult RunDriven(wizardtest::WizardFixture& f, const std::function<void(W&)>& drive,
+                                          editor::ProjectCommit commit = {}) {
         QTimer::singleShot(0, [&] {
             auto* wizard = qobject_cast<W*>(QApplication::activeModalWidget());
             if (!wizard)
@@ -96,7 +97,7 @@ class TestWizardRoutes : public QObject {
             drive(*wizard);
             f.wizard.release();
         });
-        return editor::RunProjectWizard(*f.project, f.config, nullptr);
+        return editor::RunProjectWizard(*f.project, f.config, nullptr, std::move(commit));
     }
 
     // One folder pass from the template page to the more-folders page: the row, then the folders
@@ -172,7 +173,8 @@ private slots:
             MoreFolders(f, true);
             Pass(f, "Windows shell opciones");
             MoreFolders(f, false);
-            f.ChooseTarget(TargetType::OtherFolder, QStringLiteral("/srv/copias"));
+            // A folder any user can make (a run fails on one that cannot be made).
+            f.ChooseTarget(TargetType::OtherFolder, QStringLiteral("/tmp/copias"));
             Click(*f.wizard, CPropBkTarget::kLocalCopy);
             QCOMPARE(f.Next(), int(W::kPageBackupType));
             Click(*f.wizard, CBkWizPropBackupType::kDifferential);
@@ -367,6 +369,47 @@ private slots:
         QVERIFY(f.project->GetSchedule().empty());
         QVERIFY(static_cast<const CZkBkConfigSettings&>(f.config) == liveBefore);
         QVERIFY(!std::filesystem::exists(f.dir / "home"));
+    }
+
+    // A save that fails at Finish is told with its reason, and the wizard stays open with every
+    // answer: Finish again stores the project as it would have the first time.
+    void aFailedSaveAtFinishKeepsTheAnswers() {
+        wizardtest::WizardFixture f;
+        int commits = 0;
+        size_t scheduledAtSave = 0;
+        const auto commit = [&](CBkProject& made) -> platform::Status {
+            ++commits;
+            scheduledAtSave = made.GetSchedule().size();
+            if (commits == 1)
+                return platform::Error("writing", made.GetFolderPath() + "/project.cfg", ENOSPC);
+            return {};
+        };
+        bool stayedOpen = false;
+        QStringList told;
+        const editor::WizardResult result = RunDriven(
+            f,
+            [&](W& wizard) {
+                CustomPass(f, "/srv/datos");
+                QCOMPARE(f.Next(), int(W::kPageTarget));
+                f.ChooseTarget(projects::TargetType::BackupFolder);
+                QVERIFY(f.NextTo(W::kPageFinal));
+                {
+                    testsupport::BoxAnswers boxes;
+                    wizard.PressFinish();
+                    stayedOpen = wizard.isVisible() && f.Active() == W::kPageFinal;
+                    told = boxes.Texts();
+                }
+                wizard.PressFinish();
+            },
+            commit);
+        QVERIFY(stayedOpen);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(QStringLiteral("No space left on device")), qPrintable(told.front()));
+        QCOMPARE(commits, 2);
+        QVERIFY(result.finished);
+        QCOMPARE(scheduledAtSave, size_t{2});
+        QCOMPARE(int(f.project->GetSchedule().size()), 2);
+        QCOMPARE(f.project->GetRootCount(), 1);
     }
 
     void finishHandsBackProjectAndDrives() {

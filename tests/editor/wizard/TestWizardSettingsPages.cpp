@@ -601,6 +601,9 @@ private slots:
     void actionsNextAndBackWriteTheActions() {
         QFETCH(bool, next);
         wizardtest::WizardFixture f;
+        // The account the mails go through: a mail asked for without one is refused.
+        f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
+        f.config.NotifyAccount.sAdminEMail = "admin@example.org";
         W& wizard = OpenAt(f, W::kPageActions);
         QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->isChecked());
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->setChecked(false);
@@ -623,6 +626,25 @@ private slots:
         QVERIFY(saved->Actions.bOnCompleteEMail);
         QVERIFY(saved->Actions.bShutDown);
         QCOMPARE(saved->Actions.sNotifyEMail, std::string("ana@example.org"));
+    }
+
+    // "Enviar email" ticked while the settings have no mail account: every run would log that no
+    // mail server is set. Refused on the page, by name; a mail already asked for stays as it is.
+    void aMailWithoutAnAccountIsRefused() {
+        wizardtest::WizardFixture f;
+        W& wizard = OpenAt(f, W::kPageActions);
+        QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
+        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
+        {
+            testsupport::BoxAnswers boxes;
+            QCOMPARE(f.Next(), int(W::kPageActions));
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY2(boxes.Texts().front().contains("\"Enviar email\" needs the mail account"),
+                     qPrintable(boxes.Texts().front()));
+        }
+        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(false);
+        QCOMPARE(f.Next(), int(W::kPageFinal));
+        QVERIFY(f.project->Actions.bOnErrorEMail);
     }
 
     // --- Final page --------------------------------------------------------------------------

@@ -61,6 +61,7 @@ private slots:
         QTest::newRow("star beside a mask") << "*.pdf;*" << -1 << "Error Extensión!" << "";
         QTest::newRow("every file beside a mask") << "*.pdf; *.*" << -1 << "Error Extensión!" << "";
         QTest::newRow("one star and a question mark") << "*.pdf;*?" << -1 << "Error Extensión!" << "";
+        QTest::newRow("two masks in one type") << "*.pdf;*.doc" << -1 << "The extension \"*.pdf;*.doc\" must not contain \";\"" << "";
         QTest::newRow("duplicate when adding") << "*.DOC" << -1 << "Esta extensión ya existe! Ingrese una nueva" << "";
         QTest::newRow("own mask in capitals") << "*.DOC" << 0 << "" << "*.doc";
         QTest::newRow("another type's mask") << "*.txt" << 0 << "Esta extensión ya existe! Ingrese una nueva" << "";
@@ -87,6 +88,38 @@ private slots:
             QCOMPARE(boxes.Texts(), QStringList{message});
             QCOMPARE(boxes.SeenBoxes().front().caption, caption);
             QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
+        }
+    }
+
+    // The description goes into the stored item's line beside the mask: a ";" or a line break
+    // would change the type at the next load, so it is refused by name; what is taken reads back
+    // exactly.
+    void descriptionChecks_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::newRow("plain") << "Temporales, no copiar" << "";
+        QTest::newRow("semicolon") << "Temporales; no copiar" << "The description \"Temporales; no copiar\" must not contain \";\"";
+        QTest::newRow("line break") << "Temporales\nno copiar" << "The description must not contain a line break";
+        QTest::newRow("tab") << "Temporales\tno copiar" << "The description must not contain control characters (a tab or the like)";
+    }
+    void descriptionChecks() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const CBkFileTypeList list = ThreeTypes();
+        testsupport::BoxAnswers boxes;
+        CFileTypeEditDialog dialog("Add new file type", CBkFileType{{}, {}, {}, 0x26}, &list, -1, false, nullptr);
+        dialog.show();
+        FindById<QLineEdit>(&dialog, CFileTypeEditDialog::kExtension)->setText("*.tmp");
+        FindById<QLineEdit>(&dialog, CFileTypeEditDialog::kDescription)->setText(typed);
+        dialog.accept();
+        if (message.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            const CBkFileType taken = dialog.Item();
+            QCOMPARE(CBkFileType::FromText(taken.ToText()), taken);
+            QCOMPARE(QString::fromStdString(taken.description), typed);
+        } else {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(boxes.Texts(), QStringList{message});
         }
     }
 

@@ -55,6 +55,42 @@ private slots:
         main.Shutdown();
     }
 
+    // A save that fails is told with its reason and the sheet stays open with what was typed; the
+    // live configuration stays as its file holds it, so that a later OK is not lost.
+    void aFailedSaveKeepsTheSheetOpen() {
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        const int limit = main.Config()->nLimitTaskAmount;
+        const std::string ini = *m_dir / "QuentoBackup.ini";
+        std::filesystem::remove(ini);
+        std::filesystem::create_directories(ini);  // the file cannot be replaced now
+        bool stayedOpen = false;
+        QString told;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* sheet = static_cast<CConfigDialog*>(dialog);
+            FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("9");
+            testsupport::BoxAnswers boxes;
+            dialog->accept();
+            stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            told = boxes.Texts().join("\n");
+            QCOMPARE(FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->text(), QStringLiteral("9"));
+            // Once the file can be written, the same OK stores what was typed.
+            std::filesystem::remove(ini);
+            dialog->accept();
+        });
+        main.OnCommand(CQuentoMainDlg::kConfiguration);
+        QVERIFY(stayedOpen);
+        QVERIFY2(told.startsWith(QString::fromUtf8("No se pudo guardar la configuración")), qPrintable(told));
+        QVERIFY2(told.contains(QString::fromStdString(ini)), qPrintable(told));
+        QCOMPARE(main.Config()->nLimitTaskAmount, 9);
+        CZkBkConfig saved(ini);
+        QVERIFY(saved.Load());
+        QCOMPARE(saved.nLimitTaskAmount, 9);
+        QVERIFY(limit != 9);
+        main.Shutdown();
+    }
+
     void cancelBringsOverOnlyTheTemplates() {
         CQuentoMainDlg main;
         PlacesInHome(main);

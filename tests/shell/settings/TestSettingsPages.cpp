@@ -138,6 +138,7 @@ private slots:
         CMainCfgPropPage page(&config);
         auto* type = FindById<QComboBox>(&page, CMainCfgPropPage::kTempType);
         auto* folder = FindById<QLineEdit>(&page, CMainCfgPropPage::kTempFolder);
+        fs::create_directories(dir / "mytemp");
         type->setCurrentIndex(2);
         folder->setText(QString::fromStdString(dir / "mytemp"));
         type->setCurrentIndex(1);
@@ -148,6 +149,57 @@ private slots:
         QCOMPARE(folder->text(), QString::fromStdString(dir / "mytemp"));
         QVERIFY(page.OnOK());
         QCOMPARE(config.sTempFolder, dir / "mytemp/");
+    }
+
+    // "User defined" chosen and a folder typed, then OK at once: the typed folder is stored, and
+    // one that does not exist or cannot be written is refused by name.
+    void typedTempFolderIsStored_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("existing") << "temporal" << true << QString();
+        QTest::newRow("missing") << "no-existe" << false << "does not exist";
+        QTest::newRow("relative") << "" << false << "full path";
+        QTest::newRow("a file") << "fichero" << false << "does not exist";
+    }
+    void typedTempFolderIsStored() {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(QString, said);
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "temporal");
+        dir.WriteFile("fichero", "x");
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        CMainCfgPropPage page(&config);
+        FindById<QComboBox>(&page, CMainCfgPropPage::kTempType)->setCurrentIndex(2);
+        const QString folder = typed.isEmpty() ? QStringLiteral("relativa/temp") : QString::fromStdString(dir / typed.toStdString());
+        FindById<QLineEdit>(&page, CMainCfgPropPage::kTempFolder)->setText(folder);
+        testsupport::BoxAnswers boxes;
+        QCOMPARE(page.OnOK(), taken);
+        if (taken) {
+            QCOMPARE(config.sTempFolder, folder.toStdString() + "/");
+            QCOMPARE(config.iTempType, projects::TempFolderType::InChosenFolder);
+        } else {
+            QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+            QVERIFY2(boxes.Texts().front().contains(said), qPrintable(boxes.Texts().front()));
+            QVERIFY(boxes.Texts().front().contains("The temporary folder"));
+            QVERIFY(config.sTempFolder.empty());
+        }
+    }
+
+    // A backup folder whose name no file system takes is refused by the page, with the reason.
+    void overlongBackupFolderIsRefused() {
+        testsupport::TempDir dir;
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        CMainCfgPropPage page(&config);
+        SetText(&page, CMainCfgPropPage::kBackupFolder, QString::fromStdString(dir / std::string(300, 'b')));
+        testsupport::BoxAnswers boxes;
+        QVERIFY(!page.OnOK());
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY2(boxes.Texts().front().contains("longer than 255"), qPrintable(boxes.Texts().front()));
+        QCOMPARE(config.BackupFolder, dir / "Backup/");
     }
 
     void smtpPort_data() {

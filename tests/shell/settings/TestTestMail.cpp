@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <filesystem>
@@ -77,6 +79,32 @@ private slots:
         QVERIFY(boxes.Texts().front().startsWith("Error: "));
         QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Critical);
         QCOMPARE(config.NotifyAccount.sSmtpPwd.GetPassword(), std::string("clave mala"));
+    }
+
+    // A server that takes the connection and never answers: closing the sheet ends the test mail
+    // at once, whatever the client's time-outs, instead of holding the window thread until they run
+    // out.
+    void closingThePageCancelsAWaitingTestMail() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        CZkBkConfig config(m_dir / "QuentoBackup.ini");
+        auto page = std::make_unique<CNotityPropPage>(&config);
+        Fill(*page, QString());
+        FindById<QLineEdit>(page.get(), CNotityPropPage::kLogin)->clear();
+        FindById<QLineEdit>(page.get(), CNotityPropPage::kPort)->setText(QString::number(silent.serverPort()));
+        page->m_connectTimeoutMs = 600000;
+        page->m_sendTimeoutMs = 600000;
+        testsupport::BoxAnswers boxes;
+        page->OnSendTest();
+        QVERIFY(!FindById<QPushButton>(page.get(), CNotityPropPage::kSendTest)->isEnabled());
+        QTRY_VERIFY(silent.hasPendingConnections());  // the client waits for the greeting now
+        QElapsedTimer closing;
+        closing.start();
+        page.reset();
+        // Far below the time-outs: the client gave up when asked.
+        QVERIFY2(closing.elapsed() < 30000, qPrintable(QString::number(closing.elapsed())));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.SeenBoxes().empty());
     }
 
 private:
