@@ -564,10 +564,11 @@ void CZkBkMonitorDlg::OnEditProject() {
                                "como empezó; los cambios valen desde el próximo backup."));
     // OK stores the copy first: a save that fails keeps the editor open, and the listed project
     // stays as the file on disk holds it. Runs take their copy of the project on this thread, so
-    // the save needs no lock.
+    // the save needs no lock. A project deleted meanwhile is not written, and the editor closes:
+    // there is nothing left to edit, and the search for it below says so.
     const auto store = [&](CBkProject& edited) -> platform::Status {
         if (!ProjectStillListed(control))
-            return platform::Error("", "", "The project \"" + edited.GetName() + "\" was deleted meanwhile");
+            return {};
         if (!edited.Save())
             return edited.GetError();
         return {};
