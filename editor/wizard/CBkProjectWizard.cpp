@@ -37,6 +37,7 @@ CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& confi
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("New project wizard"));
 
+    m_templateGroups = CFileTypeSelectDialog::TypeGroups(&m_Config, 0);
     m_includeChooser = new CFileTypeSelectDialog(&m_Config, true, this);
     m_includeChooser->BuildTypeGroups();
     m_excludeChooser = new CFileTypeSelectDialog(&m_Config, false, this);
@@ -150,7 +151,7 @@ IBkFolderType* CBkProjectWizard::FindFolderType(int id) const {
     return nullptr;
 }
 
-const std::vector<CFileTypeGroup>& CBkProjectWizard::IncludeGroups() const { return m_includeChooser->Groups(); }
+const std::vector<CFileTypeGroup>& CBkProjectWizard::IncludeGroups() const { return m_templateGroups; }
 
 const std::vector<CFileTypeGroup>& CBkProjectWizard::ExcludeGroups() const { return m_excludeChooser->Groups(); }
 

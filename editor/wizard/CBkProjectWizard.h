@@ -102,8 +102,10 @@ public:
     // True here: the registry handler is never offered.
     bool IsNT() const { return m_bIsNT; }
 
-    // The include and exclude type groups (the configuration's templates, "General.fsh" first, then
-    // the registered types), and the two choosers of the custom "Agregar".
+    // The template page's groups, whose include lists a template pass offers: every template of the
+    // configuration, "General.fsh" first, also one that includes all files and lists no types
+    // (the shipped "Mail"), then the registered types. The exclude groups: the templates that list
+    // types to exclude, then the registered types. And the two choosers of the custom "Agregar".
     const std::vector<CFileTypeGroup>& IncludeGroups() const;
     const std::vector<CFileTypeGroup>& ExcludeGroups() const;
     CFileTypeSelectDialog* IncludeChooser() { return m_includeChooser; }
@@ -181,6 +183,7 @@ private:
     void WriteFinish();
 
     bool m_bIsNT;
+    std::vector<CFileTypeGroup> m_templateGroups;
     CFileTypeSelectDialog* m_includeChooser;
     CFileTypeSelectDialog* m_excludeChooser;
     std::vector<CBkWizPage*> m_pages;

@@ -122,24 +122,30 @@ void CFileTypeSelectDialog::Reload(bool exclude) {
 }
 
 void CFileTypeSelectDialog::BuildTypeGroups() {
-    m_groups.clear();
     m_templateLoaded = false;
     m_template = CBkProjectTemplate();
-    const uint16_t bit = m_includeMode ? CBkProjectTemplate::kHasIncludeTypes : CBkProjectTemplate::kHasExcludeTypes;
-    if (m_config) {
-        const int general = m_config->FindProjectType(CZkBkConfig::GetPluginFolder() + "General.fsh");
-        const std::vector<CBkTemplateInfo>& types = m_config->ProjectTypes;
-        if (general != -1 && (types[static_cast<size_t>(general)].Flags & bit))
-            m_groups.push_back({types[static_cast<size_t>(general)].Description, types[static_cast<size_t>(general)].Path, {}});
+    m_groups = TypeGroups(m_config, m_includeMode ? CBkProjectTemplate::kHasIncludeTypes
+                                                  : CBkProjectTemplate::kHasExcludeTypes);
+}
+
+std::vector<CFileTypeGroup> CFileTypeSelectDialog::TypeGroups(const CZkBkConfig* config, uint16_t listFlags) {
+    std::vector<CFileTypeGroup> groups;
+    const auto wanted = [listFlags](const CBkTemplateInfo& type) { return (type.Flags & listFlags) == listFlags; };
+    if (config) {
+        const int general = config->FindProjectType(CZkBkConfig::GetPluginFolder() + "General.fsh");
+        const std::vector<CBkTemplateInfo>& types = config->ProjectTypes;
+        if (general != -1 && wanted(types[static_cast<size_t>(general)]))
+            groups.push_back({types[static_cast<size_t>(general)].Description, types[static_cast<size_t>(general)].Path, {}});
         for (size_t i = 0; i < types.size(); ++i) {
-            if (static_cast<int>(i) != general && (types[i].Flags & bit))
-                m_groups.push_back({types[i].Description, types[i].Path, {}});
+            if (static_cast<int>(i) != general && wanted(types[i]))
+                groups.push_back({types[i].Description, types[i].Path, {}});
         }
     }
     CFileTypeGroup registered{kRegisteredGroupName, {}, {}};
     for (const CBkFileType& type : RegisteredFileTypes::Get()->Types)
         registered.Types.emplace_back(type.description, type.mask);
-    m_groups.push_back(std::move(registered));
+    groups.push_back(std::move(registered));
+    return groups;
 }
 
 int CFileTypeSelectDialog::Choose(const Request& request, QWidget* owner) {

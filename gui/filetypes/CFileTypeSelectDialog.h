@@ -66,6 +66,10 @@ public:
     void Reload(bool exclude);
     // Rebuilds the groups from the configuration's project types and the registered types.
     void BuildTypeGroups();
+    // The groups of the configuration's templates ("General.fsh" first) whose header flags hold
+    // `listFlags` (CBkProjectTemplate::kHasIncludeTypes, kHasExcludeTypes; 0: every template),
+    // then the registered types' group. `config` may be null: the registered types' group alone.
+    static std::vector<CFileTypeGroup> TypeGroups(const CZkBkConfig* config, uint16_t listFlags);
     const std::vector<CFileTypeGroup>& Groups() const { return m_groups; }
 
     // Shows the chooser modally over `owner` (the group and ticks last confirmed selected), then

@@ -10,7 +10,10 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPropFldLoc.h"
+#include "editor/wizard/CBkWizPropExclude.h"
 #include "editor/wizard/CBkWizPropFldType.h"
+#include "editor/wizard/CBkWizPropInclude.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
@@ -58,8 +61,9 @@ private slots:
         QCOMPARE(wizard.m_CustomFolder.ExcludeList.GetSize(), 0);
     }
 
-    // Handlers first, then the templates that have include types ("General" first), then the
-    // custom row, which is chosen when the page opens; the registered types are no row.
+    // Handlers first, then every template ("General" first; also one that lists no type, which
+    // includes all files), then the custom row, which is chosen when the page opens; the
+    // registered types are no row.
     void templateRows() {
         wizardtest::WizardFixture f;
         f.AddTemplate("Docs.fsh", "Documentos", "<USERDIR>Docs", 0, {"Texto;*.txt"});
@@ -69,10 +73,45 @@ private slots:
         f.Next();
         QTreeWidget* list = TemplatePage(wizard)->List();
         QCOMPARE(RowTexts(list), QStringList({"Email Mensajes", "Windows shell opciones", "General", "Documentos",
-                                              "Seleccionar Tipo de Archivos (Archivos y Templates)"}));
-        QCOMPARE(list->currentItem(), list->topLevelItem(4));
+                                              "Sin tipos", "Seleccionar Tipo de Archivos (Archivos y Templates)"}));
+        QCOMPARE(list->currentItem(), list->topLevelItem(5));
         QVERIFY(wizard.NextButton()->isEnabled());
         QVERIFY(!wizard.BackButton()->isEnabled());
+    }
+
+    // Every template the program ships is a row. "Mail" lists types to exclude only: its pass
+    // takes all files of its folder and offers those types on the exclude page.
+    void shippedTemplatesAreRows() {
+        wizardtest::WizardFixture f;
+        const std::filesystem::path shipped =
+            std::filesystem::path(testsupport::FixturesDir()) / "../../resources/templates";
+        QStringList descriptions;
+        for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+            if (entry.path().extension() != ".fsh")
+                continue;
+            f.dir.WriteFile("home/Plugin/" + entry.path().filename().string(),
+                            testsupport::ReadWholeFile(entry.path().string()));
+            std::string description;
+            QVERIFY(projects::ReadTemplateHeader(entry.path().string(), description));
+            descriptions << QString::fromStdString(description);
+        }
+        QVERIFY(descriptions.contains("Mail"));
+        f.config.LoadProjectTypes();
+        W& wizard = f.Open();
+        f.Next();
+        const QStringList rows = RowTexts(TemplatePage(wizard)->List());
+        for (const QString& description : descriptions)
+            QVERIFY2(rows.contains(description), qPrintable(description));
+
+        f.dir.WriteFile("user/.thunderbird/profiles.ini", "[General]\n");
+        QCOMPARE(NextOnRow(f, "Mail"), int(W::kPageFldLoc));
+        QCOMPARE(wizard.m_iIncludeMethod, 1);
+        f.AddFolder(QString::fromStdString(f.dir / "user/.thunderbird"));
+        QCOMPARE(f.Next(), int(W::kPageInclude));
+        QCOMPARE(wizard.m_pageInclude->Method()->currentIndex(), 1);
+        QCOMPARE(f.Next(), int(W::kPageExclude));
+        QCOMPARE(RowTexts(wizard.m_pageExclude->List(), 1),
+                 QStringList({"*.lock", "*.msf", "*.sqlite-wal", "*.swp", "*.tmp", "*~", "parent.lock"}));
     }
 
     // What each kind of row sets for the pass, and where its Next goes.
