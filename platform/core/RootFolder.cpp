@@ -52,6 +52,8 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
             return Error("opening", path, ELOOP, kLinkInPlaceOfFolder);
         if (!S_ISDIR(st.st_mode))
             return Error("opening", path, ENOTDIR, "exists and is not a folder");
+        // a folder again by now: something else stood in its place at the open and was put back
+        return Error("opening", path, ELOOP, kSwappedForFolder);
     }
     return Error("opening", path, code);
 }
@@ -59,7 +61,7 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
 }  // namespace
 
 bool IsLinkInPlaceOfFolder(const Error& error) {
-    return error.SystemCode() == ELOOP && error.Reason() == kLinkInPlaceOfFolder;
+    return error.SystemCode() == ELOOP && (error.Reason() == kLinkInPlaceOfFolder || error.Reason() == kSwappedForFolder);
 }
 
 Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {

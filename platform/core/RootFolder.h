@@ -23,8 +23,12 @@ namespace platform {
 
 // The reason given for a link that stands where a folder belongs.
 inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
+// The reason given when something else stood where a folder belongs as it was opened, and the
+// folder was back when it was looked at again (swapped back and forth while the work runs).
+inline constexpr const char* kSwappedForFolder = "something else stood where a folder belongs as it was opened; not followed";
 
-// Whether `error` is the refusal of a link that stands where a folder belongs (kLinkInPlaceOfFolder).
+// Whether `error` is the refusal of a link that stands where a folder belongs (kLinkInPlaceOfFolder),
+// or of whatever stood there as the folder was opened (kSwappedForFolder).
 bool IsLinkInPlaceOfFolder(const Error& error);
 
 // A folder opened below a RootFolder for the files read in it, held by every read of them that is

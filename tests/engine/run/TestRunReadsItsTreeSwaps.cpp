@@ -33,6 +33,7 @@ struct SwapFaults {
     int outsideBytes = 0;       // archived files whose bytes are not the tree's own
     int unnamed = 0;            // files neither archived nor named in a warning
     int firstSwapNotNamed = 0;  // files of the folder swapped before the write that were not named
+    std::string logged;         // the log's lines on the first files that went wrong, and the run's end
     int Total() const { return runFailed + outsideBytes + unnamed + firstSwapNotNamed; }
 };
 
@@ -76,8 +77,10 @@ SwapFaults SwapFoldersDuringTheWrite() {
         swapper.join();
 
     SwapFaults faults;
-    if (!firstTraded || end.result != CZkBackupThread::kResultOk || end.errors != 0)
+    if (!firstTraded || end.result != CZkBackupThread::kResultOk || end.errors != 0) {
         faults.runFailed = 1;
+        faults.logged += "result " + std::to_string(end.result) + ", " + std::to_string(end.errors) + " errors\n";
+    }
     const std::map<std::string, std::string> archived = home.Archived();
     for (const auto& [relative, content] : archived) {
         if (content != OwnBytes(relative))
@@ -91,8 +94,12 @@ SwapFaults SwapFoldersDuringTheWrite() {
                                std::string::npos;
             if (d == 0 && !named)
                 ++faults.firstSwapNotNamed;
-            if (!named && !archived.count(relative))
-                ++faults.unnamed;
+            if (!named && !archived.count(relative) && ++faults.unnamed <= 3) {
+                for (size_t at = log.find(relative); at != std::string::npos; at = log.find(relative, at + 1)) {
+                    const size_t begin = log.rfind('\n', at) + 1;
+                    faults.logged += log.substr(begin, log.find('\n', at) - begin) + "\n";
+                }
+            }
         }
     }
     return faults;
@@ -104,6 +111,7 @@ TEST(RunReadsItsTreeSwaps, FoldersSwappedForLinksDuringTheWriteLeadNowhere) {
     EXPECT_EQ(faults.outsideBytes, 0);
     EXPECT_EQ(faults.unnamed, 0);
     EXPECT_EQ(faults.firstSwapNotNamed, 0);
+    EXPECT_EQ(faults.logged, "");
 }
 
 TEST(RunReadsItsTreeSwaps, AnOrdinaryUsersRunMeetsTheSameRefusals) {
