@@ -68,28 +68,36 @@ Status TestExclusiveOpen(const std::string& path) {
     return TestNoWriteLock(fd, path);
 }
 
-Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
+namespace {
+
+// `name` of `folder` (or a path, with AT_FDCWD) opened for its test, and tested.
+Status OpenExclusiveReadAt(int folder, const char* name, const std::string& path, ExclusiveReadFile& file,
+                           ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
     file.headSize = 0;
-    if (Status opened = OpenForTest(path, file.fd); !opened)
+    if (Status opened = OpenForTest(folder, name, path, file.fd); !opened)
         return opened;
     return RetestExclusiveRead(path, file, failed);
+}
+
+}  // namespace
+
+Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
+    return OpenExclusiveReadAt(AT_FDCWD, path.c_str(), path, file, failed);
 }
 
 Status OpenExclusiveRead(const FileInFolder& at, const std::string& path, ExclusiveReadFile& file,
                          ExclusiveReadStep* failed) {
     if (!at.folder)
         return OpenExclusiveRead(path, file, failed);
-    *failed = ExclusiveReadStep::Open;
-    file.headSize = 0;
-    file.fd.Reset();
     if (!at.folder->fd) {
+        *failed = ExclusiveReadStep::Open;
+        file.headSize = 0;
+        file.fd.Reset();
         const Error& why = at.folder->failure;
         return Error(why.Action().empty() ? std::string("opening") : why.Action(), path, why.SystemCode(), why.Reason());
     }
-    if (Status opened = OpenForTest(at.folder->fd.Get(), at.name.c_str(), path, file.fd); !opened)
-        return opened;
-    return RetestExclusiveRead(path, file, failed);
+    return OpenExclusiveReadAt(at.folder->fd.Get(), at.name.c_str(), path, file, failed);
 }
 
 Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed) {
