@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/statvfs.h>
+
 #include "ZipTestSupport.h"
 #include "platform/zip/ArchiveObject.h"
 #include "tests/support/TempDir.h"
@@ -67,7 +69,18 @@ struct Lie {
     const char* how;
     int causeAtOpen;  // 0: the open succeeds
     int causeAtTest;
+    uint64_t claimedSize = 0;  // the size the entry claims, when it is not its real one
 };
+
+// What extracting an entry that claims `claimed` bytes into `folder` fails with: a disk that cannot
+// hold the claim refuses it before anything is written, a larger one finds the lie in the data.
+int CauseOfExtracting(const fs::path& folder, uint64_t claimed, int causeInTheData) {
+    struct statvfs disk {};
+    if (claimed != 0 && statvfs(folder.c_str(), &disk) == 0 &&
+        claimed / disk.f_frsize > static_cast<uint64_t>(disk.f_bavail))
+        return CZipException::fileError;
+    return causeInTheData;
+}
 
 class HostileArchive : public ::testing::TestWithParam<Lie> {};
 
@@ -80,15 +93,16 @@ TEST_P(HostileArchive, GivesItsCauseAndWritesNothing) {
     EXPECT_EQ(CauseOf([&] { reader.ArchiveOpen(dir / "h.zip"); }), lie.causeAtOpen);
     if (lie.causeAtOpen == 0) {
         EXPECT_EQ(CauseOf([&] { reader.ArchiveTestEntry(0); }), lie.causeAtTest);
-        EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(0, dir / "out"); }), lie.causeAtTest);
-        EXPECT_EQ(fs::is_empty(dir / "out"), lie.causeAtTest != 0);
+        EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(0, dir / "out"); }),
+                  CauseOfExtracting(dir.Path(), lie.claimedSize, lie.causeAtTest));
+        EXPECT_EQ(!fs::exists(dir / "out") || fs::is_empty(dir / "out"), lie.causeAtTest != 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lies, HostileArchive,
                          ::testing::Values(Lie{"none", 0, 0}, Lie{"bigger", 0, CZipException::badZipFile},
                                            Lie{"smaller", 0, CZipException::badZipFile},
-                                           Lie{"bomb", 0, CZipException::badZipFile},
+                                           Lie{"bomb", 0, CZipException::badZipFile, 0xFFFFFFF0},
                                            Lie{"compressed-past-end", CZipException::badZipFile, 0},
                                            Lie{"offset-outside", CZipException::badZipFile, 0},
                                            Lie{"directory-outside", CZipException::badZipFile, 0},
