@@ -27,14 +27,15 @@ WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget*
     gui::PlaceDialog(&wizard, owner);
     if (wizard.exec() != CBkProjectWizard::ID_WIZFINISH)
         return {};
-    project = draft;
+    CBkWizResult result = wizard.Result();
+    project = result.project;
     {
         // Runs copy the live configuration under this lock; the target page's detection wrote
         // only the wizard's copy until now.
         std::lock_guard lock(config.GetLock());
-        config.DiskDrives = wizard.m_Config.DiskDrives;
+        config.DiskDrives = std::move(result.DiskDrives);
     }
-    return {true, wizard.m_bEditAfter, wizard.m_bStartNow};
+    return {true, result.bEditAfter, result.bStartNow};
 }
 
 }  // namespace editor

@@ -74,21 +74,25 @@ CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& confi
     buttonRow->addLayout(buttons);
     layout->addLayout(buttonRow);
 
-    AddPage(m_pageMain = new CBkWizPropMain);
-    AddPage(m_pageFldType = new CBkWizPropFldType);
-    AddPage(m_pageFldLoc = new CBkWizPropFldLoc);
-    AddPage(m_pageInclude = new CBkWizPropInclude);
-    AddPage(m_pageExclude = new CBkWizPropExclude);
-    AddPage(m_pageFldSum = new CBkWizPropFldSum);
+    // Each page gets what it reads or edits besides the project: the pass's pages the pass, the
+    // summary page the two type lists it makes the roots' lists from, the target page the wizard's
+    // configuration, the actions page its mail account, the time and password pages the schedule
+    // choice.
+    AddPage(m_pageMain = new CBkWizPropMain(m_pass));
+    AddPage(m_pageFldType = new CBkWizPropFldType(m_pass));
+    AddPage(m_pageFldLoc = new CBkWizPropFldLoc(m_pass));
+    AddPage(m_pageInclude = new CBkWizPropInclude(m_pass));
+    AddPage(m_pageExclude = new CBkWizPropExclude(m_pass));
+    AddPage(m_pageFldSum = new CBkWizPropFldSum(m_pass, *m_pageInclude, *m_pageExclude));
     AddPage(m_pageAddFolder = new CBkWizPropAddFolder);
-    AddPage(m_pageTarget = new CBkWizPropTarget);
+    AddPage(m_pageTarget = new CBkWizPropTarget(m_Config));
     AddPage(m_pageBackupType = new CBkWizPropBackupType);
     AddPage(m_pageFileAttr = new CBkWizPropFileAttr);
     AddPage(m_pageScheduleSel = new CBkWizPropScheduleSel);
-    AddPage(m_pageSchedule = new CBkWizPropSchedule);
+    AddPage(m_pageSchedule = new CBkWizPropSchedule(m_pageScheduleSel->GetChoice()));
     AddPage(m_pageScheduleInc = new CBkWizPropScheduleInc);
-    AddPage(m_pageSetPwd = new CBkWizPropSetPwd);
-    AddPage(m_pageActions = new CBkWizPropActions);
+    AddPage(m_pageSetPwd = new CBkWizPropSetPwd(m_pageScheduleSel->GetChoice()));
+    AddPage(m_pageActions = new CBkWizPropActions(m_Config.NotifyAccount));
     AddPage(m_pageFinal = new CBkWizPropFinal);
 
     // The platform answers "NT", so the registry handler (for systems that are not) never joins.
@@ -107,6 +111,7 @@ CBkProjectWizard::~CBkProjectWizard() = default;
 
 int CBkProjectWizard::AddPage(CBkWizPage* page) {
     page->m_sheet = this;
+    page->m_project = m_pProject;
     m_stack->addWidget(page);
     m_pages.push_back(page);
     return static_cast<int>(m_pages.size()) - 1;
@@ -142,8 +147,8 @@ CBkWizPage* CBkProjectWizard::GetPage(int index) const {
 }
 
 IBkFolderType* CBkProjectWizard::FindFolderType(int id) const {
-    if (m_pFolderType && m_pFolderType->GetId() == id)
-        return m_pFolderType;
+    if (m_pass.m_pFolderType && m_pass.m_pFolderType->GetId() == id)
+        return m_pass.m_pFolderType;
     for (const std::unique_ptr<IBkFolderType>& handler : m_lstFolderTypes) {
         if (handler->GetId() == id)
             return handler.get();
@@ -176,14 +181,14 @@ const CFileTypeGroup* CBkProjectWizard::ExcludeGroupOf(int typeId) const {
     return nullptr;
 }
 
-bool CBkProjectWizard::HoldTemplate(const std::string& source) {
+const CBkProjectTemplate* CBkProjectWizard::HoldTemplate(const std::string& source) {
     if (!m_Template.path.empty() && m_Template.path == source)
-        return true;
+        return &m_Template;
     if (m_Template.Load(source))
-        return true;
+        return &m_Template;
     // A template that could not be read is no template: its empty lists must not pass for it.
     m_Template = CBkProjectTemplate();
-    return false;
+    return nullptr;
 }
 
 void CBkProjectWizard::PressNext() {
@@ -224,11 +229,12 @@ void CBkProjectWizard::PressFinish() {
 
 void CBkProjectWizard::WriteFinish() {
     m_pProject->Description = m_pageFinal->Description();
-    if (m_pageScheduleSel->ScheduleEnabled()) {
+    const CBkWizPropScheduleSel::Choice& schedule = m_pageScheduleSel->GetChoice();
+    if (schedule.ScheduleEnabled()) {
         CBkScheduleItem full;
         m_pageSchedule->FillScheduleItem(full);
         m_pProject->AddScheduleItem(full);
-        if (!m_pageScheduleSel->FullOnly()) {
+        if (!schedule.FullOnly()) {
             CBkScheduleItem incremental;
             m_pageScheduleInc->FillScheduleItem(incremental);
             m_pProject->AddScheduleItem(incremental);
@@ -238,3 +244,5 @@ void CBkProjectWizard::WriteFinish() {
     m_bEditAfter = m_pageFinal->EditAfter();
     m_bStartNow = m_pageFinal->StartNow();
 }
+
+CBkWizResult CBkProjectWizard::Result() const { return {*m_pProject, m_Config.DiskDrives, m_bEditAfter, m_bStartNow}; }

@@ -5,10 +5,16 @@
 // folders) may run any number of times and revisits pages already shown, so the routing is the
 // pages' own (OnWizardNext/OnWizardBack) and not a fixed order.
 //
-// The wizard fills the caller's project in memory and writes nothing to disk. It works on its own
-// copy of the configuration (m_Config: the target page's drive detection writes there), so the live
-// configuration is not touched while the wizard runs. exec() gives ID_WIZFINISH after Finish; any
-// other result is a cancel, and the caller discards the project. Window thread only.
+// The wizard fills the caller's project in place, as the project editor edits its project, and
+// writes nothing to disk. It works on its own copy of the configuration (the target page's drive
+// detection writes there), so the live configuration is not touched while the wizard runs. exec()
+// gives ID_WIZFINISH after Finish, and Result() then gives what the wizard ended with; any other
+// result is a cancel, and the caller discards the project.
+//
+// Each page keeps what it edits: the project's fields go straight into the project the wizard
+// hands to every page; the folder pass's state is one value (CBkWizPass) that the wizard hands to
+// the pass's pages; the schedule choice stays with its page, which the time and password pages are
+// given to read. Window thread only.
 
 #include <functional>
 #include <memory>
@@ -16,7 +22,7 @@
 
 #include <QDialog>
 
-#include "editor/wizard/CBkWizFolder.h"
+#include "editor/wizard/CBkWizPass.h"
 #include "editor/wizard/IBkFolderType.h"
 #include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "projects/config/CZkBkConfig.h"
@@ -44,6 +50,15 @@ class CBkWizPropActions;
 class CBkWizPropFinal;
 class QPushButton;
 class QStackedWidget;
+
+// What the wizard ended with, after Finish: the project as the pages filled it (the one handed to
+// the wizard), the drives the target page detected, and the final page's two choices.
+struct CBkWizResult {
+    const CBkProject& project;
+    std::vector<CDiskDrive> DiskDrives;
+    bool bEditAfter = false;
+    bool bStartNow = false;
+};
 
 class CBkProjectWizard : public QDialog {
     Q_OBJECT
@@ -73,7 +88,7 @@ public:
         kPageFinal = 15,
         kFirstHandlerPage = 16,
     };
-    // Modes of a folder pass (m_nWizMode).
+    // Modes of a folder pass (CBkWizPass::m_nWizMode).
     enum WizMode { kModeTemplate = 0, kModeFolderType = 1, kModeCustom = 4 };
     // Item data of the template page's rows of template groups: this plus the group's index.
     static constexpr int kGroupIdBase = 1000;
@@ -97,8 +112,11 @@ public:
     CBkWizPage* GetPage(int index) const;
     CBkWizPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
 
-    // m_pFolderType when its id matches, else the first handler with that id; null when none has.
+    // The handler of the current pass when its id matches, else the first handler with that id;
+    // null when none has.
     IBkFolderType* FindFolderType(int id) const;
+    // The handlers, in the order of their rows and pages.
+    const std::vector<std::unique_ptr<IBkFolderType>>& FolderTypes() const { return m_lstFolderTypes; }
     // True here: the registry handler is never offered.
     bool IsNT() const { return m_bIsNT; }
 
@@ -117,10 +135,9 @@ public:
     // or for a group without one the first with the same name (both compared without case); null
     // when there is none.
     const CFileTypeGroup* ExcludeGroupOf(int typeId) const;
-    // Makes m_Template hold the template file `source`, loading it unless it holds it already;
-    // false when the file cannot be read, and m_Template then holds no file (a later call tries
-    // again).
-    bool HoldTemplate(const std::string& source);
+    // The template file `source`, loaded unless it is the one last loaded; null when the file
+    // cannot be read (a later call tries again).
+    const CBkProjectTemplate* HoldTemplate(const std::string& source);
     // A new root's include (include true) or exclude list from the ticked rows of the include or
     // exclude page's list: the template's types of those rows or, for a group without a template,
     // the registered type of each mask of the rows' types. Without a group the list stays as it is.
@@ -135,7 +152,20 @@ public:
     QPushButton* FinishButton() const { return m_finish; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-    // --- The wizard's state; the pages read and write it. ------------------------------------
+    // What the wizard ended with; meaningful after exec() gave ID_WIZFINISH.
+    CBkWizResult Result() const;
+
+    // The current folder pass, which the wizard hands to the pass's pages; tests arrange a pass
+    // here as the template page would have.
+    CBkWizPass& Pass() { return m_pass; }
+    const CBkWizPass& Pass() const { return m_pass; }
+
+private:
+    // Goes where the active page's answer says; `next` tells the ordinary direction.
+    void Route(int answer, bool next);
+    // What Finish writes into the project and the sheet's two flags.
+    void WriteFinish();
+
     CBkProject* m_pProject;
     CZkBkConfig m_Config;
     bool m_bEditAfter = false;
@@ -159,28 +189,11 @@ public:
     CBkWizPropActions* m_pageActions;
     CBkWizPropFinal* m_pageFinal;
 
-    // The handler chosen in the current folder pass, or null.
-    IBkFolderType* m_pFolderType = nullptr;
     // The handlers, in the order of their rows and pages.
     std::vector<std::unique_ptr<IBkFolderType>> m_lstFolderTypes;
-    // The template page's row: a handler's id, kGroupIdBase + an include group's index, or the
-    // custom row's index.
-    int m_nTypeId = 0;
-    int m_nWizMode = kModeTemplate;
-    // The include method of the current pass's roots: 0 the listed types, 1 all files.
-    int m_iIncludeMethod = 1;
-    // The folders of the current pass, in the order added.
-    std::vector<CBkWizFolder> m_lstFolders;
+    CBkWizPass m_pass;
     // The template last loaded; its path tells which.
     CBkProjectTemplate m_Template;
-    // The custom include and exclude lists of custom passes.
-    CBkFolderItem m_CustomFolder{nullptr};
-
-private:
-    // Goes where the active page's answer says; `next` tells the ordinary direction.
-    void Route(int answer, bool next);
-    // What Finish writes into the project and the sheet's two flags.
-    void WriteFinish();
 
     bool m_bIsNT;
     std::vector<CFileTypeGroup> m_templateGroups;

@@ -17,11 +17,12 @@ constexpr int32_t kUnregisteredFlags = 34;
 }  // namespace
 
 void CBkProjectWizard::FillRootMasks(const CCheckListCtrl& list, CBkFolderItem& folder, bool include) {
-    const CFileTypeGroup* group = include ? IncludeGroupOf(m_nTypeId) : ExcludeGroupOf(m_nTypeId);
+    const int typeId = m_pass.m_nTypeId;
+    const CFileTypeGroup* group = include ? IncludeGroupOf(typeId) : ExcludeGroupOf(typeId);
     if (!group)
         return;
-    const bool held = !group->Source.empty() && HoldTemplate(group->Source);
-    const CBkFileTypeList* templateTypes = !held ? nullptr : include ? &m_Template.IncludeTypes : &m_Template.ExcludeTypes;
+    const CBkProjectTemplate* held = group->Source.empty() ? nullptr : HoldTemplate(group->Source);
+    const CBkFileTypeList* templateTypes = !held ? nullptr : include ? &held->IncludeTypes : &held->ExcludeTypes;
     CBkFileTypeList& target = include ? folder.IncludeList : folder.ExcludeList;
     target.RemoveAll();
     const int rows = list.topLevelItemCount();

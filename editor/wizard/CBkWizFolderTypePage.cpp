@@ -84,7 +84,7 @@ std::string CBkWizFolderTypePage::GetSummary() const {
 }
 
 void CBkWizFolderTypePage::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
 
 int CBkWizFolderTypePage::OnWizardNext() { return CBkProjectWizard::kPageFldSum; }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "gui/widgets/ControlId.h"
 
@@ -72,6 +73,8 @@ int CBkWizPage::OnWizardNext() { return kDefault; }
 int CBkWizPage::OnWizardBack() { return kDefault; }
 
 bool CBkWizPage::OnWizardFinish() { return true; }
+
+void CBkWizPage::SetWizardButtons(int flags) const { m_sheet->SetWizardButtons(flags); }
 
 void CBkWizPage::SetTitle(const QString& title) { m_title->setText(title); }
 

@@ -2,11 +2,13 @@
 // One page of the new-project wizard: the side picture on the left, the bold title on top and the
 // page's own controls in Body(). The sheet (CBkProjectWizard) asks the page where Next and Back go
 // and calls OnSetActive each time it shows the page; the page sets the sheet's buttons there.
-// A page reaches the wizard's data only through Sheet(). Window thread only.
+// The sheet hands every page the project it fills (Project()); what else a page reads or edits it
+// is given when it is made, and it keeps its own answers. Window thread only.
 
 #include <QString>
 #include <QWidget>
 
+class CBkProject;
 class CBkProjectWizard;
 class CTitleStatic;
 
@@ -34,8 +36,6 @@ public:
     // then writes what Finish writes.
     virtual bool OnWizardFinish();
 
-    // The sheet the page was added to; null before AddPage.
-    CBkProjectWizard* Sheet() const { return m_sheet; }
     // Lay the page's controls out in here.
     QWidget* Body() const { return m_body; }
     int DialogId() const { return m_dialogId; }
@@ -47,9 +47,19 @@ public:
     // The caption of the pages' message boxes: the program's title.
     static QString AppTitle();
 
+protected:
+    // The sheet the page was added to, for its buttons, its type groups and templates; null
+    // before AddPage.
+    CBkProjectWizard* Sheet() const { return m_sheet; }
+    // The sheet's buttons (CBkProjectWizard::PSWIZB_*), while the page shows.
+    void SetWizardButtons(int flags) const;
+    // The project the wizard fills; valid once the page was added.
+    CBkProject& Project() const { return *m_project; }
+
 private:
     friend class CBkProjectWizard;
     CBkProjectWizard* m_sheet = nullptr;
+    CBkProject* m_project = nullptr;
     int m_dialogId;
     QString m_caption;
     CTitleStatic* m_title;

@@ -7,8 +7,8 @@
 #include "gui/widgets/ControlId.h"
 #include "projects/project/CBkProject.h"
 
-CBkWizPropActions::CBkWizPropActions(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Acciones"), parent) {
+CBkWizPropActions::CBkWizPropActions(const CZkBkNotifyAccount& mailAccount, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Acciones"), parent), m_mailAccount(mailAccount) {
     m_actions = gui::WithId(new CPropBkActions(Body()), kActionsDialogId);
     auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -16,16 +16,16 @@ CBkWizPropActions::CBkWizPropActions(QWidget* parent)
 }
 
 void CBkWizPropActions::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
-    m_actions->Actions = Sheet()->m_pProject->Actions;
-    m_actions->MailAccount = &Sheet()->m_Config.NotifyAccount;
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    m_actions->Actions = Project().Actions;
+    m_actions->MailAccount = &m_mailAccount;
     CPropBkShape::Show(m_actions);
 }
 
 bool CBkWizPropActions::TakeActions() {
     if (!m_actions->SaveData(true))
         return false;
-    Sheet()->m_pProject->Actions = m_actions->Actions;
+    Project().Actions = m_actions->Actions;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "editor/wizard/CBkWizPage.h"
 
 class CPropBkActions;
+struct CZkBkNotifyAccount;
 
 class CBkWizPropActions : public CBkWizPage {
     Q_OBJECT
@@ -15,7 +16,9 @@ public:
     // The actions controls.
     static constexpr int kActionsDialogId = 423;
 
-    explicit CBkWizPropActions(QWidget* parent = nullptr);
+    // `mailAccount` is the wizard's configuration's mail account, which the embedded page checks a
+    // mail action against; it outlives the page.
+    explicit CBkWizPropActions(const CZkBkNotifyAccount& mailAccount, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
@@ -27,5 +30,6 @@ private:
     // The embedded page's actions into the project; false when it refused them.
     bool TakeActions();
 
+    const CZkBkNotifyAccount& m_mailAccount;
     CPropBkActions* m_actions;
 };

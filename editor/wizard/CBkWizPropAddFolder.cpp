@@ -32,7 +32,7 @@ CBkWizPropAddFolder::CBkWizPropAddFolder(QWidget* parent)
 
 void CBkWizPropAddFolder::OnSetActive() {
     m_noMore->setChecked(true);
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_NEXT);
 }
 
 int CBkWizPropAddFolder::OnWizardNext() {

@@ -28,13 +28,13 @@ CBkWizPropBackupType::CBkWizPropBackupType(QWidget* parent)
 }
 
 void CBkWizPropBackupType::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
-    const bool differential = Sheet()->m_pProject->PrjType == BackupType::Differential;
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    const bool differential = Project().PrjType == BackupType::Differential;
     (differential ? m_differential : m_incremental)->setChecked(true);
 }
 
 void CBkWizPropBackupType::TakeType() {
-    Sheet()->m_pProject->PrjType = m_differential->isChecked() ? BackupType::Differential : BackupType::Incremental;
+    Project().PrjType = m_differential->isChecked() ? BackupType::Differential : BackupType::Incremental;
 }
 
 int CBkWizPropBackupType::OnWizardNext() {

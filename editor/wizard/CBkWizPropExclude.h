@@ -9,7 +9,8 @@ class CBkWizPropExclude : public CBkWizTypeListPage {
 public:
     static constexpr int kDialogId = 294;
 
-    explicit CBkWizPropExclude(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass.
+    explicit CBkWizPropExclude(CBkWizPass& pass, QWidget* parent = nullptr);
 
     void OnSetActive() override;
 };

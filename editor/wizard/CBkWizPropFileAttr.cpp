@@ -24,14 +24,14 @@ CBkWizPropFileAttr::CBkWizPropFileAttr(QWidget* parent)
 }
 
 void CBkWizPropFileAttr::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
-    m_options->uFileOptions = Sheet()->m_pProject->uDetectChanges;
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    m_options->uFileOptions = Project().uDetectChanges;
     CPropBkShape::Show(m_options);
 }
 
 void CBkWizPropFileAttr::TakeOptions() {
     m_options->SaveData(true);
-    CBkProject& project = *Sheet()->m_pProject;
+    CBkProject& project = Project();
     project.uDetectChanges = m_options->uFileOptions;
     project.bEnableLocked = (m_options->uFileOptions & CPropBkFileOptions::kOpenFilesBit) != 0;
 }

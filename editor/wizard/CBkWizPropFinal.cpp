@@ -33,7 +33,7 @@ CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStrin
     layout->addStretch(1);
 }
 
-void CBkWizPropFinal::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }
+void CBkWizPropFinal::OnSetActive() { SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }
 
 bool CBkWizPropFinal::OnWizardFinish() {
     if (const platform::Status typed = projects::CheckTypedText(Description(), "The description"); !typed) {

@@ -25,8 +25,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-CBkWizPropFldLoc::CBkWizPropFldLoc(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Carpetas para Respaldar"), parent) {
+CBkWizPropFldLoc::CBkWizPropFldLoc(CBkWizPass& pass, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Carpetas para Respaldar"), parent), m_pass(pass) {
     SetTitle(QStringLiteral("Seleccionar Carpetas para Respaldar (Backup)"));
     auto* text = new QLabel(
         QStringLiteral("Seleccione la(s) carpeta(s) raíces que se respaldará(n). Pueden ser más de una."));
@@ -79,7 +79,7 @@ bool CBkWizPropFldLoc::event(QEvent* event) {
 }
 
 void CBkWizPropFldLoc::OnSetActive() {
-    Prepare(Sheet()->m_nTypeId);
+    Prepare(m_pass.m_nTypeId);
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
     m_list->setFocus();
@@ -91,12 +91,12 @@ int CBkWizPropFldLoc::OnWizardBack() { return CBkProjectWizard::kPageFldType; }
 void CBkWizPropFldLoc::Prepare(int typeId) {
     CBkProjectWizard* sheet = Sheet();
     std::string templateFolder;
-    if (sheet->m_nWizMode == CBkProjectWizard::kModeTemplate) {
+    if (m_pass.m_nWizMode == CBkProjectWizard::kModeTemplate) {
         const CFileTypeGroup* group = sheet->IncludeGroupOf(typeId);
         if (!group)
             return;
-        if (!group->Source.empty() && sheet->HoldTemplate(group->Source))
-            templateFolder = sheet->m_Template.BkPath;
+        if (const CBkProjectTemplate* held = group->Source.empty() ? nullptr : sheet->HoldTemplate(group->Source))
+            templateFolder = held->BkPath;
     }
     // The folder last entered stays offered while the passes keep to one template row.
     if (typeId != m_nPreparedId) {
@@ -114,7 +114,7 @@ void CBkWizPropFldLoc::Prepare(int typeId) {
 
 void CBkWizPropFldLoc::FillList() {
     m_list->clear();
-    for (const CBkWizFolder& folder : Sheet()->m_lstFolders)
+    for (const CBkWizFolder& folder : m_pass.m_lstFolders)
         SetRow(new QTreeWidgetItem(m_list), folder.path, folder.bSubFolders);
 }
 
@@ -125,7 +125,7 @@ void CBkWizPropFldLoc::SetRow(QTreeWidgetItem* row, const std::string& path, boo
 }
 
 void CBkWizPropFldLoc::UpdateButtons() {
-    Sheet()->SetWizardButtons(Sheet()->m_lstFolders.empty()
+    SetWizardButtons(m_pass.m_lstFolders.empty()
                                   ? CBkProjectWizard::PSWIZB_BACK
                                   : CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
@@ -133,8 +133,8 @@ void CBkWizPropFldLoc::UpdateButtons() {
 bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, bool subFolders) {
     // Compared as the roots will hold them: ending with "/".
     const std::string folder = common::AddBackslash(path);
-    bool twice = Sheet()->m_pProject->FindRootByPath(folder) != nullptr;
-    const std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    bool twice = Project().FindRootByPath(folder) != nullptr;
+    const std::vector<CBkWizFolder>& folders = m_pass.m_lstFolders;
     for (size_t i = 0; i < folders.size() && !twice; ++i)
         twice = static_cast<int>(i) != editedIndex && common::AddBackslash(folders[i].path) == folder;
     if (twice) {
@@ -144,7 +144,7 @@ bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, b
         return false;
     }
     // A relative path, or one inside or around another root, is refused where it is typed.
-    std::vector<projects::RootFolder> others = Sheet()->m_pProject->GetRootFolders();
+    std::vector<projects::RootFolder> others = Project().GetRootFolders();
     for (size_t i = 0; i < folders.size(); ++i)
         if (static_cast<int>(i) != editedIndex)
             others.push_back({folders[i].path, folders[i].bSubFolders});
@@ -163,7 +163,7 @@ void CBkWizPropFldLoc::OnAdd() {
         return;
     }
     m_strDefaultFolder = dialog.Path();
-    Sheet()->m_lstFolders.push_back({dialog.Path(), dialog.SubFolders()});
+    m_pass.m_lstFolders.push_back({dialog.Path(), dialog.SubFolders()});
     auto* row = new QTreeWidgetItem(m_list);
     SetRow(row, dialog.Path(), dialog.SubFolders());
     m_list->setCurrentItem(row);
@@ -174,7 +174,7 @@ void CBkWizPropFldLoc::OnAdd() {
 void CBkWizPropFldLoc::OnEdit() {
     QTreeWidgetItem* row = m_list->currentItem();
     const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
-    std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    std::vector<CBkWizFolder>& folders = m_pass.m_lstFolders;
     if (index < 0 || index >= static_cast<int>(folders.size()))
         return;
     CBkWizFolder& folder = folders[static_cast<size_t>(index)];
@@ -190,7 +190,7 @@ void CBkWizPropFldLoc::OnEdit() {
 void CBkWizPropFldLoc::OnDelete() {
     QTreeWidgetItem* row = m_list->currentItem();
     const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
-    std::vector<CBkWizFolder>& folders = Sheet()->m_lstFolders;
+    std::vector<CBkWizFolder>& folders = m_pass.m_lstFolders;
     if (index >= 0 && index < static_cast<int>(folders.size()) &&
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Desea ELIMINAR la carpeta"),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) == QMessageBox::Yes) {

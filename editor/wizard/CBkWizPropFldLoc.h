@@ -12,6 +12,7 @@
 
 class CImageButtonWithStyle;
 class QTreeWidget;
+struct CBkWizPass;
 class QTreeWidgetItem;
 
 class CBkWizPropFldLoc : public CBkWizPage {
@@ -20,7 +21,8 @@ public:
     static constexpr int kDialogId = 291;
     enum Control { kList = 1304, kAdd = 1099, kEdit = 1098, kDelete = 1097 };
 
-    explicit CBkWizPropFldLoc(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass, whose folders the page edits.
+    explicit CBkWizPropFldLoc(CBkWizPass& pass, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardBack() override;
@@ -46,6 +48,7 @@ private:
     // pass other than the one at `editedIndex`, or cannot be a root (projects::CheckRootFolder).
     bool CheckNotTwice(const std::string& path, int editedIndex, bool subFolders);
 
+    CBkWizPass& m_pass;
     std::string m_strDefaultFolder;
     int m_nPreparedId = -1;
     QTreeWidget* m_list;

@@ -8,8 +8,7 @@
 
 #include "common/FormatText.h"
 #include "editor/wizard/CBkProjectWizard.h"
-#include "editor/wizard/CBkWizPropExclude.h"
-#include "editor/wizard/CBkWizPropInclude.h"
+#include "editor/wizard/CBkWizTypeListPage.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
@@ -29,8 +28,10 @@ std::string StoredRootPath(const std::string& path, platform::Status& refused) {
 
 }  // namespace
 
-CBkWizPropFldSum::CBkWizPropFldSum(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Agregar Nueva Carpeta - Resumen"), parent) {
+CBkWizPropFldSum::CBkWizPropFldSum(CBkWizPass& pass, CBkWizTypeListPage& include, CBkWizTypeListPage& exclude,
+                                   QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Agregar Nueva Carpeta - Resumen"), parent), m_pass(pass),
+      m_include(include), m_exclude(exclude) {
     m_summary = gui::WithId(new QPlainTextEdit(Body()), kSummary);
     m_summary->setReadOnly(true);
     m_summary->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -44,21 +45,20 @@ CBkWizPropFldSum::CBkWizPropFldSum(QWidget* parent)
 }
 
 QString CBkWizPropFldSum::SummaryText() const {
-    const CBkProjectWizard* sheet = Sheet();
-    if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType)
-        return sheet->m_pFolderType ? ToQString(sheet->m_pFolderType->GetSummary()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+    if (m_pass.m_nWizMode == CBkProjectWizard::kModeFolderType)
+        return m_pass.m_pFolderType ? ToQString(m_pass.m_pFolderType->GetSummary()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                     : QString();
     std::string text;
-    if (sheet->m_nWizMode == CBkProjectWizard::kModeCustom) {
+    if (m_pass.m_nWizMode == CBkProjectWizard::kModeCustom) {
         text = "Carpeta tipo Custom\n";
     } else {
-        const CFileTypeGroup* group = sheet->IncludeGroupOf(sheet->m_nTypeId);
+        const CFileTypeGroup* group = Sheet()->IncludeGroupOf(m_pass.m_nTypeId);
         text = common::FormatText("Carpeta tipo:        %s\n", group ? group->Name.c_str() : "Unknown");
     }
     text += "\n";
-    text += common::FormatText("Incluir archivos:    %s\n", sheet->m_iIncludeMethod == 0 ? "Elegido" : "All");
+    text += common::FormatText("Incluir archivos:    %s\n", m_pass.m_iIncludeMethod == 0 ? "Elegido" : "All");
     text += common::FormatText("%s    %s\n", "Subcarpetas", "Ubicación");
-    for (const CBkWizFolder& folder : sheet->m_lstFolders)
+    for (const CBkWizFolder& folder : m_pass.m_lstFolders)
         text += common::FormatText("%6s            [%s]\n", folder.bSubFolders ? "Si" : "No", folder.path.c_str());
     return ToQString(text);
 }
@@ -67,19 +67,19 @@ void CBkWizPropFldSum::OnSetActive() {
     m_summary->setPlainText(SummaryText());
     m_summary->moveCursor(QTextCursor::Start);
     Sheet()->setFocus();
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
 
 QString CBkWizPropFldSum::RefusedFolder() const {
-    const CBkProjectWizard* sheet = Sheet();
+    const CBkProject& project = Project();
     std::set<std::string> listed;
-    std::vector<projects::RootFolder> others = sheet->m_pProject->GetRootFolders();
-    for (const CBkWizFolder& folder : sheet->m_lstFolders) {
+    std::vector<projects::RootFolder> others = project.GetRootFolders();
+    for (const CBkWizFolder& folder : m_pass.m_lstFolders) {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);
         if (!refused)
             return ToQString(refused.GetError().Text());
-        if (sheet->m_pProject->FindRootByPath(path))
+        if (project.FindRootByPath(path))
             return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(ToQString(path));
         if (!listed.insert(path).second)
             return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(ToQString(path));
@@ -91,43 +91,37 @@ QString CBkWizPropFldSum::RefusedFolder() const {
 }
 
 bool CBkWizPropFldSum::AddChosenFolders(std::string& report) {
-    CBkProjectWizard* sheet = Sheet();
     if (const QString refused = RefusedFolder(); !refused.isEmpty()) {
         gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
                            QStringLiteral("Error. La carpeta no puede agregarse:\n%1").arg(refused), QMessageBox::Ok, this);
         return false;
     }
-    CBkProject& project = *sheet->m_pProject;
-    for (const CBkWizFolder& folder : sheet->m_lstFolders) {
+    CBkProject& project = Project();
+    for (const CBkWizFolder& folder : m_pass.m_lstFolders) {
         auto root = std::make_unique<CBkRootItem>(&project);
         (void)root->SetRootPath(folder.path);  // checked by RefusedFolder
         CBkFolderItem& entry = root->GetDefaultFolder();
-        entry.iIncludeMethod = static_cast<projects::IncludeMethod>(sheet->m_iIncludeMethod);
+        entry.iIncludeMethod = static_cast<projects::IncludeMethod>(m_pass.m_iIncludeMethod);
         entry.bRecursive = folder.bSubFolders;
-        if (sheet->m_nWizMode == CBkProjectWizard::kModeCustom) {
-            entry.IncludeList = sheet->m_CustomFolder.IncludeList;
-            entry.ExcludeList = sheet->m_CustomFolder.ExcludeList;
-        } else {
-            sheet->FillRootMasks(*sheet->m_pageInclude->List(), entry, true);
-            sheet->FillRootMasks(*sheet->m_pageExclude->List(), entry, false);
-        }
+        m_include.FillRootTypes(entry);
+        m_exclude.FillRootTypes(entry);
         report += "[" + project.AddRoot(std::move(root))->GetRootPath() + "]\n";
     }
     return true;
 }
 
 int CBkWizPropFldSum::OnWizardNext() {
-    CBkProjectWizard* sheet = Sheet();
-    if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType) {
-        IBkFolderType* handler = sheet->m_pFolderType;
+    CBkProject& project = Project();
+    if (m_pass.m_nWizMode == CBkProjectWizard::kModeFolderType) {
+        IBkFolderType* handler = m_pass.m_pFolderType;
         const QString name = handler ? ToQString(handler->GetShortName()) : QString();
-        const int before = sheet->m_pProject->GetRootCount();
+        const int before = project.GetRootCount();
         const std::vector<platform::Error> leftOut =
-            handler ? handler->AddFolders(*sheet->m_pProject) : std::vector<platform::Error>{};
+            handler ? handler->AddFolders(project) : std::vector<platform::Error>{};
         QString reasons;
         for (const platform::Error& reason : leftOut)
             reasons += QStringLiteral("\n") + ToQString(reason.Text());
-        if (!handler || sheet->m_pProject->GetRootCount() == before)
+        if (!handler || project.GetRootCount() == before)
             gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
                                QStringLiteral("Error. Carpeta[%1] imposible de agregar.").arg(name) + reasons,
                                QMessageBox::Ok, this);
@@ -145,13 +139,12 @@ int CBkWizPropFldSum::OnWizardNext() {
         gui::AskMessageBox(QMessageBox::Information, AppTitle(),
                            QStringLiteral("Carpetas añadidas al Proyect:\n%1").arg(ToQString(report)), QMessageBox::Ok, this);
     }
-    sheet->m_lstFolders.clear();
+    m_pass.m_lstFolders.clear();
     return kDefault;
 }
 
 int CBkWizPropFldSum::OnWizardBack() {
-    CBkProjectWizard* sheet = Sheet();
-    if (sheet->m_nWizMode == CBkProjectWizard::kModeFolderType && sheet->m_pFolderType)
-        return sheet->m_pFolderType->GetLastPageIndex();
+    if (m_pass.m_nWizMode == CBkProjectWizard::kModeFolderType && m_pass.m_pFolderType)
+        return m_pass.m_pFolderType->GetLastPageIndex();
     return kDefault;
 }

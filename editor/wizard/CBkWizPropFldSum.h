@@ -8,7 +8,9 @@
 
 #include "editor/wizard/CBkWizPage.h"
 
+class CBkWizTypeListPage;
 class QPlainTextEdit;
+struct CBkWizPass;
 
 class CBkWizPropFldSum : public CBkWizPage {
     Q_OBJECT
@@ -16,13 +18,16 @@ public:
     static constexpr int kDialogId = 295;
     enum Control { kSummary = 1266 };
 
-    explicit CBkWizPropFldSum(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass, whose roots Next makes and whose folders it empties; the
+    // include and exclude pages give a template or custom pass's roots their type lists.
+    CBkWizPropFldSum(CBkWizPass& pass, CBkWizTypeListPage& include, CBkWizTypeListPage& exclude,
+                     QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    // The text the page shows for the pass as the sheet holds it.
+    // The text the page shows for the pass as it stands.
     QString SummaryText() const;
     QPlainTextEdit* Summary() const { return m_summary; }
 
@@ -33,5 +38,8 @@ private:
     // The word for the first folder that cannot become a root; empty when all can.
     QString RefusedFolder() const;
 
+    CBkWizPass& m_pass;
+    CBkWizTypeListPage& m_include;
+    CBkWizTypeListPage& m_exclude;
     QPlainTextEdit* m_summary;
 };

@@ -11,8 +11,8 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 
-CBkWizPropFldType::CBkWizPropFldType(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Plantilla de Backup"), parent) {
+CBkWizPropFldType::CBkWizPropFldType(CBkWizPass& pass, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Plantilla de Backup"), parent), m_pass(pass) {
     auto* text = new QLabel(QStringLiteral("Elija qué desea respaldar: un conjunto de carpetas ya preparado, una "
                                            "plantilla con los tipos de archivo de una clase de datos, o los tipos "
                                            "de archivo que usted elija."));
@@ -39,7 +39,7 @@ void CBkWizPropFldType::FillRows() {
         row->setData(0, Qt::UserRole, data);
         return row;
     };
-    for (const std::unique_ptr<IBkFolderType>& handler : sheet->m_lstFolderTypes) {
+    for (const std::unique_ptr<IBkFolderType>& handler : sheet->FolderTypes()) {
         handler->SetId(m_list->topLevelItemCount());
         addRow(QString::fromStdString(handler->GetName()), editor::WizardIcon(handler->GetIconId()), handler->GetId());
     }
@@ -59,7 +59,7 @@ void CBkWizPropFldType::OnSetActive() {
         FillRows();
         m_filled = true;
     }
-    Sheet()->SetWizardButtons(m_list->topLevelItemCount() > 0 ? CBkProjectWizard::PSWIZB_NEXT : 0);
+    SetWizardButtons(m_list->topLevelItemCount() > 0 ? CBkProjectWizard::PSWIZB_NEXT : 0);
 }
 
 int CBkWizPropFldType::OnWizardNext() {
@@ -73,25 +73,25 @@ int CBkWizPropFldType::OnWizardNext() {
         return kStay;
     }
     QTreeWidgetItem* row = selected.front();
-    sheet->m_nTypeId = row->data(0, Qt::UserRole).toInt();
-    sheet->m_nWizMode = CBkProjectWizard::kModeTemplate;
+    m_pass.m_nTypeId = row->data(0, Qt::UserRole).toInt();
+    m_pass.m_nWizMode = CBkProjectWizard::kModeTemplate;
     if (m_list->indexOfTopLevelItem(row) == m_list->topLevelItemCount() - 1)
-        sheet->m_nWizMode = CBkProjectWizard::kModeCustom;
-    else if (sheet->m_nTypeId >= 0 && sheet->m_nTypeId < CBkProjectWizard::kGroupIdBase)
-        sheet->m_nWizMode = CBkProjectWizard::kModeFolderType;
+        m_pass.m_nWizMode = CBkProjectWizard::kModeCustom;
+    else if (m_pass.m_nTypeId >= 0 && m_pass.m_nTypeId < CBkProjectWizard::kGroupIdBase)
+        m_pass.m_nWizMode = CBkProjectWizard::kModeFolderType;
 
-    switch (sheet->m_nWizMode) {
+    switch (m_pass.m_nWizMode) {
     case CBkProjectWizard::kModeCustom:
-        sheet->m_iIncludeMethod = 1;
+        m_pass.m_iIncludeMethod = 1;
         return CBkProjectWizard::kPageFldLoc;
     case CBkProjectWizard::kModeFolderType:
-        sheet->m_pFolderType = sheet->FindFolderType(sheet->m_nTypeId);
-        return sheet->m_pFolderType ? sheet->m_pFolderType->GetFirstPageIndex() : kStay;
+        m_pass.m_pFolderType = sheet->FindFolderType(m_pass.m_nTypeId);
+        return m_pass.m_pFolderType ? m_pass.m_pFolderType->GetFirstPageIndex() : kStay;
     default: {
-        sheet->m_iIncludeMethod = 0;
-        const CFileTypeGroup* group = sheet->IncludeGroupOf(sheet->m_nTypeId);
-        if (group && !group->Source.empty() && sheet->HoldTemplate(group->Source))
-            sheet->m_iIncludeMethod = static_cast<int>(sheet->m_Template.iIncludeMethod);
+        m_pass.m_iIncludeMethod = 0;
+        const CFileTypeGroup* group = sheet->IncludeGroupOf(m_pass.m_nTypeId);
+        if (const CBkProjectTemplate* held = group && !group->Source.empty() ? sheet->HoldTemplate(group->Source) : nullptr)
+            m_pass.m_iIncludeMethod = static_cast<int>(held->iIncludeMethod);
         return CBkProjectWizard::kPageFldLoc;
     }
     }

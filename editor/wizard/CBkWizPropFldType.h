@@ -6,6 +6,7 @@
 #include "editor/wizard/CBkWizPage.h"
 
 class QTreeWidget;
+struct CBkWizPass;
 
 class CBkWizPropFldType : public CBkWizPage {
     Q_OBJECT
@@ -13,7 +14,8 @@ public:
     static constexpr int kDialogId = 292;
     enum Control { kList = 1263 };
 
-    explicit CBkWizPropFldType(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass, which Next starts.
+    explicit CBkWizPropFldType(CBkWizPass& pass, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
@@ -27,6 +29,7 @@ private:
     // The rows: the handlers, the template groups but the registered types' group, the custom row.
     void FillRows();
 
+    CBkWizPass& m_pass;
     QTreeWidget* m_list;
     bool m_filled = false;
 };

@@ -7,8 +7,8 @@
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/ControlId.h"
 
-CBkWizPropInclude::CBkWizPropInclude(QWidget* parent)
-    : CBkWizTypeListPage(true, kDialogId, QStringLiteral("Seleccionar Archivos que se incluirán"),
+CBkWizPropInclude::CBkWizPropInclude(CBkWizPass& pass, QWidget* parent)
+    : CBkWizTypeListPage(pass, true, kDialogId, QStringLiteral("Seleccionar Archivos que se incluirán"),
                          QStringLiteral("Seleccionar tipos de archivos"), parent) {
     m_method = gui::WithId(new QComboBox(Body()), kMethod);
     m_method->addItems({QStringLiteral("Seleccionar por extensión"), QStringLiteral("Todos")});
@@ -21,9 +21,8 @@ CBkWizPropInclude::CBkWizPropInclude(QWidget* parent)
 }
 
 void CBkWizPropInclude::OnSetActive() {
-    CBkProjectWizard* sheet = Sheet();
-    m_method->setCurrentIndex(sheet->m_iIncludeMethod == 0 ? 0 : 1);
-    FillForTypeId(sheet->m_nTypeId);
+    m_method->setCurrentIndex(Pass().m_iIncludeMethod == 0 ? 0 : 1);
+    FillForTypeId(Pass().m_nTypeId);
     if (List()->topLevelItemCount() > 0) {
         List()->setCurrentItem(List()->topLevelItem(0));
         List()->setFocus();
@@ -32,13 +31,13 @@ void CBkWizPropInclude::OnSetActive() {
 }
 
 int CBkWizPropInclude::OnWizardNext() {
-    Sheet()->m_iIncludeMethod = m_method->currentIndex();
+    Pass().m_iIncludeMethod = m_method->currentIndex();
     return kDefault;
 }
 
 void CBkWizPropInclude::UpdateButtons() {
     const bool next = m_method->currentIndex() == 1 ||
                       (IsCustomMode() ? List()->topLevelItemCount() > 0 : List()->GetCheckedCount() > 0);
-    Sheet()->SetWizardButtons(next ? CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT
+    SetWizardButtons(next ? CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT
                                    : CBkProjectWizard::PSWIZB_BACK);
 }

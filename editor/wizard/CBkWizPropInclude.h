@@ -13,7 +13,8 @@ public:
     static constexpr int kDialogId = 293;
     enum Control { kMethod = 1030 };
 
-    explicit CBkWizPropInclude(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass; Next takes the include method into it.
+    explicit CBkWizPropInclude(CBkWizPass& pass, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;

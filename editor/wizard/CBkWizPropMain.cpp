@@ -5,8 +5,8 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 
-CBkWizPropMain::CBkWizPropMain(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Crear Proyecto de Backup"), parent) {
+CBkWizPropMain::CBkWizPropMain(CBkWizPass& pass, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Crear Proyecto de Backup"), parent), m_pass(pass) {
     SetTitle(QStringLiteral("Asistente para Creación de Proyecto"));
     auto* text = new QLabel(QStringLiteral("El Asistente del Proyecto Corvane lo guiará paso a paso para crear un Nuevo "
                                            "Proyecto de Copia de Seguridad (Backup)."));
@@ -17,10 +17,10 @@ CBkWizPropMain::CBkWizPropMain(QWidget* parent)
     layout->addStretch();
 }
 
-void CBkWizPropMain::OnSetActive() { Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_NEXT); }
+void CBkWizPropMain::OnSetActive() { SetWizardButtons(CBkProjectWizard::PSWIZB_NEXT); }
 
 int CBkWizPropMain::OnWizardNext() {
-    Sheet()->m_CustomFolder.IncludeList.RemoveAll();
-    Sheet()->m_CustomFolder.ExcludeList.RemoveAll();
+    m_pass.m_CustomFolder.IncludeList.RemoveAll();
+    m_pass.m_CustomFolder.ExcludeList.RemoveAll();
     return kDefault;
 }

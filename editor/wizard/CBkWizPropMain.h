@@ -4,12 +4,18 @@
 
 #include "editor/wizard/CBkWizPage.h"
 
+struct CBkWizPass;
+
 class CBkWizPropMain : public CBkWizPage {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 290;
-    explicit CBkWizPropMain(QWidget* parent = nullptr);
+    // `pass` is the wizard's folder pass, whose custom lists Next empties.
+    explicit CBkWizPropMain(CBkWizPass& pass, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
+
+private:
+    CBkWizPass& m_pass;
 };

@@ -1,7 +1,6 @@
 #include "editor/wizard/CBkWizPropSchedule.h"
 
 #include "editor/wizard/CBkProjectWizard.h"
-#include "editor/wizard/CBkWizPropScheduleSel.h"
 
 namespace {
 
@@ -9,10 +8,11 @@ constexpr bool kSaturday[7] = {false, false, false, false, false, true, false};
 
 }  // namespace
 
-CBkWizPropSchedule::CBkWizPropSchedule(QWidget* parent)
+CBkWizPropSchedule::CBkWizPropSchedule(const CBkWizPropScheduleSel::Choice& choice, QWidget* parent)
     : CBkWizScheduleTimePage(kDialogId, QStringLiteral("Tarea Programada - Tiempo de Backup Completo"),
-                             QStringLiteral("Cuándo ejecutar"), kSaturday, projects::ScheduleBackup::Full, parent) {}
+                             QStringLiteral("Cuándo ejecutar"), kSaturday, projects::ScheduleBackup::Full, parent),
+      m_choice(choice) {}
 
 int CBkWizPropSchedule::NextPage() const {
-    return Sheet()->m_pageScheduleSel->FullOnly() ? CBkProjectWizard::kPageSetPwd : kDefault;
+    return m_choice.FullOnly() ? CBkProjectWizard::kPageSetPwd : kDefault;
 }

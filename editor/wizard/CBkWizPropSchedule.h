@@ -2,6 +2,7 @@
 // The full-backup time page: at first weekly on Saturday at the time the wizard opened. With
 // "Solo Backup Completo" chosen, Next skips the incremental time page. Window thread only.
 
+#include "editor/wizard/CBkWizPropScheduleSel.h"
 #include "editor/wizard/CBkWizScheduleTimePage.h"
 
 class CBkWizPropSchedule : public CBkWizScheduleTimePage {
@@ -9,8 +10,12 @@ class CBkWizPropSchedule : public CBkWizScheduleTimePage {
 public:
     static constexpr int kDialogId = 311;
 
-    explicit CBkWizPropSchedule(QWidget* parent = nullptr);
+    // `choice` is the schedule choice page's, which outlives this page.
+    explicit CBkWizPropSchedule(const CBkWizPropScheduleSel::Choice& choice, QWidget* parent = nullptr);
 
 protected:
     int NextPage() const override;
+
+private:
+    const CBkWizPropScheduleSel::Choice& m_choice;
 };

@@ -17,5 +17,5 @@ CBkWizPropScheduleInc::CBkWizPropScheduleInc(QWidget* parent)
 void CBkWizPropScheduleInc::OnSetActive() {
     CBkWizScheduleTimePage::OnSetActive();
     SetTitle(QString::fromStdString(
-        common::FormatText("Programa Tarea - %s backup time", editor::ScheduleBackupName(*Sheet()->m_pProject))));
+        common::FormatText("Programa Tarea - %s backup time", editor::ScheduleBackupName(Project()))));
 }

@@ -17,8 +17,8 @@ CBkWizPropScheduleSel::CBkWizPropScheduleSel(QWidget* parent)
     m_enable = WithId(new QCheckBox(QStringLiteral("Habilitar Tarea Programada")), kScheduleEnable);
     m_both = WithId(new QRadioButton(QStringLiteral("Backup incremental y Completo")), kBothBackups);
     m_fullOnly = WithId(new QRadioButton(QStringLiteral("Solo Backup Completo")), kFullOnly);
-    m_enable->setChecked(m_bScheduleEnable);
-    (m_nScheduleKind == kKindFullOnly ? m_fullOnly : m_both)->setChecked(true);
+    m_enable->setChecked(m_choice.ScheduleEnabled());
+    (m_choice.FullOnly() ? m_fullOnly : m_both)->setChecked(true);
 
     auto* group = new QGroupBox(QStringLiteral(" Ejecutar en la Tarea Programada"));
     auto* groupLayout = new QVBoxLayout(group);
@@ -40,19 +40,19 @@ void CBkWizPropScheduleSel::FollowScheduleEnable() {
 }
 
 void CBkWizPropScheduleSel::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
     m_both->setText(QString::fromStdString(
-        common::FormatText("%s y Backup Complet", editor::ScheduleBackupName(*Sheet()->m_pProject))));
+        common::FormatText("%s y Backup Complet", editor::ScheduleBackupName(Project()))));
 }
 
 void CBkWizPropScheduleSel::TakeChoice() {
-    m_bScheduleEnable = m_enable->isChecked();
-    m_nScheduleKind = m_fullOnly->isChecked() ? kKindFullOnly : kKindBoth;
+    m_choice.m_bScheduleEnable = m_enable->isChecked();
+    m_choice.m_nScheduleKind = m_fullOnly->isChecked() ? kKindFullOnly : kKindBoth;
 }
 
 int CBkWizPropScheduleSel::OnWizardNext() {
     TakeChoice();
-    return m_bScheduleEnable ? kDefault : CBkProjectWizard::kPageSetPwd;
+    return m_choice.ScheduleEnabled() ? kDefault : CBkProjectWizard::kPageSetPwd;
 }
 
 int CBkWizPropScheduleSel::OnWizardBack() {

@@ -13,8 +13,18 @@ class CBkWizPropScheduleSel : public CBkWizPage {
 public:
     static constexpr int kDialogId = 312;
     enum Control { kScheduleEnable = 1123, kBothBackups = 1161, kFullOnly = 1160 };
-    // m_nScheduleKind.
     enum ScheduleKind { kKindBoth = 0, kKindFullOnly = 1 };
+    // The choice as the page was last left; the time and password pages route by it and Finish
+    // adds the schedule items by it.
+    struct Choice {
+        bool m_bScheduleEnable = true;
+        int m_nScheduleKind = kKindBoth;
+
+        // "Habilitar Tarea Programada" ticked.
+        bool ScheduleEnabled() const { return m_bScheduleEnable; }
+        // "Solo Backup Completo" chosen.
+        bool FullOnly() const { return m_nScheduleKind == kKindFullOnly; }
+    };
 
     explicit CBkWizPropScheduleSel(QWidget* parent = nullptr);
 
@@ -23,17 +33,14 @@ public:
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    // "Habilitar Tarea Programada" ticked, as the page was left.
-    bool ScheduleEnabled() const { return m_bScheduleEnable; }
-    // "Solo Backup Completo" chosen, as the page was left.
-    bool FullOnly() const { return m_nScheduleKind == kKindFullOnly; }
+    // The choice, which lives as long as the page.
+    const Choice& GetChoice() const { return m_choice; }
 
 private:
     void TakeChoice();
     void FollowScheduleEnable();
 
-    bool m_bScheduleEnable = true;
-    int m_nScheduleKind = kKindBoth;
+    Choice m_choice;
     QCheckBox* m_enable;
     QRadioButton* m_both;
     QRadioButton* m_fullOnly;

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 
 #include "editor/wizard/CBkProjectWizard.h"
-#include "editor/wizard/CBkWizPropScheduleSel.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
 
 using gui::WithId;
 
-CBkWizPropSetPwd::CBkWizPropSetPwd(QWidget* parent) : CBkWizPage(kDialogId, QStringLiteral("Seguridad"), parent) {
+CBkWizPropSetPwd::CBkWizPropSetPwd(const CBkWizPropScheduleSel::Choice& schedule, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Seguridad"), parent), m_schedule(schedule) {
     m_protect = WithId(new QCheckBox(QStringLiteral("Habilitar Proteccion con Password")), kProtect);
     m_password = WithId(new QLineEdit, kPassword);
     m_confirm = WithId(new QLineEdit, kConfirm);
@@ -49,8 +49,8 @@ void CBkWizPropSetPwd::FollowProtect() {
 }
 
 void CBkWizPropSetPwd::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
-    const CBkProject& project = *Sheet()->m_pProject;
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    const CBkProject& project = Project();
     const QString password = QString::fromStdString(project.GetPassword());
     m_protect->setChecked(!password.isEmpty());
     m_strong->setChecked(project.bStrongEncryption);
@@ -65,7 +65,7 @@ void CBkWizPropSetPwd::Refuse(const QString& text) {
 }
 
 int CBkWizPropSetPwd::OnWizardNext() {
-    CBkProject& project = *Sheet()->m_pProject;
+    CBkProject& project = Project();
     if (!m_protect->isChecked()) {
         project.SetPassword(std::string());
         project.bStrongEncryption = false;
@@ -91,10 +91,9 @@ int CBkWizPropSetPwd::OnWizardNext() {
 
 int CBkWizPropSetPwd::OnWizardBack() {
     // Back skips the time pages the schedule choice left out.
-    const CBkWizPropScheduleSel& choice = *Sheet()->m_pageScheduleSel;
-    if (!choice.ScheduleEnabled())
+    if (!m_schedule.ScheduleEnabled())
         return CBkProjectWizard::kPageScheduleSel;
-    if (choice.FullOnly())
+    if (m_schedule.FullOnly())
         return CBkProjectWizard::kPageSchedule;
     return CBkProjectWizard::kPageScheduleInc;
 }

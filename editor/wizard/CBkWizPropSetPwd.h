@@ -6,6 +6,7 @@
 // and writes nothing. Window thread only.
 
 #include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizPropScheduleSel.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,7 +17,8 @@ public:
     static constexpr int kDialogId = 361;
     enum Control { kProtect = 1360, kPassword = 1358, kConfirm = 1359, kStrong = 1373 };
 
-    explicit CBkWizPropSetPwd(QWidget* parent = nullptr);
+    // `schedule` is the schedule choice page's choice, which outlives this page.
+    explicit CBkWizPropSetPwd(const CBkWizPropScheduleSel::Choice& schedule, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
@@ -26,6 +28,7 @@ private:
     void FollowProtect();
     void Refuse(const QString& text);
 
+    const CBkWizPropScheduleSel::Choice& m_schedule;
     QCheckBox* m_protect;
     QLineEdit* m_password;
     QLineEdit* m_confirm;

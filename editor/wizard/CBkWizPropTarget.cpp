@@ -10,20 +10,19 @@
 
 using projects::TargetType;
 
-CBkWizPropTarget::CBkWizPropTarget(QWidget* parent)
-    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Unidad de Destino (carpeta)"), parent) {
+CBkWizPropTarget::CBkWizPropTarget(CZkBkConfig& config, QWidget* parent)
+    : CBkWizPage(kDialogId, QStringLiteral("Seleccionar Unidad de Destino (carpeta)"), parent), m_config(config) {
     auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void CBkWizPropTarget::OnSetActive() {
-    CBkProjectWizard* sheet = Sheet();
-    sheet->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
     if (!m_target) {
-        m_target = gui::WithId(new CPropBkTarget(&sheet->m_Config, Body()), kTargetDialogId);
+        m_target = gui::WithId(new CPropBkTarget(&m_config, Body()), kTargetDialogId);
         Body()->layout()->addWidget(m_target);
     }
-    const CBkProject& project = *sheet->m_pProject;
+    const CBkProject& project = Project();
     m_target->Target = project.Target;
     m_target->bDrvDefaultProp = project.bDrvDefaultProp;
     CPropBkShape::Show(m_target);
@@ -36,7 +35,7 @@ bool CBkWizPropTarget::TakeTarget(bool wantUsable) {
         return false;
     if (wantUsable && !AskForMissingTarget())
         return false;
-    CBkProject& project = *Sheet()->m_pProject;
+    CBkProject& project = Project();
     project.Target = m_target->Target;
     project.Target.drive.Disabled = 0;
     project.bDrvDefaultProp = m_target->bDrvDefaultProp;

@@ -10,6 +10,7 @@
 #include "editor/wizard/CBkWizPage.h"
 
 class CPropBkTarget;
+class CZkBkConfig;
 
 class CBkWizPropTarget : public CBkWizPage {
     Q_OBJECT
@@ -18,13 +19,15 @@ public:
     // The wizard's variant of the target controls.
     static constexpr int kTargetDialogId = 323;
 
-    explicit CBkWizPropTarget(QWidget* parent = nullptr);
+    // `config` is the wizard's copy of the configuration, into which the embedded page detects the
+    // drives; it outlives the page.
+    explicit CBkWizPropTarget(CZkBkConfig& config, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    // The embedded page; null until the page is first shown (it needs the sheet's configuration).
+    // The embedded page; null until the page is first shown.
     CPropBkTarget* TargetPage() const { return m_target; }
 
 private:
@@ -34,5 +37,6 @@ private:
     // True when the embedded page's target names its drive or folder; else says what is missing.
     bool AskForMissingTarget();
 
+    CZkBkConfig& m_config;
     CPropBkTarget* m_target = nullptr;
 };

@@ -107,7 +107,7 @@ void CBkWizScheduleTimePage::ShowKindControls(int kind) {
 }
 
 void CBkWizScheduleTimePage::OnSetActive() {
-    Sheet()->SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
+    SetWizardButtons(CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
 
 bool CBkWizScheduleTimePage::TakeValues(bool check) {

@@ -51,9 +51,9 @@ void CBkWizTypeListPage::SelectionCounter::OnCheckChanged() {
     m_page.UpdateButtons();
 }
 
-CBkWizTypeListPage::CBkWizTypeListPage(bool include, int dialogId, const QString& caption, const QString& title,
-                                       QWidget* parent)
-    : CBkWizPage(dialogId, caption, parent), m_include(include) {
+CBkWizTypeListPage::CBkWizTypeListPage(CBkWizPass& pass, bool include, int dialogId, const QString& caption,
+                                       const QString& title, QWidget* parent)
+    : CBkWizPage(dialogId, caption, parent), m_pass(pass), m_include(include) {
     SetTitle(title);
     gui::SetMaskButtonTips(m_tips, include, kAdd, kEdit, kDelete);
     m_icons.SetImageList(&m_images);
@@ -111,11 +111,18 @@ bool CBkWizTypeListPage::event(QEvent* event) {
     return CBkWizPage::event(event);
 }
 
-bool CBkWizTypeListPage::IsCustomMode() const { return Sheet()->m_nWizMode == CBkProjectWizard::kModeCustom; }
+bool CBkWizTypeListPage::IsCustomMode() const { return m_pass.m_nWizMode == CBkProjectWizard::kModeCustom; }
 
 CBkFileTypeList& CBkWizTypeListPage::CustomList() const {
-    CBkFolderItem& custom = Sheet()->m_CustomFolder;
+    CBkFolderItem& custom = m_pass.m_CustomFolder;
     return m_include ? custom.IncludeList : custom.ExcludeList;
+}
+
+void CBkWizTypeListPage::FillRootTypes(CBkFolderItem& folder) {
+    if (IsCustomMode())
+        (m_include ? folder.IncludeList : folder.ExcludeList) = CustomList();
+    else
+        Sheet()->FillRootMasks(*m_list, folder, m_include);
 }
 
 void CBkWizTypeListPage::FillForTypeId(int typeId) {
@@ -151,9 +158,8 @@ void CBkWizTypeListPage::FillFromTemplate(int typeId) {
     const CFileTypeGroup* group = m_include ? sheet->IncludeGroupOf(typeId) : sheet->ExcludeGroupOf(typeId);
     if (!group)
         return;
-    if (!group->Source.empty() && sheet->HoldTemplate(group->Source)) {
-        const CBkProjectTemplate& held = sheet->m_Template;
-        for (const CBkFileType& type : m_include ? held.IncludeTypes : held.ExcludeTypes)
+    if (const CBkProjectTemplate* held = group->Source.empty() ? nullptr : sheet->HoldTemplate(group->Source)) {
+        for (const CBkFileType& type : m_include ? held->IncludeTypes : held->ExcludeTypes)
             InsertRow(m_list->topLevelItemCount(), type, type.mask);
     } else {
         for (const auto& [description, mask] : group->Types)

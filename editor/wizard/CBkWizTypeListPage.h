@@ -2,7 +2,7 @@
 // What the wizard's include and exclude pages share: the list of file types that the roots of the
 // current folder pass will include or exclude. For a template row of the template page the list
 // shows the template's types (or its group's), each with a tick box; for the custom row it shows
-// the sheet's own custom list, which the page's add, edit and delete buttons change. The list is
+// the pass's custom list, which the page's add, edit and delete buttons change. The list is
 // filled again only when the template page's row changed, so a second pass with the same row finds
 // the ticks of the first. Window thread only.
 
@@ -15,11 +15,13 @@
 #include "gui/widgets/CToolTipMap.h"
 
 class CBkFileTypeList;
+class CBkFolderItem;
 class CImageButtonWithStyle;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 struct CBkFileType;
+struct CBkWizPass;
 
 class CBkWizTypeListPage : public CBkWizPage {
     Q_OBJECT
@@ -35,9 +37,12 @@ public:
     };
 
     bool IsInclude() const { return m_include; }
-    // Fills the list for a row of the template page (the sheet's m_nTypeId); nothing when the list
+    // Fills the list for a row of the template page (the pass's m_nTypeId); nothing when the list
     // was last filled for that row.
     void FillForTypeId(int typeId);
+    // A new root's include (or, on the exclude page, exclude) list, as the page's list stands:
+    // the custom list in a custom pass, else the types of the ticked rows.
+    void FillRootTypes(CBkFolderItem& folder);
     int PreparedId() const { return m_nPreparedId; }
 
     // Custom mode only; in template mode they do nothing.
@@ -49,11 +54,14 @@ public:
     QLabel* Label() const { return m_label; }
 
 protected:
-    CBkWizTypeListPage(bool include, int dialogId, const QString& caption, const QString& title, QWidget* parent);
+    // `pass` is the wizard's folder pass: its mode and row, and the custom list the page edits.
+    CBkWizTypeListPage(CBkWizPass& pass, bool include, int dialogId, const QString& caption, const QString& title,
+                       QWidget* parent);
 
     // The buttons of the sheet after a change of the list; the include page's depend on it.
     virtual void UpdateButtons() {}
     bool IsCustomMode() const;
+    CBkWizPass& Pass() const { return m_pass; }
     // The row above the list where the include page puts its method combo.
     QHBoxLayout* TopRow() const { return m_topRow; }
 
@@ -80,6 +88,7 @@ private:
     // An empty description is taken from the registered type of the mask's extension.
     static void FillDescription(CBkFileType& type);
 
+    CBkWizPass& m_pass;
     bool m_include;
     int m_nPreparedId = -1;
     SelectionCounter m_SelectionCounter{*this};

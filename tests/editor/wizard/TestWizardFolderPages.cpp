@@ -36,8 +36,8 @@ QStringList RowTexts(QTreeWidget* list, int column = 0) {
 class TestWizardFolderPages : public QObject {
     Q_OBJECT
 
-    static CBkWizPropFldType* TemplatePage(W& wizard) { return wizard.m_pageFldType; }
-    static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizard.m_pageFldLoc; }
+    static CBkWizPropFldType* TemplatePage(W& wizard) { return wizardtest::TemplatePage(wizard); }
+    static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizardtest::FolderPage(wizard); }
 
     // Chooses the template page's row with the text and presses Next.
     static int NextOnRow(wizardtest::WizardFixture& f, const QString& text) {
@@ -54,11 +54,11 @@ private slots:
         wizardtest::WizardFixture f;
         W& wizard = f.Open();
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Crear Proyecto de Backup"));
-        wizard.m_CustomFolder.IncludeList.Add({"Texto", "*.txt", "", 34});
-        wizard.m_CustomFolder.ExcludeList.Add({"Temporal", "*.tmp", "", 0});
+        wizard.Pass().m_CustomFolder.IncludeList.Add({"Texto", "*.txt", "", 34});
+        wizard.Pass().m_CustomFolder.ExcludeList.Add({"Temporal", "*.tmp", "", 0});
         QCOMPARE(f.Next(), int(W::kPageFldType));
-        QCOMPARE(wizard.m_CustomFolder.IncludeList.GetSize(), 0);
-        QCOMPARE(wizard.m_CustomFolder.ExcludeList.GetSize(), 0);
+        QCOMPARE(wizard.Pass().m_CustomFolder.IncludeList.GetSize(), 0);
+        QCOMPARE(wizard.Pass().m_CustomFolder.ExcludeList.GetSize(), 0);
     }
 
     // Handlers first, then every template ("General" first; also one that lists no type, which
@@ -105,12 +105,12 @@ private slots:
 
         f.dir.WriteFile("user/.thunderbird/profiles.ini", "[General]\n");
         QCOMPARE(NextOnRow(f, "Mail"), int(W::kPageFldLoc));
-        QCOMPARE(wizard.m_iIncludeMethod, 1);
+        QCOMPARE(wizard.Pass().m_iIncludeMethod, 1);
         f.AddFolder(QString::fromStdString(f.dir / "user/.thunderbird"));
         QCOMPARE(f.Next(), int(W::kPageInclude));
-        QCOMPARE(wizard.m_pageInclude->Method()->currentIndex(), 1);
+        QCOMPARE(wizardtest::IncludePage(wizard)->Method()->currentIndex(), 1);
         QCOMPARE(f.Next(), int(W::kPageExclude));
-        QCOMPARE(RowTexts(wizard.m_pageExclude->List(), 1),
+        QCOMPARE(RowTexts(wizardtest::ExcludePage(wizard)->List(), 1),
                  QStringList({"*.lock", "*.msf", "*.sqlite-wal", "*.swp", "*.tmp", "*~", "parent.lock"}));
     }
 
@@ -142,10 +142,10 @@ private slots:
         std::filesystem::remove(gone);
         f.Next();
         QCOMPARE(NextOnRow(f, row), page);
-        QCOMPARE(wizard.m_nWizMode, mode);
-        QCOMPARE(wizard.m_iIncludeMethod, includeMethod);
+        QCOMPARE(wizard.Pass().m_nWizMode, mode);
+        QCOMPARE(wizard.Pass().m_iIncludeMethod, includeMethod);
         if (mode == W::kModeFolderType)
-            QCOMPARE(wizard.m_pFolderType, static_cast<IBkFolderType*>(wizard.m_lstFolderTypes[page - W::kFirstHandlerPage].get()));
+            QCOMPARE(wizard.Pass().m_pFolderType, static_cast<IBkFolderType*>(wizard.FolderTypes()[page - W::kFirstHandlerPage].get()));
         QCOMPARE(f.Back(), int(W::kPageFldType));
     }
 
@@ -193,13 +193,13 @@ private slots:
         QCOMPARE(RowTexts(page->List()), QStringList({home + "/Cartas", home + "/Fotos"}));
         QCOMPARE(RowTexts(page->List(), 1), QStringList({"Si ", "No"}));
         QCOMPARE(page->List()->currentItem(), page->List()->topLevelItem(1));
-        QCOMPARE(wizard.m_lstFolders, (std::vector<CBkWizFolder>{{(home + "/Cartas").toStdString(), true},
+        QCOMPARE(wizard.Pass().m_lstFolders, (std::vector<CBkWizFolder>{{(home + "/Cartas").toStdString(), true},
                                                                 {(home + "/Fotos").toStdString(), false}}));
 
         page->List()->setCurrentItem(page->List()->topLevelItem(0));
         wizardtest::TypeFolderNext(home + "/Cartas/2026", false);
         page->OnEdit();
-        QCOMPARE(wizard.m_lstFolders[0], (CBkWizFolder{(home + "/Cartas/2026").toStdString(), false}));
+        QCOMPARE(wizard.Pass().m_lstFolders[0], (CBkWizFolder{(home + "/Cartas/2026").toStdString(), false}));
         QCOMPARE(RowTexts(page->List(), 1), QStringList({"No", "No"}));
 
         testsupport::BoxAnswers boxes(QMessageBox::Yes);
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(page->List()->currentItem(), page->List()->topLevelItem(0));
         page->OnDelete();
         QCOMPARE(page->List()->topLevelItemCount(), 0);
-        QVERIFY(wizard.m_lstFolders.empty());
+        QVERIFY(wizard.Pass().m_lstFolders.empty());
         QVERIFY(!wizard.NextButton()->isEnabled());
         QVERIFY(wizard.BackButton()->isEnabled());
     }
@@ -224,7 +224,7 @@ private slots:
         FolderPage(wizard)->OnAdd();
         testsupport::BoxAnswers boxes(QMessageBox::No);
         FolderPage(wizard)->OnDelete();
-        QCOMPARE(int(wizard.m_lstFolders.size()), 1);
+        QCOMPARE(int(wizard.Pass().m_lstFolders.size()), 1);
         QCOMPARE(FolderPage(wizard)->List()->topLevelItemCount(), 1);
     }
 

@@ -46,10 +46,10 @@ class TestWizardHandlers : public QObject {
     Q_OBJECT
 
     static CBkWizPropMailLoc* Mail(CBkProjectWizard& wizard) {
-        return dynamic_cast<CBkWizPropMailLoc*>(wizard.m_lstFolderTypes[0].get());
+        return dynamic_cast<CBkWizPropMailLoc*>(wizard.FolderTypes()[0].get());
     }
     static CBkWizPropShell* Shell(CBkProjectWizard& wizard) {
-        return dynamic_cast<CBkWizPropShell*>(wizard.m_lstFolderTypes[1].get());
+        return dynamic_cast<CBkWizPropShell*>(wizard.FolderTypes()[1].get());
     }
 
     static void ChooseProgram(CBkProjectWizard& wizard, int program) {
@@ -83,7 +83,7 @@ private slots:
         wizardtest::WizardFixture f;
         CBkProjectWizard& wizard = f.Open();
         QVERIFY(wizard.IsNT());
-        QCOMPARE(int(wizard.m_lstFolderTypes.size()), 2);
+        QCOMPARE(int(wizard.FolderTypes().size()), 2);
         QVERIFY(Mail(wizard) && Shell(wizard));
         QCOMPARE(Mail(wizard)->GetFirstPageIndex(), int(CBkProjectWizard::kFirstHandlerPage));
         QCOMPARE(Shell(wizard)->GetLastPageIndex(), CBkProjectWizard::kFirstHandlerPage + 1);
@@ -131,7 +131,7 @@ private slots:
         wizardtest::WizardFixture f;
         CBkProjectWizard& wizard = f.Open();
         ChooseProgram(wizard, program);
-        IBkFolderType* chosen = wizard.m_lstFolderTypes[static_cast<size_t>(handler)].get();
+        IBkFolderType* chosen = wizard.FolderTypes()[static_cast<size_t>(handler)].get();
         const std::string home = f.dir / "user";
         QCOMPARE(QString::fromStdString(chosen->GetSummary()), QString(summary).replace("HOME", QString::fromStdString(home)));
         QVERIFY(chosen->AddFolders(*f.project).empty());

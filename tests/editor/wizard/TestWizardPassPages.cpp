@@ -67,9 +67,9 @@ struct Home : wizardtest::WizardFixture {
     }
     // Sets the pass as the template page leaves it and shows `page`.
     void Pass(int mode, int typeId, int includeMethod, int page) {
-        wizard->m_nWizMode = mode;
-        wizard->m_nTypeId = typeId;
-        wizard->m_iIncludeMethod = includeMethod;
+        wizard->Pass().m_nWizMode = mode;
+        wizard->Pass().m_nTypeId = typeId;
+        wizard->Pass().m_iIncludeMethod = includeMethod;
         wizard->SetActivePage(page);
     }
     bool NextOn() const { return wizard->NextButton()->isEnabled() && wizard->NextButton()->isVisible(); }
@@ -132,7 +132,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeTemplate, home.GroupId("General"), 0, Wizard::kPageInclude);
-        CBkWizPropInclude* page = wizard.m_pageInclude;
+        CBkWizPropInclude* page = wizardtest::IncludePage(wizard);
         CCheckListCtrl* list = page->List();
         QCOMPARE(Column(list, 1), (QStringList{"*.doc", "*.odt", "*.txt"}));
         QCOMPARE(Column(list, 0), (QStringList{"tipo *.doc", "tipo *.odt", "tipo *.txt"}));
@@ -165,7 +165,7 @@ private slots:
 
         page->Method()->setCurrentIndex(1);
         QCOMPARE(home.Next(), int(Wizard::kPageExclude));
-        QCOMPARE(wizard.m_iIncludeMethod, 1);
+        QCOMPARE(wizard.Pass().m_iIncludeMethod, 1);
         QCOMPARE(home.Back(), int(Wizard::kPageInclude));
         QCOMPARE(page->Method()->currentIndex(), 1);
         QCOMPARE(home.Back(), int(Wizard::kPageFldLoc));
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QStringList, masks);
         Home home;
         home.Pass(Wizard::kModeTemplate, home.GroupId(group.toStdString()), 0, Wizard::kPageExclude);
-        CBkWizPropExclude* page = home.wizard->m_pageExclude;
+        CBkWizPropExclude* page = wizardtest::ExcludePage(*home.wizard);
         QCOMPARE(Column(page->List(), 1), masks);
         QCOMPARE(Ticks(page->List()), QString(masks.size(), '1'));
         QVERIFY(ById<QPushButton>(page, CBkWizTypeListPage::kAdd)->isHidden());
@@ -203,30 +203,30 @@ private slots:
         const int general = home.GroupId("General");
         const int fotos = home.GroupId("Fotos");
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        SetTicks(wizard.m_pageInclude->List(), "010");
+        SetTicks(wizardtest::IncludePage(wizard)->List(), "010");
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageExclude);
-        SetTicks(wizard.m_pageExclude->List(), "0");
+        SetTicks(wizardtest::ExcludePage(wizard)->List(), "0");
 
         // The next pass, same row: both pages as the user left them.
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        QCOMPARE(Ticks(wizard.m_pageInclude->List()), QString("010"));
-        QCOMPARE(wizard.m_pageInclude->Label()->text(), QString("Selected (1 from 3)"));
+        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("010"));
+        QCOMPARE(wizardtest::IncludePage(wizard)->Label()->text(), QString("Selected (1 from 3)"));
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageExclude);
-        QCOMPARE(Ticks(wizard.m_pageExclude->List()), QString("0"));
+        QCOMPARE(Ticks(wizardtest::ExcludePage(wizard)->List()), QString("0"));
 
         // Another row fills afresh, and so does the first row again after it.
         home.Pass(Wizard::kModeTemplate, fotos, 0, Wizard::kPageInclude);
-        QCOMPARE(Column(wizard.m_pageInclude->List(), 1), (QStringList{"*.jpg", "*.png", "*.raw"}));
-        QCOMPARE(Ticks(wizard.m_pageInclude->List()), QString("111"));
+        QCOMPARE(Column(wizardtest::IncludePage(wizard)->List(), 1), (QStringList{"*.jpg", "*.png", "*.raw"}));
+        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("111"));
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        QCOMPARE(Ticks(wizard.m_pageInclude->List()), QString("111"));
+        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("111"));
     }
 
     void missingTemplateShowsTheGroupsOwnEmptyList() {
         Home home;
         std::filesystem::remove(CZkBkConfig::GetPluginFolder() + "Fotos.fsh");
         home.Pass(Wizard::kModeTemplate, home.GroupId("Fotos"), 0, Wizard::kPageInclude);
-        QCOMPARE(home.wizard->m_pageInclude->List()->topLevelItemCount(), 0);
+        QCOMPARE(wizardtest::IncludePage(*home.wizard)->List()->topLevelItemCount(), 0);
         QVERIFY(!home.NextOn());
     }
 
@@ -236,7 +236,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeCustom, 7, 0, Wizard::kPageInclude);
-        CBkWizPropInclude* page = wizard.m_pageInclude;
+        CBkWizPropInclude* page = wizardtest::IncludePage(wizard);
         CCheckListCtrl* list = page->List();
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(page->Label()->text(), QString("Agregar Extensión existente o manual"));
@@ -252,7 +252,7 @@ private slots:
             dialog->accept();
         });
         page->OnAdd();
-        const CBkFileTypeList& custom = wizard.m_CustomFolder.IncludeList;
+        const CBkFileTypeList& custom = wizard.Pass().m_CustomFolder.IncludeList;
         QCOMPARE(Masks(custom), QStringList{"*.doc"});
         QCOMPARE(custom[0].description, std::string("Mis cartas"));
         QCOMPARE(custom[0].flags, 34);
@@ -310,7 +310,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageExclude);
-        CBkWizPropExclude* page = wizard.m_pageExclude;
+        CBkWizPropExclude* page = wizardtest::ExcludePage(wizard);
         QCOMPARE(page->Label()->text(), QString("Agregar extensión existente o manual"));
         QVERIFY(home.BackOn() && home.NextOn());
         testsupport::WhenDialogShows([](QDialog* dialog) {
@@ -318,7 +318,7 @@ private slots:
             dialog->accept();
         });
         page->OnAdd();
-        const CBkFileTypeList& custom = wizard.m_CustomFolder.ExcludeList;
+        const CBkFileTypeList& custom = wizard.Pass().m_CustomFolder.ExcludeList;
         QCOMPARE(Masks(custom), QStringList{"*.log"});
         QCOMPARE(custom[0].flags, 0);
         QCOMPARE(custom[0].extraText, std::string());
@@ -355,7 +355,7 @@ private slots:
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeTemplate, home.GroupId(group.toStdString()), 0,
                   include ? Wizard::kPageInclude : Wizard::kPageExclude);
-        CCheckListCtrl* list = include ? wizard.m_pageInclude->List() : wizard.m_pageExclude->List();
+        CCheckListCtrl* list = include ? wizardtest::IncludePage(wizard)->List() : wizardtest::ExcludePage(wizard)->List();
         SetTicks(list, ticks);
         CBkFolderItem entry(nullptr);
         (include ? entry.IncludeList : entry.ExcludeList).Add({"keep", "*.keep", "", 0});
@@ -379,7 +379,7 @@ private slots:
         if (group.Types.size() < 2)
             QSKIP("the desktop registers fewer than two file types here");
         home.Pass(Wizard::kModeTemplate, registered, 0, Wizard::kPageInclude);
-        CCheckListCtrl* list = wizard.m_pageInclude->List();
+        CCheckListCtrl* list = wizardtest::IncludePage(wizard)->List();
         QCOMPARE(list->topLevelItemCount(), int(group.Types.size()));
         list->CheckAll(CCheckListCtrl::kUnchecked);
         list->ToggleItem(1, CCheckListCtrl::kChecked);
@@ -419,13 +419,13 @@ private slots:
         QFETCH(QString, header);
         Home home;
         Wizard& wizard = *home.wizard;
-        wizard.m_lstFolders = {{"/home/ana/Docs", true}, {"/srv/fotos/", false}};
+        wizard.Pass().m_lstFolders = {{"/home/ana/Docs", true}, {"/srv/fotos/", false}};
         home.Pass(mode, group.isEmpty() ? 7 : home.GroupId(group.toStdString()), method, Wizard::kPageFldSum);
-        QCOMPARE(wizard.m_pageFldSum->Summary()->toPlainText(),
+        QCOMPARE(wizardtest::SummaryPage(wizard)->Summary()->toPlainText(),
                  header + "Subcarpetas    Ubicación\n"
                           "    Si            [/home/ana/Docs]\n"
                           "    No            [/srv/fotos/]\n");
-        QVERIFY(wizard.m_pageFldSum->Summary()->isReadOnly());
+        QVERIFY(wizardtest::SummaryPage(wizard)->Summary()->isReadOnly());
         QVERIFY(home.BackOn() && home.NextOn());
         QCOMPARE(home.Back(), int(Wizard::kPageExclude));
     }
@@ -433,19 +433,19 @@ private slots:
     void summaryOfAHandlerPass() {
         Home home;
         Wizard& wizard = *home.wizard;
-        IBkFolderType* handler = wizard.m_lstFolderTypes.front().get();
-        wizard.m_pFolderType = handler;
+        IBkFolderType* handler = wizard.FolderTypes().front().get();
+        wizard.Pass().m_pFolderType = handler;
         home.Pass(Wizard::kModeFolderType, handler->GetId(), 1, Wizard::kPageFldSum);
         QString expected = QString::fromStdString(handler->GetSummary());
         expected.replace("\r\n", "\n");
-        QCOMPARE(wizard.m_pageFldSum->Summary()->toPlainText(), expected);
+        QCOMPARE(wizardtest::SummaryPage(wizard)->Summary()->toPlainText(), expected);
         QCOMPARE(home.Back(), handler->GetLastPageIndex());
     }
 
     void handlerPassWithoutHandlerAddsNothing() {
         Home home;
         Wizard& wizard = *home.wizard;
-        wizard.m_pFolderType = nullptr;
+        wizard.Pass().m_pFolderType = nullptr;
         home.Pass(Wizard::kModeFolderType, 0, 1, Wizard::kPageFldSum);
         testsupport::BoxAnswers boxes;
         QCOMPARE(home.Next(), int(Wizard::kPageAddFolder));
@@ -460,16 +460,16 @@ private slots:
         const std::string docs = home.dir / "user/Docs";
         const std::string fotos = home.dir / "user/Fotos/";
         // First pass: General, typed paths with and without their closing "/".
-        wizard.m_lstFolders = {{docs, true}, {fotos, false}};
+        wizard.Pass().m_lstFolders = {{docs, true}, {fotos, false}};
         home.Pass(Wizard::kModeTemplate, home.GroupId("General"), 0, Wizard::kPageInclude);
-        SetTicks(wizard.m_pageInclude->List(), "101");
+        SetTicks(wizardtest::IncludePage(wizard)->List(), "101");
         QCOMPARE(home.Next(), int(Wizard::kPageExclude));
         QCOMPARE(home.Next(), int(Wizard::kPageFldSum));
         testsupport::BoxAnswers boxes;
         QCOMPARE(home.Next(), int(Wizard::kPageAddFolder));
         QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString("Carpetas añadidas al Proyect:\n[" + docs + "/]\n[" + fotos + "]\n")});
         QCOMPARE(boxes.SeenBoxes().front().caption, QString("QuentoBackup"));
-        QVERIFY(wizard.m_lstFolders.empty());
+        QVERIFY(wizard.Pass().m_lstFolders.empty());
         QCOMPARE(project.GetRootCount(), 2);
         QCOMPARE(project.GetRoot(0)->GetRootPath(), docs + "/");
         QCOMPARE(project.GetRoot(1)->GetRootPath(), fotos);
@@ -485,9 +485,9 @@ private slots:
 
         // Second pass: custom, all files, one folder; the roots of the first pass stay.
         const std::string music = home.dir / "user/Musica";
-        wizard.m_CustomFolder.IncludeList = Types({"*.flac", "*.mp3"}, 34);
-        wizard.m_CustomFolder.ExcludeList = Types({"*.m3u"}, 0);
-        wizard.m_lstFolders = {{music, true}};
+        wizard.Pass().m_CustomFolder.IncludeList = Types({"*.flac", "*.mp3"}, 34);
+        wizard.Pass().m_CustomFolder.ExcludeList = Types({"*.m3u"}, 0);
+        wizard.Pass().m_lstFolders = {{music, true}};
         home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageInclude);
         QCOMPARE(home.Next(), int(Wizard::kPageExclude));
         QCOMPARE(home.Next(), int(Wizard::kPageFldSum));
@@ -521,14 +521,14 @@ private slots:
         Wizard& wizard = *home.wizard;
         testsupport::BoxAnswers boxes;
         if (!first.isEmpty()) {
-            wizard.m_lstFolders = {{first.toStdString(), true}};
+            wizard.Pass().m_lstFolders = {{first.toStdString(), true}};
             home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageFldSum);
             QCOMPARE(home.Next(), int(Wizard::kPageAddFolder));
         }
         const int roots = home.project->GetRootCount();
-        wizard.m_lstFolders.clear();
+        wizard.Pass().m_lstFolders.clear();
         for (const QString& path : second)
-            wizard.m_lstFolders.push_back({path.toStdString(), true});
+            wizard.Pass().m_lstFolders.push_back({path.toStdString(), true});
         home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageFldSum);
         boxes.Clear();
         // The page stays with the pass as it was, and no root of the pass is added.
@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(boxes.Texts(), QStringList{"Error. La carpeta no puede agregarse:\n" + word});
         QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
         QCOMPARE(home.project->GetRootCount(), roots);
-        QCOMPARE(int(wizard.m_lstFolders.size()), int(second.size()));
+        QCOMPARE(int(wizard.Pass().m_lstFolders.size()), int(second.size()));
     }
 
     void cancelAfterRootsWereAddedLeavesNothingOnDisk() {
@@ -545,9 +545,9 @@ private slots:
         std::filesystem::create_directories(programHome);
         const std::set<std::string> before = Listing(programHome);
         Wizard& wizard = fixture.Open();
-        wizard.m_lstFolders = {{fixture.dir / "user/Docs", true}};
-        wizard.m_nWizMode = Wizard::kModeCustom;
-        wizard.m_nTypeId = 7;
+        wizard.Pass().m_lstFolders = {{fixture.dir / "user/Docs", true}};
+        wizard.Pass().m_nWizMode = Wizard::kModeCustom;
+        wizard.Pass().m_nTypeId = 7;
         wizard.SetActivePage(Wizard::kPageFldSum);
         testsupport::BoxAnswers boxes;
         QCOMPARE(fixture.Next(), int(Wizard::kPageAddFolder));
@@ -563,7 +563,7 @@ private slots:
     void moreFoldersStartsAnotherPassOrGoesOn() {
         Home home;
         Wizard& wizard = *home.wizard;
-        CBkWizPropAddFolder* page = wizard.m_pageAddFolder;
+        CBkWizPropAddFolder* page = wizardtest::MoreFoldersPage(wizard);
         wizard.SetActivePage(Wizard::kPageAddFolder);
         QVERIFY(page->NoMore()->isChecked());
         QVERIFY(!home.BackOn() && home.NextOn());

@@ -41,6 +41,21 @@ const int kSettingsPages[] = {W::kPageTarget,      W::kPageBackupType, W::kPageF
                               W::kPageScheduleSel, W::kPageSchedule,   W::kPageScheduleInc,
                               W::kPageSetPwd,      W::kPageActions,    W::kPageFinal};
 
+// The live configuration's drives as the wizard finds them: one that detection found once and that
+// is not there now (the target page's detection drops it), and one the user entered (kept).
+const std::vector<CDiskDrive> kDrivesBefore = {
+    {"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0},
+    {"/media/nobody/GONE", platform::DriveType::Removable, 1457500, 1, 0, 0},
+};
+
+// The mount points of `drives`, in order.
+QStringList DriveNames(const std::vector<CDiskDrive>& drives) {
+    QStringList names;
+    for (const CDiskDrive& drive : drives)
+        names << QString::fromStdString(drive.Drive);
+    return names;
+}
+
 // Presses the button (check box, radio) with the id on the wizard's current page.
 void Click(W& wizard, int id) {
     auto* button = windowtest::FindById<QAbstractButton>(wizard.GetActivePage(), id);
@@ -328,9 +343,9 @@ private slots:
         QFETCH(int, target);
         wizardtest::WizardFixture f;
         W& wizard = f.Open();
-        wizard.m_nWizMode = mode;
+        wizard.Pass().m_nWizMode = mode;
         if (mode == W::kModeFolderType)
-            wizard.m_pFolderType = wizard.m_lstFolderTypes.front().get();
+            wizard.Pass().m_pFolderType = wizard.FolderTypes().front().get();
         wizard.SetActivePage(page);
         QCOMPARE(wizard.BackButton()->isEnabled(), target != -1);
         QCOMPARE(f.Back(), target == -1 ? page : target);
@@ -347,22 +362,25 @@ private slots:
         QFETCH(int, page);
         wizardtest::WizardFixture f;
         f.project->Description = "Nuevo proyecto";
-        f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
+        f.config.DiskDrives = kDrivesBefore;
         const CZkBkConfigSettings liveBefore = f.config;
         bool reached = false;
+        bool changed = false;
         const editor::WizardResult result = RunDriven(f, [&](W& wizard) {
+            // What the pages may have done by then: a root (the pass), the drives detected (the
+            // target page), a description typed.
             CustomPass(f, "/srv/datos");
+            wizard.SetActivePage(W::kPageTarget);
+            windowtest::FindById<QLineEdit>(wizard.GetPage(W::kPageFinal), CBkWizPropFinal::kDescription)
+                ->setText(QStringLiteral("cambiado"));
             wizard.SetActivePage(page);
-            // What the pages may have done by then: roots, settings, the drives detected.
-            auto root = std::make_unique<CBkRootItem>(wizard.m_pProject);
-            (void)root->SetRootPath("/srv/datos");
-            wizard.m_pProject->AddRoot(std::move(root));
-            wizard.m_pProject->Description = "cambiado";
-            wizard.m_Config.DiskDrives.push_back({"/media/ana/OTRO", platform::DriveType::Removable, 8000000000, 1, 1, 0});
+            const CBkWizResult sofar = wizard.Result();
+            changed = sofar.project.GetRootCount() == 1 && DriveNames(sofar.DiskDrives) != DriveNames(kDrivesBefore);
             reached = wizard.GetActiveIndex() == page;
             wizard.CancelButton()->click();
         });
         QVERIFY(reached);
+        QVERIFY(changed);
         QVERIFY(!result.finished);
         QCOMPARE(f.project->GetRootCount(), 0);
         QCOMPARE(f.project->Description, std::string("Nuevo proyecto"));
@@ -414,9 +432,9 @@ private slots:
 
     void finishHandsBackProjectAndDrives() {
         wizardtest::WizardFixture f;
+        f.config.DiskDrives = kDrivesBefore;
         const editor::WizardResult result = RunDriven(f, [&](W& wizard) {
             CustomPass(f, "/srv/datos");
-            wizard.m_Config.DiskDrives.push_back({"/media/ana/OTRO", platform::DriveType::Removable, 8000000000, 1, 1, 0});
             QCOMPARE(f.Next(), int(W::kPageTarget));
             f.ChooseTarget(projects::TargetType::BackupFolder);
             QVERIFY(f.NextTo(W::kPageFinal));
@@ -427,9 +445,76 @@ private slots:
         QVERIFY(result.startNow);
         QCOMPARE(int(f.project->GetSchedule().size()), 2);
         QVERIFY(f.project->bScheduleEnable);
-        QCOMPARE(int(f.config.DiskDrives.size()), 1);
-        QCOMPARE(f.config.DiskDrives[0].Drive, std::string("/media/ana/OTRO"));
+        // The drive that is gone was dropped by the target page's detection; the user's stays.
+        const QStringList drives = DriveNames(f.config.DiskDrives);
+        QVERIFY2(drives.contains(QStringLiteral("/media/ana/USB")), qPrintable(drives.join(' ')));
+        QVERIFY2(!drives.contains(QStringLiteral("/media/nobody/GONE")), qPrintable(drives.join(' ')));
         QVERIFY(!std::filesystem::exists(f.dir / "home"));
+    }
+
+    // Result() gives every page's answer as the page was left, also after going back to an earlier
+    // page and changing it there: the pages passed on the way back and forth keep theirs.
+    void resultHoldsEveryPagesAnswer_data() {
+        QTest::addColumn<int>("backTo");  // the page gone back to from the actions page; -1: none
+        QTest::addColumn<int>("change");  // the button pressed there
+        QTest::addColumn<bool>("differential");
+        QTest::addColumn<int>("scheduleItems");
+        QTest::newRow("straight on") << -1 << 0 << true << 2;
+        QTest::newRow("back to the backup type")
+            << int(W::kPageBackupType) << int(CBkWizPropBackupType::kIncremental) << false << 2;
+        QTest::newRow("back to the schedule choice")
+            << int(W::kPageScheduleSel) << int(CBkWizPropScheduleSel::kFullOnly) << true << 1;
+    }
+    void resultHoldsEveryPagesAnswer() {
+        QFETCH(int, backTo);
+        QFETCH(int, change);
+        QFETCH(bool, differential);
+        QFETCH(int, scheduleItems);
+        wizardtest::WizardFixture f;
+        f.config.DiskDrives = kDrivesBefore;
+        W& wizard = f.Open();
+        CustomPass(f, "/srv/datos");
+        QCOMPARE(f.Next(), int(W::kPageTarget));
+        f.ChooseTarget(projects::TargetType::BackupFolder);
+        QCOMPARE(f.Next(), int(W::kPageBackupType));
+        Click(wizard, CBkWizPropBackupType::kDifferential);
+        QVERIFY(f.NextTo(W::kPageSetPwd));
+        Click(wizard, CBkWizPropSetPwd::kProtect);
+        for (int id : {CBkWizPropSetPwd::kPassword, CBkWizPropSetPwd::kConfirm})
+            windowtest::FindById<QLineEdit>(wizard.GetActivePage(), id)->setText(QStringLiteral("clave"));
+        QCOMPARE(f.Next(), int(W::kPageActions));
+
+        if (backTo != -1) {
+            for (int steps = 0; steps < 10 && f.Active() != backTo; ++steps)
+                f.Back();
+            QCOMPARE(f.Active(), backTo);
+            Click(wizard, change);
+        }
+        QVERIFY(f.NextTo(W::kPageFinal));
+        windowtest::FindById<QLineEdit>(wizard.GetActivePage(), CBkWizPropFinal::kDescription)
+            ->setText(QStringLiteral("Fotos de casa"));
+        Click(wizard, CBkWizPropFinal::kEditAfter);
+        Click(wizard, CBkWizPropFinal::kStartNow);
+        wizard.PressFinish();
+        QCOMPARE(wizard.result(), W::ID_WIZFINISH);
+
+        const CBkWizResult result = wizard.Result();
+        QVERIFY(result.bEditAfter);
+        QVERIFY(!result.bStartNow);
+        const CBkProject& project = result.project;
+        QCOMPARE(project.GetRootCount(), 1);
+        QCOMPARE(project.GetRoot(0)->GetRootPath(), std::string("/srv/datos/"));
+        QCOMPARE(project.Target.iTargetType, projects::TargetType::BackupFolder);
+        QCOMPARE(project.PrjType, differential ? projects::BackupType::Differential : projects::BackupType::Incremental);
+        QCOMPARE(int(project.GetSchedule().size()), scheduleItems);
+        QVERIFY(project.bScheduleEnable);
+        QCOMPARE(project.GetPassword(), std::string("clave"));
+        QCOMPARE(project.Description, std::string("Fotos de casa"));
+        const QStringList drives = DriveNames(result.DiskDrives);
+        QVERIFY2(drives.contains(QStringLiteral("/media/ana/USB")), qPrintable(drives.join(' ')));
+        QVERIFY2(!drives.contains(QStringLiteral("/media/nobody/GONE")), qPrintable(drives.join(' ')));
+        // The live configuration is the caller's to change.
+        QCOMPARE(DriveNames(f.config.DiskDrives), DriveNames(kDrivesBefore));
     }
 };
 

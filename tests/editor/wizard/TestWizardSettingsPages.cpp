@@ -470,7 +470,7 @@ private slots:
         On<QCheckBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kMonday + 6)->setChecked(true);
         QCOMPARE(f.Next(), int(W::kPageScheduleInc));
         CBkScheduleItem item;
-        wizard.m_pageSchedule->FillScheduleItem(item);
+        wizardtest::FullTimePage(wizard)->FillScheduleItem(item);
         QCOMPARE(item.Day, 0x40);
     }
 
@@ -676,8 +676,10 @@ private slots:
         start->setChecked(startNow);
         wizard.PressFinish();
         QCOMPARE(wizard.result(), W::ID_WIZFINISH);
-        QCOMPARE(wizard.m_bEditAfter, editAfter);
-        QCOMPARE(wizard.m_bStartNow, startNow);
+        const CBkWizResult result = wizard.Result();
+        QCOMPARE(result.bEditAfter, editAfter);
+        QCOMPARE(result.bStartNow, startNow);
+        QCOMPARE(result.project.Description, description.toStdString());
         const std::unique_ptr<CBkProject> saved = SavedAndLoaded(f);
         QVERIFY(saved);
         QCOMPARE(saved->Description, description.toStdString());

@@ -17,8 +17,13 @@
 #include "editor/pages/CPropBkTarget.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizPage.h"
+#include "editor/wizard/CBkWizPropAddFolder.h"
+#include "editor/wizard/CBkWizPropExclude.h"
 #include "editor/wizard/CBkWizPropFldLoc.h"
+#include "editor/wizard/CBkWizPropFldSum.h"
 #include "editor/wizard/CBkWizPropFldType.h"
+#include "editor/wizard/CBkWizPropInclude.h"
+#include "editor/wizard/CBkWizPropSchedule.h"
 #include "editor/wizard/CBkWizPropTarget.h"
 #include "gui/widgets/CBkAddFolderDlg.h"
 #include "projects/config/CZkBkConfig.h"
@@ -45,6 +50,36 @@ inline void TypeFolderNext(const QString& path, bool subFolders = true, QString*
         add->SubFolderBox()->setChecked(subFolders);
         add->accept();
     });
+}
+
+// The wizard's page at `index` as the page class it is; null when it is another.
+template <class Page>
+Page* PageAt(const CBkProjectWizard& wizard, int index) {
+    return qobject_cast<Page*>(wizard.GetPage(index));
+}
+inline CBkWizPropInclude* IncludePage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropInclude>(wizard, CBkProjectWizard::kPageInclude);
+}
+inline CBkWizPropExclude* ExcludePage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropExclude>(wizard, CBkProjectWizard::kPageExclude);
+}
+inline CBkWizPropFldSum* SummaryPage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropFldSum>(wizard, CBkProjectWizard::kPageFldSum);
+}
+inline CBkWizPropAddFolder* MoreFoldersPage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropAddFolder>(wizard, CBkProjectWizard::kPageAddFolder);
+}
+inline CBkWizPropFldType* TemplatePage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropFldType>(wizard, CBkProjectWizard::kPageFldType);
+}
+inline CBkWizPropFldLoc* FolderPage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropFldLoc>(wizard, CBkProjectWizard::kPageFldLoc);
+}
+inline CBkWizPropTarget* TargetPage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropTarget>(wizard, CBkProjectWizard::kPageTarget);
+}
+inline CBkWizPropSchedule* FullTimePage(const CBkProjectWizard& wizard) {
+    return PageAt<CBkWizPropSchedule>(wizard, CBkProjectWizard::kPageSchedule);
 }
 
 struct WizardFixture {
@@ -99,7 +134,7 @@ struct WizardFixture {
     }
     // Chooses the template page's row with the text; false when there is no such row.
     bool ChooseRow(const QString& text) {
-        QTreeWidget* list = wizard->m_pageFldType->List();
+        QTreeWidget* list = wizardtest::TemplatePage(*wizard)->List();
         const QList<QTreeWidgetItem*> rows = list->findItems(text, Qt::MatchExactly);
         if (rows.size() != 1)
             return false;
@@ -109,13 +144,13 @@ struct WizardFixture {
     // Adds a folder on the folder page as a user types it.
     void AddFolder(const QString& path, bool subFolders = true) {
         TypeFolderNext(path, subFolders);
-        wizard->m_pageFldLoc->OnAdd();
+        wizardtest::FolderPage(*wizard)->OnAdd();
     }
     // Chooses the target page's kind as a user does, on the page shown now: for a removable drive
     // `where` is the drive chosen in the list (none chosen when empty), for a folder of the user's
     // own the folder typed.
     void ChooseTarget(projects::TargetType kind, const QString& where = {}) {
-        QWidget* page = wizard->m_pageTarget;
+        QWidget* page = wizardtest::TargetPage(*wizard);
         auto* kinds = windowtest::FindById<QComboBox>(page, CPropBkTarget::kTargetKind);
         kinds->setCurrentIndex(kinds->findData(static_cast<int>(kind)));
         if (kind == projects::TargetType::RemovableDrive && !where.isEmpty()) {

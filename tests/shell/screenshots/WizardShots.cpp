@@ -33,26 +33,26 @@ const WizardShot kShots[] = {
     {"wizard-template", W::kPageFldType, {}},
     {"wizard-folders", W::kPageFldLoc,
      [](W& wizard) {
-         wizard.m_nWizMode = W::kModeCustom;
-         wizard.m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2026", false}};
+         wizard.Pass().m_nWizMode = W::kModeCustom;
+         wizard.Pass().m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2026", false}};
      }},
     {"wizard-include", W::kPageInclude,
      [](W& w) {
-         w.m_nWizMode = W::kModeTemplate;
-         w.m_nTypeId = W::kGroupIdBase;  // the registered types: the home has no templates
-         w.m_iIncludeMethod = 0;
+         w.Pass().m_nWizMode = W::kModeTemplate;
+         w.Pass().m_nTypeId = W::kGroupIdBase;  // the registered types: the home has no templates
+         w.Pass().m_iIncludeMethod = 0;
      }},
     {"wizard-exclude", W::kPageExclude,
      [](W& w) {
-         w.m_nWizMode = W::kModeCustom;
-         w.m_nTypeId = 2;
-         w.m_CustomFolder.ExcludeList.Add({"Temporary file", "*.tmp", "", 0});
-         w.m_CustomFolder.ExcludeList.Add({"Backup copy", "*.~bak", "", 0});
+         w.Pass().m_nWizMode = W::kModeCustom;
+         w.Pass().m_nTypeId = 2;
+         w.Pass().m_CustomFolder.ExcludeList.Add({"Temporary file", "*.tmp", "", 0});
+         w.Pass().m_CustomFolder.ExcludeList.Add({"Backup copy", "*.~bak", "", 0});
      }},
     {"wizard-summary", W::kPageFldSum,
      [](W& w) {
-         w.m_nWizMode = W::kModeCustom;
-         w.m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2024/", false}};
+         w.Pass().m_nWizMode = W::kModeCustom;
+         w.Pass().m_lstFolders = {{"/home/ana/Documentos", true}, {"/home/ana/Fotos/2024/", false}};
      }},
     {"wizard-more-folders", W::kPageAddFolder, {}},
     {"wizard-mail", W::kFirstHandlerPage, {}},

@@ -89,7 +89,7 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
         auto* wizard = qobject_cast<CBkProjectWizard*>(dialog);
         QVERIFY(wizard);
         if (flags)
-            *flags = wizard->m_pProject->uDetectChanges;
+            *flags = wizard->Result().project.uDetectChanges;
         if (choices.end == WizardEnd::CancelAtFirstPage) {
             wizard->CancelButton()->click();
             return;
@@ -102,7 +102,7 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
                 kind->setCurrentIndex(
                     kind->findData(static_cast<int>(choices.target.value_or(projects::TargetType::BackupFolder))));
             }
-            if (wizard->GetActiveIndex() == CBkProjectWizard::kPageFldLoc && wizard->m_lstFolders.empty()) {
+            if (wizard->GetActiveIndex() == CBkProjectWizard::kPageFldLoc && wizard->Pass().m_lstFolders.empty()) {
                 // "Agregar" with the add-folder dialog, as the user types the folder.
                 const QString folder = QString::fromStdString(choices.root.empty() ? QDir::tempPath().toStdString()
                                                                                    : choices.root);
@@ -124,13 +124,10 @@ inline void WizardNext(WizardChoices choices, std::function<void()> then = {}, u
             wizard->CancelButton()->click();
             return;
         }
-        // The folder pass makes the roots once its summary page does; until then the root goes
-        // into the wizard's project here.
-        if (!choices.root.empty() && wizard->m_pProject->GetRootCount() == 0) {
-            auto root = std::make_unique<CBkRootItem>(wizard->m_pProject);
-            QVERIFY(root->SetRootPath(choices.root));
-            root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
-            wizard->m_pProject->AddRoot(std::move(root));
+        // The folder pass made the root on its summary page.
+        if (wizard->Result().project.GetRootCount() == 0) {
+            wizard->CancelButton()->click();
+            QFAIL("the folder pass made no root");
         }
         QWidget* page = wizard->GetActivePage();
         windowtest::FindById<QLineEdit>(page, CBkWizPropFinal::kDescription)->setText(QString::fromStdString(choices.description));
