@@ -36,8 +36,8 @@ QStringList RowTexts(QTreeWidget* list, int column = 0) {
 class TestWizardFolderPages : public QObject {
     Q_OBJECT
 
-    static CBkWizPropFldType* TemplatePage(W& wizard) { return wizardtest::TemplatePage(wizard); }
-    static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizardtest::FolderPage(wizard); }
+    static CBkWizPropFldType* TemplatePage(W& wizard) { return wizardtest::PageOf<CBkWizPropFldType>(wizard); }
+    static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizardtest::PageOf<CBkWizPropFldLoc>(wizard); }
 
     // Chooses the template page's row with the text and presses Next.
     static int NextOnRow(wizardtest::WizardFixture& f, const QString& text) {
@@ -108,9 +108,9 @@ private slots:
         QCOMPARE(wizard.Pass().m_iIncludeMethod, 1);
         f.AddFolder(QString::fromStdString(f.dir / "user/.thunderbird"));
         QCOMPARE(f.Next(), int(W::kPageInclude));
-        QCOMPARE(wizardtest::IncludePage(wizard)->Method()->currentIndex(), 1);
+        QCOMPARE(wizardtest::PageOf<CBkWizPropInclude>(wizard)->Method()->currentIndex(), 1);
         QCOMPARE(f.Next(), int(W::kPageExclude));
-        QCOMPARE(RowTexts(wizardtest::ExcludePage(wizard)->List(), 1),
+        QCOMPARE(RowTexts(wizardtest::PageOf<CBkWizPropExclude>(wizard)->List(), 1),
                  QStringList({"*.lock", "*.msf", "*.sqlite-wal", "*.swp", "*.tmp", "*~", "parent.lock"}));
     }
 

@@ -132,7 +132,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeTemplate, home.GroupId("General"), 0, Wizard::kPageInclude);
-        CBkWizPropInclude* page = wizardtest::IncludePage(wizard);
+        CBkWizPropInclude* page = wizardtest::PageOf<CBkWizPropInclude>(wizard);
         CCheckListCtrl* list = page->List();
         QCOMPARE(Column(list, 1), (QStringList{"*.doc", "*.odt", "*.txt"}));
         QCOMPARE(Column(list, 0), (QStringList{"tipo *.doc", "tipo *.odt", "tipo *.txt"}));
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QStringList, masks);
         Home home;
         home.Pass(Wizard::kModeTemplate, home.GroupId(group.toStdString()), 0, Wizard::kPageExclude);
-        CBkWizPropExclude* page = wizardtest::ExcludePage(*home.wizard);
+        CBkWizPropExclude* page = wizardtest::PageOf<CBkWizPropExclude>(*home.wizard);
         QCOMPARE(Column(page->List(), 1), masks);
         QCOMPARE(Ticks(page->List()), QString(masks.size(), '1'));
         QVERIFY(ById<QPushButton>(page, CBkWizTypeListPage::kAdd)->isHidden());
@@ -203,30 +203,30 @@ private slots:
         const int general = home.GroupId("General");
         const int fotos = home.GroupId("Fotos");
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        SetTicks(wizardtest::IncludePage(wizard)->List(), "010");
+        SetTicks(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List(), "010");
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageExclude);
-        SetTicks(wizardtest::ExcludePage(wizard)->List(), "0");
+        SetTicks(wizardtest::PageOf<CBkWizPropExclude>(wizard)->List(), "0");
 
         // The next pass, same row: both pages as the user left them.
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("010"));
-        QCOMPARE(wizardtest::IncludePage(wizard)->Label()->text(), QString("Selected (1 from 3)"));
+        QCOMPARE(Ticks(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List()), QString("010"));
+        QCOMPARE(wizardtest::PageOf<CBkWizPropInclude>(wizard)->Label()->text(), QString("Selected (1 from 3)"));
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageExclude);
-        QCOMPARE(Ticks(wizardtest::ExcludePage(wizard)->List()), QString("0"));
+        QCOMPARE(Ticks(wizardtest::PageOf<CBkWizPropExclude>(wizard)->List()), QString("0"));
 
         // Another row fills afresh, and so does the first row again after it.
         home.Pass(Wizard::kModeTemplate, fotos, 0, Wizard::kPageInclude);
-        QCOMPARE(Column(wizardtest::IncludePage(wizard)->List(), 1), (QStringList{"*.jpg", "*.png", "*.raw"}));
-        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("111"));
+        QCOMPARE(Column(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List(), 1), (QStringList{"*.jpg", "*.png", "*.raw"}));
+        QCOMPARE(Ticks(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List()), QString("111"));
         home.Pass(Wizard::kModeTemplate, general, 0, Wizard::kPageInclude);
-        QCOMPARE(Ticks(wizardtest::IncludePage(wizard)->List()), QString("111"));
+        QCOMPARE(Ticks(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List()), QString("111"));
     }
 
     void missingTemplateShowsTheGroupsOwnEmptyList() {
         Home home;
         std::filesystem::remove(CZkBkConfig::GetPluginFolder() + "Fotos.fsh");
         home.Pass(Wizard::kModeTemplate, home.GroupId("Fotos"), 0, Wizard::kPageInclude);
-        QCOMPARE(wizardtest::IncludePage(*home.wizard)->List()->topLevelItemCount(), 0);
+        QCOMPARE(wizardtest::PageOf<CBkWizPropInclude>(*home.wizard)->List()->topLevelItemCount(), 0);
         QVERIFY(!home.NextOn());
     }
 
@@ -236,7 +236,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeCustom, 7, 0, Wizard::kPageInclude);
-        CBkWizPropInclude* page = wizardtest::IncludePage(wizard);
+        CBkWizPropInclude* page = wizardtest::PageOf<CBkWizPropInclude>(wizard);
         CCheckListCtrl* list = page->List();
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(page->Label()->text(), QString("Agregar Extensión existente o manual"));
@@ -310,7 +310,7 @@ private slots:
         Home home;
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageExclude);
-        CBkWizPropExclude* page = wizardtest::ExcludePage(wizard);
+        CBkWizPropExclude* page = wizardtest::PageOf<CBkWizPropExclude>(wizard);
         QCOMPARE(page->Label()->text(), QString("Agregar extensión existente o manual"));
         QVERIFY(home.BackOn() && home.NextOn());
         testsupport::WhenDialogShows([](QDialog* dialog) {
@@ -355,7 +355,7 @@ private slots:
         Wizard& wizard = *home.wizard;
         home.Pass(Wizard::kModeTemplate, home.GroupId(group.toStdString()), 0,
                   include ? Wizard::kPageInclude : Wizard::kPageExclude);
-        CCheckListCtrl* list = include ? wizardtest::IncludePage(wizard)->List() : wizardtest::ExcludePage(wizard)->List();
+        CCheckListCtrl* list = include ? wizardtest::PageOf<CBkWizPropInclude>(wizard)->List() : wizardtest::PageOf<CBkWizPropExclude>(wizard)->List();
         SetTicks(list, ticks);
         CBkFolderItem entry(nullptr);
         (include ? entry.IncludeList : entry.ExcludeList).Add({"keep", "*.keep", "", 0});
@@ -379,7 +379,7 @@ private slots:
         if (group.Types.size() < 2)
             QSKIP("the desktop registers fewer than two file types here");
         home.Pass(Wizard::kModeTemplate, registered, 0, Wizard::kPageInclude);
-        CCheckListCtrl* list = wizardtest::IncludePage(wizard)->List();
+        CCheckListCtrl* list = wizardtest::PageOf<CBkWizPropInclude>(wizard)->List();
         QCOMPARE(list->topLevelItemCount(), int(group.Types.size()));
         list->CheckAll(CCheckListCtrl::kUnchecked);
         list->ToggleItem(1, CCheckListCtrl::kChecked);
@@ -421,11 +421,11 @@ private slots:
         Wizard& wizard = *home.wizard;
         wizard.Pass().m_lstFolders = {{"/home/ana/Docs", true}, {"/srv/fotos/", false}};
         home.Pass(mode, group.isEmpty() ? 7 : home.GroupId(group.toStdString()), method, Wizard::kPageFldSum);
-        QCOMPARE(wizardtest::SummaryPage(wizard)->Summary()->toPlainText(),
+        QCOMPARE(wizardtest::PageOf<CBkWizPropFldSum>(wizard)->Summary()->toPlainText(),
                  header + "Subcarpetas    Ubicación\n"
                           "    Si            [/home/ana/Docs]\n"
                           "    No            [/srv/fotos/]\n");
-        QVERIFY(wizardtest::SummaryPage(wizard)->Summary()->isReadOnly());
+        QVERIFY(wizardtest::PageOf<CBkWizPropFldSum>(wizard)->Summary()->isReadOnly());
         QVERIFY(home.BackOn() && home.NextOn());
         QCOMPARE(home.Back(), int(Wizard::kPageExclude));
     }
@@ -438,7 +438,7 @@ private slots:
         home.Pass(Wizard::kModeFolderType, handler->GetId(), 1, Wizard::kPageFldSum);
         QString expected = QString::fromStdString(handler->GetSummary());
         expected.replace("\r\n", "\n");
-        QCOMPARE(wizardtest::SummaryPage(wizard)->Summary()->toPlainText(), expected);
+        QCOMPARE(wizardtest::PageOf<CBkWizPropFldSum>(wizard)->Summary()->toPlainText(), expected);
         QCOMPARE(home.Back(), handler->GetLastPageIndex());
     }
 
@@ -462,7 +462,7 @@ private slots:
         // First pass: General, typed paths with and without their closing "/".
         wizard.Pass().m_lstFolders = {{docs, true}, {fotos, false}};
         home.Pass(Wizard::kModeTemplate, home.GroupId("General"), 0, Wizard::kPageInclude);
-        SetTicks(wizardtest::IncludePage(wizard)->List(), "101");
+        SetTicks(wizardtest::PageOf<CBkWizPropInclude>(wizard)->List(), "101");
         QCOMPARE(home.Next(), int(Wizard::kPageExclude));
         QCOMPARE(home.Next(), int(Wizard::kPageFldSum));
         testsupport::BoxAnswers boxes;
@@ -563,7 +563,7 @@ private slots:
     void moreFoldersStartsAnotherPassOrGoesOn() {
         Home home;
         Wizard& wizard = *home.wizard;
-        CBkWizPropAddFolder* page = wizardtest::MoreFoldersPage(wizard);
+        CBkWizPropAddFolder* page = wizardtest::PageOf<CBkWizPropAddFolder>(wizard);
         wizard.SetActivePage(Wizard::kPageAddFolder);
         QVERIFY(page->NoMore()->isChecked());
         QVERIFY(!home.BackOn() && home.NextOn());

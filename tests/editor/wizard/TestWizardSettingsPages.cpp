@@ -470,7 +470,7 @@ private slots:
         On<QCheckBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kMonday + 6)->setChecked(true);
         QCOMPARE(f.Next(), int(W::kPageScheduleInc));
         CBkScheduleItem item;
-        wizardtest::FullTimePage(wizard)->FillScheduleItem(item);
+        wizardtest::PageOf<CBkWizPropSchedule>(wizard)->FillScheduleItem(item);
         QCOMPARE(item.Day, 0x40);
     }
 

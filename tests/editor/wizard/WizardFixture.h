@@ -52,34 +52,14 @@ inline void TypeFolderNext(const QString& path, bool subFolders = true, QString*
     });
 }
 
-// The wizard's page at `index` as the page class it is; null when it is another.
+// The wizard's page of the class `Page`; null when it has none.
 template <class Page>
-Page* PageAt(const CBkProjectWizard& wizard, int index) {
-    return qobject_cast<Page*>(wizard.GetPage(index));
-}
-inline CBkWizPropInclude* IncludePage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropInclude>(wizard, CBkProjectWizard::kPageInclude);
-}
-inline CBkWizPropExclude* ExcludePage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropExclude>(wizard, CBkProjectWizard::kPageExclude);
-}
-inline CBkWizPropFldSum* SummaryPage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropFldSum>(wizard, CBkProjectWizard::kPageFldSum);
-}
-inline CBkWizPropAddFolder* MoreFoldersPage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropAddFolder>(wizard, CBkProjectWizard::kPageAddFolder);
-}
-inline CBkWizPropFldType* TemplatePage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropFldType>(wizard, CBkProjectWizard::kPageFldType);
-}
-inline CBkWizPropFldLoc* FolderPage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropFldLoc>(wizard, CBkProjectWizard::kPageFldLoc);
-}
-inline CBkWizPropTarget* TargetPage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropTarget>(wizard, CBkProjectWizard::kPageTarget);
-}
-inline CBkWizPropSchedule* FullTimePage(const CBkProjectWizard& wizard) {
-    return PageAt<CBkWizPropSchedule>(wizard, CBkProjectWizard::kPageSchedule);
+Page* PageOf(const CBkProjectWizard& wizard) {
+    for (int index = 0; index < wizard.GetPageCount(); ++index) {
+        if (auto* page = qobject_cast<Page*>(wizard.GetPage(index)))
+            return page;
+    }
+    return nullptr;
 }
 
 struct WizardFixture {
@@ -134,7 +114,7 @@ struct WizardFixture {
     }
     // Chooses the template page's row with the text; false when there is no such row.
     bool ChooseRow(const QString& text) {
-        QTreeWidget* list = wizardtest::TemplatePage(*wizard)->List();
+        QTreeWidget* list = wizardtest::PageOf<CBkWizPropFldType>(*wizard)->List();
         const QList<QTreeWidgetItem*> rows = list->findItems(text, Qt::MatchExactly);
         if (rows.size() != 1)
             return false;
@@ -144,13 +124,13 @@ struct WizardFixture {
     // Adds a folder on the folder page as a user types it.
     void AddFolder(const QString& path, bool subFolders = true) {
         TypeFolderNext(path, subFolders);
-        wizardtest::FolderPage(*wizard)->OnAdd();
+        wizardtest::PageOf<CBkWizPropFldLoc>(*wizard)->OnAdd();
     }
     // Chooses the target page's kind as a user does, on the page shown now: for a removable drive
     // `where` is the drive chosen in the list (none chosen when empty), for a folder of the user's
     // own the folder typed.
     void ChooseTarget(projects::TargetType kind, const QString& where = {}) {
-        QWidget* page = wizardtest::TargetPage(*wizard);
+        QWidget* page = wizardtest::PageOf<CBkWizPropTarget>(*wizard);
         auto* kinds = windowtest::FindById<QComboBox>(page, CPropBkTarget::kTargetKind);
         kinds->setCurrentIndex(kinds->findData(static_cast<int>(kind)));
         if (kind == projects::TargetType::RemovableDrive && !where.isEmpty()) {
