@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include "common/FilesFolders.h"
 #include "common/TimeSizeSystem.h"
@@ -128,6 +131,28 @@ CPropBkTarget::CPropBkTarget(CZkBkConfig* config, QWidget* parent, unsigned kind
     FillDriveList();
     m_kind->setCurrentIndex(0);
     ShowKindControls(SelectedKind());
+}
+
+void CPropBkTarget::MakeRoomForFolder(const QString& path, int limit) {
+    QStyleOptionFrame option;
+    option.initFrom(m_folder);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_folder);
+    option.rect = QRect(0, 0, 1000, m_folder->sizeHint().height());
+    const QMargins margins = m_folder->textMargins();
+    // The frame and inner margins, and the two pixels QLineEdit keeps each side of its text.
+    const int chrome = option.rect.width() -
+                       style()->subElementRect(QStyle::SE_LineEditContents, &option, m_folder).width() +
+                       margins.left() + margins.right() + 4;
+    const int field = std::min(m_folder->fontMetrics().horizontalAdvance(path) + chrome, limit);
+    int labels = 0;
+    for (const QLabel* label : {m_driveLabel, m_typeLabel, m_sizeLabel, m_folderLabel})
+        labels = std::max(labels, label->sizeHint().width());
+    int spacing = static_cast<const QGridLayout*>(layout())->horizontalSpacing();
+    if (spacing < 0)
+        spacing = style()->layoutSpacing(QSizePolicy::Label, QSizePolicy::LineEdit, Qt::Horizontal, nullptr, this);
+    // The field's column has the labels' on its left and the browse button's on its right, a
+    // spacing each side (the button is hidden while the backup folder shows).
+    setMinimumWidth(labels + 2 * std::max(spacing, 0) + field);
 }
 
 int CPropBkTarget::SelectedKind() const {

@@ -56,6 +56,10 @@ public:
     // (CheckTarget), and then nothing is taken. Load: the other way.
     bool SaveData(bool save) override;
 
+    // Makes the page, whatever kind it shows, at least wide enough for its folder field to show
+    // `path` whole (the field at most `limit` pixels wide): the backup folder is shown read-only.
+    void MakeRoomForFolder(const QString& path, int limit);
+
     // What the person is asked for when the target names no drive or no folder; empty when it
     // names one. (Going back in the wizard may leave it missing; going on, or OK, may not.)
     static QString MissingTargetText(const CBkProjectTarget& target);

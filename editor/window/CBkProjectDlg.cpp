@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -153,6 +154,8 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
 
     RestoreLayout();
     BuildTree();
+    if (!m_placementStored)
+        FitFirstSize();
     m_tree->setFocus();
 }
 
@@ -165,11 +168,31 @@ CBkProjectDlg::~CBkProjectDlg() {
 
 void CBkProjectDlg::RestoreLayout() {
     CIniFile* store = gui::GetAppSettings();
-    m_placementStored = gui::RestoreWindowPlacement(this, store, kLayoutSection, std::nullopt, QSize(kMinWidth, kMinHeight));
+    // Without a stored placement the editor is sized for its page once it has one (FitFirstSize).
+    m_placementStored = gui::RestoreWindowPlacement(this, store, kLayoutSection, std::nullopt, std::nullopt);
     if (m_placementStored)
         m_splitWidth = static_cast<int>(store->GetInt(kLayoutSection, kSplitWidthKey, kDefaultSplitWidth));
     m_splitWidth = std::max(m_splitWidth, kMinSplitWidth);
     m_splitter->setSizes({m_splitWidth, std::max(width() - m_splitWidth, 250)});
+}
+
+void CBkProjectDlg::FitFirstSize() {
+    QSize size = minimumSize();
+    if (m_page) {
+        // The band of the buttons above the splitter, as the layout places it now.
+        layout()->activate();
+        // The project page (the one shown at the start) shows best with its groups side by side.
+        const auto* project = qobject_cast<CPropBkProject*>(m_page);
+        const QSize page = project ? project->SideBySideSize() : m_page->minimumSizeHint();
+        size = size.expandedTo(QSize(kFirstTreeWidth + m_splitter->handleWidth() + page.width() +
+                                         m_pane->verticalScrollBar()->sizeHint().width(),
+                                     m_splitter->geometry().top() + page.height()));
+    }
+    const QWidget* owner = parentWidget() ? parentWidget() : this;
+    if (const QScreen* screen = owner->screen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    resize(size);
+    m_splitter->setSizes({kFirstTreeWidth, std::max(size.width() - kFirstTreeWidth, 250)});
 }
 
 void CBkProjectDlg::SaveLayout() {

@@ -54,6 +54,8 @@ public:
     static constexpr int kMinWidth = 700;
     static constexpr int kMinHeight = 520;
     static constexpr int kDefaultSplitWidth = 400;
+    // The tree's width when the editor opens without a stored placement: room for a root's name.
+    static constexpr int kFirstTreeWidth = 280;
     static constexpr int kMinSplitWidth = 50;
     static constexpr const char* kLayoutSection = "BkProjectDlg";
     static constexpr const char* kSplitWidthKey = "SplitWidth";
@@ -138,6 +140,9 @@ private:
     bool OnTreeKey(int key, Qt::KeyboardModifiers modifiers);
     void SaveLayout();
     void RestoreLayout();
+    // Without a stored placement: as large as the page shown needs beside a tree of its first
+    // width, never below the minimum size nor beyond the screen.
+    void FitFirstSize();
 
     CBkProject& m_project;
     QPushButton* m_foldersButton = nullptr;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +38,10 @@ using gui::WithId;
 namespace {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// The widest the backup folder's field grows to show its path whole: a longer path scrolls in it
+// rather than push the editor beyond a small screen.
+constexpr int kBackupFolderRoom = 400;
 
 QString BackupTypeName(int type) { return type == 1 ? QStringLiteral("Diferencial ") : QStringLiteral("Incremental"); }
 
@@ -67,8 +72,10 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     top->addWidget(m_password, 1, 3);
     top->addWidget(m_actions, 1, 4);
     layout->addLayout(top);
+    m_top = top;
 
     auto* scheduleGroup = WithId(new QGroupBox(QStringLiteral("Schedule"), this), kScheduleGroup);
+    m_scheduleGroup = scheduleGroup;
     auto* scheduleLayout = new QGridLayout(scheduleGroup);
     m_scheduleEnable = WithId(new QCheckBox(QStringLiteral("Habilitar Programado"), scheduleGroup), kScheduleEnable);
     scheduleLayout->addWidget(m_scheduleEnable, 0, 0);
@@ -82,7 +89,10 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     m_schedule->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_schedule->setColumnWidth(1, 80);
     m_schedule->setColumnWidth(2, 70);
+    // The list takes the height the page has left, at least a few rows; it asks for no more, so
+    // the page's height for its width is the one it needs.
     m_schedule->setMinimumHeight(90);
+    m_schedule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_schedule->installEventFilter(this);
     scheduleLayout->addWidget(m_schedule, 1, 0);
     auto* buttons = new QVBoxLayout;
@@ -95,7 +105,10 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     scheduleLayout->addLayout(buttons, 1, 1);
     layout->addWidget(scheduleGroup, 1);
 
-    auto* lower = new QVBoxLayout;
+    // The file options and the target stand side by side below the schedule when the page is wide
+    // enough (the editor's first size is), one above the other when it is not.
+    auto* lower = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_lower = lower;
     m_optionsGroup = WithId(new QGroupBox(QStringLiteral(" Atributos de Archivo "), this), kOptionsGroup);
     auto* optionsLayout = new QVBoxLayout(m_optionsGroup);
     m_options = new CPropBkOptions(m_optionsGroup);
@@ -104,10 +117,11 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     m_targetGroup = WithId(new QGroupBox(QStringLiteral(" Destino "), this), kTargetGroup);
     auto* targetLayout = new QVBoxLayout(m_targetGroup);
     m_target = new CPropBkTarget(&Project().GetConfig(), m_targetGroup);
+    m_target->MakeRoomForFolder(ToQString(Project().GetConfig().BackupFolder), kBackupFolderRoom);
     targetLayout->addWidget(m_target);
     m_target->setEnabled(true);
-    lower->addWidget(m_optionsGroup);
-    lower->addWidget(m_targetGroup);
+    lower->addWidget(m_optionsGroup, 1);
+    lower->addWidget(m_targetGroup, 1);
     layout->addLayout(lower);
 
     connect(m_description, &QLineEdit::textChanged, this,
@@ -126,6 +140,42 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
 }
 
 CPropBkProject::~CPropBkProject() = default;
+
+int CPropBkProject::LowerSpacing() const { return std::max(m_lower->spacing(), 0); }
+
+int CPropBkProject::WidthAround(int content) const {
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + margins.right() +
+           std::max({m_top->minimumSize().width(), m_scheduleGroup->minimumSizeHint().width(), content});
+}
+
+QSize CPropBkProject::SideBySideSize() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(layout()->spacing(), 0);
+    const int options = m_optionsGroup->minimumSizeHint().width();
+    const int target = m_targetGroup->minimumSizeHint().width();
+    int lower = std::max(m_optionsGroup->minimumSizeHint().height(), m_targetGroup->minimumSizeHint().height());
+    if (m_targetGroup->hasHeightForWidth())
+        lower = std::max(lower, m_targetGroup->heightForWidth(target));
+    return {WidthAround(options + LowerSpacing() + target),
+            margins.top() + m_top->minimumSize().height() + spacing + m_scheduleGroup->minimumSizeHint().height() +
+                spacing + lower + margins.bottom()};
+}
+
+QSize CPropBkProject::minimumSizeHint() const {
+    // Never wider than the groups one above the other: a narrower pane puts them so.
+    QSize size = CPropBkShape::minimumSizeHint();
+    size.setWidth(WidthAround(std::max(m_optionsGroup->minimumSizeHint().width(), m_targetGroup->minimumSizeHint().width())));
+    return size;
+}
+
+void CPropBkProject::resizeEvent(QResizeEvent* event) {
+    const QBoxLayout::Direction direction =
+        event->size().width() >= SideBySideSize().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_lower->direction() != direction)
+        m_lower->setDirection(direction);
+    CPropBkShape::resizeEvent(event);
+}
 
 CBkProject& CPropBkProject::Project() const { return m_editor.Project(); }
 

@@ -13,8 +13,10 @@ class CBkProjectDlg;
 class CBkScheduleItem;
 class CPropBkOptions;
 class CPropBkTarget;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -52,8 +54,14 @@ public:
 
     QTreeWidget* ScheduleList() const { return m_schedule; }
 
+    // The size the page needs with the file options and the target side by side; narrower, they
+    // stand one above the other (and the page is as wide as the wider of them).
+    QSize SideBySideSize() const;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CBkProject& Project() const;
@@ -64,6 +72,9 @@ private:
     int SelectedScheduleRow() const;
     void FollowScheduleEnable();
     int CurrentBackupType() const;
+    int LowerSpacing() const;
+    // The page's width around `content`, the width of its lower part: no less than the rows above.
+    int WidthAround(int content) const;
 
     CBkProjectDlg& m_editor;
     QLineEdit* m_description;
@@ -75,6 +86,9 @@ private:
     QPushButton* m_delete;
     QPushButton* m_password;
     QPushButton* m_actions;
+    QGridLayout* m_top;
+    QGroupBox* m_scheduleGroup;
+    QBoxLayout* m_lower;
     QGroupBox* m_optionsGroup;
     QGroupBox* m_targetGroup;
     CPropBkOptions* m_options = nullptr;

@@ -10,6 +10,7 @@
 #include "editor/ProjectEditor.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/window/CPasswordDialog.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
@@ -51,7 +52,6 @@ bool RenderEditorWindows(const QString& folder) {
     editor::InstallEditorPages();
     bool ok = true;
     CBkProjectDlg editor(project, nullptr);
-    editor.resize(900, 600);
     QTreeWidget* tree = editor.Tree();
     QTreeWidgetItem* rootNode = tree->topLevelItem(0)->child(1);
     rootNode->setExpanded(true);
@@ -66,6 +66,44 @@ bool RenderEditorWindows(const QString& folder) {
 
     CPasswordDialog password(true, true, nullptr);
     ok &= shoot(&password, folder, "project-password");
+    ok &= ShootProjectPageKinds(folder, RenderWindow);
+    return ok;
+}
+
+bool ShootProjectPageKinds(const QString& folder,
+                           const std::function<bool(QWidget*, const QString&, const char*)>& shoot) {
+    testsupport::TempDir dir;
+    CBkProject project(dir / "projects/Fotos");
+    project.Description = "Fotos de la familia";
+    project.bScheduleEnable = true;
+    CBkScheduleItem weekly;
+    weekly.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
+    weekly.Day = 0x01 | 0x04 | 0x10;
+    project.AddScheduleItem(weekly);
+    CZkBkConfig& config = project.GetConfig();
+    config.BackupFolder = "/home/ana/.local/share/QuentoBackup/Backup/";
+    config.bEnableAutoDetectDrives = 0;
+    config.DiskDrives = {{"/media/ana/USB-DATOS", platform::DriveType::Removable, 16000000000, 1, 1, 0},
+                         {"/dev/sr0", platform::DriveType::CdRom, 734003200, 0, 1, 0}};
+    project.Target.sFolder = "/mnt/red/copias/ana/";
+    struct Kind {
+        projects::TargetType type;
+        int drive;
+        const char* name;
+    };
+    const Kind kinds[] = {{projects::TargetType::RemovableDrive, 0, "project-editor-target-removable"},
+                          {projects::TargetType::RemovableDrive, 1, "project-editor-target-cd"},
+                          {projects::TargetType::BackupFolder, 0, "project-editor-target-backup-folder"},
+                          {projects::TargetType::OtherFolder, 0, "project-editor-target-folder"}};
+    editor::InstallEditorPages();
+    bool ok = true;
+    for (const Kind& kind : kinds) {
+        project.Target.iTargetType = kind.type;
+        project.Target.drive = config.DiskDrives[static_cast<size_t>(kind.drive)];
+        CBkProjectDlg editor(project, nullptr);
+        ok &= shoot(&editor, folder, kind.name);
+        editor.hide();
+    }
     return ok;
 }
 

@@ -224,8 +224,9 @@ int main(int argc, char** argv) {
     if (desktopMode) {
         const int program = screenshots::ShootDesktop(folder);
         const bool pages = screenshots::ShootEditorPages(folder);
+        const bool editorKinds = screenshots::ShootProjectPageKinds(folder, screenshots::ShowAndShootWindow);
         const bool wizard = screenshots::ShootWizardPages(folder);
-        return screenshots::ShootFolderPages(folder) && pages && wizard ? program : 1;
+        return screenshots::ShootFolderPages(folder) && pages && editorKinds && wizard ? program : 1;
     }
     const int windows = RenderOffscreen(folder);
     return screenshots::RenderSettingsWindows(folder) == 0 ? windows : 1;
