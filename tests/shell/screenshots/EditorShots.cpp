@@ -1,20 +1,28 @@
 #include "tests/shell/screenshots/EditorShots.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <memory>
 
 #include "common/ScrambleKey.h"
 #include "editor/ProjectEditor.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/window/CPasswordDialog.h"
+#include "editor/window/CPropBkProject.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
+#include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace screenshots {
@@ -104,6 +112,28 @@ bool ShootProjectPageKinds(const QString& folder,
         ok &= shoot(&editor, folder, kind.name);
         editor.hide();
     }
+
+    // OK with a description the project file cannot hold: the box that names it, over the editor.
+    CBkProjectDlg editor(project, nullptr);
+    editor.show();
+    QLineEdit* description = windowtest::FindById<QLineEdit>(editor.CurrentPage(), CPropBkProject::kDescription);
+    description->setText(QStringLiteral("Fotos de la familia\nen la playa"));
+    bool boxShot = false;
+    QTimer::singleShot(0, &editor, [&] {
+        QDeadlineTimer deadline(10000);
+        while (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const bool over = box && box->parentWidget() && box->parentWidget()->window() == &editor;
+        std::printf("%s the box of a refused description %s\n", over ? "ok" : "FAILED",
+                    box ? (over ? "is the editor's" : "has another owner") : "did not show");
+        boxShot = over && shoot(box, folder, "project-editor-refused-description");
+        if (box)
+            box->accept();
+    });
+    editor.accept();
+    ok &= boxShot && editor.isVisible();
+    editor.hide();
     return ok;
 }
 
