@@ -27,6 +27,20 @@
 
 namespace screenshots {
 
+namespace {
+
+// A description and an enabled schedule with a weekly run at 21:30.
+void GiveSampleSchedule(CBkProject& project, const char* description) {
+    project.Description = description;
+    project.bScheduleEnable = true;
+    CBkScheduleItem weekly;
+    weekly.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
+    weekly.Day = 0x01 | 0x04 | 0x10;
+    project.AddScheduleItem(weekly);
+}
+
+}  // namespace
+
 bool RenderEditorWindows(const QString& folder) {
     const auto shoot = RenderWindow;
     testsupport::TempDir dir;
@@ -34,12 +48,7 @@ bool RenderEditorWindows(const QString& folder) {
                              "Documentos/Facturas/f.pdf", "Documentos/Fotos/Playa/p.jpg", "Documentos/Notas/n.txt"})
         dir.WriteFile(file, "x");
     CBkProject project(dir / "projects/Documentos");
-    project.Description = "Carpeta de documentos";
-    project.bScheduleEnable = true;
-    CBkScheduleItem weekly;
-    weekly.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
-    weekly.Day = 0x01 | 0x04 | 0x10;
-    project.AddScheduleItem(weekly);
+    GiveSampleSchedule(project, "Carpeta de documentos");
     CBkScheduleItem monthly;
     monthly.Kind = projects::ScheduleKind::Monthly;
     monthly.Time = platform::Time::FromLocal(2026, 1, 1, 3, 0);
@@ -82,12 +91,7 @@ bool ShootProjectPageKinds(const QString& folder,
                            const std::function<bool(QWidget*, const QString&, const char*)>& shoot) {
     testsupport::TempDir dir;
     CBkProject project(dir / "projects/Fotos");
-    project.Description = "Fotos de la familia";
-    project.bScheduleEnable = true;
-    CBkScheduleItem weekly;
-    weekly.Time = platform::Time::FromLocal(2026, 1, 1, 21, 30);
-    weekly.Day = 0x01 | 0x04 | 0x10;
-    project.AddScheduleItem(weekly);
+    GiveSampleSchedule(project, "Fotos de la familia");
     CZkBkConfig& config = project.GetConfig();
     config.BackupFolder = "/home/ana/.local/share/QuentoBackup/Backup/";
     config.bEnableAutoDetectDrives = 0;
