@@ -1,7 +1,10 @@
 #include "platform/zip/ArchiveAddAhead.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipDeflateWorkers.h"
@@ -23,16 +26,11 @@ struct ArchiveAddAhead::Shared {
     ArchiveEncryption encryption = ArchiveEncryption::none;
     std::shared_ptr<const ZipPassword> password;
     bool descriptor = false;  // the archive's sink marks records for a data descriptor
-    // With AES: the archive's keys derived ahead on its helpers, where the caller takes those of
-    // a file it makes itself (a worker derives its own); null without helpers, when the caller
-    // makes no encrypted file.
-    bool aes = false;
-    ZipAesKeyPool* aesKeys = nullptr;
     std::function<void(const std::string&)> workerBegins;  // for the tests
 
     // Bytes held by the files made ahead and not yet done with, at most heldLimit: a file is made
-    // only while they leave room for it (else the writing thread reads it itself, once it has
-    // written those before it).
+    // only while they leave room for it (else it stays open from its test, and the writing thread
+    // reads it itself once it has written those before it).
     std::atomic<uint64_t> held{0};
     uint64_t heldLimit = ArchiveAddAhead::kAheadBytes;
 
@@ -89,8 +87,7 @@ void MakePass(ZipPreparedEntry::Pass& pass, const ZipEntryRecord& record, ZipFil
 }
 
 std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveReadFile& file,
-                                          const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache,
-                                          ZipAesKeySource* keys) {
+                                          const ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
     auto prepared = std::make_shared<ZipPreparedEntry>();
     prepared->method = shared.method;
     prepared->encryption = shared.encryption;
@@ -105,9 +102,8 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
         ZipWriteSettings settings = NewEntrySettings(info, false, prepared->size, shared.method, shared.encryption,
                                                      *shared.password);
         settings.deflateInBlocks = true;  // the bytes of the writing thread with its workers
-        // AES keys: derived here on a worker, a few at a time (each entry's salt is its own),
-        // taken from those derived ahead on the caller's thread
-        settings.aesKeys = keys ? keys : &cache.AesKeys();
+        // AES keys: derived here on the worker, a few at a time (each entry's salt is its own)
+        settings.aesKeys = &cache.AesKeys();
         settings.cache = &cache;
         MakePass(prepared->deflated, prepared->record, source, prepared->size, settings, shared.descriptor,
                  info.bufferSize);
@@ -130,11 +126,11 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
 // pay (each its size and a little more).
 uint64_t HeldFor(uint64_t size) { return 2 * (size + size / 256 + 1024); }
 
-// The open test as ExclusiveReadAhead makes it, then the file read and compressed while the bytes
-// held leave room for it: on a worker when it is at most kLargerFile, on the caller's thread when
-// it is small (a larger one the caller writes faster itself, in blocks on every worker).
-void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCache& cache, bool onWorker,
-         ZipAesKeySource* keys = nullptr) {
+// On a worker: the open test as ExclusiveReadAhead makes it (the open in its folder, the
+// write-lock test, the stat and the head read), then a file of at most kLargerFile read and
+// compressed while the bytes held leave room for it (a larger one the caller writes faster
+// itself, in blocks on every worker).
+void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
     tested.at = std::move(job.at);
@@ -143,10 +139,10 @@ void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCac
         return;
     const uint64_t size = tested.file.size;
     const uint64_t held = HeldFor(size);
-    if (size > (onWorker ? ArchiveAddAhead::kLargerFile : ArchiveAddAhead::kSmallFile) || !shared.Hold(held))
+    if (size > ArchiveAddAhead::kLargerFile || !shared.Hold(held))
         return;
     job.held = held;
-    job.file.prepared = Prepare(job.info, tested.file, shared, cache, keys);
+    job.file.prepared = Prepare(job.info, tested.file, shared, cache);
     tested.file.fd.Reset();  // read: the add needs it no more
 }
 
@@ -167,20 +163,18 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
     if (!archive.m_password.Empty() && archive.m_encryption != ArchiveEncryption::none &&
         archive.m_encryption != ArchiveEncryption::traditional) {
         // No key is derived on the writing thread while other threads can: the files it writes
-        // itself wait for the helpers' keys, which they begin to derive now.
+        // itself (larger, or no room left) wait for the helpers' keys, which they begin to derive
+        // now.
         if (!archive.m_aesKeys)
             archive.m_aesKeys = std::make_unique<ZipAesKeyPool>();
         archive.m_aesKeys->WaitForHelpers();
-        shared->aes = true;
-        if (archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption)))
-            shared->aesKeys = archive.m_aesKeys.get();
+        archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption));
     }
-    return std::unique_ptr<ArchiveAddAhead>(
-        new ArchiveAddAhead(*workers, *archive.m_writeCache, std::move(shared)));
+    return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared)));
 }
 
-ArchiveAddAhead::ArchiveAddAhead(ZipDeflateWorkers& workers, ZipWriteCache& ownCache, std::shared_ptr<Shared> shared)
-    : m_workers(workers), m_ownCache(ownCache), m_shared(std::move(shared)), m_ring(kDepth + 1) {}
+ArchiveAddAhead::ArchiveAddAhead(ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared)
+    : m_workers(workers), m_shared(std::move(shared)), m_ring(kDepth + 1) {}
 
 ArchiveAddAhead::~ArchiveAddAhead() {
     std::unique_lock lock(m_shared->mutex);
@@ -191,9 +185,7 @@ ArchiveAddAhead::~ArchiveAddAhead() {
 
 void ArchiveAddAhead::Queue(const ArchiveAddInfo& info, FileInFolder at) {
     // A slot's job is made once and used again: the worker that did its last round is done with
-    // it (it was taken), and its file, if still open, closes now. Its task of that round may still
-    // be waiting on the workers (the caller made the file itself): it looks only at the state,
-    // under the lock, and takes the job queued now if it comes first.
+    // it (it was taken only once done), and its file, if still open, closes now.
     std::shared_ptr<Job>& slot = m_ring[m_queued++ % m_ring.size()];
     if (!slot)
         slot = std::make_shared<Job>();
@@ -212,13 +204,13 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info, FileInFolder at) {
             {
                 std::lock_guard lock(shared->mutex);
                 if (shared->stopping || job->state != Job::State::Queued)
-                    return;  // dropped, or made by the caller itself
+                    return;  // dropped
                 job->state = Job::State::Running;
                 ++shared->running;
             }
             if (shared->workerBegins)
                 shared->workerBegins(job->info.sourcePath);
-            Run(*job, *shared, cache, true);
+            Run(*job, *shared, cache);
             std::lock_guard lock(shared->mutex);
             --shared->running;
             job->state = Job::State::Done;
@@ -234,13 +226,9 @@ void ArchiveAddAhead::WhenAWorkerBegins(std::function<void(const std::string& so
     m_shared->workerBegins = std::move(hook);
 }
 
-ArchiveAddAhead::Job* ArchiveAddAhead::EarliestQueued() {
-    for (size_t i = m_taken; i < m_queued; ++i) {
-        Job& job = *m_ring[i % m_ring.size()];
-        if (job.state == Job::State::Queued)
-            return &job;
-    }
-    return nullptr;
+bool ArchiveAddAhead::CallerWaits() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->waiting;
 }
 
 ArchiveAddAhead::File& ArchiveAddAhead::Take() {
@@ -249,23 +237,9 @@ ArchiveAddAhead::File& ArchiveAddAhead::Take() {
     Job& head = *m_ring[m_taken % m_ring.size()];
     Shared& shared = *m_shared;
     std::unique_lock lock(shared.mutex);
-    while (head.state != Job::State::Done) {
-        // The caller waits for no worker while a file is left that none has begun (all busy or
-        // asleep, or one held up by the system with the earliest file in hand): it makes the
-        // earliest of those itself, the one it needs first, and looks again. An encrypted one
-        // only with keys the helpers derive: a derivation on this thread would hold up every
-        // write behind it.
-        Job* own = EarliestQueued();
-        if (own && (!shared.aes || shared.aesKeys)) {
-            own->state = Job::State::Running;
-            lock.unlock();
-            m_workers.WakeForTasks();  // for the files behind it
-            Run(*own, shared, m_ownCache, false, shared.aesKeys);
-            lock.lock();
-            own->state = Job::State::Done;
-            ++m_madeHere;
-            continue;
-        }
+    if (head.state != Job::State::Done) {
+        // Every file is opened, tested and made on a worker: the caller only writes, and waits for
+        // the file it needs next while the workers go on with those behind it.
         m_workers.WakeForTasks();
         shared.waiting = true;
         shared.changed.wait(lock, [&head] { return head.state == Job::State::Done; });

@@ -1,32 +1,33 @@
 #pragma once
 // Files added ahead on the archive's workers. The caller names, in order, the files it will add
-// next; a worker makes the open test of each (OpenExclusiveRead, as ExclusiveReadAhead does), and
-// reads a file that passed at once, with its head, and compresses (and encrypts, its key derived
-// there) it into memory, while the bytes held by the files made ahead leave room for it; files up
-// to kLargerFile, deflated in the blocks the writing thread's workers would deflate them in, so
-// that its bytes are the same whoever made it. The caller takes the outcomes in turn and adds each
+// next; a worker makes the open test of each (OpenExclusiveRead, as ExclusiveReadAhead does: the
+// open in its folder, the write-lock test, the stat and the head read), and reads a file that
+// passed at once, with its head, and compresses (and encrypts, its key derived there) it into
+// memory, while the bytes held by the files made ahead leave room for it; files up to
+// kLargerFile, deflated in the blocks the writing thread's workers would deflate them in, so that
+// its bytes are the same whoever made it. The caller opens and reads none of the queued files
+// itself: it waits for the one it needs next while the workers go on with those behind it, so
+// the workers set the pace, and a worker the system holds up holds up only the writes behind its
+// file (the others make up to kDepth files meanwhile). The caller takes the outcomes in turn and adds each
 // file that passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the
 // writing thread then writes the entry from memory, with the bytes, the progress, the pause
 // checkpoints, the stop and the failures of an add that reads the file itself, at the same point;
-// an archive made with 1 or N workers is the same. A file not made ahead (larger, or no room left,
-// or tested by the caller itself and larger than kSmallFile) is only tested and stays open for its
-// add (openedSource), as ExclusiveReadAhead leaves it.
+// an archive made with 1 or N workers is the same. A file not made ahead (larger, or no room left)
+// is only tested and stays open for its add (openedSource), as ExclusiveReadAhead leaves it.
 //
 // The workers take only what the caller queued, and the caller queues only between its adds, after
 // their pause and stop checkpoints: a paused run holds its workers once they finished the files
 // queued. Ending this object drops the files not begun and waits for those begun.
 //
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
-// Take), open while they wait unless made; the files made hold at most kAheadBytes (both passes
-// counted, each a little over twice the file's size); plus each worker's deflate state, read
-// buffer and one block (about 0.9 MiB): 36 MiB on 4 workers.
+// Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
+// of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
+// (both passes counted, each a little over twice the file's size); plus each worker's deflate
+// state, read buffer and one block (about 0.9 MiB): 36 MiB on 4 workers.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,11 @@ namespace platform {
 
 namespace zip {
 class ZipDeflateWorkers;
-class ZipPassword;
-class ZipWriteCache;
 }  // namespace zip
 
 class ArchiveAddAhead {
 public:
     static constexpr size_t kDepth = 256;
-    static constexpr uint64_t kSmallFile = 128 * 1024;
     static constexpr uint64_t kLargerFile = 4 * 1024 * 1024;
     static constexpr uint64_t kAheadBytes = 32 * 1024 * 1024;
 
@@ -69,17 +67,14 @@ public:
     // `at` has one (OpenExclusiveRead); only when HasRoom().
     void Queue(const ArchiveAddInfo& info, FileInFolder at = {});
     size_t Pending() const { return m_queued - m_taken; }
-    // The earliest queued file not taken; only when Pending() > 0. Valid until the next Take or
-    // the end of this object. While it is not done, the calling thread makes the earliest queued
-    // file no worker has begun itself (the one it needs, or a later one while a worker has the
-    // one it needs), with AES keys the archive's helpers derive, never its own; it waits only
-    // when every queued file is begun (or, with AES, when it has no helpers).
+    // The earliest queued file not taken, once a worker made it; only when Pending() > 0. Valid
+    // until the next Take or the end of this object.
     File& Take();
 
-    // For the tests: files the calling thread made itself; a call on the worker that begins a
-    // file, before it makes it (set before the first Queue).
-    size_t MadeHere() const { return m_madeHere; }
+    // For the tests: a call on the worker that begins a file, before it makes it (set before the
+    // first Queue); whether the caller waits in Take.
     void WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook);
+    bool CallerWaits() const;
     // For the tests: another limit than kAheadBytes (set before the first Queue).
     void LimitHeldBytes(uint64_t bytes);
 
@@ -87,18 +82,13 @@ public:
     struct Shared;
 
 private:
-    // Under the shared lock: the first queued job no one has begun, from the one to take on.
-    Job* EarliestQueued();
-
-    ArchiveAddAhead(zip::ZipDeflateWorkers& workers, zip::ZipWriteCache& ownCache, std::shared_ptr<Shared> shared);
+    ArchiveAddAhead(zip::ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared);
 
     zip::ZipDeflateWorkers& m_workers;
-    zip::ZipWriteCache& m_ownCache;  // the writing thread's, for a file it makes itself
     std::shared_ptr<Shared> m_shared;
     std::vector<std::shared_ptr<Job>> m_ring;  // kDepth + 1: the one taken last is still the caller's
     size_t m_queued = 0;
     size_t m_taken = 0;
-    std::atomic<size_t> m_madeHere{0};
 };
 
 }  // namespace platform

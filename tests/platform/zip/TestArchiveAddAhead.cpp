@@ -31,6 +31,9 @@ using namespace ziptest;
 
 namespace {
 
+// Files of this size and less are small ones; larger ones go through more than one buffer.
+constexpr uint64_t kSmallFileSize = 128 * 1024;
+
 struct Source {
     std::string name;  // the entry's name ("" is refused by the archive)
     std::string file;  // below src/
@@ -49,8 +52,8 @@ struct SmallFileTree {
             {"b.txt", Text(5000, 2)},
             {"random.bin", Random(3000, 3)},
             {"head.txt", Text(kExclusiveReadHead, 4)},
-            {"under.txt", Text(ArchiveAddAhead::kSmallFile, 5)},
-            {"over.txt", Text(ArchiveAddAhead::kSmallFile + 1, 6)},
+            {"under.txt", Text(kSmallFileSize, 5)},
+            {"over.txt", Text(kSmallFileSize + 1, 6)},
             {"random-large.bin", Random(200000, 7)},
         };
         for (int round = 0; round < 3; ++round) {
@@ -90,7 +93,7 @@ public:
 struct AheadWritten {
     std::vector<std::string> outcomes;  // one line per file
     std::string bytes;                  // the archive's file
-    size_t largerMadeAhead = 0;         // files of more than kSmallFile read and compressed ahead
+    size_t largerMadeAhead = 0;         // files of more than kSmallFileSize read and compressed ahead
 };
 
 // Adds the tree as the backup run does: each file's open test (made ahead, with ahead), then its
@@ -138,7 +141,7 @@ AheadWritten AddTree(const SmallFileTree& tree, const std::string& name, unsigne
                     beforeTake(*prepare, queued);
                 ArchiveAddAhead::File& file = prepare->Take();
                 EXPECT_EQ(file.tested.path, add.sourcePath);
-                if (file.prepared && file.tested.file.size > ArchiveAddAhead::kSmallFile)
+                if (file.prepared && file.tested.file.size > kSmallFileSize)
                     ++written.largerMadeAhead;
                 tested = file.tested.status;
                 step = file.tested.step;
@@ -308,9 +311,9 @@ std::vector<std::string> Decrypted(const testsupport::TempDir& dir, const std::s
     return entries;
 }
 
-// Encrypted entries made ahead (their AES keys derived on the workers, or on the key helpers for
-// those the writer makes itself; traditional with its check byte): the same outcomes, and the same
-// entries in the same order, which 7z decrypts to the same content as one thread's.
+// Encrypted entries made ahead (their AES keys derived on the workers; traditional with its check
+// byte): the same outcomes, and the same entries in the same order, which 7z decrypts to the same
+// content as one thread's.
 TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
     if (!testsupport::HasProgram("7z"))
         GTEST_SKIP() << "needs 7z";
@@ -327,30 +330,27 @@ TEST(ArchiveAddAhead, EncryptedEntriesReadBack) {
 }
 
 // Every worker held up with the file it began (a thread the system does not run for a while):
-// the writer makes the files behind them itself rather than wait, encrypted ones with keys the
-// helpers derived, and the archive is the one of one thread (with AES its entries and content).
-TEST(ArchiveAddAhead, WorkersHeldUpDoNotHoldUpTheWriter) {
+// the writer waits for them rather than open, read or compress a file itself; every file is
+// begun on a worker, and the archive is the one of one thread (with AES its entries and content).
+TEST(ArchiveAddAhead, WriterWaitsForWorkersHeldUp) {
     if (!testsupport::HasProgram("7z"))
         GTEST_SKIP() << "needs 7z";
     SmallFileTree tree;
     for (const ArchiveEncryption encryption : {ArchiveEncryption::none, ArchiveEncryption::aes256}) {
         const std::string name = "held" + std::to_string(static_cast<int>(encryption)) + ".zip";
         const AheadWritten one = AddTree(tree, "one-" + name, 1, false, encryption);
-        std::atomic<bool> writerWentOn{true};
-        std::atomic<int> held{0};
-        std::atomic<size_t> madeBefore{0};
+        std::atomic<int> begun{0};
+        std::atomic<bool> writerWaited{true};
         const AheadWritten many = AddTree(tree, name, 2, true, encryption, nullptr, kLargeVolumes, [&](ArchiveAddAhead& ahead) {
             ahead.WhenAWorkerBegins([&](const std::string&) {
-                if (held++ >= 2)
+                if (begun++ >= 2)
                     return;  // both workers were held: the rest go as they come
-                size_t none = 0;
-                madeBefore.compare_exchange_strong(none, ahead.MadeHere() + 1);  // + 1: 0 is unset
-                // the files behind the two held ones (the ring holds more than 20) are made
-                if (!testsupport::WaitFor([&] { return ahead.MadeHere() + 1 >= madeBefore + 20; }))
-                    writerWentOn = false;  // the writer waited for a held worker
+                if (!testsupport::WaitFor([&] { return ahead.CallerWaits(); }))
+                    writerWaited = false;
             });
         });
-        EXPECT_TRUE(writerWentOn) << name;
+        EXPECT_TRUE(writerWaited) << name;
+        EXPECT_EQ(static_cast<size_t>(begun), tree.sources.size()) << name << ": files made by the writer itself";
         EXPECT_EQ(many.outcomes, one.outcomes);
         if (encryption == ArchiveEncryption::none)
             EXPECT_TRUE(many.bytes == one.bytes) << "the archives differ";
