@@ -4,7 +4,8 @@
 // folder swapped for a link once the collect has seen it leads nowhere. Each root is opened once
 // for the run, and the folder of the file in hand stays open for the next files of the same folder
 // (the selection keeps a folder's files together). One thread uses it; the folders it hands out are
-// shared with the reads queued ahead on other threads.
+// shared with the opens queued ahead on the archive's workers: an OpenedFolder is never changed once
+// handed out, and its descriptor closes with the last file that holds it.
 
 #include <cstddef>
 #include <memory>

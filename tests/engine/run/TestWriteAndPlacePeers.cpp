@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,7 +240,7 @@ TEST_F(WriteAndPlaceTest, AFileChangedBeforeItIsStoredIsStoredAsItIsOrReported) 
 
 // More files than the run tests ahead of the one it stores, a few of them changed after the tree was
 // read: each stored file holds its own bytes, and each that cannot be stored is reported by its own
-// path, however far round the ring of tests ahead it came.
+// path, in the order of the files, however far round the ring of tests ahead it came.
 TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     std::vector<std::string> paths;
     for (int i = 0; i < 300; ++i) {
@@ -247,6 +249,8 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     }
     std::unique_ptr<testsupport::FileHolder> holder;
     WritingSetup setup;
+    std::vector<std::string> storeOrder;  // the files' names as the run takes them
+    setup.beforeStore = [&](WritingRun&, const CBkFileEntry& entry) { storeOrder.push_back(entry.FileName); };
     setup.afterOpen = [&](WritingRun&) {
         fs::remove(paths[40]);
         holder = std::make_unique<testsupport::FileHolder>(paths[150], true);
@@ -259,10 +263,23 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     ASSERT_EQ(outcome.result, 0) << outcome.log;
     EXPECT_EQ(outcome.errors, 6) << outcome.log;  // two lines for each file not stored
     std::map<std::string, std::string> expected = m_content;
+    std::vector<std::pair<size_t, std::string>> reported;  // (where in the log, file) of those not stored
     for (const int i : {40, 150, 230}) {
-        EXPECT_NE(outcome.log.find("Error al copiar archiv [" + paths[i] + "]"), std::string::npos) << i;
+        const size_t at = outcome.log.find("Error al copiar archiv [" + paths[i] + "]");
+        EXPECT_NE(at, std::string::npos) << i;
+        reported.emplace_back(at, fs::path(paths[i]).filename().string());
         expected.erase(fs::relative(paths[i], m_dir / "src").string());
     }
+    std::sort(reported.begin(), reported.end());
+    std::vector<std::string> inLogOrder;
+    for (const auto& item : reported)
+        inLogOrder.push_back(item.second);
+    std::vector<std::string> inRunOrder;
+    for (const std::string& name : storeOrder) {
+        if (std::find(inLogOrder.begin(), inLogOrder.end(), name) != inLogOrder.end())
+            inRunOrder.push_back(name);
+    }
+    EXPECT_EQ(inLogOrder, inRunOrder) << "each reported as the run came to it";
     expected[fs::relative(paths[260], m_dir / "src").string()] = "shorter";
     ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");
     ExpectNoTemporaryFiles();
