@@ -4,6 +4,8 @@
 // when a view first asks, not at start-up: parsing it is most of a start-up's cost, and a backup run
 // never needs it. Readers take an immutable snapshot and keep it as long as they like; a reload
 // publishes a new snapshot and never changes one that was handed out.
+// Get reads through Qt and is in the library qb_projects_mimetypes, which only the programs that
+// show file types link: a program that only runs backups does not load Qt at all.
 
 #include <memory>
 #include <mutex>
