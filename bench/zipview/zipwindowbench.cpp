@@ -15,6 +15,7 @@
 #include <string>
 
 #include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 
 namespace {
@@ -82,13 +83,12 @@ int main(int argc, char** argv) {
     const int rows = viewer.Model()->rowCount();
     std::printf("open %.3f s, %d rows\n", Seconds(begin), rows);
 
-    // Each selection is made afresh: the list's own comparison of a scattered selection with the
-    // next one takes minutes, and is no sort's.
-    QItemSelectionModel* selection = viewer.List()->selectionModel();
+    restore::ZipRecordList* list = viewer.List();
+    QItemSelectionModel* selection = list->selectionModel();
     SortRound(viewer, "no row selected");
     viewer.List()->selectRow(rows / 2);
     SortRound(viewer, "one row selected");
-    selection->clearSelection();
+    list->clearSelection();
     {
         QItemSelection tenth;
         for (int row = 0; row < rows; row += 10)
@@ -96,8 +96,20 @@ int main(int argc, char** argv) {
         selection->select(tenth, QItemSelectionModel::Select);
     }
     SortRound(viewer, "every tenth row selected");
-    selection->clearSelection();
+    list->clearSelection();
     viewer.SelectAll();
     SortRound(viewer, "every row selected");
+
+    // the commands that choose every row at once, each drawn
+    const auto timed = [&](auto command) {
+        const auto start = std::chrono::steady_clock::now();
+        command();
+        list->viewport()->repaint();
+        return Seconds(start);
+    };
+    const double invert = timed([&] { viewer.InvertSelection(); });
+    const double all = timed([&] { viewer.SelectAll(); });
+    const double cleared = timed([&] { list->clearSelection(); });
+    std::printf("invert %.3f s, select all %.3f s, clear %.3f s\n", invert, all, cleared);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSignalBlocker>
 #include <QStyle>
 
 #include "common/TimeSizeSystem.h"
@@ -36,27 +35,13 @@ void ZipRecordModel::Reload() {
     endResetModel();
 }
 
-void ZipRecordModel::Sort(ZipSortState& state, QItemSelectionModel* selection) {
+void ZipRecordModel::Sort(ZipSortState& state) {
     std::vector<uint32_t> order = m_order;
     state.Sort(m_record.rows, order);
-    SetOrder(std::move(order), selection);
+    SetOrder(std::move(order));
 }
 
-void ZipRecordModel::SetOrder(std::vector<uint32_t> order, QItemSelectionModel* selection) {
-    // The rows chosen are carried by record and chosen again as runs of their new places. Left to
-    // the list, each chosen row would be carried as an index of its own and the selection before
-    // and after compared range by range: seconds for a scattered choice of many rows.
-    std::vector<bool> chosen;
-    if (selection && selection->hasSelection()) {
-        chosen.assign(m_record.rows.size(), false);
-        for (const QItemSelectionRange& range : selection->selection())
-            for (int row = range.top(); row <= range.bottom(); ++row) chosen[m_order[static_cast<size_t>(row)]] = true;
-        // chosen again below, where the rows land; the list is drawn anew after the move anyway
-        const QSignalBlocker quiet(selection);
-        selection->clearSelection();
-    }
-
-    // What else the list holds on to (its current row) moves with its row.
+void ZipRecordModel::SetOrder(std::vector<uint32_t> order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -71,22 +56,9 @@ void ZipRecordModel::SetOrder(std::vector<uint32_t> order, QItemSelectionModel* 
     m_order = std::move(order);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-
-    if (chosen.empty()) return;
-    QItemSelection runs;
-    const int rows = static_cast<int>(m_order.size());
-    const int lastColumn = columnCount() - 1;
-    int first = -1;
-    for (int row = 0; row <= rows; ++row) {
-        const bool in = row < rows && chosen[m_order[static_cast<size_t>(row)]];
-        if (in && first < 0) first = row;
-        if (!in && first >= 0) {
-            runs.append(QItemSelectionRange(index(first, 0), index(row - 1, lastColumn)));
-            first = -1;
-        }
-    }
-    selection->select(runs, QItemSelectionModel::Select);
 }
+
+uint64_t ZipRecordModel::RecordSize(uint32_t recordRow) const { return m_record.rows[recordRow].size; }
 
 int ZipRecordModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_order.size());

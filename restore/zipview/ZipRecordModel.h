@@ -9,7 +9,6 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
-#include <QItemSelectionModel>
 
 #include "gui/icons/CBkFileIcons.h"
 #include "gui/icons/CBkImageList.h"
@@ -27,12 +26,13 @@ public:
 
     // After the record's rows changed (an open or a close): archive order, all rows.
     void Reload();
-    // Sorts the display order by the state. Whatever the list holds on to (the rows chosen in
-    // `selection`, its current row) stays with its rows wherever they move.
-    void Sort(ZipSortState& state, QItemSelectionModel* selection);
+    // Sorts the display order by the state. Whatever the list holds on to (its current row) stays
+    // with its row wherever it moves; the rows chosen are the records' own (ZipRowSelection.h).
+    void Sort(ZipSortState& state);
     // The row number (into the record's rows) shown at a list row.
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
     const std::vector<uint32_t>& Order() const { return m_order; }
+    uint64_t RecordSize(uint32_t recordRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,7 +46,7 @@ public:
 
 private:
     QString CellText(const CZkBkZipFileRecord& row, int column) const;
-    void SetOrder(std::vector<uint32_t> order, QItemSelectionModel* selection);
+    void SetOrder(std::vector<uint32_t> order);
 
     const ZipWorkerRecord& m_record;
     const bool m_browser;

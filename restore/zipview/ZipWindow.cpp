@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
 #include <QToolBar>
 
 #include "common/CIniFile.h"
@@ -30,7 +29,9 @@
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
 #include "restore/zipview/OpenRefusal.h"
 #include "restore/zipview/ZipProgressDialog.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
+#include "restore/zipview/ZipRowSelection.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipTestJob.h"
@@ -78,9 +79,8 @@ ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
     m_record.tempFolder = platform::ProgramTempFolder();
 
     m_model = new ZipRecordModel(m_record, kind == ZipWindowKind::Browser, this);
-    m_list = new QTableView(this);
+    m_list = new ZipRecordList(m_model, this);
     gui::SetControlId(m_list, 1104);
-    m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setShowGrid(false);
@@ -328,7 +328,7 @@ bool ZipWindow::OpenZip(const std::string& path) {
     if (m_record.kind == ZipWindowKind::Browser) {
         m_sort.Reset();
     } else if (m_sort.Key() != ZipSortKey::Unsorted || !m_sort.Ascending()) {
-        m_model->Sort(m_sort, m_list->selectionModel());
+        m_model->Sort(m_sort);
     }
     FitColumnsToValues();
     UpdateTotals();
@@ -394,30 +394,14 @@ void ZipWindow::UpdateTotals() {
 }
 
 void ZipWindow::UpdateSelection() {
-    uint64_t size = 0;
-    int count = 0;
-    for (const QItemSelectionRange& range : m_list->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            size += m_record.rows[m_model->RowAt(row)].size;
-            ++count;
-        }
-    }
-    m_selectionPane->setText(
-        Q(common::FormatText("Selected: %i files, %s", count, common::FormatSize(size, "%M").c_str())));
+    const ZipRowSelection* chosen = m_list->Selection();
+    m_selectionPane->setText(Q(common::FormatText("Selected: %i files, %s", static_cast<int>(chosen->Count()),
+                                                  common::FormatSize(chosen->Bytes(), "%M").c_str())));
 }
 
 QString ZipWindow::StatusText(int pane) const { return (pane == 0 ? m_selectionPane : m_totalsPane)->text(); }
 
-std::vector<uint32_t> ZipWindow::SelectedRows() const {
-    std::vector<int> listRows;
-    for (const QItemSelectionRange& range : m_list->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row) listRows.push_back(row);
-    std::sort(listRows.begin(), listRows.end());
-    std::vector<uint32_t> rows;
-    rows.reserve(listRows.size());
-    for (const int row : listRows) rows.push_back(m_model->RowAt(row));
-    return rows;
-}
+std::vector<uint32_t> ZipWindow::SelectedRows() const { return m_list->Selection()->ChosenRecords(); }
 
 void ZipWindow::SelectAll() { m_list->selectAll(); }
 
@@ -429,12 +413,12 @@ void ZipWindow::InvertSelection() {
 
 void ZipWindow::SortBy(ZipSortKey key) {
     m_sort.Choose(key);
-    m_model->Sort(m_sort, m_list->selectionModel());
+    m_model->Sort(m_sort);
 }
 
 void ZipWindow::SortUnsorted() {
     m_sort.ChooseUnsorted();
-    m_model->Sort(m_sort, m_list->selectionModel());
+    m_model->Sort(m_sort);
 }
 
 void ZipWindow::OnHeaderClicked(int column) {
@@ -443,7 +427,7 @@ void ZipWindow::OnHeaderClicked(int column) {
     if (known) {
         SortBy(key);
     } else {
-        m_model->Sort(m_sort, m_list->selectionModel());
+        m_model->Sort(m_sort);
     }
 }
 

@@ -21,12 +21,12 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QTableView;
 class QToolBar;
 
 namespace restore {
 
 class ZipEntryAccess;
+class ZipRecordList;
 class ZipRecordModel;
 
 // Command ids of the archive windows' menus, toolbars and keys.
@@ -70,7 +70,7 @@ public:
     void SortBy(ZipSortKey key);
     void SortUnsorted();
 
-    QTableView* List() const { return m_list; }
+    ZipRecordList* List() const { return m_list; }
     ZipRecordModel* Model() const { return m_model; }
     ZipWorkerRecord& Record() { return m_record; }
     QAction* Action(int id) const;
@@ -112,7 +112,7 @@ protected:
 
     ZipWorkerRecord m_record;
     ZipRecordModel* m_model = nullptr;
-    QTableView* m_list = nullptr;
+    ZipRecordList* m_list = nullptr;
     ZipSortState m_sort;
     QString m_openFilter = QStringLiteral("*.zip");
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"

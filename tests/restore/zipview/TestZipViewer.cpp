@@ -18,10 +18,13 @@
 #include <tuple>
 
 #include "common/CIniFile.h"
+#include "common/SizeDateText.h"
 #include "gui/widgets/WindowLayout.h"
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
+#include "restore/zipview/ZipRowSelection.h"
 #include "tests/platform/zip/SparseZip64.h"
 #include "tests/restore/zipview/ModalAnswers.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
@@ -63,10 +66,17 @@ ModalAnswers::Answer FillExtract(const std::string& folder, bool all, bool folde
     };
 }
 
+// The list rows drawn as chosen.
+std::vector<int> ChosenRows(const CZkBkZipViewer& viewer) {
+    std::vector<int> rows;
+    for (int row = 0; row < viewer.Model()->rowCount(); ++row)
+        if (viewer.List()->Selection()->IsChosen(row)) rows.push_back(row);
+    return rows;
+}
+
 QStringList SelectedNames(const CZkBkZipViewer& viewer) {
     QStringList names;
-    for (const QModelIndex& row : viewer.List()->selectionModel()->selectedRows())
-        names << viewer.Model()->index(row.row(), 0).data().toString();
+    for (const int row : ChosenRows(viewer)) names << viewer.Model()->index(row, 0).data().toString();
     names.sort();
     return names;
 }
@@ -395,7 +405,7 @@ private slots:
 
         // After a sort the list keeps choosing from the rows where they now stand.
         viewer.SortBy(ZipSortKey::Size);
-        const QModelIndex first = viewer.List()->selectionModel()->selectedRows().front();
+        const QModelIndex first = viewer.Model()->index(ChosenRows(viewer).front(), 0);
         const QString left = first.data().toString();
         viewer.List()->scrollTo(first);
         QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -408,6 +418,151 @@ private slots:
         QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::NoModifier,
                           viewer.List()->visualRect(first).center());
         QCOMPARE(SelectedNames(viewer), QStringList{left});
+    }
+
+    // The list chooses rows as a table over Qt's own selection model does. The same clicks, drags
+    // and keys, between sorts, leave the same rows chosen and the same current row in the viewer
+    // and in a plain table over a model of the same rows, sorted alongside; the status bar counts
+    // those rows and extraction takes them. Another archive opened starts with none chosen.
+    void theListChoosesRowsAsAPlainTableDoesBetweenSorts() {
+        std::vector<ziptest::Entry> entries;
+        for (int i = 0; i < 12; ++i)  // names, sizes and types each in an order of their own
+            entries.push_back({"f" + std::to_string((i * 5) % 12) + (i % 3 ? ".txt" : ".doc"),
+                               std::string(static_cast<size_t>((i * 7) % 12 + 1), 'x')});
+        CZkBkZipViewer viewer(nullptr);
+        viewer.resize(900, 600);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenZip(Archive("choose.zip", entries)));
+        restore::ZipRecordModel referenceModel(viewer.Record(), false, nullptr);
+        referenceModel.Reload();
+        QTableView reference;
+        reference.setModel(&referenceModel);
+        reference.setSelectionBehavior(QAbstractItemView::SelectRows);
+        reference.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        reference.resize(900, 600);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        restore::ZipSortState referenceSort(false);
+
+        enum Kind { Click, Drag, Key, Sort, Invert };
+        struct Step {
+            Kind kind;
+            int row = 0;  // Click, Drag: where the mouse goes down; Key: the key
+            int to = 0;   // Drag: where it goes up
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+            ZipSortKey key = ZipSortKey::Unsorted;
+        };
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        const Step steps[] = {
+            {Click, 2},
+            {Click, 5, 0, shift},
+            {Click, 8, 0, ctrl},
+            {Click, 3, 0, ctrl},   // out of the Shift+click's rows
+            {Sort, 0, 0, {}, ZipSortKey::Size},
+            {Click, 10, 0, shift},  // from where the Ctrl+clicked row went
+            {Key, Qt::Key_Up, 0, shift},
+            {Key, Qt::Key_Up, 0, shift},
+            {Key, Qt::Key_Down, 0, ctrl},
+            {Key, Qt::Key_Down, 0, ctrl},
+            {Key, Qt::Key_Space, 0, ctrl},
+            {Sort, 0, 0, {}, ZipSortKey::Name},
+            {Key, Qt::Key_Space, 0, ctrl},
+            {Key, Qt::Key_End, 0, shift},
+            {Sort, 0, 0, {}, ZipSortKey::Type},
+            {Drag, 1, 4},
+            {Drag, 6, 9, ctrl},    // from a row not chosen: chooses
+            {Drag, 8, 5, ctrl},    // from a chosen row: lets go
+            {Sort, 0, 0, {}, ZipSortKey::Type},  // the other way round
+            {Click, 2},            // a chosen row: it alone stays
+            {Invert},
+            {Key, Qt::Key_Down},
+            {Key, Qt::Key_PageDown, 0, shift},
+            {Key, Qt::Key_A, 0, ctrl},
+            {Click, 7, 0, ctrl},
+            {Sort, 0, 0, {}, ZipSortKey::Crc},
+        };
+
+        const auto at = [](QAbstractItemView* view, int row) {
+            return view->visualRect(view->model()->index(row, 0)).center();
+        };
+        const auto move = [](QAbstractItemView* view, QPoint to, Qt::KeyboardModifiers modifiers) {
+            QMouseEvent event(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                              modifiers);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        const auto apply = [&](const Step& step, QAbstractItemView* view) {
+            switch (step.kind) {
+            case Click: QTest::mouseClick(view->viewport(), Qt::LeftButton, step.modifiers, at(view, step.row)); break;
+            case Drag: {
+                QTest::mousePress(view->viewport(), Qt::LeftButton, step.modifiers, at(view, step.row));
+                const int by = step.to > step.row ? 1 : -1;
+                for (int row = step.row + by; row != step.to + by; row += by) move(view, at(view, row), step.modifiers);
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, step.modifiers, at(view, step.to));
+                break;
+            }
+            case Key: QTest::keyClick(view, static_cast<Qt::Key>(step.row), step.modifiers); break;
+            case Sort:
+            case Invert: break;
+            }
+        };
+        const auto referenceRows = [&] {
+            std::vector<int> rows;
+            for (const QModelIndex& index : reference.selectionModel()->selectedRows()) rows.push_back(index.row());
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            if (step.kind == Sort) {
+                viewer.SortBy(step.key);
+                referenceSort.Choose(step.key);
+                referenceModel.Sort(referenceSort);
+            } else if (step.kind == Invert) {
+                viewer.InvertSelection();
+                reference.selectionModel()->select(
+                    QItemSelection(referenceModel.index(0, 0), referenceModel.index(referenceModel.rowCount() - 1, 0)),
+                    QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+            } else {
+                apply(step, viewer.List());
+                apply(step, &reference);
+            }
+            const std::vector<int> rows = referenceRows();
+            QCOMPARE(Column(viewer, 0), [&] {
+                QStringList names;
+                for (int row = 0; row < referenceModel.rowCount(); ++row) names << referenceModel.index(row, 0).data().toString();
+                return names;
+            }());
+            QVERIFY2(ChosenRows(viewer) == rows, qPrintable(QStringLiteral("step %1").arg(i)));
+            QCOMPARE(viewer.List()->currentIndex().row(), reference.currentIndex().row());
+            uint64_t bytes = 0;
+            for (const int row : rows) bytes += viewer.Record().rows[referenceModel.RowAt(row)].size;
+            QCOMPARE(viewer.StatusText(0), QStringLiteral("Selected: %1 files, %2")
+                                               .arg(rows.size())
+                                               .arg(QString::fromStdString(common::FormatSize(bytes, "%M"))));
+        }
+
+        // Extraction of the chosen rows takes those rows.
+        QStringList chosen = SelectedNames(viewer);
+        QVERIFY(chosen.size() > 1 && chosen.size() < 12);
+        ModalAnswers answers;
+        answers.Then(FillExtract(m_dir / "chosen", false));
+        answers.Press(QStringLiteral("Si"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        QStringList written;
+        for (const auto& item : fs::directory_iterator(m_dir / "chosen"))
+            written << QString::fromStdString(item.path().filename().string());
+        written.sort();
+        QCOMPARE(written, chosen);
+
+        // a plain click last: the application keeps the last event's modifiers for the next test
+        QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::NoModifier, at(viewer.List(), 0));
+        QVERIFY(viewer.OpenZip(Archive("other.zip", entries)));
+        QVERIFY(ChosenRows(viewer).empty());
+        QVERIFY(viewer.StatusText(0).startsWith(QStringLiteral("Selected: 0 files")));
     }
 
     // Folder entries are no files: without their folders they are passed over, with them they are

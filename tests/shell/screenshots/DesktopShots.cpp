@@ -31,6 +31,7 @@
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/LogView.h"

@@ -14,6 +14,7 @@
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipProgressDialog.h"
+#include "restore/zipview/ZipRecordList.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/TempDir.h"
 
