@@ -32,6 +32,7 @@
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordList.h"
+#include "restore/zipview/ZipRecordModel.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/LogView.h"
@@ -311,6 +312,8 @@ int ShootDesktop(const QString& folder) {
     testsupport::TempDir archives;
     CZkBkZipViewer* viewer = OpenZipViewer(WriteSampleArchive(archives), program.Monitor());
     viewer->List()->selectRow(4);
+    viewer->List()->selectionModel()->select(viewer->Model()->index(1, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok &= ShootWindow(viewer, folder, "zip-viewer");
     viewer->SortBy(restore::ZipSortKey::Name);
     ok &= ShootWindow(viewer, folder, "zip-viewer-sorted");
