@@ -81,6 +81,22 @@ QStringList SelectedNames(const CZkBkZipViewer& viewer) {
     return names;
 }
 
+// Extracts the chosen rows into a new folder through the dialogs; the names of the files written
+// there, sorted (none when a question went unanswered).
+QStringList ExtractChosen(CZkBkZipViewer& viewer, const std::string& folder) {
+    ModalAnswers answers;
+    answers.Then(FillExtract(folder, false));
+    answers.Press(QStringLiteral("Si"));
+    answers.Press(QStringLiteral("OK"));
+    viewer.OnExtract();
+    QStringList written;
+    if (!answers.Done()) return written;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (item.is_regular_file()) written << QString::fromStdString(item.path().filename().string());
+    written.sort();
+    return written;
+}
+
 // A file of `content` in `folder` with the mode given, added to a new archive at `path`.
 void ArchiveWithModes(const std::string& path, const std::string& folder,
                       const std::vector<std::tuple<std::string, std::string, fs::perms>>& files) {
@@ -352,17 +368,7 @@ private slots:
         viewer.SortBy(ZipSortKey::Size);
         viewer.SortBy(ZipSortKey::Size);
         QCOMPARE(SelectedNames(viewer), two);
-        ModalAnswers answers;
-        answers.Then(FillExtract(m_dir / "picked", false));
-        answers.Press(QStringLiteral("Si"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
-        QVERIFY(answers.Done());
-        QStringList written;
-        for (const auto& item : fs::recursive_directory_iterator(m_dir / "picked"))
-            if (item.is_regular_file()) written << QString::fromStdString(item.path().filename().string());
-        written.sort();
-        QCOMPARE(written, two);
+        QCOMPARE(ExtractChosen(viewer, m_dir / "picked"), two);
     }
 
     // A large choice of rows, scattered and in a block, stays on its rows through every sort and
@@ -544,19 +550,9 @@ private slots:
         }
 
         // Extraction of the chosen rows takes those rows.
-        QStringList chosen = SelectedNames(viewer);
+        const QStringList chosen = SelectedNames(viewer);
         QVERIFY(chosen.size() > 1 && chosen.size() < 12);
-        ModalAnswers answers;
-        answers.Then(FillExtract(m_dir / "chosen", false));
-        answers.Press(QStringLiteral("Si"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
-        QVERIFY(answers.Done());
-        QStringList written;
-        for (const auto& item : fs::directory_iterator(m_dir / "chosen"))
-            written << QString::fromStdString(item.path().filename().string());
-        written.sort();
-        QCOMPARE(written, chosen);
+        QCOMPARE(ExtractChosen(viewer, m_dir / "chosen"), chosen);
 
         // a plain click last: the application keeps the last event's modifiers for the next test
         QTest::mouseClick(viewer.List()->viewport(), Qt::LeftButton, Qt::NoModifier, at(viewer.List(), 0));
