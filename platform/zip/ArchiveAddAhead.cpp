@@ -123,8 +123,18 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
 }
 
 // A file made ahead holds both passes: the deflated one, and the stored one when that did not
-// pay (each its size and a little more).
+// pay (each its size and a little more). That much is held for it before it is made.
 uint64_t HeldFor(uint64_t size) { return 2 * (size + size / 256 + 1024); }
+
+// What a file made holds: the bytes of its passes, the deflated one cut to its size when it came
+// out well below the room it was given (a copy of the compressed bytes, a fraction of the
+// deflating's cost).
+uint64_t HeldBy(ZipPreparedEntry& made) {
+    std::vector<uint8_t>& deflated = made.deflated.data.bytes;
+    if (deflated.size() < deflated.capacity() / 4 * 3)
+        deflated.shrink_to_fit();
+    return deflated.capacity() + made.stored.data.bytes.capacity();
+}
 
 // On a worker: the open test as ExclusiveReadAhead makes it (the open in its folder, the
 // write-lock test, the stat and the head read), then a file of at most kLargerFile read and
@@ -142,8 +152,15 @@ void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCac
     if (size > ArchiveAddAhead::kLargerFile || !shared.Hold(held))
         return;
     job.held = held;
-    job.file.prepared = Prepare(job.info, tested.file, shared, cache);
+    std::shared_ptr<ZipPreparedEntry> made = Prepare(job.info, tested.file, shared, cache);
     tested.file.fd.Reset();  // read: the add needs it no more
+    // The room it does not use goes to the files behind it: a file that compresses well holds
+    // its compressed bytes, not twice its size.
+    if (const uint64_t holds = HeldBy(*made); holds < held) {
+        shared.held -= held - holds;
+        job.held = holds;
+    }
+    job.file.prepared = std::move(made);
 }
 
 }  // namespace

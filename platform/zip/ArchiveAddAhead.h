@@ -22,8 +22,10 @@
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
 // of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
-// (both passes counted, each a little over twice the file's size); plus each worker's deflate
-// state, read buffer and one block (about 0.9 MiB): 36 MiB on 4 workers.
+// (a file is made only once a little over twice its size is free for its two passes, and gives
+// back what they do not use once made: a file that compresses well holds about its compressed
+// size); plus each worker's deflate state, read buffer and one block (about 0.9 MiB): 36 MiB on
+// 4 workers.
 
 #include <cstddef>
 #include <functional>

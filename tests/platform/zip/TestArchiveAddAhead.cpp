@@ -226,7 +226,7 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
 // Files larger than the small ones, up to kLargerFile: made ahead on the workers too, in the same
 // blocks as the writing thread deflates them with its workers, so that the archive is the same
 // bytes as one written without anything made ahead; also when the bytes held for them reach their
-// limit and the writing thread writes the rest itself.
+// limit and the writing thread writes the rest itself, a limit that counts what a file made holds.
 TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     SmallFileTree tree;
     const std::vector<std::pair<std::string, std::string>> larger = {
@@ -289,6 +289,24 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     EXPECT_TRUE(held.bytes == oneByOne.bytes) << "the archives differ";
     EXPECT_GT(held.largerMadeAhead, 0u);
     EXPECT_LT(held.largerMadeAhead, many.size());
+
+    // as many files that compress to almost nothing, with room for the making of the four that the
+    // workers make at once (five): each holds its compressed bytes once made, not the room taken for
+    // its making, and every one is made ahead
+    for (size_t i = 0; i < many.size(); ++i)
+        tree.dir.WriteFile("src/" + many[i].file, std::string(kManySize, static_cast<char>('a' + i)));
+    begun = 0;
+    waited = false;
+    const auto roomForFive = [&](ArchiveAddAhead& ahead) {
+        ahead.LimitHeldBytes(10 * kManySize);
+        countBegun(ahead);
+    };
+    const AheadWritten plainOneByOne = AddTree(tree, "compressed-blocks.zip", 4, false);
+    const AheadWritten compressed = AddTree(tree, "compressed.zip", 4, true, ArchiveEncryption::none, nullptr,
+                                            kLargeVolumes, roomForFive, letWorkersBegin);
+    EXPECT_EQ(compressed.outcomes, plainOneByOne.outcomes);
+    EXPECT_TRUE(compressed.bytes == plainOneByOne.bytes) << "the archives differ";
+    EXPECT_EQ(compressed.largerMadeAhead, many.size());
 }
 
 // Each entry of an archive in order: its name, method, size and content as 7z extracts it with
