@@ -48,8 +48,11 @@ bool IsValidPath(const std::string& path, bool listContents, uint8_t* isRoot, ui
     const std::string trimmed = platform::Trimmed(path);
     if (trimmed.empty() || trimmed[0] != '/')
         return false;
-    std::string root;
-    GetVolumeRootPath(trimmed, root, isRoot, isUnc);
+    // Finding the volume reads the system's whole mount table: only for a caller that asks.
+    if (isRoot || isUnc) {
+        std::string root;
+        GetVolumeRootPath(trimmed, root, isRoot, isUnc);
+    }
     return listContents ? platform::CanListFolder(trimmed) : platform::IsFolder(trimmed);
 }
 

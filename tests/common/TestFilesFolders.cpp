@@ -42,6 +42,8 @@ TEST(IsValidPath, ExistingFoldersOnly) {
         EXPECT_EQ(common::IsValidPath(c.path, c.listContents, &isRoot, &isUnc), c.valid) << "[" << c.path << "]";
         EXPECT_EQ(isRoot, c.isRoot) << "[" << c.path << "]";
         EXPECT_EQ(isUnc, 0) << "[" << c.path << "]";
+        // A caller that asks nothing about the volume gets the same answer.
+        EXPECT_EQ(common::IsValidPath(c.path, c.listContents), c.valid) << "[" << c.path << "]";
     }
 }
 
