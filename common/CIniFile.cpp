@@ -113,11 +113,11 @@ bool CIniFile::WriteAll() {
     return ok;
 }
 
-bool CIniFile::Writer::Open(const std::string& path, platform::FileMode mode) {
+bool CIniFile::Writer::Open(const std::string& path, platform::FileMode mode, platform::AtomicFile::Durability durability) {
     m_block.clear();
     m_block.reserve(kWriterBlockSize + 4096);
     m_inSection = false;
-    m_open = m_file.Open(path, mode);
+    m_open = m_file.Open(path, mode, durability);
     return m_open;
 }
 

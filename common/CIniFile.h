@@ -73,7 +73,8 @@ public:
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
 
-        bool Open(const std::string& path, platform::FileMode mode = platform::AtomicFile::kKeepMode);
+        bool Open(const std::string& path, platform::FileMode mode = platform::AtomicFile::kKeepMode,
+                  platform::AtomicFile::Durability durability = platform::AtomicFile::Durability::crashSafe);
         // "[name]"; the section before it ends with its empty line.
         bool Section(std::string_view name);
         // key=value, each kept on one line as WriteEntry keeps them.

@@ -109,7 +109,9 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
 platform::Status CZkBackupThread::SaveNewCatalogue(const CZkBkOpenedArchive& archive) {
     try {
-        if (!m_catalogue->Save(archive.newCatalogueFile, m_targetWriter->Names().finalName))
+        // A scratch file: SwapCatalogue flushes it as it puts it in place.
+        if (!m_catalogue->Save(archive.newCatalogueFile, m_targetWriter->Names().finalName,
+                               platform::AtomicFile::Durability::failureSafe))
             return m_catalogue->GetError();
     } catch (const std::exception& e) {
         return platform::Error("writing", archive.newCatalogueFile, e.what());

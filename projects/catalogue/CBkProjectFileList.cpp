@@ -154,7 +154,8 @@ bool CBkProjectFileList::Load(const std::string& path) {
     return result;
 }
 
-bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath) {
+bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath,
+                              platform::AtomicFile::Durability durability) {
     m_error = {};
     const std::string archiveName = common::GetFileNameExt(archivePath);
     const bool newArchive = archiveName != Name;
@@ -178,7 +179,7 @@ bool CBkProjectFileList::Save(const std::string& path, const std::string& archiv
     // Written as it is produced: the text of a large catalogue is never held whole beside its entries.
     CIniFile::Writer out;
     try {
-        bool ok = out.Open(path) && out.Section(kGeneral) && out.Entry("Name", Name) &&
+        bool ok = out.Open(path, platform::AtomicFile::kKeepMode, durability) && out.Section(kGeneral) && out.Entry("Name", Name) &&
                   out.Entry("ArchivesCount", std::to_string(static_cast<int>(archiveCount)));
         for (size_t i = 1; ok && i <= archiveCount; ++i)
             ok = out.Entry(Numbered("Archive_", i), Archives[i - 1]);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FileUtil.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CatalogueLineReader.h"
 
@@ -36,7 +37,11 @@ public:
     // Registers the archive (its file name) when it is not the last one named, stamps the entries not
     // yet stored with its number, and writes the catalogue to `path`, replacing the file only when the
     // whole of it was written. False (GetError says why) when it could not be written.
-    bool Save(const std::string& path, const std::string& archivePath);
+    // A catalogue written as a run's scratch file, which is flushed to the disk only where it is put
+    // in place (platform::ReplaceFileWith), is written failure-safe: a power cut before that leaves
+    // the old catalogue, and the scratch file is swept by the next run.
+    bool Save(const std::string& path, const std::string& archivePath,
+              platform::AtomicFile::Durability durability = platform::AtomicFile::Durability::crashSafe);
     void Clear();
 
     CBkFileListFolder* FindFolderById(uint32_t id) const;
