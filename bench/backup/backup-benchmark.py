@@ -38,8 +38,10 @@ Two inputs are made once in the work folder and reused: a tree (by default 200,0
 Then, for each size of --sizes (default 20,000, 200,000 and 1,000,000 files; trees made as the tree
 above, as tree-N), a full backup against `tar | pigz` and a no-change run against `find`, and how
 time and memory grow with the file count (below, --scaling); a run over a tree of one file, that
-file changed before each round (the whole process's wall and CPU seconds: the program's start-up and
-shut-down are most of it); and the restores (--no-restore leaves them out).
+file changed before each round and each round started in a second of its own (the archives' names
+hold the second: a run in the second of the one before waits for the next) (the whole process's
+wall and CPU seconds: the program's start-up and shut-down are most of it); and the restores
+(--no-restore leaves them out).
 The program holds running backups part of every 200 ms (at most 75 % of the time goes to them, by
 its priority setting); the engine rows run with --unthrottled, which takes that hold away, so that
 they measure the engine's own work.
@@ -372,6 +374,10 @@ def one_file_run(backupbench, work, rounds, cores):
         with open(path, 'a') as f:
             f.write('changed in round %d\n' % round_)
         os.sync()
+        # The archives' names hold the second they are made in: a run that starts in the second of
+        # the last one waits for the next, which is the naming rule, not the program's cost.
+        # Untimed, each round starts in a second of its own.
+        time.sleep(1.0 - time.time() % 1.0)
         wall, cpu, work_s = timed_with_cpu(engine + ['--type', 'incremental'])
         walls.append(wall)
         cpus.append(cpu)
