@@ -129,7 +129,11 @@ depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elf[@]}" 2>/dev/null | sed 
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 mkdir -m 0755 "$staging/DEBIAN"
-size="$(du -sk --exclude=DEBIAN "$staging" | cut -f1)"
+# Installed-Size as dpkg-gencontrol counts it: each file's length rounded up to a KiB, one KiB for
+# every other entry. Blocks on the disk (du) vary with how the file system laid the files out, and
+# two builds of the same tree would then differ.
+size="$(cd "$staging" && find . -mindepth 1 -path ./DEBIAN -prune -o -printf '%y %s\n' |
+    awk '{ total += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print total + 0 }')"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
     "$templates/control.in" >"$staging/DEBIAN/control"
 for script in postinst prerm; do
