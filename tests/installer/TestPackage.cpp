@@ -102,7 +102,10 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
     std::string why2;
     const std::string second = installertest::PackageThisTree(again.Path(), "", &why2);
     ASSERT_FALSE(second.empty()) << why2;
-    EXPECT_TRUE(SameBytes(testsupport::ReadWholeFile(second), testsupport::ReadWholeFile(package))) << "two builds differ";
+    EXPECT_TRUE(SameBytes(testsupport::ReadWholeFile(second), testsupport::ReadWholeFile(package)))
+        << "two builds differ; their control files:\n"
+        << RunOk({"dpkg-deb", "--field", package}) << "and\n"
+        << RunOk({"dpkg-deb", "--field", second});
 
     // unpacked, the program starts and quits, and the plug-ins answer through their host
     testsupport::TempDir dir;
