@@ -259,8 +259,6 @@ int Create(const Options& o) {
         add.sourcePath = file;
         add.nameInArchive = name;
         add.level = o.level;
-        add.smartLevel = 7;
-        add.bufferSize = 65536;
         return add;
     };
     size_t queued = 0;

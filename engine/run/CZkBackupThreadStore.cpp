@@ -45,8 +45,6 @@ platform::ArchiveAddInfo CZkBackupThread::AddInfo(const CZkBkOpenedArchive& arch
     add.sourcePath = source;
     add.nameInArchive = nameInArchive;
     add.level = archive.compressionLevel;
-    add.smartLevel = 7;
-    add.bufferSize = 65536;
     add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
     add.attributes = entry.Attributes;
     return add;
