@@ -59,8 +59,8 @@ struct ExclusiveReadFile {
 // (action "reading").
 Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
 
-// A file named in a folder opened before (RootFolder::OpenShared), rather than by its whole path:
-// no link in the path's folders is followed, whatever stands in their place by now.
+// A file named in a folder opened before (an OpenedFolder below a RootFolder), rather than by its
+// whole path: no link in the path's folders is followed, whatever stands in their place by now.
 struct FileInFolder {
     std::shared_ptr<const OpenedFolder> folder;  // null: the file is opened by its path
     std::string name;

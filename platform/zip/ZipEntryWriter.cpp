@@ -221,7 +221,7 @@ void ZipEntryWriter::Encode(ZipEntryRecord e, ZipInStream& data, uint64_t sizeHi
     encoded.bytes.clear();
     // room for data that does not compress (deflate's stored blocks, encryption's bytes): the
     // bytes are not copied as they grow, and only those written are touched
-    encoded.bytes.reserve(sizeHint + sizeHint / 256 + 1024);
+    encoded.bytes.reserve(MaxEncodedSize(sizeHint));
     ZipMemoryOutStream out(encoded.bytes);
     const Encoded made = EncodeData(e, data, sizeHint, zip64, settings, bufferSize, progress, out);
     encoded.plainSize = made.plainSize;

@@ -59,6 +59,10 @@ struct ZipWriteSettings {
     bool deflateInBlocks = false;
 };
 
+// The most bytes the data of `size` plain bytes can take as written: deflate's stored blocks and
+// encryption's own bytes when it does not compress.
+inline uint64_t MaxEncodedSize(uint64_t size) { return size + size / 256 + 1024; }
+
 // An entry's data as its stack makes it (compressed, encrypted), made ahead of its writing on
 // another thread: the bytes as they go to the volume and what the record needs of them.
 struct ZipEncodedData {
