@@ -135,7 +135,7 @@ void CScheduleEditDialog::ShowKindControls(int kind) {
     editor::ShowScheduleKindControls(kind, m_day, m_monthLabel, m_month, m_date, m_weekdays);
 }
 
-platform::Status CScheduleEditDialog::CheckRunDay(const Values& values) const {
+platform::Status CScheduleEditDialog::CheckRunDay(const Values& values, const Values* given) {
     if (values.kind == kYearly && values.dayIndex > 0)
         return projects::CheckYearlyDay(values.monthIndex + 1, values.dayIndex);
     if (values.kind != kChosenDay || !values.enabled)
@@ -143,11 +143,13 @@ platform::Status CScheduleEditDialog::CheckRunDay(const Values& values) const {
     // An item given with this day and time stays as it was, even when that time has gone by.
     const platform::LocalFields day = values.date.Breakdown();
     const platform::LocalFields time = values.time.Breakdown();
-    const platform::LocalFields givenDay = m_values.date.Breakdown();
-    const platform::LocalFields givenTime = m_values.time.Breakdown();
-    if (m_values.kind == kChosenDay && day.year == givenDay.year && day.month == givenDay.month &&
-        day.day == givenDay.day && time.hour == givenTime.hour && time.minute == givenTime.minute)
-        return {};
+    if (given != nullptr && given->kind == kChosenDay) {
+        const platform::LocalFields givenDay = given->date.Breakdown();
+        const platform::LocalFields givenTime = given->time.Breakdown();
+        if (day.year == givenDay.year && day.month == givenDay.month &&
+            day.day == givenDay.day && time.hour == givenTime.hour && time.minute == givenTime.minute)
+            return {};
+    }
     return projects::CheckOneTimeRun(platform::Time::FromLocal(day.year, day.month, day.day, time.hour, time.minute),
                                      platform::Time::Now());
 }
@@ -169,7 +171,7 @@ void CScheduleEditDialog::accept() {
         m_weekdays[0]->setFocus();
         return;
     }
-    if (const platform::Status when = CheckRunDay(values); !when) {
+    if (const platform::Status when = CheckRunDay(values, &m_values); !when) {
         gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(when.GetError().Text()),
                            QMessageBox::Ok, this);
         (values.kind == kYearly ? static_cast<QWidget*>(m_day) : static_cast<QWidget*>(m_date))->setFocus();

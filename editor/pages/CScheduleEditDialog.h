@@ -70,8 +70,12 @@ public:
     // word, the dialog staying open.
     void accept() override;
 
+    // Whether the item `values` describe ever runs: a yearly day its month has, a one-time run not
+    // in the past. An enabled one-time run kept at the day and time it was `given` (null: a new
+    // item) passes, even when that time has gone by.
+    static platform::Status CheckRunDay(const Values& values, const Values* given);
+
 private:
-    platform::Status CheckRunDay(const Values& values) const;
     void ShowKindControls(int kind);
 
     Values m_values;

@@ -127,6 +127,14 @@ bool CBkWizScheduleTimePage::TakeValues(bool check) {
     m_nDay = m_day->currentIndex();
     m_nMonth = m_month->currentIndex();
     m_tmDate = editor::FromQDate(m_date->date(), m_tmDate);
+    if (!check)
+        return true;
+    if (const platform::Status when = CScheduleEditDialog::CheckRunDay(ItemValues(), nullptr); !when) {
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(when.GetError().Text()),
+                           QMessageBox::Ok, this);
+        (kind == kYearly ? static_cast<QWidget*>(m_day) : static_cast<QWidget*>(m_date))->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -137,7 +145,7 @@ int CBkWizScheduleTimePage::OnWizardBack() {
     return kDefault;
 }
 
-void CBkWizScheduleTimePage::FillScheduleItem(CBkScheduleItem& item) const {
+CScheduleEditDialog::Values CBkWizScheduleTimePage::ItemValues() const {
     CScheduleEditDialog::Values values;
     values.kind = m_nKind;
     std::copy(std::begin(m_bWeekdays), std::end(m_bWeekdays), std::begin(values.weekdays));
@@ -147,6 +155,10 @@ void CBkWizScheduleTimePage::FillScheduleItem(CBkScheduleItem& item) const {
     values.date = m_tmDate;
     values.backupType = m_backupType == projects::ScheduleBackup::Full ? 1 : 0;
     values.enabled = true;
+    return values;
+}
+
+void CBkWizScheduleTimePage::FillScheduleItem(CBkScheduleItem& item) const {
     // The time's own date stands for "today": a weekly or monthly item takes its month and year.
-    editor::TakeScheduleValues(values, m_tmTime, item);
+    editor::TakeScheduleValues(ItemValues(), m_tmTime, item);
 }

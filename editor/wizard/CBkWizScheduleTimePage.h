@@ -4,6 +4,7 @@
 // what time. The pages only hold the values; Finish turns them into the project's schedule items
 // (FillScheduleItem). The values stay as left for the whole run of the wizard. Window thread only.
 
+#include "editor/pages/CScheduleEditDialog.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "platform/core/Time.h"
 #include "projects/project/CBkScheduleItem.h"
@@ -62,8 +63,11 @@ protected:
     virtual int NextPage() const { return kDefault; }
 
 private:
-    // False, having said why, for a weekly run without a weekday.
+    // Takes the controls; with `check`, false, having said why, for an item that would never run:
+    // a weekly run without a weekday, a yearly day its month lacks, a one-time run in the past.
     bool TakeValues(bool check);
+    // The item the values taken describe, as the schedule dialog holds one.
+    CScheduleEditDialog::Values ItemValues() const;
     void ShowKindControls(int kind);
 
     projects::ScheduleBackup m_backupType;

@@ -474,6 +474,40 @@ private slots:
         QCOMPARE(item.Day, 0x40);
     }
 
+    // A yearly day its month lacks, or a one-time run in the past, would never run: Next says so
+    // and stays; a day that comes goes on.
+    void aRunThatNeverComesStays_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("dayIndex");
+        QTest::addColumn<int>("monthIndex");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("refusal");  // empty: Next goes on
+        QTest::newRow("30 February") << 2 << 30 << 1 << QDate() << "30 February does not exist";
+        QTest::newRow("31 April") << 2 << 31 << 3 << QDate() << "31 April does not exist";
+        QTest::newRow("29 February") << 2 << 29 << 1 << QDate() << "";
+        QTest::newRow("a day gone by") << 3 << 0 << 0 << QDate(2020, 1, 1) << "is in the past";
+        QTest::newRow("a day to come") << 3 << 0 << 0 << QDate::currentDate().addYears(1) << "";
+    }
+    void aRunThatNeverComesStays() {
+        QFETCH(int, kind);
+        QFETCH(int, dayIndex);
+        QFETCH(int, monthIndex);
+        QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        wizardtest::WizardFixture f;
+        W& wizard = OpenAt(f, W::kPageSchedule);
+        On<QComboBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kKind)->setCurrentIndex(kind);
+        On<QComboBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kDay)->setCurrentIndex(dayIndex);
+        On<QComboBox>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kMonth)->setCurrentIndex(monthIndex);
+        if (date.isValid())
+            On<QDateEdit>(wizard, W::kPageSchedule, CBkWizScheduleTimePage::kDate)->setDate(date);
+        testsupport::BoxAnswers boxes;
+        QCOMPARE(f.Next(), int(refusal.isEmpty() ? W::kPageScheduleInc : W::kPageSchedule));
+        QCOMPARE(boxes.Texts().size(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty())
+            QVERIFY2(boxes.Texts().front().contains(refusal), qPrintable(boxes.Texts().front()));
+    }
+
     // --- Password page -----------------------------------------------------------------------
 
     void passwordMessages_data() {
