@@ -85,7 +85,7 @@ bool CPropBkActions::SaveData(bool save) {
     for (int i = 1; i < 6; i += 2) {
         if (!m_checks[i]->isChecked() || m_loaded.*kFlags[i])
             continue;
-        if (const platform::Status account = CheckMailAccount(); !account) {
+        if (const platform::Status account = CheckMailAccount(address.toStdString()); !account) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                                QString::fromStdString(account.GetError().Text()), QMessageBox::Ok, this);
             m_checks[i]->setFocus();
@@ -99,14 +99,18 @@ bool CPropBkActions::SaveData(bool save) {
     return true;
 }
 
-platform::Status CPropBkActions::CheckMailAccount() const {
+platform::Status CPropBkActions::CheckMailAccount(const std::string& projectAddress) const {
     if (!MailAccount || MailAccount->sSmtpServer.empty())
         return platform::Error("", "",
                                "\"Enviar email\" needs the mail account: no SMTP server is set in the settings "
                                "(\"Notificar\")");
-    if (MailAccount->sAdminEMail.empty())
+    // The mails go to the settings' admin address and to the project's own one.
+    if (MailAccount->sAdminEMail.empty()) {
+        if (!projectAddress.empty())
+            return {};
         return platform::Error("", "",
                                "\"Enviar email\" needs the address the mails go to: no admin email is set in the "
-                               "settings (\"Notificar\")");
+                               "settings (\"Notificar\") and the project names none");
+    }
     return projects::CheckMailAddress(MailAccount->sAdminEMail, "The admin email of the settings");
 }

@@ -40,7 +40,9 @@ public:
     const CZkBkNotifyAccount* MailAccount = nullptr;
 
 private:
-    platform::Status CheckMailAccount() const;
+    // Whether a mail asked for can be sent: a server, and an address to send to (the settings' admin
+    // address or `projectAddress`, the one typed on this page).
+    platform::Status CheckMailAccount(const std::string& projectAddress) const;
 
     CBkProjectActions m_loaded;
     QCheckBox* m_checks[6];

@@ -681,6 +681,23 @@ private slots:
         QVERIFY(f.project->Actions.bOnErrorEMail);
     }
 
+    // Without an admin address the mails go to the project's own: a server and that address do.
+    void aMailToTheProjectsAddressAloneIsTaken() {
+        wizardtest::WizardFixture f;
+        f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
+        W& wizard = OpenAt(f, W::kPageActions);
+        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
+        {
+            testsupport::BoxAnswers boxes;
+            QCOMPARE(f.Next(), int(W::kPageActions));
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY2(boxes.Texts().front().contains("the project names none"), qPrintable(boxes.Texts().front()));
+        }
+        On<QLineEdit>(wizard, W::kPageActions, CPropBkActions::kNotifyAddress)->setText(QStringLiteral("ana@example.org"));
+        QCOMPARE(f.Next(), int(W::kPageFinal));
+        QVERIFY(f.project->Actions.bOnWarningEMail);
+    }
+
     // --- Final page --------------------------------------------------------------------------
 
     void finalPageFlags_data() {
