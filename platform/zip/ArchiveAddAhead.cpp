@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -48,13 +50,19 @@ struct ArchiveAddAhead::Shared {
     unsigned running = 0;             // jobs a worker has begun and not finished
     bool waiting = false;             // the caller waits for a job, or for the running ones to end
     bool stopping = false;            // jobs not begun are dropped
+    // Files tested that wait for room to be made, in the order they were queued. Room goes to
+    // them in that order: while one waits, a file tested behind it waits too.
+    std::deque<std::shared_ptr<Job>> waitingForRoom;
 };
 
 struct ArchiveAddAhead::Job {
-    enum class State { Queued, Running, Done };
+    // Queued: to be tested (then made, when there is room); Waiting: tested, open, waits for room;
+    // Making: room held, to be made; Running: on a worker; Done: the caller may take it.
+    enum class State { Queued, Waiting, Making, Running, Done };
     ArchiveAddInfo info;
     FileInFolder at;
     File file;
+    size_t order = 0;             // its place in the queue
     uint64_t held = 0;            // of Shared::held
     State state = State::Queued;  // guarded by Shared::mutex
 
@@ -137,30 +145,84 @@ uint64_t HeldBy(ZipPreparedEntry& made) {
 }
 
 // On a worker: the open test as ExclusiveReadAhead makes it (the open in its folder, the
-// write-lock test, the stat and the head read), then a file of at most kLargerFile read and
-// compressed while the bytes held leave room for it (a larger one the caller writes faster
-// itself, in blocks on every worker).
-void Run(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
+// write-lock test, the stat and the head read). A file of at most kLargerFile that passed is to be
+// made when there is room for it, and no file before it waits for room (a larger one the caller
+// writes faster itself, in blocks on every worker). Whether it is to be made now:
+bool Test(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared) {
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
     tested.at = std::move(job.at);
     ExclusiveReadAhead::Test(tested);
-    if (!tested.status)
-        return;
-    const uint64_t size = tested.file.size;
-    const uint64_t held = HeldFor(size);
-    if (size > ArchiveAddAhead::kLargerFile || !shared.Hold(held))
-        return;
-    job.held = held;
+    if (!tested.status || tested.file.size > ArchiveAddAhead::kLargerFile)
+        return false;
+    std::lock_guard lock(shared.mutex);
+    if (shared.waitingForRoom.empty() && shared.Hold(HeldFor(tested.file.size))) {
+        job.held = HeldFor(tested.file.size);
+        return true;
+    }
+    job.state = ArchiveAddAhead::Job::State::Waiting;  // ended as such by End()
+    return false;
+}
+
+// On a worker: a tested file read and compressed into the room held for it.
+void Make(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared, ZipWriteCache& cache) {
+    ExclusiveReadAhead::Tested& tested = job.file.tested;
     std::shared_ptr<ZipPreparedEntry> made = Prepare(job.info, tested.file, shared, cache);
     tested.file.fd.Reset();  // read: the add needs it no more
     // The room it does not use goes to the files behind it: a file that compresses well holds
     // its compressed bytes, not twice its size.
-    if (const uint64_t holds = HeldBy(*made); holds < held) {
-        shared.held -= held - holds;
+    if (const uint64_t holds = HeldBy(*made); holds < job.held) {
+        shared.held -= job.held - holds;
         job.held = holds;
     }
     job.file.prepared = std::move(made);
+}
+
+// A worker begins a job in the state it was queued in, unless it was dropped meanwhile.
+bool Begin(ArchiveAddAhead::Shared& shared, ArchiveAddAhead::Job& job, ArchiveAddAhead::Job::State queuedAs) {
+    std::lock_guard lock(shared.mutex);
+    if (shared.stopping || job.state != queuedAs)
+        return false;
+    job.state = ArchiveAddAhead::Job::State::Running;
+    ++shared.running;
+    return true;
+}
+
+// A worker ends a job: done, or tested and waiting for room (kept in queue order).
+void End(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job) {
+    using State = ArchiveAddAhead::Job::State;
+    std::lock_guard lock(shared.mutex);
+    --shared.running;
+    if (job->state == State::Waiting) {
+        auto& waiting = shared.waitingForRoom;
+        const auto before = std::find_if(waiting.begin(), waiting.end(),
+                                         [&job](const auto& other) { return other->order > job->order; });
+        waiting.insert(before, job);
+    } else {
+        job->state = State::Done;
+    }
+    // the caller waiting may give room freed meanwhile to the files waiting for it
+    if (shared.waiting)
+        shared.changed.notify_all();
+}
+
+void MakeJob(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job,
+             ZipWriteCache& cache) {
+    if (!Begin(shared, *job, ArchiveAddAhead::Job::State::Making))
+        return;
+    Make(*job, shared, cache);
+    End(shared, job);
+}
+
+void TestJob(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job,
+             ZipWriteCache& cache) {
+    if (!Begin(shared, *job, ArchiveAddAhead::Job::State::Queued))
+        return;
+    if (shared.workerBegins)
+        shared.workerBegins(job->info.sourcePath);
+    if (Test(*job, shared))
+        Make(*job, shared, cache);
+    End(shared, job);
 }
 
 }  // namespace
@@ -216,25 +278,9 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info, FileInFolder at) {
         std::lock_guard lock(m_shared->mutex);
         job.state = Job::State::Queued;
     }
-    m_workers.SubmitTask(
-        [shared = m_shared, job = slot](ZipWriteCache& cache) {
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->stopping || job->state != Job::State::Queued)
-                    return;  // dropped
-                job->state = Job::State::Running;
-                ++shared->running;
-            }
-            if (shared->workerBegins)
-                shared->workerBegins(job->info.sourcePath);
-            Run(*job, *shared, cache);
-            std::lock_guard lock(shared->mutex);
-            --shared->running;
-            job->state = Job::State::Done;
-            if (shared->waiting)
-                shared->changed.notify_all();
-        },
-        m_queued % kWakeBatch == 0);
+    job.order = m_queued - 1;
+    m_workers.SubmitTask([shared = m_shared, job = slot](ZipWriteCache& cache) { TestJob(*shared, job, cache); },
+                         m_queued % kWakeBatch == 0);
 }
 
 void ArchiveAddAhead::LimitHeldBytes(uint64_t bytes) { m_shared->heldLimit = bytes; }
@@ -248,18 +294,55 @@ bool ArchiveAddAhead::CallerWaits() const {
     return m_shared->waiting;
 }
 
+// The room freed goes to the files waiting for it, in their order, as far as it reaches. Called
+// by the caller only (between its adds: a paused run sets no worker on), with the lock held.
+void ArchiveAddAhead::GiveRoom(std::unique_lock<std::mutex>& lock) {
+    Shared& shared = *m_shared;
+    std::vector<std::shared_ptr<Job>> room;
+    while (!shared.waitingForRoom.empty()) {
+        Job& next = *shared.waitingForRoom.front();
+        if (!shared.Hold(HeldFor(next.file.tested.file.size)))
+            break;
+        next.held = HeldFor(next.file.tested.file.size);
+        next.state = Job::State::Making;
+        room.push_back(std::move(shared.waitingForRoom.front()));
+        shared.waitingForRoom.pop_front();
+    }
+    if (room.empty())
+        return;
+    lock.unlock();
+    for (auto& job : room)
+        m_workers.SubmitTask([shared = m_shared, job](ZipWriteCache& cache) { MakeJob(*shared, job, cache); }, false);
+    m_workers.WakeForTasks();
+    lock.lock();
+}
+
 ArchiveAddAhead::File& ArchiveAddAhead::Take() {
     if (m_taken > 0)
         m_ring[(m_taken - 1) % m_ring.size()]->Release(*m_shared);  // the file taken last
     Job& head = *m_ring[m_taken % m_ring.size()];
     Shared& shared = *m_shared;
     std::unique_lock lock(shared.mutex);
+    // A file still waiting for room when its turn comes is the caller's to write, in blocks on
+    // every worker (all room is then held by files behind it, made before it was tested).
+    const auto takeWaiting = [&] {
+        if (head.state != Job::State::Waiting)
+            return;
+        std::erase_if(shared.waitingForRoom, [&head](const auto& job) { return job.get() == &head; });
+        head.state = Job::State::Done;
+    };
+    takeWaiting();
+    GiveRoom(lock);
     if (head.state != Job::State::Done) {
         // Every file is opened, tested and made on a worker: the caller only writes, and waits for
         // the file it needs next while the workers go on with those behind it.
         m_workers.WakeForTasks();
         shared.waiting = true;
-        shared.changed.wait(lock, [&head] { return head.state == Job::State::Done; });
+        while (head.state != Job::State::Done) {
+            shared.changed.wait(lock);
+            takeWaiting();
+            GiveRoom(lock);
+        }
         shared.waiting = false;
     }
     ++m_taken;

@@ -3,7 +3,7 @@
 // next; a worker makes the open test of each (OpenExclusiveRead, as ExclusiveReadAhead does: the
 // open in its folder, the write-lock test, the stat and the head read), and reads a file that
 // passed at once, with its head, and compresses (and encrypts, its key derived there) it into
-// memory, while the bytes held by the files made ahead leave room for it; files up to
+// memory, once the bytes held by the files made ahead leave room for it; files up to
 // kLargerFile, deflated in the blocks the writing thread's workers would deflate them in, so that
 // its bytes are the same whoever made it. The caller opens and reads none of the queued files
 // itself: it waits for the one it needs next while the workers go on with those behind it, so
@@ -12,12 +12,16 @@
 // file that passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the
 // writing thread then writes the entry from memory, with the bytes, the progress, the pause
 // checkpoints, the stop and the failures of an add that reads the file itself, at the same point;
-// an archive made with 1 or N workers is the same. A file not made ahead (larger, or no room left)
-// is only tested and stays open for its add (openedSource), as ExclusiveReadAhead leaves it.
+// an archive made with 1 or N workers is the same. Room goes to the files in their order: a file
+// tested while room is short, or while a file before it waits for room, waits (open) until the
+// caller frees enough by taking the files before it, and is then made; so the workers stay on the
+// files the caller needs next, not on files far ahead that fill the room. A file not made ahead
+// (larger, or still waiting for room when its turn comes) is only tested and stays open for its add
+// (openedSource), as ExclusiveReadAhead leaves it: the caller writes it in blocks on every worker.
 //
-// The workers take only what the caller queued, and the caller queues only between its adds, after
-// their pause and stop checkpoints: a paused run holds its workers once they finished the files
-// queued. Ending this object drops the files not begun and waits for those begun.
+// The workers take only what the caller queued or gave room to, and the caller does either only
+// between its adds, after their pause and stop checkpoints: a paused run holds its workers once
+// they finished the files queued. Ending this object drops the files not begun and waits for those begun.
 //
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
@@ -30,6 +34,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,7 @@ public:
 
 private:
     ArchiveAddAhead(zip::ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared);
+    void GiveRoom(std::unique_lock<std::mutex>& lock);
 
     zip::ZipDeflateWorkers& m_workers;
     std::shared_ptr<Shared> m_shared;

@@ -226,7 +226,8 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
 // Files larger than the small ones, up to kLargerFile: made ahead on the workers too, in the same
 // blocks as the writing thread deflates them with its workers, so that the archive is the same
 // bytes as one written without anything made ahead; also when the bytes held for them reach their
-// limit and the writing thread writes the rest itself, a limit that counts what a file made holds.
+// limit: the files behind wait for room, in their order, and are made as the writer frees it, a
+// limit that counts what a file made holds.
 TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     SmallFileTree tree;
     const std::vector<std::pair<std::string, std::string>> larger = {
@@ -267,7 +268,8 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     EXPECT_EQ(ahead.largerMadeAhead, larger.size() - 1) << "every larger file up to the limit";
 
     // more larger files than the bytes held for them allow at once (room for three: each holds
-    // both its passes, a little over twice its size): some go to the writing thread
+    // both its passes, a little over twice its size): the others wait for room and are made ahead
+    // as the writer frees it, none by the writer itself
     std::vector<Source> many;
     constexpr size_t kManySize = 300000;
     for (int i = 0; i < 12; ++i) {
@@ -287,8 +289,20 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
                                       limitAndCount, letWorkersBegin);
     EXPECT_EQ(held.outcomes, oneByOne.outcomes);
     EXPECT_TRUE(held.bytes == oneByOne.bytes) << "the archives differ";
-    EXPECT_GT(held.largerMadeAhead, 0u);
-    EXPECT_LT(held.largerMadeAhead, many.size());
+    EXPECT_EQ(held.largerMadeAhead, many.size());
+
+    // room for none of them: each waits for room until its turn comes, and the writer writes it
+    const auto noRoom = [&](ArchiveAddAhead& ahead) {
+        ahead.LimitHeldBytes(kManySize);
+        countBegun(ahead);
+    };
+    begun = 0;
+    waited = false;
+    const AheadWritten none = AddTree(tree, "none.zip", 4, true, ArchiveEncryption::none, nullptr, kLargeVolumes,
+                                      noRoom, letWorkersBegin);
+    EXPECT_EQ(none.outcomes, oneByOne.outcomes);
+    EXPECT_TRUE(none.bytes == oneByOne.bytes) << "the archives differ";
+    EXPECT_EQ(none.largerMadeAhead, 0u);
 
     // as many files that compress to almost nothing, with room for the making of the four that the
     // workers make at once (five): each holds its compressed bytes once made, not the room taken for
