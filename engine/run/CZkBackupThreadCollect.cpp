@@ -18,6 +18,13 @@
 
 using projects::EntryState;
 
+namespace {
+
+// Helper threads that list folders ahead of the walk, at most.
+constexpr unsigned kListHelpers = 3;
+
+}  // namespace
+
 // The progress of the collect stage: files selected so far and the share of the run they stand for.
 struct CZkBackupThread::CollectProgress {
     int64_t estimate = 1000;
@@ -42,7 +49,7 @@ struct CZkBackupThread::CollectRoot {
     projects::TimeMode timeMode = projects::TimeMode::Local;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
-    // With a second core, the folders the walk will scan are listed ahead of it on a helper thread,
+    // With a second core, the folders the walk will scan are listed ahead of it on helper threads,
     // which a stop ends and a pause holds with the run.
     std::unique_ptr<platform::DirectoryListAhead> ahead;
 
@@ -164,8 +171,13 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     }
     work.scanBase = mappedOut ? mappedPath : common::AddBackslash(rootPath);
     if (platform::UsableCores() > 1) {
+        // The walk's thread and up to three helpers list folders side by side (a no-change run of
+        // 200,000 files on 4 cores: 0.50 s with one helper, 0.29 s with three, 0.33 s with five, as
+        // the walk's own work on the entries sets the pace then).
+        const unsigned helpers = std::min<unsigned>(platform::UsableCores() - 1, kListHelpers);
         work.ahead = std::make_unique<platform::DirectoryListAhead>(
-            [control = m_request.runControl] { return control->GetStopEvent().IsSet(); });
+            [control = m_request.runControl] { return control->GetStopEvent().IsSet(); },
+            platform::DirectoryListAhead::kDefaultDepth, helpers);
     }
 
     // The root's own entry first, then the listed folders from the shallowest; equal levels keep

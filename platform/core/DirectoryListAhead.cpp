@@ -12,19 +12,22 @@ bool DirectoryListing::Next(DirectoryItem& item) {
     return true;
 }
 
-DirectoryListAhead::DirectoryListAhead(std::function<bool()> stopAsked, size_t depth)
+DirectoryListAhead::DirectoryListAhead(std::function<bool()> stopAsked, size_t depth, unsigned helpers)
     : m_owner(Thread::Current() ? Thread::Current()->Handle() : ThreadHandle()),
       m_stopAsked(std::move(stopAsked)),
-      m_depth(depth > 0 ? depth : 1),
-      m_helper([this] { Work(); }) {}
+      m_depth(depth > 0 ? depth : 1) {
+    for (unsigned i = 0; i < std::max(helpers, 1u); ++i)
+        m_helpers.emplace_back([this] { Work(); });
+}
 
 DirectoryListAhead::~DirectoryListAhead() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_helperWake.notify_one();
-    m_helper.join();
+    m_helperWake.notify_all();
+    for (std::thread& helper : m_helpers)
+        helper.join();
 }
 
 void DirectoryListAhead::Plan(std::string dir) {
@@ -49,17 +52,17 @@ std::unique_ptr<DirectoryListing> DirectoryListAhead::Take(const std::string& di
     while (next.state != State::Listed && next.state != State::CutShort && !(m_ended && next.state == State::Planned)) {
         if (Planned* own = NextToList()) {
             // Rather than wait, this thread lists the next folder nobody lists yet (this one, or one
-            // after it that the helper has not reached): the two share the listing.
+            // after it that no helper has reached): the threads share the listing.
             ListInto(*own, lock, true);
             continue;
         }
         m_ownerWaiting = true;
         m_ownerWake.wait(lock, [&] {
-            return next.state != State::Listing || (m_helperHolding && m_owner.SuspendCount() > 0);
+            return next.state != State::Listing || (m_helpersHolding > 0 && m_owner.SuspendCount() > 0);
         });
         m_ownerWaiting = false;
         if (next.state == State::Listing) {
-            // The helper waits out a pause of this thread: this thread waits it out at its
+            // The helpers wait out a pause of this thread: this thread waits it out at its
             // checkpoint, where the pause means to hold it.
             lock.unlock();
             Thread::CheckpointCurrent();
@@ -144,13 +147,13 @@ bool DirectoryListAhead::MayGoOn(bool byOwner) {
         return true;
     {
         std::lock_guard lock(m_mutex);
-        m_helperHolding = true;
+        ++m_helpersHolding;
         if (m_ownerWaiting)
             m_ownerWake.notify_one();
     }
     const bool goOn = m_owner.HelperCheckpoint();
     std::lock_guard lock(m_mutex);
-    m_helperHolding = false;
+    --m_helpersHolding;
     return goOn && !m_stop.load();
 }
 

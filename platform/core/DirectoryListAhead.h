@@ -1,15 +1,15 @@
 #pragma once
-// The listings of the folders a walk will read next, made on a helper thread while the walk works on
+// The listings of the folders a walk will read next, made on helper threads while the walk works on
 // the folder before them: the directory reads and the query of each item, most of a walk's time when
 // little else is done with each file (an incremental run where nothing changed), overlap the walk's
-// own work on the entries.
+// own work on the entries, and one another (each helper lists a folder of its own).
 //
 // The walk plans the folders it will read, in the order it will read them, and takes each listing
 // in that order; while the one it wants is not ready, it lists the next folder nobody lists yet
-// itself, so that the two threads share the listing. At most `depth` folders are listed and not
+// itself, so that the threads share the listing. At most `depth` folders are listed and not
 // taken at once, however long the plan; a listing holds its folder whole (as the walk holds that
-// folder's entries anyway). The helper holds
-// while the walk's thread is paused and ends at once when that thread is cancelled, when `stopAsked`
+// folder's entries anyway). The helpers hold
+// while the walk's thread is paused and end at once when that thread is cancelled, when `stopAsked`
 // says so or when this object goes. A listing cut short is never handed out: the walk then lists
 // that folder itself, as it does a folder taken out of turn.
 
@@ -50,11 +50,11 @@ class DirectoryListAhead {
 public:
     static constexpr size_t kDefaultDepth = 16;
 
-    // Made and used on the walk's thread, whose pause and cancel the helper follows; `stopAsked` (may
-    // be empty) is asked before every item. The helper starts here.
-    explicit DirectoryListAhead(std::function<bool()> stopAsked, size_t depth = kDefaultDepth);
-    // Ends the helper once the item in hand is queried (or, while the walk's thread is paused, once
-    // the pause ends).
+    // Made and used on the walk's thread, whose pause and cancel the helpers follow; `stopAsked` (may
+    // be empty) is asked before every item, on any of them. The helpers (1 or more) start here.
+    explicit DirectoryListAhead(std::function<bool()> stopAsked, size_t depth = kDefaultDepth, unsigned helpers = 1);
+    // Ends the helpers once the item each has in hand is queried (or, while the walk's thread is
+    // paused, once the pause ends).
     ~DirectoryListAhead();
     DirectoryListAhead(const DirectoryListAhead&) = delete;
     DirectoryListAhead& operator=(const DirectoryListAhead&) = delete;
@@ -97,11 +97,11 @@ private:
     std::deque<Planned> m_plan;
     uint64_t m_planned = 0;
     bool m_ownerWaiting = false;
-    bool m_helperHolding = false;  // the helper waits out the walk's pause
+    unsigned m_helpersHolding = 0;  // helpers waiting out the walk's pause
     bool m_ended = false;          // a listing was cut short: nothing more is listed ahead
     std::atomic<bool> m_stop{false};  // set under m_mutex, read without it before every item
 
-    std::thread m_helper;
+    std::vector<std::thread> m_helpers;
 };
 
 }  // namespace platform

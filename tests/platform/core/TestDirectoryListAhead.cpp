@@ -136,7 +136,9 @@ TEST_F(DirectoryListAheadTest, ListingsComeInPlanOrderAsTheFoldersListNow) {
     const std::string missing = tmp.Path() + "/missing/";
     const std::string later = Folder("later", 2);
 
-    DirectoryListAhead ahead({}, 2);
+  for (const unsigned helpers : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(helpers) + " helpers");
+    DirectoryListAhead ahead({}, 2, helpers);
     for (const std::string& dir : {full, empty, missing, later})
         ahead.Plan(dir);
     for (const std::string& dir : {full, empty, missing}) {
@@ -154,10 +156,11 @@ TEST_F(DirectoryListAheadTest, ListingsComeInPlanOrderAsTheFoldersListNow) {
     std::unique_ptr<DirectoryListing> listing = ahead.Take(later);
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(ListedAhead(*listing), ListedNow(later));
+  }
 }
 
-// However long the plan, at most `depth` folders are listed and not taken; each take makes room for
-// one more.
+// However long the plan, at most `depth` folders are listed and not taken, by one helper or several;
+// each take makes room for one more.
 TEST_F(DirectoryListAheadTest, AtMostDepthFoldersAreListedAhead) {
     std::vector<std::string> dirs;
     for (int i = 0; i < 10; ++i) {
@@ -165,27 +168,57 @@ TEST_F(DirectoryListAheadTest, AtMostDepthFoldersAreListedAhead) {
         name += std::to_string(i);
         dirs.push_back(Folder(name, 1));
     }
+    for (const unsigned helpers : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers");
+        GatedStop stop;
+        DirectoryListAhead ahead(std::ref(stop), 3, helpers);
+        for (const std::string& dir : dirs)
+            ahead.Plan(dir);
+        // Two calls per folder of one file: before the file and before the end.
+        ASSERT_TRUE(WaitFor([&] { return stop.Calls() == 6; }));
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(stop.Calls(), 6) << "a fourth folder was listed ahead";
+        ASSERT_NE(ahead.Take(dirs[0]), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return stop.Calls() == 8; }));
+    }
+}
+
+// Several helpers list folders side by side: one held in the middle of its folder does not hold the
+// others, which list the folders after it.
+TEST_F(DirectoryListAheadTest, SeveralHelpersListSideBySide) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "s";
+        name += std::to_string(i);
+        dirs.push_back(Folder(name, 1));
+    }
     GatedStop stop;
-    DirectoryListAhead ahead(std::ref(stop), 3);
+    stop.Arm();
+    DirectoryListAhead ahead(std::ref(stop), 3, 3);
     for (const std::string& dir : dirs)
         ahead.Plan(dir);
-    // Two calls per folder of one file: before the file and before the end.
-    ASSERT_TRUE(WaitFor([&] { return stop.Calls() == 6; }));
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(stop.Calls(), 6) << "a fourth folder was listed ahead";
-    ASSERT_NE(ahead.Take(dirs[0]), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return stop.Calls() == 8; }));
+    ASSERT_TRUE(WaitFor([&] { return stop.Held(); }));
+    // the held call, and two for each of the other folders
+    EXPECT_TRUE(WaitFor([&] { return stop.Calls() == 5; })) << stop.Calls() << " calls";
+    stop.LetGo();
+    for (const std::string& dir : dirs) {
+        std::unique_ptr<DirectoryListing> listing = ahead.Take(dir);
+        ASSERT_NE(listing, nullptr) << dir;
+        EXPECT_EQ(ListedAhead(*listing), ListedNow(dir));
+    }
 }
 
 // A pause of the walk's thread holds the helper in the middle of a folder; the walk, waiting for that
 // listing, holds at its own checkpoint. The resume lets both go, and the listing comes whole.
 TEST_F(DirectoryListAheadTest, APauseOfTheWalkHoldsTheHelperAndTheWalk) {
     const std::string dir = Folder("big", 20);
+  for (const unsigned helpers : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(helpers) + " helpers");
     GatedStop stop;
     stop.Arm();
     std::atomic<int> items{-1};
     FunctionThread walk([&] {
-        DirectoryListAhead ahead(std::ref(stop));
+        DirectoryListAhead ahead(std::ref(stop), DirectoryListAhead::kDefaultDepth, helpers);
         ahead.Plan(dir);
         std::unique_ptr<DirectoryListing> listing = ahead.Take(dir);
         items = listing ? static_cast<int>(ListedAhead(*listing).items.size()) : 0;
@@ -204,6 +237,7 @@ TEST_F(DirectoryListAheadTest, APauseOfTheWalkHoldsTheHelperAndTheWalk) {
     walk.Resume();
     ASSERT_EQ(walk.Wait(20000), WaitResult::Signalled);
     EXPECT_EQ(items, 20);
+  }
 }
 
 // A stop asked, or a cancel of the walk's thread, ends the listing in hand: it is never handed out
