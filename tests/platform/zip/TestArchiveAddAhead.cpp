@@ -292,14 +292,9 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     EXPECT_EQ(held.largerMadeAhead, many.size());
 
     // room for none of them: each waits for room until its turn comes, and the writer writes it
-    const auto noRoom = [&](ArchiveAddAhead& ahead) {
-        ahead.LimitHeldBytes(kManySize);
-        countBegun(ahead);
-    };
-    begun = 0;
-    waited = false;
-    const AheadWritten none = AddTree(tree, "none.zip", 4, true, ArchiveEncryption::none, nullptr, kLargeVolumes,
-                                      noRoom, letWorkersBegin);
+    const auto noRoom = [&](ArchiveAddAhead& ahead) { ahead.LimitHeldBytes(kManySize); };
+    const AheadWritten none =
+        AddTree(tree, "none.zip", 4, true, ArchiveEncryption::none, nullptr, kLargeVolumes, noRoom);
     EXPECT_EQ(none.outcomes, oneByOne.outcomes);
     EXPECT_TRUE(none.bytes == oneByOne.bytes) << "the archives differ";
     EXPECT_EQ(none.largerMadeAhead, 0u);
