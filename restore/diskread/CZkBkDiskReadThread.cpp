@@ -5,6 +5,7 @@
 #include "engine/run/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
+#include "platform/core/WriteBackPacer.h"
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkArchiveRecord.h"
@@ -161,9 +162,13 @@ void CZkBkDiskReadThread::Restore() {
     RestoreConfiguration(project);
     if (m_request.options.bRestoreFiles) {
         const std::vector<ArchiveSource> sources = Prepare(*catalogue);
-        ExtractNewest(*catalogue);
-        if (catalogue->Archives.size() > 1)
-            ExtractOlder(*catalogue, sources, start);
+        {
+            // what is written goes on to the disk during the extraction, not all at its end
+            const platform::WriteBackPacer pacer(RestoredRoots(*catalogue));
+            ExtractNewest(*catalogue);
+            if (catalogue->Archives.size() > 1)
+                ExtractOlder(*catalogue, sources, start);
+        }
         FlushRestored(*catalogue);
     } else {
         m_archive.ArchiveClose();

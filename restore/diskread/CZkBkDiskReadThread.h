@@ -108,6 +108,8 @@ private:
     void ExtractNewest(CBkProjectFileList& catalogue);
     void ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
                       const restore::RestoreStart& start);
+    // The root folders files are restored below, each once.
+    static std::vector<std::string> RestoredRoots(const CBkProjectFileList& catalogue);
     // The restored files are on the disk, not only in the system's cache, before the restore
     // says it is complete.
     void FlushRestored(const CBkProjectFileList& catalogue);

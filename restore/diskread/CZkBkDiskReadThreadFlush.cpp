@@ -10,14 +10,22 @@
 #include "restore/diskread/CZkBkDiskReadThread.h"
 #include "restore/diskread/RestoreRoots.h"
 
-// One flush of each file system the root folders lie on costs far less than a flush of each file
-// as it is written (a journal commit each): about 0.3 s against 30 s for 3,000 small files.
-void CZkBkDiskReadThread::FlushRestored(const CBkProjectFileList& catalogue) {
-    std::set<std::string> flushed;
+std::vector<std::string> CZkBkDiskReadThread::RestoredRoots(const CBkProjectFileList& catalogue) {
+    std::vector<std::string> roots;
+    std::set<std::string> seen;
     for (const auto& folder : catalogue.Folders) {
-        if (!restore::IsPlainAbsoluteFolder(folder->Path) || !flushed.insert(folder->Path).second)
-            continue;
-        const platform::Status status = platform::FlushFileSystemOf(folder->Path);
+        if (restore::IsPlainAbsoluteFolder(folder->Path) && seen.insert(folder->Path).second)
+            roots.push_back(folder->Path);
+    }
+    return roots;
+}
+
+// One flush of each file system the root folders lie on costs far less than a flush of each file
+// as it is written (a journal commit each): about 0.3 s against 30 s for 3,000 small files. The
+// extraction's write-back pacer (Restore) has most of it written by then.
+void CZkBkDiskReadThread::FlushRestored(const CBkProjectFileList& catalogue) {
+    for (const std::string& root : RestoredRoots(catalogue)) {
+        const platform::Status status = platform::FlushFileSystemOf(root);
         if (!status && status.GetError().SystemCode() != ENOENT)
             Fail(common::FormatText("The restored files could not be written to the disk: %s",
                                     status.GetError().Text().c_str()));
