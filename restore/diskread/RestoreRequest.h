@@ -54,7 +54,7 @@ struct RestoreRequest {
     std::string destination;
     RestoreOptions options;
     PasswordSource password;
-    // Helpers for large files (0: one per core).
+    // The extraction's helpers (0: one fewer than the cores from three on, else one per core).
     unsigned extractThreads = 0;
     // Who answers the questions; null: the program's prompter.
     std::shared_ptr<platform::ui::Prompter> prompter;
