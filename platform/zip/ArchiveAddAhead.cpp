@@ -1,9 +1,9 @@
 #include "platform/zip/ArchiveAddAhead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -147,21 +147,22 @@ uint64_t HeldBy(ZipPreparedEntry& made) {
 // On a worker: the open test as ExclusiveReadAhead makes it (the open in its folder, the
 // write-lock test, the stat and the head read). A file of at most kLargerFile that passed is to be
 // made when there is room for it, and no file before it waits for room (a larger one the caller
-// writes faster itself, in blocks on every worker). Whether it is to be made now:
-bool Test(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared) {
+// writes faster itself, in blocks on every worker). What comes of it: Running (to be made now, its
+// room held), Waiting (for room) or Done.
+ArchiveAddAhead::Job::State Test(ArchiveAddAhead::Job& job, ArchiveAddAhead::Shared& shared) {
+    using State = ArchiveAddAhead::Job::State;
     ExclusiveReadAhead::Tested& tested = job.file.tested;
     tested.path = job.info.sourcePath;
     tested.at = std::move(job.at);
     ExclusiveReadAhead::Test(tested);
     if (!tested.status || tested.file.size > ArchiveAddAhead::kLargerFile)
-        return false;
+        return State::Done;
+    const uint64_t held = HeldFor(tested.file.size);
     std::lock_guard lock(shared.mutex);
-    if (shared.waitingForRoom.empty() && shared.Hold(HeldFor(tested.file.size))) {
-        job.held = HeldFor(tested.file.size);
-        return true;
-    }
-    job.state = ArchiveAddAhead::Job::State::Waiting;  // ended as such by End()
-    return false;
+    if (!shared.waitingForRoom.empty() || !shared.Hold(held))
+        return State::Waiting;
+    job.held = held;
+    return State::Running;
 }
 
 // On a worker: a tested file read and compressed into the room held for it.
@@ -188,18 +189,18 @@ bool Begin(ArchiveAddAhead::Shared& shared, ArchiveAddAhead::Job& job, ArchiveAd
     return true;
 }
 
-// A worker ends a job: done, or tested and waiting for room (kept in queue order).
-void End(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job) {
-    using State = ArchiveAddAhead::Job::State;
+// A worker ends a job, Done or Waiting for room (kept in queue order): its state changes here
+// only, so the caller never takes a job a worker is still on.
+void End(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job,
+         ArchiveAddAhead::Job::State outcome) {
     std::lock_guard lock(shared.mutex);
     --shared.running;
-    if (job->state == State::Waiting) {
+    job->state = outcome;
+    if (outcome == ArchiveAddAhead::Job::State::Waiting) {
         auto& waiting = shared.waitingForRoom;
         const auto before = std::find_if(waiting.begin(), waiting.end(),
                                          [&job](const auto& other) { return other->order > job->order; });
         waiting.insert(before, job);
-    } else {
-        job->state = State::Done;
     }
     // the caller waiting may give room freed meanwhile to the files waiting for it
     if (shared.waiting)
@@ -211,7 +212,7 @@ void MakeJob(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAh
     if (!Begin(shared, *job, ArchiveAddAhead::Job::State::Making))
         return;
     Make(*job, shared, cache);
-    End(shared, job);
+    End(shared, job, ArchiveAddAhead::Job::State::Done);
 }
 
 void TestJob(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead::Job>& job,
@@ -220,9 +221,11 @@ void TestJob(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAh
         return;
     if (shared.workerBegins)
         shared.workerBegins(job->info.sourcePath);
-    if (Test(*job, shared))
+    using State = ArchiveAddAhead::Job::State;
+    const State outcome = Test(*job, shared);
+    if (outcome == State::Running)
         Make(*job, shared, cache);
-    End(shared, job);
+    End(shared, job, outcome == State::Running ? State::Done : outcome);
 }
 
 }  // namespace
@@ -301,9 +304,10 @@ void ArchiveAddAhead::GiveRoom(std::unique_lock<std::mutex>& lock) {
     std::vector<std::shared_ptr<Job>> room;
     while (!shared.waitingForRoom.empty()) {
         Job& next = *shared.waitingForRoom.front();
-        if (!shared.Hold(HeldFor(next.file.tested.file.size)))
+        const uint64_t held = HeldFor(next.file.tested.file.size);
+        if (!shared.Hold(held))
             break;
-        next.held = HeldFor(next.file.tested.file.size);
+        next.held = held;
         next.state = Job::State::Making;
         room.push_back(std::move(shared.waitingForRoom.front()));
         shared.waitingForRoom.pop_front();
