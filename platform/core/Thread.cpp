@@ -12,6 +12,32 @@ namespace platform {
 
 class ThreadState {
 public:
+    ThreadState() = default;
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
+    // The last hold on the state goes either on the thread itself, as its function returns, or on
+    // another thread once that function has returned: joining there waits only for the thread's end.
+    ~ThreadState() {
+        if (system.joinable()) {
+            if (system.get_id() == std::this_thread::get_id())
+                system.detach();
+            else
+                system.join();
+        }
+    }
+
+    // Waits until the system thread is gone, thread-local destructors and all (libraries free
+    // their per-thread state there: a process that ends before them leaks it). Called once Run
+    // has returned or can no longer start, so the wait is short; never on the thread itself.
+    void Join() {
+        std::lock_guard lock(joinMutex);
+        if (system.joinable() && system.get_id() != std::this_thread::get_id())
+            system.join();
+    }
+
+    std::mutex joinMutex;  // guards system: several owners may wait for one thread at once
+    std::thread system;
+
     std::mutex mutex;
     std::condition_variable cond;
     bool created = false;
@@ -146,12 +172,13 @@ WaitResult ThreadHandle::Wait(uint32_t timeoutMs) {
         return WaitResult::Signalled;
     std::unique_lock lock(m_state->mutex);
     auto done = [this] { return m_state->finished || !m_state->created; };
-    if (timeoutMs == kInfinite) {
+    if (timeoutMs == kInfinite)
         m_state->cond.wait(lock, done);
-        return WaitResult::Signalled;
-    }
-    return m_state->cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), done) ? WaitResult::Signalled
-                                                                                      : WaitResult::TimedOut;
+    else if (!m_state->cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), done))
+        return WaitResult::TimedOut;
+    lock.unlock();
+    m_state->Join();
+    return WaitResult::Signalled;
 }
 
 bool ThreadHandle::IsFinished() const {
@@ -180,16 +207,22 @@ Thread::Thread() : m_state(std::make_shared<ThreadState>()) {}
 Thread::~Thread() { StopAndWait(); }
 
 void Thread::StopAndWait() {
-    std::unique_lock lock(m_state->mutex);
-    if (!m_state->created || m_state->exiting || m_state->finished)
-        return;
-    if (!m_state->started)
-        m_state->abandoned = true;
-    else
-        m_state->cancel = true;
-    m_state->Note();
-    m_state->cond.notify_all();
-    m_state->cond.wait(lock, [this] { return m_state->exiting || m_state->finished; });
+    {
+        std::unique_lock lock(m_state->mutex);
+        if (!m_state->created)
+            return;
+        if (!m_state->exiting && !m_state->finished) {
+            if (!m_state->started)
+                m_state->abandoned = true;
+            else
+                m_state->cancel = true;
+            m_state->Note();
+            m_state->cond.notify_all();
+            m_state->cond.wait(lock, [this] { return m_state->exiting || m_state->finished; });
+        }
+    }
+    // Run has returned (an auto-deleted object goes on the thread itself, which is not joined)
+    m_state->Join();
 }
 
 bool Thread::Create() {
@@ -202,10 +235,11 @@ bool Thread::Create() {
         m_state->Note();
     }
     try {
-        std::thread([this, state = m_state] {
+        std::lock_guard lock(m_state->joinMutex);
+        m_state->system = std::thread([this, state = m_state] {
             (void)state;  // keeps the shared state alive for as long as the thread runs
             Main();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         std::lock_guard lock(m_state->mutex);
         m_state->created = false;

@@ -45,7 +45,8 @@ public:
     // True while the thread is suspended or asked to cancel: when its checkpoints (and its helpers')
     // have something to do. Read without a lock, for a helper to test before every item.
     bool IsSuspendedOrCancelled() const;
-    // Signalled once Run has returned (or the thread ended without running).
+    // Signalled once Run has returned (or the thread ended without running); the system thread
+    // is then joined, so nothing of it (its thread-local state) outlives a wait that succeeded.
     WaitResult Wait(uint32_t timeoutMs = kInfinite);
     bool IsFinished() const;
     int ExitCode() const;
@@ -108,7 +109,7 @@ private:
     virtual void StopsBeforeMembersGo(SealKey) = 0;
 
     // Ends the thread before the object goes: a never-resumed thread ends without running,
-    // a running one is asked to cancel and waited for. Nothing happens once Run returned.
+    // a running one is asked to cancel and waited for; then the system thread is joined.
     void StopAndWait();
     void Main();
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -225,6 +226,57 @@ TEST(Thread, AutoDeleteThreadFreesItselfAndTheHandleOutlivesIt) {
     EXPECT_EQ(handle.Wait(5000), WaitResult::Signalled);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(handle.ExitCode(), -2);
+}
+
+// Libraries keep per-thread state that the thread's end frees (libcrypto's among them); a process
+// that ends while a waited-for thread is still on its way out reports that state as leaked. Each
+// way of waiting returns only once the thread's thread-local destructors have run: the slow one
+// here stands for such a library's clean-up.
+struct SlowThreadExit {
+    std::atomic<bool>* gone = nullptr;
+    ~SlowThreadExit() {
+        std::this_thread::sleep_for(50ms);
+        if (gone)
+            *gone = true;
+    }
+};
+thread_local SlowThreadExit t_slowExit;
+
+TEST(Thread, EveryWaitReturnsOnlyOnceTheSystemThreadIsGone) {
+    struct Case {
+        const char* how;
+        bool autoDelete;
+        std::function<void(std::unique_ptr<FunctionThread>&, ThreadHandle&)> wait;
+    };
+    const Case cases[] = {
+        {"Wait()", false, [](auto&, ThreadHandle& h) { EXPECT_EQ(h.Wait(), WaitResult::Signalled); }},
+        {"Wait(ms)", false, [](auto&, ThreadHandle& h) { EXPECT_EQ(h.Wait(60000), WaitResult::Signalled); }},
+        {"the object's end", false, [](std::unique_ptr<FunctionThread>& t, auto&) { t.reset(); }},
+        {"Wait() on an auto-deleted thread", true,
+         [](auto&, ThreadHandle& h) { EXPECT_EQ(h.Wait(), WaitResult::Signalled); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::atomic<bool> gone{false};
+        std::atomic<bool> runReturned{false};
+        auto thread = std::make_unique<FunctionThread>([&] {
+            t_slowExit.gone = &gone;
+            runReturned = true;
+            return 0;
+        });
+        thread->SetAutoDelete(c.autoDelete);
+        ASSERT_TRUE(thread->Create());
+        ThreadHandle handle = thread->Handle();
+        thread->Resume();
+        if (c.autoDelete) {
+            (void)thread.release();  // the thread frees its own object
+            ASSERT_TRUE(Eventually([&] { return handle.IsFinished(); }));
+        } else {
+            ASSERT_TRUE(Eventually([&] { return runReturned.load(); }));
+        }
+        c.wait(thread, handle);
+        EXPECT_TRUE(gone) << "the wait returned while the thread was still ending";
+    }
 }
 
 TEST(Thread, ExceptionEscapingRunEndsTheThreadWithItsText) {
