@@ -5,6 +5,9 @@
 // installed already (CI's fresh machine).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -166,10 +169,20 @@ protected:
             testsupport::RunProgram({"dpkg", "--purge", "quentobackup"});
     }
 
+    // dpkg refuses at once while another package tool holds its lock (an unattended upgrade, another
+    // install on a shared machine): wait for the lock to be free, within a bound such a tool meets.
     int Dpkg(const std::vector<std::string>& arguments, std::string* output) const {
         std::vector<std::string> argv{"dpkg"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return testsupport::RunProgram(argv, output, output);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        for (;;) {
+            output->clear();
+            const int status = testsupport::RunProgram(argv, output, output);
+            if (status != 2 || output->find("lock was locked by another process") == std::string::npos ||
+                std::chrono::steady_clock::now() > giveUp)
+                return status;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
     }
 
     testsupport::TempDir m_dir;
