@@ -66,8 +66,12 @@ private:
 // connection but gave no answer in time (it is stopped or hangs).
 enum class SendResult { Sent, Unknown, Busy, NoInstance, NoAnswer };
 
+// How long a launcher waits for the answer of an instance that took its connection: as long as it
+// waits for a starting one, since a loaded machine can keep the window thread busy for seconds.
+constexpr int kReplyTimeoutMs = 30000;
+
 // Sends the word to a ready instance; NoInstance when none accepts within `connectTimeoutMs`.
-SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int replyTimeoutMs = 5000);
+SendResult SendCommandWord(const std::string& word, int connectTimeoutMs, int replyTimeoutMs = kReplyTimeoutMs);
 // Sends the word to the instance that runs or is starting, trying again while it does not listen
 // yet, at most `timeoutMs`; NoInstance when none runs or starts, or none listened in time.
 SendResult SendWhenReady(const std::string& word, int timeoutMs);

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+// Beyond a launcher's own bounds (a start, then an answer), which a loaded machine may use up.
+constexpr int kWaitMs = 180000;
 // Moments after the start, 0 to 2 s by tenths.
 constexpr int kMoments = 21;
 constexpr int kStepMs = 100;

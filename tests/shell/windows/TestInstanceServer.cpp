@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,6 +89,27 @@ private slots:
         QVERIFY(words.empty());
         // The channel still serves.
         QCOMPARE(Send("/ShowMonitor"), shell::SendResult::Sent);
+        QCOMPARE(words, std::vector<std::string>{"/ShowMonitor"});
+    }
+
+    // On a loaded machine the running program's window thread can be busy for seconds (its start,
+    // a window opening) before it reads a word: the launcher waits for the answer with the bound it
+    // uses for the whole start, rather than calling a program that takes the word silent.
+    void aWindowThreadBusyForSecondsStillAnswersTheLauncher() {
+        std::vector<std::string> words;
+        shell::InstanceServer server(Recorder(words));
+        QVERIFY(server.Listen());
+        std::atomic<bool> done{false};
+        shell::SendResult result = shell::SendResult::NoInstance;
+        std::thread launcher([&] {
+            result = shell::SendCommandWord("/ShowMonitor", CQuentoBackupApp::kConnectTimeoutMs);
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(7));  // the window thread takes no events
+        const bool answered = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        launcher.join();
+        QVERIFY(answered);
+        QCOMPARE(result, shell::SendResult::Sent);
         QCOMPARE(words, std::vector<std::string>{"/ShowMonitor"});
     }
 
