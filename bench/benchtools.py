@@ -82,26 +82,87 @@ def load_average():
         return ' '.join(f.read().split()[:3])
 
 
+def rotated(items, round_):
+    """The items in the order of round round_: each round starts one further along, so that no
+    command always runs first (after an idle spell, or on caches its predecessor warmed)."""
+    if not items:
+        return []
+    shift = round_ % len(items)
+    return items[shift:] + items[:shift]
+
+
+def round_load():
+    """The 1-minute load average as a round starts."""
+    return os.getloadavg()[0]
+
+
+def ratios(ours, peer):
+    """The ratio of each round (ours over the peer's run of the same round)."""
+    return [a / b for a, b in zip(ours, peer)]
+
+
+def ratio_text(each):
+    """A paired ratio as the tables print it: the median of the rounds' ratios, then each round's."""
+    return '%.2fx (%s)' % (median(each), ' '.join('%.2f' % r for r in each))
+
+
+def loads_text(loads):
+    """The load average at the start of each round."""
+    return 'load at each round: %s' % ' '.join('%.1f' % x for x in loads)
+
+
 def measure_interleaved(rounds, commands, before=None):
-    """Each command of the (name, argv) list run once per round, the rounds one after another, so
-    that ours and the peers' meet the same neighbours; returns {name: (median seconds, median peak
-    MB, [seconds of each round], [output of each round])}."""
+    """Each command of the (name, argv) list run once per round, in an order that turns from round
+    to round, so that ours and the peers' meet the same neighbours; returns ({name: (median seconds,
+    median peak MB, [seconds of each round], [output of each round])}, [load at each round])."""
     runs = {name: [] for name, _ in commands}
-    for _ in range(rounds):
-        for name, argv in commands:
+    loads = []
+    for round_ in range(rounds):
+        loads.append(round_load())
+        for name, argv in rotated(commands, round_):
             if before:
                 before()
             os.sync()
             runs[name].append(measure(argv))
     return {name: (median([r[0] for r in results]), median([r[1] for r in results]),
                    [r[0] for r in results], [r[2] for r in results])
-            for name, results in runs.items()}
+            for name, results in runs.items()}, loads
+
+
+# Every goal the issues set, in one table: key -> (what is compared, limit, unit). The scripts take
+# each limit from here and from nowhere else.
+GOALS = {
+    'small files / tar': ('full backup of %s small files / tar piped to pigz', 0.5, 'x'),
+    'corpus / peer': ('mixed corpus full backup / %s', 1.0, 'x'),
+    'small files / peer': ('full backup of the tree / %s', 1.0, 'x'),
+    'zipbench / 7z': ('%s: zipbench create / 7z a', 1.0, 'x'),
+    'aes / plain': ('%s AES-256 / plain full backup', 1.15, 'x'),
+    'full / baseline': ('%s full backup / baseline', 0.5, 'x'),
+    'one core / baseline': ('%s full backup on 1 core / baseline', 1.0, 'x'),
+    'time per file': ('time per file, full backup, %s', 1.0, 'x'),
+    'no-change / find': ('no-change run of %s files / find, whole process', 1.0, 'x'),
+    'backup memory': ('peak memory of the %s (64 MB plus the catalogue)', 64.0, 'MB'),
+    'one-file run': ('one-file run, wall (goal on a quiet machine)', 0.15, 's'),
+    'restore / 7z': ('full restore of %s files / 7z x', 0.4, 'x'),
+    'restore / peer': ('full restore / %s', 1.0, 'x'),
+    'chain / 7z': ('chain restore of 6 archives / 7z x of each', 0.5, 'x'),
+    'restore memory': ('peak memory, %s restore', 120.0, 'MB'),
+}
+
+
+def goal(key, measured, what=(), add=0.0):
+    """One row of the goals table: the goal of GOALS[key] (its text filled with what, its limit
+    raised by add) against the measured value."""
+    text, limit, unit = GOALS[key]
+    limit += add
+    shown = {'x': '%.2fx', 's': '%.3f s', 'MB': '%.1f MB'}[unit]
+    return (text % what if what != () else text, shown % measured, shown % limit, measured <= limit)
 
 
 def print_goals(goals):
     """The goals table: rows of (goal, measured, limit, met)."""
     print('| goal | measured | limit | |')
     print('|---|---:|---:|---|')
-    for goal, measured, limit, met in goals:
-        print('| %s | %s | %s | %s |' % (goal, measured, limit, 'met' if met else 'NOT MET'))
+    for text, measured, limit, met in goals:
+        print('| %s | %s | %s | %s |' % (text, measured, limit, 'met' if met else 'NOT MET'))
     print()

@@ -24,8 +24,9 @@ their number. The peers are `tar -c | pigz -p N`, restic, `borg create --compres
 `restic restore` (scripts/packages.d/optional/bench.txt, 7z and unzip from the build's packages); a
 peer that is not installed is listed as missing and left out.
 
-Two inputs are made once in the work folder and reused: a tree (by default 200,000 small files in
-2,000 folders, a few large ones) and a mixed corpus: the archive layer's (text, random, zeros and
+Two inputs are made once in the work folder and reused: a tree (by default 200,000 small files of
+0-4 KB in 2,000 folders and six large files, 96 MB for every 200,000 small files, so that trees of
+every size hold the same mix) and a mixed corpus: the archive layer's (text, random, zeros and
 8,000 small files; bench/zip/zip-benchmark.py), or the one --corpus-maker writes (a program run as
 `PROGRAM FOLDER`, e.g. the shared bench's corpus.py). For each:
   - a full backup (backupbench run --type full: the program's start-up, the project, the catalogue,
@@ -35,8 +36,8 @@ Two inputs are made once in the work folder and reused: a tree (by default 200,0
   - on the tree, an incremental run with nothing changed (the catalogue loaded, every file looked
     at, the catalogue kept) against `find TREE -printf '%s %T@\\n'`;
   - the peak memory (maximum RSS, by GNU time) of every run.
-Then, for each size of --sizes (default 20,000, 200,000 and 1,000,000 files; trees made as the tree
-above, as tree-N), a full backup against `tar | pigz` and a no-change run against `find`, and how
+Then, for each size of --sizes (default 20,000, 200,000 and 1,000,000 files; trees of the same mix
+as the tree above, as tree-N), a full backup against `tar | pigz` and a no-change run against `find`, and how
 time and memory grow with the file count (below, --scaling); a run over a tree of one file, that
 file changed before each round and each round started in a second of its own (the archives' names
 hold the second: a run in the second of the one before waits for the next) (the whole process's
@@ -56,9 +57,11 @@ added file cost; beside each, `find TREE -printf '%s %T@\\n'` on the same tree, 
 the file system's own per-file work does at that size.
 
 Neighbours on a shared machine make single runs noisy: the commands of one input run interleaved,
-one after another in each of --repeat rounds, so that each ratio is taken between runs made side
-by side; the tables give median seconds and the median of those paired ratios, with the load
-average before and after. Seconds are each process's wall time, start-up included (for the engine
+one after another in each of --repeat rounds, each round in an order turned one further than the
+last (no command always runs first), so that each ratio is taken between runs made side by side in
+one round; the tables give median seconds and, for each ratio, the median of the rounds' ratios
+followed by every round's, with the load average before and after and at the start of each round.
+Every limit of the goals table comes from one table, benchtools.GOALS. Seconds are each process's wall time, start-up included (for the engine
 also the run alone, its "seconds:" line). The tables are printed in markdown.
 """
 
@@ -77,8 +80,18 @@ sys.path.insert(0, os.path.join(ROOT, 'bench'))
 import benchtools  # noqa: E402
 
 
+# The large files of a tree, for every 200,000 small ones: 64 MB that compresses, 32 MB that does
+# not. Trees of every size take the same mix: the large files grow with the count of small ones.
+LARGE_PER_SMALL = 200000
+LARGE_TEXT = 4
+LARGE_RANDOM = 2
+LARGE_SIZE = 16 << 20
+
+
 def make_tree(folder, files):
-    marker = benchtools.begin_folder(folder, files)
+    """files small files (0-4 KB of text, 100 to a folder) and six large ones, that together hold
+    the bytes of the tree in the same shares at every file count."""
+    marker = benchtools.begin_folder(folder, 'mix-%d' % files)
     if not marker:
         return
     rng = random.Random(20261213)
@@ -95,12 +108,14 @@ def make_tree(folder, files):
             f.write(text[at:at + size])
     big = os.path.join(folder, 'big')
     os.makedirs(big)
-    for i in range(4):  # 64 MB that compresses, 32 MB that does not
+    size = LARGE_SIZE * files // LARGE_PER_SMALL
+    long_text = text * (1 + 5 * files // LARGE_PER_SMALL)
+    for i in range(LARGE_TEXT):
         with open(os.path.join(big, 'text%d.txt' % i), 'wb') as f:
-            f.write((text * 5)[i * 1000:i * 1000 + (16 << 20)])
-    for i in range(2):
+            f.write(long_text[i * 1000:i * 1000 + size])
+    for i in range(LARGE_RANDOM):
         with open(os.path.join(big, 'random%d.bin' % i), 'wb') as f:
-            f.write(rng.randbytes(16 << 20))
+            f.write(rng.randbytes(size))
     open(marker, 'w').close()
 
 
@@ -166,34 +181,54 @@ class Command:
         self.rss = []
 
 
+class Loads:
+    """The load average before and after a set of rounds, and at the start of each round."""
+
+    def __init__(self):
+        self.before = os.getloadavg()
+        self.rounds = []
+        self.after = None
+
+    def text(self):
+        return 'load average before %s, after %s; %s' % (
+            ' '.join('%.2f' % x for x in self.before), ' '.join('%.2f' % x for x in self.after),
+            benchtools.loads_text(self.rounds))
+
+
 def run_rounds(commands, rounds):
-    """Runs the commands one after another, round after round; the load average before and after."""
-    load_before = os.getloadavg()
-    for _ in range(rounds):
-        for c in commands:
+    """Runs the commands one after another, round after round, each round in an order turned one
+    further than the last; returns the loads."""
+    loads = Loads()
+    for round_ in range(rounds):
+        loads.rounds.append(benchtools.round_load())
+        for c in benchtools.rotated(commands, round_):
             argv = c.argv if c.cores is None else ['taskset', '-c', c.cores] + c.argv
             elapsed, rss, output = benchtools.measure_repeatedly(1, argv, c.cwd, c.before)[0]
             c.seconds.append(elapsed)
             c.work.append(work_seconds(elapsed, output))
             c.rss.append(rss)
-    return load_before, os.getloadavg()
+    loads.after = os.getloadavg()
+    return loads
+
+
+def round_ratios(ours, peer):
+    """ours' time over the peer's, round by round (each pair ran in the same round)."""
+    return benchtools.ratios(ours.seconds, peer.seconds)
 
 
 def paired_ratio(ours, peer):
-    return statistics.median(a / b for a, b in zip(ours.seconds, peer.seconds))
+    return statistics.median(round_ratios(ours, peer))
 
 
 def print_table(title, commands, ours, loads, cores, missing=()):
     print('### %s' % title)
     print()
-    print('cores: %s (%d); load average before %s, after %s' % (
-        cores, len(os.sched_getaffinity(0)), ' '.join('%.2f' % x for x in loads[0]),
-        ' '.join('%.2f' % x for x in loads[1])))
+    print('cores: %s (%d); %d rounds; %s' % (cores, len(os.sched_getaffinity(0)), len(ours.seconds), loads.text()))
     print()
-    print('| run | median s | run alone s | peak RSS MB | %s / this (paired median) |' % ours.label)
+    print('| run | median s | run alone s | peak RSS MB | %s / this: median of the rounds (each round) |' % ours.label)
     print('|---|---:|---:|---:|---:|')
     for c in commands:
-        ratio = '' if c is ours else '%.2fx' % paired_ratio(ours, c)
+        ratio = '' if c is ours else benchtools.ratio_text(round_ratios(ours, c))
         alone = '%.2f' % statistics.median(c.work) if c.work != c.seconds else ''
         print('| %s | %.2f | %s | %.1f | %s |' % (c.label, statistics.median(c.seconds), alone, max(c.rss), ratio))
     for label in missing:
@@ -288,12 +323,10 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
     nochange_loads = run_rounds(nochange + finds, rounds)
     print('### Full backups by file count')
     print()
-    print('cores: %s (%d); %d rounds; load average before %s, after %s (full backups), %s after the no-change runs' % (
-        cores, len(os.sched_getaffinity(0)), rounds, ' '.join('%.2f' % x for x in loads[0]),
-        ' '.join('%.2f' % x for x in loads[1]), ' '.join('%.2f' % x for x in nochange_loads[1])))
+    print('cores: %s (%d); %d rounds; %s' % (cores, len(os.sched_getaffinity(0)), rounds, loads.text()))
     print()
     print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | tar piped to pigz s '
-          '| backup / tar (paired) | files grew | time grew / files grew | RSS grew / files grew '
+          '| backup / tar: median (each round) | files grew | time grew / files grew | RSS grew / files grew '
           '| us per added file | bytes per added file |')
     print('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
     goals = []
@@ -305,10 +338,8 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
             count, total / 1e6, work_s, statistics.median(c.seconds), 1e6 * work_s / count, rss,
             rss * (1 << 20) / count)
         if tar:
-            ratio = paired_ratio(c, tar)
-            row += ' %.2f | %.2fx |' % (statistics.median(tar.seconds), ratio)
-            goals.append(('full backup of %d small files / tar piped to pigz' % count, '%.2fx' % ratio, '0.50x',
-                          ratio <= 0.5))
+            row += ' %.2f | %s |' % (statistics.median(tar.seconds), benchtools.ratio_text(round_ratios(c, tar)))
+            goals.append(benchtools.goal('small files / tar', paired_ratio(c, tar), '{:,}'.format(count)))
         else:
             row += ' missing | |'
         if previous:
@@ -317,8 +348,8 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
             row += ' %.1fx | %.2fx | %.2fx | %.1f | %.0f |' % (
                 grew, work_s / p_work / grew, rss / p_rss / grew,
                 1e6 * (work_s - p_work) / (count - p_count), (rss - p_rss) * (1 << 20) / (count - p_count))
-            goals.append(('time per file, full backup, %d against %d files' % (count, p_count),
-                          '%.2fx' % (work_s / p_work / grew), '1.00x', work_s / p_work / grew <= 1.0))
+            goals.append(benchtools.goal('time per file', work_s / p_work / grew,
+                                         '%d against %d files' % (count, p_count)))
         else:
             row += ' | | | | |'
         print(row)
@@ -326,18 +357,19 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
     print()
     print('### No-change runs by file count')
     print()
+    print('cores: %s (%d); %d rounds; %s' % (cores, len(os.sched_getaffinity(0)), rounds, nochange_loads.text()))
+    print()
     print('| files | no-change process s | run alone s | outside the run s | us per file | peak RSS MB '
-          '| find s | no-change / find (paired) |')
+          '| find s | no-change / find: median (each round) |')
     print('|---:|---:|---:|---:|---:|---:|---:|---:|')
     for c, find, (count, _) in zip(nochange, finds, counts):
         process = statistics.median(c.seconds)
         alone = statistics.median(c.work)
         outside = statistics.median(a - b for a, b in zip(c.seconds, c.work))
-        ratio = paired_ratio(c, find)
-        print('| %d | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2fx |' % (
-            count, process, alone, outside, 1e6 * alone / count, max(c.rss), statistics.median(find.seconds), ratio))
-        goals.append(('no-change run of %d files / find, whole process' % count, '%.2fx' % ratio, '1.00x',
-                      ratio <= 1.0))
+        print('| %d | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %s |' % (
+            count, process, alone, outside, 1e6 * alone / count, max(c.rss), statistics.median(find.seconds),
+            benchtools.ratio_text(round_ratios(c, find))))
+        goals.append(benchtools.goal('no-change / find', paired_ratio(c, find), '{:,}'.format(count)))
     print()
     return goals
 
@@ -368,9 +400,10 @@ def one_file_run(backupbench, work, rounds, cores):
         f.write('the one file\n')
     engine = [backupbench, 'run', '--home', home, '--root', tree, '--target', targets, '--unthrottled']
     timed_with_cpu(engine + ['--type', 'full'])
-    loads = [os.getloadavg()]
+    loads = Loads()
     walls, cpus, alone = [], [], []
     for round_ in range(rounds):
+        loads.rounds.append(benchtools.round_load())
         with open(path, 'a') as f:
             f.write('changed in round %d\n' % round_)
         os.sync()
@@ -382,11 +415,10 @@ def one_file_run(backupbench, work, rounds, cores):
         walls.append(wall)
         cpus.append(cpu)
         alone.append(work_s)
-    loads.append(os.getloadavg())
+    loads.after = os.getloadavg()
     print('### A run over one changed file')
     print()
-    print('cores: %s; %d rounds; load average before %s, after %s' % (
-        cores, rounds, ' '.join('%.2f' % x for x in loads[0]), ' '.join('%.2f' % x for x in loads[1])))
+    print('cores: %s; %d rounds; %s' % (cores, rounds, loads.text()))
     print()
     print('| run | wall s | CPU s | run alone s | each round, wall s |')
     print('|---|---:|---:|---:|---|')
@@ -395,7 +427,7 @@ def one_file_run(backupbench, work, rounds, cores):
         ' '.join('%.3f' % w for w in walls)))
     print()
     wall = statistics.median(walls)
-    return [('one-file run, wall (goal on a quiet machine)', '%.3f s' % wall, '0.150 s', wall <= 0.15)]
+    return [benchtools.goal('one-file run', wall)]
 
 
 def main():
@@ -510,27 +542,25 @@ def main():
         by = {c.label: c for c in commands}
         ours = by['backupbench full backup']
         for c in commands:
-            if c.label.split()[0] in ('tar', 'restic', 'borg'):
-                r = paired_ratio(ours, c)
-                goals.append(('%s full backup / %s' % (name, c.label), '%.2fx' % r, '1.00x', r <= 1.0))
+            if c.label.startswith('tar') and name == 'tree':
+                # the tree is the small files' mix at --files: the small files' goal
+                goals.append(benchtools.goal('small files / tar', paired_ratio(ours, c), '{:,}'.format(args.files)))
+            elif c.label.split()[0] in ('tar', 'restic', 'borg'):
+                goals.append(benchtools.goal('small files / peer' if name == 'tree' else 'corpus / peer',
+                                             paired_ratio(ours, c), c.label))
             if c.label.startswith('7z a'):
-                r = paired_ratio(by['zipbench create (archive layer alone)'], c)
-                goals.append(('%s: zipbench create / %s' % (name, c.label), '%.2fx' % r, '1.00x', r <= 1.0))
+                goals.append(benchtools.goal('zipbench / 7z', paired_ratio(by['zipbench create (archive layer alone)'], c),
+                                             name))
         if 'backupbench full backup, AES-256' in by:
-            r = paired_ratio(by['backupbench full backup, AES-256'], ours)
-            goals.append(('%s AES-256 / plain full backup' % name, '%.2fx' % r, '1.15x', r <= 1.15))
+            goals.append(benchtools.goal('aes / plain', paired_ratio(by['backupbench full backup, AES-256'], ours),
+                                         name))
         if 'baseline full backup' in by:
-            r = paired_ratio(ours, by['baseline full backup'])
-            goals.append(('%s full backup / baseline' % name, '%.2fx' % r, '0.50x', r <= 0.5))
-            r = paired_ratio(by['backupbench full backup, 1 core'], by['baseline full backup, 1 core'])
-            goals.append(('%s full backup on 1 core / baseline' % name, '%.2fx' % r, '1.00x', r <= 1.0))
-    r = paired_ratio(incremental, find)
-    goals.append(('no-change incremental / find, whole process', '%.2fx' % r, '1.00x', r <= 1.0))
-    limit = 64 + catalogue
-    rss = max(full_ratios[0][1][0].rss)
-    goals.append(('peak memory of the full backup', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
-    rss = max(incremental.rss)
-    goals.append(('peak memory of the no-change incremental', '%.1f MB' % rss, '%.1f MB' % limit, rss < limit))
+            goals.append(benchtools.goal('full / baseline', paired_ratio(ours, by['baseline full backup']), name))
+            goals.append(benchtools.goal('one core / baseline', paired_ratio(
+                by['backupbench full backup, 1 core'], by['baseline full backup, 1 core']), name))
+    goals.append(benchtools.goal('no-change / find', paired_ratio(incremental, find), '{:,}'.format(args.files)))
+    goals.append(benchtools.goal('backup memory', max(full_ratios[0][1][0].rss), 'full backup', add=catalogue))
+    goals.append(benchtools.goal('backup memory', max(incremental.rss), 'no-change incremental', add=catalogue))
 
     sizes = [int(n) for n in args.sizes.split(',') if n]
     if sizes:

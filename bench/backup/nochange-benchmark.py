@@ -9,8 +9,9 @@ to a folder, is made once in the work folder (what a run costs when nothing chan
 on the files' sizes); each build gets a program home of its own and one full backup of it. Then
 --repeat rounds, each running `find TREE -printf '%s %T@\\n'` and a no-change incremental of every
 build, in an order that turns from round to round (neighbours on this machine change speed over
-minutes: each round is a pair). The table gives the medians, the ratios and the peak memory per
-catalogue entry, with the load average when the rows were measured. With --changed each round first
+minutes: each round is a set measured side by side). The table gives the medians, the median of the
+rounds' ratios of the whole process to the first row's with every round's, and the peak memory per
+catalogue entry, with the load average when the rows were measured and at each round's start. With --changed each round first
 rewrites 1 % of the files (other ones every round), then times an incremental of every build and a
 `restic backup` of the same tree into a repository that holds its first snapshot.
 Every command runs under `taskset -c LIST` (default 6,7). The File lines of the catalogues the
@@ -115,14 +116,15 @@ def scaling_table(scaling):
 def table(title, rows, entries):
     print('### %s' % title)
     print()
-    print('| run | median s | process s | ratio | peak RSS MB | bytes per entry |')
+    print('| run | median s | process s | process / first row: median (each round) | peak RSS MB | bytes per entry |')
     print('|---|---:|---:|---:|---:|---:|')
-    base = statistics.median(r[0] for r in rows[0][1])
+    base = [r[1] for r in rows[0][1]]
     for label, results in rows:
         t = statistics.median(r[0] for r in results)
         p = statistics.median(r[1] for r in results)
         m = max(r[2] for r in results)
-        print('| %s | %.3f | %.3f | %.2fx | %.1f | %.0f |' % (label, t, p, t / base, m, m * (1 << 20) / entries))
+        ratio = benchtools.ratio_text(benchtools.ratios([r[1] for r in results], base))
+        print('| %s | %.3f | %.3f | %s | %.1f | %.0f |' % (label, t, p, ratio, m, m * (1 << 20) / entries))
     print()
 
 
@@ -174,27 +176,25 @@ def main():
         for b in builds:
             results[b.name] = []
         loads = [load_average()]
+        round_loads = []
         rng = random.Random(files)
+        base = 'restic backup' if args.changed else 'find'
+        base_argv = ['restic', '-q', '-r', restic_repo, 'backup', tree] if args.changed else find
+        runs = [(base, base_argv, None)] + [(b.name, b.command('incremental'), b.tool) for b in builds]
         for round_ in range(args.repeat):
             if args.changed:
                 for i in rng.sample(range(files), files // 100):
                     with open(file_path(tree, i), 'wb') as f:
                         f.write(b'changed %d' % round_)
-            order = builds if round_ % 2 == 0 else builds[::-1]
-            if args.changed:
-                results['restic backup'].append(
-                    run(args.cpus, ['restic', '-q', '-r', restic_repo, 'backup', tree]))
-            else:
-                results['find'].append(run(args.cpus, find))
-            for b in order:
-                results[b.name].append(run(args.cpus, b.command('incremental'), b.tool))
+            round_loads.append(benchtools.round_load())
+            for name, argv, tool in benchtools.rotated(runs, round_):
+                results[name].append(run(args.cpus, argv, tool))
         loads.append(load_average())
-        base = 'restic backup' if args.changed else 'find'
         rows = [(base, results[base])] + [('backupbench incremental (%s)' % b.name, results[b.name])
                                           for b in builds]
         what = '1 % changed' if args.changed else 'nothing changed'
-        table('%d files, %s; cores %s; load %s -> %s; %d rounds' % (files, what, args.cpus, loads[0], loads[1],
-                                                                   args.repeat), rows, files)
+        table('%d files, %s; cores %s; load %s -> %s; %s; %d rounds, order turned each round' % (
+            files, what, args.cpus, loads[0], loads[1], benchtools.loads_text(round_loads), args.repeat), rows, files)
         if len(builds) == 2 and file_lines(builds[0].catalogue()) != file_lines(builds[1].catalogue()):
             print('THE CATALOGUES DIFFER')
         scaling += [(label, files, results) for label, results in rows]

@@ -8,20 +8,22 @@ Usage: bench/backup/restore-benchmark.py [--build FOLDER] [--work FOLDER] [--fil
 Build backupbench optimised first (not the sanitizer trees):
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target backupbench
-and run on an idle machine. The tree of backup-benchmark.py (by default 200,000 small files in 2,000
-folders and a few large ones, made once in the work folder) is backed up by the engine into a full
-archive, then changed five times (1,000 files rewritten each time) with an incremental run after
-each. Rows, each the best wall time of --repeat runs into an empty folder, every command pinned to
---cores with taskset:
+and run it on cores of its own. The tree of backup-benchmark.py (by default 200,000 small files in
+2,000 folders and the large files of the same mix, made once in the work folder) is backed up by the
+engine into a full archive, then changed five times (1,000 files rewritten each time) with an
+incremental run after each. Rows, each timed in --repeat rounds into an empty folder, every command
+pinned to --cores with taskset:
   - the full archive: `backupbench restore` against `7z x`, `unzip` and `restic restore` of the same
-    tree (its repository made once beside the archives): the restore may take 0.5x 7z;
+    tree (its repository made once beside the archives);
   - the chain full + 5 incrementals: `backupbench restore` of the newest archive (the worker takes
     each file from the archive that holds its newest copy) against `7z x` and `unzip -o` of the six
-    archives in turn, oldest first (which writes every file that changed once per version): 0.5x 7z;
+    archives in turn, oldest first (which writes every file that changed once per version);
   - the peak memory (maximum RSS, by GNU time) of the restores, which must stay below 120 MB.
-Ours and the peers' commands run in turn, round after round (--repeat rounds), so that they meet the
-same neighbours on shared cores; each row is the median of its rounds, and the load average is
-printed with the tables. The tables are printed in markdown. A peer that is not installed (7z,
+Ours and the peers' commands run in turn, round after round (--repeat rounds), each round in an
+order turned one further than the last, so that they meet the same neighbours on shared cores; a
+row gives the median of its rounds and every round's seconds, a ratio the median of the rounds'
+ratios (ours over the peer's of the same round) and every round's, beside the load average at the
+start of each round. The limits are those of benchtools.GOALS. The tables are printed in markdown. A peer that is not installed (7z,
 unzip, restic) is listed as missing and its rows are left out.
 """
 
@@ -117,26 +119,29 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
                 missing.append(name)
     rows = []
     loads = [benchtools.load_average()]
+    round_loads = []
     for group in ('full', 'chain'):
         if only and group != only:
             continue
-        results = benchtools.measure_interleaved(repeat, groups[group], before=clean)
+        results, group_loads = benchtools.measure_interleaved(repeat, groups[group], before=clean)
         loads.append(benchtools.load_average())
+        round_loads += group_loads
         rows += [(name, results[name][0], results[name][1], results[name][2]) for name, _ in groups[group]]
 
-    t = {row[0]: row[1] for row in rows}
+    each_round = {row[0]: row[3] for row in rows}
     m = {row[0]: row[2] for row in rows}
+    ours_of = lambda label: 'full: backupbench restore' if label.startswith('full') else 'chain of 6: backupbench restore'  # noqa: E731
+    per_round = {label: benchtools.ratios(each_round[ours_of(label)], each) for label, each in each_round.items()}
     print('### Restores')
     print()
-    print('tree: %d files, %.0f MB; cores %s; full archive %.0f MB; %d rounds interleaved, medians'
+    print('tree: %d files, %.0f MB; cores %s; full archive %.0f MB; %d rounds interleaved, order turned each round'
           % (count, total / 1e6, cores, os.path.getsize(full) / 1e6, repeat))
-    print('load average: %s' % ' -> '.join(loads))
+    print('load average: %s; %s' % (' -> '.join(loads), benchtools.loads_text(round_loads)))
     print()
-    print('| restore | seconds | peak RSS MB | backupbench / this | each round, s |')
+    print('| restore | median s | peak RSS MB | backupbench / this: median of the rounds (each round) | each round, s |')
     print('|---|---:|---:|---:|---|')
     for label, seconds, rss, each in rows:
-        ours = 'full: backupbench restore' if label.startswith('full') else 'chain of 6: backupbench restore'
-        ratio = '' if label == ours else '%.2fx' % (t[ours] / seconds)
+        ratio = '' if label == ours_of(label) else benchtools.ratio_text(per_round[label])
         print('| %s | %.2f | %.1f | %s | %s |' % (label, seconds, rss, ratio, ' '.join('%.2f' % x for x in each)))
     for name in missing:
         print('| %s | missing | | | |' % name)
@@ -144,19 +149,16 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
     print('"seconds" is the whole process (backupbench also brings the program home up, as the program does).')
     print()
     goals = []
-    if 'full: backupbench restore' in t:
+    if 'full: backupbench restore' in m:
         for peer in ('full: 7z x', 'full: unzip', 'full: restic restore'):
-            if peer in t:
-                ratio = t['full: backupbench restore'] / t[peer]
-                limit = 0.5 if peer == 'full: 7z x' else 1.0
-                goals.append(('full restore / %s' % peer[6:], '%.2fx' % ratio, '%.2fx' % limit, ratio <= limit))
-        goals.append(('peak memory, full restore', '%.1f MB' % m['full: backupbench restore'], '120 MB',
-                      m['full: backupbench restore'] < 120))
-    if 'chain of 6: 7z x each, oldest first' in t:
-        ratio = t['chain of 6: backupbench restore'] / t['chain of 6: 7z x each, oldest first']
-        goals += [('chain restore / 7z x of each', '%.2fx' % ratio, '0.50x', ratio <= 0.5),
-                  ('peak memory, chain restore', '%.1f MB' % m['chain of 6: backupbench restore'], '120 MB',
-                   m['chain of 6: backupbench restore'] < 120)]
+            if peer in m:
+                ratio = benchtools.median(per_round[peer])
+                goals.append(benchtools.goal('restore / 7z', ratio, '{:,}'.format(count)) if peer == 'full: 7z x'
+                             else benchtools.goal('restore / peer', ratio, peer[6:]))
+        goals.append(benchtools.goal('restore memory', m['full: backupbench restore'], 'full'))
+    if 'chain of 6: 7z x each, oldest first' in m:
+        goals += [benchtools.goal('chain / 7z', benchtools.median(per_round['chain of 6: 7z x each, oldest first'])),
+                  benchtools.goal('restore memory', m['chain of 6: backupbench restore'], 'chain')]
     return goals
 
 

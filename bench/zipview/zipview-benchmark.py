@@ -35,7 +35,7 @@ def main():
     commands = [('viewer open', PIN + [bench, 'open', archive]), ('7z l', PIN + ['7z', 'l', archive]),
                 ('unzip -l', PIN + ['unzip', '-l', archive])]
     loads = [benchtools.load_average()]
-    results = benchtools.measure_interleaved(ROUNDS, commands)
+    results, round_loads = benchtools.measure_interleaved(ROUNDS, commands)
     loads.append(benchtools.load_average())
     print(results['viewer open'][3][-1].strip())
     # the sorts' times of each round: "sort name 0.645 s, name reversed 0.606 s, ..."
@@ -47,8 +47,8 @@ def main():
             sorts.setdefault(key, []).append(float(seconds))
     print('sorts of the million rows, median of %d rounds: %s' % (ROUNDS, ', '.join(
         '%s %.3f s' % (key, benchtools.median(times)) for key, times in sorts.items())))
-    print('cores %s, %d rounds interleaved, medians; load average before %s, after %s'
-          % (PIN[2], ROUNDS, loads[0], loads[1]))
+    print('cores %s, %d rounds interleaved, medians; load average before %s, after %s; %s'
+          % (PIN[2], ROUNDS, loads[0], loads[1], benchtools.loads_text(round_loads)))
     print('| command | seconds | peak MB | bytes per entry | each round, s |')
     print('|---|---|---|---|---|')
     for name, _ in commands:
