@@ -4,6 +4,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "platform/zip/ZipWholeDeflate.h"
+
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipDeflate.h"
@@ -24,7 +26,7 @@ void DeflateBlock(ZipDeflater& deflater, ZipDeflateBlock& b) {
     if (!b.dictionary.empty() &&
         deflateSetDictionary(&z, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
         throw CZipException(CZipException::generic, "deflate refused the bytes before a block");
-    b.crc = static_cast<uint32_t>(crc32_z(0, b.input.data(), b.inputSize));
+    b.crc = Crc32(0, b.input.data(), b.inputSize);
     z.next_in = b.input.data();
     z.avail_in = static_cast<uInt>(b.inputSize);
     const size_t bound = deflateBound(&z, static_cast<uLong>(b.inputSize)) + kFlushRoom;

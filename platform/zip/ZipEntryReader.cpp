@@ -1,5 +1,6 @@
 #include "platform/zip/ZipEntryReader.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipEncryption.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform::zip {
 
@@ -33,12 +35,50 @@ void Drain(ZipInStream& stream) {
     }
 }
 
+// Whether the entry is inflated whole, in one call: a small deflated one (whose compressed size,
+// which may lie, stays within what deflate can make of it: twice is far beyond its stored blocks).
+bool InflatesWhole(const ZipEntryRecord& e, const ZipEncryption& encryption) {
+    return e.method == ArchiveCompression::deflate && e.uncompressedSize <= kWholeDeflateLimit &&
+           e.compressedSize - encryption.Overhead() <= 2 * kWholeDeflateLimit;
+}
+
+// A small deflated entry: its compressed bytes read whole, inflated in one call and checked before
+// any is handed on, then handed on a buffer at a time.
+void ReadWhole(ZipInStream& decryptor, const ZipEntryRecord& e, const ZipEncryption& encryption, size_t bufferSize,
+               const ZipStepReport& step, const ZipDataConsumer& consume) {
+    // per thread, as ReadLayers' buffer
+    thread_local std::vector<uint8_t> compressed;
+    thread_local std::vector<uint8_t> plain;
+    compressed.resize(static_cast<size_t>(e.compressedSize - encryption.Overhead()));
+    size_t have = 0;
+    while (have < compressed.size()) {
+        const size_t n = decryptor.Read(compressed.data() + have, compressed.size() - have);
+        if (n == 0)
+            break;
+        have += n;
+    }
+    Drain(decryptor);  // the AES code is checked once all of the data has been read
+    InflateWhole(compressed.data(), have, static_cast<size_t>(e.uncompressedSize), e.name, plain);
+    if (encryption.StoresCrc(e) && Crc32(0, plain.data(), plain.size()) != e.crc32)
+        throw CZipException(CZipException::badCrc, e.name);
+    const size_t size = std::max<size_t>(bufferSize, 4096);
+    for (size_t at = 0; at < plain.size(); at += size) {
+        const size_t n = std::min(size, plain.size() - at);
+        consume(plain.data() + at, n);
+        step(n);
+    }
+}
+
 void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncryption& encryption,
                 ZipPosition dataStart, std::string_view password, size_t bufferSize, const ZipStepReport& step,
                 const ZipDataConsumer& consume) {
     // the stack, from the volume up
     ZipRangeInStream range(source, dataStart, e.compressedSize);
     const std::unique_ptr<ZipInStream> decryptor = encryption.Decryptor(range, e, password);
+    if (InflatesWhole(e, encryption)) {
+        ReadWhole(*decryptor, e, encryption, bufferSize, step, consume);
+        return;
+    }
     const std::unique_ptr<ZipInStream> decompressor = MakeDecompressor(e.method, *decryptor);
     ZipCrcInStream plain(*decompressor);
 

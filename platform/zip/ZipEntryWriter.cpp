@@ -12,6 +12,7 @@
 #include "platform/zip/ZipDeflate.h"
 #include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEncryption.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform::zip {
 
@@ -57,6 +58,12 @@ ZipDeflater& ZipWriteCache::Deflater(int level) {
     if (!m_deflater)
         m_deflater = std::make_unique<ZipDeflater>(level);
     return *m_deflater;
+}
+
+ZipWholeDeflater& ZipWriteCache::WholeDeflater() {
+    if (!m_wholeDeflater)
+        m_wholeDeflater = std::make_unique<ZipWholeDeflater>();
+    return *m_wholeDeflater;
 }
 
 ZipDeflateWorkers* ZipWriteCache::Workers() {
@@ -132,6 +139,10 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
             std::make_unique<ZipBlockDeflateOutStream>(*encryptor, settings.level, cache.Deflater(settings.level));
         blocksCrc = [stream = serial.get()] { return stream->Crc(); };
         compressor = std::move(serial);
+    } else if (e.method == ArchiveCompression::deflate && sizeHint <= kWholeDeflateLimit) {
+        // a file read whole (most are): deflated in one call
+        compressor = std::make_unique<ZipWholeDeflateOutStream>(*encryptor, settings.level, cache.WholeDeflater(),
+                                                                cache.Deflater(settings.level));
     } else {
         ZipDeflater* deflater = e.method == ArchiveCompression::deflate ? &cache.Deflater(settings.level) : nullptr;
         compressor = MakeCompressor(e.method, settings.level, *encryptor, deflater);

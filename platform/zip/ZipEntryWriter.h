@@ -20,8 +20,9 @@ class ZipAesKeyBatch;
 class ZipAesKeySource;
 class ZipDeflater;
 class ZipDeflateWorkers;
+class ZipWholeDeflater;
 
-// What the entries of one archive reuse: the read buffer, the deflate state, and the workers
+// What the entries of one archive reuse: the read buffer, the deflate states, and the workers
 // that deflate a large file in blocks on several cores (made at the first such file).
 class ZipWriteCache {
 public:
@@ -33,6 +34,7 @@ public:
 
     std::vector<uint8_t>& Buffer(size_t size);
     ZipDeflater& Deflater(int level);
+    ZipWholeDeflater& WholeDeflater();
     // Null when one thread was asked for or none could be started.
     ZipDeflateWorkers* Workers();
     // AES keys derived on this cache's thread, several at a time (a worker's, for small files).
@@ -42,6 +44,7 @@ private:
     unsigned m_threads;
     std::vector<uint8_t> m_buffer;
     std::unique_ptr<ZipDeflater> m_deflater;
+    std::unique_ptr<ZipWholeDeflater> m_wholeDeflater;
     std::unique_ptr<ZipDeflateWorkers> m_workers;
     std::unique_ptr<ZipAesKeyBatch> m_aesKeys;
 };

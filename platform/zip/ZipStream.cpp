@@ -1,8 +1,7 @@
 #include "platform/zip/ZipStream.h"
 
-#include <zlib.h>
-
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform::zip {
 
@@ -17,7 +16,7 @@ void ReadExactly(ZipInStream& source, uint8_t* data, size_t size) {
 }
 
 void ZipCrcCount::Add(const uint8_t* data, size_t size) {
-    m_crc = static_cast<uint32_t>(crc32_z(m_crc, data, size));
+    m_crc = Crc32(m_crc, data, size);
     m_size += size;
 }
 

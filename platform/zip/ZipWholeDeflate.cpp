@@ -1,0 +1,103 @@
+#include "platform/zip/ZipWholeDeflate.h"
+
+#include <libdeflate.h>
+
+#include "platform/zip/CZipException.h"
+#include "platform/zip/ZipDeflate.h"
+
+namespace platform::zip {
+
+namespace {
+
+int WholeLevel(int level) { return level < 0 || level > 9 ? 6 : level; }
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+ZipWholeDeflater::ZipWholeDeflater() = default;
+
+ZipWholeDeflater::~ZipWholeDeflater() {
+    if (m_compressor)
+        libdeflate_free_compressor(m_compressor);
+}
+
+void ZipWholeDeflater::Deflate(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+    level = WholeLevel(level);
+    if (!m_compressor || level != m_level) {
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
+        m_compressor = libdeflate_alloc_compressor(level);
+        if (!m_compressor)
+            throw CZipException(CZipException::generic, "deflate cannot start");
+        m_level = level;
+    }
+    out.resize(libdeflate_deflate_compress_bound(m_compressor, size));
+    const size_t made = libdeflate_deflate_compress(m_compressor, data, size, out.data(), out.size());
+    if (made == 0)
+        throw CZipException(CZipException::generic, "deflate failed");
+    out.resize(made);
+}
+
+ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,
+                                                   ZipDeflater& streamDeflater)
+    : m_next(next), m_level(level), m_deflater(deflater), m_streamDeflater(streamDeflater) {
+    m_deflater.m_gathered.clear();
+}
+
+ZipWholeDeflateOutStream::~ZipWholeDeflateOutStream() = default;
+
+void ZipWholeDeflateOutStream::Write(const uint8_t* data, size_t size) {
+    if (m_stream) {
+        m_stream->Write(data, size);
+        return;
+    }
+    std::vector<uint8_t>& gathered = m_deflater.m_gathered;
+    if (gathered.size() + size <= kWholeDeflateLimit) {
+        gathered.insert(gathered.end(), data, data + size);
+        return;
+    }
+    m_stream = std::make_unique<ZipDeflateOutStream>(m_next, m_level, m_streamDeflater);
+    m_stream->Write(gathered.data(), gathered.size());
+    gathered.clear();
+    m_stream->Write(data, size);
+}
+
+void ZipWholeDeflateOutStream::Finish() {
+    if (m_stream) {
+        m_stream->Finish();
+        return;
+    }
+    std::vector<uint8_t>& gathered = m_deflater.m_gathered;
+    m_deflater.Deflate(gathered.data(), gathered.size(), m_level, m_deflater.m_out);
+    gathered.clear();
+    m_next.Write(m_deflater.m_out.data(), m_deflater.m_out.size());
+}
+
+void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::string& name, std::vector<uint8_t>& out) {
+    // one per thread: an extraction inflates entry after entry on each of its threads
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor;
+    if (!decompressor) {
+        decompressor.reset(libdeflate_alloc_decompressor());
+        if (!decompressor)
+            throw CZipException(CZipException::generic, "inflate cannot start");
+    }
+    out.resize(size);
+    size_t used = 0;
+    size_t made = 0;
+    // the bytes after the end of the data are not looked at, as zlib's stream leaves them
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor.get(), in, inSize, out.data(), size, &used, &made);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+        throw CZipException(CZipException::badZipFile, name + " holds more data than its header says");
+    if (result != LIBDEFLATE_SUCCESS)
+        throw CZipException(CZipException::badZipFile, "invalid compressed data");
+    if (made != size)
+        throw CZipException(CZipException::badZipFile, name + " holds less data than its header says");
+}
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) { return libdeflate_crc32(crc, data, size); }
+
+}  // namespace platform::zip
