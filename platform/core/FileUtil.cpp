@@ -252,9 +252,10 @@ void AtomicFile::Discard() {
     m_folder.Reset();
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode) {
+Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode,
+                       AtomicFile::Durability durability) {
     AtomicFile file;
-    if (file.Open(path, mode) && file.Write(content) && file.Commit())
+    if (file.Open(path, mode, durability) && file.Write(content) && file.Commit())
         return {};
     return file.GetError();
 }

@@ -2,9 +2,9 @@
 
 #include "platform/core/FileUtil.h"
 
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 
 namespace platform {
 
@@ -55,37 +55,78 @@ bool IsPathInside(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
-std::optional<MountInfo> ParseMountInfoLine(const std::string& line) {
-    std::istringstream in(line);
+namespace {
+
+// The next field of a mountinfo line (fields are separated by blanks), from `at` on; empty at the
+// end of the line.
+std::string_view NextField(std::string_view line, size_t& at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+        ++at;
+    return line.substr(start, at - start);
+}
+
+template <class Number>
+bool ParseField(std::string_view field, Number& value) {
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size();
+}
+
+// The parse without streams: every process start reads the table several times, and a stream per
+// line was most of the program's own start-up work.
+std::optional<MountInfo> ParseLine(std::string_view line) {
     MountInfo m;
-    std::string devices;
-    if (!(in >> m.id >> m.parentId >> devices >> m.root >> m.mountPoint >> m.options))
+    size_t at = 0;
+    std::string_view devices;
+    const std::string_view id = NextField(line, at);
+    const std::string_view parent = NextField(line, at);
+    devices = NextField(line, at);
+    const std::string_view root = NextField(line, at);
+    const std::string_view mountPoint = NextField(line, at);
+    const std::string_view options = NextField(line, at);
+    if (options.empty() || !ParseField(id, m.id) || !ParseField(parent, m.parentId))
         return std::nullopt;
-    if (std::sscanf(devices.c_str(), "%u:%u", &m.major, &m.minor) != 2)
+    const size_t colon = devices.find(':');
+    if (colon == std::string_view::npos || !ParseField(devices.substr(0, colon), m.major) ||
+        !ParseField(devices.substr(colon + 1), m.minor))
         return std::nullopt;
-    std::string field;
-    while (in >> field && field != "-") {
+    std::string_view field;
+    do {
         // optional fields (shared:N, master:N, ...) up to the separator
-    }
-    if (field != "-" || !(in >> m.fsType >> m.source))
+        field = NextField(line, at);
+    } while (!field.empty() && field != "-");
+    const std::string_view fsType = NextField(line, at);
+    const std::string_view source = NextField(line, at);
+    if (field != "-" || source.empty())
         return std::nullopt;
-    in >> m.superOptions;
-    m.root = Unescape(m.root);
-    m.mountPoint = WithoutTrailingSlash(Unescape(m.mountPoint));
-    m.source = Unescape(m.source);
+    m.options = options;
+    m.fsType = fsType;
+    m.superOptions = NextField(line, at);
+    m.root = Unescape(std::string(root));
+    m.mountPoint = WithoutTrailingSlash(Unescape(std::string(mountPoint)));
+    m.source = Unescape(std::string(source));
     return m;
 }
+
+}  // namespace
+
+std::optional<MountInfo> ParseMountInfoLine(const std::string& line) { return ParseLine(line); }
 
 std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
     std::vector<MountInfo> mounts;
     const Result<std::string> content = ReadWholeFile(tree.Path("/proc/self/mountinfo"));
     if (!content)
         return mounts;
-    std::istringstream in(*content);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (auto m = ParseMountInfoLine(line))
+    const std::string_view text = *content;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (auto m = ParseLine(text.substr(start, end - start)))
             mounts.push_back(std::move(*m));
+        start = end + 1;
     }
     return mounts;
 }
