@@ -252,10 +252,9 @@ void AtomicFile::Discard() {
     m_folder.Reset();
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode,
-                       AtomicFile::Durability durability) {
+Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode) {
     AtomicFile file;
-    if (file.Open(path, mode, durability) && file.Write(content) && file.Commit())
+    if (file.Open(path, mode) && file.Write(content) && file.Commit())
         return {};
     return file.GetError();
 }

@@ -97,10 +97,7 @@ private:
     Error m_error;
 };
 
-// durability as AtomicFile's: failureSafe for a file whose loss in a crash costs nothing but a
-// time shown (the flushes of a save are most of a short run's own time on a busy disk).
-Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode,
-                       AtomicFile::Durability durability = AtomicFile::Durability::crashSafe);
+Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
 // Copies the regular file `from` over `to` as WriteFileAtomic writes, a block at a time: a large
 // file (a catalogue) is never held in memory whole. On failure `to` is left as it was.
 Status CopyFileAtomic(const std::string& from, const std::string& to);

@@ -142,17 +142,14 @@ void CBkRunControl::ReadPrjStat() {
     m_lastRun = lastRun;
 }
 
-// A file that cannot be written is skipped: the times it keeps are only shown, never relied on;
-// for the same reason it is replaced without a flush to the disk (a crash may leave the time of an
-// earlier run, or none), which every run would otherwise wait for.
+// A file that cannot be written is skipped: the times it keeps are only shown, never relied on.
 void CBkRunControl::WritePrjStat() {
     std::string text;
     {
         ScopedLock lock(m_stateMutex, platform::kInfinite);
         text = m_lastRun.ToStoredText();
     }
-    (void)platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text, platform::AtomicFile::kKeepMode,
-                                    platform::AtomicFile::Durability::failureSafe);
+    (void)platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text);
 }
 
 void CBkRunControl::ReadPrjErrState() {
