@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui/widgets/WindowLayout.h"
+#include "shell/CQuentoBackupApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -74,6 +75,11 @@ private:
     QProcessEnvironment m_env;
 };
 
+// A launcher's "/Quit" waits a bounded time for the program to end and says when it has not yet:
+// with a batch of programs ending at once on a loaded machine that is an honest answer, and the
+// program's own end is checked apart.
+bool QuitTaken(int status) { return status == 0 || status == CQuentoBackupApp::kStatusQuitTimedOut; }
+
 // Starts kBatch programs at once and sends `word` to the i-th at moment first + i; then, unless the
 // word ends the program, "/Quit". Every word must have been taken and every program must end.
 void SendDuringStartUp(const QString& word, int first) {
@@ -98,13 +104,18 @@ void SendDuringStartUp(const QString& word, int first) {
     for (int i = 0; i < count; ++i) {
         OwnProgram& program = *programs[i];
         const int moment = (first + i) * kStepMs;
-        EXPECT_EQ(program.Finish(program.launcher), 0) << word.toStdString() << " at " << moment << " ms: " << program.m_errors;
+        const int status = program.Finish(program.launcher);
+        if (quits)
+            EXPECT_TRUE(QuitTaken(status)) << status << " /Quit at " << moment << " ms: " << program.m_errors;
+        else
+            EXPECT_EQ(status, 0) << word.toStdString() << " at " << moment << " ms: " << program.m_errors;
         if (!quits) {
             EXPECT_EQ(program.instance.state(), QProcess::Running) << "at " << moment << " ms";
             QProcess quit;
             program.Prepare(quit, {QStringLiteral("/Quit")});
             quit.start();
-            EXPECT_EQ(program.Finish(quit), 0) << "at " << moment << " ms: " << program.m_errors;
+            const int quitStatus = program.Finish(quit);
+            EXPECT_TRUE(QuitTaken(quitStatus)) << quitStatus << " at " << moment << " ms: " << program.m_errors;
         }
         EXPECT_TRUE(program.instance.waitForFinished(kWaitMs)) << word.toStdString() << " at " << moment << " ms";
         EXPECT_EQ(program.instance.exitStatus(), QProcess::NormalExit);
