@@ -10,6 +10,7 @@
 #include "common/SystemInfo.h"
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/Thread.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/OwnFolders.h"
@@ -147,6 +148,18 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
         FlushLog();
         return false;
     }
+    // The root's own path, each part of it, as the write stage will open it (the link rule): a root
+    // its owner replaced by a link to what she may not read is left out, and said.
+    std::string mappedPath;
+    uint8_t mapped = 0;
+    const bool inMap = m_rootPathMap.FindByRoot(&root, mappedPath, mapped);
+    const bool mappedOut = inMap && mapped != 0;
+    const std::string scanBase = mappedOut ? common::AddBackslash(mappedPath) : common::AddBackslash(rootPath);
+    if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
+        Log(kLogError, "Root folder [" + rootPath + "] left out: " + opened.GetError().Text());
+        FlushLog();
+        return false;
+    }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
     const int utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
@@ -159,17 +172,9 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     work.root = &root;
     work.folder = folder;
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
-    std::string mappedPath;
-    uint8_t mapped = 0;
-    bool mappedOut = false;
-    if (m_rootPathMap.FindByRoot(&root, mappedPath, mapped)) {
-        mappedOut = mapped != 0;
-        mappedPath = common::AddBackslash(mappedPath);
+    if (inMap)
         m_rootPathMap.SetFolderId(&root, folder);
-    } else {
-        mappedPath.clear();
-    }
-    work.scanBase = mappedOut ? mappedPath : common::AddBackslash(rootPath);
+    work.scanBase = scanBase;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of
         // 200,000 files on 4 cores: 0.50 s with one helper, 0.29 s with three, 0.33 s with five, as

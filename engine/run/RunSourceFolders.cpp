@@ -14,7 +14,8 @@ RunSourceFolders::Root& RunSourceFolders::RootOf(const CBkFileListFolder& folder
     Root& root = m_roots.emplace_back();
     root.folder = &folder;
     root.base = std::string(base);
-    // The root's own path is the user's choice: links in it are followed.
+    // The root's own path is walked from '/': a link on it is followed only as the link rule
+    // allows, so that a root its owner replaced by a link to what she may not read gives nothing.
     platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(root.base);
     if (opened)
         root.opened = std::move(*opened);

@@ -1,7 +1,8 @@
 #pragma once
 // The folders a run reads its selected files from, each opened by descriptor from its root
 // (platform::RootFolder), never through a link that stands where a folder of the root belongs: a
-// folder swapped for a link once the collect has seen it leads nowhere. Each root is opened once
+// folder swapped for a link once the collect has seen it leads nowhere. The root itself is reached
+// from '/', through a link only where the link rule allows. Each root is opened once
 // for the run, and the folder of the file in hand stays open for the next files of the same folder
 // (the selection keeps a folder's files together). One thread uses it; the folders it hands out are
 // shared with the opens queued ahead on the archive's workers: an OpenedFolder is never changed once

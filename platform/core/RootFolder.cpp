@@ -58,6 +58,41 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
     return Error("opening", path, code);
 }
 
+// The path made absolute and plain, without a '/' at its end (but for "/" itself).
+std::string WholePath(const std::string& path) {
+    std::string whole = AbsolutePath(path);
+    while (whole.size() > 1 && whole.back() == '/')
+        whole.pop_back();
+    return whole;
+}
+
+// The folder a link at `name` of `parent` leads to, when the link rule allows it to be followed:
+// the owners are compared on what was opened, and the link must still be the one looked at, so a
+// link swapped in meanwhile is not judged by another's owner. Anything but a link there is told as
+// NotAFolder tells it.
+Result<UniqueFd> FollowAllowedLink(int parent, const std::string& name, const std::string& path) {
+    struct stat link {};
+    if (fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error::FromErrno("opening", path);
+    if (!S_ISLNK(link.st_mode))
+        return NotAFolder(parent, name, path, ENOTDIR);
+    UniqueFd target(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!target && errno == EACCES)
+        target.Reset(openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!target)
+        return Error::FromErrno("opening", path);
+    struct stat led {};
+    struct stat again {};
+    if (fstat(target.Get(), &led) != 0)
+        return Error::FromErrno("opening", path);
+    if (fstatat(parent, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_dev != link.st_dev ||
+        again.st_ino != link.st_ino)
+        return Error("opening", path, ELOOP, kSwappedForFolder);
+    if (!MayFollowLink(link.st_uid, led.st_uid))
+        return Error("opening", path, ELOOP, kLinkNotFollowed);
+    return target;
+}
+
 }  // namespace
 
 bool IsLinkInPlaceOfFolder(const Error& error) {
@@ -71,19 +106,47 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-Result<RootFolder> RootFolder::Open(const std::string& path, bool create) {
-    const std::string where = path.empty() ? std::string(".") : path;
-    UniqueFd fd(open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd && errno == ENOENT && create) {
-        if (mkdir(where.c_str(), 0777) != 0 && errno != EEXIST)
-            return Error::FromErrno("creating", path);
-        fd.Reset(open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen) {
+    const std::string full = WholePath(path.empty() ? std::string(".") : path);
+    // The parts that end at or before `ruleEnd` are under the link rule, those after it take no link.
+    size_t ruleEnd = full.size();
+    if (!chosen.empty()) {
+        const std::string top = WholePath(chosen);
+        if (top == "/")
+            ruleEnd = 0;
+        else if (full.size() > top.size() && full.starts_with(top) && full[top.size()] == '/')
+            ruleEnd = top.size();
     }
-    if (!fd && errno == EACCES)
-        fd.Reset(open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd)
-        return Error::FromErrno("opening", path);
-    return RootFolder(std::move(fd), path);
+    UniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current)
+        return Error::FromErrno("opening", "/");
+    size_t start = 1;
+    while (start < full.size()) {
+        size_t end = full.find('/', start);
+        if (end == std::string::npos)
+            end = full.size();
+        const std::string part = full.substr(start, end - start);
+        const std::string reached = full.substr(0, end);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        UniqueFd next(OpenFolderAt(current.Get(), part.c_str()));
+        if (!next && errno == ENOENT && create) {
+            if (mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+                return Error::FromErrno("creating", reached);
+            next.Reset(OpenFolderAt(current.Get(), part.c_str()));
+        }
+        if (!next && (errno == ELOOP || errno == ENOTDIR) && end <= ruleEnd) {
+            Result<UniqueFd> followed = FollowAllowedLink(current.Get(), part, reached);
+            if (!followed)
+                return followed.GetError();
+            next = std::move(*followed);
+        }
+        if (!next)
+            return NotAFolder(current.Get(), part, reached, errno);
+        current = std::move(next);
+    }
+    return RootFolder(std::move(current), path);
 }
 
 std::string RootFolder::PathOf(std::string_view relative) const {

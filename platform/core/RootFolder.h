@@ -4,8 +4,13 @@
 // one above it and never through a link, so that a link standing in the tree, or one put in the
 // place of a folder while the work runs, cannot lead a write or a read outside the chosen folder.
 // Where the kernel can, a path is opened in one call that refuses links and anything outside the
-// folder; elsewhere part by part. Links in the path of the chosen folder itself are followed: that
-// path is the user's choice.
+// folder; elsewhere part by part.
+//
+// The folder itself is reached the same way, part by part from '/' (from the working folder for a
+// relative path): a link on its way is followed only where the link rule allows it (MayFollowLink:
+// the link is this process's own, or its owner owns what it leads to), so that a user cannot send
+// a more privileged run through a link of hers to a place only that run may read or write. Below a
+// folder the person chose (a restore's destination), no link at all is followed.
 //
 // Relative paths are parts separated by '/', none of them empty, "." or ".."; "" is the chosen
 // folder itself. Errors name the full path (the chosen folder's path and the relative one).
@@ -47,9 +52,12 @@ public:
     RootFolder(RootFolder&&) = default;
     RootFolder& operator=(RootFolder&&) = default;
 
-    // Opens the folder at `path`; with `create`, it is made (one level, 0777 less the umask) when
-    // missing.
-    static Result<RootFolder> Open(const std::string& path, bool create = false);
+    // Opens the folder at `path`, following a link on its way only as the link rule allows (a link
+    // refused fails with ELOOP and kLinkNotFollowed, naming the path up to the link); with `create`,
+    // the missing folders are made (0777 less the umask). `chosen`, when given and `path` lies in
+    // it, is a folder the person chose: below it no link is followed at all (ELOOP with
+    // kLinkInPlaceOfFolder), as below the opened folder.
+    static Result<RootFolder> Open(const std::string& path, bool create = false, const std::string& chosen = {});
 
     bool IsOpen() const { return m_fd.IsOpen(); }
     const std::string& Path() const { return m_path; }

@@ -500,6 +500,20 @@ int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode
     return -1;
 }
 
+void ArchiveObject::ArchiveSetChosenFolder(const std::string& folder) {
+    m_chosenFolder = folder;
+    if (m_extraction)
+        m_extraction->folders.SetChosenFolder(folder);
+}
+
+ZipExtraction& ArchiveObject::Extraction() {
+    if (!m_extraction) {
+        m_extraction = std::make_unique<ZipExtraction>();
+        m_extraction->folders.SetChosenFolder(m_chosenFolder);
+    }
+    return *m_extraction;
+}
+
 bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folder, bool keepPath,
                                         const std::string& newName, size_t bufferSize) {
     if (!m_source || index >= ArchiveGetEntryCount())
@@ -508,10 +522,8 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
     // a name the caller gives is one of this system's
     const std::string relative = newName.empty() ? SafeRelativePath(e.name, keepPath, NameFormOfHost(e.Host()))
                                                  : SafeRelativePath(newName, keepPath);
-    if (!m_extraction)
-        m_extraction = std::make_unique<ZipExtraction>();
     if (e.IsDirectory()) {
-        m_extraction->folders.Create(folder, keepPath ? relative : std::string());
+        Extraction().folders.Create(folder, keepPath ? relative : std::string());
         return true;
     }
     ExtractTo(e, folder, relative, bufferSize);
@@ -523,7 +535,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     const std::string target = folder + "/" + relative;
     const size_t slash = relative.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
-    ZipExtraction& state = *m_extraction;
+    ZipExtraction& state = Extraction();
     UniqueFd into = state.folders.Create(folder, parent);
     state.space.Claim(folder, e.uncompressedSize, target);
     // a failed extraction leaves an existing file as it was and no half-written one
@@ -570,8 +582,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         if (item.index >= ArchiveGetEntryCount())
             return false;
     }
-    if (!m_extraction)
-        m_extraction = std::make_unique<ZipExtraction>();
+    Extraction();
     if (threads == 0)
         threads = UsableCores();
     // one entry's outcome; false ends the extraction

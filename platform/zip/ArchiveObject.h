@@ -152,6 +152,11 @@ public:
     // differ only in case the one asked for is found.
     int64_t ArchiveFindEntry(const std::string& name, ArchiveCaseMode caseMode = ArchiveCaseMode::byDefault,
                              bool fileNameOnly = false) const;
+    // A folder the person chose that the folders given to the extractions below lie in (a
+    // restore's destination): the parts of such a folder's path below it are walked with no link
+    // at all, those up to it as the link rule allows (platform::RootFolder). Empty (the default):
+    // the link rule on every part. Kept until changed, across archives.
+    void ArchiveSetChosenFolder(const std::string& folder);
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.
@@ -212,6 +217,8 @@ private:
     std::unique_ptr<zip::ZipDirectorySpool> m_spool;  // headers of the entries written so far
     size_t m_directoryMemory = 0;
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
+    std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
+    zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     std::string m_path;
     uint64_t m_volumeSize = 0;
     uint64_t m_firstVolumeShortfall = 0;

@@ -48,7 +48,7 @@ const RootFolder& ZipExtractFolders::Root(const std::string& root) {
     const auto known = m_roots.find(root);
     if (known != m_roots.end())
         return known->second;
-    Result<RootFolder> opened = RootFolder::Open(root, true);
+    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen);
     if (!opened)
         throw CZipException(CZipException::fileError, opened.GetError());
     return m_roots.emplace(root, std::move(*opened)).first->second;

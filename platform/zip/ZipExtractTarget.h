@@ -1,6 +1,7 @@
 #pragma once
 // Where an extracted entry goes: a path that stays inside the target folder, whose folders are
-// made first, each reached from the target folder by descriptors and never through a link. The
+// made first, each reached from the target folder by descriptors and never through a link; the
+// target folder itself is reached from '/' as platform::RootFolder::Open reaches it. The
 // file itself is written through platform::AtomicFile in its folder's descriptor, so that it
 // appears under its name only once it is complete.
 
@@ -26,8 +27,9 @@ std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm
 // found in place) below them, so that a folder the extraction made is known to be there.
 class ZipExtractFolders {
 public:
-    // The folder `relative` below root, made with the folders above it where missing (root itself
-    // too), each part reached without following a link; throws CZipException fileError, also when
+    // The folder `relative` below root, made with the folders above it where missing (root and
+    // the folders above it too), each part below root reached without following a link, root as
+    // RootFolder::Open allows; throws CZipException fileError, also when
     // a part is a link or anything else but a folder. Without `make` nothing is made (a missing
     // folder fails).
     UniqueFd Create(const std::string& root, const std::string& relative, bool make = true);
@@ -38,6 +40,12 @@ public:
     // Grows with every folder that becomes known (and with every Forget): a Knows answer holds
     // while it stays the same.
     uint64_t KnownCount() const { return m_knownCount; }
+    // The folder the person chose (see RootFolder::Open): no link is followed below it on the way
+    // to a target folder. The target folders opened before are forgotten.
+    void SetChosenFolder(std::string folder) {
+        m_chosen = std::move(folder);
+        Forget();
+    }
     // Forgets which folders were made and the target folders: one may have been removed or
     // replaced since (a file of the extraction could not be created), so the next Create looks again.
     void Forget() {
@@ -51,6 +59,7 @@ private:
 
     std::map<std::string, RootFolder> m_roots;
     std::set<std::string> m_known;
+    std::string m_chosen;
     uint64_t m_knownCount = 1;
 };
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,7 @@ private:
     // The file's bytes are behind the overall bar, whatever became of it.
     void FileDone(const CBkFileEntry& entry);
     bool RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder, int archiveNumber);
+    bool MakeRootFolder(const CBkFileListFolder& folder);
     void ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber, const std::string& reason);
     void FileFailed(const std::string& path, const std::string& reason);
     // A line of the backup log, under the project's name.
@@ -186,6 +188,7 @@ private:
     bool m_encrypted = false;       // the catalogue's files are
     bool m_passwordProven = false;  // the password opened a file of the archive open now
     bool m_passwordSet = false;  // the archive has the password that opened its catalogue
+    std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

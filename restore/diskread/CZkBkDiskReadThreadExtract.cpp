@@ -1,11 +1,13 @@
 // The restore's extraction: the root folders, the source of each older archive, the password, the
 // files of the newest archive and then those of each older archive, newest first.
 
+#include <cerrno>
 #include <optional>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/RootFolder.h"
 #include "platform/zip/CZipException.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
@@ -72,6 +74,7 @@ void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
     for (size_t i = 0; i < catalogue.Folders.size(); ++i)
         rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), catalogue.Folders[i]->Path});
     restore::MoveRootsBelow(m_request.destination, rows);
+    m_archive.ArchiveSetChosenFolder(m_request.destination);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         ThrowCancelled();
     for (size_t i = 0; i < rows.size() && i < catalogue.Folders.size(); ++i) {
@@ -142,10 +145,8 @@ void CZkBkDiskReadThread::ExtractNewest(CBkProjectFileList& catalogue) {
     for (const auto& folder : catalogue.Folders) {
         ThrowIfUserBreak();
         SetStatus(common::FormatText("Extraer carpeta root[%s]", folder->Path.c_str()));
-        if (!RootIsSafe(catalogue, *folder, newest))
+        if (!RootIsSafe(catalogue, *folder, newest) || !MakeRootFolder(*folder))
             continue;
-        if (!platform::IsFolder(folder->Path) && !platform::MakeFolders(folder->Path))
-            Fail("Imposible crear Carpeta");
         RegisterCallbacks();
         m_totalSink.SetFormat("Extraer arch '%s'");
         ExtractFolder(catalogue, *folder, newest);
@@ -154,10 +155,32 @@ void CZkBkDiskReadThread::ExtractNewest(CBkProjectFileList& catalogue) {
     SetStatus("Unpacked archivo actual");
 }
 
+// The root folder is reached from '/' by descriptors and made where missing: below the destination
+// the person chose no link is followed, above it (and on the way to the original place) only a
+// link the link rule allows. A root behind a link that may not be followed is not restored: each
+// of its files, of every archive, is told once with the reason.
+bool CZkBkDiskReadThread::MakeRootFolder(const CBkFileListFolder& folder) {
+    const platform::Result<platform::RootFolder> opened =
+        platform::RootFolder::Open(folder.Path, true, m_request.destination);
+    if (opened)
+        return true;
+    if (opened.GetError().SystemCode() != ELOOP)
+        Fail("Imposible crear Carpeta");
+    m_refusedRoots.insert(&folder);
+    const std::string reason = "not restored: " + opened.GetError().Text();
+    for (const CBkFileEntry& entry : folder.GetEntries()) {
+        FileFailed(folder.Path + entry.Folder + entry.FileName, reason);
+        FileDone(entry);
+    }
+    return false;
+}
+
 // A root whose path would let files land anywhere (relative, or with "." or ".." in it) is refused:
 // its files are told one by one (once, with the newest archive) and the others go on.
 bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder,
                                      int archiveNumber) {
+    if (m_refusedRoots.contains(&folder))
+        return false;  // told already
     if (restore::IsPlainAbsoluteFolder(folder.Path))
         return true;
     if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
@@ -172,7 +195,7 @@ bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const 
 void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber,
                                              const std::string& reason) {
     for (const auto& folder : catalogue.Folders) {
-        if (!restore::IsPlainAbsoluteFolder(folder->Path))
+        if (!restore::IsPlainAbsoluteFolder(folder->Path) || m_refusedRoots.contains(folder.get()))
             continue;  // told already
         for (const CBkFileEntry& entry : folder->GetEntries()) {
             if (entry.ArchiveNumber == archiveNumber) {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/RootFolder.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -33,7 +35,9 @@ TEST(RootFolder, MakesAndOpensFoldersBelowTheChosenOne) {
     Result<RootFolder::Parent> parent = root->OpenParent("a/b c/file.txt");
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->name, "file.txt");
-    EXPECT_FALSE(RootFolder::Open(dir / "not/there", true));
+    EXPECT_FALSE(RootFolder::Open(dir / "not/there"));
+    EXPECT_TRUE(RootFolder::Open(dir / "not/there", true));
+    EXPECT_TRUE(fs::is_directory(dir / "not/there"));
 }
 
 // A link, to a folder inside the chosen one or outside it, and a file, where a folder belongs.
@@ -65,6 +69,62 @@ TEST(RootFolder, NothingButAFolderIsTakenForAFolder) {
     }
     EXPECT_FALSE(fs::exists(dir / "outside/new"));
     EXPECT_FALSE(fs::exists(dir / "chosen/real/x"));
+}
+
+// The folder's own path: a link on it is followed only as the link rule allows (this process's
+// own link, or one whose owner owns what it leads to), and below a chosen folder not at all. The
+// other user's links are planted by the super user, who gives them away.
+TEST(RootFolder, ALinkOnTheFoldersOwnPathIsFollowedOnlyAsTheLinkRuleAllows) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs the super user to give links to another user";
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "mine/docs");    // this process's own
+    fs::create_directories(dir / "hers/docs");    // the other user's own
+    ASSERT_EQ(chown((dir / "hers").c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    ASSERT_EQ(chown((dir / "hers/docs").c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    const auto plant = [&](const std::string& name, const std::string& to, bool hers) {
+        fs::create_symlink(to, dir / name);
+        if (hers) {
+            ASSERT_EQ(lchown((dir / name).c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        }
+    };
+    plant("my-link", dir / "mine", false);
+    plant("her-link-to-mine", dir / "mine", true);
+    plant("her-link-to-hers", dir / "hers", true);
+    plant("chosen", dir / "mine", false);
+    struct Case {
+        const char* path;
+        const char* chosen;
+        const char* failedAt;  // "" when it opens
+        const char* reason;
+    };
+    for (const Case c : {Case{"my-link/docs", "", "", ""},
+                         Case{"her-link-to-hers/docs", "", "", ""},
+                         Case{"her-link-to-mine/docs", "", "her-link-to-mine", kLinkNotFollowed},
+                         Case{"her-link-to-mine/docs/new", "", "her-link-to-mine", kLinkNotFollowed},
+                         Case{"chosen/docs", "chosen", "", ""},
+                         Case{"her-link-to-mine/docs", "her-link-to-mine", "her-link-to-mine", kLinkNotFollowed},
+                         Case{"my-link/docs", "", "", ""},
+                         Case{"my-link/docs", "/", "my-link", kLinkInPlaceOfFolder},
+                         Case{"my-link/docs/new", ".", "my-link", kLinkInPlaceOfFolder}}) {
+        for (const bool create : {false, true}) {
+            const std::string chosen = *c.chosen == '\0' ? std::string()
+                                       : *c.chosen == '/' ? std::string("/")
+                                       : *c.chosen == '.' ? dir.Path()
+                                                          : dir / c.chosen;
+            const Result<RootFolder> opened = RootFolder::Open(dir / c.path, create, chosen);
+            const std::string what = std::string(c.path) + " below [" + chosen + "]";
+            if (*c.failedAt == '\0') {
+                EXPECT_TRUE(opened) << what << ": " << opened.GetError().Text();
+                continue;
+            }
+            ASSERT_FALSE(opened) << what;
+            EXPECT_EQ(opened.GetError().SystemCode(), ELOOP) << what;
+            EXPECT_EQ(opened.GetError().Path(), dir / c.failedAt) << what;
+            EXPECT_EQ(opened.GetError().Reason(), c.reason) << what;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "mine/docs/new"));
 }
 
 }  // namespace
