@@ -197,6 +197,8 @@ private:
     // Parts of the change test.
     void ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const;
     bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous);
+    // Whether the catalogued version may have been read in the second its file was last changed in.
+    static bool ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous);
     // Sets the error of a damaged section; a line number of 0 names no line.
     bool FailSection(const CatalogueText& text, const std::string& section, int64_t lineNumber,
                      const std::string& reason);

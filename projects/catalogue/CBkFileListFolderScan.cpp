@@ -16,6 +16,7 @@
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/FileRules.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
@@ -137,6 +138,18 @@ void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& 
     entry.State = type < 0 || hiddenRefused ? EntryState::NotSelected : EntryState::Unchanged;
 }
 
+// Times are kept to the second: a file changed in the second the run read it, after the read, keeps
+// the time the catalogue has. Such a file is taken again: its time is not before the second the
+// run that stored it was named in (before it read any file), and not after now (a time ahead of the
+// clock is not one a read can have met).
+bool CBkFileListFolder::ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous) {
+    const CBkProjectFileList* list = previous.GetOwner();
+    if (!list || !catalogued.Time.IsValid())
+        return false;
+    const platform::Time named = list->ArchiveNamingTime(catalogued.ArchiveNumber);
+    return named.IsValid() && catalogued.Time >= named && catalogued.Time <= platform::Time::Now();
+}
+
 bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
     // A State above NotSelected names the include type that took the file (a list changed meanwhile
     // falls back to the folder's own options).
@@ -168,7 +181,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
         if ((options & DetectChanges::kByDate) != 0) {
             const bool changed = (options & DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
                                                                                  : entry.Time != catalogued->Time;
-            if (changed)
+            if (changed || entry.Size != catalogued->Size || ReadInItsOwnSecond(*catalogued, previous))
                 entry.State = EntryState::New;
         }
         if (entry.State != EntryState::New && (options & DetectChanges::kByContent) != 0 &&

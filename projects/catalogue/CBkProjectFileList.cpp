@@ -10,6 +10,7 @@
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
+#include "projects/archives/ArchiveNames.h"
 #include "projects/catalogue/CatalogueText.h"
 
 namespace {
@@ -152,6 +153,28 @@ bool CBkProjectFileList::Load(const std::string& path) {
     if (m_sink)
         m_sink->Notify(CZkProgressSink::kStageEnd, std::string(), 0);
     return result;
+}
+
+platform::Time CBkProjectFileList::ArchiveNamingTime(int number) const {
+    if (m_namingTimes.size() != Archives.size()) {
+        // "<project>_mMM-DD-YYYY_HH#MM#SS.zip": the time is the 19 characters before ".zip"
+        constexpr size_t kTimeLength = 19;
+        constexpr size_t kAfterTime = 4;
+        m_namingTimes.clear();
+        for (const std::string& name : Archives) {
+            const bool named = name.size() >= kTimeLength + kAfterTime + 2 &&
+                               name.compare(name.size() - kTimeLength - kAfterTime - 2, 2, "_m") == 0;
+            const platform::Time time =
+                named ? projects::ParseArchiveTime(std::string_view(name).substr(name.size() - kTimeLength - kAfterTime,
+                                                                                  kTimeLength))
+                      : platform::Time();
+            // a time that does not read gives 1970 or nothing: no naming time then
+            m_namingTimes.push_back(time.IsValid() && time.Seconds() > 0 ? time : platform::Time(platform::Time::kInvalid));
+        }
+    }
+    if (number < 1 || static_cast<size_t>(number) > m_namingTimes.size())
+        return platform::Time(platform::Time::kInvalid);
+    return m_namingTimes[static_cast<size_t>(number) - 1];
 }
 
 bool CBkProjectFileList::Save(const std::string& path, const std::string& archivePath,

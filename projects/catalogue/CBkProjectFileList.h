@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/Time.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CatalogueLineReader.h"
 
@@ -50,6 +51,10 @@ public:
     // number (false once the progress sink reports a cancel).
     bool HasState(int archiveNumber) const { return IsArchiveUsed(archiveNumber); }
     bool PurgeDeleted();
+    // The time in the name of archive `number` (1-based): the second the run that wrote it was named
+    // in, before it read any of its files. Invalid when there is no such archive or its name holds no
+    // time.
+    platform::Time ArchiveNamingTime(int number) const;
 
     const platform::Error& GetError() const { return m_error; }
     // Problems with single entries met by Load (unsafe names left out), for the caller's log.
@@ -66,4 +71,6 @@ private:
     size_t m_blockSize = CatalogueLineReader::kBlockSize;
     platform::Error m_error;
     std::vector<std::string> m_warnings;
+    // ArchiveNamingTime of each archive, made again when Archives has changed in length.
+    mutable std::vector<platform::Time> m_namingTimes;
 };

@@ -11,7 +11,10 @@
 
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Time.h"
+#include "projects/archives/ArchiveNames.h"
 #include "projects/catalogue/CBkFileListFolder.h"
+#include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
 #include "tests/projects/catalogue/CatalogueTestSupport.h"
@@ -84,7 +87,8 @@ protected:
 
     TempDir dir;
     CBkRootItem root;
-    CBkFileListFolder catalogue;
+    CBkProjectFileList list;  // the catalogue's archives
+    CBkFileListFolder catalogue{&list, "", 0};
     std::map<std::string, EntryState> lastRun;
     std::vector<std::string> warnings;
 };
@@ -302,6 +306,47 @@ TEST_F(ScanTest, ChangesByDate) {
         EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"f.txt", EntryState::New}}));
         Store(1);
         Write("f.txt", "x", c.newTime);
+        EXPECT_TRUE(Run("", false));
+        EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : kNotTaken, c.expected);
+    }
+}
+
+// Times are kept to the second. A file changed in the second the run that stored it read it keeps
+// its catalogued time: it is taken again when that time is not before the second the run was named
+// in (nor ahead of the clock). By date, a differing size is a change whatever the times say.
+TEST_F(ScanTest, AChangeWithinTheCataloguedSecondIsTakenAgain) {
+    list.Archives = {"Docs_m01-01-2020_12#00#00.zip"};
+    const int64_t named = projects::ParseArchiveTime("01-01-2020_12#00#00").Seconds();
+    const int64_t ahead = platform::Time::Now().Seconds() + 3600;
+    struct Case {
+        int64_t time;         // of both versions
+        const char* changed;  // the second version's bytes (the first is "x")
+        uint32_t options;
+        EntryState expected;  // state in the second run; NotSelected = not taken
+    };
+    constexpr EntryState kNotTaken = EntryState::NotSelected;
+    constexpr EntryState kNew = EntryState::New;
+    const Case cases[] = {
+        {named, "y", 0x02, kNew},          {named + 30, "y", 0x02, kNew},     {named + 30, "y", 0x06, kNew},
+        {named - 1, "y", 0x02, kNotTaken}, {named - 60, "yz", 0x02, kNew},    {named - 60, "", 0x06, kNew},
+        {ahead, "y", 0x02, kNotTaken},     {named + 30, "yz", 0x00, kNotTaken},
+    };
+    // an archive whose name gives no time: no naming time to go by
+    CBkProjectFileList otherNames;
+    otherNames.Archives = {"Docs_mxx-yy-2020_12#00#00.zip", "Docs.zip"};
+    EXPECT_FALSE(otherNames.ArchiveNamingTime(1).IsValid());
+    EXPECT_FALSE(otherNames.ArchiveNamingTime(2).IsValid());
+    EXPECT_FALSE(otherNames.ArchiveNamingTime(3).IsValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time - named << " s after naming, \"" << c.changed << "\", options "
+                                        << c.options);
+        catalogue.Clear();
+        Item().IncludeList.RemoveAll();
+        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | DetectChanges::kOpenFiles)));
+        Write("f.txt", "x", c.time);
+        Run("", false);
+        Store(1);
+        Write("f.txt", c.changed, c.time);
         EXPECT_TRUE(Run("", false));
         EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : kNotTaken, c.expected);
     }
