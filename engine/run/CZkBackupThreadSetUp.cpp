@@ -53,6 +53,10 @@ void CZkBackupThread::Initialise() {
     // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
     DeleteNewCatalogueLeftovers(m_request.project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());
 
+    // A setting read as its default in place of a damaged value is not the user's choice: a run
+    // on it could take nothing and call that a success.
+    if (const platform::Status settings = m_request.project->SettingsRead(); !settings)
+        Fail("Cannot read the project's settings: " + settings.GetError().Text());
     if (m_request.project->GetRootCount() == 0)
         Fail("Bad configuration - select folder for backup");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "projects/stored/StoredEnumRange.h"
 
 class CIniFile;
 
@@ -18,6 +19,12 @@ enum class IncludeMethod : int32_t {
     Matching = 0,  // only files that match the include list
     All = 1,
     FolderExcluded = 2,  // the backup run skips the folder
+};
+
+template <>
+struct StoredEnumRange<IncludeMethod> {
+    static constexpr int kMin = 0;
+    static constexpr int kMax = 2;
 };
 
 }  // namespace projects

@@ -44,9 +44,12 @@ void ExchangeFolder(Job& job, std::string_view section, Item& s) {
 
 }  // namespace
 
-bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage) {
+bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage,
+                         platform::Error* unread) {
     projects::SettingsReader reader(ini);
     ExchangeFolder(reader, section, *this);
+    if (unread && !unread->IsSet())
+        *unread = reader.Damage();
     if (Level == 0)
         Level = projects::GetPathDepth(RelativePath);
     const bool includeWhole = IncludeList.Read(ini, section, "FileTypesList_Size", "FType_", damage);

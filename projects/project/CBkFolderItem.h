@@ -42,7 +42,9 @@ public:
     // of 0 is replaced by the depth of RelativePath. Read is false, with `damage` (when given)
     // saying where, when a file-type list's count promises more items than are stored
     // (CBkFileTypeList::Read); the rest is read all the same. Write always succeeds.
-    bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr);
+    // A setting that could not be read is kept in `unread` (the first only; see SettingsReader).
+    bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr,
+              platform::Error* unread = nullptr);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     // Puts the type into the include or exclude list at its place in mask order and returns its

@@ -112,6 +112,7 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_passwordProblem = other.m_passwordProblem;
     m_passwordKeyCheck = other.m_passwordKeyCheck;
     m_encryptionUnread = other.m_encryptionUnread;
+    m_settingsUnread = other.m_settingsUnread;
     m_driveAsStored = other.m_driveAsStored;
     m_driveAsCompleted = other.m_driveAsCompleted;
     m_driveCompleted = other.m_driveCompleted;
@@ -159,7 +160,8 @@ bool CBkProject::Load() {
                                             std::to_string(ini.GetBadFormatLine()) + ")")
                       : ini.GetError();
     }
-    ReadMain(ini);
+    m_settingsUnread = {};
+    ReadMain(ini, &m_settingsUnread);
     // The reader gives a missing or damaged setting its default, traditional encryption: a run
     // with a password must not take that for the user's choice.
     const std::string strong = ini.GetString(kMain, kStrongEncryption, "");
@@ -172,8 +174,8 @@ bool CBkProject::Load() {
         readable = false;
         m_error = damage;
     }
-    ReadDrive(ini);
-    Actions.Read(ini);
+    ReadDrive(ini, &m_settingsUnread);
+    Actions.Read(ini, &m_settingsUnread);
     if (platform::Error damage; !ReadRoots(ini, &damage) && readable) {
         readable = false;
         m_error = damage;
@@ -183,9 +185,11 @@ bool CBkProject::Load() {
     return exists && readable;
 }
 
-void CBkProject::ReadMain(const CIniFile& ini) {
+void CBkProject::ReadMain(const CIniFile& ini, platform::Error* unread) {
     projects::SettingsReader reader(ini);
     ExchangeMain(reader, *this);
+    if (!unread->IsSet())
+        *unread = reader.Damage();
     if (PrjType != projects::BackupType::Differential)
         PrjType = projects::BackupType::Incremental;
 }
@@ -206,9 +210,11 @@ bool CBkProject::ReadSchedule(const CIniFile& ini, platform::Error* damage) {
     return !damage->IsSet();
 }
 
-void CBkProject::ReadDrive(const CIniFile& ini) {
+void CBkProject::ReadDrive(const CIniFile& ini, platform::Error* unread) {
     projects::SettingsReader reader(ini);
     ExchangeDrive(reader, *this);
+    if (!unread->IsSet())
+        *unread = reader.Damage();
     CDiskDrive& drive = Target.drive;
     m_driveAsStored = drive;
     if (drive.Drive.empty()) {
@@ -230,7 +236,7 @@ bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
         platform::Error problem;
-        if (root->Read(ini, RootSection(static_cast<size_t>(r)), &problem))
+        if (root->Read(ini, RootSection(static_cast<size_t>(r)), &problem, &m_settingsUnread))
             AddRoot(std::move(root));
         if (!damage->IsSet())
             *damage = problem;
@@ -260,6 +266,12 @@ void CBkProject::ReadPasswordFile() {
     else if (m_password.empty() && !m_passwordKeyCheck.empty())
         m_passwordProblem = platform::Error("reading", PasswordPath(), "the project has a password and the file holds none");
     m_passwordUnread = m_passwordProblem.IsSet();
+}
+
+platform::Status CBkProject::SettingsRead() const {
+    if (m_settingsUnread.IsSet())
+        return m_settingsUnread;
+    return {};
 }
 
 platform::Result<bool> CBkProject::ReadStrongEncryption() const {
@@ -325,6 +337,7 @@ bool CBkProject::Save() {
         return takeBackFolder();
     }
     m_encryptionUnread = {};  // the file now holds bStrongEncryption as it is
+    m_settingsUnread = {};    // and every setting as it is now
     return true;
 }
 

@@ -141,12 +141,16 @@ public:
     // at the last Load, held no readable setting for it (missing, or neither "0" nor "1") and no
     // Save has written one since. Reason() is the message for the user.
     platform::Result<bool> ReadStrongEncryption() const;
+    // A failure when project.cfg, at the last Load, held a value that could not be read or lay
+    // outside its range (its reader's default stands in its place) and no Save has written the
+    // settings since; the error names the key.
+    platform::Status SettingsRead() const;
 
 private:
-    void ReadMain(const CIniFile& ini);
+    void ReadMain(const CIniFile& ini, platform::Error* unread);
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.
     bool ReadSchedule(const CIniFile& ini, platform::Error* damage);
-    void ReadDrive(const CIniFile& ini);
+    void ReadDrive(const CIniFile& ini, platform::Error* unread);
     // False, with the reason in `damage`, when a file-type list of a folder entry is damaged.
     bool ReadRoots(const CIniFile& ini, platform::Error* damage);
     // False, with a message for the user, when a text would break its line of project.cfg.
@@ -177,6 +181,7 @@ private:
     // PwdKeyCheck); empty when there is no password, or for one stored before it was kept.
     std::string m_passwordKeyCheck;
     platform::Error m_encryptionUnread;  // set by Load when bStrongEncryption could not be read
+    platform::Error m_settingsUnread;    // set by Load: the first value that could not be read
     // The drive of [Drive] as the file held it, and as reading completed it (the configuration's
     // choice for a project without a drive of its own, a detected drive's type and size). While the
     // drive is still the completed one, a save writes it back as it was read.

@@ -31,9 +31,11 @@ void ExchangeActions(Job& job, Actions& a) {
 
 }  // namespace
 
-void CBkProjectActions::Read(const CIniFile& ini) {
+void CBkProjectActions::Read(const CIniFile& ini, platform::Error* unread) {
     projects::SettingsReader reader(ini);
     ExchangeActions(reader, *this);
+    if (unread && !unread->IsSet())
+        *unread = reader.Damage();
 }
 
 void CBkProjectActions::Write(CIniFile& ini) const {

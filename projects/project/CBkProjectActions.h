@@ -12,7 +12,8 @@ class CBkProjectActions {
 public:
     // The keys in their stored order; a missing or empty key reads as the reader's default, which
     // differs from the constructor's for bOnCompleteMsg, bWaitBefore and bWaitAfter.
-    void Read(const CIniFile& ini);
+    // A value that could not be read is kept in `unread` (the first only; see SettingsReader).
+    void Read(const CIniFile& ini, platform::Error* unread = nullptr);
     void Write(CIniFile& ini) const;
     // False, with a message for the user, when a text would break its line of the file.
     platform::Status CheckStoredTexts() const;

@@ -32,6 +32,25 @@ int Sign(int compared) { return (compared > 0) - (compared < 0); }
 
 uint32_t CompressionOf(uint32_t flags) { return flags & DetectChanges::kCompressionMask; }
 
+// A root path as the program stores one: absolute, closed by "/", with neither empty, "." nor ".."
+// parts, nor control characters. Anything else was damaged in the file.
+bool IsPlainRootPath(const std::string& path) {
+    if (path.empty())
+        return true;  // no root
+    if (path[0] != '/' || path.back() != '/')
+        return false;
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return false;
+    for (size_t start = 1; start < path.size();) {
+        const size_t end = path.find('/', start);
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 CBkRootItem::CBkRootItem(CBkProject* owner)
@@ -61,17 +80,21 @@ platform::Status CBkRootItem::SetRootPath(const std::string& path) {
     return checked;
 }
 
-bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage) {
+bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage,
+                       platform::Error* unread) {
     if (!ini.KeyExists(section, "RootPath"))
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
+    if (unread && !unread->IsSet() && !IsPlainRootPath(m_rootPath))
+        *unread = platform::Error("reading", ini.GetPath(),
+                                  "the setting RootPath of [" + section + "] is not a plain absolute folder path");
     ID = ini.GetInt(section, "ID", 0);
     platform::Error found;
     const auto keepFirst = [&](const platform::Error& problem) {
         if (!found.IsSet())
             found = problem;
     };
-    if (platform::Error problem; !m_defaultFolder->Read(ini, section, &problem))
+    if (platform::Error problem; !m_defaultFolder->Read(ini, section, &problem, unread))
         keepFirst(problem);
     RemoveAllFolders();
     const int count = projects::StoredCount(ini, section, "FoldersCount");
@@ -82,7 +105,7 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform
         if (!ini.GetSection(folderSection))
             break;
         auto folder = std::make_unique<CBkFolderItem>(this);
-        if (platform::Error problem; !folder->Read(ini, folderSection, &problem))
+        if (platform::Error problem; !folder->Read(ini, folderSection, &problem, unread))
             keepFirst(problem);
         m_folders.push_back(std::move(folder));
     }

@@ -38,7 +38,10 @@ public:
     // the first entry section the file lacks, whatever FoldersCount says. A damaged file-type list
     // of an entry (CBkFolderItem::Read) is told in `damage` (when given; the first one found), and
     // the root is read all the same.
-    bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr);
+    // A setting that could not be read (RootPath not a plain absolute path among them) is kept in
+    // `unread` (the first only; see SettingsReader).
+    bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr,
+              platform::Error* unread = nullptr);
     bool Write(CIniFile& ini, const std::string& section) const;
 
     CBkFolderItem& GetDefaultFolder() { return *m_defaultFolder; }

@@ -17,6 +17,7 @@
 // read back: the reader sets that value whatever the file holds.
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,7 @@
 
 #include "common/CIniFile.h"
 #include "common/CZkBkPassword.h"
+#include "projects/stored/StoredEnumRange.h"
 #include "projects/stored/StoredFields.h"
 
 namespace projects {
@@ -56,6 +58,10 @@ struct StoredList {
 template <class Vector>
 StoredList(Vector&, const char*, const char*, const char*) -> StoredList<Vector>;
 
+// Fills the members; a missing or empty key gives its default. A value that is there but cannot be
+// read as its type (a bool not "0" or "1", a number with anything else in it) or lies outside its
+// range (StoredEnumRange) gets the default too, and the first such key is kept (Damage): the caller must not take the
+// default for the user's choice.
 class SettingsReader {
 public:
     explicit SettingsReader(const CIniFile& ini) : m_ini(ini) {}
@@ -64,22 +70,27 @@ public:
                     const char* = nullptr) {
         value = m_ini.GetString(section, key, byDefault);
     }
-    void operator()(std::string_view section, std::string_view key, bool& value, bool byDefault) {
-        value = m_ini.GetBool(section, key, byDefault);
-    }
+    void operator()(std::string_view section, std::string_view key, bool& value, bool byDefault);
     void operator()(std::string_view section, std::string_view key, int32_t& value, int32_t byDefault) {
-        value = m_ini.GetInt(section, key, byDefault);
+        value = static_cast<int32_t>(Number(section, key, byDefault, INT32_MIN, INT32_MAX));
     }
+    // Stored as a signed number (SettingsWriter): both readings are taken.
     void operator()(std::string_view section, std::string_view key, uint32_t& value, uint32_t byDefault) {
-        value = static_cast<uint32_t>(m_ini.GetInt(section, key, static_cast<int>(byDefault)));
+        value = static_cast<uint32_t>(Number(section, key, byDefault, INT32_MIN, UINT32_MAX));
     }
     void operator()(std::string_view section, std::string_view key, int64_t& value, int64_t byDefault) {
-        value = m_ini.GetInt64(section, key, byDefault);
+        value = Number(section, key, byDefault, INT64_MIN, INT64_MAX);
     }
     template <class Enum>
         requires std::is_enum_v<Enum>
     void operator()(std::string_view section, std::string_view key, Enum& value, Enum byDefault) {
-        value = static_cast<Enum>(m_ini.GetInt(section, key, static_cast<int>(byDefault)));
+        int64_t low = INT32_MIN;
+        int64_t high = INT32_MAX;
+        if constexpr (HasStoredRange<Enum>) {
+            low = StoredEnumRange<Enum>::kMin;
+            high = StoredEnumRange<Enum>::kMax;
+        }
+        value = static_cast<Enum>(Number(section, key, static_cast<int>(byDefault), low, high));
     }
     void operator()(std::string_view section, std::string_view key, CZkBkPassword& value, std::string_view byDefault) {
         value.SetScrambled(m_ini.GetString(section, key, byDefault));
@@ -92,8 +103,16 @@ public:
     template <class Vector>
     void operator()(std::string_view section, StoredList<Vector> list);
 
+    // The first value that could not be read, naming its key and section; none when all could.
+    const platform::Error& Damage() const { return m_damage; }
+
 private:
+    // The number the key holds within [low, high], else byDefault (and the damage is noted).
+    int64_t Number(std::string_view section, std::string_view key, int64_t byDefault, int64_t low, int64_t high);
+    void NoteDamage(std::string_view section, std::string_view key, const char* what);
+
     const CIniFile& m_ini;
+    platform::Error m_damage;
 };
 
 class SettingsWriter {

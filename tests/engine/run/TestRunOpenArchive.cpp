@@ -215,6 +215,41 @@ TEST_F(RunOpenArchiveTest, AMissingOrDamagedEncryptionSettingFailsARunWithAPassw
     }
 }
 
+// A value of project.cfg damaged so that it cannot be read, or read outside its range, is never
+// taken as its default (a root that takes nothing, "Backup exitoso"): the run fails naming the key,
+// and writes nothing. So does a root path that is no plain absolute folder.
+TEST_F(RunOpenArchiveTest, ADamagedSettingFailsTheRunNamingItsKey) {
+    struct Damage {
+        const char* name;
+        const char* key;  // its first line in the file gets `value`
+        const char* value;
+    };
+    for (const Damage d : {Damage{"IncludeOutOfRange", "iIncludeMethod", "7"}, Damage{"IncludeGarbled", "iIncludeMethod", "1q"},
+                           Damage{"Recursive", "bRecursive", "l"}, Damage{"DetectChanges", "uDetectChanges", "3&"},
+                           Damage{"RootPath", "RootPath", "home/ana/"}}) {
+        SCOPED_TRACE(d.name);
+        auto control = Project(d.name, "", true);
+        const std::string cfg = home.Dir() / ("Projects/" + std::string(d.name) + "/project.cfg");
+        std::ifstream in(cfg);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t at = text.find("\n" + std::string(d.key) + "=");
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t from = at + 2 + std::string(d.key).size();
+        text.replace(from, text.find('\r', from) - from, d.value);
+        std::ofstream(cfg, std::ios::trunc) << text;
+        control->GetProject()->Load();  // as the program finds it at its next start
+        const ProbeOutcome outcome = home.Run(*control, false, true);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+        EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's settings: ")) << outcome.worstMessage;
+        EXPECT_NE(outcome.worstMessage.find("project.cfg"), std::string::npos) << outcome.worstMessage;
+        EXPECT_NE(outcome.worstMessage.find(std::string("the setting ") + d.key + " of ["), std::string::npos)
+            << outcome.worstMessage;
+        EXPECT_FALSE(outcome.archiveOpened);
+        EXPECT_FALSE(fs::exists(home.Dir() / ("Backup/" + std::string(d.name)))) << "nothing is written";
+    }
+}
+
 TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
     auto control = Project("Docs", "", false);
     const uint32_t rootId = static_cast<uint32_t>(control->GetProject()->GetRoot(0)->GetId());
