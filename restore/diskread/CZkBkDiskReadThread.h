@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,13 @@ private:
                       const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest);
-    void AskForSpace(const std::string& path, const std::string& reason);
+    // `notReached`: the files of the batch in hand from the one that met the full disk on.
+    void AskForSpace(const std::string& path, const std::string& reason, const CBkFileListFolder& folder,
+                     std::span<const CBkFileEntry* const> notReached);
+    // Names as not restored, with `reason`, every file the restore has not reached: `batchLeft` of
+    // `folder`, then what comes after them in the archive being read and in the older ones.
+    void ReportNotReached(const CBkFileListFolder& folder, std::span<const CBkFileEntry* const> batchLeft,
+                          const std::string& reason);
     bool PasswordFitsAnother(const std::vector<platform::ArchiveExtractItem>& items, size_t failed);
     // The file's bytes are behind the overall bar, whatever became of it.
     void FileDone(const CBkFileEntry& entry);
@@ -188,6 +195,10 @@ private:
     bool m_encrypted = false;       // the catalogue's files are
     bool m_passwordProven = false;  // the password opened a file of the archive open now
     bool m_passwordSet = false;  // the archive has the password that opened its catalogue
+    struct Extracting {
+        const CBkProjectFileList* catalogue = nullptr;
+        int archiveNumber = 0;
+    } m_extracting;  // the archive whose files are being written
     std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;

@@ -8,6 +8,7 @@
 #include "platform/zip/CZipException.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "restore/diskread/CZkBkDiskReadThread.h"
+#include "restore/diskread/RestoreRoots.h"
 
 using platform::ArchiveExtractItem;
 using platform::CZipException;
@@ -85,8 +86,11 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
 }
 
 // The disk the files go to is full: the person makes room and tries again, or the restore ends
-// here with the reason. Asked once for the file that met it, not for every file after it.
-void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason) {
+// here with the reason, every file it did not reach named as not restored. Asked once for the file
+// that met it, not for every file after it.
+void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason,
+                                      const CBkFileListFolder& folder,
+                                      std::span<const CBkFileEntry* const> notReached) {
     Prompt prompt;
     prompt.text = common::FormatText(
         "There is not enough space on the disk to restore\n[%s]\nFree some space and retry, or cancel to stop the restore.",
@@ -98,6 +102,7 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
     if (Ask(prompt) == Answer::Retry)
         return;
     ThrowIfUserBreak();
+    ReportNotReached(folder, notReached, "not restored: the restore stopped for lack of space");
     Fail(common::FormatText("Restore stopped, not enough space to restore [%s]: %s", path.c_str(), reason.c_str()));
 }
 
@@ -119,6 +124,41 @@ bool CZkBkDiskReadThread::PasswordFitsAnother(const std::vector<ArchiveExtractIt
     return false;
 }
 
+void CZkBkDiskReadThread::ReportNotReached(const CBkFileListFolder& folder,
+                                           std::span<const CBkFileEntry* const> batchLeft, const std::string& reason) {
+    const auto told = [&](const CBkFileListFolder& of, const CBkFileEntry& entry) {
+        FileFailed(of.Path + entry.Folder + entry.FileName, reason);
+        FileDone(entry);
+    };
+    for (const CBkFileEntry* entry : batchLeft)
+        told(folder, *entry);
+    if (!m_extracting.catalogue || batchLeft.empty())
+        return;
+    // After the batch: the rest of this folder in this archive, the folders after it, then every
+    // older archive (they are read newest first, each folder in turn).
+    const int archive = m_extracting.archiveNumber;
+    const CBkFileEntry* last = batchLeft.back();
+    bool after = false;
+    bool laterFolder = false;
+    for (const auto& each : m_extracting.catalogue->Folders) {
+        if (each.get() == &folder)
+            laterFolder = true;
+        if (!restore::IsPlainAbsoluteFolder(each->Path) || m_refusedRoots.contains(each.get()))
+            continue;  // told already
+        for (const CBkFileEntry& entry : each->GetEntries()) {
+            if (each.get() == &folder && !after) {
+                after = &entry == last;
+                if (entry.ArchiveNumber < archive && entry.ArchiveNumber >= 1)
+                    told(*each, entry);
+                continue;
+            }
+            const bool sameArchiveLater = entry.ArchiveNumber == archive && laterFolder;
+            if (sameArchiveLater || (entry.ArchiveNumber < archive && entry.ArchiveNumber >= 1))
+                told(*each, entry);
+        }
+    }
+}
+
 void CZkBkDiskReadThread::FileDone(const CBkFileEntry& entry) {
     m_bytesDone += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
     m_totalSink.SetBytes(m_bytesDone, m_bytesTotal);
@@ -127,6 +167,7 @@ void CZkBkDiskReadThread::FileDone(const CBkFileEntry& entry) {
 void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder,
                                         int archiveNumber) {
     const bool newest = archiveNumber == static_cast<int>(catalogue.Archives.size());
+    m_extracting = {&catalogue, archiveNumber};
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
@@ -227,7 +268,7 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
         const std::string& relative = items[told].name;
         const std::string path = folder.Path + relative;
         if (halt == Halt::NoSpace) {
-            AskForSpace(path, haltReason);
+            AskForSpace(path, haltReason, folder, std::span(files).subspan(told));
             next = told;  // again from that file
             continue;
         }

@@ -43,7 +43,11 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
         const std::string ballast = disk.MountPoint() + "/ballast";
         std::ofstream(ballast, std::ios::binary) << std::string(4 << 20, 'z');
         const std::string archive = m.home.dir / (std::string("Crafted") + kArchiveStamp);
-        CraftArchive(m, archive, Files(root, 6));
+        // and a root after it, on another disk, that a stop leaves unreached
+        testsupport::CraftedRoots roots = Files(root, 6);
+        const std::string after = m.home.dir / "after/";
+        roots.push_back({after, {{"", "later.txt", "after the full disk"}}});
+        CraftArchive(m, archive, roots);
         if (retry) {
             m.user->onQuestion = [&](const std::string& text) {
                 if (text.find("not enough space") != std::string::npos)
@@ -58,7 +62,7 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
         EXPECT_EQ(testsupport::TemporaryFiles(disk.MountPoint()), std::vector<std::string>());
         if (retry) {
             EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
-            EXPECT_EQ(outcome.counts.restored, 6);
+            EXPECT_EQ(outcome.counts.restored, 7);
             for (int i = 0; i < 6; ++i)
                 EXPECT_TRUE(testsupport::ReadAll(root + "f" + std::to_string(i) + ".bin") ==
                             std::string(600 * 1024, static_cast<char>('a' + i)))
@@ -67,6 +71,15 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
             EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
             EXPECT_NE(outcome.failure.find("not enough space"), std::string::npos) << outcome.failure;
             EXPECT_LT(outcome.counts.restored, 6);
+            // every file not brought back is counted and named: the one the disk refused and
+            // those the restore never reached
+            EXPECT_EQ(outcome.counts.restored + outcome.counts.failed, 7);
+            EXPECT_EQ(static_cast<int64_t>(outcome.failed.size()), outcome.counts.failed);
+            for (int i = static_cast<int>(outcome.counts.restored); i < 6; ++i)
+                EXPECT_EQ(CountMentions(outcome.failed, root + "f" + std::to_string(i) + ".bin: not restored"), 1)
+                    << i << ::testing::PrintToString(outcome.failed);
+            EXPECT_EQ(CountMentions(outcome.failed, after + "later.txt: not restored"), 1)
+                << ::testing::PrintToString(outcome.failed);
         }
     }
 }
