@@ -141,7 +141,8 @@ private:
     void ExtractFiles(const CBkFileListFolder& folder, const std::vector<platform::ArchiveExtractItem>& items,
                       const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
-    void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest);
+    void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest,
+                   int cause = 0);
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
     void AskForSpace(const std::string& path, const std::string& reason, const CBkFileListFolder& folder,
                      std::span<const CBkFileEntry* const> notReached);
@@ -199,7 +200,8 @@ private:
         const CBkProjectFileList* catalogue = nullptr;
         int archiveNumber = 0;
     } m_extracting;  // the archive whose files are being written
-    std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
+    std::set<const CBkFileListFolder*> m_refusedRoots;
+    std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past  // behind a link not followed: told once
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

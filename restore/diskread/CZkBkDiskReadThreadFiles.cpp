@@ -70,9 +70,16 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     return yes;
 }
 
-// A file that could not be written: Yes goes on without it, anything else cancels the restore.
+// A file that could not be written: Yes goes on without it, anything else cancels the restore. A
+// cause of the system's (`cause`, an errno value; 0 for none) that the person chose to go on past
+// is not asked about again: a read-only disk or a folder without permission refuses file after
+// file, and each later one is only named.
 void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason,
-                                   bool newest) {
+                                   bool newest, int cause) {
+    if (cause != 0 && m_goneOnPast.contains(cause)) {
+        FileFailed(path, reason);
+        return;
+    }
     Prompt prompt;
     prompt.text = common::FormatText(newest ? "No se puede extraer\n[%s]\nContinuar?" : "Can't extract file \n[%s]\nContinue?",
                                      relative.c_str());
@@ -82,6 +89,8 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
     prompt.defaultAnswer = Answer::Yes;
     if (Ask(prompt) != Answer::Yes)
         ThrowCancelled();
+    if (cause != 0)
+        m_goneOnPast.insert(cause);
     FileFailed(path, reason);
 }
 
@@ -245,7 +254,8 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
             else if (failure->m_iCause == CZipException::badPassword)
                 AskToGoOn(relative, path, kDamagedText, newest);  // the password opened other files
             else
-                AskToGoOn(relative, path, platform::ArchiveErrorText(*failure), newest);
+                AskToGoOn(relative, path, platform::ArchiveErrorText(*failure), newest,
+                          failure->m_iCause == CZipException::fileError ? failure->m_fileFailure.SystemCode() : 0);
             FileDone(entry);
             return true;
         };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,6 +117,42 @@ TEST(RestoreFaults, AFileThatCannotBeExtractedLeavesTheExistingFileAsItWas) {
     const RestoreHome::Outcome stopped = m.Restore(archive);
     EXPECT_EQ(stopped.result, CZkBkDiskReadThread::kResultCancelled);
     EXPECT_EQ(ReadAll(root + "a.txt"), "the user's a");
+}
+
+}  // namespace
+
+namespace {
+
+// A cause that refuses file after file (links standing where the folders belong) is asked about
+// once, and each file it refuses is named; another cause (a file where a folder belongs) is asked
+// about again. The other files come back.
+TEST(RestoreFaults, ACauseThatRefusesFileAfterFileIsAskedAboutOnce) {
+    RestoreHome m;
+    const std::string root = m.home.dir / "into/";
+    const std::string outside = m.home.dir / "outside";
+    fs::create_directories(outside);
+    std::vector<testsupport::CraftedFile> files = {{"", "kept.txt", "kept"}, {"plain/", "f.txt", "under a file"}};
+    for (int i = 0; i < 5; ++i)
+        files.push_back({"d" + std::to_string(i) + "/", "f.txt", "under a link"});
+    const std::string archive = m.home.dir / (std::string("Crafted") + kStamp);
+    CraftArchive(m, archive, {{root, files}});
+    fs::create_directories(root);
+    for (int i = 0; i < 5; ++i)
+        fs::create_directory_symlink(outside, root + "d" + std::to_string(i));
+    std::ofstream(root + "plain") << "a file";
+    const RestoreHome::Outcome outcome = m.Restore(archive);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    const auto asked = std::count_if(outcome.asked.begin(), outcome.asked.end(), [](const std::string& text) {
+        return text.find("No se puede extraer") != std::string::npos;
+    });
+    EXPECT_EQ(asked, 2) << ::testing::PrintToString(outcome.asked);
+    EXPECT_EQ(outcome.counts.failed, 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(Mentions(outcome.failed, root + "d" + std::to_string(i) + "/f.txt: "))
+            << ::testing::PrintToString(outcome.failed);
+    EXPECT_TRUE(Mentions(outcome.failed, root + "plain/f.txt: ")) << ::testing::PrintToString(outcome.failed);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(ReadAll(root + "kept.txt"), "kept");
 }
 
 }  // namespace
