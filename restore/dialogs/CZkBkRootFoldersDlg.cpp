@@ -14,6 +14,19 @@
 #include "gui/widgets/WindowLayout.h"
 #include "restore/dialogs/DialogButtons.h"
 
+namespace {
+
+// A folder's path as the bytes it is, beside the text shown (where bytes that are not UTF-8 show
+// as the replacement character): the path goes back as it came.
+constexpr int kPathBytesRole = Qt::UserRole;
+
+void SetFolder(QTreeWidgetItem& item, const std::string& path) {
+    item.setText(1, QString::fromStdString(path));
+    item.setData(1, kPathBytesRole, QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
 CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector<platform::ui::FolderRow> rows,
                                          QWidget* owner)
     : QDialog(owner) {
@@ -30,7 +43,8 @@ CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector
     m_list->setMinimumSize(420, 160);
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const platform::ui::FolderRow& row : rows) {
-        auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(row.label), QString::fromStdString(row.path)});
+        auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(row.label)});
+        SetFolder(*item, row.path);
         item->setIcon(0, folderIcon);
     }
     if (m_list->topLevelItemCount() > 0)
@@ -56,7 +70,7 @@ std::vector<platform::ui::FolderRow> CZkBkRootFoldersDlg::Rows() const {
     std::vector<platform::ui::FolderRow> rows;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_list->topLevelItem(i);
-        rows.push_back({item->text(0).toStdString(), item->text(1).toStdString()});
+        rows.push_back({item->text(0).toStdString(), item->data(1, kPathBytesRole).toByteArray().toStdString()});
     }
     return rows;
 }
@@ -64,14 +78,15 @@ std::vector<platform::ui::FolderRow> CZkBkRootFoldersDlg::Rows() const {
 void CZkBkRootFoldersDlg::SetSelectedFolder(const std::string& folder) {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (!selected.isEmpty())
-        selected.front()->setText(1, QString::fromStdString(common::AddBackslash(folder)));
+        SetFolder(*selected.front(), common::AddBackslash(folder));
 }
 
 void CZkBkRootFoldersDlg::OnEdit() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    CBkAddFolderDlg dialog(CBkAddFolderDlg::kRootEdit, selected.front()->text(1).toStdString(), false, this);
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kRootEdit,
+                           selected.front()->data(1, kPathBytesRole).toByteArray().toStdString(), false, this);
     if (dialog.exec() == QDialog::Accepted)
         SetSelectedFolder(dialog.Path());
 }

@@ -246,6 +246,29 @@ private slots:
         QCOMPARE(reply->second[1].path, std::string(taken ? "/srv/elsewhere/" : "/data/"));
     }
 
+    // A folder whose name is not UTF-8 is shown with the replacement character and handed back
+    // as the bytes it is, unless the person edits it.
+    void rootFoldersKeepTheBytesOfAFolderThatIsNotUtf8() {
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        const std::string latin1 = "/home/anna/caf\xe9 root/";
+        QString shown;
+        PressOnNextDialog(1, [&](QDialog* dialog) {
+            auto* folders = static_cast<CZkBkRootFoldersDlg*>(dialog);
+            shown = folders->List()->topLevelItem(0)->text(1);
+            folders->List()->setCurrentItem(folders->List()->topLevelItem(1));
+            folders->SetSelectedFolder("/srv/caf\xe9 edited");
+        });
+        const auto reply = AskRows(std::vector<FolderRow>{{"Folder 1", latin1}, {"Folder 2", "/data/"}},
+                                   [&](std::vector<FolderRow>& rows) { return prompter->AskFolders("Editar Carpeta Raíz del Backup", rows); });
+        QVERIFY(reply);
+        QVERIFY(reply->first);
+        QCOMPARE(shown, QString::fromUtf8("/home/anna/caf\xef\xbf\xbd root/"));
+        QCOMPARE(reply->second[0].path, latin1);
+        QCOMPARE(reply->second[1].path, std::string("/srv/caf\xe9 edited/"));
+    }
+
     void selectArchivesTicksAndKeepsGreyRows() {
         QWidget window;
         window.show();
