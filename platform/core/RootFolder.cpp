@@ -44,6 +44,21 @@ int OpenFolderAt(int parent, const char* name) {
     return fd;
 }
 
+// `name` of `parent` opened as OpenFolderAt opens it, made first (0777 less the umask) when missing
+// and `create`. When it is not open, errno is as the open left it, or `makeFailed` is set with errno
+// as the make left it.
+UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed) {
+    UniqueFd folder(OpenFolderAt(parent, name.c_str()));
+    if (!folder && errno == ENOENT && create) {
+        if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+            makeFailed = true;
+            return folder;
+        }
+        folder.Reset(OpenFolderAt(parent, name.c_str()));
+    }
+    return folder;
+}
+
 // Why the part `name` of `parent` could not be opened as a folder, errno as the open left it.
 Error NotAFolder(int parent, const std::string& name, const std::string& path, int code) {
     struct stat st {};
@@ -130,12 +145,10 @@ Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const 
         start = end + 1;
         if (part.empty())
             continue;
-        UniqueFd next(OpenFolderAt(current.Get(), part.c_str()));
-        if (!next && errno == ENOENT && create) {
-            if (mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-                return Error::FromErrno("creating", reached);
-            next.Reset(OpenFolderAt(current.Get(), part.c_str()));
-        }
+        bool makeFailed = false;
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed);
+        if (makeFailed)
+            return Error::FromErrno("creating", reached);
         if (!next && (errno == ELOOP || errno == ENOTDIR) && end <= ruleEnd) {
             Result<UniqueFd> followed = FollowAllowedLink(current.Get(), part, reached);
             if (!followed)
@@ -193,12 +206,10 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create) 
         const std::string path = PathOf(std::string_view(text).substr(0, end));
         if (part.empty() || part == "." || part == "..")
             return Error("opening", path, EINVAL, "not a plain name");
-        UniqueFd next(OpenFolderAt(current.Get(), part.c_str()));
-        if (!next && errno == ENOENT && create) {
-            if (mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-                return Error::FromErrno("creating", path);
-            next.Reset(OpenFolderAt(current.Get(), part.c_str()));
-        }
+        bool makeFailed = false;
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed);
+        if (makeFailed)
+            return Error::FromErrno("creating", path);
         if (!next)
             return NotAFolder(current.Get(), part, path, errno);
         current = std::move(next);

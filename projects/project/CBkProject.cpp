@@ -187,6 +187,7 @@ bool CBkProject::Load() {
 
 void CBkProject::ReadMain(const CIniFile& ini, platform::Error* unread) {
     projects::SettingsReader reader(ini);
+    reader.LeaveToCaller(kStrongEncryption);  // judged when a run has a password (ReadStrongEncryption)
     ExchangeMain(reader, *this);
     if (!unread->IsSet())
         *unread = reader.Damage();

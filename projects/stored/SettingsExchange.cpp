@@ -34,7 +34,7 @@ int64_t SettingsReader::Number(std::string_view section, std::string_view key, i
 }
 
 void SettingsReader::NoteDamage(std::string_view section, std::string_view key, const char* what) {
-    if (!m_damage.IsSet())
+    if (!m_damage.IsSet() && key != m_leftToCaller)
         m_damage = platform::Error("reading", m_ini.GetPath(),
                                    "the setting " + std::string(key) + " of [" + std::string(section) + "] " + what);
 }

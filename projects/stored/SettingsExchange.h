@@ -103,8 +103,10 @@ public:
     template <class Vector>
     void operator()(std::string_view section, StoredList<Vector> list);
 
-    // The first value that could not be read, naming its key and section; none when all could.
+    // The first value that could not be read, naming its key and section; none when all could. A
+    // key whose damage the caller judges itself (LeaveToCaller) is not kept here.
     const platform::Error& Damage() const { return m_damage; }
+    void LeaveToCaller(std::string_view key) { m_leftToCaller = key; }
 
 private:
     // The number the key holds within [low, high], else byDefault (and the damage is noted).
@@ -113,6 +115,7 @@ private:
 
     const CIniFile& m_ini;
     platform::Error m_damage;
+    std::string_view m_leftToCaller;
 };
 
 class SettingsWriter {

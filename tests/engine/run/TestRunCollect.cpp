@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -23,8 +24,10 @@ namespace {
 class RunCollectTest : public ::testing::Test {
 protected:
     std::string Root() const { return home.Dir() / "root/"; }
+    // Dated before the run: a file changed in the second a run reads it is taken again next run.
     void Write(const std::string& relative, const std::string& content = "data") {
-        home.Dir().WriteFile("root/" + relative, content);
+        const std::string path = home.Dir().WriteFile("root/" + relative, content);
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(1));
     }
     static CBkFolderItem* List(CBkRootItem& root, const std::string& relative, projects::IncludeMethod method,
                                bool recursive) {

@@ -267,12 +267,14 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // A file of the tree with a new modification time, so that the run's change test sees it.
+    // A file of the tree with a new modification time, so that the run's change test sees it. The
+    // time lies before the next run begins: a file changed in the second a run reads it (or later)
+    // is taken again by the run after it.
     void Write(const std::string& relative, const std::string& content) {
         const std::string path = Root() + relative;
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << content;
-        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++m_clock));
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(++m_clock));
         m_tree[relative] = content;
     }
     void Remove(const std::string& relative) {

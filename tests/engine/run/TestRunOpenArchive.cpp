@@ -259,7 +259,8 @@ TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
         auto folder = std::make_unique<CBkFileListFolder>(&catalogue, home.Dir() / "data/", rootId);
         ASSERT_TRUE(folder->ScanDirectory(home.Dir() / "data/", projects::TimeMode::Utc));
         catalogue.Folders.push_back(std::move(folder));
-        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2020_00#00#00.zip"));
+        // named after the files were written, as a run that read them
+        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2099_00#00#00.zip"));
     };
     catalogueAsNow();
 

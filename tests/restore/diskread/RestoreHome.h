@@ -272,12 +272,13 @@ public:
     CBkProject& Project() { return *control->GetProject(); }
 
     // A file of the tree with a modification time later than any before, so that the next run
-    // sees the change.
+    // sees the change, and before the next run begins (a file changed in the second a run reads it,
+    // or later, is taken again by the run after it).
     void Write(const std::string& relative, const std::string& content) {
         const std::string path = Root() + relative;
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << content;
-        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++clock));
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(++clock));
     }
     void Remove(const std::string& relative) { fs::remove(Root() + relative); }
 
