@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -24,10 +23,8 @@ namespace {
 class RunCollectTest : public ::testing::Test {
 protected:
     std::string Root() const { return home.Dir() / "root/"; }
-    // Dated before the run: a file changed in the second a run reads it is taken again next run.
     void Write(const std::string& relative, const std::string& content = "data") {
-        const std::string path = home.Dir().WriteFile("root/" + relative, content);
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(1));
+        home.Dir().WriteFile("root/" + relative, content);
     }
     static CBkFolderItem* List(CBkRootItem& root, const std::string& relative, projects::IncludeMethod method,
                                bool recursive) {
@@ -71,7 +68,8 @@ protected:
             folder->AddEntries(scratch);
         }
         catalogue.Folders.push_back(std::move(folder));
-        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2020_00#00#00.zip"));
+        // named after the files were written, as a run that read them
+        ASSERT_TRUE(catalogue.Save(home.Dir() / "Projects/Docs/LastFilesList.lst", "Docs_m01-01-2099_00#00#00.zip"));
     }
 
     ProbeRunHome home;
