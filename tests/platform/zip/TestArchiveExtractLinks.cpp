@@ -56,6 +56,42 @@ TEST_P(ExtractThroughLinks, APlantedLinkReceivesNothingAndItsFilesFailNamed) {
     EXPECT_TRUE(fs::is_symlink(dir / "out/sub"));
 }
 
+// The target folder's own path: below the folder the person chose no link leads it, not even
+// this process's own; without a chosen folder that link is followed (the link rule allows it).
+TEST(ExtractTargetPath, BelowTheChosenFolderNoLinkLeadsTheTarget) {
+    testsupport::TempDir dir;
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create));
+        archive.ArchiveAddFile(dir.WriteFile("src/1", "one"), "one.txt");
+        archive.ArchiveClose();
+    }
+    fs::create_directories(dir / "chosen");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink(dir / "elsewhere", dir / "chosen/root");
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "below a chosen folder" : "no chosen folder");
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip"));
+        if (chosen)
+            archive.ArchiveSetChosenFolder(dir / "chosen");
+        std::string failure;
+        try {
+            archive.ArchiveExtractEntry(0, dir / "chosen/root/target");
+        } catch (const CZipException& e) {
+            failure = ArchiveErrorText(e);
+        }
+        if (chosen) {
+            EXPECT_NE(failure.find(kLinkInPlaceOfFolder), std::string::npos) << failure;
+            EXPECT_NE(failure.find(dir / "chosen/root"), std::string::npos) << failure;
+            EXPECT_EQ(FilesBelow(dir / "elsewhere"), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(testsupport::ReadWholeFile(dir / "elsewhere/target/one.txt"), "one");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ExtractThroughLinks, ::testing::Values(1u, 4u), ziptest::ThreadsName);
 
 }  // namespace
