@@ -1,7 +1,12 @@
 // The ZIP viewer's open without its window: how long a large archive takes to list, what its rows
 // cost in memory, and how long a sort of them takes. zipview-benchmark.py sets it beside 7z and
 // unzip.
-//   zipviewbench make ARCHIVE COUNT   an archive of COUNT one-byte files in 1000 folders
+//   zipviewbench make ARCHIVE COUNT [KIND]
+//                                     an archive of COUNT one-byte files in 1000 folders; KIND
+//                                     "sorted" (the default: "folderNNN/document-NNNNNNN.txt"
+//                                     stored in name order), "shuffled" (the same names in a random
+//                                     order) or "random" (random names of 8 types, as disks hold
+//                                     them: mixed case, lengths 3 to 24, 1000 random folders)
 //   zipviewbench open ARCHIVE         open it as the viewer does; prints seconds, rows, peak
 //                                     memory and bytes per row, and the sorts' times
 #include <sys/resource.h>
@@ -12,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,17 +58,49 @@ public:
     bool AskVolume(uint32_t, const std::string&) override { return false; }
 };
 
-int Make(const std::string& path, long count) {
+// A random word of `shortest` to `longest` letters and digits, mixed case.
+std::string RandomWord(std::mt19937& random, int shortest, int longest) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_ ";
+    std::string word(static_cast<size_t>(std::uniform_int_distribution<int>(shortest, longest)(random)), 'x');
+    for (char& c : word) c = kLetters[std::uniform_int_distribution<size_t>(0, sizeof kLetters - 2)(random)];
+    return word;
+}
+
+std::vector<std::string> Names(long count, const std::string& kind) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
+    std::mt19937 random(20261214);
+    if (kind == "random") {
+        static const char* const kTypes[] = {".txt", ".JPG", ".pdf", ".docx", ".png", ".mp3", ".xlsx", ".c"};
+        std::vector<std::string> folders;
+        for (int i = 0; i < 1000; ++i)
+            folders.push_back(RandomWord(random, 3, 10) + "/" + (i % 3 ? RandomWord(random, 3, 12) + "/" : ""));
+        for (long i = 0; i < count; ++i)
+            names.push_back(folders[std::uniform_int_distribution<size_t>(0, folders.size() - 1)(random)] +
+                            RandomWord(random, 3, 24) +
+                            kTypes[std::uniform_int_distribution<size_t>(0, std::size(kTypes) - 1)(random)]);
+        return names;
+    }
+    char name[64];
+    for (long i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "folder%03ld/document-%07ld.txt", i % 1000, i);
+        names.push_back(name);
+    }
+    if (kind == "shuffled") std::shuffle(names.begin(), names.end(), random);
+    return names;
+}
+
+int Make(const std::string& path, long count, const std::string& kind) {
+    if (kind != "sorted" && kind != "shuffled" && kind != "random") {
+        std::fprintf(stderr, "unknown kind of names: %s\n", kind.c_str());
+        return 2;
+    }
     const std::string source = path + ".source";
     std::ofstream(source) << "x";
     platform::ArchiveObject archive;
     archive.ArchiveOpen(path, platform::ArchiveOpenMode::create);
     archive.ArchiveSetCompressionMethod(platform::ArchiveCompression::store);
-    char name[64];
-    for (long i = 0; i < count; ++i) {
-        std::snprintf(name, sizeof name, "folder%03ld/document-%07ld.txt", i % 1000, i);
-        archive.ArchiveAddFile(source, name, 0);
-    }
+    for (const std::string& name : Names(count, kind)) archive.ArchiveAddFile(source, name, 0);
     archive.ArchiveClose();
     std::remove(source.c_str());
     return 0;
@@ -89,7 +127,7 @@ int Open(const std::string& path) {
     auto timed = [&](restore::ZipSortKey key) {
         const auto begin = std::chrono::steady_clock::now();
         sort.Choose(key);
-        sort.Sort(record.rows, order);
+        sort.Sort(record.rows, record.sortKeys, order);
         return Seconds(begin);
     };
     // The same sorts as one comparison of two rows at a time would make them (a stable sort with
@@ -131,8 +169,9 @@ int Open(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "make") == 0) return Make(argv[2], std::atol(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
+        return Make(argv[2], std::atol(argv[3]), argc == 5 ? argv[4] : "sorted");
     if (argc == 3 && std::strcmp(argv[1], "open") == 0) return Open(argv[2]);
-    std::fprintf(stderr, "usage: zipviewbench make ARCHIVE COUNT | zipviewbench open ARCHIVE\n");
+    std::fprintf(stderr, "usage: zipviewbench make ARCHIVE COUNT [sorted|shuffled|random] | zipviewbench open ARCHIVE\n");
     return 2;
 }

@@ -1,8 +1,11 @@
 // The ZIP viewer's window sorting a large archive: how long a sort holds the window's thread (the
-// rows put in order, the list's selection carried along with its rows, the list drawn again).
+// rows put in order, the list's selection carried along with its rows, the list drawn again), as
+// the window thread's own CPU time (what a busy machine does not inflate) and as wall time.
 //   zipwindowbench ARCHIVE     an archive made by "zipviewbench make"; runs without a display
+// Each line: "<selection>: name 0.041/0.043 s, ..." (CPU/wall per key), then the worst of each.
 // QUENTOBACKUP_HOME is set to a folder of its own below /tmp when it is not set.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -24,13 +27,31 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double cpu = 0;   // the window thread's CPU time
+    double wall = 0;
+};
+
 // The window thread's time for one sort command, until the list has been drawn again.
-double TimedSort(CZkBkZipViewer& viewer, restore::ZipSortKey key) {
+Timing TimedSort(CZkBkZipViewer& viewer, restore::ZipSortKey key) {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
     viewer.SortBy(key);
     viewer.List()->viewport()->repaint();
     QApplication::processEvents();
-    return Seconds(begin);
+    return {ThreadCpuSeconds() - cpu, Seconds(begin)};
+}
+
+std::string Shown(const Timing& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f/%.3f s", t.cpu, t.wall);
+    return text;
 }
 
 // Each sort key in turn, the last one asked again (the other direction), under one selection.
@@ -44,20 +65,24 @@ void SortRound(CZkBkZipViewer& viewer, const char* selection) {
                  {"crc", ZipSortKey::Crc},           {"attributes", ZipSortKey::Attributes}};
     std::string line = selection;
     line += ":";
-    double worst = 0;
+    Timing worst;
+    const auto note = [&](const Timing& t) {
+        worst.cpu = std::max(worst.cpu, t.cpu);
+        worst.wall = std::max(worst.wall, t.wall);
+    };
     for (const auto& k : kKeys) {
-        const double seconds = TimedSort(viewer, k.key);
-        worst = std::max(worst, seconds);
-        line += " " + std::string(k.name) + " " + std::to_string(seconds).substr(0, 5) + " s,";
+        const Timing t = TimedSort(viewer, k.key);
+        note(t);
+        line += " " + std::string(k.name) + " " + Shown(t) + ",";
     }
-    const double back = TimedSort(viewer, kKeys[std::size(kKeys) - 1].key);
-    worst = std::max(worst, back);
+    const Timing back = TimedSort(viewer, kKeys[std::size(kKeys) - 1].key);
+    note(back);
     // the list drawn again with no sort: what the selection alone costs each time it is drawn
     const auto begin = std::chrono::steady_clock::now();
     viewer.List()->viewport()->repaint();
     const double paint = Seconds(begin);
-    std::printf("%s reversed %.3f s; worst %.3f s; drawn alone %.3f s; %s\n", line.c_str(), back, worst, paint,
-                viewer.StatusText(0).toUtf8().constData());
+    std::printf("%s reversed %s; worst %s; drawn alone %.3f s; %s\n", line.c_str(), Shown(back).c_str(),
+                Shown(worst).c_str(), paint, viewer.StatusText(0).toUtf8().constData());
     std::fflush(stdout);
 }
 

@@ -37,7 +37,7 @@ void ZipRecordModel::Reload() {
 
 void ZipRecordModel::Sort(ZipSortState& state) {
     std::vector<uint32_t> order = m_order;
-    state.Sort(m_record.rows, order);
+    state.Sort(m_record.rows, m_record.sortKeys, order);
     SetOrder(std::move(order));
 }
 

@@ -371,6 +371,7 @@ void ZipWindow::CloseZipFile() {
     m_record.ClearPassword();
     m_record.rows.clear();
     m_record.rows.shrink_to_fit();
+    m_record.sortKeys = {};
     m_record.catalogue.reset();
     m_record.group.reset();
     m_record.totalSize = 0;

@@ -163,6 +163,7 @@ ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) 
         }
         record.board.SetTitle("Load file list - size");
         ReadSizes(record);
+        record.sortKeys = MakeSortKeys(record.rows);
         record.board.SetTitle("Archivo Abierto");
     });
     try {
@@ -172,6 +173,7 @@ ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) 
     if (result.code != kJobDone) {
         record.loaded = false;
         record.rows.clear();
+        record.sortKeys = {};
         record.catalogue.reset();
         record.totalSize = 0;
         record.totalCompressed = 0;

@@ -13,6 +13,7 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     record.totalSize = 0;
     record.totalCompressed = 0;
     record.rows.clear();
+    record.sortKeys = {};
     record.board.SetTitle("Check archive presence");
 
     const std::string path = record.ArchivePath();
@@ -67,6 +68,7 @@ ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
             record.totalCompressed += row.compressed;
         }
         record.rows.shrink_to_fit();
+        record.sortKeys = MakeSortKeys(record.rows);
         record.board.SetItem(1000);
         record.board.SetTitle("Archive is opened");
     });
@@ -77,6 +79,7 @@ ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
         }
         record.loaded = false;
         record.rows.clear();
+        record.sortKeys = {};
         record.totalSize = 0;
         record.totalCompressed = 0;
     }

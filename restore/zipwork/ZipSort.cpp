@@ -1,6 +1,7 @@
 #include "restore/zipwork/ZipSort.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -52,16 +53,15 @@ int CompareByKey(const CZkBkZipFileRecord& a, const CZkBkZipFileRecord& b, ZipSo
     return 0;
 }
 
-// The sort's own form of the rows: each row's key, or the first bytes of its key text, in three
+// A row in the text order that makes a key's places: the first bytes of its key text in three
 // numbers that compare as the key does as far as they reach; rows they cannot tell apart are
 // compared whole. Held side by side, the numbers decide most comparisons without reading the
 // rows, whose names lie elsewhere in memory.
-struct SortItem {
+struct TextItem {
     uint64_t first;
     uint64_t second;
     uint64_t third;
     uint32_t row;
-    uint32_t position;  // in the order before the sort: rows equal under the key keep it
 };
 
 // Eight bytes of the text from `from` on, folded as CompareNoCase folds them, in one number that
@@ -75,16 +75,15 @@ uint64_t Prefix(std::string_view text, size_t from = 0) {
     return value;
 }
 
-// The place of each position's text among the different texts of the rows, texts equal under
+// The place of each row's text among the different texts of the rows, texts equal under
 // CompareNoCase sharing a place. Few rows differ in their folder or their extension.
 template <class Part>
-std::vector<uint32_t> TextRanks(const std::vector<CZkBkZipFileRecord>& rows, const std::vector<uint32_t>& order,
-                                Part part) {
+std::vector<uint32_t> TextRanks(const std::vector<CZkBkZipFileRecord>& rows, Part part) {
     std::unordered_map<std::string_view, uint32_t> found;
     std::vector<std::string_view> texts;
-    std::vector<uint32_t> ranks(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::string_view text = part(rows[order[i]]);
+    std::vector<uint32_t> ranks(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string_view text = part(rows[i]);
         const auto [at, added] = found.emplace(text, static_cast<uint32_t>(texts.size()));
         if (added) texts.push_back(text);
         ranks[i] = at->second;
@@ -103,63 +102,95 @@ std::vector<uint32_t> TextRanks(const std::vector<CZkBkZipFileRecord>& rows, con
     return ranks;
 }
 
-// Reorders `order` as a stable sort with CompareRecords(parameter) would.
-void SortOrder(const std::vector<CZkBkZipFileRecord>& rows, std::vector<uint32_t>& order, int parameter) {
-    const ZipSortKey key = static_cast<ZipSortKey>(parameter & 0x0F);
-    const bool descending = parameter & kSortDescending;
-    std::vector<uint32_t> ranks;
-    if (key == ZipSortKey::Path) ranks = TextRanks(rows, order, [](const CZkBkZipFileRecord& r) { return r.Path(); });
+// Each row's place under the Name or the Type key: the rows put in that order once, and rows
+// that compare equal given one place.
+std::vector<uint32_t> TextPlaces(const std::vector<CZkBkZipFileRecord>& rows, ZipSortKey key) {
+    std::vector<uint32_t> extensions;
     if (key == ZipSortKey::Type)
-        ranks = TextRanks(rows, order, [](const CZkBkZipFileRecord& r) { return FileExtension(r.FileName()); });
-
-    // The numbers hold a numeric key whole; a key with a text, only its start.
-    const bool partial = key == ZipSortKey::Type || key == ZipSortKey::Name || key == ZipSortKey::Path ||
-                       key == ZipSortKey::Attributes;
-    std::vector<SortItem> items(order.size());
+        extensions = TextRanks(rows, [](const CZkBkZipFileRecord& r) { return FileExtension(r.FileName()); });
+    std::vector<TextItem> items(rows.size());
     for (uint32_t i = 0; i < items.size(); ++i) {
-        const CZkBkZipFileRecord& row = rows[order[i]];
-        SortItem& item = items[i];
-        item.row = order[i];
-        item.position = i;
-        item.second = 0;
-        item.third = 0;
-        switch (key) {
-        case ZipSortKey::Unsorted: item.first = row.index; break;
-        case ZipSortKey::Date: item.first = static_cast<uint64_t>(row.modified) ^ (uint64_t{1} << 63); break;
-        case ZipSortKey::Size: item.first = row.size; break;
-        case ZipSortKey::Compressed: item.first = row.compressed; break;
-        case ZipSortKey::Crc: item.first = row.crc; break;
-        case ZipSortKey::Type:
-            item.first = ranks[i];
-            item.second = Prefix(row.FileName());
-            item.third = Prefix(row.FileName(), 8);
-            break;
-        case ZipSortKey::Name:
-            item.first = Prefix(FileStem(row.FileName()));
-            item.second = Prefix(FileStem(row.FileName()), 8);
-            item.third = Prefix(FileStem(row.FileName()), 16);
-            break;
-        case ZipSortKey::Path:
-            item.first = ranks[i];
-            item.second = Prefix(FileStem(row.FileName()));
-            item.third = Prefix(FileStem(row.FileName()), 8);
-            break;
-        case ZipSortKey::Attributes:
-            item.first = row.attributes;
-            item.second = Prefix(FileStem(row.FileName()));
-            item.third = Prefix(FileStem(row.FileName()), 8);
-            break;
-        default: item.first = 0; break;
+        const std::string_view name = rows[i].FileName();
+        if (key == ZipSortKey::Type) {
+            items[i] = {extensions[i], Prefix(name), Prefix(name, 8), i};
+        } else {
+            const std::string_view stem = FileStem(name);
+            items[i] = {Prefix(stem), Prefix(stem, 8), Prefix(stem, 16), i};
         }
     }
-    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        int result = a.first != b.first     ? CompareValues(a.first, b.first)
-                     : a.second != b.second ? CompareValues(a.second, b.second)
-                                            : CompareValues(a.third, b.third);
-        if (result == 0 && partial) result = CompareByKey(rows[a.row], rows[b.row], key);
-        if (result != 0) return descending ? result > 0 : result < 0;
-        return a.position < b.position;
-    });
+    const auto compare = [&](const TextItem& a, const TextItem& b) {
+        const int result = a.first != b.first     ? CompareValues(a.first, b.first)
+                           : a.second != b.second ? CompareValues(a.second, b.second)
+                           : a.third != b.third   ? CompareValues(a.third, b.third)
+                                                  : CompareByKey(rows[a.row], rows[b.row], key);
+        return result;
+    };
+    std::sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) { return compare(a, b) < 0; });
+    std::vector<uint32_t> places(rows.size());
+    uint32_t place = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && compare(items[i - 1], items[i]) != 0) ++place;
+        places[items[i].row] = place;
+    }
+    return places;
+}
+
+// A row's key as one number that orders as the key does.
+uint64_t NumericKey(const CZkBkZipFileRecord& row, uint32_t r, const ZipSortKeys& keys, ZipSortKey key) {
+    switch (key) {
+    case ZipSortKey::Unsorted: return row.index;
+    case ZipSortKey::Type: return keys.type[r];
+    case ZipSortKey::Name: return keys.name[r];
+    case ZipSortKey::Date: return static_cast<uint64_t>(row.modified) ^ (uint64_t{1} << 63);
+    case ZipSortKey::Size: return row.size;
+    case ZipSortKey::Compressed: return row.compressed;
+    case ZipSortKey::Path: return (uint64_t{keys.path[r]} << 32) | keys.name[r];
+    case ZipSortKey::Crc: return row.crc;
+    case ZipSortKey::Attributes: return (uint64_t{row.attributes} << 32) | keys.name[r];
+    }
+    return 0;
+}
+
+struct KeyedRow {
+    uint64_t key;
+    uint32_t row;
+};
+
+// Orders the rows by their keys, a byte at a time from the lowest (a radix sort): stable, so rows
+// of equal keys keep their order, and linear in the rows. Bytes every key shares are passed over.
+void RadixSort(std::vector<KeyedRow>& items) {
+    constexpr int kBytes = 8;
+    std::vector<std::array<uint32_t, 256>> counts(kBytes);
+    for (auto& count : counts) count.fill(0);
+    for (const KeyedRow& item : items)
+        for (int b = 0; b < kBytes; ++b) ++counts[b][(item.key >> (8 * b)) & 0xFF];
+    std::vector<KeyedRow> spare(items.size());
+    for (int b = 0; b < kBytes; ++b) {
+        std::array<uint32_t, 256>& count = counts[b];
+        if (std::find(count.begin(), count.end(), static_cast<uint32_t>(items.size())) != count.end()) continue;
+        uint32_t start = 0;
+        for (uint32_t& c : count) {
+            const uint32_t n = c;
+            c = start;
+            start += n;
+        }
+        for (const KeyedRow& item : items) spare[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+        items.swap(spare);
+    }
+}
+
+// Reorders `order` as a stable sort with CompareRecords(parameter) would.
+void SortOrder(const std::vector<CZkBkZipFileRecord>& rows, const ZipSortKeys& keys, std::vector<uint32_t>& order,
+               int parameter) {
+    const ZipSortKey key = static_cast<ZipSortKey>(parameter & 0x0F);
+    // turned round, a key sorts descending while rows of equal keys keep their order
+    const uint64_t flip = (parameter & kSortDescending) ? ~uint64_t{0} : 0;
+    std::vector<KeyedRow> items(order.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t r = order[i];
+        items[i] = {NumericKey(rows[r], r, keys, key) ^ flip, r};
+    }
+    RadixSort(items);
     for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].row;
 }
 
@@ -191,12 +222,23 @@ void ZipSortState::Choose(ZipSortKey key) {
     }
 }
 
-void ZipSortState::Sort(const std::vector<CZkBkZipFileRecord>& rows, std::vector<uint32_t>& order) {
+ZipSortKeys MakeSortKeys(const std::vector<CZkBkZipFileRecord>& rows) {
+    ZipSortKeys keys;
+    keys.name = TextPlaces(rows, ZipSortKey::Name);
+    keys.type = TextPlaces(rows, ZipSortKey::Type);
+    keys.path = TextRanks(rows, [](const CZkBkZipFileRecord& r) { return r.Path(); });
+    return keys;
+}
+
+void ZipSortState::Sort(const std::vector<CZkBkZipFileRecord>& rows, const ZipSortKeys& keys,
+                        std::vector<uint32_t>& order) {
     if (m_reverseOnSameKey && m_key == m_lastSorted) {
         std::reverse(order.begin(), order.end());
-    } else {
+    } else if (keys.Fits(rows.size())) {
         // Rows equal under the key keep their order among themselves.
-        SortOrder(rows, order, Parameter());
+        SortOrder(rows, keys, order, Parameter());
+    } else {
+        SortOrder(rows, MakeSortKeys(rows), order, Parameter());
     }
     m_lastSorted = m_key;
 }

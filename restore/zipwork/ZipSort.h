@@ -2,6 +2,10 @@
 // Sorting the rows of the archive windows: the sort keys, how two rows compare under a key, and
 // the sort state a window keeps (key, direction, what the rows were last sorted by). A sort
 // reorders only the display order, a list of row numbers; the rows stay where they are.
+//
+// The keys that compare texts are made into numbers once, when an archive is read (MakeSortKeys,
+// on the open job's thread): a row's place among the rows under the key. A sort on the window's
+// thread then orders numbers alone, whatever the names; a million rows take a few tens of ms.
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +38,18 @@ bool FirstAscending(ZipSortKey key);
 // without a key (the browser's "Archive").
 ZipSortKey ColumnSortKey(int column, bool& known);
 
+// Each row's place under the keys whose order compares texts; rows equal under a key share a place.
+struct ZipSortKeys {
+    std::vector<uint32_t> name;  // under the Name key: the stem, then the whole file name
+    std::vector<uint32_t> type;  // under the Type key: the extension, then the file name
+    std::vector<uint32_t> path;  // the row's folder among the folders (the Path key's first part)
+
+    bool Fits(size_t rows) const { return name.size() == rows && type.size() == rows && path.size() == rows; }
+};
+
+// The keys of `rows`: a few hundred ms for a million rows, so it runs where the rows are read.
+ZipSortKeys MakeSortKeys(const std::vector<CZkBkZipFileRecord>& rows);
+
 class ZipSortState {
 public:
     // The browser reverses the rows when they are asked for by the key they were last sorted by;
@@ -54,8 +70,10 @@ public:
         m_lastSorted = ZipSortKey::Unsorted;
     }
 
-    // Reorders `order` (row numbers into `rows`) by the state.
-    void Sort(const std::vector<CZkBkZipFileRecord>& rows, std::vector<uint32_t>& order);
+    // Reorders `order` (row numbers into `rows`) by the state, as a stable sort comparing two rows
+    // at a time by CompareRecords would. `keys` are those of the rows; keys that do not fit them
+    // are made here first.
+    void Sort(const std::vector<CZkBkZipFileRecord>& rows, const ZipSortKeys& keys, std::vector<uint32_t>& order);
 
 private:
     bool m_reverseOnSameKey;

@@ -13,6 +13,7 @@
 #include "platform/zip/ArchiveObject.h"
 #include "restore/zipwork/CZkBkZipFileRecord.h"
 #include "restore/zipwork/ZipProgressBoard.h"
+#include "restore/zipwork/ZipSort.h"
 
 class CBkArchiveIndex;
 class CBkProjectArchives;
@@ -54,6 +55,7 @@ struct ZipWorkerRecord {
     int64_t archiveTime = 0;
     bool loaded = false;
     std::vector<CZkBkZipFileRecord> rows;
+    ZipSortKeys sortKeys;  // made by the open job with the rows
     uint64_t totalSize = 0;
     uint64_t totalCompressed = 0;
 

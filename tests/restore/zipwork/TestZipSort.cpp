@@ -90,14 +90,14 @@ TEST(ZipSort, ViewerSortsAfreshAndUnsortedDescendingShowsTheLastEntryFirst) {
     std::vector<uint32_t> order = {0, 1, 2};
     ZipSortState state(false);
     state.Choose(ZipSortKey::Date);
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"a", "c", "b"}));
     state.Choose(ZipSortKey::Name);
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"a", "b", "c"}));
     state.Choose(ZipSortKey::Name);
     state.ChooseUnsorted();
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"c", "a", "b"}));
 }
 
@@ -107,15 +107,15 @@ TEST(ZipSort, BrowserReversesOnTheKeyItLastSortedBy) {
     ZipSortState state(true);
     state.Reset();
     state.ChooseUnsorted();
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"c", "a", "b"})) << "catalogue order reversed";
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"b", "a", "c"}));
     state.Choose(ZipSortKey::Name);
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"a", "b", "c"}));
     state.Choose(ZipSortKey::Name);
-    state.Sort(rows, order);
+    state.Sort(rows, MakeSortKeys(rows), order);
     EXPECT_EQ(Names(rows, order), (std::vector<std::string>{"c", "b", "a"}));
 }
 
@@ -152,7 +152,7 @@ TEST(ZipSort, SortOrdersAsTheRowComparisonDoes) {
             state.Choose(static_cast<ZipSortKey>(key));
             if (state.Ascending() != (direction == 0)) state.Choose(static_cast<ZipSortKey>(key));
             std::vector<uint32_t> order = start;
-            state.Sort(rows, order);
+            state.Sort(rows, MakeSortKeys(rows), order);
             EXPECT_EQ(order, expected) << "key " << key << (direction ? " descending" : "");
         }
     }
