@@ -560,9 +560,11 @@ void ZipWindow::OnTest() {
     const bool browser = m_record.kind == ZipWindowKind::Browser;
     const std::string text = TestEndText(result, order.size(), browser);
     if (text.empty()) return;
-    const bool passed = result.code == kJobDone && result.allPassed && result.rowsDone == order.size();
-    gui::AskMessageBox(passed ? QMessageBox::Information : QMessageBox::Critical, QString::fromUtf8(m_texts.testCaption),
-                       Q(text), QMessageBox::Ok, this);
+    const bool complete = result.code == kJobDone && result.rowsDone == order.size();
+    const QMessageBox::Icon icon = !complete || !result.allPassed ? QMessageBox::Critical
+                                   : result.skipped.empty()       ? QMessageBox::Information
+                                                                  : QMessageBox::Warning;
+    gui::AskMessageBox(icon, QString::fromUtf8(m_texts.testCaption), Q(text), QMessageBox::Ok, this);
 }
 
 void ZipWindow::OnArchiveInfo() {

@@ -44,7 +44,8 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
                 }
             };
             std::string reason;
-            extracted = AttemptEntry(record, prompts, info.IsEncrypted(), extract, reason, true) && written;
+            extracted =
+                AttemptEntry(record, prompts, info.IsEncrypted(), extract, reason, true) == EntryAttempt::Passed && written;
         }
     } catch (const platform::CZipException&) {
         extracted = false;

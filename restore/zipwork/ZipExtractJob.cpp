@@ -95,7 +95,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipE
                     if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), record.options.path,
                                                             record.options.folders))
                         throw platform::CZipException(platform::CZipException::generic, row.name);
-                }, reason, record.kind == ZipWindowKind::Browser);
+                }, reason, record.kind == ZipWindowKind::Browser) == EntryAttempt::Passed;
             }
             if (written) {
                 if (!folder) ++done.extracted;

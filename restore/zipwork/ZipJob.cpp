@@ -46,13 +46,13 @@ void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     TakePassword(record, answer.password);
 }
 
-bool AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
+EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
                   std::string& reason, bool firstAskWithoutPassword) {
     for (;;) {
         bool wrongPassword = false;
         try {
             attempt();
-            return true;
+            return EntryAttempt::Passed;
         } catch (const platform::CZipException& e) {
             wrongPassword = e.m_iCause == platform::CZipException::badPassword;
             reason = platform::ArchiveErrorText(e);
@@ -62,10 +62,10 @@ bool AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypte
             reason = e.what();
         }
         ThrowIfCancelled(record);
-        if (!encrypted || !wrongPassword) return false;
+        if (!encrypted || !wrongPassword) return EntryAttempt::Failed;
         const bool retry = !(firstAskWithoutPassword && record.password.empty());
         const ZipJobPrompts::Password answer = prompts.AskPassword(retry);
-        if (answer.answer == ZipAnswer::Skip) return false;
+        if (answer.answer == ZipAnswer::Skip) return EntryAttempt::PasswordSkipped;
         if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
         TakePassword(record, answer.password);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "restore/zipwork/CZkBkZipViewException.h"
 #include "restore/zipwork/ZipJobPrompts.h"
@@ -32,6 +33,7 @@ struct ZipJobResult {
     bool allPassed = true;      // test: no row failed
     uint64_t rowsDone = 0;      // test: rows handled before the job ended
     std::string viewedFile;     // view: the file extracted by this job
+    std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
 };
 
 inline constexpr const char* kViewerCaption = "Zip archive view exception";
@@ -64,11 +66,18 @@ void ThrowIfCancelled(const ZipWorkerRecord& record);
 // The first password question of a job: OK stores and sets the password, anything else cancels.
 void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts);
 
+// How an attempt on one entry ended.
+enum class EntryAttempt {
+    Passed,
+    Failed,           // `reason` says why
+    PasswordSkipped,  // the person gave up on the entry at the password question ("Saltar")
+};
+
 // Tries `attempt` on one entry until it passes. A wrong password on an encrypted entry asks again
 // (first ask when no password is known and `firstAskWithoutPassword`, else retry): OK tries again,
-// "Saltar" gives up on the entry, Cancel cancels. False when the entry failed; `reason` then says
-// why (the archive layer's text).
-bool AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
+// "Saltar" gives up on the entry, Cancel cancels. Unless it passed, `reason` says why (the archive
+// layer's text).
+EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
                   std::string& reason, bool firstAskWithoutPassword = false);
 
 }  // namespace restore

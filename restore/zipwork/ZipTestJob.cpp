@@ -15,6 +15,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     bool allPassed = true;
     uint64_t rowsDone = 0;
+    std::vector<std::string> skipped;
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
         record.board.SetStatus("Start Test");
@@ -38,12 +39,14 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
                 continue;
             }
             std::string reason;
-            const bool passed = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
+            const EntryAttempt attempt = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
                 const int64_t index = access.FindEntry(row);
                 if (index < 0 || !record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
                     throw platform::CZipException(platform::CZipException::generic, row.name);
             }, reason);
-            if (!passed) {
+            // a file the person chose not to give the password for is untested, not damaged
+            if (attempt == EntryAttempt::PasswordSkipped) skipped.push_back(row.name);
+            if (attempt == EntryAttempt::Failed) {
                 allPassed = false;
                 const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
                 if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes)
@@ -56,17 +59,41 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
     access.Finish();
     result.allPassed = allPassed;
     result.rowsDone = rowsDone;
+    result.skipped = std::move(skipped);
     return result;
 }
 
+namespace {
+
+// The files left untested, their password skipped: "N sin comprobar ..." and their names, the first
+// kSkippedNamed of them.
+std::string SkippedText(const std::vector<std::string>& skipped) {
+    constexpr size_t kSkippedNamed = 10;
+    std::string text = common::FormatText("%llu archivo(s) sin comprobar: se saltó su contraseña.",
+                                          static_cast<unsigned long long>(skipped.size()));
+    for (size_t i = 0; i < skipped.size() && i < kSkippedNamed; ++i) text += "\n[" + skipped[i] + "]";
+    if (skipped.size() > kSkippedNamed)
+        text += common::FormatText("\n... y %llu más", static_cast<unsigned long long>(skipped.size() - kSkippedNamed));
+    return text;
+}
+
+}  // namespace
+
 std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool browser) {
     if (result.code == kJobCancelled) return {};
+    std::string text;
     if (result.code != kJobDone || result.rowsDone < rowCount)
-        return common::FormatText("Archive test not finished: %llu of %llu files tested%s",
+        text = common::FormatText("Archive test not finished: %llu of %llu files tested%s",
                                   static_cast<unsigned long long>(result.rowsDone),
                                   static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", with errors");
-    if (result.allPassed) return browser ? "Test de Archivo- OK" : "Archive tested - OK";
-    return browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
+    else if (!result.allPassed)
+        text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
+    else if (result.skipped.empty())
+        return browser ? "Test de Archivo- OK" : "Archive tested - OK";
+    else
+        text = "Sin errores en los archivos comprobados.";
+    if (!result.skipped.empty()) text += "\n" + SkippedText(result.skipped);
+    return text;
 }
 
 }  // namespace restore

@@ -41,7 +41,7 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
             const int64_t index = access.FindEntry(row);
             if (index < 0 || !record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), folder, false))
                 throw platform::CZipException(platform::CZipException::generic, row.name);
-        }, reason, record.kind == ZipWindowKind::Browser);
+        }, reason, record.kind == ZipWindowKind::Browser) == EntryAttempt::Passed;
         if (!extracted) {
             // Nothing was extracted now, so there is nothing to open, whatever the answer.
             const std::string text =

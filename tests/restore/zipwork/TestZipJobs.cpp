@@ -230,11 +230,50 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
         ZipJobResult result;
         std::string text;
     } cases[] = {
-        {{kJobNotFound, "Root folder not found", 0, true, 1, {}}, "Archive test not finished: 1 of 3 files tested"},
-        {{kJobFailed, {}, 0, false, 2, {}}, "Archive test not finished: 2 of 3 files tested, with errors"},
-        {{kJobDone, {}, 0, true, 3, {}}, "Test de Archivo- OK"},
+        {{kJobNotFound, "Root folder not found", 0, true, 1, {}, {}}, "Archive test not finished: 1 of 3 files tested"},
+        {{kJobFailed, {}, 0, false, 2, {}, {}}, "Archive test not finished: 2 of 3 files tested, with errors"},
+        {{kJobDone, {}, 0, true, 3, {}, {}}, "Test de Archivo- OK"},
     };
     for (const Case& c : cases) EXPECT_EQ(TestEndText(c.result, 3, true), c.text);
+}
+
+// "Saltar" at the password question leaves a file untested, which is no damage: no "Bad CRC"
+// question, and the end text names the files not tested and why, not "Errors".
+TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
+    WriteOurArchive(dir / "a.zip", {{"plain.txt", "open text"}, {"tiny/bigger.bin", std::string(5000, 'b')},
+                                    {"small.bin", "secret"}},
+                    dir / "src", "right", platform::ArchiveEncryption::aes256);
+    Open(dir / "a.zip");
+    ZipOpenArchiveAccess access(record);
+    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}};
+    const ZipJobResult skipped = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(skipped.code, kJobDone);
+    EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+    EXPECT_TRUE(skipped.allPassed) << "nothing was found damaged";
+    EXPECT_EQ(skipped.rowsDone, 3u);
+    EXPECT_EQ(skipped.skipped, (std::vector<std::string>{"plain.txt", "tiny/bigger.bin", "small.bin"}));
+    for (const bool browser : {false, true}) {
+        const std::string text = TestEndText(skipped, 3, browser);
+        EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
+        EXPECT_NE(text.find("sin comprobar"), std::string::npos) << text;
+        EXPECT_NE(text.find("contraseña"), std::string::npos) << text;
+        EXPECT_NE(text.find("[tiny/bigger.bin]"), std::string::npos) << text;
+    }
+
+    // with the right password every file is tested and passes
+    record.ClearPassword();
+    prompts = ScriptedPrompts();
+    prompts.passwords = {{ZipAnswer::Ok, "right"}};
+    const ZipJobResult right = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_TRUE(right.skipped.empty());
+    EXPECT_EQ(TestEndText(right, 3, false), "Archive tested - OK");
+
+    // a damaged file among skipped ones: both are said
+    ZipJobResult both = skipped;
+    both.allPassed = false;
+    const std::string text = TestEndText(both, 3, false);
+    EXPECT_TRUE(text.starts_with("Archive tested - Errors")) << text;
+    EXPECT_NE(text.find("[small.bin]"), std::string::npos) << text;
 }
 
 TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
