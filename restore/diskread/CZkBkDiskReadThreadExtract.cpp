@@ -165,7 +165,9 @@ bool CZkBkDiskReadThread::MakeRootFolder(const CBkFileListFolder& folder) {
     if (opened)
         return true;
     if (opened.GetError().SystemCode() != ELOOP)
-        Fail("Imposible crear Carpeta");
+        // the folder and the system's reason (permission, read-only, no space, a file in the way)
+        Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", folder.Path.c_str(),
+                                opened.GetError().Text().c_str()));
     m_refusedRoots.insert(&folder);
     const std::string reason = "not restored: " + opened.GetError().Text();
     for (const CBkFileEntry& entry : folder.GetEntries()) {

@@ -489,9 +489,10 @@ void ZipWindow::OnExtract() {
                                Q(common::FormatText("Target folder [%s]\nis not exists. Create it?", shown.c_str())),
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
             return;
-        if (!platform::MakeFolders(target)) {
+        if (const platform::Status made = platform::MakeFolders(target); !made) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskWrite Error"),
-                               Q(common::FormatText("Can't create target folder!\n[%s]", shown.c_str())),
+                               Q(common::FormatText("Can't create target folder!\n[%s]\n%s", shown.c_str(),
+                                                    made.GetError().Text().c_str())),
                                QMessageBox::Ok, this);
             return;
         }

@@ -15,7 +15,11 @@ bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& 
     if (row.archive != m_lastAsked || row.archive == 0) {
         m_lastAsked = row.archive;
         if (asked) *asked = true;
-        const std::string text = common::FormatText("Can't open archive \n[%s]\nContinue?", ArchiveName().c_str());
+        const std::string reason = FailureReason();
+        const std::string text = reason.empty()
+                                     ? common::FormatText("Can't open archive \n[%s]\nContinue?", ArchiveName().c_str())
+                                     : common::FormatText("Can't open archive \n[%s]\n%s\nContinue?",
+                                                          ArchiveName().c_str(), reason.c_str());
         if (prompts.AskYesNoCancel(kBrowserCaption, text) != ZipAnswer::Yes) throw CZkBkZipViewException::Cancelled();
     }
     return false;
@@ -47,13 +51,19 @@ bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
     m_name = GetArchiveName(m_record, m_current);
     m_path = GetArchivePath(m_record, m_current);
     m_opened = false;
-    if (m_path.empty()) return false;
+    m_reason.clear();
+    if (m_path.empty()) {
+        m_reason = "no está junto al archivo abierto ni en el índice de archivos";
+        return false;
+    }
     try {
         m_record.archive.ArchiveClose();
         m_opened = m_record.archive.ArchiveOpen(m_path, platform::ArchiveOpenMode::readOnly);
+        if (!m_opened) m_reason = common::FormatText("[%s] no se pudo abrir", m_path.c_str());
         if (m_opened && !m_record.password.empty()) m_record.archive.ArchiveSetPassword(m_record.password);
-    } catch (const platform::CZipException&) {
+    } catch (const platform::CZipException& e) {
         m_opened = false;
+        m_reason = common::FormatText("[%s] %s", m_path.c_str(), platform::ArchiveErrorText(e).c_str());
     }
     return m_opened;
 }

@@ -26,11 +26,14 @@ public:
     virtual std::string ArchiveName() const = 0;
     // The archive's path Prepare tried last ("" when none was found).
     virtual std::string ArchivePath() const = 0;
+    // Why Prepare could not open the archive it tried last.
+    virtual std::string FailureReason() const { return {}; }
     // The end of a job: the browser closes the chain archive it opened last.
     virtual void Finish() {}
 
-    // Prepare, and when the archive cannot be opened, ask "Can't open archive ... Continue?" once
-    // for each run of rows of that archive: Yes passes over the row (false), anything else cancels.
+    // Prepare, and when the archive cannot be opened, ask "Can't open archive ... Continue?" (with
+    // the reason) once for each run of rows of that archive: Yes passes over the row (false),
+    // anything else cancels.
     bool PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& prompts, bool* asked = nullptr);
 
 protected:
@@ -58,6 +61,7 @@ public:
     int64_t FindEntry(const CZkBkZipFileRecord& row) override;
     std::string ArchiveName() const override { return m_name; }
     std::string ArchivePath() const override { return m_path; }
+    std::string FailureReason() const override { return m_reason; }
     void Finish() override;
 
 private:
@@ -65,6 +69,7 @@ private:
     bool m_opened = false;
     std::string m_name;
     std::string m_path;
+    std::string m_reason;
 };
 
 // The path of chain archive `number` (1 = oldest): beside the opened archive, else where the

@@ -53,6 +53,24 @@ TEST(RestoreFaults, NamesLeadingOutsideTheRootsAreRefusedAndTheRestRestored) {
     EXPECT_EQ(outcome.counts.restored, 2);
 }
 
+// A root folder that cannot be made ends the restore with a message naming the folder and the
+// system's reason (here a file in the way), in the failure and in backup.log.
+TEST(RestoreFaults, ARootFolderThatCannotBeMadeIsNamedWithTheReason) {
+    RestoreHome m;
+    std::ofstream(m.home.dir / "blocked") << "a file where a folder should go";
+    const std::string root = m.home.dir / "blocked/into/";
+    const std::string archive = m.home.dir / (std::string("Crafted") + kStamp);
+    CraftArchive(m, archive, {{root, {{"", "a.txt", "a"}}}});
+    const RestoreHome::Outcome outcome = m.Restore(archive);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
+    EXPECT_NE(outcome.failure.find("Imposible crear Carpeta"), std::string::npos) << outcome.failure;
+    EXPECT_NE(outcome.failure.find(root), std::string::npos) << outcome.failure;
+    EXPECT_NE(outcome.failure.find("Not a directory"), std::string::npos) << outcome.failure;
+    const std::string log = m.home.Log();
+    EXPECT_NE(log.find(root), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+}
+
 // The project folder the restore needs for the catalogue goes at the end only when the restore
 // made it: a folder of that name that was there before (without project.cfg) keeps its files.
 TEST(RestoreFaults, TheCleanUpRemovesOnlyWhatTheRestoreMade) {

@@ -264,6 +264,24 @@ private slots:
         QCOMPARE(answers.texts.last(), QStringLiteral("No files selected!"));
     }
 
+    // A target folder that cannot be made: the box names it and the system's reason.
+    void extractToAFolderThatCannotBeMadeSaysWhy() {
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(Archive("blocked.zip", {{"a.txt", "a"}})));
+        std::ofstream(m_dir / "blocker") << "a file where a folder should go";
+        const std::string target = m_dir / "blocker/target/";
+        ModalAnswers answers;
+        answers.Then(FillExtract(target, true));
+        answers.Press(QStringLiteral("Si"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnExtract();
+        QVERIFY(answers.Done());
+        const QString box = answers.texts.last();
+        QVERIFY2(box.startsWith(QStringLiteral("Can't create target folder!\n[%1]").arg(QString::fromStdString(target))),
+                 qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("Not a directory")), qPrintable(box));
+    }
+
     void openRefusesProgramsScriptsAndLaunchersAndOpensTheRest() {
         CZkBkZipViewer viewer(nullptr);
         ModalAnswers answers;

@@ -75,8 +75,10 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 3u);
-    EXPECT_EQ(prompts.questionTexts,
-              (std::vector<std::string>{"Can't open archive \n[" + ChainArchiveName(1) + "]\nContinue?"}));
+    // the question says why: the archive is neither beside the opened one nor in the archive index
+    const std::string missing = "Can't open archive \n[" + ChainArchiveName(1) +
+                                "]\nno está junto al archivo abierto ni en el índice de archivos\nContinue?";
+    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{missing}));
     const std::string top = std::string(Row("b.txt")->Path());
     EXPECT_EQ(testsupport::ReadWholeFile(dir / ("out/" + top + "b.txt")), "second b!");
     EXPECT_EQ(testsupport::ReadWholeFile(dir / ("out/" + top.substr(0, top.size() - 4) + "d.txt")), "newest");
@@ -87,6 +89,20 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     ZipChainAccess testAccess(record);
     const ZipJobResult tested = RunTestJob(record, prompts, testAccess, AllRows(record));
     EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- Errors");
+    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{missing}));
+
+    // an archive that is there but no ZIP: the archive layer's reason
+    std::ofstream(chain[0], std::ios::binary) << std::string(4000, 'z');
+    prompts = ScriptedPrompts();
+    prompts.questions = {ZipAnswer::Yes};
+    ZipChainAccess damagedAccess(record);
+    RunTestJob(record, prompts, damagedAccess, AllRows(record));
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    const std::string& damaged = prompts.questionTexts[0];
+    const std::string head = "Can't open archive \n[" + ChainArchiveName(1) + "]\n";
+    EXPECT_TRUE(damaged.starts_with(head)) << damaged;
+    EXPECT_TRUE(damaged.ends_with("\nContinue?")) << damaged;
+    EXPECT_GT(damaged.size(), head.size() + std::string("\nContinue?").size() + 5) << damaged;
 }
 
 TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
