@@ -388,6 +388,9 @@ void CZkBkDiskRead::OnThreadFinished(const restore::DiskReadEnd& end) {
         return;
     }
     if (!cancelled) {
+        // the worker's last status calls the restore complete; under an error box it is not
+        if (end.errors)
+            m_status->setText(QStringLiteral("Restauración terminada con errores"));
         const QPointer<CZkBkDiskRead> self(this);
         ShowEndBox(end);
         if (!self)

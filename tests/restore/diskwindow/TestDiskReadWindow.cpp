@@ -200,7 +200,7 @@ private slots:
     }
 
     // The end box says how many files came back and names each that did not, with its reason, in
-    // its details (a text the person can select and copy).
+    // its details (a text the person can select and copy); the status line says it ended with errors.
     void theEndBoxNamesTheFilesNotRestored() {
         FixtureChecks checks;
         {
@@ -224,6 +224,8 @@ private slots:
                      qPrintable(end.detailed));
             QVERIFY2(end.detailed.contains(QString::fromStdString(root + "sub/lost.txt: not in the archive")),
                      qPrintable(end.detailed));
+            // the status line under the box does not call the restore complete
+            QCOMPARE(window.Status()->text(), QStringLiteral("Restauración terminada con errores"));
         }
         QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
     }
