@@ -143,6 +143,12 @@ int Open(const std::string& path) {
         });
         return Seconds(begin);
     };
+    // what the open spent making the sort keys, made again here
+    const auto keysBegin = std::chrono::steady_clock::now();
+    const restore::ZipSortKeys keys = restore::MakeSortKeys(record.rows);
+    const double keysMade = Seconds(keysBegin);
+    if (!keys.Fits(rows)) return 1;
+    std::printf("sort keys made in %.3f s of the open\n", keysMade);
     const double byName = timed(restore::ZipSortKey::Name);
     const double byNameBack = timed(restore::ZipSortKey::Name);
     const double byDate = timed(restore::ZipSortKey::Date);

@@ -106,7 +106,12 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     if (!viewer.OpenZip(argv[1])) return 1;
     const int rows = viewer.Model()->rowCount();
-    std::printf("open %.3f s, %d rows\n", Seconds(begin), rows);
+    const double open = Seconds(begin);
+    // the archive's first draw (the file types' icons looked up) belongs to the open, not to a sort
+    const auto drawn = std::chrono::steady_clock::now();
+    viewer.List()->viewport()->repaint();
+    QApplication::processEvents();
+    std::printf("open %.3f s, %d rows, first drawn %.3f s\n", open, rows, Seconds(drawn));
 
     restore::ZipRecordList* list = viewer.List();
     QItemSelectionModel* selection = list->selectionModel();
