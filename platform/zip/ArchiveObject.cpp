@@ -32,6 +32,12 @@ using namespace zip;
 
 namespace {
 
+// Where an entry goes below the target folder, as the messages name it: one '/' between them
+// whether or not the folder ends with one.
+std::string ExtractTargetPath(const std::string& folder, const std::string& relative) {
+    return !folder.empty() && folder.back() == '/' ? folder + relative : folder + "/" + relative;
+}
+
 mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     const uint32_t mode = e.UnixMode();
     if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0) && (mode & 0777) != 0)
@@ -532,7 +538,7 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
 
 void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder, const std::string& relative,
                               size_t bufferSize) {
-    const std::string target = folder + "/" + relative;
+    const std::string target = ExtractTargetPath(folder, relative);
     const size_t slash = relative.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
     ZipExtraction& state = Extraction();
@@ -663,7 +669,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         }
         auto job = std::make_unique<ZipExtractJob>();
         job->record = directory.Record(slot.index);
-        job->target = folder + "/" + slot.relative;
+        job->target = ExtractTargetPath(folder, slot.relative);
         try {
             // a folder known from earlier is opened again: never made ahead of its turn, but
             // looked up afresh, so a link put in its place meanwhile is met here

@@ -243,7 +243,12 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, Archi
         if (platform::PathExists(path))
             break;
         Prompt prompt;
-        prompt.text = common::FormatText("Enter disk with archive [%s] please!", name.c_str());
+        // a disk to put in only where the archives are on removable disks; a folder on a disk
+        // is named as the place the archive was looked for
+        prompt.text = m_request.source.iTargetType == projects::TargetType::RemovableDrive
+                          ? common::FormatText("Enter disk with archive [%s] please!", name.c_str())
+                          : common::FormatText("No se encuentra el archivo [%s] en [%s].\nAceptar busca de nuevo.",
+                                               name.c_str(), previousFolder.c_str());
         prompt.caption = "Restoration";
         prompt.buttons = Buttons::OkCancel;
         prompt.icon = Icon::Warning;

@@ -390,6 +390,8 @@ void ZipWindow::OnFileOpen() {
 }
 
 void ZipWindow::UpdateTotals() {
+    // The number of rows: in the viewer every entry of the archive, folder entries among them (the
+    // viewer's count of "files" is its entry count); in the browser the catalogue's files.
     m_totalsPane->setText(Q(common::FormatText("Total: %i files, %s", static_cast<int>(m_record.rows.size()),
                                                common::FormatSize(m_record.totalSize, "%M").c_str())));
 }

@@ -58,10 +58,14 @@ TEST_F(ChainFaultTest, AMissingOrDamagedOlderArchiveCostsItsOwnFilesOnly) {
     fs::rename(full, away);
     const auto fromDisks = [](restore::RestoreRequest& request) { request.options.bUseLocalCopies = false; };
 
-    m.user->Reply("Enter disk with archive [" + fs::path(full).filename().string() + "] please!", Answer::Cancel);
+    // the archives lie in a folder on a disk, not on a removable one: the question says where it was looked for
+    const std::string notFound = "No se encuentra el archivo [" + fs::path(full).filename().string() + "] en [" +
+                                 fs::path(full).parent_path().string() + "/].";
+    m.user->Reply(notFound, Answer::Cancel);
     const std::string into = m.home.dir / "restored/";
     RestoreHome::Outcome outcome = m.Restore(m.chain[1], into, fromDisks);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_TRUE(Mentions(outcome.asked, notFound)) << ::testing::PrintToString(outcome.asked);
     EXPECT_TRUE(outcome.errors);
     EXPECT_EQ(ReadAll(into + "a.txt"), "second a");
     EXPECT_EQ(ReadAll(into + "c.txt"), "c of the incremental");
@@ -73,10 +77,10 @@ TEST_F(ChainFaultTest, AMissingOrDamagedOlderArchiveCostsItsOwnFilesOnly) {
 
     // The user brings the disk and says OK.
     m.user->onQuestion = [&](const std::string& text) {
-        if (text.starts_with("Enter disk with archive"))
+        if (text.starts_with(notFound))
             fs::rename(away, full);
     };
-    m.user->Reply("Enter disk with archive", Answer::Ok);
+    m.user->Reply(notFound, Answer::Ok);
     const std::string whole = m.home.dir / "whole/";
     outcome = m.Restore(m.chain[1], whole, fromDisks);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;

@@ -170,6 +170,21 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
 }
 
+// The reason names the file where it would have gone, the target folder's '/' not doubled.
+TEST_F(ZipJobsTest, AFileThatCannotBeWrittenIsNamedByItsPath) {
+    WriteOurArchive(dir / "a.zip", {{"tiny/bigger.bin", std::string(3000, 'b')}}, dir / "src");
+    Open(dir / "a.zip");
+    fs::create_directories(dir / "out/tiny/bigger.bin/in-the-way");
+    record.options.overwrite = true;
+    prompts.questions = {ZipAnswer::Yes};
+    const ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.extracted, 0u);
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    const std::string& text = prompts.questionTexts[0];
+    EXPECT_NE(text.find(dir / "out/tiny/bigger.bin"), std::string::npos) << text;
+    EXPECT_EQ(text.find("//"), std::string::npos) << text;
+}
+
 TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     WriteOurArchive(dir / "a.zip", {{"a.txt", "secret text"}, {"b.txt", "more secret"}}, dir / "src", "right",
                     platform::ArchiveEncryption::aes256);
