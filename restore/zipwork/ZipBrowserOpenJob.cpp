@@ -29,8 +29,10 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     // plain): the password is asked before it is read, and again after a wrong one.
     bool extracted = false;
     bool wrongPassword = false;  // the last attempt's failure
+    bool held = true;            // the archive holds a file list
     try {
         const int64_t index = record.archive.ArchiveFindEntry(kCatalogueEntryName);
+        held = index >= 0;
         platform::ArchiveEntryInfo info;
         if (index >= 0 && record.archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index))) {
             bool written = false;
@@ -56,6 +58,10 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
                                record.ArchivePath().c_str()),
             true, kJobNoList);
     // The archive is named: the temporary file is gone by the time the person reads this.
+    if (!held)
+        throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]\n%s",
+                                                       record.ArchivePath().c_str(), kNoFileListText),
+                                    true, kJobNoList);
     if (!extracted)
         throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]", record.ArchivePath().c_str()),
                                     true, kJobNoList);

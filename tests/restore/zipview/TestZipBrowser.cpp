@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "restore/zipview/CZkBkZipBrowser.h"
+#include "restore/zipwork/ZipBrowserOpenJob.h"
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "tests/restore/zipview/ModalAnswers.h"
@@ -71,7 +72,8 @@ private slots:
         ModalAnswers answers;
         answers.Press(QStringLiteral("OK"));
         QVERIFY(!browser.OpenZip(plain));
-        QCOMPARE(answers.texts, QStringList{QStringLiteral("Can't extract file list \n[%1]").arg(QString::fromStdString(plain))});
+        QCOMPARE(answers.texts, QStringList{QStringLiteral("Can't extract file list \n[%1]\n%2")
+                                                .arg(QString::fromStdString(plain), QString::fromUtf8(restore::kNoFileListText))});
     }
 };
 

@@ -110,7 +110,8 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     EXPECT_EQ(Open(dir / "plain.zip"), kJobNoList);
     ASSERT_EQ(prompts.errors.size(), 1u);
     // named by the archive, not by the temporary file that is gone by then
-    EXPECT_EQ(prompts.errors[0], "Can't extract file list \n[" + (dir / "plain.zip") + "]");
+    // and says why: a plain archive holds no project's file list, which the viewer opens
+    EXPECT_EQ(prompts.errors[0], "Can't extract file list \n[" + (dir / "plain.zip") + "]\n" + kNoFileListText);
     EXPECT_FALSE(record.loaded);
 
     // A file list cut short: its damage is told and what could be read is shown.
