@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "gui/widgets/QtTranslation.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CommandWord.h"
 #include "shell/InstanceChannel.h"
@@ -36,6 +37,7 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
+    gui::InstallQtSpanish();
     if (!first) {
         // A second start tells the running instance (an empty word), once it listens, and ends silently.
         shell::SendWhenReady(std::string(), kReadyTimeoutMs);

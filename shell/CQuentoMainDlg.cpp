@@ -316,7 +316,7 @@ platform::Status CQuentoMainDlg::StoreConfiguration(const CZkBkConfig& edited) {
     CBkArchiveIndex* index = m_core.ArchiveIndex();
     if (index && !index->ChangeLocation(edited.BackupFolder))
         return platform::Error("", "",
-                               "The backup folder \"" + edited.BackupFolder + "\" cannot be used: " + index->GetError().Text());
+                               "No se puede usar la carpeta de copias \"" + edited.BackupFolder + "\": " + index->GetError().Text());
     live->Assign(edited);
     if (!live->Save()) {
         // Memory keeps what the file holds: the old settings, and the index at the old folder.

@@ -164,7 +164,7 @@ void CPropBkMaskPage::FillMaskList() {
 
 int CPropBkMaskPage::InsertDirectly(const std::string& mask) {
     CBkFileType type;
-    type.mask = projects::LowerText(mask);
+    type.mask = mask;  // a file's own name keeps its case: it matches that file alone
     type.description = mask;
     type.flags = m_include ? CFileTypeEditDialog::kNewTypeFlags : 0;
     return List()->InsertSorted(type);
@@ -174,7 +174,7 @@ void CPropBkMaskPage::AddMask(const std::string& mask, bool exactName) {
     CBkFileTypeList* list = List();
     if (!list)
         return;
-    if (const platform::Status typed = projects::CheckFileTypeText(mask, exactName ? "The file name" : "The mask");
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, exactName ? "El nombre de archivo" : "La máscara");
         !typed) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Add new file type"),
                            QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
@@ -213,9 +213,12 @@ void CPropBkMaskPage::AddMask(const std::string& mask, bool exactName) {
                 type.flags = 0;
                 type.extraText.clear();
             }
-            // A file's own name with "*" or "?" in it stands for that file alone, not a pattern.
-            if (exactName && type.mask == projects::LowerText(mask) && mask.find_first_of("*?") != std::string::npos)
+            // A file's own name stands for that file alone, with its case (the chooser lower-cases
+            // what it takes), and a "*" or "?" in it is not a pattern.
+            if (exactName && type.mask == projects::LowerText(mask)) {
+                type.mask = mask;
                 type.flags |= CBkFileType::kExactName;
+            }
             select = list->InsertSorted(type);
         } else {
             for (const CBkFileType& type : chooser->Result())

@@ -10,6 +10,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/ProjectRules.h"
 #include "projects/stored/TypedValues.h"
 
 using gui::WithId;
@@ -72,7 +73,7 @@ bool CPropBkActions::SaveData(bool save) {
         return true;
     }
     const QString address = m_address->text().trimmed();
-    if (const platform::Status valid = projects::CheckMailAddress(address.toStdString(), "The email address");
+    if (const platform::Status valid = projects::CheckMailAddress(address.toStdString(), "La dirección de email");
         !address.isEmpty() && !valid) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                            QStringLiteral("Dirección de email no válida!\n") + QString::fromStdString(valid.GetError().Text()),
@@ -85,7 +86,7 @@ bool CPropBkActions::SaveData(bool save) {
     for (int i = 1; i < 6; i += 2) {
         if (!m_checks[i]->isChecked() || m_loaded.*kFlags[i])
             continue;
-        if (const platform::Status account = CheckMailAccount(address.toStdString()); !account) {
+        if (const platform::Status account = projects::CheckMailCanBeSent(MailAccount ? *MailAccount : CZkBkNotifyAccount(), address.toStdString()); !account) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                                QString::fromStdString(account.GetError().Text()), QMessageBox::Ok, this);
             m_checks[i]->setFocus();
@@ -99,18 +100,3 @@ bool CPropBkActions::SaveData(bool save) {
     return true;
 }
 
-platform::Status CPropBkActions::CheckMailAccount(const std::string& projectAddress) const {
-    if (!MailAccount || MailAccount->sSmtpServer.empty())
-        return platform::Error("", "",
-                               "\"Enviar email\" needs the mail account: no SMTP server is set in the settings "
-                               "(\"Notificar\")");
-    // The mails go to the settings' admin address and to the project's own one.
-    if (MailAccount->sAdminEMail.empty()) {
-        if (!projectAddress.empty())
-            return {};
-        return platform::Error("", "",
-                               "\"Enviar email\" needs the address the mails go to: no admin email is set in the "
-                               "settings (\"Notificar\") and the project names none");
-    }
-    return projects::CheckMailAddress(MailAccount->sAdminEMail, "The admin email of the settings");
-}

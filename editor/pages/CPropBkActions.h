@@ -31,8 +31,8 @@ public:
     explicit CPropBkActions(QWidget* parent = nullptr);
 
     // Save: refuses, saying why, an address that cannot be one (no "@", or a blank or line break
-    // inside), and a mail newly asked for while MailAccount has no server or no admin address (the
-    // address runs mail to); nothing is taken then. An empty address is kept empty.
+    // inside), and a mail newly asked for that MailAccount cannot send (no server, no sender or no
+    // address to send to: projects::CheckMailCanBeSent); nothing is taken then. An empty address is kept empty.
     bool SaveData(bool save) override;
 
     CBkProjectActions Actions;
@@ -40,10 +40,6 @@ public:
     const CZkBkNotifyAccount* MailAccount = nullptr;
 
 private:
-    // Whether a mail asked for can be sent: a server, and an address to send to (the settings' admin
-    // address or `projectAddress`, the one typed on this page).
-    platform::Status CheckMailAccount(const std::string& projectAddress) const;
-
     CBkProjectActions m_loaded;
     QCheckBox* m_checks[6];
     QLineEdit* m_address;

@@ -265,15 +265,15 @@ platform::Status CPropBkTarget::CheckTarget(const CBkProjectTarget& target) {
     case TargetType::OtherFolder:
         if (target.sFolder.empty())
             return {};  // MissingTargetText
-        return projects::CheckWritableFolderSetting(target.sFolder, "The target folder");
+        return projects::CheckWritableFolderSetting(target.sFolder, "La carpeta de destino");
     case TargetType::RemovableDrive: {
         if (target.drive.Drive.empty())
             return {};  // MissingTargetText
         // A size above the medium's makes every run fail once the medium is full.
         CDiskDrive medium = target.drive;
         if (CZkBkConfig::ReadDriveInfo(medium) && medium.Size > 0 && target.drive.Size > medium.Size)
-            return platform::Error("", "", "The size " + gui::DriveSizeText(target.drive.Size).toStdString() +
-                                               " is larger than the medium in \"" + target.drive.Drive + "\" (" +
+            return platform::Error("", "", "El tamaño " + gui::DriveSizeText(target.drive.Size).toStdString() +
+                                               " es mayor que el del soporte de \"" + target.drive.Drive + "\" (" +
                                                gui::DriveSizeText(medium.Size).toStdString() + ")");
         return {};
     }

@@ -37,6 +37,7 @@
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/ProjectRules.h"
 #include "projects/stored/TypedValues.h"
 
 namespace {
@@ -73,7 +74,7 @@ QString CBkProjectDlg::RootNodeText(int number, const std::string& rootPath, con
 }
 
 CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit)
-    : QDialog(parent), m_project(project), m_commit(std::move(commit)) {
+    : QDialog(parent), m_project(project), m_openedActions(project.Actions), m_commit(std::move(commit)) {
     gui::GuardWheelOnUnfocusedFields();
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("Project [%1]").arg(Q(project.GetName())));
@@ -95,7 +96,8 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
     m_foldersButton = folders;
     m_foldersButton->setEnabled(static_cast<bool>(editor::FindFoldersList()));
     top->addWidget(folders);
-    m_label = new QLabel(Q(project.Description), this);
+    m_label = new QLabel(this);
+    ShowDescription(Q(project.Description));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setMinimumWidth(100);
     gui::SetControlId(m_label, kDescriptionLabel);
@@ -209,6 +211,14 @@ void CBkProjectDlg::SaveLayout() {
     store->SetInt(kLayoutSection, kSplitWidthKey, m_splitWidth);
 }
 
+void CBkProjectDlg::ShowDescription(const QString& description) {
+    QString line = description;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    m_label->setText(line);
+}
+
 void CBkProjectDlg::done(int result) {
     SaveLayout();
     QDialog::done(result);
@@ -217,6 +227,18 @@ void CBkProjectDlg::done(int result) {
 void CBkProjectDlg::accept() {
     if (m_page && !m_page->SaveData(true))
         return;
+    // What no single page sees (a root that took its sub-folders after another was added inside
+    // it, a mail whose account cannot send): nothing is stored while the project breaks a rule.
+    const CBkProjectActions& actions = m_project.Actions;
+    const bool mailChanged = actions.bOnErrorEMail != m_openedActions.bOnErrorEMail ||
+                             actions.bOnWarningEMail != m_openedActions.bOnWarningEMail ||
+                             actions.bOnCompleteEMail != m_openedActions.bOnCompleteEMail ||
+                             actions.sNotifyEMail != m_openedActions.sNotifyEMail;
+    if (const platform::Status rules = projects::CheckProjectRules(m_project, mailChanged); !rules) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"),
+                           QString::fromStdString(rules.GetError().Text()), QMessageBox::Ok, this);
+        return;
+    }
     if (m_commit) {
         if (const platform::Status stored = m_commit(m_project); !stored) {
             gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),

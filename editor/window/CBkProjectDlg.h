@@ -20,6 +20,7 @@
 
 #include "editor/window/CBkProjectDlgItem.h"
 #include "editor/window/ProjectTreeImages.h"
+#include "projects/project/CBkProjectActions.h"
 #include "platform/core/Error.h"
 
 class CBkFolderItem;
@@ -73,6 +74,9 @@ public:
     bool HasStoredPlacement() const { return m_placementStored; }
     // The label above the tree that shows the project's description; the project page writes it.
     QLabel* DescriptionLabel() const { return m_label; }
+    // Shows the description in the header label on one line: line breaks and other control
+    // characters (a pasted text, refused later by its page) show as blanks.
+    void ShowDescription(const QString& description);
     QTreeWidget* Tree() const { return m_tree; }
     // The page shown now; null for a node without a page.
     CPropBkShape* CurrentPage() const { return m_page; }
@@ -145,6 +149,8 @@ private:
     void FitFirstSize();
 
     CBkProject& m_project;
+    // The project's actions as the editor opened it: a mail changed here is checked at OK.
+    const CBkProjectActions m_openedActions;
     QPushButton* m_foldersButton = nullptr;
     QLabel* m_label = nullptr;
     QTreeWidget* m_tree = nullptr;

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/EncryptionNote.h"
 #include "gui/widgets/MessageBox.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ CPasswordDialog::CPasswordDialog(bool hasPassword, bool strongEncryption, QWidge
     m_strongCheck->setChecked(strongEncryption);
     gui::SetControlId(m_strongCheck, kStrong);
     layout->addWidget(m_strongCheck);
+    layout->addWidget(gui::NewEncryptionNote(this));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
@@ -64,6 +67,15 @@ void CPasswordDialog::accept() {
                            QMessageBox::Ok, this);
         m_passwordEdit->setFocus();
         return;
+    }
+    if (typed) {
+        if (const platform::Status checked = projects::CheckTypedPassword(m_passwordEdit->text().toStdString());
+            !checked) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                               QString::fromStdString(checked.GetError().Text()), QMessageBox::Ok, this);
+            m_passwordEdit->setFocus();
+            return;
+        }
     }
     // Untouched edits change nothing, also a stored password this program could not read.
     m_keeps = !typed;

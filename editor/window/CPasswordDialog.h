@@ -25,7 +25,8 @@ public:
     // After OK: strong encryption, only ever with a password.
     bool Strong() const { return m_strong; }
 
-    // Refuses two different texts ("Passwords diferentes!"), keeping the dialog open.
+    // Refuses two different texts ("Passwords diferentes!") and a password with a line break or
+    // another control character, keeping the dialog open.
     void accept() override;
 
 private:

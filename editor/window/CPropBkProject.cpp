@@ -125,7 +125,7 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     layout->addLayout(lower);
 
     connect(m_description, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_editor.DescriptionLabel()->setText(text); });
+            [this](const QString& text) { m_editor.ShowDescription(text); });
     connect(m_backupType, &QComboBox::currentIndexChanged, this, [this] {
         if (CurrentBackupType() != m_shownBackupType)
             FillScheduleList();
@@ -199,7 +199,7 @@ bool CPropBkProject::SaveData(bool save) {
         return true;
     }
     const std::string description = m_description->text().toStdString();
-    if (const platform::Status typed = projects::CheckTypedText(description, "The description"); !typed) {
+    if (const platform::Status typed = projects::CheckTypedText(description, "La descripción"); !typed) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), ToQString(typed.GetError().Text()),
                            QMessageBox::Ok, this);
         m_description->setFocus();
@@ -217,7 +217,7 @@ bool CPropBkProject::SaveData(bool save) {
         return false;
     }
     project.Description = description;
-    m_editor.DescriptionLabel()->setText(m_description->text());
+    m_editor.ShowDescription(m_description->text());
     project.PrjType = CurrentBackupType() == 1 ? projects::BackupType::Differential : projects::BackupType::Incremental;
     project.bScheduleEnable = m_scheduleEnable->isChecked();
     project.uDetectChanges = m_options->uFileOptions;
@@ -328,7 +328,7 @@ void CPropBkProject::OnPassword() {
         return;
     if (!dialog.Keeps() && !project.SetPassword(dialog.Password())) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                           QStringLiteral("The password cannot be stored: the program's scramble key is not loaded."),
+                           QStringLiteral("No se puede guardar el password: la clave de cifrado del programa no está cargada."),
                            QMessageBox::Ok, this);
         return;
     }

@@ -30,12 +30,24 @@
 #include "gui/widgets/WheelGuard.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
+#include "projects/project/ProjectRules.h"
 
 CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner, Commit commit)
     : QDialog(owner), m_pProject(&project), m_Config(config), m_commit(std::move(commit)) {
     gui::GuardWheelOnUnfocusedFields();
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("New project wizard"));
+    // A mail the configuration's account cannot send is no default of a new project: every run
+    // would fail to send it.
+    if (!projects::CheckMailCanBeSent(m_Config.NotifyAccount, project.Actions.sNotifyEMail)) {
+        project.Actions.bOnErrorEMail = false;
+        project.Actions.bOnWarningEMail = false;
+        project.Actions.bOnCompleteEMail = false;
+    }
+    // A new project without a drive chosen starts on the program's backup folder, the usual
+    // choice, not on the first removable drive found (often a floppy drive).
+    if (project.Target.iTargetType == projects::TargetType::RemovableDrive && project.Target.drive.Drive.empty())
+        project.Target.iTargetType = projects::TargetType::BackupFolder;
 
     m_templateGroups = CFileTypeSelectDialog::TypeGroups(&m_Config, 0);
     m_includeChooser = new CFileTypeSelectDialog(&m_Config, true, this);
@@ -214,6 +226,13 @@ void CBkProjectWizard::PressFinish() {
         return;
     const CBkProject beforeFinish(*m_pProject);
     WriteFinish();
+    // The project's own rules, over what every page took.
+    if (const platform::Status rules = projects::CheckProjectRules(*m_pProject); !rules) {
+        *m_pProject = beforeFinish;
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"),
+                           QString::fromStdString(rules.GetError().Text()), QMessageBox::Ok, this);
+        return;
+    }
     if (m_commit && !m_bEditAfter) {
         if (const platform::Status stored = m_commit(*m_pProject); !stored) {
             *m_pProject = beforeFinish;

@@ -36,7 +36,7 @@ CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStrin
 void CBkWizPropFinal::OnSetActive() { SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }
 
 bool CBkWizPropFinal::OnWizardFinish() {
-    if (const platform::Status typed = projects::CheckTypedText(Description(), "The description"); !typed) {
+    if (const platform::Status typed = projects::CheckTypedText(Description(), "La descripción"); !typed) {
         gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(typed.GetError().Text()),
                            QMessageBox::Ok, this);
         m_description->setFocus();

@@ -1,5 +1,7 @@
 #include "editor/wizard/CBkWizPropFldLoc.h"
 
+#include <memory>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -130,7 +132,7 @@ void CBkWizPropFldLoc::UpdateButtons() {
                                   : CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT);
 }
 
-bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, bool subFolders) {
+bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, bool subFolders, QWidget* asking) {
     // Compared as the roots will hold them: ending with "/".
     const std::string folder = common::AddBackslash(path);
     bool twice = Project().FindRootByPath(folder) != nullptr;
@@ -140,7 +142,7 @@ bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, b
     if (twice) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
                            QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(Q(folder)),
-                           QMessageBox::Ok, this);
+                           QMessageBox::Ok, asking);
         return false;
     }
     // A relative path, or one inside or around another root, is refused where it is typed.
@@ -150,15 +152,22 @@ bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, b
             others.push_back({folders[i].path, folders[i].bSubFolders});
     if (const platform::Status usable = projects::CheckRootFolder({path, subFolders}, others); !usable) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(usable.GetError().Text()), QMessageBox::Ok,
-                           this);
+                           asking);
         return false;
     }
+    // Taken all the same, as the editor does: the folder may be on a drive that is not mounted now.
+    if (const platform::Status readable = projects::WarnRootFolderUnreadable(path); !readable)
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(readable.GetError().Text()),
+                           QMessageBox::Ok, asking);
     return true;
 }
 
 void CBkWizPropFldLoc::OnAdd() {
-    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardAdd, m_strDefaultFolder, true, this);
-    if (dialog.exec() != QDialog::Accepted || !CheckNotTwice(dialog.Path(), -1, dialog.SubFolders())) {
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardAdd, m_strDefaultFolder, true, this,
+                           [this](const std::string& path, bool subFolders, QWidget* asking) {
+                               return CheckNotTwice(path, -1, subFolders, asking);
+                           });
+    if (dialog.exec() != QDialog::Accepted) {
         m_list->setFocus();
         return;
     }
@@ -178,8 +187,11 @@ void CBkWizPropFldLoc::OnEdit() {
     if (index < 0 || index >= static_cast<int>(folders.size()))
         return;
     CBkWizFolder& folder = folders[static_cast<size_t>(index)];
-    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardEdit, folder.path, folder.bSubFolders, this);
-    if (dialog.exec() == QDialog::Accepted && CheckNotTwice(dialog.Path(), index, dialog.SubFolders())) {
+    CBkAddFolderDlg dialog(CBkAddFolderDlg::kWizardEdit, folder.path, folder.bSubFolders, this,
+                           [this, index](const std::string& path, bool subFolders, QWidget* asking) {
+                               return CheckNotTwice(path, index, subFolders, asking);
+                           });
+    if (dialog.exec() == QDialog::Accepted) {
         folder = {dialog.Path(), dialog.SubFolders()};
         SetRow(row, folder.path, folder.bSubFolders);
     }
@@ -187,13 +199,22 @@ void CBkWizPropFldLoc::OnEdit() {
     m_list->setFocus();
 }
 
+bool CBkWizPropFldLoc::AskDelete(const std::string& path) {
+    std::unique_ptr<QMessageBox> box(gui::MakeMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                                                         QStringLiteral("Desea ELIMINAR la carpeta"),
+                                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this));
+    // Said, as the question alone could be read otherwise: the folder and its files stay.
+    box->setInformativeText(QStringLiteral("Solo se quita \"%1\" de la lista del proyecto: la carpeta y sus "
+                                           "archivos no se borran del disco.")
+                                .arg(Q(path)));
+    return box->exec() == QMessageBox::Yes;
+}
+
 void CBkWizPropFldLoc::OnDelete() {
     QTreeWidgetItem* row = m_list->currentItem();
     const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
     std::vector<CBkWizFolder>& folders = m_pass.m_lstFolders;
-    if (index >= 0 && index < static_cast<int>(folders.size()) &&
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Desea ELIMINAR la carpeta"),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) == QMessageBox::Yes) {
+    if (index >= 0 && index < static_cast<int>(folders.size()) && AskDelete(folders[static_cast<size_t>(index)].path)) {
         folders.erase(folders.begin() + index);
         delete row;
         const int count = m_list->topLevelItemCount();

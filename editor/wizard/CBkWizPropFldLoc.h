@@ -44,9 +44,13 @@ private:
     void FillList();
     void SetRow(QTreeWidgetItem* row, const std::string& path, bool subFolders);
     void UpdateButtons();
-    // False, telling the user, when `path` is a root of the project already or a folder of the
-    // pass other than the one at `editedIndex`, or cannot be a root (projects::CheckRootFolder).
-    bool CheckNotTwice(const std::string& path, int editedIndex, bool subFolders);
+    // False, telling the user over `asking` (the folder dialog, which then stays open with what
+    // was typed), when `path` is a root of the project already or a folder of the pass other than
+    // the one at `editedIndex`, or cannot be a root (projects::CheckRootFolder). A folder that does
+    // not exist or cannot be read now is taken with a warning.
+    bool CheckNotTwice(const std::string& path, int editedIndex, bool subFolders, QWidget* asking);
+    // "Desea ELIMINAR la carpeta", saying that only the list's entry goes; true on "Yes".
+    bool AskDelete(const std::string& path);
 
     CBkWizPass& m_pass;
     std::string m_strDefaultFolder;

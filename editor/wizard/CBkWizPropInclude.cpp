@@ -36,6 +36,7 @@ int CBkWizPropInclude::OnWizardNext() {
 }
 
 void CBkWizPropInclude::UpdateButtons() {
+    SetListInForce(m_method->currentIndex() == 0);
     const bool next = m_method->currentIndex() == 1 ||
                       (IsCustomMode() ? List()->topLevelItemCount() > 0 : List()->GetCheckedCount() > 0);
     SetWizardButtons(next ? CBkProjectWizard::PSWIZB_BACK | CBkProjectWizard::PSWIZB_NEXT

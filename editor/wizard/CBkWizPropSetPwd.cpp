@@ -9,8 +9,10 @@
 
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/EncryptionNote.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/TypedValues.h"
 
 using gui::WithId;
 
@@ -30,6 +32,7 @@ CBkWizPropSetPwd::CBkWizPropSetPwd(const CBkWizPropScheduleSel::Choice& schedule
     grid->addWidget(new QLabel(QStringLiteral("Confirmación")), 1, 0);
     grid->addWidget(m_confirm, 1, 1);
     grid->addWidget(m_strong, 2, 0, 1, 2);
+    grid->addWidget(gui::NewEncryptionNote(group), 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +82,14 @@ int CBkWizPropSetPwd::OnWizardNext() {
         Refuse(QStringLiteral("Please enter password!"));
         return kStay;
     }
+    if (const platform::Status checked = projects::CheckTypedPassword(m_password->text().toStdString()); !checked) {
+        Refuse(QString::fromStdString(checked.GetError().Text()));
+        return kStay;
+    }
     // Without the program's scramble key the password could not be kept; going on would make a
     // project the user believes protected.
     if (!project.SetPassword(m_password->text().toStdString())) {
-        Refuse(QStringLiteral("The password cannot be stored: the program's scramble key is not loaded."));
+        Refuse(QStringLiteral("No se puede guardar el password: la clave de cifrado del programa no está cargada."));
         return kStay;
     }
     project.bStrongEncryption = m_strong->isChecked();

@@ -45,7 +45,9 @@ CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& capt
                                                QWidget* parent)
     : CBkWizPage(dialogId, caption, parent), m_backupType(backupType) {
     m_tmTime = platform::Time::Now();
-    m_tmDate = m_tmTime;
+    // A one-time run is proposed for tomorrow: today at this minute is past by the time Next is
+    // pressed.
+    m_tmDate = m_tmTime + 24 * 60 * 60;
     std::copy(std::begin(weekdays), std::end(weekdays), std::begin(m_bWeekdays));
 
     m_kind = WithId(new QComboBox, kKind);

@@ -125,6 +125,14 @@ void CBkWizTypeListPage::FillRootTypes(CBkFolderItem& folder) {
         Sheet()->FillRootMasks(*m_list, folder, m_include);
 }
 
+void CBkWizTypeListPage::SetListInForce(bool inForce) {
+    for (QWidget* control : {static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_label),
+                             static_cast<QWidget*>(m_selectAll), static_cast<QWidget*>(m_clear),
+                             static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_edit),
+                             static_cast<QWidget*>(m_delete)})
+        control->setEnabled(inForce);
+}
+
 void CBkWizTypeListPage::FillForTypeId(int typeId) {
     if (typeId == m_nPreparedId)
         return;

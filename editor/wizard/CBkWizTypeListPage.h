@@ -60,6 +60,9 @@ protected:
 
     // The buttons of the sheet after a change of the list; the include page's depend on it.
     virtual void UpdateButtons() {}
+    // Whether the list counts: when it does not ("Todos" on the include page), the list and its
+    // buttons are greyed, so that no ticked type looks as if it still chose the files.
+    void SetListInForce(bool inForce);
     bool IsCustomMode() const;
     CBkWizPass& Pass() const { return m_pass; }
     // The row above the list where the include page puts its method combo.

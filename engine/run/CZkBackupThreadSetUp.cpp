@@ -4,6 +4,7 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/ProjectRules.h"
 #include "projects/tasks/CBkRunControl.h"
 
 namespace {
@@ -59,6 +60,10 @@ void CZkBackupThread::Initialise() {
         Fail("Cannot read the project's settings: " + settings.GetError().Text());
     if (m_request.project->GetRootCount() == 0)
         Fail("Bad configuration - select folder for backup");
+    // The rules the editor and the wizard hold a project to, for a project.cfg written by other
+    // means: nested roots would store their files twice.
+    if (const platform::Status rules = projects::CheckProjectRunRules(*m_request.project); !rules)
+        Fail("Bad configuration - " + rules.GetError().Text());
 
     // Before anything is written.
     ReadPassword();

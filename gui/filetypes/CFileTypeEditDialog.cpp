@@ -59,7 +59,7 @@ void CFileTypeEditDialog::Refuse(const QString& text) {
 }
 
 void CFileTypeEditDialog::accept() {
-    const std::string mask = projects::LowerText(platform::Trimmed(m_extension->text().toStdString()));
+    const std::string mask = projects::TypedMask(platform::Trimmed(m_extension->text().toStdString()));
     m_extension->setText(QString::fromStdString(mask));
     switch (projects::CheckTypeMask(mask)) {
     case projects::TypeMaskCheck::Empty:
@@ -69,10 +69,10 @@ void CFileTypeEditDialog::accept() {
     case projects::TypeMaskCheck::Ok:
         break;
     }
-    if (const platform::Status typed = projects::CheckFileTypeText(mask, "The extension"); !typed)
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, "La extensión"); !typed)
         return Refuse(QString::fromStdString(typed.GetError().Text()));
     const std::string description = m_description->text().toStdString();
-    if (const platform::Status typed = projects::CheckFileTypeText(description, "The description"); !typed) {
+    if (const platform::Status typed = projects::CheckFileTypeText(description, "La descripción"); !typed) {
         Refuse(QString::fromStdString(typed.GetError().Text()));
         m_description->setFocus();
         m_description->selectAll();

@@ -315,7 +315,7 @@ bool CFileTypeSelectDialog::AcceptGroup(int group) {
 
 bool CFileTypeSelectDialog::AcceptCustom() {
     m_options->SaveData(true);
-    const std::string mask = projects::LowerText(platform::Trimmed(m_extension->text().toStdString()));
+    const std::string mask = projects::TypedMask(platform::Trimmed(m_extension->text().toStdString()));
     m_extension->setText(QString::fromStdString(mask));
     switch (projects::CheckTypeMask(mask)) {
     case projects::TypeMaskCheck::Empty:
@@ -327,12 +327,12 @@ bool CFileTypeSelectDialog::AcceptCustom() {
     case projects::TypeMaskCheck::Ok:
         break;
     }
-    if (const platform::Status typed = projects::CheckFileTypeText(mask, "The extension"); !typed) {
+    if (const platform::Status typed = projects::CheckFileTypeText(mask, "La extensión"); !typed) {
         Refuse(QString::fromStdString(typed.GetError().Text()), m_extension);
         return false;
     }
     const std::string description = m_description->text().toStdString();
-    if (const platform::Status typed = projects::CheckFileTypeText(description, "The description"); !typed) {
+    if (const platform::Status typed = projects::CheckFileTypeText(description, "La descripción"); !typed) {
         Refuse(QString::fromStdString(typed.GetError().Text()), m_description);
         return false;
     }

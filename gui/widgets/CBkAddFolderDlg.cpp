@@ -17,8 +17,9 @@
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/TextParts.h"
 
-CBkAddFolderDlg::CBkAddFolderDlg(unsigned mode, const std::string& path, bool subFolders, QWidget* owner)
-    : QDialog(owner), m_path(path), m_subFolders(subFolders) {
+CBkAddFolderDlg::CBkAddFolderDlg(unsigned mode, const std::string& path, bool subFolders, QWidget* owner,
+                                 FolderCheck check)
+    : QDialog(owner), m_folderCheck(std::move(check)), m_path(path), m_subFolders(subFolders) {
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle((mode & kAdd) != 0 ? QStringLiteral("Add Carpeta") : QStringLiteral("Edit Carpet"));
 
@@ -64,6 +65,10 @@ void CBkAddFolderDlg::accept() {
     if (typed.empty()) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"), QStringLiteral("Enter folder path"),
                            QMessageBox::Ok, this);
+        m_edit->setFocus();
+        return;
+    }
+    if (m_folderCheck && !m_folderCheck(typed, m_check->isChecked(), this)) {
         m_edit->setFocus();
         return;
     }

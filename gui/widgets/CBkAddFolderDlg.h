@@ -4,6 +4,7 @@
 // root-folder list edits a root's location with it (mode 2, without the sub-folder box). Window
 // thread only.
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -24,7 +25,12 @@ public:
     static constexpr unsigned kWizardEdit = 0x2 | kShowSubFolders;  // 6
     static constexpr unsigned kRootEdit = 0x2;                      // 2
 
-    CBkAddFolderDlg(unsigned mode, const std::string& path, bool subFolders, QWidget* owner);
+    // Checks a folder when OK is pressed; false (after saying why, over `owner`) keeps the dialog
+    // open with what was typed.
+    using FolderCheck = std::function<bool(const std::string& path, bool subFolders, QWidget* owner)>;
+
+    CBkAddFolderDlg(unsigned mode, const std::string& path, bool subFolders, QWidget* owner,
+                    FolderCheck check = {});
 
     // After OK: the folder typed, without leading and trailing blanks, and the box (also when hidden).
     const std::string& Path() const { return m_path; }
@@ -38,6 +44,7 @@ public:
     void accept() override;
 
 private:
+    FolderCheck m_folderCheck;
     std::string m_path;
     bool m_subFolders;
     QLineEdit* m_edit;

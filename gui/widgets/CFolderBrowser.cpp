@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "common/PathText.h"
@@ -10,8 +11,10 @@ int CFolderBrowser::Browse(QWidget* owner) {
     QFileDialog dialog(owner, QString::fromStdString(title));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!folder.empty())
-        dialog.setDirectory(QString::fromStdString(folder));
+    // A folder that is not there (or none) opens at the user's home, never at the working folder
+    // of a program started at log-in ("/").
+    const QString start = QString::fromStdString(folder);
+    dialog.setDirectory(!start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted)
         return kCancelled;
     const QList<QUrl> chosen = dialog.selectedUrls();

@@ -17,7 +17,8 @@ public:
     CFolderBrowser() = default;
     virtual ~CFolderBrowser() = default;
 
-    // Opens at `folder` when it is set, runs the dialog modally over `owner` and returns a Result.
+    // Opens at `folder` when it is a folder (else at the user's home), runs the dialog modally over
+    // `owner` and returns a Result.
     // `folder` changes only when a folder was chosen.
     int Browse(QWidget* owner);
 

@@ -153,6 +153,22 @@ bool CornerOnSomeScreen(QPoint corner) {
     return false;
 }
 
+// The frame moved, and shrunk where it is larger, so that it lies whole in the work area of the
+// screen its top-left corner is on (the primary screen otherwise): a placement saved on a larger
+// screen would otherwise open with its bottom, and the buttons there, out of reach.
+QRect FittedOnScreen(QRect frame) {
+    const QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame;
+    const QRect area = screen->availableGeometry();
+    frame.setSize(frame.size().boundedTo(area.size()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+    return frame;
+}
+
 QPoint PrimaryCorner() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return (primary ? primary->geometry().topLeft() : QPoint(0, 0)) + QPoint(10, 10);
@@ -242,6 +258,8 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
         else
             frame.moveTopLeft(corner);
     }
+    if (keepOnScreen && !maximized)
+        frame = FittedOnScreen(frame);
     PlaceFrame(window, frame.topLeft(), frame.size());
     if (maximized)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);

@@ -60,7 +60,9 @@ bool LoadWindowPlacement(QRect& rect, CIniFile* store, std::string_view section,
 // `keepOnScreen`, a stored top-left corner that lies on no screen of this session, or closer than
 // 10 pixels to a screen's right or bottom edge, moves to the default position or, without one, to
 // (10, 10) on the primary screen, while the bottom-right corner stays where it was stored: a window
-// left on a screen that is gone comes back on a visible one. Without a stored placement, applies the
+// left on a screen that is gone comes back on a visible one. The window is then moved, and shrunk
+// where it is larger, to lie whole in the work area of its screen (a placement saved on a larger
+// screen keeps its buttons within reach). Without a stored placement, applies the
 // default position and size (either may be missing) and returns false.
 bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view section,
                             std::optional<QPoint> defaultPosition = std::nullopt,

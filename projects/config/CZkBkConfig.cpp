@@ -36,7 +36,7 @@ template <class Job, class Settings>
 void ExchangeSettings(Job& job, Settings& s) {
     using projects::Fixed;
     using projects::StoredList;
-    job(kMain, "BackupFolder", s.BackupFolder, ProgramFolder() + "Backup/", "The backup folder");
+    job(kMain, "BackupFolder", s.BackupFolder, ProgramFolder() + "Backup/", "La carpeta de copias");
     // Stored only: read back as these values.
     job(kMain, "bSaveOnlyLastYear", s.bSaveOnlyLastYear, Fixed{0});
     job(kMain, "bLimitArchiveSize", s.bLimitArchiveSize, Fixed{0});
@@ -46,16 +46,16 @@ void ExchangeSettings(Job& job, Settings& s) {
     job(kMain, "bLimitMaxTaskAmount", s.bLimitMaxTaskAmount, 0);
     job(kMain, "nLimitTaskAmount", s.nLimitTaskAmount, 2);
     job(kMain, "iProgramPriority", s.iProgramPriority, projects::ProgramPriority::Lowest);
-    job(kMain, StoredList{s.lstProjectType, "lstProjectType_Size", "lstProjectType_Item", "The project type"});
+    job(kMain, StoredList{s.lstProjectType, "lstProjectType_Size", "lstProjectType_Item", "El tipo de proyecto"});
     // Unlike the constructor's empty default, the reader's is the first project type of the list.
     job(kMain, "sDefaultProjectType", s.sDefaultProjectType,
-        s.lstProjectType.empty() ? std::string() : s.lstProjectType[0], "The default project type");
+        s.lstProjectType.empty() ? std::string() : s.lstProjectType[0], "El tipo de proyecto por defecto");
     job(kMain, "bLimitBKLog", s.bLimitBKLog, 1);
     job(kMain, "nLimitBKLog", s.nLimitBKLog, 2000);
     job(kMain, "bLimitCfgLog", s.bLimitCfgLog, 1);
     job(kMain, "nLimitCfgLog", s.nLimitCfgLog, 500);
     job(kMain, "iTempType", s.iTempType, projects::TempFolderType::System);
-    job(kMain, "sTempFolder", s.sTempFolder, "", "The temporary folder");
+    job(kMain, "sTempFolder", s.sTempFolder, "", "La carpeta temporal");
 
     // The safety options are fixed on every load as well.
     job(kSafety, "iErrorMsg", s.iErrorMsg, Fixed{projects::ErrorWarningMode::EveryStart});
@@ -65,24 +65,24 @@ void ExchangeSettings(Job& job, Settings& s) {
     job(kSafety, "iEraseDisk", s.iEraseDisk, Fixed{projects::EraseDisk::Ask});
 
     auto& account = s.NotifyAccount;
-    job(kNotify, "sSmtpServer", account.sSmtpServer, "", "The mail server");
+    job(kNotify, "sSmtpServer", account.sSmtpServer, "", "El servidor de correo");
     job(kNotify, "sSmtpPwd", account.sSmtpPwd, "");
     job(kNotify, "iSmtpPort", account.iSmtpPort, 25);
     job(kNotify, "bSSL", account.bSSL, 0);
-    job(kNotify, "sSmtpLogin", account.sSmtpLogin, "", "The mail login");
-    job(kNotify, "sFromName", account.sFromName, "", "The sender's name");
-    job(kNotify, "sEMailAddr", account.sEMailAddr, "", "The sender's e-mail address");
-    job(kNotify, "sAdminEMail", account.sAdminEMail, "", "The administrator's e-mail address");
-    job(kNotify, "sSmtpCAFile", account.sSmtpCAFile, "", "The mail server's CA file");
+    job(kNotify, "sSmtpLogin", account.sSmtpLogin, "", "El usuario de correo");
+    job(kNotify, "sFromName", account.sFromName, "", "El nombre del remitente");
+    job(kNotify, "sEMailAddr", account.sEMailAddr, "", "La dirección del remitente");
+    job(kNotify, "sAdminEMail", account.sAdminEMail, "", "La dirección del administrador");
+    job(kNotify, "sSmtpCAFile", account.sSmtpCAFile, "", "El archivo de CA del servidor de correo");
 
-    job(kDrives, StoredList{s.DiskDrives, "Size", "Item_", "The drive"});
+    job(kDrives, StoredList{s.DiskDrives, "Size", "Item_", "La unidad"});
     job(kDrives, "bEnableAutoDetectDrives", s.bEnableAutoDetectDrives, 1);
-    job(kDrives, "DefDrvLetter", s.DefDrvLetter, "", "The default drive");
+    job(kDrives, "DefDrvLetter", s.DefDrvLetter, "", "La unidad por defecto");
 
     job(kCdProgram, "iCDWriterPrg", s.iCDWriterPrg, 0);
-    job(kCdProgram, "sCDWriterPath", s.sCDWriterPath, kDefaultCDWriterPath, "The disc-writing program");
+    job(kCdProgram, "sCDWriterPath", s.sCDWriterPath, kDefaultCDWriterPath, "El programa de grabación de discos");
     job(kCdProgram, "bCheckFreeSpaceOnCD", s.bCheckFreeSpaceOnCD, 0);
-    job(kCdProgram, "sCDStoreDir", s.sCDStoreDir, ProgramFolder() + "DiskImage/", "The disc image folder");
+    job(kCdProgram, "sCDStoreDir", s.sCDStoreDir, ProgramFolder() + "DiskImage/", "La carpeta de imágenes de disco");
 }
 
 }  // namespace

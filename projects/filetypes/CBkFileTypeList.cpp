@@ -38,6 +38,18 @@ int CBkFileTypeList::Add(const CBkFileType& item) {
     return GetSize() - 1;
 }
 
+namespace {
+
+// Two masks that stand for the same files: masks with wildcards equal without regard to case; a
+// file's own name equals only itself (names that differ in case are two files).
+bool SameMask(std::string_view a, std::string_view b) {
+    if (a.find_first_of("*?") == std::string_view::npos || b.find_first_of("*?") == std::string_view::npos)
+        return a == b;
+    return projects::CompareNoCase(a, b) == 0;
+}
+
+}  // namespace
+
 void CBkFileTypeList::InsertAt(int index, const CBkFileType& item) {
     if (index < 0 || index > GetSize())
         throw std::out_of_range("CBkFileTypeList::InsertAt: bad position");
@@ -55,7 +67,7 @@ void CBkFileTypeList::SetAt(int index, const CBkFileType& item) { ElementAt(inde
 int CBkFileTypeList::InsertSorted(const CBkFileType& item) {
     for (int i = 0; i < GetSize(); ++i) {
         if (projects::CompareNoCase(m_items[i].mask, item.mask) > 0) {
-            if (i > 0 && projects::CompareNoCase(m_items[i - 1].mask, item.mask) == 0) {
+            if (i > 0 && SameMask(m_items[i - 1].mask, item.mask)) {
                 m_items[i - 1] = item;
                 return i - 1;
             }
@@ -67,7 +79,7 @@ int CBkFileTypeList::InsertSorted(const CBkFileType& item) {
 }
 
 int CBkFileTypeList::ReplaceSorted(int index, const CBkFileType& item) {
-    if (projects::CompareNoCase(GetAt(index).mask, item.mask) == 0) {
+    if (SameMask(GetAt(index).mask, item.mask)) {
         m_items[index] = item;
         return index;
     }
@@ -87,7 +99,7 @@ int CBkFileTypeList::InsertBeforeFirstGreater(const CBkFileType& item) {
 
 int CBkFileTypeList::Find(std::string_view mask) const {
     for (int i = 0; i < GetSize(); ++i) {
-        if (projects::CompareNoCase(m_items[i].mask, mask) == 0)
+        if (SameMask(m_items[i].mask, mask))
             return i;
     }
     return -1;
@@ -99,10 +111,13 @@ int CBkFileTypeList::Match(std::string_view fileName, bool firstMatch) const {
     size_t bestCount = 0;
     for (int i = 0; i < GetSize(); ++i) {
         const std::string& mask = m_items[i].mask;
-        if (mask == name)
-            return i;
-        if (mask.find_first_of("*?") == std::string::npos || (m_items[i].flags & CBkFileType::kExactName))
+        // A file's own name: that name alone, with its case (two names that differ in case are two
+        // files here).
+        if (mask.find_first_of("*?") == std::string::npos || (m_items[i].flags & CBkFileType::kExactName)) {
+            if (mask == fileName)
+                return i;
             continue;
+        }
         if (!projects::PathMatchSpec(name, mask))
             continue;
         if (firstMatch)
@@ -173,7 +188,7 @@ void CBkFileTypeList::Write(CIniFile& ini, std::string_view section, std::string
 platform::Status CBkFileTypeList::CheckStoredTexts() const {
     for (const CBkFileType& item : m_items) {
         for (const std::string* text : {&item.description, &item.mask, &item.extraText})
-            if (platform::Status checked = projects::CheckLineText(*text, "The file type text \"" + item.mask + "\"");
+            if (platform::Status checked = projects::CheckLineText(*text, "El texto del tipo de archivo \"" + item.mask + "\"");
                 !checked)
                 return checked;
     }

@@ -37,7 +37,8 @@ struct CBkFileType {
     static constexpr int32_t kByContent = 0x08;
     static constexpr int32_t kOpenFilesAllowed = 0x20;
     static constexpr int32_t kHiddenFilesAllowed = 0x40;
-    // The mask is one file's own name, matched as it stands: a "*" or "?" in it is that character.
+    // The mask is one file's own name, matched as it stands, case included: a "*" or "?" in it is
+    // that character.
     // (Above the compression field of the flags word, so that no other bit reads it.)
     static constexpr int32_t kExactName = 0x10000;
     // The word of a type the user adds, and of a type taken from the registered types.
@@ -86,10 +87,12 @@ public:
     int InsertSorted(const CBkFileType& item);
     // Replaces item `index` and keeps the mask order; returns the item's new index.
     int ReplaceSorted(int index, const CBkFileType& item);
-    // The first item whose mask equals the text, case ignored; -1 when none.
+    // The first item whose mask equals the text, case ignored (a file's own name: case included);
+    // -1 when none.
     int Find(std::string_view mask) const;
     // The item that governs a file name, -1 when none. A mask without wildcards, or one marked
-    // kExactName, counts only when it equals the lower-cased name. With `firstMatch` the first matching item wins; otherwise the
+    // kExactName, is a file's own name: it counts only when it equals the name, case included, and
+    // wins at once. Masks with wildcards ignore case. With `firstMatch` the first matching item wins; otherwise the
     // matching mask with the most characters other than "*" and "?" (the earlier on a tie), so that
     // *.tar.gz beats *.gz and *.* loses to every other match.
     int Match(std::string_view fileName, bool firstMatch) const;

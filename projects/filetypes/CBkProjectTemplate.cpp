@@ -50,8 +50,8 @@ bool CBkProjectTemplate::Save() {
         return false;
     }
     // A line break would let the rest of a text read back as keys and sections of their own.
-    for (const platform::Status& checked : {projects::CheckLineText(Description, "The description"),
-                                            projects::CheckLineText(BkPath, "The backup path"),
+    for (const platform::Status& checked : {projects::CheckLineText(Description, "La descripción"),
+                                            projects::CheckLineText(BkPath, "La ruta de copia"),
                                             IncludeTypes.CheckStoredTexts(), ExcludeTypes.CheckStoredTexts()})
         if (!checked) {
             m_error = platform::Error("writing", path, checked.GetError().Reason());

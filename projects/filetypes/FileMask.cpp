@@ -117,6 +117,12 @@ std::string LowerText(std::string_view text) {
     return out;
 }
 
+std::string TypedMask(std::string_view typed) {
+    if (typed.find_first_of("*?") == std::string_view::npos)
+        return std::string(typed);
+    return LowerText(typed);
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

@@ -35,7 +35,11 @@ enum class TypeMaskCheck {
     Malformed,  // no ".", a "." first or last, or a mask that would take every file
 };
 
-// Checks a mask already trimmed and lower-cased: it needs a "." after its first character that is
+// A mask as a person typed it (trimmed): lower-cased when it has "*" or "?" (such masks ignore
+// case), kept as it is when it is a file's own name (that name alone, with its case).
+std::string TypedMask(std::string_view typed);
+
+// Checks a mask already trimmed and made by TypedMask: it needs a "." after its first character that is
 // not its last one. A type is for some files only, so a mask that matches every name (alone or as
 // one of its ";"-separated masks) is malformed too.
 TypeMaskCheck CheckTypeMask(std::string_view mask);

@@ -23,7 +23,7 @@ CBkFolderItem& CBkFolderItem::operator=(const CBkFolderItem& other) {
 
 platform::Result<int> CBkFolderItem::AddFileType(bool exclude, const CBkFileType& type) {
     for (const std::string* text : {&type.description, &type.mask, &type.extraText})
-        if (const platform::Status checked = projects::CheckFieldText(*text, "The file type text \"" + *text + "\"");
+        if (const platform::Status checked = projects::CheckFieldText(*text, "El texto del tipo de archivo \"" + *text + "\"");
             !checked)
             return checked.GetError();
     return (exclude ? ExcludeList : IncludeList).InsertSorted(type);

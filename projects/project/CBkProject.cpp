@@ -40,7 +40,7 @@ std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
 // A new setting is a member of CBkProjectSettings and one line here (an action: CBkProjectActions).
 template <class Job, class Settings>
 void ExchangeMain(Job& job, Settings& s) {
-    job(kMain, "Description", s.Description, "", "The description");
+    job(kMain, "Description", s.Description, "", "La descripción");
     // The reader's word 23 (0x17) is not the constructor's (by date, open files, normal compression).
     job(kMain, "uDetectChanges", s.uDetectChanges, 23u);
     job(kMain, "bScheduleEnable", s.bScheduleEnable, true);
@@ -55,12 +55,12 @@ void ExchangeDrive(Job& job, Settings& s) {
     auto& drive = s.Target.drive;
     job(kDrive, "iTargetType", s.Target.iTargetType, projects::TargetType::RemovableDrive);
     job(kDrive, "bSaveLocalCopy", s.Target.bSaveLocalCopy, true);  // the constructor's is false
-    job(kDrive, "DrvLetter", drive.Drive, "", "The target drive");
+    job(kDrive, "DrvLetter", drive.Drive, "", "La unidad de destino");
     job(kDrive, "iDrvType", drive.DriveType, platform::DriveType::Unknown);
     job(kDrive, "nSize", drive.Size, 0);
     job(kDrive, "bPermanent", drive.AutoDetectOff, 0);
     job(kDrive, "bDirectWrite", drive.DirectWrite, 1);
-    job(kDrive, "sFolder", s.Target.sFolder, "", "The target folder");
+    job(kDrive, "sFolder", s.Target.sFolder, "", "La carpeta de destino");
     job(kDrive, "bDrvDefaultProp", s.bDrvDefaultProp, false);
 }
 
@@ -72,7 +72,7 @@ bool SameStoredDrive(const CDiskDrive& a, const CDiskDrive& b) {
 
 platform::Status CheckFolderTexts(const CBkFolderItem& folder) {
     if (platform::Status checked =
-            projects::CheckLineText(folder.RelativePath, "The folder path \"" + folder.RelativePath + "\"");
+            projects::CheckLineText(folder.RelativePath, "La ruta de carpeta \"" + folder.RelativePath + "\"");
         !checked)
         return checked;
     if (platform::Status checked = folder.IncludeList.CheckStoredTexts(); !checked)
@@ -352,7 +352,7 @@ platform::Status CBkProject::CheckStoredTexts() const {
         return checked;
     for (const auto& root : m_roots) {
         if (platform::Status checked =
-                projects::CheckLineText(root->GetRootPath(), "The folder path \"" + root->GetRootPath() + "\"");
+                projects::CheckLineText(root->GetRootPath(), "La ruta de carpeta \"" + root->GetRootPath() + "\"");
             !checked)
             return checked;
         if (platform::Status checked = CheckFolderTexts(root->GetDefaultFolder()); !checked)

@@ -19,12 +19,12 @@ void ExchangeActions(Job& job, Actions& a) {
     job(kSection, "bOnWarningEMail", a.bOnWarningEMail, false);
     job(kSection, "bOnCompleteMsg", a.bOnCompleteMsg, true);  // the constructor's is false
     job(kSection, "bOnCompleteEMail", a.bOnCompleteEMail, false);
-    job(kSection, "sNotifyEMail", a.sNotifyEMail, "", "The e-mail address");
+    job(kSection, "sNotifyEMail", a.sNotifyEMail, "", "La dirección de email");
     job(kSection, "bRunBefore", a.bRunBefore, false);
-    job(kSection, "sCmdBefore", a.sCmdBefore, "", "The command before a run");
+    job(kSection, "sCmdBefore", a.sCmdBefore, "", "El comando antes de la copia");
     job(kSection, "bWaitBefore", a.bWaitBefore, false);  // the constructor's is true
     job(kSection, "bRunAfter", a.bRunAfter, false);
-    job(kSection, "sCmdAfter", a.sCmdAfter, "", "The command after a run");
+    job(kSection, "sCmdAfter", a.sCmdAfter, "", "El comando después de la copia");
     job(kSection, "bWaitAfter", a.bWaitAfter, false);  // the constructor's is true
     job(kSection, "bShutDown", a.bShutDown, false);
 }

@@ -74,7 +74,7 @@ CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
 }
 
 platform::Status CBkRootItem::SetRootPath(const std::string& path) {
-    platform::Status checked = projects::CheckFieldText(path, "The folder path \"" + path + "\"");
+    platform::Status checked = projects::CheckFieldText(path, "La ruta de carpeta \"" + path + "\"");
     if (checked)
         m_rootPath = AsFolderPath(path);
     return checked;

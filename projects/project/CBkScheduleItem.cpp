@@ -30,14 +30,14 @@ int Clamped(int value, int low, int high) {
 }  // namespace
 
 platform::Status CBkScheduleItem::SetWaitProject(const std::string& name) {
-    platform::Status checked = projects::CheckFieldText(name, "The project name \"" + name + "\" to wait for");
+    platform::Status checked = projects::CheckFieldText(name, "El nombre del proyecto a esperar \"" + name + "\"");
     if (checked)
         m_waitProject = name;
     return checked;
 }
 
 platform::Status CBkScheduleItem::SetRunAfterCommand(const std::string& command) {
-    platform::Status checked = projects::CheckFieldText(command, "The command \"" + command + "\"");
+    platform::Status checked = projects::CheckFieldText(command, "El comando \"" + command + "\"");
     if (checked)
         m_runAfterCommand = command;
     return checked;

@@ -4,7 +4,7 @@
 //
 //     template <class Job, class Settings>
 //     void ExchangeMain(Job& job, Settings& s) {
-//         job(kMain, "Description", s.Description, "", "The description");
+//         job(kMain, "Description", s.Description, "", "La descripción");
 //         job(kMain, "bScheduleEnable", s.bScheduleEnable, true);
 //     }
 //

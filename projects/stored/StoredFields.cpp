@@ -27,7 +27,7 @@ const std::string& Field(const std::vector<std::string>& fields, size_t n) {
 
 // A refused value: the text alone, which the windows show as it is.
 platform::Error Refused(std::string_view what, std::string_view problem) {
-    return platform::Error("", "", std::string(what) + " must not contain " + std::string(problem));
+    return platform::Error("", "", std::string(what) + " no debe contener " + std::string(problem));
 }
 
 platform::Status CheckFieldText(std::string_view text, std::string_view what) {
@@ -38,7 +38,7 @@ platform::Status CheckFieldText(std::string_view text, std::string_view what) {
 
 platform::Status CheckLineText(std::string_view text, std::string_view what) {
     if (text.find_first_of("\r\n") != std::string_view::npos)
-        return Refused(what, "a line break");
+        return Refused(what, "saltos de línea");
     return {};
 }
 

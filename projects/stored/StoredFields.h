@@ -21,11 +21,11 @@ std::vector<std::string> SplitFields(std::string_view line);
 const std::string& Field(const std::vector<std::string>& fields, size_t n);
 
 // Success when the text can go into one field of a stored line. Otherwise the failure's text says
-// "<what> must not contain ..." so that the caller can show it as it is.
+// "<what> no debe contener ..." so that the caller can show it as it is.
 platform::Status CheckFieldText(std::string_view text, std::string_view what);
 // Success when the text can be the value of one line of a settings file: a line break in it would
 // end the value and let the rest read as other keys or sections. Otherwise the failure's text says
-// "<what> must not contain a line break".
+// "<what> no debe contener saltos de línea".
 platform::Status CheckLineText(std::string_view text, std::string_view what);
 
 // A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a

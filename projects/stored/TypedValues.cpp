@@ -61,12 +61,12 @@ platform::Status CheckFullPath(std::string_view path, std::string_view what) {
     if (platform::Status text = CheckTypedText(path, what); !text)
         return text;
     if (path.empty())
-        return RefusedValue(what, "is empty: choose a folder");
+        return RefusedValue(what, "no se ha indicado: elija una carpeta");
     if (path.front() != '/')
         return RefusedValue(std::string(what) + " " + Quoted(path),
-                            "is not a full path: it must start with \"/\" (\"~\" and relative paths are not read)");
+                            "no es una ruta completa: debe empezar por \"/\" (no se leen \"~\" ni rutas relativas)");
     if (HasDotParts(path))
-        return RefusedValue(std::string(what) + " " + Quoted(path), "must not contain \".\" or \"..\" folders");
+        return RefusedValue(std::string(what) + " " + Quoted(path), "no debe contener carpetas \".\" ni \"..\"");
     return {};
 }
 
@@ -74,59 +74,67 @@ platform::Status CheckFullPath(std::string_view path, std::string_view what) {
 
 platform::Status CheckTypedText(std::string_view text, std::string_view what) {
     if (text.find_first_of("\r\n") != std::string_view::npos)
-        return RefusedValue(what, "must not contain a line break");
+        return RefusedValue(what, "no debe contener saltos de línea");
     if (std::any_of(text.begin(), text.end(), IsControl))
-        return RefusedValue(what, "must not contain control characters (a tab or the like)");
+        return RefusedValue(what, "no debe contener caracteres de control (un tabulador o similares)");
     return {};
+}
+
+platform::Status CheckTypedPassword(std::string_view password) {
+    if (std::none_of(password.begin(), password.end(), IsControl))
+        return {};
+    return platform::Error("", "",
+                           "El password no debe contener saltos de línea ni otros caracteres de control (como los que "
+                           "trae una línea copiada de un archivo): escríbalo sin ellos");
 }
 
 platform::Status CheckFileTypeText(std::string_view text, std::string_view what) {
     if (text.find(kFieldSeparator) != std::string_view::npos)
-        return RefusedValue(std::string(what) + " " + Quoted(text), "must not contain \";\"");
+        return RefusedValue(std::string(what) + " " + Quoted(text), "no debe contener \";\"");
     return CheckTypedText(text, what);
 }
 
 platform::Status CheckProjectFolderName(std::string_view name) {
     const char* problem = nullptr;
     if (name.empty())
-        return platform::Error("", "", "A project needs a name");
+        return platform::Error("", "", "El proyecto necesita un nombre");
     if (name.find('/') != std::string_view::npos)
-        problem = "must not contain \"/\"";
+        problem = "no debe contener \"/\"";
     else if (name.front() == '.')
-        problem = "must not start with \".\"";
+        problem = "no debe empezar por \".\"";
     else if (name.find('#') != std::string_view::npos)
-        problem = "must not contain \"#\"";  // the logs use "#" to separate the fields of a project line
+        problem = "no debe contener \"#\"";  // the logs use "#" to separate the fields of a project line
     else if (std::any_of(name.begin(), name.end(), IsControl))
-        problem = "must not contain control characters";
+        problem = "no debe contener caracteres de control";
     if (!problem)
         return {};
-    return RefusedValue("The project name " + Quoted(name), problem);
+    return RefusedValue("El nombre de proyecto " + Quoted(name), problem);
 }
 
 platform::Status CheckTypedProjectName(std::string_view name) {
     if (platform::Status stored = CheckProjectFolderName(name); !stored)
         return stored;
     if (name.front() == ' ' || name.back() == ' ')
-        return RefusedValue("The project name " + Quoted(name), "must not start or end with a blank");
+        return RefusedValue("El nombre de proyecto " + Quoted(name), "no debe empezar ni terminar con un espacio");
     return {};
 }
 
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots) {
-    if (platform::Status full = CheckFullPath(root.path, "The root folder"); !full)
+    if (platform::Status full = CheckFullPath(root.path, "La carpeta raíz"); !full)
         return full;
-    if (platform::Status field = CheckFileTypeText(root.path, "The root folder"); !field)
+    if (platform::Status field = CheckFileTypeText(root.path, "La carpeta raíz"); !field)
         return field;
     const std::string folder = WithSlash(root.path);
     for (const RootFolder& other : otherRoots) {
         const std::string listed = WithSlash(other.path);
         if (listed == folder)
-            return RefusedValue("The root folder " + Quoted(folder), "is already a root folder of the project");
+            return RefusedValue("La carpeta raíz " + Quoted(folder), "ya es una carpeta raíz del proyecto");
         if (other.subFolders && folder.starts_with(listed))
-            return RefusedValue("The root folder " + Quoted(folder),
-                                "lies inside the root folder " + Quoted(listed) + ": its files would be stored twice");
+            return RefusedValue("La carpeta raíz " + Quoted(folder),
+                                "está dentro de la carpeta raíz " + Quoted(listed) + ", que incluye sus subcarpetas: sus archivos se guardarían dos veces");
         if (root.subFolders && listed.starts_with(folder))
-            return RefusedValue("The root folder " + Quoted(folder),
-                                "holds the root folder " + Quoted(listed) + ": its files would be stored twice");
+            return RefusedValue("La carpeta raíz " + Quoted(folder),
+                                "contiene la carpeta raíz " + Quoted(listed) + " e incluye sus subcarpetas: sus archivos se guardarían dos veces");
     }
     return {};
 }
@@ -134,9 +142,9 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
 platform::Status WarnRootFolderUnreadable(std::string_view path) {
     const std::string folder(path);
     if (!platform::IsFolder(folder))
-        return RefusedValue("The root folder " + Quoted(folder), "does not exist now: a backup finds nothing in it");
+        return RefusedValue("La carpeta raíz " + Quoted(folder), "no existe ahora: una copia no encontrará nada en ella");
     if (!platform::CanListFolder(folder))
-        return RefusedValue("The root folder " + Quoted(folder), "cannot be read now: a backup fails on it");
+        return RefusedValue("La carpeta raíz " + Quoted(folder), "no se puede leer ahora: una copia fallará en ella");
     return {};
 }
 
@@ -145,7 +153,7 @@ platform::Status CheckFullPathSetting(std::string_view path, std::string_view wh
         return full;
     if (const std::string_view name = OverlongName(path); !name.empty())
         return RefusedValue(std::string(what) + " " + Quoted(path),
-                            "has a folder name longer than " + std::to_string(kLongestName) + " bytes");
+                            "tiene un nombre de carpeta de más de " + std::to_string(kLongestName) + " bytes");
     return {};
 }
 
@@ -160,14 +168,14 @@ platform::Status CheckWritableFolderSetting(std::string_view path, std::string_v
     }
     const std::string name = Quoted(WithSlash(path));
     if (!platform::IsFolder(existing))
-        return RefusedValue(std::string(what) + " " + name, "cannot be made: " + Quoted(existing) + " is not a folder");
+        return RefusedValue(std::string(what) + " " + name, "no se puede crear: " + Quoted(existing) + " no es una carpeta");
     // A folder made and removed again is the one test that holds for every user and file system
     // (the super user, a read-only mount, /proc).
     platform::Result<std::string> probe = platform::MakeUniqueFolder(existing, ".quentobackup-check-");
     if (!probe) {
         const std::string reason = probe.GetError().Reason();
         return RefusedValue(std::string(what) + " " + name,
-                            (existing == WithSlash(path) ? "cannot be written: " : "cannot be made in " +
+                            (existing == WithSlash(path) ? "no admite escritura: " : "no se puede crear en " +
                                                                                       Quoted(existing) + ": ") +
                                 reason);
     }
@@ -179,45 +187,45 @@ platform::Status CheckExistingFolderSetting(std::string_view path, std::string_v
     if (platform::Status full = CheckFullPathSetting(path, what); !full)
         return full;
     if (!platform::IsFolder(std::string(path)))
-        return RefusedValue(std::string(what) + " " + Quoted(path), "does not exist");
+        return RefusedValue(std::string(what) + " " + Quoted(path), "no existe");
     return CheckWritableFolderSetting(path, what);
 }
 
 platform::Status CheckYearlyDay(int month, int day) {
     static constexpr int kDaysIn[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    static constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                                "July",    "August",   "September", "October", "November", "December"};
+    static constexpr const char* kMonths[12] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                                "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
     if (month < 1 || month > 12)
-        return platform::Error("", "", "The month " + std::to_string(month) + " does not exist");
+        return platform::Error("", "", "El mes " + std::to_string(month) + " no existe");
     if (day < 1 || day > kDaysIn[month - 1])
-        return platform::Error("", "", "The date " + std::to_string(day) + " " + kMonths[month - 1] +
-                                           " does not exist: a yearly run on it would never come");
+        return platform::Error("", "", "La fecha " + std::to_string(day) + " de " + kMonths[month - 1] +
+                                           " no existe: una ejecución anual en ella no llegaría nunca");
     return {};
 }
 
 platform::Status CheckOneTimeRun(platform::Time when, platform::Time now) {
     if (!when.IsValid())
-        return platform::Error("", "", "The date and time of the run are not a valid time");
+        return platform::Error("", "", "La fecha y la hora de la ejecución no son válidas");
     if (when <= now)
-        return platform::Error("", "", "The run at " + when.Format("%d/%m/%Y %H:%M") +
-                                           " is in the past: choose a time still to come");
+        return platform::Error("", "", "La ejecución del " + when.Format("%d/%m/%Y %H:%M") +
+                                           " ya ha pasado: elija un momento que aún no haya llegado");
     return {};
 }
 
 platform::Status CheckMailAddress(std::string_view address, std::string_view what) {
     if (address.empty())
-        return RefusedValue(what, "is empty: type a mail address");
+        return RefusedValue(what, "no se ha indicado: escriba una dirección de email");
     const std::string named = std::string(what) + " " + Quoted(address);
     if (address.find_first_of(" ,;<>\"") != std::string_view::npos ||
         std::any_of(address.begin(), address.end(), IsControl))
-        return RefusedValue(named, "is not one mail address (no blanks, \",\", \";\", \"<\", \">\")");
+        return RefusedValue(named, "no es una sola dirección de email (sin espacios, \",\", \";\", \"<\", \">\")");
     const size_t at = address.find('@');
     if (at == std::string_view::npos || at == 0 || at + 1 == address.size() ||
         address.find('@', at + 1) != std::string_view::npos)
-        return RefusedValue(named, "is not a mail address (name@domain)");
+        return RefusedValue(named, "no es una dirección de email (nombre@dominio)");
     const std::string_view domain = address.substr(at + 1);
     if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos)
-        return RefusedValue(named, "is not a mail address (name@domain)");
+        return RefusedValue(named, "no es una dirección de email (nombre@dominio)");
     return {};
 }
 

@@ -15,8 +15,13 @@
 namespace projects {
 
 // A text of one line of a settings file (a description, a command, a login): no line break and no
-// other control character. `what` names the value ("The description").
+// other control character. `what` names the value ("La descripción").
 platform::Status CheckTypedText(std::string_view text, std::string_view what);
+
+// A password as typed or pasted: no line break and no other control character. A line copied
+// with its line break would otherwise become part of the password, and the password the person
+// knows would open none of the archives.
+platform::Status CheckTypedPassword(std::string_view password);
 
 // A text of a file type (its description or its mask), stored as one ";"-separated field: what
 // CheckTypedText refuses, and ";" too.
@@ -44,7 +49,7 @@ platform::Status WarnRootFolderUnreadable(std::string_view path);
 // A folder where the program writes (a project's target folder, the backup folder, the user's
 // temporary folder): a full path whose every name fits the file system, that exists and can be
 // written in, or can be made there (the nearest folder that exists takes a new folder). Nothing
-// is left behind by the test. `what` names the value ("The target folder").
+// is left behind by the test. `what` names the value ("La carpeta de destino").
 platform::Status CheckWritableFolderSetting(std::string_view path, std::string_view what);
 // As CheckWritableFolderSetting, for a folder that the program never makes (the user's own
 // temporary folder): it must exist.

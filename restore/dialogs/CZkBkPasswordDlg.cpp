@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/stored/TypedValues.h"
 
 CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) {
     setWindowTitle(retry ? QStringLiteral("Invalid password") : QStringLiteral("Ingresar Password"));
@@ -25,7 +27,7 @@ CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     gui::SetControlId(ok, Ok);
-    connect(ok, &QPushButton::clicked, this, [this] { done(Ok); });
+    connect(ok, &QPushButton::clicked, this, &CZkBkPasswordDlg::OnOk);
     buttons->addWidget(ok);
     // In the first question "Saltar" is not there and "Cancelar" takes its place.
     if (retry) {
@@ -45,6 +47,16 @@ CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) 
     layout->addLayout(buttons);
     m_password->setFocus();
     gui::PlaceDialog(this, owner);
+}
+
+void CZkBkPasswordDlg::OnOk() {
+    if (const platform::Status checked = projects::CheckTypedPassword(m_password->text().toStdString()); !checked) {
+        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(checked.GetError().Text()),
+                           QMessageBox::Ok, this);
+        m_password->setFocus();
+        return;
+    }
+    done(Ok);
 }
 
 QString CZkBkPasswordDlg::Password() const { return m_password->text(); }

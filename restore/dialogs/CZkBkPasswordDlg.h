@@ -22,5 +22,9 @@ public:
     void reject() override { done(Cancel); }
 
 private:
+    // OK: a password with a line break or another control character (a pasted line) is refused
+    // with a message, and the question stays.
+    void OnOk();
+
     QLineEdit* m_password;
 };

@@ -145,9 +145,8 @@ void CBkStartupPropPage::ReplaceEntry(const std::array<std::string, 2>& folders,
         failed << QString::fromStdString(path);
 }
 
-bool CBkStartupPropPage::OnOK() {
+bool CBkStartupPropPage::CheckValues() {
     ReadControls();
-    const int other = 1 - m_nUsers;
     // The shared folders need the rights to write there: asked before anything changes.
     if (m_nUsers == 1) {
         const std::pair<const std::array<std::string, 2>*, bool> needed[] = {
@@ -166,6 +165,13 @@ bool CBkStartupPropPage::OnOK() {
             }
         }
     }
+    return true;
+}
+
+bool CBkStartupPropPage::OnOK() {
+    if (!CheckValues())
+        return false;
+    const int other = 1 - m_nUsers;
     QStringList failed;
     ApplyStartup(failed);
     ReplaceEntry(m_places.menu, m_nUsers, m_bStartMenu, failed);

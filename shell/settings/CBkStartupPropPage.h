@@ -29,6 +29,8 @@ public:
 
     explicit CBkStartupPropPage(const StartupPlaces& places, QWidget* parent = nullptr);
 
+    // All users: the shared folders must be writable.
+    bool CheckValues() override;
     bool OnOK() override;
 
     // What the page shows (read from the entries when it opened, then the controls).

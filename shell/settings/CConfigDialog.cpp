@@ -65,6 +65,14 @@ bool CConfigDialog::IsChanged() const {
 }
 
 void CConfigDialog::accept() {
+    // Every page's check before any page takes or does anything: a refusal leaves the stored and
+    // the live configuration as they were.
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (!m_pages[i]->CheckValues()) {
+            m_tabs->SelectPage(static_cast<int>(i));
+            return;
+        }
+    }
     // The start-up page changes the desktop's entries at once: it goes last, once every value of
     // the other pages was taken, so that a refused value leaves no entry changed.
     for (const int i : {0, 2, 3, 4, 5}) {
@@ -82,9 +90,8 @@ void CConfigDialog::accept() {
             return;
         }
     }
-    if (!m_pages[1]->OnOK()) {
-        m_tabs->SelectPage(1);
-        return;
-    }
+    // The new configuration is stored and in force: an entry that could not be changed was told,
+    // and the sheet closes on the new configuration whole (Cancel could no longer undo it).
+    (void)m_pages[1]->OnOK();
     QDialog::accept();
 }

@@ -8,6 +8,10 @@ class CConfigPage : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // Checks what the controls hold without taking or doing anything. False, after telling the
+    // user why, when a value cannot be used: the sheet then stays open on this page. The sheet asks
+    // every page before any page takes its values or acts.
+    virtual bool CheckValues() { return true; }
     // Takes the controls into the copy (and acts, for the pages that act at once). False, after
     // telling the user why, when a value cannot be used: the sheet then stays open on this page.
     virtual bool OnOK() { return true; }

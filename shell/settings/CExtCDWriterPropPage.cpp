@@ -54,7 +54,7 @@ CExtCDWriterPropPage::CExtCDWriterPropPage(CZkBkConfig* config, QWidget* parent)
 
 bool CExtCDWriterPropPage::OnOK() {
     const std::string imageFolder = common::AddBackslash(m_imageFolder->text().trimmed().toStdString());
-    if (const platform::Status full = projects::CheckFullPathSetting(imageFolder, "The disc image folder"); !full) {
+    if (const platform::Status full = projects::CheckFullPathSetting(imageFolder, "La carpeta de imágenes de disco"); !full) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Grabador de CD/DVD Incorporado"),
                            QString::fromStdString(full.GetError().Text()), QMessageBox::Ok, this);
         m_imageFolder->setFocus();

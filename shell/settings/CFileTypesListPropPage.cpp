@@ -21,6 +21,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/FileSystem.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
 using settingspage::WithId;
@@ -170,7 +171,25 @@ void CFileTypesListPropPage::TakeInput() {
     m_current.iIncludeMethod = static_cast<projects::IncludeMethod>(std::max(m_include->m_inclusionMode, 0));
 }
 
+bool CFileTypesListPropPage::CheckTyped() {
+    const std::pair<QLineEdit*, const char*> fields[] = {{m_description, "La descripción"},
+                                                          {m_folder, "La carpeta por defecto"}};
+    for (const auto& [edit, what] : fields) {
+        if (const platform::Status typed = projects::CheckTypedText(edit->text().toStdString(), what); !typed) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Plantillas"),
+                               QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CFileTypesListPropPage::WriteTemplate(CBkProjectTemplate& templ) {
+    // The list in memory follows the file, never runs ahead of it.
+    if (!templ.Save())
+        return false;
     const int i = m_config->FindProjectType(templ.path);
     if (i != -1) {
         CBkTemplateInfo& record = m_config->ProjectTypes[static_cast<size_t>(i)];
@@ -178,12 +197,23 @@ bool CFileTypesListPropPage::WriteTemplate(CBkProjectTemplate& templ) {
         record.Flags = static_cast<uint16_t>((templ.IncludeTypes.GetSize() > 0 ? CBkProjectTemplate::kHasIncludeTypes : 0) |
                                              (templ.ExcludeTypes.GetSize() > 0 ? CBkProjectTemplate::kHasExcludeTypes : 0));
     }
-    return templ.Save();
+    return true;
+}
+
+void CFileTypesListPropPage::TellWriteFailed(const CBkProjectTemplate& templ) {
+    gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                       QStringLiteral("No se puede guardar\n") + QString::fromStdString(templ.GetError().Text()),
+                       QMessageBox::Ok, this);
 }
 
 void CFileTypesListPropPage::OnSelChangeTemplate() {
     std::optional<CBkProjectTemplate> pending;
     if (m_templateChanged && !m_current.path.empty()) {
+        // A text the file cannot hold keeps the template shown, with what was typed.
+        if (!CheckTyped()) {
+            m_templates->setCurrentIndex(m_config->FindProjectType(m_current.path));
+            return;
+        }
         TakeInput();
         pending = m_current;
     }
@@ -193,8 +223,7 @@ void CFileTypesListPropPage::OnSelChangeTemplate() {
         gui::AskMessageBox(QMessageBox::Question, QStringLiteral("Confirmar"), QStringLiteral("Guardar los cambios"),
                            QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes &&
         !WriteTemplate(*pending))
-        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("No se puede guardar"),
-                           QMessageBox::Ok, this);
+        TellWriteFailed(*pending);
     m_templateChanged = false;
 }
 
@@ -249,16 +278,20 @@ void CFileTypesListPropPage::OnRemoveTemplate() {
     m_templateChanged = false;
 }
 
+bool CFileTypesListPropPage::CheckValues() { return !m_templateChanged || m_current.path.empty() || CheckTyped(); }
+
 bool CFileTypesListPropPage::OnOK() {
     if (m_templateChanged && !m_current.path.empty()) {
+        if (!CheckTyped())
+            return false;
         TakeInput();
-        m_templateChanged = false;
+        // Changed until the file holds it: a second OK tries again rather than dropping the edit.
         if (!WriteTemplate(m_current)) {
-            gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("No se puede guardar"),
-                               QMessageBox::Ok, this);
+            TellWriteFailed(m_current);
             m_templates->setFocus();
             return false;
         }
+        m_templateChanged = false;
     }
     return true;
 }

@@ -45,6 +45,8 @@ public:
     explicit CFileTypesListPropPage(CZkBkConfig* config, QWidget* parent = nullptr);
 
     bool IsChanged() const { return m_templatesChanged; }
+    // The description and the default folder as typed: one line each, no control character.
+    bool CheckValues() override;
     bool OnOK() override;
 
     void OnSelChangeTemplate();
@@ -58,8 +60,12 @@ private:
     void LoadSelected();
     void ShowTemplate();
     void TakeInput();
-    // Writes the template's record in the copy's list and its file; false when the file failed.
+    // Refuses, saying why, a description or folder that one line of the file cannot hold.
+    bool CheckTyped();
+    // Writes the template's file, then its record in the copy's list; false (the list untouched)
+    // when the file failed.
     bool WriteTemplate(CBkProjectTemplate& templ);
+    void TellWriteFailed(const CBkProjectTemplate& templ);
     void MarkChanged();
     void SetFolderText(const QString& text);
 

@@ -24,7 +24,7 @@
 namespace shell {
 
 platform::Status CheckBackupFolder(const std::string& folder) {
-    if (const platform::Status full = projects::CheckFullPathSetting(folder, "The backup folder"); !full)
+    if (const platform::Status full = projects::CheckFullPathSetting(folder, "La carpeta de copias"); !full)
         return full;
     const std::string path = common::RemoveBackslash(folder);
     if (platform::PathExists(path))
@@ -187,7 +187,7 @@ bool CMainCfgPropPage::OnOK() {
     const auto tempType = static_cast<projects::TempFolderType>(std::max(m_tempType->currentIndex(), 0));
     const std::string tempFolder = common::AddBackslash(m_tempFolder->text().trimmed().toStdString());
     if (tempType == projects::TempFolderType::InChosenFolder) {
-        if (const platform::Status usable = projects::CheckExistingFolderSetting(tempFolder, "The temporary folder");
+        if (const platform::Status usable = projects::CheckExistingFolderSetting(tempFolder, "La carpeta temporal");
             !usable)
             return Refuse(QString::fromStdString(usable.GetError().Text()), m_tempFolder);
     }

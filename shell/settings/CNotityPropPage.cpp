@@ -116,9 +116,9 @@ bool CNotityPropPage::SaveSettings() {
         const char* what;
         bool address;
     } texts[] = {
-        {m_address, "The email address", true}, {m_server, "The SMTP server", false},
-        {m_login, "The SMTP login", false},     {m_fromName, "The sender's name", false},
-        {m_admin, "The admin email", true},
+        {m_address, "La dirección de email", true}, {m_server, "El servidor SMTP", false},
+        {m_login, "El usuario SMTP", false},     {m_fromName, "El nombre del remitente", false},
+        {m_admin, "El email del administrador", true},
     };
     for (const auto& text : texts) {
         const std::string typed = text.field->text().toStdString();

@@ -150,7 +150,7 @@ TEST_F(FolderPageEditingTest, AFileWithoutExtensionIsAddedByItsName) {
     });
     QTest::keyClick(page.FileList(), Qt::Key_Delete);
     ASSERT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
-    EXPECT_EQ(root->GetDefaultFolder().ExcludeList[0].mask, "makefile");
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList[0].mask, "Makefile");
     EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log"}));
 
     // A file with an extension is offered as its type first.
@@ -193,6 +193,19 @@ TEST_F(FolderPageEditingTest, AnExactNameMatchesThatFileAlone) {
     EXPECT_EQ(copy.ExcludeList.Match("report-2025.txt", true), -1);
     EXPECT_EQ(copy.ExcludeList.Match("report*.txt", true), 0);
 
+    // A name keeps its case: "Nota.txt" leaves "nota.txt" in.
+    for (const char* file : {"Nota.txt", "nota.txt"})
+        dir.WriteFile("root/" + std::string(file), "data");
+    foldertest::ShowFolder(page, editor, *root, "");
+    ASSERT_GE(SelectFile("Nota.txt"), 0);
+    byName();
+    WhenModal<CFileTypeSelectDialog>(&scope, [](CFileTypeSelectDialog* chooser) { chooser->accept(); });
+    page.OnAddToList(false);
+    ASSERT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 2);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.Find("Nota.txt"), 0);
+    EXPECT_EQ(Marked(), (std::set<std::string>{"a.doc", "b.txt", "c.log", "Makefile", "report-2025.txt", "a;b.doc",
+                                               "nota.txt"}));
+
     ASSERT_GE(SelectFile("a;b.doc"), 0);
     byName();
     QStringList told;
@@ -201,9 +214,9 @@ TEST_F(FolderPageEditingTest, AnExactNameMatchesThatFileAlone) {
         box->accept();
     });
     page.OnAddToList(false);
-    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 1);
+    EXPECT_EQ(root->GetDefaultFolder().ExcludeList.GetSize(), 2);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(QStringLiteral("must not contain \";\""))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("no debe contener \";\""))) << told.front().toStdString();
 }
 
 TEST_F(FolderPageEditingTest, UseThisFolderMakesAndDropsTheEntry) {

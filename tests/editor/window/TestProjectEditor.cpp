@@ -3,11 +3,14 @@
 // listed one level ahead, the keys act on the selected node, and the layout is kept.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -274,11 +277,13 @@ private slots:
         {
             description->setText(QStringLiteral("uno\ndos"));
             QVERIFY(description->text().contains('\n'));
+            // The header shows it on one line, its height that of one line.
+            QCOMPARE(editor.DescriptionLabel()->text(), QStringLiteral("uno dos"));
             testsupport::BoxAnswers boxes;
             editor.accept();
             QVERIFY(editor.isVisible());
             QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
-            QVERIFY2(boxes.Texts().front().contains("The description must not contain a line break"),
+            QVERIFY2(boxes.Texts().front().contains("La descripción no debe contener saltos de línea"),
                      qPrintable(boxes.Texts().front()));
             QCOMPARE(Bytes(folder + "/project.cfg"), stored);
         }
@@ -349,6 +354,9 @@ private slots:
         QTest::newRow("only one typed") << "nueva" << QString() << false << false << "clave de Ana" << true;
         QTest::newRow("emptied: no password, never strong") << "" << "" << true << true << "" << false;
         QTest::newRow("untouched, weaker") << QString() << QString() << false << true << "clave de Ana" << false;
+        // Pasted as a line copied from a file comes: the line break would become part of the password.
+        QTest::newRow("pasted with its line break") << "clave\n" << "clave\n" << true << false << "clave de Ana" << true;
+        QTest::newRow("pasted with a tab") << "cla\tve" << "cla\tve" << true << false << "clave de Ana" << true;
     }
     void passwordDialog() {
         QFETCH(QString, typed);
@@ -369,17 +377,25 @@ private slots:
             auto* edit = FindById<QLineEdit>(dialog, CPasswordDialog::kPassword);
             auto* confirm = FindById<QLineEdit>(dialog, CPasswordDialog::kConfirm);
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
-            if (!typed.isNull()) {
-                edit->selectAll();
-                edit->setFocus();
-                QTest::keyClick(edit, Qt::Key_Backspace);
-                QTest::keyClicks(edit, typed);
-            }
-            if (!confirmed.isNull()) {
-                confirm->selectAll();
-                QTest::keyClick(confirm, Qt::Key_Backspace);
-                QTest::keyClicks(confirm, confirmed);
-            }
+            auto* note = dialog->findChild<QLabel*>(QStringLiteral("encryptionNote"));
+            QVERIFY(note && note->text().contains(QStringLiteral("ZipCrypto")) &&
+                    note->text().contains(QStringLiteral("CRC-32")));
+            // Typed key by key, or pasted when it holds what no key types.
+            const auto enter = [](QLineEdit* into, const QString& text) {
+                into->selectAll();
+                into->setFocus();
+                QTest::keyClick(into, Qt::Key_Backspace);
+                if (text.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")))) {
+                    QGuiApplication::clipboard()->setText(text);
+                    into->paste();
+                } else {
+                    QTest::keyClicks(into, text);
+                }
+            };
+            if (!typed.isNull())
+                enter(edit, typed);
+            if (!confirmed.isNull())
+                enter(confirm, confirmed);
             FindById<QCheckBox>(dialog, CPasswordDialog::kStrong)->setChecked(strong);
             dialog->accept();
             stayedOpen = dialog->isVisible();
@@ -388,7 +404,13 @@ private slots:
         });
         page->OnPassword();
         QCOMPARE(!stayedOpen, accepted);
-        QCOMPARE(boxes.Texts(), accepted ? QStringList() : QStringList{"Passwords diferentes!"});
+        if (accepted)
+            QCOMPARE(boxes.Texts(), QStringList());
+        else if (typed == confirmed)
+            QVERIFY2(boxes.Texts().size() == 1 && boxes.Texts().front().contains(QStringLiteral("saltos de línea")),
+                     qPrintable(boxes.Texts().join('|')));
+        else
+            QCOMPARE(boxes.Texts(), QStringList{"Passwords diferentes!"});
         QCOMPARE(QString::fromStdString(project->GetPassword()), password);
         QCOMPARE(project->bStrongEncryption, strongAfter);
     }

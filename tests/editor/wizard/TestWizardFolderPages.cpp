@@ -31,6 +31,12 @@ QStringList RowTexts(QTreeWidget* list, int column = 0) {
     return texts;
 }
 
+// The boxes' texts without the warnings for folders that do not exist now (taken all the same).
+QStringList Refusals(QStringList texts) {
+    texts.removeIf([](const QString& text) { return text.contains(QStringLiteral("no existe ahora")); });
+    return texts;
+}
+
 }  // namespace
 
 class TestWizardFolderPages : public QObject {
@@ -206,6 +212,9 @@ private slots:
         page->List()->setCurrentItem(page->List()->topLevelItem(1));
         page->OnDelete();
         QCOMPARE(boxes.Texts(), QStringList({"Desea ELIMINAR la carpeta"}));
+        // Only the list's entry goes, and the box says so.
+        QVERIFY2(boxes.SeenBoxes().back().informative.contains(QStringLiteral("no se borran")),
+                 qPrintable(boxes.SeenBoxes().back().informative));
         QCOMPARE(page->List()->currentItem(), page->List()->topLevelItem(0));
         page->OnDelete();
         QCOMPARE(page->List()->topLevelItemCount(), 0);
@@ -267,14 +276,15 @@ private slots:
         f.Next();
         f.Next();
         CBkWizPropFldLoc* page = FolderPage(wizard);
-        testsupport::BoxAnswers boxes;
+        QStringList& boxes = wizardtest::FolderDialogBoxes();
+        boxes.clear();
         wizardtest::TypeFolderNext("/srv/datos");
         page->OnAdd();
         wizardtest::TypeFolderNext("/srv/datos/");
         page->OnAdd();
         wizardtest::TypeFolderNext("/srv/compartido/");
         page->OnAdd();
-        QCOMPARE(boxes.Texts(), QStringList({"La carpeta [/srv/datos/] ya es una carpeta raíz del proyecto.",
+        QCOMPARE(Refusals(boxes), QStringList({"La carpeta [/srv/datos/] ya es una carpeta raíz del proyecto.",
                                              "La carpeta [/srv/compartido/] ya es una carpeta raíz del proyecto."}));
         QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos"}));
 
@@ -288,7 +298,34 @@ private slots:
         wizardtest::TypeFolderNext("/srv/datos/", false);
         page->OnEdit();
         QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos/", "/srv/otros"}));
-        QCOMPARE(boxes.Texts().size(), 3);
+        QCOMPARE(Refusals(boxes).size(), 3);
+    }
+
+    // A folder that does not exist is taken with the editor's warning (every run would end in
+    // error on it until it is there); a refused folder keeps the dialog open with what was typed.
+    void aMissingFolderWarnsAndARefusalKeepsTheText() {
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        f.Next();
+        f.Next();
+        CBkWizPropFldLoc* page = FolderPage(wizard);
+        QStringList& boxes = wizardtest::FolderDialogBoxes();
+        boxes.clear();
+        const QString missing = QString::fromStdString(f.dir / "user/no-existe");
+        wizardtest::TypeFolderNext(missing);
+        page->OnAdd();
+        QCOMPARE(RowTexts(page->List()), QStringList{missing});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().contains(QStringLiteral("no existe ahora")), qPrintable(boxes.front()));
+
+        boxes.clear();
+        QString kept;
+        wizardtest::TypeFolderNext(missing + "/sub", true, nullptr, &kept);
+        page->OnAdd();
+        QCOMPARE(kept, missing + "/sub");
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().contains(QStringLiteral("dos veces")), qPrintable(boxes.front()));
+        QCOMPARE(RowTexts(page->List()), QStringList{missing});
     }
 };
 

@@ -176,7 +176,7 @@ private slots:
         f.project->AddRoot(std::move(desktop));
         const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(*f.project);
         QCOMPARE(leftOut.size(), size_t{1});
-        QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QStringLiteral("already a root folder")));
+        QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QStringLiteral("ya es una carpeta raíz")));
         QCOMPARE(f.project->GetRootCount(), 5);
     }
 };

@@ -145,11 +145,15 @@ private slots:
         ById<QPushButton>(page, CBkWizTypeListPage::kClear)->click();
         QCOMPARE(page->Label()->text(), QString("Select filemasks"));
         QVERIFY(home.BackOn() && !home.NextOn());
-        // "Todos" takes every file: no tick is needed.
+        // "Todos" takes every file: no tick is needed, and the list no longer counts (greyed).
         page->Method()->setCurrentIndex(1);
         QVERIFY(home.NextOn());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!ById<QPushButton>(page, CBkWizTypeListPage::kSelectAll)->isEnabled());
         page->Method()->setCurrentIndex(0);
         QVERIFY(!home.NextOn());
+        QVERIFY(list->isEnabled());
+        QVERIFY(ById<QPushButton>(page, CBkWizTypeListPage::kSelectAll)->isEnabled());
         list->ToggleItem(1);
         QCOMPARE(page->Label()->text(), QString("Selected (1 from 3)"));
         QVERIFY(home.NextOn());

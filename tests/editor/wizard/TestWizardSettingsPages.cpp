@@ -4,6 +4,8 @@
 // refusals that keep a page; the schedule routes and items; and the final page's flags.
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include "gui/filetypes/CPropBkFileOptions.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "platform/core/DirectoryReader.h"
+#include "projects/stored/TypedValues.h"
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/ModalAnswers.h"
@@ -100,6 +103,18 @@ private slots:
         QCOMPARE(f.Next(), int(W::kPageBackupType));
         QCOMPARE(f.Back(), int(W::kPageTarget));
         QVERIFY(f.config.DiskDrives == live);
+    }
+
+    // A new project starts on the program's backup folder, not on a removable drive the
+    // detection happened to list first (a 1.44 MB floppy drive).
+    void targetStartsOnTheBackupFolder() {
+        wizardtest::WizardFixture f;
+        f.config.DiskDrives = {{"/dev/fd0", platform::DriveType::Removable, 1457664, 1, 0, 0}};
+        W& wizard = OpenAt(f, W::kPageTarget);
+        auto* kind = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind);
+        QCOMPARE(kind->currentData().toInt(), int(projects::TargetType::BackupFolder));
+        QCOMPARE(f.Next(), int(W::kPageBackupType));
+        QCOMPARE(f.project->Target.iTargetType, projects::TargetType::BackupFolder);
     }
 
     // Next and Back both write the target record and "Opciones Default" into the project.
@@ -482,11 +497,12 @@ private slots:
         QTest::addColumn<int>("monthIndex");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("refusal");  // empty: Next goes on
-        QTest::newRow("30 February") << 2 << 30 << 1 << QDate() << "30 February does not exist";
-        QTest::newRow("31 April") << 2 << 31 << 3 << QDate() << "31 April does not exist";
+        QTest::newRow("30 February") << 2 << 30 << 1 << QDate() << "30 de febrero no existe";
+        QTest::newRow("31 April") << 2 << 31 << 3 << QDate() << "31 de abril no existe";
         QTest::newRow("29 February") << 2 << 29 << 1 << QDate() << "";
-        QTest::newRow("a day gone by") << 3 << 0 << 0 << QDate(2020, 1, 1) << "is in the past";
+        QTest::newRow("a day gone by") << 3 << 0 << 0 << QDate(2020, 1, 1) << "ya ha pasado";
         QTest::newRow("a day to come") << 3 << 0 << 0 << QDate::currentDate().addYears(1) << "";
+        QTest::newRow("the day proposed") << 3 << 0 << 0 << QDate() << "";
     }
     void aRunThatNeverComesStays() {
         QFETCH(int, kind);
@@ -523,6 +539,11 @@ private slots:
         QTest::newRow("same, strong") << true << "Ñandú 7;=x" << "Ñandú 7;=x" << true << "";
         QTest::newRow("same, not strong") << true << "clave" << "clave" << false << "";
         QTest::newRow("not protected, texts ignored") << false << "a" << "b" << true << "";
+        // A line copied with its line break: the password the person knows would open nothing.
+        const QString control = QString::fromStdString(projects::CheckTypedPassword("\n").GetError().Text());
+        QTest::newRow("pasted with its line break") << true << "clave\n" << "clave\n" << false << control;
+        QTest::newRow("with a carriage return") << true << "clave\r" << "clave\r" << true << control;
+        QTest::newRow("with an escape") << true << "cla\x1bve" << "cla\x1bve" << false << control;
     }
     void passwordMessages() {
         QFETCH(bool, protect);
@@ -537,11 +558,21 @@ private slots:
         QVERIFY(!check->isChecked());
         QVERIFY(!first->isEnabled());
         QCOMPARE(first->echoMode(), QLineEdit::Password);
+        // Where the encryption is chosen, what each one leaves readable.
+        auto* note = wizardtest::PageOf<CBkWizPropSetPwd>(wizard)->findChild<QLabel*>(QStringLiteral("encryptionNote"));
+        QVERIFY(note);
+        for (const char* word : {"ZipCrypto", "CRC-32", "AES 256", "fechas"})
+            QVERIFY2(note->text().contains(QLatin1String(word)), word);
         if (protect)
             check->click();
         QCOMPARE(first->isEnabled(), protect);
-        first->setText(password);
-        On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kConfirm)->setText(confirm);
+        // Pasted, as a person brings a password from a file or a password manager.
+        for (QLineEdit* edit : {first, On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kConfirm)}) {
+            QGuiApplication::clipboard()->setText(edit == first ? password : confirm);
+            edit->clear();
+            edit->paste();
+        }
+        QCOMPARE(first->text(), password);
         On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kStrong)->setChecked(strong);
         testsupport::BoxAnswers boxes;
         const int shown = f.Next();
@@ -637,9 +668,12 @@ private slots:
         wizardtest::WizardFixture f;
         // The account the mails go through: a mail asked for without one is refused.
         f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
+        f.config.NotifyAccount.sEMailAddr = "copias@example.org";
         f.config.NotifyAccount.sAdminEMail = "admin@example.org";
         W& wizard = OpenAt(f, W::kPageActions);
         QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->isChecked());
+        // The account can send: the new project's mail on errors starts on.
+        QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMessage)->setChecked(false);
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kCompleteMail)->setChecked(true);
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kShutDown)->setChecked(true);
@@ -663,35 +697,53 @@ private slots:
     }
 
     // "Enviar email" ticked while the settings have no mail account: every run would log that no
-    // mail server is set. Refused on the page, by name; a mail already asked for stays as it is.
+    // mail server is set. A new project's mail on errors starts off then; ticked, a mail is
+    // refused on the page, by name.
     void aMailWithoutAnAccountIsRefused() {
         wizardtest::WizardFixture f;
         W& wizard = OpenAt(f, W::kPageActions);
-        QVERIFY(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
+        QVERIFY(!On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
         {
             testsupport::BoxAnswers boxes;
             QCOMPARE(f.Next(), int(W::kPageActions));
             QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY2(boxes.Texts().front().contains("\"Enviar email\" needs the mail account"),
+            QVERIFY2(boxes.Texts().front().contains("\"Enviar email\" necesita la cuenta de correo"),
                      qPrintable(boxes.Texts().front()));
         }
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(false);
         QCOMPARE(f.Next(), int(W::kPageFinal));
-        QVERIFY(f.project->Actions.bOnErrorEMail);
+        QVERIFY(!f.project->Actions.bOnErrorEMail);
+        QVERIFY(!f.project->Actions.bOnWarningEMail);
     }
 
-    // Without an admin address the mails go to the project's own: a server and that address do.
+    // A mail needs the server, the sender's address and someone to send to; without an admin
+    // address the mails go to the project's own. With an account that can send, the new
+    // project's mail on errors starts on.
+    void aMailNeedsSenderAndRecipient() {
+        wizardtest::WizardFixture f;
+        f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
+        W& wizard = OpenAt(f, W::kPageActions);
+        QVERIFY(!On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
+        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
+        {
+            testsupport::BoxAnswers boxes;
+            QCOMPARE(f.Next(), int(W::kPageActions));
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY2(boxes.Texts().front().contains("no hay dirección de remitente"), qPrintable(boxes.Texts().front()));
+        }
+    }
     void aMailToTheProjectsAddressAloneIsTaken() {
         wizardtest::WizardFixture f;
         f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
+        f.config.NotifyAccount.sEMailAddr = "copias@example.org";
         W& wizard = OpenAt(f, W::kPageActions);
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
         {
             testsupport::BoxAnswers boxes;
             QCOMPARE(f.Next(), int(W::kPageActions));
             QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY2(boxes.Texts().front().contains("the project names none"), qPrintable(boxes.Texts().front()));
+            QVERIFY2(boxes.Texts().front().contains("no hay destinatario"), qPrintable(boxes.Texts().front()));
         }
         On<QLineEdit>(wizard, W::kPageActions, CPropBkActions::kNotifyAddress)->setText(QStringLiteral("ana@example.org"));
         QCOMPARE(f.Next(), int(W::kPageFinal));

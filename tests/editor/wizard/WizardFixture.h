@@ -35,9 +35,18 @@
 
 namespace wizardtest {
 
+// The texts of the message boxes the add-folder dialogs of TypeFolderNext showed (refusals, and
+// warnings for folders that do not exist now), each answered with OK.
+inline QStringList& FolderDialogBoxes() {
+    static QStringList texts;
+    return texts;
+}
+
 // The next add-folder dialog gets `path` typed (and the sub-folder box set) and OK pressed; what
 // it offered first is kept in `offered`.
-inline void TypeFolderNext(const QString& path, bool subFolders = true, QString* offered = nullptr) {
+// `refusedKept` (when given) gets what the dialog still holds after it refused the folder.
+inline void TypeFolderNext(const QString& path, bool subFolders = true, QString* offered = nullptr,
+                           QString* refusedKept = nullptr) {
     testsupport::WhenDialogShows([=](QDialog* dialog) {
         auto* add = qobject_cast<CBkAddFolderDlg*>(dialog);
         if (!add) {
@@ -48,7 +57,17 @@ inline void TypeFolderNext(const QString& path, bool subFolders = true, QString*
             *offered = add->PathEdit()->text();
         add->PathEdit()->setText(path);
         add->SubFolderBox()->setChecked(subFolders);
-        add->accept();
+        {
+            testsupport::BoxAnswers answers;
+            add->accept();
+            FolderDialogBoxes() << answers.Texts();
+        }
+        // Refused: the dialog stays open with what was typed, and the person gives up.
+        if (add->isVisible()) {
+            if (refusedKept)
+                *refusedKept = add->PathEdit()->text();
+            add->reject();
+        }
     });
 }
 

@@ -83,6 +83,23 @@ TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
     EXPECT_EQ(outcome.worstMessage, "Bad configuration - select folder for backup");
 }
 
+// A project.cfg written by other means with a root inside another that takes its sub-folders:
+// the run refuses it with the rule's words before it stores anything, rather than storing the
+// inner root's files twice.
+TEST_F(RunSetUpTest, NestedRootsFailBeforeAnythingIsStored) {
+    home.Dir().WriteFile("data/docs/sub/a.txt", "abc");
+    auto control = home.AddProject("Nested", [&](CBkProject& p) {
+        ProbeRunHome::AddRoot(p, home.Dir() / "data/docs", true);
+        ProbeRunHome::AddRoot(p, home.Dir() / "data/docs/sub", true);
+    });
+    const ProbeOutcome outcome = home.Run(*control);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+    EXPECT_NE(outcome.worstMessage.find("Bad configuration - La carpeta raíz"), std::string::npos)
+        << outcome.worstMessage;
+    EXPECT_NE(outcome.worstMessage.find("dos veces"), std::string::npos) << outcome.worstMessage;
+    EXPECT_FALSE(fs::exists(home.Dir() / "Backup/Nested")) << "nothing stored";
+}
+
 TEST_F(RunSetUpTest, FolderAndBackupFolderTargetsAreNamedMadeAndMeasured) {
     home.Dir().WriteFile("data/a.txt", "abc");
     auto folderTarget = home.AddProject("Docs", [&](CBkProject& p) {

@@ -44,7 +44,8 @@ class TestFileTypeEditing : public QObject {
     Q_OBJECT
 
 private slots:
-    // What OK does with the typed mask: stored trimmed and lower-cased, or refused with a word.
+    // What OK does with the typed mask: stored trimmed and lower-cased (a file's own name keeps its
+    // case: it matches that name alone), or refused with a word.
     void maskChecks_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("index");
@@ -52,7 +53,7 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("blanks and capitals") << " *.PDF  " << -1 << "" << "*.pdf";
         QTest::newRow("one letter") << "*.c" << -1 << "" << "*.c";
-        QTest::newRow("file name") << "Report.TXT" << -1 << "" << "report.txt";
+        QTest::newRow("file name") << "Report.TXT" << -1 << "" << "Report.TXT";
         QTest::newRow("empty") << "   " << -1 << "Ingresa Extensión!" << "";
         QTest::newRow("no dot") << "doc" << -1 << "Error Extensión!" << "";
         QTest::newRow("dot first") << ".doc" << -1 << "Error Extensión!" << "";
@@ -61,7 +62,7 @@ private slots:
         QTest::newRow("star beside a mask") << "*.pdf;*" << -1 << "Error Extensión!" << "";
         QTest::newRow("every file beside a mask") << "*.pdf; *.*" << -1 << "Error Extensión!" << "";
         QTest::newRow("one star and a question mark") << "*.pdf;*?" << -1 << "Error Extensión!" << "";
-        QTest::newRow("two masks in one type") << "*.pdf;*.doc" << -1 << "The extension \"*.pdf;*.doc\" must not contain \";\"" << "";
+        QTest::newRow("two masks in one type") << "*.pdf;*.doc" << -1 << "La extensión \"*.pdf;*.doc\" no debe contener \";\"" << "";
         QTest::newRow("duplicate when adding") << "*.DOC" << -1 << "Esta extensión ya existe! Ingrese una nueva" << "";
         QTest::newRow("own mask in capitals") << "*.DOC" << 0 << "" << "*.doc";
         QTest::newRow("another type's mask") << "*.txt" << 0 << "Esta extensión ya existe! Ingrese una nueva" << "";
@@ -98,9 +99,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");  // empty: accepted
         QTest::newRow("plain") << "Temporales, no copiar" << "";
-        QTest::newRow("semicolon") << "Temporales; no copiar" << "The description \"Temporales; no copiar\" must not contain \";\"";
-        QTest::newRow("line break") << "Temporales\nno copiar" << "The description must not contain a line break";
-        QTest::newRow("tab") << "Temporales\tno copiar" << "The description must not contain control characters (a tab or the like)";
+        QTest::newRow("semicolon") << "Temporales; no copiar" << "La descripción \"Temporales; no copiar\" no debe contener \";\"";
+        QTest::newRow("line break") << "Temporales\nno copiar" << "La descripción no debe contener saltos de línea";
+        QTest::newRow("tab") << "Temporales\tno copiar" << "La descripción no debe contener caracteres de control (un tabulador o similares)";
     }
     void descriptionChecks() {
         QFETCH(QString, typed);

@@ -162,7 +162,7 @@ private slots:
         QTest::newRow("dot last") << "*." << -1 << "Error en extensión!";
         QTest::newRow("every file") << "*.*" << -1 << "Error en extensión!";
         QTest::newRow("star beside a mask") << "*.doc;*" << -1 << "Error en extensión!";
-        QTest::newRow("two masks in one type") << "*.doc;*.odt" << -1 << "The extension \"*.doc;*.odt\" must not contain \";\"";
+        QTest::newRow("two masks in one type") << "*.doc;*.odt" << -1 << "La extensión \"*.doc;*.odt\" no debe contener \";\"";
         QTest::newRow("empty") << "" << -1 << "Ingresa Extensión!";
         QTest::newRow("capitals and a blank") << "*.DOC " << -1 << "";
         QTest::newRow("duplicate when adding") << "*.ODS" << -1 << "Esta extensión ya existe! Ingresa una nueva";

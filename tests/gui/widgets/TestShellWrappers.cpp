@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/FilePropertiesDialog.h"
+#include "gui/widgets/QtTranslation.h"
 #include "gui/widgets/ShellWrappers.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UrlCatcher.h"
@@ -89,6 +92,35 @@ private slots:
         WhenFolderDialogOpens([](QFileDialog* dialog) { dialog->reject(); });
         QCOMPARE(browser.Browse(nullptr), int(CFolderBrowser::kCancelled));
         QCOMPARE(QString::fromStdString(browser.folder), QString::fromStdString(temp / "Fotos/2024/"));
+
+        // No folder, or one that is not there: the user's home, not the working folder ("/" for a
+        // program started at log-in).
+        testsupport::EnvGuard home("HOME", temp / "Fotos");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral("/"));
+        for (const std::string& start : {std::string(), temp / "no-existe/"}) {
+            browser.folder = start;
+            QString opened;
+            WhenFolderDialogOpens([&](QFileDialog* dialog) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            QCOMPARE(browser.Browse(nullptr), int(CFolderBrowser::kCancelled));
+            QCOMPARE(opened, QString::fromStdString(temp / "Fotos"));
+        }
+        QDir::setCurrent(previous);
+    }
+
+    // Qt's own dialogs speak the program's language once its translation is loaded at start.
+    void qtDialogsSpeakSpanish() {
+        QVERIFY(gui::InstallQtSpanish());
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        QVERIFY2(lookIn != QStringLiteral("Look in:") && !lookIn.isEmpty(), qPrintable(lookIn));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), lookIn);
     }
 
     void shortcutIsAValidLauncherThatStartsTheTarget() {

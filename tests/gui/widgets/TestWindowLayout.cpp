@@ -163,14 +163,21 @@ private slots:
         QTest::newRow("on the right screen") << onRight << none << true << onRight;
         QTest::newRow("on the right screen, below the primary's height")
             << Edges{1100, 900, 1500, 1000}.Rect() << none << true << Edges{1100, 900, 1500, 1000}.Rect();
-        // The corner moves, the bottom-right corner stays: the window grows.
-        QTest::newRow("on a screen that is gone") << gone << none << true << Edges{10, 10, 2800, 400}.Rect();
+        // The corner moves, the bottom-right corner stays (the window grows), and the window then
+        // fits whole on the screen it is on.
+        QTest::newRow("on a screen that is gone") << gone << none << true << Edges{0, 10, 1024, 400}.Rect();
         QTest::newRow("below the primary, left of the right screen")
-            << Edges{100, 800, 500, 1000}.Rect() << none << true << Edges{10, 10, 500, 1000}.Rect();
+            << Edges{100, 800, 500, 1000}.Rect() << none << true << Edges{10, 0, 500, 768}.Rect();
         QTest::newRow("within 10 pixels of the primary's bottom edge")
-            << Edges{100, 759, 500, 900}.Rect() << none << true << Edges{10, 10, 500, 900}.Rect();
+            << Edges{100, 759, 500, 900}.Rect() << none << true << Edges{10, 0, 500, 768}.Rect();
         QTest::newRow("to the default position") << gone << std::optional<QPoint>(QPoint(50, 60)) << true
-                                                 << Edges{50, 60, 2800, 400}.Rect();
+                                                 << Edges{0, 60, 1024, 400}.Rect();
+        // Saved on a larger screen: its bottom would lie below this one's; it is moved and shrunk
+        // to fit whole.
+        QTest::newRow("larger than the primary screen")
+            << Edges{100, 100, 1300, 1000}.Rect() << none << true << QRect(0, 0, 1024, 768);
+        QTest::newRow("bottom below the primary screen")
+            << Edges{100, 500, 600, 900}.Rect() << none << true << Edges{100, 368, 600, 768}.Rect();
         QTest::newRow("not checked") << gone << none << false << gone;
         // Growing would turn this one inside out: it keeps its size instead.
         QTest::newRow("above and left of every screen")

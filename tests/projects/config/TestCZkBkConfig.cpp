@@ -179,7 +179,7 @@ TEST_F(ConfigTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
         const std::string saved = ReadBytes(IniPath());
         spoilers[i](config);
         EXPECT_FALSE(config.Save()) << i;
-        EXPECT_NE(config.GetError().Text().find("must not contain a line break"), std::string::npos)
+        EXPECT_NE(config.GetError().Text().find("no debe contener saltos de línea"), std::string::npos)
             << i << ": " << config.GetError().Text();
         EXPECT_EQ(ReadBytes(IniPath()), saved) << i;
     }

@@ -57,6 +57,10 @@ TEST(CBkFileTypeList, FindIgnoresCase) {
     EXPECT_EQ(list.Find("*.txt"), 1);
     EXPECT_EQ(list.Find("*.pdf"), -1);
     EXPECT_EQ(CBkFileTypeList().Find("*.doc"), -1);
+    // Names of files compare with their case.
+    const CBkFileTypeList names = List({"nota.txt"});
+    EXPECT_EQ(names.Find("Nota.txt"), -1);
+    EXPECT_EQ(names.Find("nota.txt"), 0);
 }
 
 TEST(CBkFileTypeList, MatchTable) {
@@ -68,13 +72,18 @@ TEST(CBkFileTypeList, MatchTable) {
     };
     const Case cases[] = {
         {{"*.doc"}, "Report.DOC", false, 0},
-        {{"report.doc"}, "Report.DOC", false, 0},   // exact after lower-casing
-        {{"Report.DOC"}, "Report.DOC", false, -1},  // a plain name must be stored in lower case
+        // A file's own name is that name alone, with its case: two names that differ in case are
+        // two files.
+        {{"report.doc"}, "Report.DOC", false, -1},
+        {{"Report.DOC"}, "Report.DOC", false, 0},
+        {{"Nota.txt"}, "nota.txt", true, -1},
+        {{"nota.txt", "Nota.txt"}, "Nota.txt", true, 1},
         {{"*.*", "*.gz", "*.tar.gz"}, "a.tar.gz", false, 2},
         {{"*.*", "*.gz", "*.tar.gz"}, "a.tar.gz", true, 0},
         {{"*.tar.gz", "*.gz", "*.*"}, "a.tar.gz", false, 0},
         {{"*.gz", "*.?z"}, "a.gz", false, 0},  // equal counts: the earlier item stays
-        {{"*.*", "a.gz"}, "A.GZ", false, 1},   // an exact name returns at once
+        {{"*.*", "A.GZ"}, "A.GZ", false, 1},   // an exact name returns at once
+        {{"*.*", "a.gz"}, "A.GZ", false, 0},
         {{"*.*"}, "Makefile", false, 0},
         {{"*.txt", "*.doc"}, "a.pdf", false, -1},
         {{"*.doc;*.txt"}, "notes.TXT", false, 0},

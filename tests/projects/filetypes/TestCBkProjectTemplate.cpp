@@ -137,7 +137,7 @@ TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
         EXPECT_EQ(ReadBytes(path), saved) << i;
         // the refusal says why, as the other failures of Save do
         EXPECT_EQ(spoilt.GetError().Path(), path) << i;
-        EXPECT_NE(spoilt.GetError().Reason().find("must not contain a line break"), std::string::npos) << i;
+        EXPECT_NE(spoilt.GetError().Reason().find("no debe contener saltos de línea"), std::string::npos) << i;
     }
 }
 

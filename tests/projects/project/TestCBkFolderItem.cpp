@@ -91,9 +91,9 @@ TEST(CBkFolderItem, FileTypeTextsThatWouldBreakTheStoredLineAreRefused) {
         CBkFileType type;
         const char* error;
     } refused[] = {
-        {false, {"Notes; old", "*.txt", "", 38}, "The file type text \"Notes; old\" must not contain \";\""},
-        {true, {"Notes", "*.t;xt", "", 38}, "The file type text \"*.t;xt\" must not contain \";\""},
-        {true, {"Notes", "*.txt", "a\nb", 38}, "The file type text \"a\nb\" must not contain a line break"},
+        {false, {"Notes; old", "*.txt", "", 38}, "El texto del tipo de archivo \"Notes; old\" no debe contener \";\""},
+        {true, {"Notes", "*.t;xt", "", 38}, "El texto del tipo de archivo \"*.t;xt\" no debe contener \";\""},
+        {true, {"Notes", "*.txt", "a\nb", 38}, "El texto del tipo de archivo \"a\nb\" no debe contener saltos de línea"},
     };
     for (const auto& c : refused) {
         const platform::Result<int> added = item.AddFileType(c.exclude, c.type);

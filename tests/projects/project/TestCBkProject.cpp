@@ -159,14 +159,14 @@ TEST(CBkProjectName, NamesThatCannotBeFolderOrArchiveNamesAreRefused) {
         {"Copia de Documentos (2)", nullptr},
         {"a.b.", nullptr},
         {"Año;1", nullptr},
-        {"", "A project needs a name"},
-        {"a/b", "The project name \"a/b\" must not contain \"/\""},
-        {".hidden", "The project name \".hidden\" must not start with \".\""},
-        {"..", "The project name \"..\" must not start with \".\""},
-        {"Copia #2", "The project name \"Copia #2\" must not contain \"#\""},
-        {"tab\there", "The project name \"tab\there\" must not contain control characters"},
-        {"line\n", "The project name \"line\n\" must not contain control characters"},
-        {"del\x7f", "The project name \"del\x7f\" must not contain control characters"},
+        {"", "El proyecto necesita un nombre"},
+        {"a/b", "El nombre de proyecto \"a/b\" no debe contener \"/\""},
+        {".hidden", "El nombre de proyecto \".hidden\" no debe empezar por \".\""},
+        {"..", "El nombre de proyecto \"..\" no debe empezar por \".\""},
+        {"Copia #2", "El nombre de proyecto \"Copia #2\" no debe contener \"#\""},
+        {"tab\there", "El nombre de proyecto \"tab\there\" no debe contener caracteres de control"},
+        {"line\n", "El nombre de proyecto \"line\n\" no debe contener caracteres de control"},
+        {"del\x7f", "El nombre de proyecto \"del\x7f\" no debe contener caracteres de control"},
     };
     for (const auto& c : cases) {
         const platform::Status checked = CBkProject::CheckName(c.name);
@@ -531,7 +531,7 @@ TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
 
     CBkProject hidden(m_dir / ".P");
     EXPECT_FALSE(hidden.Save());
-    EXPECT_EQ(hidden.GetError().Text(), "The project name \".P\" must not start with \".\"");
+    EXPECT_EQ(hidden.GetError().Text(), "El nombre de proyecto \".P\" no debe empezar por \".\"");
     EXPECT_FALSE(std::filesystem::exists(m_dir / ".P"));
 
     // A folder where a file belongs cannot be replaced: project.cfg ...
@@ -608,7 +608,7 @@ TEST_F(CBkProjectTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
         ASSERT_TRUE(project.Save()) << project.GetError().Text();
         spoilers[i](project);
         EXPECT_FALSE(project.Save()) << i;
-        EXPECT_NE(project.GetError().Text().find("must not contain a line break"), std::string::npos)
+        EXPECT_NE(project.GetError().Text().find("no debe contener saltos de línea"), std::string::npos)
             << i << ": " << project.GetError().Text();
         EXPECT_EQ(m_dir.ReadFile("Projects/Ana/project.cfg"), ReadGolden()) << i;
     }

@@ -233,7 +233,7 @@ TEST(CBkRootItem, RootPathThatWouldBreakAStoredLineIsRefused) {
     ASSERT_TRUE(root.SetRootPath("/home/ana/Docs/"));
     const platform::Status separator = root.SetRootPath("/home/ana/a;b/");
     EXPECT_FALSE(separator);
-    EXPECT_EQ(separator.GetError().Text(), "The folder path \"/home/ana/a;b/\" must not contain \";\"");
+    EXPECT_EQ(separator.GetError().Text(), "La ruta de carpeta \"/home/ana/a;b/\" no debe contener \";\"");
     EXPECT_FALSE(root.SetRootPath("/home/ana/a\nb/"));
     EXPECT_EQ(root.GetRootPath(), "/home/ana/Docs/");
 }

@@ -75,13 +75,13 @@ TEST(CBkScheduleItem, TextsThatWouldBreakTheLineAreRefused) {
     ASSERT_TRUE(item.SetRunAfterCommand("backup-done"));
     const platform::Status separator = item.SetRunAfterCommand("sync; poweroff");
     EXPECT_FALSE(separator);
-    EXPECT_EQ(separator.GetError().Text(), "The command \"sync; poweroff\" must not contain \";\"");
+    EXPECT_EQ(separator.GetError().Text(), "El comando \"sync; poweroff\" no debe contener \";\"");
     const platform::Status lineBreak = item.SetRunAfterCommand("a\r\nb");
-    EXPECT_EQ(lineBreak.GetError().Text(), "The command \"a\r\nb\" must not contain a line break");
+    EXPECT_EQ(lineBreak.GetError().Text(), "El comando \"a\r\nb\" no debe contener saltos de línea");
     EXPECT_EQ(item.GetRunAfterCommand(), "backup-done");
 
     const platform::Status wait = item.SetWaitProject("A;B");
     EXPECT_FALSE(wait);
-    EXPECT_EQ(wait.GetError().Text(), "The project name \"A;B\" to wait for must not contain \";\"");
+    EXPECT_EQ(wait.GetError().Text(), "El nombre del proyecto a esperar \"A;B\" no debe contener \";\"");
     EXPECT_EQ(item.GetWaitProject(), "");
 }

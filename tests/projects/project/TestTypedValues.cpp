@@ -26,11 +26,11 @@ class TypedTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TypedTextTest, RefusesWhatOneStoredFieldCannotHold) {
     const TextCase& c = GetParam();
-    const platform::Status checked = c.fileType ? projects::CheckFileTypeText(c.text, "The description")
-                                                : projects::CheckTypedText(c.text, "The description");
+    const platform::Status checked = c.fileType ? projects::CheckFileTypeText(c.text, "La descripción")
+                                                : projects::CheckTypedText(c.text, "La descripción");
     EXPECT_EQ(checked.Ok(), c.passes) << checked.GetError().Text();
     if (!c.passes) {
-        EXPECT_NE(checked.GetError().Text().find("The description"), std::string::npos) << checked.GetError().Text();
+        EXPECT_NE(checked.GetError().Text().find("La descripción"), std::string::npos) << checked.GetError().Text();
         EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
     }
 }
@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"plain", "Fotos de la familia", false, true, ""},
                     TextCase{"accents", "Copias diarias \xC3\xB1", false, true, ""},
                     TextCase{"semicolon_in_plain_text", "a;b", false, true, ""},
-                    TextCase{"line_feed", "uno\ndos", false, false, "line break"},
-                    TextCase{"carriage_return", "uno\rdos", false, false, "line break"},
-                    TextCase{"tab", "uno\tdos", false, false, "control characters"},
-                    TextCase{"escape", "uno\x1b" "dos", false, false, "control characters"},
+                    TextCase{"line_feed", "uno\ndos", false, false, "saltos de línea"},
+                    TextCase{"carriage_return", "uno\rdos", false, false, "saltos de línea"},
+                    TextCase{"tab", "uno\tdos", false, false, "caracteres de control"},
+                    TextCase{"escape", "uno\x1b" "dos", false, false, "caracteres de control"},
                     TextCase{"type_semicolon", "Temporales; no copiar", true, false, "\";\""},
-                    TextCase{"type_line_break", "Temporales\n", true, false, "line break"},
+                    TextCase{"type_line_break", "Temporales\n", true, false, "saltos de línea"},
                     TextCase{"type_plain", "Temporales", true, true, ""}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
@@ -71,14 +71,14 @@ TEST(TypedValuesTest, RootFoldersMustBeFullAndApartFromTheOtherRoots) {
         {"/home/ana/.local/share/applications/", true, ""},  // below a root that takes no sub-folders
         {"/home/ana/Documentos/", true, ""},
         {"/home/ana/database/", true, ""},  // a name that only starts like a root
-        {"~/Documents/", false, "full path"},
-        {"Documentos/", false, "full path"},
+        {"~/Documents/", false, "ruta completa"},
+        {"Documentos/", false, "ruta completa"},
         {"/home/ana/../ana/x/", false, "\"..\""},
-        {"/home/ana/data/sub/", false, "inside the root folder \"/home/ana/data/\""},
-        {"/srv/", false, "holds the root folder \"/srv/share/\""},
-        {"/home/", false, "holds the root folder \"/home/ana/data/\""},
-        {"/srv/share", false, "already a root folder"},
-        {"", false, "empty"},
+        {"/home/ana/data/sub/", false, "dentro de la carpeta raíz \"/home/ana/data/\""},
+        {"/srv/", false, "contiene la carpeta raíz \"/srv/share/\""},
+        {"/home/", false, "contiene la carpeta raíz \"/home/ana/data/\""},
+        {"/srv/share", false, "ya es una carpeta raíz"},
+        {"", false, "no se ha indicado"},
     };
     for (const Case& c : cases) {
         const platform::Status checked = projects::CheckRootFolder({c.path, true}, roots);
@@ -99,7 +99,7 @@ TEST(TypedValuesTest, RootsThatCannotBeReadOnlyWarn) {
     dir.WriteFile("data/x", "x");
     EXPECT_TRUE(projects::WarnRootFolderUnreadable(dir / "data/"));
     const platform::Status missing = projects::WarnRootFolderUnreadable(dir / "gone/");
-    EXPECT_NE(missing.GetError().Text().find("does not exist"), std::string::npos) << missing.GetError().Text();
+    EXPECT_NE(missing.GetError().Text().find("no existe"), std::string::npos) << missing.GetError().Text();
 }
 
 TEST(TypedValuesTest, WritableFolderSettingsAreMadeOrWrittenOrRefused) {
@@ -111,18 +111,18 @@ TEST(TypedValuesTest, WritableFolderSettingsAreMadeOrWrittenOrRefused) {
     } cases[] = {
         {dir.Path(), true, ""},
         {dir / "new/deeper/", true, ""},
-        {"relbackup", false, "full path"},
-        {"", false, "empty"},
-        {"/proc/destino/", false, "cannot be made in \"/proc/\""},
-        {dir / std::string(300, 'n') + "/", false, "longer than 255"},
-        {dir / "file/below/", false, "is not a folder"},
+        {"relbackup", false, "ruta completa"},
+        {"", false, "no se ha indicado"},
+        {"/proc/destino/", false, "no se puede crear en \"/proc/\""},
+        {dir / std::string(300, 'n') + "/", false, "de más de 255"},
+        {dir / "file/below/", false, "no es una carpeta"},
     };
     dir.WriteFile("file", "x");
     for (const Case& c : cases) {
-        const platform::Status checked = projects::CheckWritableFolderSetting(c.path, "The target folder");
+        const platform::Status checked = projects::CheckWritableFolderSetting(c.path, "La carpeta de destino");
         EXPECT_EQ(checked.Ok(), c.passes) << c.path << ": " << checked.GetError().Text();
         if (!c.passes) {
-            EXPECT_NE(checked.GetError().Text().find("The target folder"), std::string::npos);
+            EXPECT_NE(checked.GetError().Text().find("La carpeta de destino"), std::string::npos);
             EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
         }
     }
@@ -132,33 +132,33 @@ TEST(TypedValuesTest, WritableFolderSettingsAreMadeOrWrittenOrRefused) {
     if (geteuid() != 0) {
         std::filesystem::create_directories(dir / "locked");
         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        EXPECT_FALSE(projects::CheckWritableFolderSetting(dir / "locked/", "The temporary folder"));
+        EXPECT_FALSE(projects::CheckWritableFolderSetting(dir / "locked/", "La carpeta temporal"));
         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
     }
 }
 
 TEST(TypedValuesTest, AFolderTheProgramNeverMakesMustExist) {
     testsupport::TempDir dir;
-    EXPECT_TRUE(projects::CheckExistingFolderSetting(dir.Path() + "/", "The temporary folder"));
-    const platform::Status missing = projects::CheckExistingFolderSetting(dir / "gone/", "The temporary folder");
-    EXPECT_NE(missing.GetError().Text().find("does not exist"), std::string::npos) << missing.GetError().Text();
+    EXPECT_TRUE(projects::CheckExistingFolderSetting(dir.Path() + "/", "La carpeta temporal"));
+    const platform::Status missing = projects::CheckExistingFolderSetting(dir / "gone/", "La carpeta temporal");
+    EXPECT_NE(missing.GetError().Text().find("no existe"), std::string::npos) << missing.GetError().Text();
 }
 
 TEST(TypedValuesTest, FullPathSettingsAreRefusedWhenRelative) {
-    EXPECT_TRUE(projects::CheckFullPathSetting("/home/ana/imagenes/", "The disc image folder"));
-    const platform::Status relative = projects::CheckFullPathSetting("imagenes/", "The disc image folder");
-    EXPECT_NE(relative.GetError().Text().find("The disc image folder \"imagenes/\""), std::string::npos);
+    EXPECT_TRUE(projects::CheckFullPathSetting("/home/ana/imagenes/", "La carpeta de imágenes de disco"));
+    const platform::Status relative = projects::CheckFullPathSetting("imagenes/", "La carpeta de imágenes de disco");
+    EXPECT_NE(relative.GetError().Text().find("La carpeta de imágenes de disco \"imagenes/\""), std::string::npos);
 }
 
 TEST(TypedValuesTest, DatesOfYearlyAndOneTimeRunsMustCome) {
     EXPECT_TRUE(projects::CheckYearlyDay(2, 29));
     EXPECT_TRUE(projects::CheckYearlyDay(12, 31));
-    EXPECT_NE(projects::CheckYearlyDay(2, 30).GetError().Text().find("30 February"), std::string::npos);
-    EXPECT_NE(projects::CheckYearlyDay(4, 31).GetError().Text().find("31 April"), std::string::npos);
+    EXPECT_NE(projects::CheckYearlyDay(2, 30).GetError().Text().find("30 de febrero"), std::string::npos);
+    EXPECT_NE(projects::CheckYearlyDay(4, 31).GetError().Text().find("31 de abril"), std::string::npos);
     EXPECT_FALSE(projects::CheckYearlyDay(13, 1));
     const platform::Time now(1'800'000'000);
     EXPECT_TRUE(projects::CheckOneTimeRun(now + 60, now));
-    EXPECT_NE(projects::CheckOneTimeRun(now - 60, now).GetError().Text().find("in the past"), std::string::npos);
+    EXPECT_NE(projects::CheckOneTimeRun(now - 60, now).GetError().Text().find("ya ha pasado"), std::string::npos);
 }
 
 TEST(TypedValuesTest, MailAddressesAreOneAddressEach) {

@@ -119,7 +119,7 @@ TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderWithAProjectFileInNameOrder) 
 
     ASSERT_TRUE(Manager().LoadAllProjects());
     EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Año 2009", "Docs", "Photos"}));
-    EXPECT_NE(Read(m_backupLog, "backup.log").find("The project name \"Copia #2\" must not contain \"#\""),
+    EXPECT_NE(Read(m_backupLog, "backup.log").find("El nombre de proyecto \"Copia #2\" no debe contener \"#\""),
               std::string::npos);
     EXPECT_FALSE(fs::exists(m_projects + "/.deleted-Old")) << "the leftover is removed at the next load";
     EXPECT_EQ(Manager().GetProjectsFolder(), m_projects) << "kept without its trailing slash";

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -175,6 +176,34 @@ private slots:
         QCOMPARE(caption, retry ? QStringLiteral("Invalid password") : QStringLiteral("Ingresar Password"));
         QCOMPARE(skipShown, retry);
         QCOMPARE(QString::fromStdString(reply->password), choice == int(PasswordChoice::Ok) ? QStringLiteral("pässword") : QString());
+    }
+
+    // A password pasted with its line break (a line copied from a file) is refused with a message
+    // and the question stays; the password typed then is the one answered. The archive windows ask
+    // through the same question.
+    void passwordWithALineBreakIsRefusedAndAskedAgain() {
+        QWidget window;
+        window.show();
+        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        testsupport::BoxAnswers boxes;
+        bool stayed = false;
+        PressOnNextDialog(CZkBkPasswordDlg::Ok, [&](QDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            QGuiApplication::clipboard()->setText(QStringLiteral("clave\n"));
+            edit->paste();
+            QCOMPARE(edit->text(), QStringLiteral("clave\n"));
+            ButtonWithId(dialog, CZkBkPasswordDlg::Ok)->click();
+            stayed = dialog->isVisible() && dialog->result() == 0;
+            edit->setText(QStringLiteral("clave"));
+        });
+        Asking<platform::ui::PasswordReply> asking([&] { return prompter->AskPassword({false}); });
+        const auto reply = asking.Wait();
+        QVERIFY(reply);
+        QVERIFY(stayed);
+        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("saltos de línea")), qPrintable(boxes.Texts().front()));
+        QCOMPARE(int(reply->choice), int(PasswordChoice::Ok));
+        QCOMPARE(reply->password, std::string("clave"));
     }
 
     void overwriteAnswersYesNoAndCancel_data() {

@@ -63,6 +63,29 @@ QString Validate(const std::string& path) {
            (validate.exitCode() == 0 ? QString() : QStringLiteral("exit %1").arg(validate.exitCode()));
 }
 
+// The templates page on a program home of its own, with no template yet.
+struct TemplatesHome {
+    TemplatesHome() {
+        fs::create_directories(CZkBkConfig::GetPluginFolder());
+        config.LoadProjectTypes();
+    }
+    // Made with "Nueva" and the names typed, in order.
+    void MakeTemplates(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            testsupport::WhenDialogShows([name](QDialog* dialog) {
+                dialog->findChild<QLineEdit*>()->setText(name);
+                dialog->accept();
+            });
+            page.OnNewTemplate();
+        }
+    }
+
+    testsupport::TempDir dir;
+    testsupport::EnvGuard home{"QUENTOBACKUP_HOME", dir.Path()};
+    CZkBkConfig config{dir / "QuentoBackup.ini"};
+    CFileTypesListPropPage page{&config};
+};
+
 }  // namespace
 
 class TestSettingsPages : public QObject {
@@ -158,9 +181,9 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("said");
         QTest::newRow("existing") << "temporal" << true << QString();
-        QTest::newRow("missing") << "no-existe" << false << "does not exist";
-        QTest::newRow("relative") << "" << false << "full path";
-        QTest::newRow("a file") << "fichero" << false << "does not exist";
+        QTest::newRow("missing") << "no-existe" << false << "no existe";
+        QTest::newRow("relative") << "" << false << "ruta completa";
+        QTest::newRow("a file") << "fichero" << false << "no existe";
     }
     void typedTempFolderIsStored() {
         QFETCH(QString, typed);
@@ -183,7 +206,7 @@ private slots:
         } else {
             QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
             QVERIFY2(boxes.Texts().front().contains(said), qPrintable(boxes.Texts().front()));
-            QVERIFY(boxes.Texts().front().contains("The temporary folder"));
+            QVERIFY(boxes.Texts().front().contains("La carpeta temporal"));
             QVERIFY(config.sTempFolder.empty());
         }
     }
@@ -198,7 +221,7 @@ private slots:
         testsupport::BoxAnswers boxes;
         QVERIFY(!page.OnOK());
         QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
-        QVERIFY2(boxes.Texts().front().contains("longer than 255"), qPrintable(boxes.Texts().front()));
+        QVERIFY2(boxes.Texts().front().contains("de más de 255"), qPrintable(boxes.Texts().front()));
         QCOMPARE(config.BackupFolder, dir / "Backup/");
     }
 
@@ -365,6 +388,39 @@ private slots:
         QVERIFY(!fs::exists(places.menu[1]));
     }
 
+    // The sheet: a start-up choice that cannot be made, among other changes, is refused before
+    // anything is stored or taken; Cancel then keeps the configuration as it was, whole.
+    void aRefusedStartUpChoiceStoresNothing() {
+        testsupport::TempDir dir;
+        StartupPlaces places = PlacesIn(dir, "/usr/bin/true");
+        places.startup[1] = dir.WriteFile("not-a-folder", "x") + "/autostart";
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Backup/";
+        config.NotifyAccount.sFromName = "Copias";
+        const CZkBkConfig before(config);
+        int commits = 0;
+        CConfigDialog sheet("Configurar Corvane", &config, QIcon(), nullptr, 0, places, [&] {
+            ++commits;
+            return platform::Status();
+        });
+        sheet.show();
+        SetText(sheet.Page(2), CNotityPropPage::kFromName, QStringLiteral("Copias de Ana"));
+        SetText(sheet.Page(0), CMainCfgPropPage::kBackupFolder, QString::fromStdString(dir / "Otra"));
+        FindById<QRadioButton>(sheet.Page(1), CBkStartupPropPage::kAllUsers)->setChecked(true);
+        FindById<QRadioButton>(sheet.Page(1), CBkStartupPropPage::kStartAtLogIn)->setChecked(true);
+        testsupport::BoxAnswers boxes;
+        sheet.accept();
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY(boxes.Texts().front().startsWith("Los accesos para todos los usuarios necesitan permiso"));
+        QCOMPARE(commits, 0);
+        QCOMPARE(sheet.Tabs()->currentIndex(), 1);
+        sheet.reject();
+        QVERIFY(config.NotifyAccount == before.NotifyAccount);
+        QCOMPARE(config.BackupFolder, before.BackupFolder);
+        QVERIFY(!fs::exists(places.menu[1]));
+    }
+
     void driveSizes_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("directWrite");
@@ -412,23 +468,14 @@ private slots:
 
     // New, switch with "Guardar los cambios", remove: the files follow at once.
     void templatesAreMadeSavedAndRemoved() {
-        testsupport::TempDir dir;
-        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir.Path());
-        fs::create_directories(CZkBkConfig::GetPluginFolder());
-        CZkBkConfig config(dir / "QuentoBackup.ini");
-        config.LoadProjectTypes();
-        CFileTypesListPropPage page(&config);
+        TemplatesHome t;
+        CFileTypesListPropPage& page = t.page;
+        CZkBkConfig& config = t.config;
         auto* combo = FindById<QComboBox>(&page, CFileTypesListPropPage::kTemplate);
         QCOMPARE(combo->count(), 0);
         QVERIFY(!FindById<QLineEdit>(&page, CFileTypesListPropPage::kDescription)->isEnabled());
 
-        for (const char* name : {"Fotos.txt", "Musica"}) {
-            testsupport::WhenDialogShows([name](QDialog* dialog) {
-                dialog->findChild<QLineEdit*>()->setText(name);
-                dialog->accept();
-            });
-            page.OnNewTemplate();
-        }
+        t.MakeTemplates({"Fotos.txt", "Musica"});
         const std::string fotos = CZkBkConfig::GetPluginFolder() + "Fotos.fsh";
         QVERIFY(fs::exists(fotos));
         QVERIFY(fs::exists(CZkBkConfig::GetPluginFolder() + "Musica.fsh"));
@@ -453,6 +500,43 @@ private slots:
         QCOMPARE(combo->count(), 1);
         QCOMPARE(config.ProjectTypes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(page.Current().path), QString::fromStdString(CZkBkConfig::GetPluginFolder() + "Musica.fsh"));
+    }
+
+    // A description pasted with its line break is refused where it is typed, on OK and on a
+    // switch to another template; the page stays changed, and neither the file nor the list in
+    // memory takes the text. The typed text, made right, is then saved by OK.
+    void aTemplateDescriptionThatCannotBeSavedStaysChanged() {
+        TemplatesHome t;
+        CFileTypesListPropPage& page = t.page;
+        CZkBkConfig& config = t.config;
+        t.MakeTemplates({"Fotos", "Musica"});
+        auto* combo = FindById<QComboBox>(&page, CFileTypesListPropPage::kTemplate);
+        auto* description = FindById<QLineEdit>(&page, CFileTypesListPropPage::kDescription);
+        const std::string musica = CZkBkConfig::GetPluginFolder() + "Musica.fsh";
+        description->setText(QStringLiteral("Canciones\nde Ana"));
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!page.CheckValues());
+            QVERIFY(!page.OnOK());
+        }
+        combo->setCurrentIndex(0);
+        page.OnSelChangeTemplate();
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(description->text(), QStringLiteral("Canciones\nde Ana"));
+        QCOMPARE(boxes.Texts().size(), 5);
+        for (const QString& text : boxes.Texts())
+            QVERIFY2(text == QStringLiteral("La descripción no debe contener saltos de línea"), qPrintable(text));
+        std::string stored;
+        QVERIFY(projects::ReadTemplateHeader(musica, stored));
+        QCOMPARE(stored, std::string());
+        QCOMPARE(config.ProjectTypes[1].Description, std::string());
+
+        description->setText(QStringLiteral("Canciones de Ana"));
+        QVERIFY(page.CheckValues());
+        QVERIFY(page.OnOK());
+        QVERIFY(projects::ReadTemplateHeader(musica, stored));
+        QCOMPARE(stored, std::string("Canciones de Ana"));
+        QCOMPARE(config.ProjectTypes[1].Description, std::string("Canciones de Ana"));
     }
 
     // On the fake machine's mount table: detected drives come afresh, the user's own entry for a

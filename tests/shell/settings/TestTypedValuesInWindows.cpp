@@ -96,9 +96,12 @@ Outcome ThroughWizard(const std::function<bool(wizardtest::WizardFixture&)>& typ
                       const std::function<QString(const CBkProject&)>& read) {
     wizardtest::WizardFixture f;
     testsupport::BoxAnswers boxes;
+    wizardtest::FolderDialogBoxes().clear();
+    // What the wizard's pages and its add-folder dialogs told.
+    const auto told = [&boxes] { return (wizardtest::FolderDialogBoxes() + boxes.Texts()).join('\n'); };
     CBkProjectWizard& wizard = f.Open();
     if (!type(f))
-        return {true, boxes.Texts().join('\n'), {}};
+        return {true, told(), {}};
     // On to the final page with every default; the target, where the row did not choose one, is
     // the backup folder.
     for (int steps = 0; steps < 40 && f.Active() != CBkProjectWizard::kPageFinal; ++steps) {
@@ -106,11 +109,11 @@ Outcome ThroughWizard(const std::function<bool(wizardtest::WizardFixture&)>& typ
             f.ChooseTarget(projects::TargetType::BackupFolder);
         const int before = f.Active();
         if (f.Next() == before)
-            return {true, boxes.Texts().join('\n'), {}};
+            return {true, told(), {}};
     }
     wizard.PressFinish();
     if (wizard.isVisible())
-        return {true, boxes.Texts().join('\n'), {}};
+        return {true, told(), {}};
     if (!f.project->Save())
         return {true, QString::fromStdString(f.project->GetError().Text()), {}};
     return {false, {}, read(*Reloaded(f.project->GetFolderPath()))};
@@ -363,52 +366,52 @@ private slots:
         // Descriptions and other one-line texts.
         for (const char* window : {"editor description", "wizard description"}) {
             keep(window, QString::fromUtf8("Fotos; año 2025, ñ"), QString::fromUtf8("Fotos; año 2025, ñ"));
-            refuse(window, QStringLiteral("uno\ndos"), "The description must not contain a line break");
-            refuse(window, QStringLiteral("uno\tdos"), "The description must not contain control characters");
+            refuse(window, QStringLiteral("uno\ndos"), "La descripción no debe contener saltos de línea");
+            refuse(window, QStringLiteral("uno\tdos"), "La descripción no debe contener caracteres de control");
         }
         keep("settings server", QStringLiteral("smtp.corvane.example"), QStringLiteral("smtp.corvane.example"));
-        refuse("settings server", QStringLiteral("smtp\r\nX: y"), "The SMTP server must not contain a line break");
+        refuse("settings server", QStringLiteral("smtp\r\nX: y"), "El servidor SMTP no debe contener saltos de línea");
         // File-type texts: one field of a ";"-separated line.
         keep("file type description", QStringLiteral("Temporales, no copiar"), QStringLiteral("Temporales, no copiar"));
-        refuse("file type description", QStringLiteral("Temporales; no copiar"), "must not contain \";\"");
-        refuse("file type description", QStringLiteral("Temporales\nno"), "must not contain a line break");
+        refuse("file type description", QStringLiteral("Temporales; no copiar"), "no debe contener \";\"");
+        refuse("file type description", QStringLiteral("Temporales\nno"), "no debe contener saltos de línea");
         keep("file type mask", QStringLiteral("*.TMP"), QStringLiteral("*.tmp"));
-        refuse("file type mask", QStringLiteral("*.tmp;*.bak"), "The extension \"*.tmp;*.bak\" must not contain \";\"");
+        refuse("file type mask", QStringLiteral("*.tmp;*.bak"), "La extensión \"*.tmp;*.bak\" no debe contener \";\"");
         // Names.
         keep("project name", QStringLiteral("Fotos de casa"), QStringLiteral("Fotos de casa"));
-        refuse("project name", QStringLiteral("Fotos "), "The project name \"Fotos \" must not start or end with a blank");
-        refuse("project name", QStringLiteral(" Fotos"), "must not start or end with a blank");
+        refuse("project name", QStringLiteral("Fotos "), "El nombre de proyecto \"Fotos \" no debe empezar ni terminar con un espacio");
+        refuse("project name", QStringLiteral(" Fotos"), "no debe empezar ni terminar con un espacio");
         // Dates.
         keep("editor yearly date", QStringLiteral("29/2"), QStringLiteral("29/2"));
         keep("editor yearly date", QStringLiteral("31/12"), QStringLiteral("31/12"));
-        refuse("editor yearly date", QStringLiteral("30/2"), "30 February does not exist");
-        refuse("editor yearly date", QStringLiteral("31/4"), "31 April does not exist");
+        refuse("editor yearly date", QStringLiteral("30/2"), "30 de febrero no existe");
+        refuse("editor yearly date", QStringLiteral("31/4"), "31 de abril no existe");
         // Mail addresses.
         for (const char* window : {"editor mail address", "settings mail address"}) {
             keep(window, QStringLiteral("ana@corvane.example"), QStringLiteral("ana@corvane.example"));
-            refuse(window, QStringLiteral("ana@corvane.example, luis@corvane.example"), "is not one mail address");
-            refuse(window, QStringLiteral("ana.corvane.example"), "is not a mail address");
+            refuse(window, QStringLiteral("ana@corvane.example, luis@corvane.example"), "no es una sola dirección de email");
+            refuse(window, QStringLiteral("ana.corvane.example"), "no es una dirección de email");
         }
         // Roots.
         keep("wizard root", QStringLiteral("@TMP@/user/fotos"), QStringLiteral("@TMP@/user/fotos/"));
-        refuse("wizard root", QStringLiteral("~/Documents"), "is not a full path");
-        refuse("wizard root", QStringLiteral("Documentos"), "is not a full path");
-        refuse("wizard root", QStringLiteral("@TMP@/user/datos/sub"), "lies inside the root folder");
-        refuse("wizard root", QStringLiteral("@TMP@/user"), "holds the root folder");
+        refuse("wizard root", QStringLiteral("~/Documents"), "no es una ruta completa");
+        refuse("wizard root", QStringLiteral("Documentos"), "no es una ruta completa");
+        refuse("wizard root", QStringLiteral("@TMP@/user/datos/sub"), "está dentro de la carpeta raíz");
+        refuse("wizard root", QStringLiteral("@TMP@/user"), "contiene la carpeta raíz");
         // Target folders.
         for (const char* window : {"editor target folder", "wizard target folder"}) {
             keep(window, QStringLiteral("@TMP@/copias"), QStringLiteral("@TMP@/copias/"));
-            refuse(window, QStringLiteral("relbackup"), "The target folder \"relbackup/\" is not a full path");
-            refuse(window, QStringLiteral("/proc/destino"), "The target folder \"/proc/destino/\" cannot be made");
+            refuse(window, QStringLiteral("relbackup"), "La carpeta de destino \"relbackup/\" no es una ruta completa");
+            refuse(window, QStringLiteral("/proc/destino"), "La carpeta de destino \"/proc/destino/\" no se puede crear");
         }
         // Folder settings.
         keep("settings temp folder", QStringLiteral("@TMP@"), QStringLiteral("@TMP@/"));
-        refuse("settings temp folder", QStringLiteral("@TMP@/no-existe"), "does not exist");
-        refuse("settings temp folder", QStringLiteral("temporal"), "is not a full path");
+        refuse("settings temp folder", QStringLiteral("@TMP@/no-existe"), "no existe");
+        refuse("settings temp folder", QStringLiteral("temporal"), "no es una ruta completa");
         keep("settings backup folder", QStringLiteral("@TMP@/Copias"), QStringLiteral("@TMP@/Copias/"));
-        refuse("settings backup folder", QStringLiteral("@TMP@/") + QString(300, 'b'), "longer than 255 bytes");
+        refuse("settings backup folder", QStringLiteral("@TMP@/") + QString(300, 'b'), "de más de 255 bytes");
         keep("settings image folder", QStringLiteral("@TMP@/imagenes"), QStringLiteral("@TMP@/imagenes/"));
-        refuse("settings image folder", QStringLiteral("imagenes"), "The disc image folder \"imagenes/\" is not a full path");
+        refuse("settings image folder", QStringLiteral("imagenes"), "La carpeta de imágenes de disco \"imagenes/\" no es una ruta completa");
     }
     void eachValueIsRefusedOrComesBack() {
         QFETCH(QString, window);
