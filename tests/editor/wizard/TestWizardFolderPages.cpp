@@ -44,6 +44,14 @@ class TestWizardFolderPages : public QObject {
 
     static CBkWizPropFldType* TemplatePage(W& wizard) { return wizardtest::PageOf<CBkWizPropFldType>(wizard); }
     static CBkWizPropFldLoc* FolderPage(W& wizard) { return wizardtest::PageOf<CBkWizPropFldLoc>(wizard); }
+    // The wizard opened on to its folder page, the record of the add-folder dialogs' boxes empty.
+    static CBkWizPropFldLoc* OpenFolderPage(wizardtest::WizardFixture& f) {
+        W& wizard = f.Open();
+        f.Next();
+        f.Next();
+        wizardtest::FolderDialogBoxes().clear();
+        return FolderPage(wizard);
+    }
 
     // Chooses the template page's row with the text and presses Next.
     static int NextOnRow(wizardtest::WizardFixture& f, const QString& text) {
@@ -272,12 +280,8 @@ private slots:
         auto root = std::make_unique<CBkRootItem>(f.project.get());
         QVERIFY(root->SetRootPath("/srv/compartido"));
         f.project->AddRoot(std::move(root));
-        W& wizard = f.Open();
-        f.Next();
-        f.Next();
-        CBkWizPropFldLoc* page = FolderPage(wizard);
-        QStringList& boxes = wizardtest::FolderDialogBoxes();
-        boxes.clear();
+        CBkWizPropFldLoc* page = OpenFolderPage(f);
+        const QStringList& boxes = wizardtest::FolderDialogBoxes();
         wizardtest::TypeFolderNext("/srv/datos");
         page->OnAdd();
         wizardtest::TypeFolderNext("/srv/datos/");
@@ -305,12 +309,8 @@ private slots:
     // error on it until it is there); a refused folder keeps the dialog open with what was typed.
     void aMissingFolderWarnsAndARefusalKeepsTheText() {
         wizardtest::WizardFixture f;
-        W& wizard = f.Open();
-        f.Next();
-        f.Next();
-        CBkWizPropFldLoc* page = FolderPage(wizard);
+        CBkWizPropFldLoc* page = OpenFolderPage(f);
         QStringList& boxes = wizardtest::FolderDialogBoxes();
-        boxes.clear();
         const QString missing = QString::fromStdString(f.dir / "user/no-existe");
         wizardtest::TypeFolderNext(missing);
         page->OnAdd();

@@ -696,58 +696,52 @@ private slots:
         QCOMPARE(saved->Actions.sNotifyEMail, std::string("ana@example.org"));
     }
 
-    // "Enviar email" ticked while the settings have no mail account: every run would log that no
-    // mail server is set. A new project's mail on errors starts off then; ticked, a mail is
-    // refused on the page, by name.
-    void aMailWithoutAnAccountIsRefused() {
+    // A mail needs an account that can send it: a server, the sender's address and someone to send
+    // to (the settings' admin address, or else the project's own). A new project's mail on errors
+    // starts on only with such an account; a mail ticked without one is refused on the page, by
+    // name, and taken once the project names the address.
+    void aMailNeedsAnAccountThatCanSendIt_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("admin");
+        QTest::addColumn<bool>("onByDefault");
+        QTest::addColumn<QString>("refusal");  // with no project address; empty: taken
+        QTest::newRow("no account") << "" << "" << "" << false << "no hay servidor SMTP";
+        QTest::newRow("no sender") << "smtp.example.org" << "" << "admin@example.org" << false
+                                   << "no hay dirección de remitente";
+        QTest::newRow("no recipient") << "smtp.example.org" << "copias@example.org" << "" << false
+                                      << "no hay destinatario";
+        QTest::newRow("an account that sends") << "smtp.example.org" << "copias@example.org"
+                                               << "admin@example.org" << true << "";
+    }
+    void aMailNeedsAnAccountThatCanSendIt() {
+        QFETCH(QString, server);
+        QFETCH(QString, sender);
+        QFETCH(QString, admin);
+        QFETCH(bool, onByDefault);
+        QFETCH(QString, refusal);
         wizardtest::WizardFixture f;
+        f.config.NotifyAccount.sSmtpServer = server.toStdString();
+        f.config.NotifyAccount.sEMailAddr = sender.toStdString();
+        f.config.NotifyAccount.sAdminEMail = admin.toStdString();
         W& wizard = OpenAt(f, W::kPageActions);
-        QVERIFY(!On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
+        QCOMPARE(On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked(), onByDefault);
         On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
-        {
-            testsupport::BoxAnswers boxes;
+        testsupport::BoxAnswers boxes;
+        if (!refusal.isEmpty()) {
             QCOMPARE(f.Next(), int(W::kPageActions));
             QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY2(boxes.Texts().front().contains("\"Enviar email\" necesita la cuenta de correo"),
+            QVERIFY2(boxes.Texts().front().contains("\"Enviar email\" necesita la cuenta de correo: " + refusal),
                      qPrintable(boxes.Texts().front()));
+            boxes.Clear();
+            if (sender.isEmpty())
+                return;
+            On<QLineEdit>(wizard, W::kPageActions, CPropBkActions::kNotifyAddress)->setText(QStringLiteral("ana@example.org"));
         }
-        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(false);
         QCOMPARE(f.Next(), int(W::kPageFinal));
-        QVERIFY(!f.project->Actions.bOnErrorEMail);
-        QVERIFY(!f.project->Actions.bOnWarningEMail);
-    }
-
-    // A mail needs the server, the sender's address and someone to send to; without an admin
-    // address the mails go to the project's own. With an account that can send, the new
-    // project's mail on errors starts on.
-    void aMailNeedsSenderAndRecipient() {
-        wizardtest::WizardFixture f;
-        f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
-        W& wizard = OpenAt(f, W::kPageActions);
-        QVERIFY(!On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kErrorMail)->isChecked());
-        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
-        {
-            testsupport::BoxAnswers boxes;
-            QCOMPARE(f.Next(), int(W::kPageActions));
-            QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY2(boxes.Texts().front().contains("no hay dirección de remitente"), qPrintable(boxes.Texts().front()));
-        }
-    }
-    void aMailToTheProjectsAddressAloneIsTaken() {
-        wizardtest::WizardFixture f;
-        f.config.NotifyAccount.sSmtpServer = "smtp.example.org";
-        f.config.NotifyAccount.sEMailAddr = "copias@example.org";
-        W& wizard = OpenAt(f, W::kPageActions);
-        On<QCheckBox>(wizard, W::kPageActions, CPropBkActions::kWarningMail)->setChecked(true);
-        {
-            testsupport::BoxAnswers boxes;
-            QCOMPARE(f.Next(), int(W::kPageActions));
-            QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY2(boxes.Texts().front().contains("no hay destinatario"), qPrintable(boxes.Texts().front()));
-        }
-        On<QLineEdit>(wizard, W::kPageActions, CPropBkActions::kNotifyAddress)->setText(QStringLiteral("ana@example.org"));
-        QCOMPARE(f.Next(), int(W::kPageFinal));
+        QVERIFY(boxes.Texts().isEmpty());
         QVERIFY(f.project->Actions.bOnWarningEMail);
+        QCOMPARE(f.project->Actions.bOnErrorEMail, onByDefault);
     }
 
     // --- Final page --------------------------------------------------------------------------
