@@ -19,6 +19,8 @@
 
 #include "gui/widgets/CImageButtonWithStyle.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/WindowLayout.h"
 #include "common/PathText.h"
 #include "shell/CZkLogSelectDlg.h"
@@ -87,6 +89,7 @@ LogView::LogView(ProjectNames projectNames, std::function<void()> closed, QWidge
     m_list->setColumnWidth(LogMsgModel::kSource, 130);
     m_list->setColumnWidth(LogMsgModel::kDescription, 300);
     gui::SetControlId(m_list, 1167);
+    gui::ShowCutCellsInToolTips(m_list);
 
     connect(m_btnSearch, &QPushButton::clicked, this, [this] { StartSearch(true); });
     connect(m_btnClose, &QPushButton::clicked, this, &LogView::close);
@@ -97,6 +100,7 @@ LogView::LogView(ProjectNames projectNames, std::function<void()> closed, QWidge
     top->addWidget(m_stcStatus, 1);
     top->addSpacing(10);
     top->addWidget(m_btnClose);
+    top->addWidget(gui::AddWindowHelp(this, gui::kHelpLogViewer));
     // The summary names the period and every condition: it takes a row of its own, the window's
     // whole width, so that the search's status beside the buttons never cuts it.
     auto* summary = new QHBoxLayout;

@@ -105,7 +105,7 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     ok->setDefault(true);
-    for (QPushButton* button : {ok, cancel}) {
+    for (QPushButton* button : {ok, cancel, gui::AddWindowHelp(this, gui::kHelpProjectEditor)}) {
         button->setMinimumSize(75, 23);
         top->addWidget(button);
     }
@@ -151,8 +151,6 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
     });
     auto* foldersKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_0), this);
     connect(foldersKey, &QShortcut::activated, this, &CBkProjectDlg::ShowFoldersList);
-    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
-    connect(helpKey, &QShortcut::activated, this, [this] { gui::ShowHelp(gui::kHelpProjectEditor, this); });
 
     RestoreLayout();
     BuildTree();

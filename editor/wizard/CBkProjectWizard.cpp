@@ -26,6 +26,7 @@
 #include "editor/wizard/CBkWizPropSetPwd.h"
 #include "editor/wizard/CBkWizPropShell.h"
 #include "editor/wizard/CBkWizPropTarget.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WheelGuard.h"
 #include "projects/project/CBkProject.h"
@@ -77,6 +78,7 @@ CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& confi
     buttons->addWidget(m_finish);
     buttons->addSpacing(10);
     buttons->addWidget(m_cancel);
+    buttons->addWidget(gui::AddWindowHelp(this, gui::kHelpWizard));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
     layout->addWidget(m_stack, 1);

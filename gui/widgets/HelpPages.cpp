@@ -1,11 +1,17 @@
 #include "gui/widgets/HelpPages.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+
+#include <functional>
 
 #include "common/ProgramTextTable.h"
+#include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 
 namespace gui {
@@ -15,13 +21,16 @@ constexpr HelpPage kPages[] = {
     {kHelpIndex, "index.html"},
     {kHelpQuickStart, "quick-start.html"},
     {kHelpProjectEditor, "creating-project.html"},
+    {kHelpLogViewer, "log-viewer.html"},
     {kHelpRestore, "restore.html"},
+    {kHelpWizard, "wizard.html"},
     {kHelpZipViewer, "zip-viewer.html"},
     {kHelpZipViewerFileInfo, "zip-viewer-file-info.html"},
     {kHelpZipViewerArcInfo, "zip-viewer-archive-info.html"},
     {kHelpZipBrowser, "zip-browser.html"},
     {kHelpZipBrowserArcInfo, "zip-browser-archive-info.html"},
     {kHelpZipBrowserFileInfo, "zip-browser-file-info.html"},
+    {kHelpSettings, "settings.html"},
 };
 
 QString& FolderOverride() {
@@ -48,6 +57,40 @@ void Tell(const QString& text, QWidget* owner) {
     box->show();
 }
 
+// Starts the desktop's opener on `page`; false when there is none to start. `failed` (may be empty)
+// is called once the opener has failed to start or has ended with a failure: xdg-open ends with a
+// non-zero status when no browser took the page. The process is not the window's: a browser that
+// the opener became goes on after the program.
+bool LaunchOpener(const QString& page, std::function<void()> failed) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({page});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto end = [process, failed](bool ok) {
+        if (!ok && failed)
+            failed();
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [end](int status, QProcess::ExitStatus how) {
+        end(how == QProcess::NormalExit && status == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(false);
+    });
+    process->start();
+    return true;
+}
+
+void TellNoBrowser(const QString& page, QWidget* owner) {
+    Tell(QString::fromUtf8("No se pudo abrir la página de ayuda %1 en el navegador.").arg(page), owner);
+}
+
 }  // namespace
 
 std::span<const HelpPage> HelpPages() { return kPages; }
@@ -69,7 +112,7 @@ void SetHelpFolder(const QString& folder) { FolderOverride() = folder; }
 
 bool OpenHelpPage(int context) {
     const QString page = InstalledPage(context);
-    return !page.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    return !page.isEmpty() && LaunchOpener(page, {});
 }
 
 bool ShowHelp(int context, QWidget* owner) {
@@ -82,10 +125,24 @@ bool ShowHelp(int context, QWidget* owner) {
         missingTold = true;
         return false;
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    const QPointer<QWidget> window(owner);
+    if (LaunchOpener(page, [page, window, hadOwner = owner != nullptr] {
+            if (window || !hadOwner)
+                TellNoBrowser(page, window);
+        }))
         return true;
-    Tell(QString::fromUtf8("No se pudo abrir la página de ayuda %1 en el navegador.").arg(page), owner);
+    TellNoBrowser(page, owner);
     return false;
+}
+
+QPushButton* AddWindowHelp(QWidget* window, int context) {
+    auto* key = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(key, &QShortcut::activated, window, [window, context] { ShowHelp(context, window); });
+    auto* button = new QPushButton(QStringLiteral("Ayuda"), window);
+    button->setAutoDefault(false);
+    SetControlId(button, 9);
+    QObject::connect(button, &QPushButton::clicked, window, [window, context] { ShowHelp(context, window); });
+    return button;
 }
 
 }  // namespace gui

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/CTabPageCtrl.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WheelGuard.h"
 #include "gui/widgets/WindowLayout.h"
@@ -49,6 +50,7 @@ CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const 
     icon->setPixmap(programIcon.pixmap(32, 32));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    buttons->addButton(gui::AddWindowHelp(this, gui::kHelpSettings), QDialogButtonBox::HelpRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;

@@ -2,7 +2,6 @@
 // page, every page speaks the program's language, and every link of every page leads to an
 // installed page.
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,7 +14,7 @@
 #include "gui/widgets/HelpPages.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/UrlCatcher.h"
+#include "tests/support/OpenerStandIn.h"
 
 class TestHelpLinks : public QObject {
     Q_OBJECT
@@ -33,14 +32,14 @@ private slots:
     }
 
     void everyContextOpensItsOwnPage() {
-        testsupport::UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        testsupport::OpenerStandIn opener;
+        QStringList expected;
         for (const gui::HelpPage& page : gui::HelpPages()) {
             QVERIFY2(QFile::exists(m_folder + page.file), page.file);
             QVERIFY(gui::ShowHelp(page.context, nullptr));
-            QCOMPARE(catcher.opened.last(), QUrl::fromLocalFile(QFileInfo(m_folder + page.file).absoluteFilePath()));
+            expected << QFileInfo(m_folder + page.file).absoluteFilePath();
+            QTRY_COMPARE(opener.Opened(), expected);
         }
-        QDesktopServices::unsetUrlHandler("file");
     }
 
     // Links within the help (pages, the style sheet) lead to installed files; each page is reached

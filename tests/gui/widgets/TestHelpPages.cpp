@@ -2,15 +2,17 @@
 // one, and what a person is told when there is no help or no browser.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "gui/widgets/HelpPages.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/UrlCatcher.h"
+#include "tests/support/OpenerStandIn.h"
+
+Q_DECLARE_METATYPE(testsupport::OpenerStandIn::Kind)
 
 namespace {
 
@@ -40,7 +42,6 @@ class TestHelpPages : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() {
-        QDesktopServices::unsetUrlHandler("file");
         gui::SetHelpFolder({});
         CloseBoxes();
     }
@@ -54,7 +55,7 @@ private slots:
         }
         QCOMPARE(files.size(), static_cast<qsizetype>(gui::HelpPages().size()));
         QCOMPARE(gui::HelpPages().front().context, gui::kHelpIndex);
-        QCOMPARE(gui::HelpPageFile(gui::kHelpDialogBase + 240), QStringLiteral("index.html"));
+        QCOMPARE(gui::HelpPageFile(gui::kHelpDialogBase + 239), QStringLiteral("index.html"));
         QCOMPARE(gui::HelpPageFile(-1), QStringLiteral("index.html"));
         QVERIFY(gui::HelpFolder().endsWith(QStringLiteral("/../share/quentobackup/help/")));
     }
@@ -64,8 +65,7 @@ private slots:
         WritePage(help.Path(), "index.html");
         WritePage(help.Path(), "zip-viewer.html");
         gui::SetHelpFolder(QString::fromStdString(help.Path()));
-        testsupport::UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        testsupport::OpenerStandIn opener;
 
         QVERIFY(gui::ShowHelp(gui::kHelpZipViewer, nullptr));
         // Its page is not there (not yet written): the index instead, no complaint.
@@ -74,10 +74,9 @@ private slots:
         QVERIFY(gui::OpenHelpPage(gui::kHelpQuickStart));
 
         const QString folder = QString::fromStdString(help.Path()) + '/';
-        QCOMPARE(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(folder + "zip-viewer.html"),
-                                              QUrl::fromLocalFile(folder + "index.html"),
-                                              QUrl::fromLocalFile(folder + "index.html"),
-                                              QUrl::fromLocalFile(folder + "index.html")}));
+        QTRY_COMPARE(opener.Opened(), QStringList({folder + "zip-viewer.html", folder + "index.html",
+                                                   folder + "index.html", folder + "index.html"}));
+        QTest::qWait(50);
         QVERIFY(ShownBoxes().isEmpty());
     }
 
@@ -86,8 +85,7 @@ private slots:
     void missingHelpIsToldOnce() {
         testsupport::TempDir empty;
         gui::SetHelpFolder(QString::fromStdString(empty.Path()));
-        testsupport::UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        testsupport::OpenerStandIn opener;
 
         QVERIFY(!gui::OpenHelpPage(gui::kHelpQuickStart));
         QVERIFY(ShownBoxes().isEmpty());
@@ -98,18 +96,48 @@ private slots:
         QVERIFY(!gui::ShowHelp(gui::kHelpZipBrowser, nullptr));
         QTest::qWait(50);
         QCOMPARE(ShownBoxes().size(), 1);
-        QVERIFY(catcher.opened.isEmpty());
+        QVERIFY(opener.Opened().isEmpty());
     }
 
-    // The page is there but no browser took it: that is said, with the page, not "not installed".
-    void aBrowserThatOpensNothingIsTold() {
+    // The page is there but no browser can be started for it (no opener, or one that ends with a
+    // failure, as xdg-open does when no browser takes the page): that is said, with the page, not
+    // "not installed"; the quiet opener says nothing.
+    void noBrowserIsTold_data() {
+        QTest::addColumn<testsupport::OpenerStandIn::Kind>("kind");
+        QTest::newRow("no opener") << testsupport::OpenerStandIn::Kind::Missing;
+        QTest::newRow("the opener finds no browser") << testsupport::OpenerStandIn::Kind::Fails;
+    }
+    void noBrowserIsTold() {
+        QFETCH(testsupport::OpenerStandIn::Kind, kind);
         testsupport::TempDir help;
         WritePage(help.Path(), "index.html");
         gui::SetHelpFolder(QString::fromStdString(help.Path()));
-        // The offscreen platform has no desktop services: the file opens nowhere.
-        QVERIFY(!gui::ShowHelp(gui::kHelpIndex, nullptr));
+        testsupport::OpenerStandIn opener(kind);
+        gui::OpenHelpPage(gui::kHelpIndex);
+        QTest::qWait(200);
+        QVERIFY(ShownBoxes().isEmpty());
+        gui::ShowHelp(gui::kHelpIndex, nullptr);
         QTRY_COMPARE(ShownBoxes().size(), 1);
         QVERIFY(ShownBoxes().front()->text().contains(QStringLiteral("index.html")));
+    }
+
+    // A window's help: F1 in it and its "Ayuda" button open its page.
+    void windowHelpByKeyAndButton() {
+        testsupport::TempDir help;
+        WritePage(help.Path(), "index.html");
+        WritePage(help.Path(), "restore.html");
+        gui::SetHelpFolder(QString::fromStdString(help.Path()));
+        testsupport::OpenerStandIn opener;
+        QWidget window;
+        QPushButton* button = gui::AddWindowHelp(&window, gui::kHelpRestore);
+        QCOMPARE(button->text(), QStringLiteral("Ayuda"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F1);
+        const QString page = QString::fromStdString(help.Path()) + "/restore.html";
+        QTRY_COMPARE(opener.Opened(), QStringList({page}));
+        button->click();
+        QTRY_COMPARE(opener.Opened(), QStringList({page, page}));
     }
 };
 

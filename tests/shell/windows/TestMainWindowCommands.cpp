@@ -3,7 +3,6 @@
 // commands open their pages.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -21,7 +20,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/UrlCatcher.h"
+#include "tests/support/OpenerStandIn.h"
 
 namespace {
 
@@ -97,10 +96,10 @@ private slots:
         for (const char* page : {"index.html", "quick-start.html"})
             help.WriteFile(page, "<html><title>help</title></html>");
         gui::SetHelpFolder(QString::fromStdString(help.Path()));
-        testsupport::UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "Open");
-        const auto opened = [&catcher](const char* page) {
-            return !catcher.opened.isEmpty() && catcher.opened.last().fileName() == QLatin1String(page);
+        testsupport::OpenerStandIn opener;
+        const auto opened = [&opener](const char* page) {
+            const QStringList pages = opener.Opened();
+            return !pages.isEmpty() && pages.last().endsWith(QLatin1Char('/') + QLatin1String(page));
         };
 
         CQuentoMainDlg main;
@@ -112,9 +111,8 @@ private slots:
         QCOMPARE(main.Monitor()->FindCommand(CZkBkMonitorDlg::kHelpIndex)->shortcut(), QKeySequence(Qt::Key_F1));
         main.Monitor()->FindCommand(CZkBkMonitorDlg::kQuickStart)->trigger();
         QTRY_VERIFY(opened("quick-start.html"));
-        QCOMPARE(catcher.opened.size(), 3);
+        QCOMPARE(opener.Opened().size(), 3);
         main.Shutdown();
-        QDesktopServices::unsetUrlHandler("file");
         gui::SetHelpFolder({});
     }
 
