@@ -76,7 +76,9 @@ void CBkStartupPropPage::ReadEntries() {
     if (own == OwnStartupEntry::None && Exists(m_places.startup, 1)) {
         found = true;
         m_nStartMode = 0;
-        m_nUsers = 1;
+        // A user who cannot change the shared entry changes her own: offered first, so that turning
+        // the start off for herself is one choice and OK.
+        m_nUsers = platform::CheckWritableFolder(m_places.startup[1]).Ok() ? 1 : 0;
     }
     if (!found && own != OwnStartupEntry::None) {
         found = true;
@@ -156,10 +158,11 @@ bool CBkStartupPropPage::CheckValues() {
         for (const auto& [folders, used] : needed) {
             if (!used)
                 continue;
-            if (const platform::Status writable = platform::CheckWritableFolder((*folders)[1]); !writable) {
+            if (!platform::CheckWritableFolder((*folders)[1]).Ok()) {
                 gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Inicio"),
-                                   QStringLiteral("Los accesos para todos los usuarios necesitan permiso de escritura:\n") +
-                                       QString::fromStdString(writable.GetError().Text()),
+                                   QStringLiteral("Los accesos para todos los usuarios necesitan permiso de escritura "
+                                                  "en %1.\nElija \u00abUsuario Actual\u00bb para cambiar solo los suyos.")
+                                       .arg(QString::fromStdString((*folders)[1])),
                                    QMessageBox::Ok, this);
                 return false;
             }

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testsupport {
 
-FuseMount::FuseMount(const std::string& source, const std::string& mountPoint) : m_mountPoint(mountPoint) {
+FuseMount::FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly)
+    : m_mountPoint(mountPoint) {
     if (geteuid() != 0) {
         m_skip = "not root: FUSE mounts of other users' folders need root";
         return;
@@ -24,7 +27,12 @@ FuseMount::FuseMount(const std::string& source, const std::string& mountPoint) :
     mkdir(source.c_str(), 0755);
     mkdir(m_mountPoint.c_str(), 0755);
     std::string output;
-    if (RunProgram({"bindfs", source, m_mountPoint}, &output, &output) != 0) {
+    std::vector<std::string> command{"bindfs"};
+    if (readOnly)
+        command.push_back("-r");
+    command.push_back(source);
+    command.push_back(m_mountPoint);
+    if (RunProgram(command, &output, &output) != 0) {
         m_skip = "bindfs cannot mount here: " + output;
         return;
     }

@@ -9,8 +9,9 @@ namespace testsupport {
 
 class FuseMount {
 public:
-    // Mounts the folder `source` at `mountPoint` (both created when missing).
-    FuseMount(const std::string& source, const std::string& mountPoint);
+    // Mounts the folder `source` at `mountPoint` (both created when missing); a read-only mirror
+    // refuses every write, root's too (EROFS).
+    FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly = false);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;

@@ -12,6 +12,10 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/ScrambleKey.h"
 #include "common/SizeDateText.h"
@@ -30,6 +34,7 @@
 #include "shell/settings/CNotityPropPage.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
@@ -371,6 +376,52 @@ private slots:
         CBkStartupPropPage page(places);
         QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->isChecked());
         QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->isChecked());
+    }
+
+    // The package's entry in a folder this user cannot write: the page shows that the program starts
+    // at log-in, offers her own entry, and "Inicio Manual" with OK turns the start off for her alone.
+    void aUserWhoCannotWriteTheSharedEntryTurnsHerStartOffInOneStep() {
+        testsupport::TempDir dir;
+        StartupPlaces places = PlacesIn(dir, "/usr/bin/QuentoBackup");
+        const std::string entry = StartupPlaces::kStartupEntryName;
+        const std::string packaged = "[Desktop Entry]\nType=Application\nName=QuentoBackup\nExec=QuentoBackup\n";
+        dir.WriteFile("shared-autostart/" + entry, packaged);
+        // Root writes anywhere but on a read-only file system: a read-only mirror of the folder.
+        std::unique_ptr<testsupport::FuseMount> readOnly;
+        if (::geteuid() == 0) {
+            readOnly = std::make_unique<testsupport::FuseMount>(dir / "shared-autostart", dir / "etc/xdg/autostart", true);
+            if (!readOnly->Skip().empty())
+                QSKIP(readOnly->Skip().c_str());
+            places.startup[1] = readOnly->MountPoint();
+        } else {
+            places.startup[1] = dir / "shared-autostart";
+            QVERIFY(::chmod(places.startup[1].c_str(), 0555) == 0);
+        }
+        const std::string own = places.startup[0] + "/" + entry;
+        {
+            CBkStartupPropPage page(places);
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartAtLogIn)->isChecked());
+            QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->isChecked());
+            FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->setChecked(true);
+            testsupport::BoxAnswers boxes;
+            QVERIFY(page.OnOK());
+            QCOMPARE(boxes.Texts(), QStringList());
+        }
+        QVERIFY(testsupport::ReadWholeFile(own).find("\nHidden=true\n") != std::string::npos);
+        QCOMPARE(testsupport::ReadWholeFile(places.startup[1] + "/" + entry), packaged);
+        CBkStartupPropPage page(places);
+        QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kStartByHand)->isChecked());
+        QVERIFY(FindById<QRadioButton>(&page, CBkStartupPropPage::kThisUser)->isChecked());
+        // All users from there: refused in Spanish, naming the folder.
+        FindById<QRadioButton>(&page, CBkStartupPropPage::kAllUsers)->setChecked(true);
+        testsupport::BoxAnswers boxes;
+        QVERIFY(!page.OnOK());
+        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(boxes.Texts().front().contains(QString::fromStdString(places.startup[1])));
+        QVERIFY(!boxes.Texts().front().contains(QStringLiteral("writing")));
+        QVERIFY(!boxes.Texts().front().contains(QStringLiteral("denied")));
+        if (::geteuid() != 0)
+            ::chmod(places.startup[1].c_str(), 0755);
     }
 
     // All users: the shared folders must be writable; otherwise a word, and nothing changes.
