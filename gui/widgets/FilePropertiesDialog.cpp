@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "common/SizeDateText.h"
@@ -36,7 +37,7 @@ QString TimeText(const QDateTime& time) {
 
 FilePropertiesDialog::FilePropertiesDialog(const QFileInfo& file, QWidget* owner) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(file.fileName() + " Properties");
+    setWindowTitle(QString::fromUtf8("Propiedades de %1").arg(file.fileName()));
 
     auto* form = new QFormLayout;
     // Names come from the disk: shown as they are, never read as markup.
@@ -46,20 +47,21 @@ FilePropertiesDialog::FilePropertiesDialog(const QFileInfo& file, QWidget* owner
         field->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(label, field);
     };
-    addRow("Name:", file.fileName());
+    addRow(QStringLiteral("Nombre:"), file.fileName());
     const QMimeDatabase mimeTypes;
-    addRow("Type:", file.isDir() ? QString("Folder") : mimeTypes.mimeTypeForFile(file).comment());
-    addRow("Location:", file.absolutePath());
+    addRow(QStringLiteral("Tipo:"), file.isDir() ? QStringLiteral("Carpeta") : mimeTypes.mimeTypeForFile(file).comment());
+    addRow(QString::fromUtf8("Ubicación:"), file.absolutePath());
     if (!file.isDir()) {
         const uint64_t size = static_cast<uint64_t>(std::max<qint64>(file.size(), 0));
-        addRow("Size:", QString::fromStdString(common::FormatSize(size, "%M (%B %b)")));
+        addRow(QString::fromUtf8("Tamaño:"), QString::fromStdString(common::FormatSize(size, "%M (%B %b)")));
     }
-    addRow("Modified:", TimeText(file.lastModified()));
-    addRow("Accessed:", TimeText(file.lastRead()));
-    addRow("Owner:", file.owner() + ":" + file.group());
-    addRow("Permissions:", PermissionText(file.permissions()));
+    addRow(QStringLiteral("Modificado:"), TimeText(file.lastModified()));
+    addRow(QString::fromUtf8("Último acceso:"), TimeText(file.lastRead()));
+    addRow(QStringLiteral("Propietario:"), file.owner() + ":" + file.group());
+    addRow(QStringLiteral("Permisos:"), PermissionText(file.permissions()));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

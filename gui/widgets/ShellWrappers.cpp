@@ -94,6 +94,8 @@ bool CreateShortcut(const std::string& target, const std::string& shortcutPath, 
     entry += "Name=" + EntryValue(name) + "\n";
     if (!description.empty())
         entry += "Comment=" + EntryValue(description) + "\n";
+    // A desktop skips an entry whose program is gone (a package purged) instead of failing to start it.
+    entry += "TryExec=" + EntryValue(target) + "\n";
     entry += "Exec=" + EntryValue(exec) + "\n";
     if (!workingFolder.empty())
         entry += "Path=" + EntryValue(workingFolder) + "\n";

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -143,6 +144,7 @@ private slots:
         QVERIFY(lines.contains("Name=QuentoBackup Monitor"));
         QVERIFY(lines.contains("Comment=Copias de seguridad\\nen línea"));
         QVERIFY(lines.contains(QString::fromStdString("Icon=" + (temp / "icon.png"))));
+        QVERIFY(lines.contains(QString::fromStdString("TryExec=" + target)));
         struct stat info {};
         QVERIFY(stat(launcher.c_str(), &info) == 0);
         QCOMPARE(info.st_mode & 0777, 0755u);
@@ -243,6 +245,19 @@ private slots:
         QVERIFY(texts.contains("<b>bold<i>.txt"));
         QVERIFY(texts.contains("1.5 KB (1 536 bytes)"));
         QVERIFY(texts.contains(QString::fromStdString(temp.Path())));
+        // in the program's language, as its other windows
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Propiedades de <b>bold<i>.txt"));
+        QStringList captions;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->textFormat() != Qt::PlainText)
+                captions << label->text();
+        }
+        for (const char* caption : {"Nombre:", "Tipo:", "Ubicación:", "Tamaño:", "Permisos:"})
+            QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
+        QStringList buttons;
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+            buttons << button->text();
+        QCOMPARE(buttons, QStringList{QStringLiteral("Cerrar")});
         dialog->close();  // deletes itself
         QTRY_COMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     }
