@@ -73,13 +73,13 @@ void CZkBkDiskReadThread::Log(char type, const std::string& text) {
 void CZkBkDiskReadThread::LogEnd() {
     const std::string counts = restore::CountsText(m_counts);
     if (m_result == kResultOk && m_counts.failed == 0)
-        Log('N', "Restore ended: " + counts);
+        Log('N', "Restauración terminada: " + counts);
     else if (m_result == kResultOk)
-        Log('W', "Restore ended with errors: " + counts);
+        Log('W', "Restauración terminada con errores: " + counts);
     else if (m_result == kResultCancelled)
-        Log('W', "Restore cancelled: " + counts);
+        Log('W', "Restauración cancelada: " + counts);
     else
-        Log('E', "Restore failed: " + counts);
+        Log('E', "Restauración fallida: " + counts);
     if (CLogFile* log = m_manager ? m_manager->GetBackupLog() : nullptr)
         log->FlushToDisk();
 }
@@ -124,7 +124,7 @@ int CZkBkDiskReadThread::Run() {
     else if (m_request.archive)
         m_projectName = projects::ArchiveDisplayName(m_request.archive->GetPath());
     if (m_request.archive)
-        Log('N', common::FormatText("Restore of [%s] started", m_request.archive->GetPath().c_str()));
+        Log('N', common::FormatText("Restauración de [%s] iniciada", m_request.archive->GetPath().c_str()));
     std::exception_ptr error;
     try {
         Restore();

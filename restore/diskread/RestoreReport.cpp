@@ -5,7 +5,7 @@
 namespace restore {
 
 std::string CountsText(const RestoreCounts& counts) {
-    return common::FormatText("%lld files restored, %lld left as they were, %lld not restored",
+    return common::FormatText("%lld archivos restaurados, %lld dejados como estaban, %lld sin restaurar",
                               static_cast<long long>(counts.restored), static_cast<long long>(counts.unchanged),
                               static_cast<long long>(counts.failed));
 }

@@ -7,7 +7,7 @@
 
 namespace restore {
 
-// "<n> files restored, <n> left as they were, <n> not restored".
+// "<n> archivos restaurados, <n> dejados como estaban, <n> sin restaurar".
 std::string CountsText(const RestoreCounts& counts);
 
 }  // namespace restore

@@ -108,9 +108,9 @@ TEST(RestoreOutcomes, TheLogTellsTheStartEachFailureAndTheEnd) {
     const RestoreHome::Outcome outcome = m.Restore(archive);
     ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     const std::string log = m.home.Log();
-    EXPECT_NE(log.find("#N#PRJ#Crafted#Restore of [" + archive + "] started"), std::string::npos) << log;
+    EXPECT_NE(log.find("#N#PRJ#Crafted#Restauración de [" + archive + "] iniciada"), std::string::npos) << log;
     EXPECT_NE(log.find("#E#PRJ#Crafted#Not restored [" + root + "gone.txt]: not in the archive"), std::string::npos) << log;
-    EXPECT_NE(log.find("#W#PRJ#Crafted#Restore ended with errors: 2 files restored, 0 left as they were, 1 not restored"),
+    EXPECT_NE(log.find("#W#PRJ#Crafted#Restauración terminada con errores: 2 archivos restaurados, 0 dejados como estaban, 1 sin restaurar"),
               std::string::npos)
         << log;
 }
