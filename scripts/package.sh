@@ -84,9 +84,6 @@ install -m 0644 "$templates/copyright" "$doc/copyright"
 date="$(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$date/" "$templates/changelog.in" | gzip -9n >"$doc/changelog.gz"
 chmod 0644 "$doc/changelog.gz"
-# What lintian says of the program's own texts, and why they stay as they are.
-install -d -m 0755 "$staging/usr/share/lintian/overrides"
-install -m 0644 "$templates/lintian-overrides" "$staging/usr/share/lintian/overrides/quentobackup"
 # Manual pages go compressed, without a name or date of their own.
 find "$staging/usr/share/man" -type f -name '*.[0-9]' -exec gzip -9n {} +
 
@@ -113,6 +110,30 @@ while IFS= read -r -d '' file; do
         *) strip --remove-section=.comment --remove-section=.note "$file" ;;
     esac
 done < <(find "$staging" -type f -print0)
+
+# What lintian says of the package, and why it stays as it is (scripts/debian/lintian-overrides).
+# A text is found whole in a program only as the compiler left it: an optimised build writes some
+# strings from pieces, and an override that matches nothing is itself a warning. So a spelling
+# override goes in only where its word is in the file.
+overrides="$staging/usr/share/lintian/overrides/quentobackup"
+install -d -m 0755 "$(dirname "$overrides")"
+{
+    pending=
+    while IFS= read -r line; do
+        case "$line" in
+            '#'*) pending+="$line"$'\n' ;;
+            *spelling-error-in-binary*)
+                word="$(awk '{ print $3 }' <<<"$line")"
+                file="$(sed -n 's/.*\[\(.*\)\]$/\1/p' <<<"$line")"
+                if strings -n 4 "$staging/$file" | grep -w -- "$word" >/dev/null; then
+                    printf '%s%s\n' "$pending" "$line"
+                fi
+                pending= ;;
+            *) printf '%s%s\n' "$pending" "${line//@PLUGINS@/${plugins#/}}"; pending= ;;
+        esac
+    done <"$templates/lintian-overrides"
+} >"$overrides"
+chmod 0644 "$overrides"
 
 # The log-in start for every user, in the installer's common start-up folder; each user turns it
 # off (and on again) for themselves on the settings' start-up page.

@@ -82,15 +82,15 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
     // the log-in entry is a configuration file: a change made by the administrator survives upgrades
     EXPECT_EQ(control.ReadFile("conffiles"), "/etc/xdg/autostart/quentobackup.desktop\n");
 
-    // lintian, pedantic, finds nothing but what is explained: a test tree is not built with the
-    // packaging flags (scripts/package.sh builds its own tree with them), so its programs lack
-    // fortified functions and immediate binding; the help pages are the program's data, opened by
-    // the program from its shared folder (/usr/share/doc may be left out of an installation).
+    // lintian, pedantic, finds nothing but what the package's overrides explain: a test tree is
+    // not built with the packaging flags (scripts/package.sh builds its own tree with them), so its
+    // programs lack fortified functions and immediate binding, and the override that explains the
+    // one file of the packaged build without them may find its tag silenced already. The package
+    // a user builds is checked with nothing silenced (TestReleasePackage.cpp).
     std::string output;
     const int status = testsupport::RunProgram(
         {"lintian", "--pedantic", "-I", "-E", "--fail-on", "error,warning", "--suppress-tags",
-         "hardening-no-fortify-functions,hardening-no-bindnow,package-contains-documentation-outside-usr-share-doc",
-         package},
+         "hardening-no-fortify-functions,hardening-no-bindnow,unused-override", package},
         &output, &output);
     // lintian says so when it runs as root, as CI does
     output = std::regex_replace(output, std::regex("running with root privileges is not recommended!\n"), "");
