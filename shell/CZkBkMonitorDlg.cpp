@@ -32,6 +32,7 @@
 #include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
@@ -99,6 +100,7 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CZkBkMonitorDlg::OnProjectListRClick);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { FindCommand(kEdit)->trigger(); });
+    gui::ShowCutCellsInToolTips(m_list);
     const bool storedColumns = gui::LoadListColumns(m_list, gui::GetAppSettings(), "BkMonitor_PrjList");
 
     m_statusBar = new QStatusBar(this);

@@ -22,6 +22,7 @@
 #include "editor/window/CBkProjectDlgItem.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/FilePropertiesDialog.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
@@ -79,6 +80,9 @@ CPropBkFolder::CPropBkFolder(CBkFolderEditorHost* host, QWidget* parent)
     for (const auto& [column, width] : {std::pair{0, 155}, {1, 58}, {2, 140}, {3, 150}})
         m_fileList->setColumnWidth(column, width);
     gui::LoadListColumns(m_fileList, gui::GetAppSettings(), kColumnsSection);
+    // the names take the room the list has beyond the columns' widths
+    gui::GiveRoomToColumn(m_fileList, 0);
+    gui::ShowCutCellsInToolTips(m_fileList);
     m_fileList->installEventFilter(this);
     m_fileList->viewport()->installEventFilter(this);
     connect(m_fileList->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });

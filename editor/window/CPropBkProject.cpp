@@ -27,6 +27,7 @@
 #include "editor/window/CPasswordDialog.h"
 #include "editor/window/ScheduleItemValues.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/config/CZkBkConfig.h"
@@ -89,6 +90,7 @@ CPropBkProject::CPropBkProject(CBkProjectDlg& editor, QWidget* parent) : CPropBk
     m_schedule->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_schedule->setColumnWidth(1, 80);
     m_schedule->setColumnWidth(2, 70);
+    gui::ShowCutCellsInToolTips(m_schedule);
     // The list takes the height the page has left, at least a few rows; it asks for no more, so
     // the page's height for its width is the one it needs.
     m_schedule->setMinimumHeight(90);

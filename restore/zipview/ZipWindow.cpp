@@ -18,6 +18,7 @@
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShellWrappers.h"
@@ -94,6 +95,7 @@ ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < m_model->columnCount(); ++c) m_list->setColumnWidth(c, ZipRecordModel::DefaultWidth(c));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    gui::ShowCutCellsInToolTips(m_list);
     setCentralWidget(m_list);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &ZipWindow::OnHeaderClicked);
     connect(m_list, &QWidget::customContextMenuRequested, this, &ZipWindow::ShowContextMenu);
@@ -245,7 +247,15 @@ void ZipWindow::BuildToolbar() {
 void ZipWindow::LoadLayout() {
     CIniFile* store = gui::GetAppSettings();
     const std::string section = m_texts.section;
-    if (!gui::RestoreWindowPlacement(this, store, section, std::nullopt, QSize(900, 520))) resize(900, 520);
+    if (!gui::RestoreWindowPlacement(this, store, section, std::nullopt, QSize(900, 520))) {
+        // Over the window it was opened from: its owner, or the active window when the owner is
+        // the program's hidden main window.
+        const QWidget* over = parentWidget();
+        if (!over || !over->isVisible())
+            over = QApplication::activeWindow();
+        resize(900, 520);
+        gui::PlaceDialog(this, over);
+    }
     gui::LoadListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
     ZipExtractOptions& o = m_record.options;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,9 +12,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
+
+#include "gui/widgets/CutCellTips.h"
 
 namespace screenshots {
 
@@ -118,6 +123,49 @@ void CheckReadOnlyField(const QLineEdit* field, std::vector<std::string>& found)
         found.push_back(Told(field, field->text(), needs, has));
 }
 
+const QHeaderView* ColumnsOf(const QAbstractItemView* view) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        return tree->isHeaderHidden() ? nullptr : tree->header();
+    if (const auto* table = qobject_cast<const QTableView*>(view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+// The cells of a list's rows in view: a cell its column cuts is told when the list leaves room at
+// its right that the column could have taken, or when the list does not show a cut cell's whole
+// text as its tool tip.
+void CheckCells(const QAbstractItemView* view, std::vector<std::string>& found) {
+    const QHeaderView* header = ColumnsOf(view);
+    const QAbstractItemModel* model = view->model();
+    if (!header || !model)
+        return;
+    const int room = view->viewport()->width();
+    const bool roomLeft = header->length() < room - 1;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            if (header->isSectionHidden(column) || cell.isEmpty() || cell.top() >= view->viewport()->height())
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            int needs = view->fontMetrics().horizontalAdvance(text) + 2 * margin;
+            const QVariant icon = index.data(Qt::DecorationRole);
+            if (icon.isValid() && !icon.isNull())
+                needs += (view->iconSize().isValid() ? view->iconSize().width() : 16) + 4;
+            const int has = std::max(0, std::min(cell.right() + 1, room) - std::max(cell.left(), 0));
+            if (needs <= has)
+                continue;
+            if (roomLeft)
+                found.push_back(Told(view, text, needs, has) + " with room left in the list");
+            else if (!gui::ShowsCutCellsInToolTips(view))
+                found.push_back(Told(view, text, needs, has) + " and no tool tip");
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ClippedTexts(const QWidget* window) {
@@ -134,6 +182,8 @@ std::vector<std::string> ClippedTexts(const QWidget* window) {
             CheckHeader(header, found);
         else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
             CheckReadOnlyField(field, found);
+        else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+            CheckCells(view, found);
     }
     return found;
 }
