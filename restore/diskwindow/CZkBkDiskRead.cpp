@@ -23,6 +23,7 @@
 #include "gui/discs/DriveFields.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/FileDialogFilter.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/archives/ArchiveNames.h"
@@ -37,6 +38,7 @@
 #include "restore/diskread/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/diskwindow/RestoreDestination.h"
 #include "restore/diskwindow/DiskReadRun.h"
 #include "restore/diskwindow/RestoreSource.h"
 
@@ -110,6 +112,7 @@ void CZkBkDiskRead::BuildControls() {
     gui::SetControlId(m_archives, 1204);
     m_localCopies = new QCheckBox(QStringLiteral("Habilitar copia de archivos en HDD"), this);
     gui::SetControlId(m_localCopies, 1233);
+    m_destination = new RestoreDestinationBox(this);
     m_status = new QLabel(this);
     m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing());
     m_status->setMinimumWidth(420);
@@ -156,8 +159,10 @@ void CZkBkDiskRead::BuildControls() {
     buttons->addWidget(m_start);
     buttons->addWidget(m_optionsButton);
     buttons->addWidget(m_cancel);
+    buttons->addWidget(gui::AddWindowHelp(this, gui::kHelpRestore));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(m_destination);
     layout->addWidget(m_status);
     layout->addWidget(m_itemBar);
     layout->addWidget(m_overallBar);
@@ -306,7 +311,13 @@ void CZkBkDiskRead::StartRun() {
     m_sourcePath = common::AddBackslash(m_sourcePath);
     m_source->setText(Q(m_sourcePath));
     m_options.bUseLocalCopies = m_localCopies->isChecked();
+    std::string destination;
+    if (QString problem; !m_destination->Destination(destination, problem)) {
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskRead"), problem, QMessageBox::Ok, this);
+        return;
+    }
     restore::RestoreRequest request;
+    request.destination = destination;
     request.archive = m_chosenArchive ? m_chosenArchive : m_request.archive;
     request.projectGroup = m_request.group;
     request.mode = static_cast<restore::RestoreMode>(m_mode);
@@ -429,6 +440,7 @@ void CZkBkDiskRead::EnableControls(bool idle) {
     m_start->setText(idle ? QStringLiteral("Iniciar") : QStringLiteral("Detener"));
     m_start->setEnabled(true);
     m_optionsButton->setEnabled(idle);
+    m_destination->setEnabled(idle);
     m_cancel->setEnabled(idle);
     m_browse->setEnabled(idle && m_mode != 0);
     m_localCopies->setEnabled(idle && m_mode != 0);

@@ -30,6 +30,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class RestoreDestinationBox;
 
 namespace restore {
 struct DiskReadEnd;
@@ -53,6 +54,7 @@ public:
     QPushButton* OptionsButton() const { return m_optionsButton; }
     QPushButton* BrowseButton() const { return m_browse; }
     QPushButton* CancelButton() const { return m_cancel; }
+    RestoreDestinationBox* DestinationBox() const { return m_destination; }
     QLabel* Status() const { return m_status; }
     QProgressBar* ItemBar() const { return m_itemBar; }
     QProgressBar* OverallBar() const { return m_overallBar; }
@@ -111,6 +113,7 @@ private:
     QPushButton* m_browse;
     QPlainTextEdit* m_archives;
     QCheckBox* m_localCopies;
+    RestoreDestinationBox* m_destination;
     QLabel* m_status;
     QProgressBar* m_itemBar;
     QProgressBar* m_overallBar;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -20,6 +21,8 @@
 #include "restore/dialogs/CZkBkRootFoldersDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
+#include "restore/diskwindow/RestoreDestination.h"
+#include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/restore/diskread/CraftedArchives.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
@@ -218,7 +221,7 @@ private slots:
             QVERIFY(!boxes.SeenBoxes().empty());
             const testsupport::BoxAnswers::Seen& end = boxes.SeenBoxes().back();
             QCOMPARE(end.text, QStringLiteral("Some errors occured!"));
-            QVERIFY2(end.informative.contains(QStringLiteral("1 files restored, 0 left as they were, 2 not restored")),
+            QVERIFY2(end.informative.contains(QString::fromUtf8("1 archivos restaurados, 0 dejados como estaban, 2 sin restaurar")),
                      qPrintable(end.informative));
             QVERIFY2(end.detailed.contains(QString::fromStdString(root + "gone.txt: not in the archive")),
                      qPrintable(end.detailed));
@@ -226,6 +229,54 @@ private slots:
                      qPrintable(end.detailed));
             // the status line under the box does not call the restore complete
             QCOMPARE(window.Status()->text(), QStringLiteral("Restauración terminada con errores"));
+        }
+        QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
+    }
+
+    // Another folder chosen in the window before the start: the root-folder dialog already shows
+    // the root there, the files come back there, and their original folder is left alone. Without
+    // a full path the window says so and does not start.
+    void anotherFolderChosenBeforeTheStartTakesTheFiles() {
+        FixtureChecks checks;
+        {
+            RestoreHome m;
+            m.AddProject();
+            m.targetFolder = m.home.config.BackupFolder + "Docs/";
+            m.Write("a.txt", "a as backed up");
+            m.Write("sub/b.txt", "b as backed up");
+            const std::string archive = m.Run(true);
+            std::filesystem::remove_all(m.Root());
+            const std::string into = m.home.dir / "elsewhere/";
+
+            testsupport::BoxAnswers boxes;
+            CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
+            window.show();
+            QWidget* choice = window.DestinationBox();
+            QVERIFY(choice && choice->isVisible());
+            auto* other = windowtest::FindById<QRadioButton>(choice, RestoreDestinationBox::kOther);
+            auto* folder = windowtest::FindById<QLineEdit>(choice, RestoreDestinationBox::kFolder);
+            QVERIFY(!folder->isEnabled());
+            other->setChecked(true);
+            QVERIFY(folder->isEnabled());
+            folder->setText(QStringLiteral("relativa"));
+            window.StartButton()->click();
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY(!window.IsRunning());
+
+            folder->setText(QString::fromStdString(into));
+            QStringList shown;
+            WhenDialogShows([&shown](QDialog* dialog) {
+                auto* folders = qobject_cast<CZkBkRootFoldersDlg*>(dialog);
+                QVERIFY(folders);
+                shown << folders->List()->topLevelItem(0)->text(1);
+                Button(folders, CZkBkRootFoldersDlg::Ok)->click();
+            });
+            window.StartButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
+            QCOMPARE(window.result(), 1);
+            QCOMPARE(shown, QStringList{QString::fromStdString(into)});
+            QVERIFY(ReadTree(into) == m.trees.back());
+            QVERIFY(!std::filesystem::exists(m.Root()));
         }
         QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
     }
