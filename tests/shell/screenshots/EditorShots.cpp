@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -14,6 +16,7 @@
 
 #include "common/ScrambleKey.h"
 #include "editor/ProjectEditor.h"
+#include "editor/folders/FolderPagesInstall.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/window/CPasswordDialog.h"
 #include "editor/window/CPropBkProject.h"
@@ -67,6 +70,8 @@ bool RenderEditorWindows(const QString& folder) {
     project.AddRoot(std::move(root));
 
     editor::InstallEditorPages();
+    // the root and folder nodes show the folder page, as in the program
+    editor::InstallFolderPages({});
     bool ok = true;
     CBkProjectDlg editor(project, nullptr);
     QTreeWidget* tree = editor.Tree();
@@ -113,6 +118,12 @@ bool ShootProjectPageKinds(const QString& folder,
         project.Target.iTargetType = kind.type;
         project.Target.drive = config.DiskDrives[static_cast<size_t>(kind.drive)];
         CBkProjectDlg editor(project, nullptr);
+        // The picture is of the target: its group in view, wherever the window's size puts it.
+        editor.show();
+        QApplication::processEvents();
+        auto* target = windowtest::FindById<QGroupBox>(editor.CurrentPage(), CPropBkProject::kTargetGroup);
+        if (auto* pane = editor.findChild<QScrollArea*>(); pane && target)
+            pane->ensureWidgetVisible(target, 0, 0);
         ok &= shoot(&editor, folder, kind.name);
         editor.hide();
     }
