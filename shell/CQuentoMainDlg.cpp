@@ -30,6 +30,7 @@
 #include "common/ScrambleKey.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/OpenWindows.h"
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
 #include "engine/notices/ResultMessageSink.h"
@@ -240,9 +241,11 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
 bool CQuentoMainDlg::IsIdle() const {
     if (const CBkProjectManager* projects = ProjectManager(); projects && !projects->DescribeOtherWork().empty())
         return false;
+    // The tray icon, menus and tool tips are top-level widgets too, but no window a person has open.
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::none_of(windows.begin(), windows.end(), [this](const QWidget* window) {
-        return window->isVisible() && window != this && window != m_monitor.data() && window != m_logView.data();
+        return gui::IsWindowAPersonHasOpen(window) && window != this && window != m_monitor.data() &&
+               window != m_logView.data();
     });
 }
 
