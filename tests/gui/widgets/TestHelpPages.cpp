@@ -74,8 +74,14 @@ private slots:
         QVERIFY(gui::OpenHelpPage(gui::kHelpQuickStart));
 
         const QString folder = QString::fromStdString(help.Path()) + '/';
-        QTRY_COMPARE(opener.Opened(), QStringList({folder + "zip-viewer.html", folder + "index.html",
-                                                   folder + "index.html", folder + "index.html"}));
+        // the four openers run at once: their records come in any order
+        const auto opened = [&opener] {
+            QStringList pages = opener.Opened();
+            pages.sort();
+            return pages;
+        };
+        QTRY_COMPARE(opened(), QStringList({folder + "index.html", folder + "index.html", folder + "index.html",
+                                            folder + "zip-viewer.html"}));
         QTest::qWait(50);
         QVERIFY(ShownBoxes().isEmpty());
     }
