@@ -13,18 +13,12 @@
 
 #include <algorithm>
 
+#include "gui/widgets/WindowLayout.h"
+
 namespace gui {
 namespace {
 
 constexpr const char* kTipsProperty = "qbCutCellTips";
-
-QHeaderView* ColumnsOf(const QAbstractItemView* view) {
-    if (const auto* tree = qobject_cast<const QTreeView*>(view))
-        return tree->header();
-    if (const auto* table = qobject_cast<const QTableView*>(view))
-        return table->horizontalHeader();
-    return nullptr;
-}
 
 // Shows the whole text of the cut cell under the pointer.
 class CutCellTipFilter : public QObject {
@@ -56,7 +50,7 @@ public:
     RoomFilter(QAbstractItemView* view, int column) : QObject(view), m_view(view), m_column(column) {}
 
     void Fit() {
-        QHeaderView* header = ColumnsOf(m_view);
+        QHeaderView* header = HeaderOf(m_view);
         if (!header || m_column >= header->count() || header->isSectionHidden(m_column))
             return;
         if (m_least < 0)
@@ -99,7 +93,7 @@ void ShowCutCellsInToolTips(QAbstractItemView* view) {
 bool ShowsCutCellsInToolTips(const QAbstractItemView* view) { return view && view->property(kTipsProperty).toBool(); }
 
 void GiveRoomToColumn(QAbstractItemView* view, int column) {
-    QHeaderView* header = ColumnsOf(view);
+    QHeaderView* header = HeaderOf(view);
     if (!header)
         return;
     header->setStretchLastSection(false);

@@ -174,14 +174,6 @@ QPoint PrimaryCorner() {
     return (primary ? primary->geometry().topLeft() : QPoint(0, 0)) + QPoint(10, 10);
 }
 
-QHeaderView* HeaderOf(const QAbstractItemView* list) {
-    if (const auto* tree = qobject_cast<const QTreeView*>(list))
-        return tree->header();
-    if (const auto* table = qobject_cast<const QTableView*>(list))
-        return table->horizontalHeader();
-    return nullptr;
-}
-
 std::string ColumnKey(int i) { return "Col_" + std::to_string(i); }
 
 // Shows column order[i] at display position i; only an order that names each column once.
@@ -199,6 +191,14 @@ void ApplyColumnOrder(QHeaderView* header, const std::vector<int>& order) {
 }
 
 }  // namespace
+
+QHeaderView* HeaderOf(const QAbstractItemView* list) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(list))
+        return tree->header();
+    if (const auto* table = qobject_cast<const QTableView*>(list))
+        return table->horizontalHeader();
+    return nullptr;
+}
 
 std::string GetAppSettingsPath() { return platform::ProgramHome() + "/" + kAppSettingsFileName; }
 

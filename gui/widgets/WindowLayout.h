@@ -28,6 +28,7 @@
 
 class CIniFile;
 class QAbstractItemView;
+class QHeaderView;
 class QWidget;
 
 namespace gui {
@@ -72,6 +73,9 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
 // title) and centres its frame on the owner's frame, or on the primary screen when there is no
 // owner or it is hidden or minimised; the frame stays within the screen's free area.
 void PlaceDialog(QWidget* dialog, const QWidget* owner);
+
+// The column header of a list (a tree or table view); null for a list without one.
+QHeaderView* HeaderOf(const QAbstractItemView* list);
 
 // Writes the column keys of a list with a header (a tree or table view); nothing for a list
 // without one.

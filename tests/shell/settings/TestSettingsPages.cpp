@@ -389,6 +389,7 @@ private slots:
         // Root writes anywhere but on a read-only file system: a read-only mirror of the folder.
         std::unique_ptr<testsupport::FuseMount> readOnly;
         if (::geteuid() == 0) {
+            fs::create_directories(dir / "etc/xdg/autostart");
             readOnly = std::make_unique<testsupport::FuseMount>(dir / "shared-autostart", dir / "etc/xdg/autostart", true);
             if (!readOnly->Skip().empty())
                 QSKIP(readOnly->Skip().c_str());
