@@ -23,10 +23,11 @@ constexpr const char* kTipsProperty = "qbCutCellTips";
 // Shows the whole text of the cut cell under the pointer.
 class CutCellTipFilter : public QObject {
 public:
-    explicit CutCellTipFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
+    explicit CutCellTipFilter(QAbstractItemView* view) : QObject(view), m_view(view), m_viewport(view->viewport()) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::ToolTip || watched != m_view->viewport())
+        // The type first: the viewport also has events while the list is being destroyed.
+        if (event->type() != QEvent::ToolTip || watched != m_viewport)
             return false;
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = m_view->indexAt(help->pos());
@@ -42,12 +43,14 @@ public:
 
 private:
     QAbstractItemView* m_view;
+    const QObject* m_viewport;
 };
 
 // Widens a column by the room the others leave, whenever the view's width changes.
 class RoomFilter : public QObject {
 public:
-    RoomFilter(QAbstractItemView* view, int column) : QObject(view), m_view(view), m_column(column) {}
+    RoomFilter(QAbstractItemView* view, int column)
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_column(column) {}
 
     void Fit() {
         QHeaderView* header = HeaderOf(m_view);
@@ -63,7 +66,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        // The type first: the viewport also has events while the list is being destroyed.
+        if (event->type() == QEvent::Resize && watched == m_viewport)
             Fit();
         return false;
     }
@@ -76,6 +80,7 @@ public:
 
 private:
     QAbstractItemView* m_view;
+    const QObject* m_viewport;
     int m_column;
     int m_least = -1;
     bool m_fitting = false;
