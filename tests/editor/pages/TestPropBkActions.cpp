@@ -68,7 +68,7 @@ private slots:
         } else {
             QVERIFY(page.Actions == golden.project->Actions);
             QCOMPARE(boxes.Texts().size(), 1);
-            QVERIFY(boxes.Texts().front().startsWith(QString::fromUtf8("Dirección de email no válida!\nThe email address")));
+            QVERIFY(boxes.Texts().front().startsWith(QString::fromUtf8("Dirección de email no válida!\nLa dirección de email")));
             QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
         }
     }
@@ -81,6 +81,7 @@ private slots:
         CZkBkNotifyAccount account;
         account.sSmtpServer = "smtp.example.org";
         account.sAdminEMail = "admin@example.org";
+        account.sEMailAddr = "backup@example.org";
         {
             CProjectActionsDialog dialog(original, nullptr, &account);
             dialog.show();

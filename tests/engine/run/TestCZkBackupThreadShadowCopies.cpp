@@ -40,15 +40,18 @@ TEST_F(ShadowCopyRunTest, RootsOnExt4AndTmpfsAreNotSupportedAndReadLive) {
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{ram};
     engine::InstallShadowCopyLoader(testsupport::RealShadowCopyLoader());
-    AddProject({ext4.MountPoint() + "/", ram + "/"});
+    // the root a folder of the volume, so that a second root of it (below) does not nest in it
+    const std::string live = ext4.MountPoint() + "/live/";
+    fs::create_directories(live);
+    AddProject({live, ram + "/"});
 
     std::string mapped = "collect never ran";
     starter.collect = [&](StandInRun& run) { mapped = run.MappedPath(0) + run.MappedPath(1); };
     RunOutcome outcome = Run();
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(mapped, "");
-    const std::string readDirectly = "N#VSS - no snapshots possible on ext4 [" + ext4.MountPoint() + "/], tmpfs [" +
-                                     ram + "/]: files read directly";
+    const std::string readDirectly = "N#VSS - no snapshots possible on ext4 [" + live + "], tmpfs [" + ram +
+                                     "/]: files read directly";
     ExpectLogged({"VSS - SnapShot started", readDirectly}, "ext4 and tmpfs");
     EXPECT_EQ(outcome.errors, 0);
     EXPECT_EQ(outcome.warnings, 0);

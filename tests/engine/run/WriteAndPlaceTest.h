@@ -50,6 +50,7 @@ protected:
         RunHome::AddRoot(*m_project, m_dir / "src/");
         m_project->Actions.bOnErrorEMail = false;
         m_project->Target.iTargetType = projects::TargetType::OtherFolder;
+        m_project->Target.sFolder = m_dir / "target/";
         ASSERT_TRUE(m_project->Save());
         m_control = std::make_shared<CBkRunControl>(std::make_unique<CBkProject>(*m_project), nullptr);
     }

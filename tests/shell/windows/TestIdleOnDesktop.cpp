@@ -24,7 +24,7 @@ constexpr int kDesktopWaitMs = 20000;
 
 QString g_skipReason;
 
-QMessageBox* ShownBox() {
+QMessageBox* OpenMessageBox() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
             return box;
@@ -71,10 +71,10 @@ private slots:
 
         // A box a person has to answer keeps it busy until it is answered.
         QVERIFY(!main.OnCommandWord("/NoSuchWord"));
-        QTRY_VERIFY(ShownBox());
+        QTRY_VERIFY(OpenMessageBox());
         QVERIFY(!main.IsIdle());
-        ShownBox()->close();
-        QTRY_VERIFY(!ShownBox());
+        OpenMessageBox()->close();
+        QTRY_VERIFY(!OpenMessageBox());
         QVERIFY(main.IsIdle());
         main.Shutdown();
     }
