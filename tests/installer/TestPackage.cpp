@@ -85,8 +85,7 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
     // lintian, pedantic, finds nothing but what the package's overrides explain: a test tree is
     // not built with the packaging flags (scripts/package.sh builds its own tree with them), so its
     // programs lack fortified functions and immediate binding, and the override that explains the
-    // one file of the packaged build without them may find its tag silenced already. The package
-    // a user builds is checked with nothing silenced (TestReleasePackage.cpp).
+    // one file of the packaged build without them may find its tag silenced already.
     std::string output;
     const int status = testsupport::RunProgram(
         {"lintian", "--pedantic", "-I", "-E", "--fail-on", "error,warning", "--suppress-tags",
