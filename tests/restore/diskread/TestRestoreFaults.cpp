@@ -65,10 +65,10 @@ TEST(RestoreFaults, ARootFolderThatCannotBeMadeIsNamedWithTheReason) {
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
     EXPECT_NE(outcome.failure.find("Imposible crear Carpeta"), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find(root), std::string::npos) << outcome.failure;
-    EXPECT_NE(outcome.failure.find("Not a directory"), std::string::npos) << outcome.failure;
+    EXPECT_NE(outcome.failure.find("is not a folder"), std::string::npos) << outcome.failure;
     const std::string log = m.home.Log();
     EXPECT_NE(log.find(root), std::string::npos) << log;
-    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+    EXPECT_NE(log.find("is not a folder"), std::string::npos) << log;
 }
 
 // The project folder the restore needs for the catalogue goes at the end only when the restore

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <filesystem>
+
 #include <functional>
 #include <optional>
 
@@ -160,10 +162,13 @@ private slots:
         MonitorHome home;
         CBkProject* beta = home.fixture.manager->GetRunControls()[1]->GetProject();
         {
+            // a root that is there: the editor's OK checks the project's roots
+            std::filesystem::create_directories(home.dir / "data");
             auto root = std::make_unique<CBkRootItem>(beta);
             QVERIFY(root->SetRootPath(home.dir / "data/"));
             beta->AddRoot(std::move(root));
             CBkScheduleItem daily;
+            daily.Day = 0x7F;  // every day of the week: a weekly run without a day never comes
             beta->AddScheduleItem(daily);
             beta->PrjType = projects::BackupType::Differential;
             QVERIFY(beta->Save());
