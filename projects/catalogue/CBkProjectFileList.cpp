@@ -34,6 +34,7 @@ CBkProjectFileList::~CBkProjectFileList() { Clear(); }
 void CBkProjectFileList::Clear() {
     Name.clear();
     Archives.clear();
+    m_namingTimes.clear();
     Folders.clear();
 }
 

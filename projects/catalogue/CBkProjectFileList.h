@@ -71,6 +71,7 @@ private:
     size_t m_blockSize = CatalogueLineReader::kBlockSize;
     platform::Error m_error;
     std::vector<std::string> m_warnings;
-    // ArchiveNamingTime of each archive, made again when Archives has changed in length.
+    // ArchiveNamingTime of each archive, made again when Archives has changed in length (Clear,
+    // which a load starts with, drops it: a list read anew may have as many archives).
     mutable std::vector<platform::Time> m_namingTimes;
 };
