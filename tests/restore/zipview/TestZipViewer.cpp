@@ -66,6 +66,15 @@ ModalAnswers::Answer FillExtract(const std::string& folder, bool all, bool folde
     };
 }
 
+// Extracts every file into `folder`, which is not there yet: "Si" to make it, OK to the end box.
+// The texts of the boxes shown are in `answers`.
+void ExtractAllIntoNewFolder(CZkBkZipViewer& viewer, ModalAnswers& answers, const std::string& folder) {
+    answers.Then(FillExtract(folder, true));
+    answers.Press(QStringLiteral("Si"));
+    answers.Press(QStringLiteral("OK"));
+    viewer.OnExtract();
+}
+
 // The list rows drawn as chosen.
 std::vector<int> ChosenRows(const CZkBkZipViewer& viewer) {
     std::vector<int> rows;
@@ -239,10 +248,7 @@ private slots:
         QVERIFY(viewer.OpenZip(Archive("e.zip", {{"docs/", "", true}, {"docs/b.txt", "bbb"}, {"a.txt", "a"}})));
         const std::string target = m_dir / "new/target/";
         ModalAnswers answers;
-        answers.Then(FillExtract(target, true));
-        answers.Press(QStringLiteral("Si"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
+        ExtractAllIntoNewFolder(viewer, answers, target);
         QVERIFY(answers.Done());
         QCOMPARE(answers.texts.mid(1), (QStringList{QStringLiteral("Target folder [%1]\nis not exists. Create it?").arg(QString::fromStdString(target)),
                                                      QStringLiteral("2 files was extracted.")}));
@@ -271,10 +277,7 @@ private slots:
         std::ofstream(m_dir / "blocker") << "a file where a folder should go";
         const std::string target = m_dir / "blocker/target/";
         ModalAnswers answers;
-        answers.Then(FillExtract(target, true));
-        answers.Press(QStringLiteral("Si"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnExtract();
+        ExtractAllIntoNewFolder(viewer, answers, target);
         QVERIFY(answers.Done());
         const QString box = answers.texts.last();
         QVERIFY2(box.startsWith(QStringLiteral("Can't create target folder!\n[%1]").arg(QString::fromStdString(target))),
