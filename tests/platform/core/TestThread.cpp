@@ -303,42 +303,33 @@ TEST(Thread, CurrentAndCheckpointCurrentSeeTheRunningThread) {
     EXPECT_TRUE(Thread::CheckpointCurrent()) << "not one of ours: never waits";
 }
 
-// Throttling as the run-control thread does it: suspended for a quarter of every 200 ms period.
-// The thread measures how long it was held at its checkpoint; the rest is the share it was allowed
-// to run, which must follow the duty cycle. Time the thread spends waiting for a processor on a
-// busy machine counts as allowed, so the share depends on the suspensions, not on the scheduler.
-// Wide bounds: this checks that throttling works at all, not how precise the timing is.
-TEST(Thread, ThrottlingBySuspendAndResumeFollowsTheDutyCycle) {
-    std::atomic<long long> heldNs{0};
+// Throttling as the run-control thread does it: suspended and resumed period after period while
+// the thread is mostly between checkpoints (asleep in its work), not at one. Every suspension must
+// hold it at its next checkpoint and every resume let it go on; how closely the shares follow the
+// duty cycle is timing, which bench/tasks (throttlebench) measures.
+TEST(Thread, ThrottlingBySuspendAndResumeHoldsTheThreadInEveryPeriod) {
+    std::atomic<long> passes{0};
     FunctionThread thread([&] {
-        for (;;) {
-            const auto before = std::chrono::steady_clock::now();
-            const bool goOn = Thread::CheckpointCurrent();
-            heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before)
-                          .count();
-            if (!goOn)
-                break;
+        while (Thread::CheckpointCurrent()) {
+            ++passes;
             std::this_thread::sleep_for(200us);
         }
         return 0;
     });
     thread.Create();
-    const auto start = std::chrono::steady_clock::now();
     thread.Resume();
     for (int period = 0; period < 8; ++period) {
-        std::this_thread::sleep_for(150ms);
+        const long before = passes;
+        ASSERT_TRUE(Eventually([&] { return passes > before + 2; })) << "period " << period << " runs";
         thread.Suspend();
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(Eventually([&] { return thread.Handle().IsHeld(); })) << "period " << period;
+        const long held = passes;
+        std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(passes, held) << "period " << period << ": no work while suspended";
         thread.Resume();
     }
-    const auto total = std::chrono::steady_clock::now() - start;
     thread.RequestCancel();
-    thread.Wait();
-    const double totalNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count());
-    const double share = (totalNs - double(heldNs)) / totalNs;
-    RecordProperty("duty_cycle_percent", int(share * 100));
-    EXPECT_GT(share, 0.40);
-    EXPECT_LT(share, 0.90);
+    EXPECT_EQ(thread.Wait(60000), WaitResult::Signalled);
 }
 
 // Workers are counted by the cores the process may use, not by the cores online: a run confined by

@@ -47,15 +47,6 @@ protected:
         m_config.iProgramPriority = static_cast<projects::ProgramPriority>(priority);
         m_manager->ApplyConfiguration(false);
     }
-    // The share of a stretch of time in which the running run worked.
-    double RunningShare(std::chrono::milliseconds stretch) {
-        const long long workedBefore = m_starter.workedNs;
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(stretch);
-        const double total = double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-        return double(m_starter.workedNs - workedBefore) / total;
-    }
-
     testsupport::TempDir m_dir;
     CZkBkConfig m_config{m_dir / "QuentoBackup.ini"};
     CLogFile m_log;
@@ -65,23 +56,28 @@ protected:
 
 }  // namespace
 
-// Wide bounds: this checks that the share follows the program priority, not how precise the timing
-// is (bench/tasks measures that).
-TEST_F(RunControlThreadTest, RunsGetTheShareOfTimeOfTheProgramPriority) {
-    SetPriority(0);
-    StartManual(*Add("Docs"));
+// Every program priority gives running backups its share of each period: the thread holds a
+// running run and lets it go again, period after period, at the share the priority asks for. How
+// closely the time follows the share is measured by bench/tasks (throttlebench), not here.
+TEST_F(RunControlThreadTest, RunsAreHeldAndLetGoEveryPeriodAtTheShareOfTheProgramPriority) {
+    struct Case {
+        int priority;
+        int percent;
+    };
+    const Case cases[] = {{0, 75}, {1, 50}, {2, 25}, {3, 15}};
+    platform::ThreadHandle run = StartManual(*Add("Docs"));
     ASSERT_TRUE(WaitFor([&] { return m_starter.passes > 0; })) << "a new run gets its first resume";
-    const double normal = RunningShare(1200ms);
-    SetPriority(3);
-    std::this_thread::sleep_for(250ms);  // the new period takes effect from the next cycle
-    const double idle = RunningShare(1200ms);
-    RecordProperty("normal_percent", int(normal * 100));
-    RecordProperty("idle_percent", int(idle * 100));
-    EXPECT_GT(normal, 0.55);
-    EXPECT_LT(normal, 0.95);
-    EXPECT_GT(idle, 0.03);
-    EXPECT_LT(idle, 0.40);
-    EXPECT_LT(idle, normal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        SetPriority(c.priority);
+        EXPECT_EQ(m_manager->GetRunPercent(), c.percent);
+        for (int period = 0; period < 3; ++period) {
+            ASSERT_TRUE(WaitFor([&] { return run.SuspendCount() > 0; }, 60s)) << "held in period " << period;
+            ASSERT_TRUE(WaitFor([&] { return run.SuspendCount() == 0; }, 60s)) << "let go in period " << period;
+            const int passes = m_starter.passes;
+            ASSERT_TRUE(WaitFor([&] { return m_starter.passes > passes; }, 60s)) << "works in period " << period;
+        }
+    }
 }
 
 // A project that starts a new run right after its last one ended: the new run is a new task for
