@@ -43,10 +43,16 @@ endif()
 
 # The sanitizer trees compile the tests' own sources with -Og: their code only drives the program's
 # libraries (compiled as the build type says) and halves its compile time, the larger part of CI's
-# build from scratch. (After the build type's -O2.)
+# build from scratch. (After the build type's -O2.) For the same reason the tests' own code goes
+# without UndefinedBehaviorSanitizer's check of the dynamic type at every member call (vptr): on
+# the fixtures' and Qt Test's polymorphic code it costs about a third of a test file's compile
+# time, and the program's libraries keep it.
 function(_qb_test_code_options target)
     if(QB_SANITIZE OR QB_SANITIZE_THREAD)
         target_compile_options(${target} PRIVATE -Og)
+    endif()
+    if(QB_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
     endif()
 endfunction()
 
