@@ -20,22 +20,19 @@ bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner, ProjectCommit commit) {
-    // The pages change the project as the user goes; a cancel must leave nothing of that.
-    CBkProject draft(project);
-    CBkProjectWizard wizard(draft, config, owner, std::move(commit));
+WizardResult RunProjectWizard(const CBkProject& start, CZkBkConfig& config, QWidget* owner, ProjectCommit commit) {
+    CBkProjectWizard wizard(start, config, owner, std::move(commit));
     gui::PlaceDialog(&wizard, owner);
     if (wizard.exec() != CBkProjectWizard::ID_WIZFINISH)
         return {};
     CBkWizResult result = wizard.Result();
-    project = result.project;
     {
         // Runs copy the live configuration under this lock; the target page's detection wrote
         // only the wizard's copy until now.
         std::lock_guard lock(config.GetLock());
         config.DiskDrives = std::move(result.DiskDrives);
     }
-    return {true, result.bEditAfter, result.bStartNow};
+    return {std::make_unique<CBkProject>(result.project), result.bEditAfter, result.bStartNow};
 }
 
 }  // namespace editor

@@ -3,6 +3,7 @@
 // it. Window thread only.
 
 #include <functional>
+#include <memory>
 
 #include "platform/core/Error.h"
 
@@ -25,18 +26,21 @@ using ProjectCommit = std::function<platform::Status(CBkProject& project)>;
 // With `commit`, OK stores the copy first and the editor stays open while that fails.
 bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit = {});
 
-// What the new-project wizard ended with: Finish (and then the final page's two choices) or not.
+// What the new-project wizard ended with: the project it built (null after a cancel) and the
+// final page's two choices.
 struct WizardResult {
-    bool finished = false;
+    std::unique_ptr<CBkProject> project;
     bool editAfter = false;
     bool startNow = false;
 };
 
-// Runs the new-project wizard modally over `owner` on `project` (named, defaults set by the caller).
-// The wizard works on copies of both: only Finish changes `project` (in memory; nothing is written
-// to disk), and only Finish hands the drives the wizard detected to `config`, under its lock. A
-// cancelled wizard leaves both as they were. With `commit`, Finish stores the project first (unless
-// the editor is to open after it) and the wizard stays open while that fails.
-WizardResult RunProjectWizard(CBkProject& project, CZkBkConfig& config, QWidget* owner, ProjectCommit commit = {});
+// Runs the new-project wizard modally over `owner`, starting from a copy of `start` (named, defaults
+// set by the caller), which it never changes. Finish gives the project built (in memory; nothing is
+// written to disk but by `commit`), and only Finish hands the drives the wizard detected to
+// `config`, under its lock. A cancelled wizard gives no project and leaves `config` as it was. With
+// `commit`, Finish stores the project first (unless the editor is to open after it) and the wizard
+// stays open while that fails.
+WizardResult RunProjectWizard(const CBkProject& start, CZkBkConfig& config, QWidget* owner,
+                              ProjectCommit commit = {});
 
 }  // namespace editor

@@ -682,18 +682,20 @@ void CZkBkMonitorDlg::OnNewProject() {
     std::string name;
     if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::Spanish))
         return;
-    auto project = std::make_unique<CBkProject>(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name, m_context.services.ProjectManager());
+    CBkProject start(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name, m_context.services.ProjectManager());
     // A new project stores with fast compression and takes hidden files too.
-    project->uDetectChanges = (project->uDetectChanges & ~DetectChanges::kCompressionMask) |
-                              DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
-    // The wizard works on copies; on Finish it hands the drives it detected to the live
-    // configuration under that configuration's lock. Cancel leaves the project unsaved: it goes here.
-    // Finish (or the editor's OK after it) stores the project, and stays open while that fails.
+    start.uDetectChanges = (start.uDetectChanges & ~DetectChanges::kCompressionMask) |
+                           DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
+    // The wizard builds the project from that start and hands it back on Finish, with the drives it
+    // detected given to the live configuration under that configuration's lock; Cancel gives
+    // nothing. Finish (or the editor's OK after it) stores the project, and stays open while that
+    // fails.
     const auto store = [this](CBkProject& made) { return StoreNewProject(made, NameTexts::Spanish); };
     CZkBkConfig& config = m_context.services.ProjectManager()->GetConfiguration();
-    const editor::WizardResult result = editor::RunProjectWizard(*project, config, this, store);
-    if (!result.finished)
+    editor::WizardResult result = editor::RunProjectWizard(start, config, this, store);
+    if (!result.project)
         return;
+    std::unique_ptr<CBkProject> project = std::move(result.project);
     project->GetConfig() = config;
     if (result.editAfter) {
         // The editor's Cancel keeps what the wizard made; the project is saved either way.

@@ -33,22 +33,22 @@
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/project/ProjectRules.h"
 
-CBkProjectWizard::CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner, Commit commit)
-    : QDialog(owner), m_pProject(&project), m_Config(config), m_commit(std::move(commit)) {
+CBkProjectWizard::CBkProjectWizard(const CBkProject& start, const CZkBkConfig& config, QWidget* owner, Commit commit)
+    : QDialog(owner), m_project(start), m_Config(config), m_commit(std::move(commit)) {
     gui::GuardWheelOnUnfocusedFields();
     setWindowIcon(QApplication::windowIcon());
     setWindowTitle(QStringLiteral("New project wizard"));
     // A mail the configuration's account cannot send is no default of a new project: every run
     // would fail to send it.
-    if (!projects::CheckMailCanBeSent(m_Config.NotifyAccount, project.Actions.sNotifyEMail)) {
-        project.Actions.bOnErrorEMail = false;
-        project.Actions.bOnWarningEMail = false;
-        project.Actions.bOnCompleteEMail = false;
+    if (!projects::CheckMailCanBeSent(m_Config.NotifyAccount, m_project.Actions.sNotifyEMail)) {
+        m_project.Actions.bOnErrorEMail = false;
+        m_project.Actions.bOnWarningEMail = false;
+        m_project.Actions.bOnCompleteEMail = false;
     }
     // A new project without a drive chosen starts on the program's backup folder, the usual
     // choice, not on the first removable drive found (often a floppy drive).
-    if (project.Target.iTargetType == projects::TargetType::RemovableDrive && project.Target.drive.Drive.empty())
-        project.Target.iTargetType = projects::TargetType::BackupFolder;
+    if (m_project.Target.iTargetType == projects::TargetType::RemovableDrive && m_project.Target.drive.Drive.empty())
+        m_project.Target.iTargetType = projects::TargetType::BackupFolder;
 
     m_templateGroups = CFileTypeSelectDialog::TypeGroups(&m_Config, 0);
     m_includeChooser = new CFileTypeSelectDialog(&m_Config, true, this);
@@ -125,7 +125,7 @@ CBkProjectWizard::~CBkProjectWizard() = default;
 
 int CBkProjectWizard::AddPage(CBkWizPage* page) {
     page->m_sheet = this;
-    page->m_project = m_pProject;
+    page->m_project = &m_project;
     m_stack->addWidget(page);
     m_pages.push_back(page);
     return static_cast<int>(m_pages.size()) - 1;
@@ -226,18 +226,18 @@ void CBkProjectWizard::Route(int answer, bool next) {
 void CBkProjectWizard::PressFinish() {
     if (m_finish->isHidden() || !m_finish->isEnabled() || !GetActivePage()->OnWizardFinish())
         return;
-    const CBkProject beforeFinish(*m_pProject);
+    const CBkProject beforeFinish(m_project);
     WriteFinish();
     // The project's own rules, over what every page took.
-    if (const platform::Status rules = projects::CheckProjectRules(*m_pProject); !rules) {
-        *m_pProject = beforeFinish;
+    if (const platform::Status rules = projects::CheckProjectRules(m_project); !rules) {
+        m_project = beforeFinish;
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"),
                            QString::fromStdString(rules.GetError().Text()), QMessageBox::Ok, this);
         return;
     }
     if (m_commit && !m_bEditAfter) {
-        if (const platform::Status stored = m_commit(*m_pProject); !stored) {
-            *m_pProject = beforeFinish;
+        if (const platform::Status stored = m_commit(m_project); !stored) {
+            m_project = beforeFinish;
             gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
                                QStringLiteral("Error al guardar proyecto:\n") +
                                    QString::fromStdString(stored.GetError().Text()),
@@ -249,21 +249,21 @@ void CBkProjectWizard::PressFinish() {
 }
 
 void CBkProjectWizard::WriteFinish() {
-    m_pProject->Description = m_pageFinal->Description();
+    m_project.Description = m_pageFinal->Description();
     const CBkWizPropScheduleSel::Choice& schedule = m_pageScheduleSel->GetChoice();
     if (schedule.ScheduleEnabled()) {
         CBkScheduleItem full;
         m_pageSchedule->FillScheduleItem(full);
-        m_pProject->AddScheduleItem(full);
+        m_project.AddScheduleItem(full);
         if (!schedule.FullOnly()) {
             CBkScheduleItem incremental;
             m_pageScheduleInc->FillScheduleItem(incremental);
-            m_pProject->AddScheduleItem(incremental);
+            m_project.AddScheduleItem(incremental);
         }
-        m_pProject->bScheduleEnable = true;
+        m_project.bScheduleEnable = true;
     }
     m_bEditAfter = m_pageFinal->EditAfter();
     m_bStartNow = m_pageFinal->StartNow();
 }
 
-CBkWizResult CBkProjectWizard::Result() const { return {*m_pProject, m_Config.DiskDrives, m_bEditAfter, m_bStartNow}; }
+CBkWizResult CBkProjectWizard::Result() const { return {m_project, m_Config.DiskDrives, m_bEditAfter, m_bStartNow}; }

@@ -5,16 +5,17 @@
 // folders) may run any number of times and revisits pages already shown, so the routing is the
 // pages' own (OnWizardNext/OnWizardBack) and not a fixed order.
 //
-// The wizard fills the caller's project in place, as the project editor edits its project, and
-// writes nothing to disk. It works on its own copy of the configuration (the target page's drive
-// detection writes there), so the live configuration is not touched while the wizard runs. exec()
-// gives ID_WIZFINISH after Finish, and Result() then gives what the wizard ended with; any other
-// result is a cancel, and the caller discards the project.
+// The wizard builds a project of its own, starting from a copy of the one its caller names and sets
+// the defaults of, and writes nothing to disk (but through the caller's commit at Finish). It works
+// on its own copy of the configuration too (the target page's drive detection writes there), so
+// neither the caller's project nor the live configuration is touched while the wizard runs. exec()
+// gives ID_WIZFINISH after Finish, and Result() then gives what the wizard ended with, the project
+// as a value the caller takes; any other result is a cancel, and the wizard's project goes with it.
 //
-// Each page keeps what it edits: the project's fields go straight into the project the wizard
-// hands to every page; the folder pass's state is one value (CBkWizPass) that the wizard hands to
-// the pass's pages; the schedule choice stays with its page, which the time and password pages are
-// given to read. Window thread only.
+// Each page keeps what it edits: the project's fields go straight into the wizard's project, which
+// it hands to every page; the folder pass's state is one value (CBkWizPass) that the wizard hands
+// to the pass's pages; the schedule choice stays with its page, which the time and password pages
+// are given to read. Window thread only.
 
 #include <functional>
 #include <memory>
@@ -28,8 +29,8 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkFolderItem.h"
+#include "projects/project/CBkProject.h"
 
-class CBkProject;
 class CCheckListCtrl;
 class CBkWizPage;
 class CBkWizPropMain;
@@ -51,10 +52,10 @@ class CBkWizPropFinal;
 class QPushButton;
 class QStackedWidget;
 
-// What the wizard ended with, after Finish: the project as the pages filled it (the one handed to
-// the wizard), the drives the target page detected, and the final page's two choices.
+// What the wizard ended with, after Finish: the project the pages built (a copy of the wizard's),
+// the drives the target page detected, and the final page's two choices.
 struct CBkWizResult {
-    const CBkProject& project;
+    CBkProject project;
     std::vector<CDiskDrive> DiskDrives;
     bool bEditAfter = false;
     bool bStartNow = false;
@@ -93,13 +94,14 @@ public:
     // Item data of the template page's rows of template groups: this plus the group's index.
     static constexpr int kGroupIdBase = 1000;
 
-    // `project` (named, defaults set) is filled in place; `config` is copied and not kept. The
-    // first page is shown.
     // Stores the finished project at Finish (not when the editor is to open after it); a failure's
-    // text is shown, the project is put back as it was before Finish and the wizard stays open.
+    // text is shown, the wizard's project is put back as it was before Finish and the wizard stays
+    // open.
     using Commit = std::function<platform::Status(CBkProject& project)>;
 
-    CBkProjectWizard(CBkProject& project, const CZkBkConfig& config, QWidget* owner, Commit commit = {});
+    // The wizard starts from a copy of `start` (named, defaults set), which it never changes;
+    // `config` is copied and not kept. The first page is shown.
+    CBkProjectWizard(const CBkProject& start, const CZkBkConfig& config, QWidget* owner, Commit commit = {});
     ~CBkProjectWizard() override;
 
     // Appends a page (the sheet takes it over) and returns its index.
@@ -154,6 +156,9 @@ public:
 
     // What the wizard ended with; meaningful after exec() gave ID_WIZFINISH.
     CBkWizResult Result() const;
+    // The project as the pages have built it so far; tests arrange it here as a page would have.
+    CBkProject& Project() { return m_project; }
+    const CBkProject& Project() const { return m_project; }
 
     // The current folder pass, which the wizard hands to the pass's pages; tests arrange a pass
     // here as the template page would have.
@@ -166,7 +171,8 @@ private:
     // What Finish writes into the project and the sheet's two flags.
     void WriteFinish();
 
-    CBkProject* m_pProject;
+    // The project the pages build, the wizard's own.
+    CBkProject m_project;
     CZkBkConfig m_Config;
     bool m_bEditAfter = false;
     bool m_bStartNow = false;

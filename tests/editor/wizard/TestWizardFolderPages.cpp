@@ -277,9 +277,9 @@ private slots:
     // the project has already; an edit may keep its own folder.
     void aFolderIsNotTakenTwice() {
         wizardtest::WizardFixture f;
-        auto root = std::make_unique<CBkRootItem>(f.project.get());
+        auto root = std::make_unique<CBkRootItem>(&f.Project());
         QVERIFY(root->SetRootPath("/srv/compartido"));
-        f.project->AddRoot(std::move(root));
+        f.Project().AddRoot(std::move(root));
         CBkWizPropFldLoc* page = OpenFolderPage(f);
         const QStringList& boxes = wizardtest::FolderDialogBoxes();
         wizardtest::TypeFolderNext("/srv/datos");

@@ -134,8 +134,8 @@ private slots:
         IBkFolderType* chosen = wizard.FolderTypes()[static_cast<size_t>(handler)].get();
         const std::string home = f.dir / "user";
         QCOMPARE(QString::fromStdString(chosen->GetSummary()), QString(summary).replace("HOME", QString::fromStdString(home)));
-        QVERIFY(chosen->AddFolders(*f.project).empty());
-        CompareRoots(*f.project, home, roots);
+        QVERIFY(chosen->AddFolders(f.Project()).empty());
+        CompareRoots(f.Project(), home, roots);
     }
 
     // The mail folders follow the desktop's data and settings folders where the user moved them.
@@ -145,9 +145,9 @@ private slots:
         f.env.Set("XDG_CONFIG_HOME", f.dir / "settings");
         CBkProjectWizard& wizard = f.Open();
         ChooseProgram(wizard, CBkWizPropMailLoc::kProgramEvolution);
-        QVERIFY(Mail(wizard)->AddFolders(*f.project).empty());
-        QCOMPARE(f.project->GetRoot(0)->GetRootPath(), f.dir / "data/evolution/");
-        QCOMPARE(f.project->GetRoot(1)->GetRootPath(), f.dir / "settings/evolution/");
+        QVERIFY(Mail(wizard)->AddFolders(f.Project()).empty());
+        QCOMPARE(f.Project().GetRoot(0)->GetRootPath(), f.dir / "data/evolution/");
+        QCOMPARE(f.Project().GetRoot(1)->GetRootPath(), f.dir / "settings/evolution/");
     }
 
     // A handler chosen in a second pass would make its roots twice: each is left out by name, the
@@ -155,15 +155,15 @@ private slots:
     void aHandlersRootsAreNotAddedTwice() {
         wizardtest::WizardFixture f;
         CBkProjectWizard& wizard = f.Open();
-        QVERIFY(Shell(wizard)->AddFolders(*f.project).empty());
-        QCOMPARE(f.project->GetRootCount(), 5);
-        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(*f.project);
+        QVERIFY(Shell(wizard)->AddFolders(f.Project()).empty());
+        QCOMPARE(f.Project().GetRootCount(), 5);
+        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(f.Project());
         QCOMPARE(leftOut.size(), size_t{5});
         QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QString::fromStdString(f.dir / "user/Desktop/")));
-        QCOMPARE(f.project->GetRootCount(), 5);
+        QCOMPARE(f.Project().GetRootCount(), 5);
         // Thunderbird's folder is none of the shell's: it joins.
-        QVERIFY(Mail(wizard)->AddFolders(*f.project).empty());
-        QCOMPARE(f.project->GetRootCount(), 6);
+        QVERIFY(Mail(wizard)->AddFolders(f.Project()).empty());
+        QCOMPARE(f.Project().GetRootCount(), 6);
     }
 
     // One folder of a handler that is a root already is left out, named with its reason; the
@@ -171,13 +171,13 @@ private slots:
     void aHandlerAddsTheFoldersThatAreNotRootsYet() {
         wizardtest::WizardFixture f;
         CBkProjectWizard& wizard = f.Open();
-        auto desktop = std::make_unique<CBkRootItem>(f.project.get());
+        auto desktop = std::make_unique<CBkRootItem>(&f.Project());
         QVERIFY(desktop->SetRootPath(f.dir / "user/Desktop/"));
-        f.project->AddRoot(std::move(desktop));
-        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(*f.project);
+        f.Project().AddRoot(std::move(desktop));
+        const std::vector<platform::Error> leftOut = Shell(wizard)->AddFolders(f.Project());
         QCOMPARE(leftOut.size(), size_t{1});
         QVERIFY(QString::fromStdString(leftOut[0].Text()).contains(QStringLiteral("ya es una carpeta raíz")));
-        QCOMPARE(f.project->GetRootCount(), 5);
+        QCOMPARE(f.Project().GetRootCount(), 5);
     }
 };
 

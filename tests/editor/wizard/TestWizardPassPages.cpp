@@ -454,13 +454,13 @@ private slots:
         testsupport::BoxAnswers boxes;
         QCOMPARE(home.Next(), int(Wizard::kPageAddFolder));
         QCOMPARE(boxes.Texts(), QStringList{"Error. Carpeta[] imposible de agregar."});
-        QCOMPARE(home.project->GetRootCount(), 0);
+        QCOMPARE(home.Project().GetRootCount(), 0);
     }
 
     void summaryNextAddsTheRootsOfEachPass() {
         Home home;
         Wizard& wizard = *home.wizard;
-        CBkProject& project = *home.project;
+        CBkProject& project = home.Project();
         const std::string docs = home.dir / "user/Docs";
         const std::string fotos = home.dir / "user/Fotos/";
         // First pass: General, typed paths with and without their closing "/".
@@ -529,7 +529,7 @@ private slots:
             home.Pass(Wizard::kModeCustom, 7, 1, Wizard::kPageFldSum);
             QCOMPARE(home.Next(), int(Wizard::kPageAddFolder));
         }
-        const int roots = home.project->GetRootCount();
+        const int roots = home.Project().GetRootCount();
         wizard.Pass().m_lstFolders.clear();
         for (const QString& path : second)
             wizard.Pass().m_lstFolders.push_back({path.toStdString(), true});
@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(home.Next(), int(Wizard::kPageFldSum));
         QCOMPARE(boxes.Texts(), QStringList{"Error. La carpeta no puede agregarse:\n" + word});
         QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
-        QCOMPARE(home.project->GetRootCount(), roots);
+        QCOMPARE(home.Project().GetRootCount(), roots);
         QCOMPARE(int(wizard.Pass().m_lstFolders.size()), int(second.size()));
     }
 
@@ -555,11 +555,11 @@ private slots:
         wizard.SetActivePage(Wizard::kPageFldSum);
         testsupport::BoxAnswers boxes;
         QCOMPARE(fixture.Next(), int(Wizard::kPageAddFolder));
-        QCOMPARE(fixture.project->GetRootCount(), 1);
+        QCOMPARE(fixture.Project().GetRootCount(), 1);
         wizard.CancelButton()->click();
         QVERIFY(wizard.result() != Wizard::ID_WIZFINISH);
         QCOMPARE(Listing(programHome), before);
-        QVERIFY(!std::filesystem::exists(fixture.project->GetFolderPath()));
+        QVERIFY(!std::filesystem::exists(fixture.Project().GetFolderPath()));
     }
 
     // ---- more-folders page ------------------------------------------------------------------

@@ -66,7 +66,7 @@ void Click(W& wizard, int id) {
 // The text of the project.cfg the caller would save, with what differs from run to run fixed: the
 // ids the clock gives, the schedule's time of day and date, and the temporary folder's path.
 std::string SavedProjectFile(wizardtest::WizardFixture& f) {
-    CBkProject& project = *f.project;
+    CBkProject& project = f.Project();
     for (int i = 0; i < project.GetRootCount(); ++i)
         project.GetRoot(i)->ID = 1000 + i;
     int id = 2000;
@@ -112,7 +112,7 @@ class TestWizardRoutes : public QObject {
             drive(*wizard);
             f.wizard.release();
         });
-        return editor::RunProjectWizard(*f.project, f.config, nullptr, std::move(commit));
+        return editor::RunProjectWizard(f.start, f.config, nullptr, std::move(commit));
     }
 
     // One folder pass from the template page to the more-folders page: the row, then the folders
@@ -273,7 +273,7 @@ private slots:
 
         wizard.PressFinish();
         QCOMPARE(wizard.result(), W::ID_WIZFINISH);
-        QCOMPARE(int(f.project->GetSchedule().size()), 2);
+        QCOMPARE(int(f.Project().GetSchedule().size()), 2);
     }
 
     // Each kind of folder pass, forth and back: a handler's page leads to the summary and back to
@@ -351,8 +351,8 @@ private slots:
         QCOMPARE(f.Back(), target == -1 ? page : target);
     }
 
-    // Cancel on any page: the caller's project and the live configuration are as they were, and
-    // nothing was written to disk; Finish hands both back.
+    // Cancel on any page after the pages were edited: no project comes back, the caller's start
+    // and the live configuration are as they were, and nothing was stored or written to disk.
     void cancelOnEveryPageLeavesNothing_data() {
         QTest::addColumn<int>("page");
         for (int page = W::kPageMain; page <= W::kPageFinal; ++page)
@@ -361,8 +361,9 @@ private slots:
     void cancelOnEveryPageLeavesNothing() {
         QFETCH(int, page);
         wizardtest::WizardFixture f;
-        f.project->Description = "Nuevo proyecto";
+        f.start.Description = "Nuevo proyecto";
         f.config.DiskDrives = kDrivesBefore;
+        int commits = 0;
         const CZkBkConfigSettings liveBefore = f.config;
         bool reached = false;
         bool changed = false;
@@ -378,13 +379,17 @@ private slots:
             changed = sofar.project.GetRootCount() == 1 && DriveNames(sofar.DiskDrives) != DriveNames(kDrivesBefore);
             reached = wizard.GetActiveIndex() == page;
             wizard.CancelButton()->click();
+        }, [&](CBkProject&) -> platform::Status {
+            ++commits;
+            return {};
         });
         QVERIFY(reached);
         QVERIFY(changed);
-        QVERIFY(!result.finished);
-        QCOMPARE(f.project->GetRootCount(), 0);
-        QCOMPARE(f.project->Description, std::string("Nuevo proyecto"));
-        QVERIFY(f.project->GetSchedule().empty());
+        QVERIFY(!result.project);
+        QCOMPARE(commits, 0);
+        QCOMPARE(f.start.GetRootCount(), 0);
+        QCOMPARE(f.start.Description, std::string("Nuevo proyecto"));
+        QVERIFY(f.start.GetSchedule().empty());
         QVERIFY(static_cast<const CZkBkConfigSettings&>(f.config) == liveBefore);
         QVERIFY(!std::filesystem::exists(f.dir / "home"));
     }
@@ -424,10 +429,10 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.front().contains(QStringLiteral("No space left on device")), qPrintable(told.front()));
         QCOMPARE(commits, 2);
-        QVERIFY(result.finished);
+        QVERIFY(result.project);
         QCOMPARE(scheduledAtSave, size_t{2});
-        QCOMPARE(int(f.project->GetSchedule().size()), 2);
-        QCOMPARE(f.project->GetRootCount(), 1);
+        QCOMPARE(int(result.project->GetSchedule().size()), 2);
+        QCOMPARE(result.project->GetRootCount(), 1);
     }
 
     void finishHandsBackProjectAndDrives() {
@@ -440,11 +445,15 @@ private slots:
             QVERIFY(f.NextTo(W::kPageFinal));
             wizard.PressFinish();
         });
-        QVERIFY(result.finished);
+        QVERIFY(result.project);
         QVERIFY(!result.editAfter);
         QVERIFY(result.startNow);
-        QCOMPARE(int(f.project->GetSchedule().size()), 2);
-        QVERIFY(f.project->bScheduleEnable);
+        QCOMPARE(int(result.project->GetSchedule().size()), 2);
+        QVERIFY(result.project->bScheduleEnable);
+        QCOMPARE(result.project->GetFolderPath(), f.start.GetFolderPath());
+        // The caller's start is not the project built: it holds none of the pages' answers.
+        QCOMPARE(f.start.GetRootCount(), 0);
+        QVERIFY(f.start.GetSchedule().empty());
         // The drive that is gone was dropped by the target page's detection; the user's stays.
         const QStringList drives = DriveNames(f.config.DiskDrives);
         QVERIFY2(drives.contains(QStringLiteral("/media/ana/USB")), qPrintable(drives.join(' ')));

@@ -46,9 +46,9 @@ namespace {
 
 // The project as the next start of the program reads it: saved into its folder and loaded anew.
 std::unique_ptr<CBkProject> SavedAndLoaded(wizardtest::WizardFixture& f) {
-    if (!f.project->Save())
+    if (!f.Project().Save())
         return nullptr;
-    auto loaded = std::make_unique<CBkProject>(f.project->GetFolderPath());
+    auto loaded = std::make_unique<CBkProject>(f.Project().GetFolderPath());
     return loaded->Load() ? std::move(loaded) : nullptr;
 }
 
@@ -114,7 +114,7 @@ private slots:
         auto* kind = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind);
         QCOMPARE(kind->currentData().toInt(), int(projects::TargetType::BackupFolder));
         QCOMPARE(f.Next(), int(W::kPageBackupType));
-        QCOMPARE(f.project->Target.iTargetType, projects::TargetType::BackupFolder);
+        QCOMPARE(f.Project().Target.iTargetType, projects::TargetType::BackupFolder);
     }
 
     // Next and Back both write the target record and "Opciones Default" into the project.
@@ -165,7 +165,7 @@ private slots:
         wizardtest::WizardFixture f;
         f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
         W& wizard = OpenAt(f, W::kPageTarget);
-        const CBkProjectTarget before = f.project->Target;
+        const CBkProjectTarget before = f.Project().Target;
         f.ChooseTarget(projects::TargetType::RemovableDrive, QStringLiteral("/media/ana/USB"));
         On<QCheckBox>(wizard, W::kPageTarget, CPropBkTarget::kDirectWrite)->setChecked(directWrite);
         auto* sizes = On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kSize);
@@ -175,13 +175,13 @@ private slots:
             QCOMPARE(Press(f, next), int(W::kPageTarget));
             QCOMPARE(boxes.Texts(), QStringList{message});
         }
-        QVERIFY(f.project->Target == before);
+        QVERIFY(f.Project().Target == before);
         sizes->setEditText(QStringLiteral("1 457 500"));
         testsupport::BoxAnswers boxes;
         QCOMPARE(Press(f, next), next ? int(W::kPageBackupType) : int(W::kPageAddFolder));
         QVERIFY(boxes.SeenBoxes().empty());
-        QCOMPARE(f.project->Target.drive.Size, int64_t(1457500));
-        QCOMPARE(f.project->Target.drive.Drive, std::string("/media/ana/USB"));
+        QCOMPARE(f.Project().Target.drive.Size, int64_t(1457500));
+        QCOMPARE(f.Project().Target.drive.Drive, std::string("/media/ana/USB"));
     }
 
     // Next wants a target the first backup can write to: a removable drive without a drive
@@ -205,8 +205,8 @@ private slots:
         wizardtest::WizardFixture f;
         where.replace(QStringLiteral("@TMP@"), QString::fromStdString(f.dir.Path()));
         f.config.DiskDrives = {{"/media/ana/USB", platform::DriveType::Removable, 16000000000, 1, 1, 0}};
-        f.project->Target.iTargetType = projects::TargetType::BackupFolder;
-        const CBkProjectTarget before = f.project->Target;
+        f.Project().Target.iTargetType = projects::TargetType::BackupFolder;
+        const CBkProjectTarget before = f.Project().Target;
         W& wizard = OpenAt(f, W::kPageTarget);
         f.ChooseTarget(type);
         auto* localCopy = On<QCheckBox>(wizard, W::kPageTarget, CPropBkTarget::kLocalCopy);
@@ -217,14 +217,14 @@ private slots:
             QCOMPARE(boxes.Texts(), QStringList{message});
             QCOMPARE(Caption(boxes), CBkWizPage::AppTitle());
         }
-        QVERIFY(f.project->Target == before);
+        QVERIFY(f.Project().Target == before);
         {
             testsupport::BoxAnswers boxes;
             QCOMPARE(f.Back(), int(W::kPageAddFolder));
             QVERIFY(boxes.SeenBoxes().empty());
         }
-        QCOMPARE(f.project->Target.iTargetType, type);
-        QVERIFY(f.project->Target.bSaveLocalCopy);
+        QCOMPARE(f.Project().Target.iTargetType, type);
+        QVERIFY(f.Project().Target.bSaveLocalCopy);
         QCOMPARE(f.Next(), int(W::kPageTarget));
         QCOMPARE(On<QComboBox>(wizard, W::kPageTarget, CPropBkTarget::kTargetKind)->currentData().toInt(), kind);
         QVERIFY(localCopy->isChecked());
@@ -233,12 +233,12 @@ private slots:
         testsupport::BoxAnswers boxes;
         QCOMPARE(f.Next(), int(W::kPageBackupType));
         QVERIFY(boxes.SeenBoxes().empty());
-        QCOMPARE(f.project->Target.iTargetType, type);
-        QVERIFY(f.project->Target.bSaveLocalCopy);
+        QCOMPARE(f.Project().Target.iTargetType, type);
+        QVERIFY(f.Project().Target.bSaveLocalCopy);
         if (type == projects::TargetType::RemovableDrive)
-            QCOMPARE(f.project->Target.drive.Drive, where.toStdString());
+            QCOMPARE(f.Project().Target.drive.Drive, where.toStdString());
         else
-            QCOMPARE(f.project->Target.sFolder, where.toStdString() + "/");
+            QCOMPARE(f.Project().Target.sFolder, where.toStdString() + "/");
     }
 
     // --- Backup-type page --------------------------------------------------------------------
@@ -258,7 +258,7 @@ private slots:
         QFETCH(int, stored);
         wizardtest::WizardFixture f;
         // The other type at first, so that every row changes it.
-        f.project->PrjType = stored == 1 ? projects::BackupType::Incremental : projects::BackupType::Differential;
+        f.Project().PrjType = stored == 1 ? projects::BackupType::Incremental : projects::BackupType::Differential;
         W& wizard = OpenAt(f, W::kPageBackupType);
         QVERIFY(On<QRadioButton>(wizard, W::kPageBackupType, stored == 1 ? CBkWizPropBackupType::kIncremental
                                                                           : CBkWizPropBackupType::kDifferential)
@@ -289,8 +289,8 @@ private slots:
         QFETCH(int, compression);
         QFETCH(uint, word);
         wizardtest::WizardFixture f;
-        f.project->uDetectChanges = 0x0222;  // by date, open files, normal
-        f.project->bEnableLocked = true;
+        f.Project().uDetectChanges = 0x0222;  // by date, open files, normal
+        f.Project().bEnableLocked = true;
         W& wizard = OpenAt(f, W::kPageFileAttr);
         auto* open = On<QCheckBox>(wizard, W::kPageFileAttr, CPropBkFileOptions::kOpenFiles);
         QVERIFY(open->isChecked());
@@ -332,7 +332,7 @@ private slots:
         QFETCH(int, backFromPassword);
         QFETCH(int, items);
         wizardtest::WizardFixture f;
-        f.project->bScheduleEnable = false;
+        f.Project().bScheduleEnable = false;
         W& wizard = OpenAt(f, W::kPageScheduleSel);
         auto* enable = On<QCheckBox>(wizard, W::kPageScheduleSel, CBkWizPropScheduleSel::kScheduleEnable);
         auto* onlyFull = On<QRadioButton>(wizard, W::kPageScheduleSel, CBkWizPropScheduleSel::kFullOnly);
@@ -348,8 +348,8 @@ private slots:
         wizard.SetActivePage(W::kPageFinal);
         wizard.PressFinish();
         QCOMPARE(wizard.result(), W::ID_WIZFINISH);
-        QCOMPARE(int(f.project->GetSchedule().size()), items);
-        QCOMPARE(f.project->bScheduleEnable, items > 0);
+        QCOMPARE(int(f.Project().GetSchedule().size()), items);
+        QCOMPARE(f.Project().bScheduleEnable, items > 0);
     }
 
     // The type chosen names the backups on the choice page and the incremental page's title.
@@ -581,8 +581,8 @@ private slots:
             QCOMPARE(boxes.Texts(), QStringList{message});
             QCOMPARE(Caption(boxes), QStringLiteral("QuentoBackup"));
             QCOMPARE(boxes.SeenBoxes().front().icon, QMessageBox::Warning);
-            QVERIFY(!f.project->HasPassword());
-            QVERIFY(!f.project->bStrongEncryption);
+            QVERIFY(!f.Project().HasPassword());
+            QVERIFY(!f.Project().bStrongEncryption);
             return;
         }
         QCOMPARE(shown, int(W::kPageActions));
@@ -597,7 +597,7 @@ private slots:
         // The password is kept only scrambled: no file of the project's folder holds it in clear.
         if (!expected.empty()) {
             platform::DirectoryReader reader;
-            QVERIFY(reader.Open(f.project->GetFolderPath()));
+            QVERIFY(reader.Open(f.Project().GetFolderPath()));
             platform::DirectoryItem entry;
             int files = 0;
             while (reader.Next(entry)) {
@@ -617,8 +617,8 @@ private slots:
     // Clearing the protection on a project that has a password removes it and strong encryption.
     void clearingTheProtectionRemovesThePassword() {
         wizardtest::WizardFixture f;
-        QVERIFY(f.project->SetPassword("antigua"));
-        f.project->bStrongEncryption = true;
+        QVERIFY(f.Project().SetPassword("antigua"));
+        f.Project().bStrongEncryption = true;
         W& wizard = OpenAt(f, W::kPageSetPwd);
         auto* check = On<QCheckBox>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kProtect);
         QVERIFY(check->isChecked());
@@ -644,7 +644,7 @@ private slots:
         testsupport::BoxAnswers boxes;
         QCOMPARE(f.Next(), int(W::kPageSetPwd));
         QCOMPARE(boxes.Texts().size(), 1);
-        QVERIFY(!f.project->HasPassword());
+        QVERIFY(!f.Project().HasPassword());
     }
 
     // Back skips the time pages the schedule choice left out and writes nothing.
@@ -655,7 +655,7 @@ private slots:
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kPassword)->setText("clave");
         On<QLineEdit>(wizard, W::kPageSetPwd, CBkWizPropSetPwd::kConfirm)->setText("clave");
         QCOMPARE(f.Back(), int(W::kPageScheduleInc));
-        QVERIFY(!f.project->HasPassword());
+        QVERIFY(!f.Project().HasPassword());
     }
 
     // --- Actions page ------------------------------------------------------------------------
@@ -685,7 +685,7 @@ private slots:
             QCOMPARE(Press(f, next), int(W::kPageActions));
             QCOMPARE(boxes.Texts().size(), 1);
         }
-        QVERIFY(f.project->Actions == CBkProjectActions());
+        QVERIFY(f.Project().Actions == CBkProjectActions());
         address->setText(QStringLiteral("ana@example.org"));
         QCOMPARE(Press(f, next), next ? int(W::kPageFinal) : int(W::kPageSetPwd));
         const std::unique_ptr<CBkProject> saved = SavedAndLoaded(f);
@@ -740,8 +740,8 @@ private slots:
         }
         QCOMPARE(f.Next(), int(W::kPageFinal));
         QVERIFY(boxes.Texts().isEmpty());
-        QVERIFY(f.project->Actions.bOnWarningEMail);
-        QCOMPARE(f.project->Actions.bOnErrorEMail, onByDefault);
+        QVERIFY(f.Project().Actions.bOnWarningEMail);
+        QCOMPARE(f.Project().Actions.bOnErrorEMail, onByDefault);
     }
 
     // --- Final page --------------------------------------------------------------------------
@@ -758,7 +758,7 @@ private slots:
         QFETCH(bool, editAfter);
         QFETCH(bool, startNow);
         wizardtest::WizardFixture f;
-        f.project->Description = "antes";
+        f.Project().Description = "antes";
         W& wizard = OpenAt(f, W::kPageFinal);
         QVERIFY(!wizard.BackButton()->isEnabled());
         auto* edit = On<QCheckBox>(wizard, W::kPageFinal, CBkWizPropFinal::kEditAfter);

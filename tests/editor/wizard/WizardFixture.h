@@ -1,7 +1,8 @@
 #pragma once
 // The new-project wizard on a program home and a home folder of the test's own: a configuration
 // (not loaded: no templates unless a test adds them), a new project in the home's Projects folder
-// that is never saved, and the wizard driven as a user presses its buttons. Header-only.
+// that is never saved, the wizard that builds from it, and the wizard driven as a user presses its
+// buttons. Header-only.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,7 +85,7 @@ Page* PageOf(const CBkProjectWizard& wizard) {
 struct WizardFixture {
     WizardFixture()
         : env("QUENTOBACKUP_HOME", dir / "home"), config(dir / "home/QuentoBackup.ini"),
-          project(std::make_unique<CBkProject>(dir / "home/Projects/Nuevo")) {
+          start(dir / "home/Projects/Nuevo") {
         env.Set("HOME", dir / "user");
         env.Set("XDG_CONFIG_HOME", "");
         env.Set("XDG_DATA_HOME", "");
@@ -116,10 +117,13 @@ struct WizardFixture {
     }
 
     CBkProjectWizard& Open() {
-        wizard = std::make_unique<CBkProjectWizard>(*project, config, nullptr);
+        wizard = std::make_unique<CBkProjectWizard>(start, config, nullptr);
         wizard->show();
         return *wizard;
     }
+
+    // The project the wizard builds once it is open; before, the project it will start from.
+    CBkProject& Project() { return wizard ? wizard->Project() : start; }
 
     int Active() const { return wizard->GetActiveIndex(); }
     // Presses Next (Back) and gives the page shown then.
@@ -175,7 +179,8 @@ struct WizardFixture {
     testsupport::TempDir dir;
     testsupport::EnvGuard env;
     CZkBkConfig config;
-    std::unique_ptr<CBkProject> project;
+    // What the caller hands the wizard: a named project with its defaults.
+    CBkProject start;
     std::unique_ptr<CBkProjectWizard> wizard;
 };
 

@@ -114,9 +114,9 @@ Outcome ThroughWizard(const std::function<bool(wizardtest::WizardFixture&)>& typ
     wizard.PressFinish();
     if (wizard.isVisible())
         return {true, told(), {}};
-    if (!f.project->Save())
-        return {true, QString::fromStdString(f.project->GetError().Text()), {}};
-    return {false, {}, read(*Reloaded(f.project->GetFolderPath()))};
+    if (!f.Project().Save())
+        return {true, QString::fromStdString(f.Project().GetError().Text()), {}};
+    return {false, {}, read(*Reloaded(f.Project().GetFolderPath()))};
 }
 
 // A settings page, then the configuration saved and loaded again.
@@ -265,9 +265,9 @@ const std::map<QString, Feeder>& Feeders() {
              return ThroughWizard(
                  [&](wizardtest::WizardFixture& f) {
                      fs::create_directories(f.dir / "user/datos");
-                     auto first = std::make_unique<CBkRootItem>(f.project.get());
+                     auto first = std::make_unique<CBkRootItem>(&f.Project());
                      (void)first->SetRootPath(f.dir / "user/datos/");
-                     f.project->AddRoot(std::move(first));
+                     f.Project().AddRoot(std::move(first));
                      f.Next();
                      f.ChooseRow(QStringLiteral("Seleccionar Tipo de Archivos (Archivos y Templates)"));
                      f.Next();
