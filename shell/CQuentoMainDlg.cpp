@@ -40,6 +40,7 @@
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/config/StaleTempFiles.h"
+#include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "shell/CZkBkAboutDlg.h"
 #include "shell/CZkBkErrorWarnDlg.h"
@@ -295,8 +296,18 @@ void CQuentoMainDlg::OnConfiguration() {
     // The sheet edits a copy; the live configuration's lock is held only while the copy is stored,
     // never while the sheet waits for the user.
     CZkBkConfig copy(*live);
+    // The projects that ask for mail, which a change of the mail account may leave without it.
+    std::vector<shell::MailingProject> mailing;
+    if (CBkProjectManager* manager = m_core.ProjectManager()) {
+        std::lock_guard lock(manager->GetListLock());
+        for (const std::shared_ptr<CBkRunControl>& control : manager->GetRunControls()) {
+            const CBkProjectActions& actions = control->GetProject()->Actions;
+            if (actions.bOnErrorEMail || actions.bOnWarningEMail || actions.bOnCompleteEMail)
+                mailing.push_back({control->GetProject()->GetName(), actions.sNotifyEMail});
+        }
+    }
     CConfigDialog sheet(QStringLiteral("Configurar Corvane"), &copy, shell::ProgramIcon(), DialogOwner(), 0,
-                        m_startupPlaces, [&] { return StoreConfiguration(copy); });
+                        m_startupPlaces, [&] { return StoreConfiguration(copy); }, std::move(mailing));
     const bool confirmed = sheet.exec() == QDialog::Accepted;
     const bool templatesChanged = sheet.IsChanged();
     if (!confirmed && templatesChanged) {

@@ -21,7 +21,8 @@
 #include "shell/settings/CNotityPropPage.h"
 
 CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const QIcon& programIcon, QWidget* owner,
-                             int firstPage, const StartupPlaces& places, Commit commit)
+                             int firstPage, const StartupPlaces& places, Commit commit,
+                             std::vector<shell::MailingProject> mailing)
     : QDialog(owner), m_commit(std::move(commit)) {
     gui::GuardWheelOnUnfocusedFields();
     setWindowTitle(caption);
@@ -31,7 +32,7 @@ CConfigDialog::CConfigDialog(const QString& caption, CZkBkConfig* config, const 
     const std::pair<CConfigPage*, const char*> pages[] = {
         {new CMainCfgPropPage(config), "Parametros Principales"},
         {new CBkStartupPropPage(places), "Inicio"},
-        {new CNotityPropPage(config), "Notificar"},
+        {new CNotityPropPage(config, std::move(mailing)), "Notificar"},
         {m_templates, "Plantillas"},
         {new CDiskDrivesPropPage(config), "Unidades de Disco"},
         {new CExtCDWriterPropPage(config), "Grabador de CD/DVD Incorporado"},

@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include "platform/core/Error.h"
+#include "shell/settings/CNotityPropPage.h"
 #include "shell/settings/StartupPlaces.h"
 
 class CConfigPage;
@@ -27,9 +28,10 @@ public:
 
     // `config` (not owned) is the copy the pages edit; `places` where the start-up page reads and
     // writes the program's desktop entries; `commit` (when given) runs on OK before the start-up
-    // page acts.
+    // page acts; `mailing` the projects that ask for mail, which the mail account page weighs.
     CConfigDialog(const QString& caption, CZkBkConfig* config, const QIcon& programIcon, QWidget* owner,
-                  int firstPage = 0, const StartupPlaces& places = StartupPlaces::ForThisUser(), Commit commit = {});
+                  int firstPage = 0, const StartupPlaces& places = StartupPlaces::ForThisUser(), Commit commit = {},
+                  std::vector<shell::MailingProject> mailing = {});
 
     // Templates were created, removed or written while the sheet was open.
     bool IsChanged() const;

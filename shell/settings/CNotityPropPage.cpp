@@ -14,6 +14,7 @@
 #include "engine/notices/MailNotice.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/ProjectRules.h"
 #include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
@@ -57,7 +58,8 @@ void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, 
 
 }  // namespace shell
 
-CNotityPropPage::CNotityPropPage(CZkBkConfig* config, QWidget* parent) : CConfigPage(parent), m_config(config) {
+CNotityPropPage::CNotityPropPage(CZkBkConfig* config, std::vector<shell::MailingProject> mailing, QWidget* parent)
+    : CConfigPage(parent), m_config(config), m_mailing(std::move(mailing)) {
     const CZkBkNotifyAccount& account = config->NotifyAccount;
     const auto edit = [](const std::string& text, int id) { return WithId(new QLineEdit(QString::fromStdString(text)), id); };
     m_address = edit(account.sEMailAddr, kEMailAddr);
@@ -101,9 +103,8 @@ CNotityPropPage::CNotityPropPage(CZkBkConfig* config, QWidget* parent) : CConfig
     connect(m_sendTest, &QPushButton::clicked, this, [this] { OnSendTest(); });
 }
 
-bool CNotityPropPage::SaveSettings() {
-    const std::optional<int> port = shell::ParseSmtpPort(m_port->text().toStdString());
-    if (!port) {
+bool CNotityPropPage::CheckTyped() {
+    if (!shell::ParseSmtpPort(m_port->text().toStdString())) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
                            QStringLiteral("El puerto debe ser un número entre 1 y 65535."), QMessageBox::Ok, this);
         m_port->setFocus();
@@ -132,16 +133,57 @@ bool CNotityPropPage::SaveSettings() {
             return false;
         }
     }
-    CZkBkNotifyAccount& account = m_config->NotifyAccount;
+    return true;
+}
+
+CZkBkNotifyAccount CNotityPropPage::TypedAccount(int port) const {
+    CZkBkNotifyAccount account = m_config->NotifyAccount;
     account.sSmtpServer = m_server->text().toStdString();
     if (m_passwordEdited)
         account.sSmtpPwd.SetPassword(m_password->text().toStdString());
     account.bSSL = m_ssl->isChecked() ? 1 : 0;
-    account.iSmtpPort = *port;
+    account.iSmtpPort = port;
     account.sSmtpLogin = m_login->text().toStdString();
     account.sFromName = m_fromName->text().toStdString();
     account.sEMailAddr = m_address->text().toStdString();
     account.sAdminEMail = m_admin->text().toStdString();
+    return account;
+}
+
+bool CNotityPropPage::ConfirmMailStillSent() {
+    const CZkBkNotifyAccount& stored = m_config->NotifyAccount;
+    const CZkBkNotifyAccount typed = TypedAccount(shell::ParseSmtpPort(m_port->text().toStdString()).value_or(0));
+    // Only what this change would stop: a project whose mail the stored account cannot send either
+    // was told so where its mail was chosen.
+    QString stopped;
+    for (const shell::MailingProject& project : m_mailing) {
+        if (!projects::CheckMailCanBeSent(stored, project.address))
+            continue;
+        if (const platform::Status sent = projects::CheckMailCanBeSent(typed, project.address); !sent)
+            stopped += QStringLiteral("\n%1: %2").arg(QString::fromStdString(project.name),
+                                                     QString::fromStdString(sent.GetError().Text()));
+    }
+    if (stopped.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer = gui::AskMessageBox(
+        QMessageBox::Warning, QStringLiteral("Notificar"),
+        QStringLiteral("Con esta cuenta, estos proyectos no podrán enviar el email que piden después de cada "
+                       "backup:\n%1\n\n¿Guardar la cuenta así de todos modos?")
+            .arg(stopped),
+        QMessageBox::Yes | QMessageBox::No, this, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return true;
+    QLineEdit* missing = typed.sSmtpServer.empty() ? m_server : typed.sEMailAddr.empty() ? m_address : m_admin;
+    missing->setFocus();
+    return false;
+}
+
+bool CNotityPropPage::CheckValues() { return CheckTyped() && ConfirmMailStillSent(); }
+
+bool CNotityPropPage::SaveSettings() {
+    if (!CheckTyped())
+        return false;
+    m_config->NotifyAccount = TypedAccount(*shell::ParseSmtpPort(m_port->text().toStdString()));
     return true;
 }
 

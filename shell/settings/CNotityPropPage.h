@@ -3,13 +3,16 @@
 // and "Enviar Test", which sends a test mail with the values on the page from a worker thread
 // while the sheet stays usable; closing the sheet cancels a test mail still on its way. The stored password is
 // never shown: the edit tells that one is set, and leaving it untouched keeps it. The port must be
-// 1 to 65535.
+// 1 to 65535. An account that would leave projects unable to send the mail they ask for (no server,
+// no sender, no recipient where the account was able to send it) is taken only once the person
+// confirms it.
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/mail/MailClient.h"
@@ -20,6 +23,17 @@ struct CZkBkNotifyAccount;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+namespace shell {
+
+// A project that asks for mail after its runs (on errors, warnings or completion): its name and
+// its own address (empty: the account's admin address is the recipient).
+struct MailingProject {
+    std::string name;
+    std::string address;
+};
+
+}  // namespace shell
 
 class CNotityPropPage : public CConfigPage {
     Q_OBJECT
@@ -36,10 +50,15 @@ public:
         kSendTest = 1137,
     };
 
-    explicit CNotityPropPage(CZkBkConfig* config, QWidget* parent = nullptr);
+    // `mailing`: the projects that ask for mail, weighed when the account changes.
+    explicit CNotityPropPage(CZkBkConfig* config, std::vector<shell::MailingProject> mailing = {},
+                             QWidget* parent = nullptr);
     ~CNotityPropPage() override;
 
-    // Takes the controls into the copy; false, saying why, when the port is not 1 to 65535.
+    // Checks the controls (CheckTyped), then asks before an account that leaves projects of
+    // `mailing` unable to send is taken; false when a value is refused or the person keeps the page.
+    bool CheckValues() override;
+    // Takes the controls into the copy; false, saying why, when a value is refused (CheckTyped).
     bool SaveSettings();
     bool OnOK() override { return SaveSettings(); }
     void OnSendTest();
@@ -52,9 +71,18 @@ signals:
     void TestMailDone(bool sent);
 
 private:
+    // False, saying why, when the port is not 1 to 65535, a text is not one line or an address is
+    // not one address.
+    bool CheckTyped();
+    // The account as the controls hold it; the port checked by CheckTyped.
+    CZkBkNotifyAccount TypedAccount(int port) const;
+    // True when the typed account sends every mail of `mailing` the stored one sends, or the
+    // person, told which it would not, takes it all the same.
+    bool ConfirmMailStillSent();
     void ShowResult(bool sent, const QString& text);
 
     CZkBkConfig* m_config;
+    std::vector<shell::MailingProject> m_mailing;
     std::atomic<bool> m_cancelTest{false};
     std::thread m_worker;
     bool m_passwordEdited = false;

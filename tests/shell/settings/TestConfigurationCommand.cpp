@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkProject.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/settings/CConfigDialog.h"
 #include "shell/settings/CFileTypesListPropPage.h"
 #include "shell/settings/CMainCfgPropPage.h"
+#include "shell/settings/CNotityPropPage.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
@@ -111,6 +113,83 @@ private slots:
         QCOMPARE(main.Config()->nLimitTaskAmount, limit);
         QCOMPARE(main.Config()->ProjectTypes.size(), templates + 1);
         QCOMPARE(main.Config()->ProjectTypes.back().Path, *m_dir / "Plugin/Nueva.fsh");
+        main.Shutdown();
+    }
+
+    // A mail account that would leave a project unable to send the mail it asks for is taken only
+    // once the person confirms it, told why in the project rules' words: No keeps the sheet open
+    // with nothing taken or stored (the other pages' values neither); Yes stores the configuration
+    // whole. An account that could not send that mail before asks nothing.
+    void anAccountThatStopsAProjectsMailIsConfirmed_data() {
+        QTest::addColumn<bool>("sendingBefore");  // the stored account sends the project's mail
+        QTest::addColumn<int>("emptied");         // the field of the mail page emptied
+        QTest::addColumn<int>("answer");          // Yes or No; NoButton: no question
+        QTest::addColumn<QString>("reason");
+        const int server = CNotityPropPage::kSmtpServer;
+        const int sender = CNotityPropPage::kEMailAddr;
+        const int admin = CNotityPropPage::kAdminEMail;
+        QTest::newRow("no server, kept") << true << server << int(QMessageBox::No) << "no hay servidor SMTP";
+        QTest::newRow("no server, taken") << true << server << int(QMessageBox::Yes) << "no hay servidor SMTP";
+        QTest::newRow("no sender, kept") << true << sender << int(QMessageBox::No) << "no hay dirección de remitente";
+        QTest::newRow("no recipient, kept") << true << admin << int(QMessageBox::No) << "no hay destinatario";
+        QTest::newRow("unable before") << false << server << int(QMessageBox::NoButton) << QString();
+    }
+    void anAccountThatStopsAProjectsMailIsConfirmed() {
+        QFETCH(bool, sendingBefore);
+        QFETCH(int, emptied);
+        QFETCH(int, answer);
+        QFETCH(QString, reason);
+        const std::string ini = *m_dir / "QuentoBackup.ini";
+        {
+            CZkBkConfig stored(ini);
+            stored.NotifyAccount.sSmtpServer = "smtp.corvane.example";
+            stored.NotifyAccount.sEMailAddr = sendingBefore ? "copias@corvane.example" : "";
+            stored.NotifyAccount.sAdminEMail = "ana@corvane.example";
+            QVERIFY(stored.Save());
+            CBkProject fotos(*m_dir / "Projects/Fotos");
+            fotos.Target.iTargetType = projects::TargetType::BackupFolder;
+            fotos.Actions.bOnErrorEMail = true;
+            QVERIFY(fotos.Save());
+        }
+        const std::string fileBefore = testsupport::ReadWholeFile(ini);
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        const CZkBkConfigSettings liveBefore = *main.Config();
+        bool stayedOpen = false;
+        std::vector<testsupport::BoxAnswers::Seen> seen;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* sheet = static_cast<CConfigDialog*>(dialog);
+            FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("7");
+            FindById<QLineEdit>(sheet->Page(2), emptied)->clear();
+            testsupport::BoxAnswers boxes(QMessageBox::StandardButton(answer == QMessageBox::NoButton ? QMessageBox::Ok : answer));
+            dialog->accept();
+            stayedOpen = dialog->isVisible();
+            seen = boxes.SeenBoxes();
+            if (stayedOpen)
+                dialog->reject();
+        });
+        main.OnCommand(CQuentoMainDlg::kConfiguration);
+        if (answer == QMessageBox::NoButton) {
+            QVERIFY(seen.empty());
+        } else {
+            QCOMPARE(seen.size(), size_t{1});
+            QCOMPARE(seen.front().defaultButton, QMessageBox::No);
+            QVERIFY2(seen.front().text.contains(QStringLiteral("Fotos: \"Enviar email\" necesita la cuenta de correo: ") + reason),
+                     qPrintable(seen.front().text));
+        }
+        QCOMPARE(stayedOpen, answer == QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            QVERIFY(static_cast<const CZkBkConfigSettings&>(*main.Config()) == liveBefore);
+            QCOMPARE(testsupport::ReadWholeFile(ini), fileBefore);
+        } else {
+            QCOMPARE(main.Config()->nLimitTaskAmount, 7);
+            CZkBkConfig saved(ini);
+            QVERIFY(saved.Load());
+            QCOMPARE(saved.nLimitTaskAmount, 7);
+            QCOMPARE(emptied == CNotityPropPage::kSmtpServer ? saved.NotifyAccount.sSmtpServer : saved.NotifyAccount.sEMailAddr,
+                     std::string());
+        }
         main.Shutdown();
     }
 
