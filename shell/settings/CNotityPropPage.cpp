@@ -133,6 +133,16 @@ bool CNotityPropPage::CheckTyped() {
             return false;
         }
     }
+    // A password pasted with its line break would be sent with it, and the server refuse the login.
+    if (m_passwordEdited) {
+        if (const platform::Status typed = projects::CheckTypedPassword(m_password->text().toStdString()); !typed) {
+            gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
+                               QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+            m_password->setFocus();
+            m_password->selectAll();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -71,8 +71,8 @@ signals:
     void TestMailDone(bool sent);
 
 private:
-    // False, saying why, when the port is not 1 to 65535, a text is not one line or an address is
-    // not one address.
+    // False, saying why, when the port is not 1 to 65535, a text is not one line, an address is
+    // not one address or a password typed holds a line break or another control character.
     bool CheckTyped();
     // The account as the controls hold it; the port checked by CheckTyped.
     CZkBkNotifyAccount TypedAccount(int port) const;
