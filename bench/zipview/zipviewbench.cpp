@@ -55,6 +55,10 @@ public:
         return restore::ZipAnswer::Cancel;
     }
     void ShowError(const std::string&, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool OfferViewer(const std::string& caption, const std::string& text) override {
+        ShowError(caption, text);
+        return false;
+    }
     bool AskVolume(uint32_t, const std::string&) override { return false; }
 };
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
+#include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "restore/zipwork/ZipBrowserOpenJob.h"
 #include "gui/widgets/HelpPages.h"
@@ -22,8 +23,13 @@ CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
     m_record.archiveIndex = archiveIndex;
 }
 
-restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipJobPrompts& prompts) {
-    return restore::RunBrowserOpenJob(m_record, prompts);
+restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+    return restore::RunBrowserOpenJob(record, prompts);
+}
+
+void CZkBkZipBrowser::OnOpenFailed(const std::string& path, const restore::ZipJobResult& result) {
+    // A viewer of its own, owned as this browser is, as the archive manager opens one.
+    if (result.openInViewer) OpenZipViewer(path, parentWidget());
 }
 
 std::unique_ptr<restore::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {

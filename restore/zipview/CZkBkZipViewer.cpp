@@ -17,8 +17,8 @@ const restore::ZipWindow::Texts kViewerTexts = {
 
 CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
 
-restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipJobPrompts& prompts) {
-    return restore::RunViewerOpenJob(m_record, prompts);
+restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+    return restore::RunViewerOpenJob(record, prompts);
 }
 
 std::unique_ptr<restore::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {

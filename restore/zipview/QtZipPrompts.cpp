@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -51,12 +53,17 @@ QString FitLongWords(const std::string& text, const QFontMetrics& metrics, int l
 
 // A message box asked by the job: opened by a worker, not by a click, it takes the keyboard once
 // it shows.
-QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
-                                   QMessageBox::StandardButtons buttons, QWidget* window) {
+std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+                                     QMessageBox::StandardButtons buttons, QWidget* window) {
     std::unique_ptr<QMessageBox> box(gui::MakeMessageBox(icon, QString::fromStdString(caption), QString(), buttons, window));
     box->setText(FitLongWords(text, box->fontMetrics(), LongestWord(box.get())));
     QTimer::singleShot(0, box.get(), [box = box.get()] { gui::TakeKeyboard(box); });
-    return static_cast<QMessageBox::StandardButton>(box->exec());
+    return box;
+}
+
+QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+                                   QMessageBox::StandardButtons buttons, QWidget* window) {
+    return static_cast<QMessageBox::StandardButton>(MakeBox(icon, caption, text, buttons, window)->exec());
 }
 
 ZipAnswer FromButton(QMessageBox::StandardButton button) {
@@ -106,6 +113,18 @@ void QtZipPrompts::ShowError(const std::string& caption, const std::string& text
     OnWindowThread(m_window, 0, [&](QWidget* window) {
         AskBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, window);
         return 0;
+    });
+}
+
+bool QtZipPrompts::OfferViewer(const std::string& caption, const std::string& text) {
+    return OnWindowThread(m_window, false, [&](QWidget* window) {
+        const std::unique_ptr<QMessageBox> box = MakeBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, window);
+        const QPushButton* viewer = box->addButton(QStringLiteral("Abrir en el visor"), QMessageBox::AcceptRole);
+        // Enter and Esc close the message; only a choice of the button opens another window.
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+        box->exec();
+        return box->clickedButton() == viewer;
     });
 }
 

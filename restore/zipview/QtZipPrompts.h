@@ -20,6 +20,7 @@ public:
     Overwrite AskOverwrite(const std::string& targetPath) override;
     ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
+    bool OfferViewer(const std::string& caption, const std::string& text) override;
     bool AskVolume(uint32_t volume, const std::string& volumeFile) override;
 
 private:

@@ -297,7 +297,7 @@ void ZipWindow::RemoveViewFolders() {
     m_viewFolders.clear();
 }
 
-ZipJobResult ZipWindow::RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job) {
+ZipJobResult ZipWindow::RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(ZipJobPrompts&)>& job) {
     // The job's thread keeps its own copy of the job and of where its result goes.
     struct Outcome {
         ZipJobResult result;
@@ -305,7 +305,7 @@ ZipJobResult ZipWindow::RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>
     };
     auto outcome = std::make_shared<Outcome>();
     {
-        ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), m_record, [this, job, outcome] {
+        ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), record, [this, job, outcome] {
             outcome->result = job(m_prompts);
             outcome->ended = true;
             return outcome->result.code;
@@ -321,18 +321,42 @@ ZipJobResult ZipWindow::RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>
     return outcome->result;
 }
 
-bool ZipWindow::OpenZip(const std::string& path) {
-    CloseZipFile();
-    const size_t slash = path.find_last_of('/');
-    m_record.archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    m_record.archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
+void ZipWindow::ShowArchiveTitle() {
     setWindowTitle(QString::fromUtf8(m_texts.windowName) + QStringLiteral(" - ") + Q(m_record.archiveName));
+}
+
+bool ZipWindow::OpenZip(const std::string& path) {
+    // The viewer reads its rows from the archive it keeps open, so the one shown goes first. The
+    // browser reads a chain into a record of its own and shows it only once it was read whole: a
+    // failed open leaves the chain it showed, which its list goes on drawing meanwhile. The job's
+    // thread holds that record as long as it runs.
+    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    std::shared_ptr<ZipWorkerRecord> opening;
+    if (browser) {
+        opening = std::make_shared<ZipWorkerRecord>(m_record.kind);
+        opening->tempFolder = m_record.tempFolder;
+        opening->archiveIndex = m_record.archiveIndex;
+    } else {
+        CloseZipFile();
+        opening = std::shared_ptr<ZipWorkerRecord>(std::shared_ptr<void>(), &m_record);
+    }
+    const size_t slash = path.find_last_of('/');
+    opening->archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    opening->archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!browser) ShowArchiveTitle();
     // The open job tells when the folder is missing (the browser reads its file list through it).
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    const ZipJobResult result = RunJob([this](ZipJobPrompts& prompts) { return RunOpenJob(prompts); });
+    const ZipJobResult result =
+        RunJob(*opening, [this, opening](ZipJobPrompts& prompts) { return RunOpenJob(*opening, prompts); });
     if (result.code != kJobDone) {
-        CloseZipFile();
+        if (!browser) CloseZipFile();
+        OnOpenFailed(path, result);
         return false;
+    }
+    if (browser) {
+        CloseZipFile();
+        m_record.TakeOpened(*opening);
+        ShowArchiveTitle();
     }
     m_model->Reload();
     if (m_record.kind == ZipWindowKind::Browser) {

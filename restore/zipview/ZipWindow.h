@@ -52,8 +52,8 @@ class ZipWindow : public QMainWindow {
 public:
     ~ZipWindow() override;
 
-    // Opens an archive, closing the one loaded first. False when it could not be opened (the
-    // person was told why); nothing is loaded then.
+    // Opens an archive in place of the one shown. False when it could not be opened (the person
+    // was told why): the viewer then shows nothing, the browser still the chain it showed.
     bool OpenZip(const std::string& path);
     void CloseZipFile();
 
@@ -98,8 +98,11 @@ public:
 protected:
     ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner);
 
-    // The open job of the window, run on the job's thread.
-    virtual ZipJobResult RunOpenJob(ZipJobPrompts& prompts) = 0;
+    // The open job of the window, run on the job's thread over `record` (the window's own, or one
+    // of the browser's that the window takes once it has been read whole).
+    virtual ZipJobResult RunOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) = 0;
+    // After an open that failed: the browser opens the archive in the viewer when asked to.
+    virtual void OnOpenFailed(const std::string& /*path*/, const ZipJobResult& /*result*/) {}
     // Where the jobs read the rows' entries.
     virtual std::unique_ptr<ZipEntryAccess> MakeAccess() = 0;
     // The browser's "Leyenda" button (built with the toolbar, as the browser's own).
@@ -128,7 +131,11 @@ private:
     void OnHeaderClicked(int column);
     void ShowContextMenu(const QPoint& position);
     std::vector<uint32_t> SelectedRows() const;  // display order
-    ZipJobResult RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job);
+    // Runs `job` under the progress window, which shows `record`'s progress (the window's own by
+    // default) and asks it to stop on Cancel.
+    ZipJobResult RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(ZipJobPrompts&)>& job);
+    ZipJobResult RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job) { return RunJob(m_record, job); }
+    void ShowArchiveTitle();
     // Extracts the first selected row into a private folder; "" when nothing was extracted.
     std::string ExtractForView();
     void RemoveViewFolders();

@@ -18,6 +18,6 @@ public:
     bool IsCancel() const;
 
     std::string m_message;
-    bool m_show;  // true: the job's frame shows the message; false: a cancel
+    bool m_show;  // true: the job's frame shows the message; false: a cancel, or a failure already told
     int m_code;
 };

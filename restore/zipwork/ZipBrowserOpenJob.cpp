@@ -15,7 +15,7 @@ namespace restore {
 namespace {
 
 // Reads the catalogue out of the open archive through a private folder of its own.
-void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
+void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult& result) {
     const platform::Result<std::string> folder = platform::MakeUniqueFolder(record.tempFolder, "list-");
     if (!folder)
         throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
@@ -58,10 +58,13 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
                                record.ArchivePath().c_str()),
             true, kJobNoList);
     // The archive is named: the temporary file is gone by the time the person reads this.
-    if (!held)
-        throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]\n%s",
-                                                       record.ArchivePath().c_str(), kNoFileListText),
-                                    true, kJobNoList);
+    if (!held) {
+        // An archive of no project: the viewer shows it, and is offered.
+        result.error = common::FormatText("Can't extract file list \n[%s]\n%s", record.ArchivePath().c_str(),
+                                          kNoFileListText);
+        result.openInViewer = prompts.OfferViewer(kBrowserCaption, result.error);
+        throw CZkBkZipViewException(result.error, false, kJobNoList);
+    }
     if (!extracted)
         throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]", record.ArchivePath().c_str()),
                                     true, kJobNoList);
@@ -153,12 +156,12 @@ void ReadSizes(ZipWorkerRecord& record) {
 ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
-    ZipJobResult result = RunZipJob(record, prompts, kBrowserCaption, [&](ZipJobResult&) {
+    ZipJobResult result = RunZipJob(record, prompts, kBrowserCaption, [&](ZipJobResult& opened) {
         OpenArchiveFile(record);
         record.ClearPassword();
         record.catalogue.reset();
         record.group.reset();
-        LoadCatalogue(record, prompts);
+        LoadCatalogue(record, prompts, opened);
         record.passwordExpected = record.catalogue->PwdExists != 0;
         record.projectName = projects::ArchiveDisplayName(record.archiveName);
         record.backupKind = record.catalogue->Archives.size() > 1 ? 1 : 0;

@@ -34,6 +34,7 @@ struct ZipJobResult {
     uint64_t rowsDone = 0;      // test: rows handled before the job ended
     std::string viewedFile;     // view: the file extracted by this job
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
+    bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
 };
 
 inline constexpr const char* kViewerCaption = "Zip archive view exception";

@@ -34,6 +34,9 @@ public:
     virtual ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) = 0;
     // A message with the error icon.
     virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+    // A message with the error icon on an archive the browser cannot show and the ZIP viewer can,
+    // with OK and "Abrir en el visor": true when the person chose the viewer.
+    virtual bool OfferViewer(const std::string& caption, const std::string& text) = 0;
     // Volume `volume` (1-based) of a split or spanned archive is not at hand: the person brings it
     // (another disk in the drive, the file put back) and answers true, or gives up. `volumeFile`
     // names the missing file of an archive split into files ("" for a disk of a spanned one).

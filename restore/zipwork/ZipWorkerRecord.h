@@ -41,6 +41,11 @@ struct ZipWorkerRecord {
 
     // Empties the password and gives the archive an empty one.
     void ClearPassword();
+    // Takes what `opened` read of its archive (the archive's name and time, the rows, their keys
+    // and totals, the password, the browser's catalogue and project) in place of what this record
+    // held; the window's own settings (options, folders, archive index) stay. Neither record may
+    // hold its archive open.
+    void TakeOpened(ZipWorkerRecord& opened);
     // The archive's path: folder + file name.
     std::string ArchivePath() const { return archiveFolder + archiveName; }
     bool IsCancelled() const { return cancel.load(); }

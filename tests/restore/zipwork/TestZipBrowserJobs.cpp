@@ -112,6 +112,7 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     // named by the archive, not by the temporary file that is gone by then
     // and says why: a plain archive holds no project's file list, which the viewer opens
     EXPECT_EQ(prompts.errors[0], "Can't extract file list \n[" + (dir / "plain.zip") + "]\n" + kNoFileListText);
+    EXPECT_EQ(prompts.viewerOffers, prompts.errors);  // with the viewer's button
     EXPECT_FALSE(record.loaded);
 
     // A file list cut short: its damage is told and what could be read is shown.
@@ -120,5 +121,6 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     EXPECT_EQ(Open(dir / "damaged.zip"), kJobDone);
     ASSERT_EQ(prompts.errors.size(), 1u);
     EXPECT_NE(prompts.errors[0].find("is damaged"), std::string::npos) << prompts.errors[0];
+    EXPECT_TRUE(prompts.viewerOffers.empty());
     EXPECT_TRUE(record.rows.empty());
 }

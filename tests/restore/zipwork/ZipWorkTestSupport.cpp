@@ -33,6 +33,12 @@ ZipAnswer ScriptedPrompts::AskYesNoCancel(const std::string&, const std::string&
 
 void ScriptedPrompts::ShowError(const std::string&, const std::string& text) { errors.push_back(text); }
 
+bool ScriptedPrompts::OfferViewer(const std::string&, const std::string& text) {
+    errors.push_back(text);
+    viewerOffers.push_back(text);
+    return chooseViewer;
+}
+
 bool ScriptedPrompts::AskVolume(uint32_t volume, const std::string& volumeFile) {
     volumes.push_back(volume);
     volumeFiles.push_back(volumeFile);

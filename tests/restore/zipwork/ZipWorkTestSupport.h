@@ -22,17 +22,21 @@ public:
     Overwrite AskOverwrite(const std::string& targetPath) override;
     restore::ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
+    // Kept with the errors; answers `chooseViewer`.
+    bool OfferViewer(const std::string& caption, const std::string& text) override;
     bool AskVolume(uint32_t volume, const std::string& volumeFile) override;
 
     std::vector<Password> passwords;
     std::vector<Overwrite> overwrites;
     std::vector<restore::ZipAnswer> questions;
     std::function<bool(uint32_t)> onVolume;
+    bool chooseViewer = false;
 
     std::vector<bool> passwordRetries;       // the retry flag of each password question
     std::vector<std::string> overwritePaths;
     std::vector<std::string> questionTexts;
     std::vector<std::string> errors;
+    std::vector<std::string> viewerOffers;  // the errors that offered the viewer
     std::vector<uint32_t> volumes;
     std::vector<std::string> volumeFiles;
 
