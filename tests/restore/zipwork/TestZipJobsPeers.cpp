@@ -147,3 +147,35 @@ TEST(PeerArchives, UnicodeAndCodePage437NamesAreShownAsText) {
     EXPECT_EQ(RunExtractJob(record, prompts, access, AllRows(record)).extracted, 2u);
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/café.txt"), "cp437");
 }
+
+// ZipCrypto tells a wrong password by one byte of each file's header, so about one file in 256
+// passes that check with a wrong one and fails only on its data. Test with a wrong password and
+// "Saltar" at every question: nothing is called damaged, every file is named untested.
+TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "temp");
+    constexpr int kFiles = 600;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string content;
+        for (int j = 0; j < 300; ++j) content += std::to_string((i * 7919 + j * 31) % 1013) + ",";
+        std::ofstream(dir / ("src/f" + std::to_string(i) + ".bin")) << content;
+    }
+    std::string output;
+    ASSERT_EQ(testsupport::RunProgram({"7z", "a", "-tzip", "-bd", "-mem=ZipCrypto", "-pright", "../made.zip", "."},
+                                      &output, &output, dir / "src"),
+              0)
+        << output;
+    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    ScriptedPrompts prompts;
+    ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(record.rows.size(), size_t{kFiles});
+    prompts.passwords.assign(kFiles + 1, {ZipAnswer::Skip, ""});
+    prompts.passwords.front() = {ZipAnswer::Ok, "wrong"};
+    ZipOpenArchiveAccess access(record);
+    const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+    EXPECT_TRUE(tested.allPassed);
+    EXPECT_EQ(tested.rowsDone, size_t{kFiles});
+    EXPECT_EQ(tested.skipped.size(), size_t{kFiles});
+}
