@@ -31,6 +31,7 @@
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/OpenWindows.h"
+#include "gui/widgets/QueuedCall.h"
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
 #include "engine/notices/ResultMessageSink.h"
@@ -58,15 +59,11 @@ class QtResultMessageSink : public engine::ResultMessageSink {
 public:
     explicit QtResultMessageSink(CQuentoMainDlg* window) : m_window(window) {}
     void PostResultMessage(std::unique_ptr<CBkResultMsgItem> item) override {
-        CBkResultMsgItem* record = item.release();
         QPointer<CQuentoMainDlg> window = m_window;
-        const bool queued = QMetaObject::invokeMethod(window.data(), [window, record] {
-            std::unique_ptr<CBkResultMsgItem> owned(record);
+        gui::PostQueuedCall(window.data(), [window, owned = std::move(item)]() mutable {
             if (window)
                 window->OnShowResultMessage(std::move(owned));
-        }, Qt::QueuedConnection);
-        if (!queued)
-            delete record;
+        });
     }
 
 private:

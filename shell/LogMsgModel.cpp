@@ -8,6 +8,7 @@
 
 #include "common/CLogFile.h"
 #include "common/TimeSizeSystem.h"
+#include "gui/widgets/QueuedCall.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ void QueuedLogSink::Clear() {
 }
 
 void QueuedLogSink::Append(CZkLogMsgBlock lines) {
-    QMetaObject::invokeMethod(m_model, [model = m_model, lines = std::move(lines)]() mutable { model->Append(std::move(lines)); },
-                              Qt::QueuedConnection);
+    gui::PostQueuedCall(m_model, [model = m_model, lines = std::move(lines)]() mutable { model->Append(std::move(lines)); });
 }
 
 void QueuedLogSink::SetStatus(const std::string& text, bool ended) {

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <thread>
 
-#include <QMetaObject>
 #include <QObject>
 
 #include "common/CZkProgressSink.h"
+#include "gui/widgets/QueuedCall.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 
 // What one scan's thread shares with the window thread; the thread keeps it as long as it runs.
@@ -16,9 +16,6 @@ struct FolderScan::Run {
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;  // under `lock`
-    // The scan's rows, handed to the window thread under `lock`: the queued call that takes them
-    // passes through Qt's own locks, which a thread checker cannot see.
-    std::vector<FolderFileRow> rows;
 };
 
 namespace {
@@ -63,22 +60,13 @@ void FolderScan::Start(const std::string& rootPath, const std::string& folder, P
             prepare(rows);
         std::lock_guard hold(run->lock);
         if (!run->cancel.load() && receiver) {
-            run->rows = std::move(rows);
-            QMetaObject::invokeMethod(
-                receiver,
-                [this, generation, done, run] {
-                    // A scan started after this one, or a stop, made these files stale.
-                    if (generation != m_generation)
-                        return;
-                    std::vector<FolderFileRow> taken;
-                    {
-                        std::lock_guard take(run->lock);
-                        taken = std::move(run->rows);
-                    }
-                    m_running = false;
-                    done(std::move(taken));
-                },
-                Qt::QueuedConnection);
+            gui::PostQueuedCall(receiver, [this, generation, done, rows = std::move(rows)]() mutable {
+                // A scan started after this one, or a stop, made these files stale.
+                if (generation != m_generation)
+                    return;
+                m_running = false;
+                done(std::move(rows));
+            });
         }
         run->finished = true;
         run->ended.notify_all();
