@@ -1,5 +1,6 @@
 #include "shell/CZkBkMonitorDlg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QPixmap>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -207,7 +209,9 @@ void CZkBkMonitorDlg::BuildMenus() {
     AddCommand(project, kPause, QStringLiteral("Pausar"), QKeySequence(Qt::Key_F2));
     AddCommand(project, kStop, QStringLiteral("Detener"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     project->addSeparator();
-    AddCommand(project, kRestore, QStringLiteral("Restaurar desde Disco"), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    AddCommand(project, kRestore, QStringLiteral("Restaurar desde Disco"), QKeySequence(Qt::CTRL | Qt::Key_F7))
+        ->setStatusTip(QStringLiteral("Restaurar Proyecto desde disco: el elegido en la lista u otro, desde el "
+                                      "archivo ZIP que elija"));
     AddCommand(project, kExtract, QStringLiteral("Extraer Archivos"));
     project->addSeparator();
     AddCommand(project, kManageArchives, QStringLiteral("Administrar Archivos"), QKeySequence(Qt::CTRL | Qt::Key_F6));
@@ -281,6 +285,10 @@ void CZkBkMonitorDlg::BuildToolBar() {
         auto* action = m_toolBar->addAction(ToolBarIcon(style()->standardIcon(button.icon)),
                                             QString::fromUtf8(button.caption));
         action->setEnabled(command->isEnabled());
+        if (!command->statusTip().isEmpty()) {
+            action->setToolTip(command->statusTip());
+            action->setStatusTip(command->statusTip());
+        }
         gui::SetControlId(action, button.command);
         connect(action, &QAction::triggered, command, &QAction::trigger);
     }
@@ -462,6 +470,29 @@ void CZkBkMonitorDlg::OnStartBackup() {
     control->Start(&item, ExecutionType::Manual);
 }
 
+QMessageBox::StandardButton CZkBkMonitorDlg::AskWhichProjectToRestore(const CBkProject& project) {
+    QMessageBox* box = gui::MakeMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                                           Q("Restore project '" + project.GetName() + "' [" + project.Description + "]"),
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+        const char* tip;
+    } named[] = {
+        {QMessageBox::Yes, "Restaurar este proyecto", "Restaura este proyecto desde uno de sus archivos, que elegirá a continuación"},
+        {QMessageBox::No, "Otro proyecto...", "Restaura cualquier proyecto desde el archivo ZIP que elija, no este"},
+        {QMessageBox::Cancel, "Cancelar", "No restaura nada"},
+    };
+    for (const auto& name : named) {
+        QAbstractButton* button = box->button(name.button);
+        button->setText(QString::fromUtf8(name.text));
+        button->setToolTip(QString::fromUtf8(name.tip));
+    }
+    const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
+    delete box;
+    return answer;
+}
+
 void CZkBkMonitorDlg::OnRestoreFromDisk() {
     // The question and the restore window open with no lock held; the window finds the project by
     // its name when it starts.
@@ -471,12 +502,14 @@ void CZkBkMonitorDlg::OnRestoreFromDisk() {
         if (!control)
             return;
         const CBkProject* project = control->GetProject();
-        if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                               Q("Restore project '" + project->GetName() + "' [" + project->Description + "]"),
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
-            return;
-        if (m_context.services.ArchiveIndex())
-            request.group = m_context.services.ArchiveIndex()->GetProject(project->GetName(), true);
+        switch (AskWhichProjectToRestore(*project)) {
+        case QMessageBox::Yes:
+            if (m_context.services.ArchiveIndex())
+                request.group = m_context.services.ArchiveIndex()->GetProject(project->GetName(), true);
+            break;
+        case QMessageBox::No: break;  // any project, from the archive the person picks
+        default: return;
+        }
     }
     request.services = m_context.services;
     restore::OpenDiskRead(request, this);
@@ -777,6 +810,15 @@ void CZkBkMonitorDlg::OnProjectListRClick(const QPoint& pos) {
     QMenu* menu = BuildContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+bool CZkBkMonitorDlg::event(QEvent* event) {
+    // What a command does, while the pointer is on its menu item or button.
+    if (event->type() == QEvent::StatusTip) {
+        m_statusBar->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return CToolTipDialog::event(event);
 }
 
 bool CZkBkMonitorDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,8 @@
 // Commands the monitor does not handle itself (about, exit, the logs, the settings, help) go to the
 // main window through `routeToMain`.
 
+#include <QMessageBox>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,8 +100,9 @@ public:
     // takes the copy's settings and is saved, and its schedule is planned again. A run in progress
     // keeps the project it started with.
     void OnEditProject();
-    // "Restaurar desde Disco": the restore window for the selected project (after the question) or,
-    // with no project selected, for any project.
+    // "Restaurar desde Disco": with a project selected, the question names both routes: the restore
+    // window for that project ("Restaurar este proyecto", Yes) or for any project ("Otro
+    // proyecto...", No); "Cancelar" opens nothing. With none selected, the window for any project.
     void OnRestoreFromDisk();
     // "Extraer Archivos": the ZIP browser on the selected project's target folder, or with the
     // mask alone when no project is selected.
@@ -124,6 +127,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -135,6 +139,8 @@ private:
     // The run control of the selected row: null without a selected row, and null after the message
     // when the row has none. The list lock is held for the look-up only, never while a window is open.
     std::shared_ptr<CBkRunControl> LookUpSelectedProject();
+    // "Restore project '<name>' [<description>]": Yes restores that project, No another one.
+    QMessageBox::StandardButton AskWhichProjectToRestore(const CBkProject& project);
     // The row of a run control looked up before a question, found again after it: -1 (after the
     // message) when it has left the list meanwhile.
     int FindAgain(const std::shared_ptr<CBkRunControl>& control);

@@ -53,12 +53,16 @@ CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector
 
     auto* edit = new QPushButton(QStringLiteral("Editar"), this);
     gui::SetControlId(edit, 1137);
+    edit->setToolTip(QStringLiteral("Elegir otra carpeta para la fila elegida"));
     connect(edit, &QPushButton::clicked, this, &CZkBkRootFoldersDlg::OnEdit);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(edit);
     buttons->addStretch();
-    restore::AddEndButton(this, buttons, QStringLiteral("OK"), Ok, true);
-    restore::AddEndButton(this, buttons, QStringLiteral("Cancelar"), Cancel);
+    // Named by what they do: the restore goes on into the folders listed, or ends here.
+    restore::AddEndButton(this, buttons, QStringLiteral("Restaurar aquí"), Ok, true)
+        ->setToolTip(QStringLiteral("Restaurar los archivos de cada carpeta en su ubicación"));
+    restore::AddEndButton(this, buttons, QStringLiteral("Cancelar restauración"), Cancel)
+        ->setToolTip(QStringLiteral("No restaurar nada: la restauración termina aquí"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addLayout(buttons);

@@ -1,8 +1,8 @@
 #pragma once
 // The root folders of a restore (dialog 281, "Editar Carpeta Raíz del Backup"): one row per root
 // folder of the backup, "Folder 1", "Folder 2", ... with the folder its files go back to. "Editar"
-// (or a double click) edits the selected row's folder in the add-folder dialog, typed or browsed; OK
-// hands every row's folder back.
+// (or a double click) edits the selected row's folder in the add-folder dialog, typed or browsed;
+// "Restaurar aquí" (OK) hands every row's folder back, "Cancelar restauración" ends the restore.
 
 #include <QDialog>
 

@@ -130,8 +130,10 @@ void CZkBkDiskRead::BuildControls() {
     m_optionsButton = new QPushButton(QStringLiteral("Opciones"), this);
     gui::SetControlId(m_optionsButton, 1236);
     m_optionsButton->setDefault(true);
+    m_optionsButton->setToolTip(QStringLiteral("Elegir qué se restaura: los archivos, la configuración o el estado del proyecto"));
     m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     gui::SetControlId(m_cancel, 2);
+    m_cancel->setToolTip(QStringLiteral("Cerrar la ventana sin restaurar nada"));
     connect(m_start, &QPushButton::clicked, this, &CZkBkDiskRead::OnStartStop);
     connect(m_optionsButton, &QPushButton::clicked, this, &CZkBkDiskRead::OnOptions);
     connect(m_browse, &QPushButton::clicked, this, [this] { OnChooseArchive(true); });
@@ -438,6 +440,8 @@ void CZkBkDiskRead::reject() {
 
 void CZkBkDiskRead::EnableControls(bool idle) {
     m_start->setText(idle ? QStringLiteral("Iniciar") : QStringLiteral("Detener"));
+    m_start->setToolTip(idle ? QStringLiteral("Empezar a restaurar desde el archivo elegido")
+                             : QStringLiteral("Detener la restauración; la ventana sigue abierta"));
     m_start->setEnabled(true);
     m_optionsButton->setEnabled(idle);
     m_destination->setEnabled(idle);

@@ -24,6 +24,9 @@ public:
         QMessageBox::StandardButton defaultButton;  // what Enter presses
         QString informative;
         QString detailed;
+        // Each button's text and tool tip, as "text: tip" (just "text" without a tip), in the
+        // box's order.
+        QStringList buttons;
     };
 
     // Each box is answered with the next button queued by Then, else with `fallback`.
@@ -51,8 +54,11 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool())
                 continue;
             box->setProperty("answered", true);
+            QStringList buttons;
+            for (const QAbstractButton* button : box->buttons())
+                buttons << (button->toolTip().isEmpty() ? button->text() : button->text() + ": " + button->toolTip());
             m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButton(box->defaultButton()),
-                              box->informativeText(), box->detailedText()});
+                              box->informativeText(), box->detailedText(), buttons});
             QMessageBox::StandardButton answer = m_fallback;
             if (!m_queue.empty()) {
                 answer = m_queue.front();

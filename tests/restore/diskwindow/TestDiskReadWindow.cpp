@@ -69,11 +69,14 @@ QPushButton* Button(QWidget* dialog, int id) {
     return nullptr;
 }
 
-// Answers the root folders (each row to `into` when given) with OK, then `next`.
+// Answers the root folders (each row to `into` when given) with OK, then `next`. The dialog's two
+// ends say what each does.
 void AnswerRootFolders(const std::string& into, std::function<void(QDialog*)> next = {}) {
     WhenDialogShows([into, next](QDialog* dialog) {
         auto* folders = qobject_cast<CZkBkRootFoldersDlg*>(dialog);
         QVERIFY(folders);
+        QCOMPARE(Button(folders, CZkBkRootFoldersDlg::Ok)->text(), QString::fromUtf8("Restaurar aquí"));
+        QCOMPARE(Button(folders, CZkBkRootFoldersDlg::Cancel)->text(), QString::fromUtf8("Cancelar restauración"));
         for (int i = 0; !into.empty() && i < folders->List()->topLevelItemCount(); ++i) {
             folders->List()->setCurrentItem(folders->List()->topLevelItem(i));
             folders->SetSelectedFolder(into);

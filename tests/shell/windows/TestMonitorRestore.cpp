@@ -1,8 +1,10 @@
-// The monitor's "Restaurar desde Disco": with a project selected it asks "Restore project ..." and
-// opens the restore window for that project (mode 1); with none, for any project (mode 2). The
+// The monitor's "Restaurar desde Disco": with a project selected it asks "Restore project ...",
+// whose buttons name the two routes: the restore window for that project (mode 1) or for any
+// project (mode 2); "Cancelar" opens nothing. With none selected, the window for any project. The
 // window asks for the archive at once; cancelling that closes it and the command ends.
 #include <QApplication>
 #include <QFileDialog>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -29,6 +31,14 @@ private slots:
         CZkBkMonitorDlg monitor(context);
         monitor.show();
         QVERIFY(monitor.FindCommand(CZkBkMonitorDlg::kRestore)->isEnabled());
+        // The toolbar's "Restaurar" says what it does, beyond its caption.
+        QToolButton* toolButton = nullptr;
+        for (QToolButton* button : monitor.findChildren<QToolButton*>()) {
+            if (button->defaultAction() && button->defaultAction()->text() == QStringLiteral("Restaurar"))
+                toolButton = button;
+        }
+        QVERIFY(toolButton);
+        QVERIFY(toolButton->toolTip().contains(QStringLiteral("el elegido en la lista u otro")));
 
         struct Case {
             bool select;
@@ -38,7 +48,8 @@ private slots:
         } cases[] = {
             {false, QMessageBox::Yes, 2, "Restaurar desde Unidad Extraible\\"},
             {true, QMessageBox::Yes, 1, "Restaurar Proyec[Documentos] desde Unidad Extraible"},
-            {true, QMessageBox::No, -1, ""},
+            {true, QMessageBox::No, 2, "Restaurar desde Unidad Extraible\\"},
+            {true, QMessageBox::Cancel, -1, ""},
         };
         for (const Case& c : cases) {
             monitor.ProjectList()->clearSelection();
@@ -47,7 +58,7 @@ private slots:
             testsupport::BoxAnswers boxes(c.answer);
             int mode = -1;
             QString title;
-            if (c.mode != -1)  // answering "No" opens no window
+            if (c.mode != -1)  // "Cancelar" opens no window
                 testsupport::WhenDialogShows([&](QDialog* dialog) {
                     auto* window = qobject_cast<CZkBkDiskRead*>(dialog->parentWidget());
                     if (window) {
@@ -60,6 +71,16 @@ private slots:
             QCOMPARE(mode, c.mode);
             QCOMPARE(title, c.title);
             QCOMPARE(boxes.Texts(), c.select ? QStringList({"Restore project 'Documentos' [Carpeta de documentos]"}) : QStringList());
+            if (c.select) {
+                QStringList buttons = boxes.SeenBoxes().front().buttons;
+                buttons.sort();
+                QCOMPARE(buttons, QStringList({
+                    "Cancelar: No restaura nada",
+                    "Otro proyecto...: Restaura cualquier proyecto desde el archivo ZIP que elija, no este",
+                    QString::fromUtf8("Restaurar este proyecto: Restaura este proyecto desde uno de sus archivos, "
+                                      "que elegirá a continuación"),
+                }));
+            }
             for (QWidget* widget : QApplication::topLevelWidgets())
                 QVERIFY(!qobject_cast<CZkBkDiskRead*>(widget) || !widget->isVisible());
         }
