@@ -141,6 +141,11 @@ CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
     const int statusRoom = width() - 8 - descriptionTitle - (columnsWidth - widths[3] - widths[4]);
     if (!storedColumns && statusRoom < widths[3])
         m_list->setColumnWidth(3, std::max(statusRoom, m_list->header()->sectionSizeHint(3)));
+    // The description is as wide as the room the other columns leave, whatever the window's width,
+    // never narrower than its title; a description it cuts shows whole as the cell's tool tip. (The
+    // width stored with the columns is such a fitted width, not a floor.)
+    m_list->setColumnWidth(4, descriptionTitle);
+    gui::GiveRoomToColumn(m_list, 4);
 
     OnTaskCount();
     OnErrorCount();

@@ -19,6 +19,7 @@ namespace gui {
 namespace {
 
 constexpr const char* kTipsProperty = "qbCutCellTips";
+constexpr const char* kRoomProperty = "qbRoomColumn";
 
 // Shows the whole text of the cut cell under the pointer.
 class CutCellTipFilter : public QObject {
@@ -102,10 +103,16 @@ void GiveRoomToColumn(QAbstractItemView* view, int column) {
     if (!header)
         return;
     header->setStretchLastSection(false);
+    view->setProperty(kRoomProperty, true);
     auto* filter = new RoomFilter(view, column);
     view->viewport()->installEventFilter(filter);
     QObject::connect(header, &QHeaderView::sectionResized, filter,
                      [filter](int section, int, int size) { filter->Resized(section, size); });
+}
+
+bool FitsAColumnToItsRoom(const QAbstractItemView* view) {
+    const QHeaderView* header = view ? HeaderOf(view) : nullptr;
+    return header && (header->stretchLastSection() || view->property(kRoomProperty).toBool());
 }
 
 bool IsCellCut(const QAbstractItemView* view, const QModelIndex& index) {

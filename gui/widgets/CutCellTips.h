@@ -16,6 +16,9 @@ bool ShowsCutCellsInToolTips(const QAbstractItemView* view);
 // The room the columns of `view` leave at its right goes to `column`, which never becomes narrower
 // than it was made; a person can still resize every column.
 void GiveRoomToColumn(QAbstractItemView* view, int column);
+// True when `view` fits a column to the room its columns leave: one given room, or its header's
+// stretched last section (for checks of the windows).
+bool FitsAColumnToItsRoom(const QAbstractItemView* view);
 
 // True when the text of `index` is wider than the room its cell has.
 bool IsCellCut(const QAbstractItemView* view, const QModelIndex& index);

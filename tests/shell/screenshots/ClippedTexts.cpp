@@ -133,7 +133,10 @@ const QHeaderView* ColumnsOf(const QAbstractItemView* view) {
 
 // The cells of a list's rows in view: a cell its column cuts is told when the list leaves room at
 // its right that the column could have taken, or when the list does not show a cut cell's whole
-// text as its tool tip.
+// text as its tool tip. In a list that fits a column to the room its columns leave, a cell the
+// list's right edge cuts (its column pushed on behind the scroll bar) is told in any case. (A list
+// that sizes its columns to their values and scrolls, as the ZIP browser's archive names, is
+// left alone.)
 void CheckCells(const QAbstractItemView* view, std::vector<std::string>& found) {
     const QHeaderView* header = ColumnsOf(view);
     const QAbstractItemModel* model = view->model();
@@ -141,6 +144,7 @@ void CheckCells(const QAbstractItemView* view, std::vector<std::string>& found) 
         return;
     const int room = view->viewport()->width();
     const bool roomLeft = header->length() < room - 1;
+    const bool fitsItsRoom = gui::FitsAColumnToItsRoom(view);
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < model->columnCount(); ++column) {
@@ -158,7 +162,9 @@ void CheckCells(const QAbstractItemView* view, std::vector<std::string>& found) 
             const int has = std::max(0, std::min(cell.right() + 1, room) - std::max(cell.left(), 0));
             if (needs <= has)
                 continue;
-            if (roomLeft)
+            if (fitsItsRoom && cell.right() >= room)
+                found.push_back(Told(view, text, needs, has) + " behind the list's right edge");
+            else if (roomLeft)
                 found.push_back(Told(view, text, needs, has) + " with room left in the list");
             else if (!gui::ShowsCutCellsInToolTips(view))
                 found.push_back(Told(view, text, needs, has) + " and no tool tip");
