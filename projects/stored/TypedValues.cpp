@@ -17,7 +17,16 @@ platform::Status RefusedValue(std::string_view what, std::string_view problem) {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: `"\"" + std::string(text) + "\""` made GCC 12 at -O3 warn of overlapping
+// copies inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 // The longest name of one folder that the usual file systems take, in bytes.
 constexpr size_t kLongestName = 255;

@@ -92,7 +92,12 @@ std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool brow
         return browser ? "Test de Archivo- OK" : "Archive tested - OK";
     else
         text = "Sin errores en los archivos comprobados.";
-    if (!result.skipped.empty()) text += "\n" + SkippedText(result.skipped);
+    // Appended in two steps: `"\n" + SkippedText(...)` made GCC 12 at -O3 warn of overlapping copies
+    // inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
+    if (!result.skipped.empty()) {
+        text += '\n';
+        text += SkippedText(result.skipped);
+    }
     return text;
 }
 
