@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -100,6 +101,20 @@ int RenderOffscreen(const QString& folder) {
     auto* monitor = new CZkBkMonitorDlg(context);
     monitor->OnErrorCount();
     ok &= Render(monitor, folder, "task-monitor");
+
+    // The question the monitor's "Restaurar" asks with a project chosen, its buttons naming both
+    // routes; drawn and answered "Cancelar" from within its own loop.
+    bool restoreAsked = false;
+    QTimer::singleShot(0, [&] {
+        if (QMessageBox* box = ShownBox()) {
+            ok &= Render(box, folder, "restore-question");
+            restoreAsked = true;
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    monitor->FindCommand(CZkBkMonitorDlg::kRestore)->trigger();
+    if (!restoreAsked)
+        ok &= Fail("no restore question");
 
     CManualBackupDialog manual(*manager.GetRunControls()[0]->GetProject());
     ok &= Render(&manual, folder, "manual-backup");
