@@ -1,5 +1,6 @@
 #include "platform/burn/LibburnRecorder.h"
 
+#include "platform/burn/BurnKitLibraries.h"
 #include "platform/burn/BurnMessages.h"
 #include "platform/core/Thread.h"
 
@@ -40,17 +41,10 @@ constexpr auto kLingerPause = std::chrono::milliseconds(10);
 // (nor let go) until that has had ample time.
 constexpr auto kJobThreadTail = std::chrono::milliseconds(100);
 
-void InitKit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        iso_init();
-        lb::burn_initialize();
-        // One message queue for both libraries; nothing printed, failures queued for the caller.
-        lb::burn_set_messenger(iso_get_messenger());
-        char queue[] = "SORRY", print[] = "NEVER", all[] = "ALL", libburnId[] = "libburn: ", libisofsId[] = "libisofs: ";
-        lb::burn_msgs_set_severities(queue, getenv("QB_BURN_DEBUG") ? all : print, libburnId);
-        iso_set_msgs_severities(queue, getenv("QB_BURN_DEBUG") ? all : print, libisofsId);
-    });
+// The two libraries' functions. Every use below comes after State's constructor loaded them and
+// a Grab or a new image, which refuse to go on without them, succeeded.
+const BurnKitFunctions& Kit() {
+    return **BurnKit();
 }
 
 lb::burn_source* ToBurn(::burn_source* source) {
@@ -71,14 +65,17 @@ bool IsRootFolder(const std::string& folder) {
 
 class LibburnRecorder::State {
 public:
-    explicit State(std::string address) : m_address(std::move(address)) { InitKit(); }
+    explicit State(std::string address) : m_address(std::move(address)) {
+        if (const Result<const BurnKitFunctions*> kit = BurnKit(); !kit)
+            m_kitMissing = kit.GetError().Text();
+    }
     ~State();
 
     // Everything below is called with m_mutex held, and touches the drive only while no job runs.
     bool Grab();
     void Release(bool eject);
     lb::burn_disc_status DiscStatus();
-    bool IsIdle() { return !m_busy && Grab() && lb::burn_drive_get_status(m_drive, nullptr) == lb::BURN_DRIVE_IDLE; }
+    bool IsIdle() { return !m_busy && Grab() && Kit().burn_drive_get_status(m_drive, nullptr) == lb::BURN_DRIVE_IDLE; }
     void Fail(BurnKitError code, std::string detail);
     void ResetImage();
     void CancelImageSource();
@@ -104,6 +101,7 @@ public:
 
     std::mutex m_mutex;
     std::string m_address;
+    std::string m_kitMissing;  // why libburn or libisofs could not be loaded; empty once they are
     lb::burn_drive_info* m_infos = nullptr;
     lb::burn_drive* m_drive = nullptr;
 
@@ -140,16 +138,20 @@ LibburnRecorder::State::~State() {
     std::lock_guard lock(m_mutex);
     CancelImageSource();
     if (m_image)
-        iso_image_unref(m_image);
+        Kit().iso_image_unref(m_image);
     Release(false);
 }
 
 bool LibburnRecorder::State::Grab() {
     if (m_drive)
         return true;
+    if (!m_kitMissing.empty()) {
+        Fail(BurnKitError::DriveUnusable, "opening the recorder " + m_address + " failed: " + m_kitMissing);
+        return false;
+    }
     std::string address = m_address;
     for (int attempt = 0;; ++attempt) {
-        if (lb::burn_drive_scan_and_grab(&m_infos, address.data(), 1) == 1 && m_infos)
+        if (Kit().burn_drive_scan_and_grab(&m_infos, address.data(), 1) == 1 && m_infos)
             break;
         m_infos = nullptr;
         PullMessages();
@@ -166,17 +168,17 @@ bool LibburnRecorder::State::Grab() {
 void LibburnRecorder::State::Release(bool eject) {
     if (!m_drive)
         return;
-    lb::burn_drive_release(m_drive, eject ? 1 : 0);
-    lb::burn_drive_info_free(m_infos);
+    Kit().burn_drive_release(m_drive, eject ? 1 : 0);
+    Kit().burn_drive_info_free(m_infos);
     m_drive = nullptr;
     m_infos = nullptr;
 }
 
 lb::burn_disc_status LibburnRecorder::State::DiscStatus() {
-    lb::burn_disc_status status = lb::burn_disc_get_status(m_drive);
+    lb::burn_disc_status status = Kit().burn_disc_get_status(m_drive);
     for (int i = 0; status == lb::BURN_DISC_UNREADY && i < kStatusTries; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = lb::burn_disc_get_status(m_drive);
+        status = Kit().burn_disc_get_status(m_drive);
     }
     return status;
 }
@@ -192,39 +194,43 @@ void LibburnRecorder::State::CancelImageSource() {
     lb::burn_source* source = ToBurn(m_imageSource);
     if (source->read == nullptr && source->cancel)
         source->cancel(source);  // ends libisofs' generator thread
-    lb::burn_source_free(source);
+    Kit().burn_source_free(source);
     m_imageSource = nullptr;
 }
 
 void LibburnRecorder::State::ResetImage() {
     CancelImageSource();
     if (m_image)
-        iso_image_unref(m_image);
+        Kit().iso_image_unref(m_image);
     m_image = nullptr;
     m_appendImage = false;
     m_msBlock = 0;
     m_total = 0;
-    if (iso_image_new("QUENTOBACKUP", &m_image) < 0) {
+    if (!m_kitMissing.empty()) {
+        Fail(BurnKitError::ImageFailed, "no image: " + m_kitMissing);
+        return;
+    }
+    if (Kit().iso_image_new("QUENTOBACKUP", &m_image) < 0) {
         m_image = nullptr;
         Fail(BurnKitError::ImageFailed, "no memory for a new image");
         return;
     }
     // A part named through a link is burned as the file it names.
-    iso_tree_set_follow_symlinks(m_image, 1);
+    Kit().iso_tree_set_follow_symlinks(m_image, 1);
 }
 
 IsoDir* LibburnRecorder::State::FindFolder(const std::string& folder) {
     if (!m_image)
         return nullptr;
     if (IsRootFolder(folder))
-        return iso_image_get_root(m_image);
+        return Kit().iso_image_get_root(m_image);
     std::string path = folder;
     for (char& c : path) {
         if (c == '\\')
             c = '/';
     }
     IsoNode* node = nullptr;
-    if (iso_tree_path_to_node(m_image, path.c_str(), &node) != 1 || iso_node_get_type(node) != LIBISO_DIR)
+    if (Kit().iso_tree_path_to_node(m_image, path.c_str(), &node) != 1 || Kit().iso_node_get_type(node) != LIBISO_DIR)
         return nullptr;
     return reinterpret_cast<IsoDir*>(node);
 }
@@ -241,7 +247,7 @@ int ReaderClose(IsoDataSource*) { return 1; }
 int ReaderRead(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
     auto* reader = static_cast<DriveReader*>(source->data);
     off_t count = 0;
-    const int done = lb::burn_read_data(reader->drive, static_cast<off_t>(lba) * kBlock, reinterpret_cast<char*>(buffer),
+    const int done = Kit().burn_read_data(reader->drive, static_cast<off_t>(lba) * kBlock, reinterpret_cast<char*>(buffer),
                                         kBlock, &count, 2);
     return done == 1 && count == kBlock ? 1 : ISO_DATA_SOURCE_FAILURE;
 }
@@ -255,8 +261,8 @@ bool LibburnRecorder::State::ImportLastSession() {
     int lastSession = 0;
     int trackStart = 0;
     int nextWritable = 0;
-    if (lb::burn_disc_get_msc1(m_drive, &lastSession) != 1 ||
-        lb::burn_disc_track_lba_nwa(m_drive, nullptr, 0, &trackStart, &nextWritable) != 1) {
+    if (Kit().burn_disc_get_msc1(m_drive, &lastSession) != 1 ||
+        Kit().burn_disc_track_lba_nwa(m_drive, nullptr, 0, &trackStart, &nextWritable) != 1) {
         Fail(BurnKitError::ImageFailed, "the disc does not say where its last session starts");
         return false;
     }
@@ -268,15 +274,15 @@ bool LibburnRecorder::State::ImportLastSession() {
     source->free_data = ReaderFree;
     source->data = new DriveReader{m_drive};
     IsoReadOpts* options = nullptr;
-    int result = iso_read_opts_new(&options, 0);
+    int result = Kit().iso_read_opts_new(&options, 0);
     if (result >= 0) {
-        iso_read_opts_set_start_block(options, static_cast<uint32_t>(lastSession));
-        result = iso_image_import(m_image, source, options, nullptr);
-        iso_read_opts_free(options);
+        Kit().iso_read_opts_set_start_block(options, static_cast<uint32_t>(lastSession));
+        result = Kit().iso_image_import(m_image, source, options, nullptr);
+        Kit().iso_read_opts_free(options);
     }
-    iso_data_source_unref(source);
+    Kit().iso_data_source_unref(source);
     if (result < 0) {
-        Fail(BurnKitError::ImageFailed, std::string("reading the disc's last session: ") + iso_error_to_msg(result));
+        Fail(BurnKitError::ImageFailed, std::string("reading the disc's last session: ") + Kit().iso_error_to_msg(result));
         return false;
     }
     m_appendImage = true;
@@ -319,7 +325,7 @@ void LibburnRecorder::State::PullMessages() {
     char severity[80];
     char minimum[] = "SORRY";
     std::lock_guard lock(m_messagesMutex);
-    while (lb::burn_msgs_obtain(minimum, &code, text, &osErrno, severity) == 1)
+    while (Kit().burn_msgs_obtain(minimum, &code, text, &osErrno, severity) == 1)
         m_messages.push_back({code, text});
 }
 
@@ -353,7 +359,7 @@ bool LibburnRecorder::State::StartOnDrive(const std::function<void()>& start) {
     for (int attempt = 0; attempt <= kLingerTries; ++attempt) {
         start();
         // A job libburn takes reads as spawning before the call returns.
-        if (lb::burn_drive_get_status(m_drive, nullptr) != lb::BURN_DRIVE_IDLE)
+        if (Kit().burn_drive_get_status(m_drive, nullptr) != lb::BURN_DRIVE_IDLE)
             return true;
         PullMessages();
         if (!TakeLingering())
@@ -366,7 +372,7 @@ bool LibburnRecorder::State::StartOnDrive(const std::function<void()>& start) {
 void LibburnRecorder::State::WatchJob(lb::burn_source* fifo, bool cancellable) {
     lb::burn_progress progress{};
     for (;;) {
-        const lb::burn_drive_status status = lb::burn_drive_get_status(m_drive, &progress);
+        const lb::burn_drive_status status = Kit().burn_drive_get_status(m_drive, &progress);
         if (status == lb::BURN_DRIVE_IDLE)
             break;
         if (status == lb::BURN_DRIVE_WRITING) {
@@ -382,14 +388,14 @@ void LibburnRecorder::State::WatchJob(lb::burn_source* fifo, bool cancellable) {
             int size = 0;
             int freeBytes = 0;
             char* text = nullptr;
-            if (lb::burn_fifo_inquire_status(fifo, &size, &freeBytes, &text) >= 0) {
+            if (Kit().burn_fifo_inquire_status(fifo, &size, &freeBytes, &text) >= 0) {
                 m_imageTotal = Clamp32(size);
                 m_imageDone = Clamp32(static_cast<long long>(size) - freeBytes);
             }
         }
         // libburn takes a cancel only while it reads or writes, so it is repeated until it lands.
         if (cancellable && m_abort)
-            lb::burn_drive_cancel(m_drive);
+            Kit().burn_drive_cancel(m_drive);
         std::this_thread::sleep_for(kPollInterval);
     }
     std::this_thread::sleep_for(kJobThreadTail);
@@ -402,7 +408,7 @@ void LibburnRecorder::State::ForgetMessages() {
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     std::lock_guard lock(m_messagesMutex);
-    lb::burn_msgs_obtain(never, &code, text, &osErrno, severity);
+    Kit().burn_msgs_obtain(never, &code, text, &osErrno, severity);
     m_messages.clear();
 }
 
@@ -430,7 +436,7 @@ void LibburnRecorder::State::RunBurn() {
     // Ends libisofs' generator thread, which waits for the image to be read.
     auto dropSource = [isoSource] {
         isoSource->cancel(isoSource);
-        lb::burn_source_free(isoSource);
+        Kit().burn_source_free(isoSource);
     };
     const lb::burn_disc_status status = OpenForJob();
     if (status == lb::BURN_DISC_UNGRABBED) {
@@ -447,39 +453,39 @@ void LibburnRecorder::State::RunBurn() {
     }
     ForgetMessages();
 
-    lb::burn_source* fifo = lb::burn_fifo_source_new(isoSource, kBlock, kFifoChunks, 0);
-    lb::burn_track* track = lb::burn_track_create();
-    lb::burn_session* session = lb::burn_session_create();
-    lb::burn_disc* disc = lb::burn_disc_create();
-    lb::burn_write_opts* options = lb::burn_write_opts_new(m_drive);
+    lb::burn_source* fifo = Kit().burn_fifo_source_new(isoSource, kBlock, kFifoChunks, 0);
+    lb::burn_track* track = Kit().burn_track_create();
+    lb::burn_session* session = Kit().burn_session_create();
+    lb::burn_disc* disc = Kit().burn_disc_create();
+    lb::burn_write_opts* options = Kit().burn_write_opts_new(m_drive);
     auto release = [&] {
         if (options)
-            lb::burn_write_opts_free(options);
+            Kit().burn_write_opts_free(options);
         if (disc)
-            lb::burn_disc_free(disc);
+            Kit().burn_disc_free(disc);
         if (session)
-            lb::burn_session_free(session);
+            Kit().burn_session_free(session);
         if (track)
-            lb::burn_track_free(track);
+            Kit().burn_track_free(track);
         if (fifo)
-            lb::burn_source_free(fifo);
+            Kit().burn_source_free(fifo);
     };
     bool ready = fifo && track && session && disc && options;
     if (ready) {
-        lb::burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-        ready = lb::burn_track_set_source(track, fifo) == lb::BURN_SOURCE_OK &&
-                lb::burn_session_add_track(session, track, BURN_POS_END) == 1 &&
-                lb::burn_disc_add_session(disc, session, BURN_POS_END) == 1;
+        Kit().burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
+        ready = Kit().burn_track_set_source(track, fifo) == lb::BURN_SOURCE_OK &&
+                Kit().burn_session_add_track(session, track, BURN_POS_END) == 1 &&
+                Kit().burn_disc_add_session(disc, session, BURN_POS_END) == 1;
     }
     if (!ready) {
         release();
         dropSource();
         return Finish(true, BurnKitError::ImageFailed, "no memory for the burn");
     }
-    lb::burn_write_opts_set_multi(options, finalize ? 0 : 1);
-    lb::burn_write_opts_set_simulate(options, simulate ? 1 : 0);
-    lb::burn_write_opts_set_underrun_proof(options, 1);
-    const off_t space = lb::burn_disc_available_space(m_drive, options);
+    Kit().burn_write_opts_set_multi(options, finalize ? 0 : 1);
+    Kit().burn_write_opts_set_simulate(options, simulate ? 1 : 0);
+    Kit().burn_write_opts_set_underrun_proof(options, 1);
+    const off_t space = Kit().burn_disc_available_space(m_drive, options);
     const off_t imageSize = isoSource->get_size(isoSource);
     if (imageSize > space) {
         release();
@@ -488,7 +494,7 @@ void LibburnRecorder::State::RunBurn() {
                       "the image needs " + std::to_string(imageSize) + " bytes, the disc has " + std::to_string(space));
     }
     char reasons[BURN_REASONS_LEN] = {};
-    if (lb::burn_write_opts_auto_write_type(options, disc, reasons, 0) == lb::BURN_WRITE_NONE) {
+    if (Kit().burn_write_opts_auto_write_type(options, disc, reasons, 0) == lb::BURN_WRITE_NONE) {
         release();
         dropSource();
         CollectMessages(BurnKitError::NoWritableDisc, reasons);
@@ -499,14 +505,14 @@ void LibburnRecorder::State::RunBurn() {
         dropSource();
         return Finish(true, BurnKitError::JobFailed, "the burn was stopped before it began");
     }
-    if (!StartOnDrive([&] { lb::burn_disc_write(options, disc); })) {
+    if (!StartOnDrive([&] { Kit().burn_disc_write(options, disc); })) {
         release();
         dropSource();
         CollectMessages(BurnKitError::JobFailed, "libburn did not take the burn");
         return Finish(true, BurnKitError::None, {});
     }
     WatchJob(fifo, true);
-    const bool failed = lb::burn_drive_wrote_well(m_drive) != 1 || m_abort;
+    const bool failed = Kit().burn_drive_wrote_well(m_drive) != 1 || m_abort;
     if (!failed)
         m_written = m_total.load();
     release();
@@ -522,16 +528,16 @@ void LibburnRecorder::State::RunErase(bool quick) {
     const lb::burn_disc_status status = OpenForJob();
     if (status == lb::BURN_DISC_UNGRABBED)
         return Finish(true, BurnKitError::DriveUnusable, "opening the recorder " + m_address + " failed");
-    if ((status != lb::BURN_DISC_FULL && status != lb::BURN_DISC_APPENDABLE) || lb::burn_disc_erasable(m_drive) != 1)
+    if ((status != lb::BURN_DISC_FULL && status != lb::BURN_DISC_APPENDABLE) || Kit().burn_disc_erasable(m_drive) != 1)
         return Finish(true, BurnKitError::NoWritableDisc, "the disc in the recorder cannot be erased");
     ForgetMessages();
     // An erase is handed to the drive whole; it cannot be interrupted safely.
-    if (!StartOnDrive([&] { lb::burn_disc_erase(m_drive, quick ? 1 : 0); })) {
+    if (!StartOnDrive([&] { Kit().burn_disc_erase(m_drive, quick ? 1 : 0); })) {
         CollectMessages(BurnKitError::JobFailed, "libburn did not take the erase");
         return Finish(true, BurnKitError::None, {});
     }
     WatchJob(nullptr, false);
-    if (lb::burn_drive_wrote_well(m_drive) != 1) {
+    if (Kit().burn_drive_wrote_well(m_drive) != 1) {
         CollectMessages(BurnKitError::JobFailed, "");
         return Finish(true, BurnKitError::None, {});
     }
@@ -547,7 +553,7 @@ void LibburnRecorder::State::Finish(bool failed, BurnKitError code, std::string 
         if (code != BurnKitError::None)
             Fail(code, std::move(detail));
         if (m_drive) {
-            lb::burn_drive_re_assess(m_drive, 0);
+            Kit().burn_drive_re_assess(m_drive, 0);
             if (m_options & kEjectWhenDone)
                 Release(true);
         }
@@ -591,7 +597,7 @@ DiscMediaType LibburnRecorder::DiscGetMediaType() {
         return DiscMediaType::Unknown;
     int profile = 0;
     char name[80] = {};
-    if (lb::burn_disc_get_profile(m_state->m_drive, &profile, name) != 1)
+    if (Kit().burn_disc_get_profile(m_state->m_drive, &profile, name) != 1)
         return DiscMediaType::Unknown;
     return MediaTypeFromProfile(profile);
 }
@@ -603,7 +609,7 @@ uint32_t LibburnRecorder::DiscGetFreeSpace() {
     const lb::burn_disc_status status = m_state->DiscStatus();
     if (status != lb::BURN_DISC_BLANK && status != lb::BURN_DISC_APPENDABLE)
         return 0;
-    return Clamp32(lb::burn_disc_available_space(m_state->m_drive, nullptr) / kBlock);
+    return Clamp32(Kit().burn_disc_available_space(m_state->m_drive, nullptr) / kBlock);
 }
 
 uint32_t LibburnRecorder::DiscGetCapacity() {
@@ -613,17 +619,17 @@ uint32_t LibburnRecorder::DiscGetCapacity() {
     lb::burn_drive* drive = m_state->m_drive;
     switch (m_state->DiscStatus()) {
     case lb::BURN_DISC_BLANK:
-        return Clamp32(lb::burn_disc_available_space(drive, nullptr) / kBlock);
+        return Clamp32(Kit().burn_disc_available_space(drive, nullptr) / kBlock);
     case lb::BURN_DISC_APPENDABLE: {
         int start = 0;
         int nextWritable = 0;
-        if (lb::burn_disc_track_lba_nwa(drive, nullptr, 0, &start, &nextWritable) != 1)
+        if (Kit().burn_disc_track_lba_nwa(drive, nullptr, 0, &start, &nextWritable) != 1)
             nextWritable = 0;
-        return Clamp32(nextWritable + lb::burn_disc_available_space(drive, nullptr) / kBlock);
+        return Clamp32(nextWritable + Kit().burn_disc_available_space(drive, nullptr) / kBlock);
     }
     case lb::BURN_DISC_FULL: {
         int capacity = 0;
-        return lb::burn_get_read_capacity(drive, &capacity, 0) == 1 ? Clamp32(capacity) : 0;
+        return Kit().burn_get_read_capacity(drive, &capacity, 0) == 1 ? Clamp32(capacity) : 0;
     }
     default:
         return 0;
@@ -636,7 +642,7 @@ bool LibburnRecorder::DiscIsErasable() {
         return false;
     const lb::burn_disc_status status = m_state->DiscStatus();
     return (status == lb::BURN_DISC_FULL || status == lb::BURN_DISC_APPENDABLE) &&
-           lb::burn_disc_erasable(m_state->m_drive) == 1;
+           Kit().burn_disc_erasable(m_state->m_drive) == 1;
 }
 
 bool LibburnRecorder::DiscGetMediumFlag() {
@@ -711,9 +717,9 @@ bool LibburnRecorder::DiscImageAddFile(const std::string& folder, const std::str
         s.Fail(BurnKitError::ImageFailed, "adding " + source + ": not a regular file");
         return false;
     }
-    const int result = iso_tree_add_new_node(s.m_image, dir, name.c_str(), source.c_str(), nullptr);
+    const int result = Kit().iso_tree_add_new_node(s.m_image, dir, name.c_str(), source.c_str(), nullptr);
     if (result < 0) {
-        s.Fail(BurnKitError::ImageFailed, "adding " + source + " as " + name + ": " + iso_error_to_msg(result));
+        s.Fail(BurnKitError::ImageFailed, "adding " + source + " as " + name + ": " + Kit().iso_error_to_msg(result));
         return false;
     }
     return true;
@@ -735,21 +741,21 @@ bool LibburnRecorder::DiscImageLayout() {
         return false;
     s.CancelImageSource();
     IsoWriteOpts* options = nullptr;
-    int result = iso_write_opts_new(&options, 1);  // Rock Ridge, level 3
+    int result = Kit().iso_write_opts_new(&options, 1);  // Rock Ridge, level 3
     if (result >= 0) {
-        iso_write_opts_set_iso_level(options, 3);
-        iso_write_opts_set_joliet(options, 1);
-        iso_write_opts_set_joliet_long_names(options, 1);
+        Kit().iso_write_opts_set_iso_level(options, 3);
+        Kit().iso_write_opts_set_joliet(options, 1);
+        Kit().iso_write_opts_set_joliet_long_names(options, 1);
         if (s.m_appendImage) {
-            iso_write_opts_set_appendable(options, 1);
-            iso_write_opts_set_ms_block(options, s.m_msBlock);
+            Kit().iso_write_opts_set_appendable(options, 1);
+            Kit().iso_write_opts_set_ms_block(options, s.m_msBlock);
         }
-        result = iso_image_create_burn_source(s.m_image, options, &s.m_imageSource);
-        iso_write_opts_free(options);
+        result = Kit().iso_image_create_burn_source(s.m_image, options, &s.m_imageSource);
+        Kit().iso_write_opts_free(options);
     }
     if (result < 0) {
         s.m_imageSource = nullptr;
-        s.Fail(BurnKitError::ImageFailed, std::string("laying out the image: ") + iso_error_to_msg(result));
+        s.Fail(BurnKitError::ImageFailed, std::string("laying out the image: ") + Kit().iso_error_to_msg(result));
         return false;
     }
     lb::burn_source* source = ToBurn(s.m_imageSource);

@@ -1,5 +1,6 @@
 #include "platform/core/Drives.h"
 
+#include "platform/core/BlkidLibrary.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <blkid/blkid.h>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -115,23 +115,27 @@ std::string UdevLinkNameFor(const std::string& folder, const std::string& device
 }
 
 bool ProbeWithBlkid(const std::string& file, VolumeId& id) {
-    blkid_probe probe = blkid_new_probe_from_filename(file.c_str());
+    const Result<const BlkidFunctions*> blkid = Blkid();
+    if (!blkid)
+        return false;  // read as a file system that names nothing
+    const BlkidFunctions& b = **blkid;
+    blkid_probe probe = b.blkid_new_probe_from_filename(file.c_str());
     if (!probe)
         return false;
-    blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
+    b.blkid_probe_enable_superblocks(probe, 1);
+    b.blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
     bool found = false;
-    if (blkid_do_safeprobe(probe) == 0) {
+    if (b.blkid_do_safeprobe(probe) == 0) {
         const char* value = nullptr;
-        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0)
+        if (b.blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0)
             id.label = value;
-        if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0)
+        if (b.blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0)
             id.uuid = value;
-        if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0)
+        if (b.blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0)
             id.fsType = value;
         found = true;
     }
-    blkid_free_probe(probe);
+    b.blkid_free_probe(probe);
     return found;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/vss/Snapshots.h"
 
-#include <btrfsutil.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/core/Processes.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
+#include "platform/vss/BtrfsLibrary.h"
 
 namespace platform::vss {
 
@@ -22,9 +24,17 @@ namespace {
 constexpr std::string_view kSnapshotMark = ".QuentoShadowCopy-";
 
 // libbtrfsutil leaves errno set by the system call that failed; its own codes name the step.
-Error BtrfsError(const std::string& action, const std::string& path, btrfs_util_error error) {
+Error BtrfsError(const BtrfsFunctions& btrfs, const std::string& action, const std::string& path,
+                 btrfs_util_error error) {
     const int code = errno != 0 ? errno : EIO;
-    return Error(action, path, code, std::string(btrfs_util_strerror(error)) + ": " + Error("", "", code).Reason());
+    return Error(action, path, code, std::string(btrfs.btrfs_util_strerror(error)) + ": " + Error("", "", code).Reason());
+}
+
+// True when the folder's file system is surely not btrfs, told without loading libbtrfsutil (most
+// volumes are not); a folder that cannot be examined is left to the library, which says why.
+bool SurelyNotBtrfs(const std::string& folder) {
+    struct statfs info {};
+    return statfs(folder.c_str(), &info) == 0 && info.f_type != static_cast<decltype(info.f_type)>(BTRFS_SUPER_MAGIC);
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -100,8 +110,16 @@ Result<std::string> VolumePathName(const std::string& path) {
 
 Status CheckSnapshotSource(const std::string& volume) {
     const std::string folder = WithoutTrailingSlash(volume);
-    errno = 0;
-    const btrfs_util_error error = btrfs_util_is_subvolume(folder.c_str());
+    btrfs_util_error error = BTRFS_UTIL_ERROR_NOT_BTRFS;
+    const BtrfsFunctions* btrfs = nullptr;
+    if (!SurelyNotBtrfs(folder)) {
+        const Result<const BtrfsFunctions*> loaded = Btrfs();
+        if (!loaded)
+            return Error("taking a snapshot of", volume, EOPNOTSUPP, loaded.GetError().Text());
+        btrfs = *loaded;
+        errno = 0;
+        error = btrfs->btrfs_util_is_subvolume(folder.c_str());
+    }
     if (error == BTRFS_UTIL_OK) {
         if (CanDeleteSnapshots(FactsOf(folder)))
             return {};
@@ -116,38 +134,50 @@ Status CheckSnapshotSource(const std::string& volume) {
     }
     if (error == BTRFS_UTIL_ERROR_NOT_SUBVOLUME)
         return Error("taking a snapshot of", volume, EOPNOTSUPP, "not supported below the top of a btrfs subvolume");
-    return BtrfsError("taking a snapshot of", volume, error);
+    return BtrfsError(*btrfs, "taking a snapshot of", volume, error);
 }
 
 Status CreateReadOnlySnapshot(const std::string& volume, const std::string& snapshot) {
+    const Result<const BtrfsFunctions*> btrfs = Btrfs();
+    if (!btrfs)
+        return Error("making the snapshot", snapshot, EOPNOTSUPP, btrfs.GetError().Text());
     errno = 0;
-    const btrfs_util_error error = btrfs_util_create_snapshot(WithoutTrailingSlash(volume).c_str(), snapshot.c_str(),
+    const btrfs_util_error error = (*btrfs)->btrfs_util_create_snapshot(WithoutTrailingSlash(volume).c_str(), snapshot.c_str(),
                                                               BTRFS_UTIL_CREATE_SNAPSHOT_READ_ONLY, nullptr, nullptr);
     if (error != BTRFS_UTIL_OK)
-        return BtrfsError("making the snapshot", snapshot, error);
+        return BtrfsError(**btrfs, "making the snapshot", snapshot, error);
     return {};
 }
 
 Status DeleteSnapshot(const std::string& snapshot) {
+    const Result<const BtrfsFunctions*> loaded = Btrfs();
+    if (!loaded)
+        return Error("deleting the snapshot", snapshot, EOPNOTSUPP, loaded.GetError().Text());
+    const BtrfsFunctions& btrfs = **loaded;
     errno = 0;
-    btrfs_util_error error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+    btrfs_util_error error = btrfs.btrfs_util_delete_subvolume(snapshot.c_str(), 0);
     // Without CAP_SYS_ADMIN the kernel wants write access to the snapshot, refused while it is
     // read-only (EROFS): its owner can lift that.
     if (error != BTRFS_UTIL_OK && errno == EROFS) {
         errno = 0;
-        if (btrfs_util_set_subvolume_read_only(snapshot.c_str(), false) == BTRFS_UTIL_OK) {
+        if (btrfs.btrfs_util_set_subvolume_read_only(snapshot.c_str(), false) == BTRFS_UTIL_OK) {
             errno = 0;
-            error = btrfs_util_delete_subvolume(snapshot.c_str(), 0);
+            error = btrfs.btrfs_util_delete_subvolume(snapshot.c_str(), 0);
         } else {
             errno = EROFS;
         }
     }
     if (error != BTRFS_UTIL_OK)
-        return BtrfsError("deleting the snapshot", snapshot, error);
+        return BtrfsError(btrfs, "deleting the snapshot", snapshot, error);
     return {};
 }
 
-bool IsSubvolume(const std::string& path) { return btrfs_util_is_subvolume(path.c_str()) == BTRFS_UTIL_OK; }
+bool IsSubvolume(const std::string& path) {
+    if (SurelyNotBtrfs(path))
+        return false;
+    const Result<const BtrfsFunctions*> btrfs = Btrfs();
+    return btrfs && (*btrfs)->btrfs_util_is_subvolume(path.c_str()) == BTRFS_UTIL_OK;
+}
 
 std::string SnapshotFolder(const std::string& volume, const std::string& id) {
     return (volume.ends_with('/') ? volume : volume + "/") + std::string(kSnapshotMark) + ProcessOwnerTag() + "-" + id;

@@ -8,14 +8,14 @@ namespace {
 constexpr size_t kBzip2BufferSize = 1 << 16;
 }
 
-ZipBzip2OutStream::ZipBzip2OutStream(ZipOutStream& next, int level) : m_next(next), m_out(kBzip2BufferSize) {
+ZipBzip2OutStream::ZipBzip2OutStream(ZipOutStream& next, int level) : m_bzip2(Bzip2()), m_next(next), m_out(kBzip2BufferSize) {
     if (level < 1 || level > 9)
         level = 9;  // bzip2's own default block size
-    if (BZ2_bzCompressInit(&m_bz, level, 0, 0) != BZ_OK)
+    if (m_bzip2.BZ2_bzCompressInit(&m_bz, level, 0, 0) != BZ_OK)
         throw CZipException(CZipException::generic, "bzip2 cannot start");
 }
 
-ZipBzip2OutStream::~ZipBzip2OutStream() { BZ2_bzCompressEnd(&m_bz); }
+ZipBzip2OutStream::~ZipBzip2OutStream() { m_bzip2.BZ2_bzCompressEnd(&m_bz); }
 
 void ZipBzip2OutStream::Write(const uint8_t* data, size_t size) {
     // bzip2 counts its input in unsigned int; feed it in pieces it can count
@@ -39,7 +39,7 @@ void ZipBzip2OutStream::Run(int action) {
     for (;;) {
         m_bz.next_out = m_out.data();
         m_bz.avail_out = static_cast<unsigned>(m_out.size());
-        const int rc = BZ2_bzCompress(&m_bz, action);
+        const int rc = m_bzip2.BZ2_bzCompress(&m_bz, action);
         if (rc < 0)
             throw CZipException(CZipException::generic, "bzip2 compression failed");
         const size_t produced = m_out.size() - m_bz.avail_out;
@@ -50,12 +50,12 @@ void ZipBzip2OutStream::Run(int action) {
     }
 }
 
-ZipBzip2InStream::ZipBzip2InStream(ZipInStream& source) : m_source(source), m_in(kBzip2BufferSize) {
-    if (BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
+ZipBzip2InStream::ZipBzip2InStream(ZipInStream& source) : m_bzip2(Bzip2()), m_source(source), m_in(kBzip2BufferSize) {
+    if (m_bzip2.BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
         throw CZipException(CZipException::generic, "bzip2 cannot start");
 }
 
-ZipBzip2InStream::~ZipBzip2InStream() { BZ2_bzDecompressEnd(&m_bz); }
+ZipBzip2InStream::~ZipBzip2InStream() { m_bzip2.BZ2_bzDecompressEnd(&m_bz); }
 
 size_t ZipBzip2InStream::Read(uint8_t* data, size_t size) {
     if (m_ended || size == 0)
@@ -70,7 +70,7 @@ size_t ZipBzip2InStream::Read(uint8_t* data, size_t size) {
             if (m_bz.avail_in == 0)
                 throw CZipException(CZipException::badZipFile, "the compressed data ends early");
         }
-        const int rc = BZ2_bzDecompress(&m_bz);
+        const int rc = m_bzip2.BZ2_bzDecompress(&m_bz);
         if (rc == BZ_STREAM_END) {
             m_ended = true;
             break;

@@ -4,6 +4,7 @@
 #include <bzlib.h>
 #include <vector>
 
+#include "platform/zip/Bzip2Library.h"
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
@@ -18,6 +19,7 @@ public:
 private:
     void Run(int action);
 
+    const Bzip2Functions& m_bzip2;
     ZipOutStream& m_next;
     bz_stream m_bz{};
     std::vector<char> m_out;
@@ -30,6 +32,7 @@ public:
     size_t Read(uint8_t* data, size_t size) override;
 
 private:
+    const Bzip2Functions& m_bzip2;
     ZipInStream& m_source;
     bz_stream m_bz{};
     std::vector<char> m_in;

@@ -757,8 +757,9 @@ TEST_F(RunEndToEndTest, APowerCutAfterTheRunKeepsItsArchive) {
     ExpectArchiveHolds(*archives.begin(), m_tree, "after the power cut");
 }
 
-// The libraries of mail, the power-off and encryption, which bring many others with them, are mapped
-// only once the run needs them: a run that uses none of them does not hold their pages.
+// The libraries of mail, the power-off, encryption, discs, snapshots, bzip2 and drive labels, some of
+// which bring many others with them, are mapped only once the run needs them: a run that uses none
+// of them does not hold their pages nor pays for their loading.
 std::vector<std::string> LibrariesMapped(const std::vector<std::string>& names) {
     std::vector<std::string> mapped;
     for (const std::string& name : names) {
@@ -773,7 +774,8 @@ TEST_F(RunEndToEndTest, LibrariesAreLoadedOnlyForWhatTheRunDoes) {
     // This test counts among them as it runs.
     if (tests.successful_test_count() + tests.failed_test_count() + tests.skipped_test_count() > 1)
         GTEST_SKIP() << "earlier tests of this process may have loaded them: run this test alone, as ctest does";
-    const std::vector<std::string> onDemand = {"libcurl.so", "libdbus-1.so", "libcrypto.so"};
+    const std::vector<std::string> onDemand = {"libcurl.so",   "libdbus-1.so",     "libcrypto.so", "libburn.so",
+                                               "libisofs.so",  "libbtrfsutil.so",  "libbz2.so",    "libblkid.so"};
     EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{}) << "before the run";
     AddProject([](CBkProject&) {});
     m_targetFolder = m_home.config.BackupFolder + "Docs/";
