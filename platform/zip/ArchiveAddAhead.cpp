@@ -49,6 +49,11 @@ struct ArchiveAddAhead::Shared {
     std::condition_variable changed;  // a job done while the caller waits
     unsigned running = 0;             // jobs a worker has begun and not finished
     bool waiting = false;             // the caller waits for a job, or for the running ones to end
+    // The queue place of the job whose end wakes the waiting caller: a few files past the one it
+    // waits for, so that it is woken once for several files rather than for each (a wake-up is a
+    // system call on the worker and a context switch). A job that must wait for room, any end
+    // while files wait for room, and the last running job's end wake it at once.
+    size_t wakeAt = 0;
     bool stopping = false;            // jobs not begun are dropped
     // Files tested that wait for room to be made, in the order they were queued. Room goes to
     // them in that order: while one waits, a file tested behind it waits too.
@@ -79,7 +84,8 @@ struct ArchiveAddAhead::Job {
 namespace {
 
 // Sleeping workers are woken for this many queued files at a time (one wake-up per file costs a
-// context switch per file), and at once when the caller waits.
+// context switch per file), and at once when the caller waits; a waiting caller is woken for as
+// many files made.
 constexpr size_t kWakeBatch = 8;
 
 // One pass over the file as the writing thread would make it, into memory.
@@ -203,7 +209,8 @@ void End(ArchiveAddAhead::Shared& shared, const std::shared_ptr<ArchiveAddAhead:
         waiting.insert(before, job);
     }
     // the caller waiting may give room freed meanwhile to the files waiting for it
-    if (shared.waiting)
+    if (shared.waiting && (outcome == ArchiveAddAhead::Job::State::Waiting || !shared.waitingForRoom.empty() ||
+                           shared.running == 0 || job->order >= shared.wakeAt))
         shared.changed.notify_all();
 }
 
@@ -262,6 +269,7 @@ ArchiveAddAhead::~ArchiveAddAhead() {
     std::unique_lock lock(m_shared->mutex);
     m_shared->stopping = true;
     m_shared->waiting = true;
+    m_shared->wakeAt = 0;
     m_shared->changed.wait(lock, [this] { return m_shared->running == 0; });
 }
 
@@ -342,6 +350,7 @@ ArchiveAddAhead::File& ArchiveAddAhead::Take() {
         // the file it needs next while the workers go on with those behind it.
         m_workers.WakeForTasks();
         shared.waiting = true;
+        shared.wakeAt = std::min(head.order + kWakeBatch - 1, m_queued - 1);
         while (head.state != Job::State::Done) {
             shared.changed.wait(lock);
             takeWaiting();
