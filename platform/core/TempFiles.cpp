@@ -1,5 +1,6 @@
 #include "platform/core/TempFiles.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string_view>
 #include <unistd.h>
@@ -67,14 +69,21 @@ const std::string& BootTag() {
     return tag;
 }
 
+// Set in the child of a fork, whose process id differs: its owner tag is made anew. (Asking the
+// system for the process id at every temporary name was a system call per file restored.)
+std::atomic<bool> g_ownerTagStale{true};
+
+void MarkOwnerTagStale() { g_ownerTagStale.store(true); }
+
 // "<boot>-<pid>-<start>" of this process; read again after a fork, where the process changed.
 std::string OwnerTag() {
     static std::mutex mutex;
-    static pid_t pid = 0;
     static std::string tag;
+    static const int atFork = pthread_atfork(nullptr, nullptr, MarkOwnerTagStale);
+    (void)atFork;
     std::lock_guard lock(mutex);
-    if (pid != getpid()) {
-        pid = getpid();
+    if (g_ownerTagStale.exchange(false)) {
+        const pid_t pid = getpid();
         tag = BootTag() + "-" + std::to_string(pid) + "-" + std::to_string(StartTicks(std::to_string(pid)));
     }
     return tag;
