@@ -290,8 +290,6 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
     time and memory grow with the file count. Returns the goal rows."""
     os.environ['TMPDIR'] = os.path.join(work, 'tmp')
     empty_folder(os.environ['TMPDIR'])
-    out = os.path.join(work, 'out-scaling')
-    empty_folder(out)
     commands = []
     tars = []
     finds = []
@@ -305,6 +303,9 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
         warm(tree)
         home = os.path.join(work, 'home-scaling-%d' % files)
         targets = os.path.join(work, 'targets-scaling-%d' % files)
+        # each size's tarball of its own, whose size the table gives beside the archive's
+        out = os.path.join(work, 'out-scaling-%d' % files)
+        empty_folder(out)
 
         def fresh(home=home, targets=targets):
             # each run is a first full backup in a home of its own
@@ -317,7 +318,7 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
         tars.append(tar[0] if tar else None)
         nochange.append(Command('no-change %d' % count, engine + ['--type', 'incremental']))
         finds.append(Command('find %d' % count, ['find', tree, '-printf', '%s %T@\\n']))
-        counts.append((count, total))
+        counts.append((count, total, targets, out))
     loads = run_rounds(commands + [t for t in tars if t], rounds)
     # The no-change runs take the catalogue the last full backup of each tree left.
     nochange_loads = run_rounds(nochange + finds, rounds)
@@ -325,23 +326,26 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
     print()
     print('cores: %s (%d); %d rounds; %s' % (cores, len(os.sched_getaffinity(0)), rounds, loads.text()))
     print()
-    print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | tar piped to pigz s '
-          '| backup / tar: median (each round) | files grew | time grew / files grew | RSS grew / files grew '
-          '| us per added file | bytes per added file |')
-    print('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
+    print('| files | MB | run alone s | process s | us per file | peak RSS MB | bytes per file | archive MB '
+          '| tar piped to pigz s | tar.gz MB | backup / tar: median (each round) | files grew '
+          '| time grew / files grew | RSS grew / files grew | us per added file | bytes per added file |')
+    print('|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
     goals = []
     previous = None
-    for c, tar, (count, total) in zip(commands, tars, counts):
+    for c, tar, (count, total, targets, out) in zip(commands, tars, counts):
         work_s = statistics.median(c.work)
         rss = statistics.median(c.rss)
-        row = '| %d | %.0f | %.2f | %.2f | %.1f | %.1f | %.0f |' % (
+        archive = sum(os.path.getsize(os.path.join(targets, n)) for n in os.listdir(targets))
+        row = '| %d | %.0f | %.2f | %.2f | %.1f | %.1f | %.0f | %.1f |' % (
             count, total / 1e6, work_s, statistics.median(c.seconds), 1e6 * work_s / count, rss,
-            rss * (1 << 20) / count)
+            rss * (1 << 20) / count, archive / 1e6)
         if tar:
-            row += ' %.2f | %s |' % (statistics.median(tar.seconds), benchtools.ratio_text(round_ratios(c, tar)))
+            tarball = os.path.getsize(os.path.join(out, 'peer.tar.gz'))
+            row += ' %.2f | %.1f | %s |' % (statistics.median(tar.seconds), tarball / 1e6,
+                                            benchtools.ratio_text(round_ratios(c, tar)))
             goals.append(benchtools.goal('small files / tar', paired_ratio(c, tar), '{:,}'.format(count)))
         else:
-            row += ' missing | |'
+            row += ' missing | | |'
         if previous:
             p_count, p_work, p_rss = previous
             grew = count / p_count
@@ -362,7 +366,7 @@ def scaling(backupbench, work, sizes, rounds, cores, threads, peers):
     print('| files | no-change process s | run alone s | outside the run s | us per file | peak RSS MB '
           '| find s | no-change / find: median (each round) |')
     print('|---:|---:|---:|---:|---:|---:|---:|---:|')
-    for c, find, (count, _) in zip(nochange, finds, counts):
+    for c, find, (count, _, _, _) in zip(nochange, finds, counts):
         process = statistics.median(c.seconds)
         alone = statistics.median(c.work)
         outside = statistics.median(a - b for a, b in zip(c.seconds, c.work))
