@@ -18,6 +18,10 @@
 #include "platform/core/Error.h"
 #include "platform/core/SharedLibrary.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
 
 template <class Functions>
@@ -43,6 +47,11 @@ public:
             return filled.GetError();
         // Never let go: the library stays mapped while any thread may still call into it.
         m_loaded = loaded.release();
+#if defined(__SANITIZE_ADDRESS__)
+        // Kept on purpose. Where this object lives in a library that is unloaded again (the
+        // shadow-copy library's snapshot calls), nothing points to it once that library went.
+        __lsan_ignore_object(m_loaded);
+#endif
         const Functions* functions = &m_loaded->functions;
         m_functions.store(functions, std::memory_order_release);
         return functions;
