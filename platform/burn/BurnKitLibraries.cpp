@@ -19,9 +19,11 @@ void SetUpKit(const BurnKitFunctions& f) {
 }
 
 // libisofs is the library on demand; libburn is opened beside it here, under the same lock, and
-// stays as long.
+// stays as long: never closed, not even as the process ends (threads may still call it then, and
+// what it keeps must stay reachable).
 Status FillKit(SharedLibrary& libisofs, BurnKitFunctions& f) {
-    static SharedLibrary libburn;
+    static SharedLibrary* const kept = new SharedLibrary;
+    SharedLibrary& libburn = *kept;
     if (!libburn.IsOpen() && !libburn.Open("libburn.so.4"))
         return libburn.GetError();
     if (!libburn.Symbol("burn_disc_add_session", f.burn_disc_add_session) ||
