@@ -165,8 +165,9 @@ protected:
     virtual void LoadCatalogue();
     // The run's target: what it writes to (a test gives its own).
     virtual std::unique_ptr<CZkBkRunTarget> MakeTarget();
-    // The run's time, the target kind, the archive names, the target checked, erased when
-    // wanted, and measured (CZkBackupThreadTarget.cpp).
+    // The run's time, the target kind and the archive names, logged; then the target checked for
+    // its kind, erased when wanted, and measured (CZkBkRunTarget::CheckTarget)
+    // (CZkBackupThreadTarget.cpp).
     virtual CZkBkTargetPlan NameArchives(CZkBkRunTarget& target);
     // How the archive is cut into volumes for the medium as measured (the free space as the sizing
     // capped it into the target), logged; a medium too small ends the run (CZkBackupThreadVolumes.cpp).

@@ -76,47 +76,26 @@ CZkBkTargetPlan CZkBackupThread::NameArchives(CZkBkRunTarget& medium) {
     plan.names = NameByTheSecond(plan.kind, m_request.project->GetName(), places, m_namingTime);
     const engine::ArchiveNames& names = plan.names;
 
-    const auto logNames = [this, &names](const std::string& targetLine) {
-        Log(kLogGeneral, targetLine);
-        Log(kLogDetail, "Temp archive name [" + names.temporaryName + "]");
-        Log(kLogGeneral, "New archive name [" + names.finalName + "]");
-        FlushLog();
-    };
-    const auto measure = [this, &medium](const std::string& path) {
-        if (!medium.MeasureFileSystem()) {
-            Log(kLogWarning, "Cannot get free disk space on [" + path + "]");
-            FlushLog();
-        }
-    };
-
+    std::string targetLine;
     switch (plan.kind) {
     case engine::TargetKind::Folder:
-        logNames("Target Type - Folder(" + type + "), [" + target.sFolder + "]");
-        if (!common::IsValidPath(places.folder) && !common::CreateDirTree(places.folder))
-            Fail("Failed create target folder [" + target.sFolder + "]");
-        measure(target.sFolder);
+        targetLine = "Target Type - Folder(" + type + "), [" + target.sFolder + "]";
         break;
     case engine::TargetKind::LocalDisk:
-        logNames("Target Type - Local Disk(" + type + "), [" + m_request.project->GetConfig().BackupFolder + "]");
-        measure(m_request.project->GetConfig().BackupFolder);
-        // The project's folder in the backup folder is made when there is something to store.
+        targetLine = "Target Type - Local Disk(" + type + "), [" + m_request.project->GetConfig().BackupFolder + "]";
         break;
     case engine::TargetKind::BurnedDisc:
-        logNames("Target Type - CD/DVD Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]");
-        medium.OpenRecorder();
-        if (!medium.HasWritableDisc())
-            Fail("No writable disk in target drive [" + drive.Drive + "]!");
-        medium.EraseDiscInRecorder();
+        targetLine = "Target Type - CD/DVD Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]";
         break;
     case engine::TargetKind::Drive:
-        logNames("Target Type - Removable Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]");
-        if (!medium.ReadMedium())
-            Fail("Target disk [" + drive.Drive + "] is absent!");
-        medium.EraseRemovable();
-        if (!common::IsValidPath(names.targetFolder) && !platform::MakeFolder(names.targetFolder))
-            Fail("Failed create folder [" + names.targetFolder + "]");
+        targetLine = "Target Type - Removable Disk(" + type + "), " + DriveTypeText(drive) + ", [" + drive.Drive + "]";
         break;
     }
+    Log(kLogGeneral, targetLine);
+    Log(kLogDetail, "Temp archive name [" + names.temporaryName + "]");
+    Log(kLogGeneral, "New archive name [" + names.finalName + "]");
+    FlushLog();
+    medium.CheckTarget(plan.kind, names);
     RemoveKilledRunsArchives(names.temporaryName);
     return plan;
 }

@@ -77,7 +77,7 @@ void CZkBkRunTarget::OpenRecorder() {
     Say(kLevelGeneral, "CD/DVD drive detected [" + address + "]");
 }
 
-bool CZkBkRunTarget::ReadMedium() {
+bool CZkBkRunTarget::ReadTargetVolumeInfo() {
     SetSpace(0, 0);
     if (!IsRemovableDrive())
         return true;
@@ -99,10 +99,43 @@ bool CZkBkRunTarget::HasWritableDisc() {
     // Room left to write, or data an erase can remove.
     if (m_recorder->DiscGetFreeSpace() == 0 && !m_recorder->DiscIsErasable())
         return false;
-    return MeasureDisc();
+    return GetDiscSpace();
 }
 
-bool CZkBkRunTarget::MeasureFileSystem() {
+void CZkBkRunTarget::CheckTarget(engine::TargetKind kind, const engine::ArchiveNames& names) {
+    const CBkProjectTarget& target = m_project.Target;
+    const auto measure = [this](const std::string& path) {
+        if (!GetTargetDiskSpace())
+            Say(kLevelWarning, "Cannot get free disk space on [" + path + "]");
+    };
+    switch (kind) {
+    case engine::TargetKind::Folder:
+        if (const std::string folder = common::AddBackslash(target.sFolder);
+            !common::IsValidPath(folder) && !common::CreateDirTree(folder))
+            throw m_owner.RunFailure("Failed create target folder [" + target.sFolder + "]");
+        measure(target.sFolder);
+        break;
+    case engine::TargetKind::LocalDisk:
+        measure(m_project.GetConfig().BackupFolder);
+        // The project's folder in the backup folder is made when there is something to store.
+        break;
+    case engine::TargetKind::BurnedDisc:
+        OpenRecorder();
+        if (!HasWritableDisc())
+            throw m_owner.RunFailure("No writable disk in target drive [" + target.drive.Drive + "]!");
+        EraseDiscTarget();
+        break;
+    case engine::TargetKind::Drive:
+        if (!ReadTargetVolumeInfo())
+            throw m_owner.RunFailure("Target disk [" + target.drive.Drive + "] is absent!");
+        EraseRemovableTarget();
+        if (!common::IsValidPath(names.targetFolder) && !platform::MakeFolder(names.targetFolder))
+            throw m_owner.RunFailure("Failed create folder [" + names.targetFolder + "]");
+        break;
+    }
+}
+
+bool CZkBkRunTarget::GetTargetDiskSpace() {
     std::string path;
     switch (m_project.Target.iTargetType) {
     case projects::TargetType::RemovableDrive:
@@ -125,7 +158,7 @@ bool CZkBkRunTarget::MeasureFileSystem() {
     return true;
 }
 
-bool CZkBkRunTarget::MeasureDisc() {
+bool CZkBkRunTarget::GetDiscSpace() {
     if (!IsRemovableDrive())
         return true;
     if (!m_recorder || m_recorder->DiscGetMediaType() == platform::DiscMediaType::Unknown)
@@ -176,14 +209,14 @@ bool CZkBkRunTarget::EndErase(int result, const std::string& drive, bool disc) {
     const std::string text = "Erasing disk [" + drive + "]";
     if (result == engine::kMediaDone) {
         if (disc)
-            MeasureDisc();
+            GetDiscSpace();
         else
-            MeasureFileSystem();
+            GetTargetDiskSpace();
         Say(kLevelGeneral, "Success - " + text);
         return true;
     }
     if (result == engine::kMediaNotStarted) {
-        MeasureFileSystem();
+        GetTargetDiskSpace();
         Say(kLevelWarning, "Not Erased - " + text);
         return false;
     }
@@ -195,11 +228,11 @@ bool CZkBkRunTarget::EndErase(int result, const std::string& drive, bool disc) {
     return false;
 }
 
-bool CZkBkRunTarget::EraseRemovable() {
+bool CZkBkRunTarget::EraseRemovableTarget() {
     const CBkProjectTarget& target = m_project.Target;
     if (!IsRemovableDrive())
         return true;
-    MeasureFileSystem();
+    GetTargetDiskSpace();
     const std::string root = MediumRoot();
     engine::RemovableEraseFacts facts;
     facts.eraseSetting = m_project.GetConfig().iEraseDisk;
@@ -227,10 +260,10 @@ bool CZkBkRunTarget::EraseRemovable() {
     return EndErase(result, drive, false);
 }
 
-bool CZkBkRunTarget::EraseDiscInRecorder() {
+bool CZkBkRunTarget::EraseDiscTarget() {
     if (!IsRemovableDrive() || !m_recorder)
         return true;
-    MeasureDisc();
+    GetDiscSpace();
     engine::DiscEraseFacts facts;
     facts.eraseSetting = m_project.GetConfig().iEraseDisk;
     facts.unattended = IsUnattended();

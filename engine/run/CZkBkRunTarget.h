@@ -1,9 +1,9 @@
 #pragma once
 // The medium a backup run writes its archive to: a folder's or the backup folder's file system, a
 // removable drive, or the disc in a recorder. It holds what the run learns of the medium (its size
-// and free space as last measured, the recorder of a burned disc target) and makes the offers to
-// erase the medium before it is written. The run measures and prepares it while it names its
-// archive; the target writer then owns it, and asks it about every next disk.
+// and free space as last measured, the recorder of a burned disc target), checks it for its kind
+// and makes the offers to erase the medium before it is written. The run checks it while it names
+// its archive; the target writer then owns it, and asks it about every next disk.
 //
 // A failure or a stop ends the run by the run's own protocol (Owner::RunFailure,
 // Owner::RunCancellation) and the run's exception.
@@ -16,6 +16,7 @@
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkTargetMedia.h"
 #include "engine/run/EraseDecision.h"
+#include "engine/run/RunArchiveNames.h"
 
 class CBkProject;
 class CBkRunControl;
@@ -49,9 +50,14 @@ public:
     CZkBkRunTarget(const CZkBkRunTarget&) = delete;
     CZkBkRunTarget& operator=(const CZkBkRunTarget&) = delete;
 
+    // The target checked and prepared for its kind, once the run logged its archive's names: a
+    // folder made when missing, then measured; the backup folder measured; a disc target's recorder
+    // found, a writable or erasable disc in it, the erase offered; a removable disk present, the
+    // erase offered, the archive's folder on it made. A failure ends the run.
+    void CheckTarget(engine::TargetKind kind, const engine::ArchiveNames& names);
     // Measures the file system that holds (or will hold) the target; false when it cannot be
     // measured (the last measure is kept).
-    bool MeasureFileSystem();
+    bool GetTargetDiskSpace();
     // Finds the recorder of a burned disc target by its device and takes it; the run fails when
     // there is none.
     void OpenRecorder();
@@ -63,22 +69,19 @@ public:
     void ReleaseRecorder() override { m_recorder.reset(); }
     // The medium's size and free space, as measured or as the sizing capped them.
     void SetSpace(int64_t size, int64_t freeSpace);
-    // The erase offers, with their outcome; false when an erase was tried and did not succeed.
-    bool EraseRemovable();
-    bool EraseDiscInRecorder();
 
     // CZkBkTargetMedia.
     void Say(int level, const std::string& text) override { m_owner.SayInLog(level, text); }
     bool IsUnattended() const override { return m_owner.IsUnattended(); }
     std::shared_ptr<platform::ui::Prompter> Prompter() const override { return m_owner.GetMainWindow(); }
     // Presence, size and free space of a drive target's medium; false when it is absent.
-    bool ReadMedium() override;
+    bool ReadTargetVolumeInfo() override;
     // The drive's mount point with a trailing "/"; empty when it is not mounted.
     std::string MediumRoot() const override;
-    void EraseMedium() override { EraseRemovable(); }
+    bool EraseRemovableTarget() override;
     // True when the recorder holds a disc that can be written or erased (then measured).
     bool HasWritableDisc() override;
-    void EraseDisc() override { EraseDiscInRecorder(); }
+    bool EraseDiscTarget() override;
     int64_t MediumSize() const override { return m_size; }
     int64_t MediumFreeSpace() const override { return m_freeSpace; }
     void PublishedCounts(int64_t& files, int64_t& bytes) const override;
@@ -86,7 +89,8 @@ public:
 
 private:
     bool IsRemovableDrive() const;
-    bool MeasureDisc();
+    // Measures the disc in the recorder; false when there is none it knows.
+    bool GetDiscSpace();
     // Asks "Borrar USB [<drive>]?": true for Yes, false for No; Cancel ends the run.
     bool AskToErase(const std::string& drive);
     // Goes by the erase decision: true when the erase is to start (its start logged), false to

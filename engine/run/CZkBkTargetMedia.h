@@ -26,15 +26,15 @@ public:
     virtual std::shared_ptr<platform::ui::Prompter> Prompter() const = 0;
 
     // A removable drive: whether a medium is in it (then measured); its current mount point with a
-    // trailing "/", empty when it is not mounted; the erase offers for the medium in hand (a Cancel
-    // ends the run by the run's exception).
-    virtual bool ReadMedium() = 0;
+    // trailing "/", empty when it is not mounted; the erase offers for the medium in hand, false
+    // when an erase was tried and did not succeed (a Cancel ends the run by the run's exception).
+    virtual bool ReadTargetVolumeInfo() = 0;
     virtual std::string MediumRoot() const = 0;
-    virtual void EraseMedium() = 0;
+    virtual bool EraseRemovableTarget() = 0;
     // A disc: whether the recorder holds one that can be written or erased (then measured); the
-    // erase offers for it.
+    // erase offers for it, false when an erase was tried and did not succeed.
     virtual bool HasWritableDisc() = 0;
-    virtual void EraseDisc() = 0;
+    virtual bool EraseDiscTarget() = 0;
     // A burned disc target's recorder and its index in the machine's list (none for the other
     // kinds); once the burning is over the recorder goes.
     virtual std::shared_ptr<platform::DiscRecorder> Recorder() const { return nullptr; }

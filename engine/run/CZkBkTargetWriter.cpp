@@ -171,7 +171,7 @@ std::string CZkBkTargetWriter::RefuseMedium() {
                 return "The disc in the drive holds a part of this backup";
         return std::string();
     }
-    if (!m_media->ReadMedium())
+    if (!m_media->ReadTargetVolumeInfo())
         return "No disk in the drive";
     // Known by what it holds, not by where it is mounted: the same disk may come back elsewhere.
     const std::string folder = common::GetFileDir(OnMediumNow(m_plan.names.finalName));
@@ -190,10 +190,10 @@ std::string CZkBkTargetWriter::OnMediumNow(const std::string& path) const {
 void CZkBkTargetWriter::PrepareNewMedium() {
     if (IsDisc()) {
         if (m_media->HasWritableDisc())
-            m_media->EraseDisc();
+            m_media->EraseDiscTarget();
         return;
     }
-    m_media->EraseMedium();
+    m_media->EraseRemovableTarget();
     // The archive follows the disk to its mount point of the moment.
     m_plan.names.temporaryName = OnMediumNow(m_plan.names.temporaryName);
     m_plan.names.finalName = OnMediumNow(m_plan.names.finalName);
@@ -343,7 +343,7 @@ bool CZkBkTargetWriter::BurnParts(int32_t part, const CZkBkBurnItem& item, bool*
             m_stop = Stop::Cancelled;
             break;
         }
-        m_media->EraseDisc();
+        m_media->EraseDiscTarget();
     }
     return burned;
 }

@@ -41,11 +41,14 @@ public:
     void Say(int level, const std::string& text) override { log.push_back(std::to_string(level) + " " + text); }
     bool IsUnattended() const override { return false; }
     std::shared_ptr<platform::ui::Prompter> Prompter() const override { return m_user; }
-    bool ReadMedium() override { return !root.empty(); }
+    bool ReadTargetVolumeInfo() override { return !root.empty(); }
     std::string MediumRoot() const override { return root; }
-    void EraseMedium() override { ++erasures; }
+    bool EraseRemovableTarget() override {
+        ++erasures;
+        return true;
+    }
     bool HasWritableDisc() override { return false; }
-    void EraseDisc() override {}
+    bool EraseDiscTarget() override { return true; }
     int64_t MediumSize() const override { return size; }
     int64_t MediumFreeSpace() const override { return freeSpace; }
     void PublishedCounts(int64_t& files, int64_t& bytes) const override { files = bytes = 0; }

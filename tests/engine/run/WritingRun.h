@@ -70,7 +70,7 @@ protected:
     public:
         Target(WritingRun& run, const CBkProject& project, CBkRunControl& control)
             : CZkBkRunTarget(run, project, control), m_run(run) {}
-        bool ReadMedium() override {
+        bool ReadTargetVolumeInfo() override {
             if (m_run.onNewDisk)
                 m_run.onNewDisk(m_run);
             return true;
