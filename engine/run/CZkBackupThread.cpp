@@ -79,7 +79,7 @@ void CZkBackupThread::Run() {
         LimitTaskAmount();
         Initialise();
         LockCriticalResources();
-        LoadCatalogue();
+        m_catalogue = LoadCatalogue();
         std::unique_ptr<CZkBkRunTarget> target = MakeTarget();
         CZkBkTargetPlan plan = NameArchives(*target);
         plan.sizing = SizeVolumes(plan.kind, *target);

@@ -160,9 +160,9 @@ protected:
     // The shadow-copy service and the disc engine, when the run needs them
     // (CZkBackupThreadCriticalResources.cpp).
     virtual void LockCriticalResources();
-    // The project's catalogue into m_catalogue; a catalogue that cannot be read ends the run
-    // (CZkBackupThreadCatalogue.cpp).
-    virtual void LoadCatalogue();
+    // The project's catalogue, empty for a full backup; a catalogue that cannot be read ends the
+    // run (CZkBackupThreadCatalogue.cpp). The run keeps it as m_catalogue.
+    virtual std::unique_ptr<CBkProjectFileList> LoadCatalogue();
     // The run's target: what it writes to (a test gives its own).
     virtual std::unique_ptr<CZkBkRunTarget> MakeTarget();
     // The run's time, the target kind and the archive names, logged; then the target checked for
@@ -287,9 +287,10 @@ protected:
     // AES-256 or traditional ZIP encryption as the project asks; none without a password.
     platform::ArchiveEncryption m_encryption = platform::ArchiveEncryption::none;
     CZkBkRootPathMap m_rootPathMap;
-    // --- What the first stages leave for the writing stages --------------------------------------
-    // The run's catalogue: loaded from the project's LastFilesList.lst (empty for a full backup),
-    // then every selected file merged in by Collect with ArchiveNumber 0 and State New or Changed.
+    // --- What the stages share ---------------------------------------------------------------------
+    // The run's catalogue, as LoadCatalogue gave it: loaded from the project's LastFilesList.lst
+    // (empty for a full backup), then every selected file merged in by Collect with ArchiveNumber 0
+    // and State New or Changed.
     std::unique_ptr<CBkProjectFileList> m_catalogue;
     // The scratch folder Collect scans one directory at a time into; its sink is m_nullSink.
     std::unique_ptr<CBkFileListFolder> m_scratchFolder;

@@ -7,14 +7,15 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
-void CZkBackupThread::LoadCatalogue() {
+std::unique_ptr<CBkProjectFileList> CZkBackupThread::LoadCatalogue() {
+    auto catalogue = std::make_unique<CBkProjectFileList>(this);
     // A full backup starts from an empty catalogue: every file counts as new.
     if (m_request.fullBackup)
-        return;
+        return catalogue;
 
     m_request.runControl->SetState(CBkRunControl::kLoadingFileList, CBkRunControl::kInitialising);
     m_stageSink.SetRange(0, 10);
-    m_catalogue->SetProgress(&m_stageSink);
+    catalogue->SetProgress(&m_stageSink);
 
     const std::string path = CataloguePath();
     uint64_t size = 0;
@@ -22,21 +23,22 @@ void CZkBackupThread::LoadCatalogue() {
     Log(kLogGeneral, "Load file list - " + path + " [" + sizeText + "]");
     FlushLog();
 
-    const bool loaded = m_catalogue->Load(path);
+    const bool loaded = catalogue->Load(path);
     m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kLoadingFileList);
-    for (const std::string& warning : m_catalogue->GetWarnings())
+    for (const std::string& warning : catalogue->GetWarnings())
         Log(kLogWarning, warning);
     FlushLog();
     if (!loaded) {
         ThrowIfUserBreak();
         // Going on would treat the files of the damaged part as new and, once saved, cut the
         // backup chain short; the file is left as it is for the user to look at.
-        Fail("Failed loading of file list - " + m_catalogue->GetError().Text());
+        Fail("Failed loading of file list - " + catalogue->GetError().Text());
     }
 
     Log(kLogGeneral, "Load file list - OK");
     FlushLog();
     ThrowIfUserBreak();
+    return catalogue;
 }
 
 std::string CZkBackupThread::CataloguePath() const { return m_request.project->GetFolderPath() + "/" + kCatalogueName; }

@@ -45,7 +45,6 @@ void CZkBackupThread::LogStart() {
 void CZkBackupThread::Initialise() {
     m_stageSink.SetRunControl(m_request.runControl.get());
     m_nullSink.SetRunControl(m_request.runControl.get());
-    m_catalogue = std::make_unique<CBkProjectFileList>(this);
     m_scratchFolder = std::make_unique<CBkFileListFolder>();
     m_scratchFolder->SetProgress(&m_nullSink);
     Log(kLogGeneral, "Thread init - OK");

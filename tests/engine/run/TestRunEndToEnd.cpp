@@ -32,6 +32,7 @@
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
+#include "projects/catalogue/CBkProjectFileList.h"
 #include "tests/engine/run/RunHome.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/EnvGuard.h"
@@ -67,9 +68,9 @@ protected:
         Gate("LockCriticalResources");
         CZkBackupThread::LockCriticalResources();
     }
-    void LoadCatalogue() override {
+    std::unique_ptr<CBkProjectFileList> LoadCatalogue() override {
         Gate("LoadCatalogue");
-        CZkBackupThread::LoadCatalogue();
+        return CZkBackupThread::LoadCatalogue();
     }
     CZkBkTargetPlan NameArchives(CZkBkRunTarget& target) override {
         Gate("NameArchives");
