@@ -84,8 +84,8 @@ void CZkBackupThread::Run() {
         CZkBkTargetPlan plan = NameArchives(*target);
         plan.sizing = SizeVolumes(plan.kind, *target);
         m_targetWriter = std::make_unique<CZkBkTargetWriter>(std::move(target), std::move(plan));
-        TakeShadowCopies();
-        CZkBkSelection selection = Collect();
+        const CZkBkRootSources sources = TakeShadowCopies();
+        CZkBkSelection selection = Collect(sources);
         archive = OpenArchive(selection);
         if (archive) {
             CZkBkWritten written = WriteArchive(selection, *archive);

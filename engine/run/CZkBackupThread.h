@@ -4,9 +4,10 @@
 // run (CZkBackupThreadStarter); it works on a thread of its own, created suspended and given its
 // first resume by the run-control thread, and deletes itself when the run is over.
 //
-// Run reads as the list of the run's stages, each in a file of its own. From the collect on, the
-// stages hand each other values (CZkBkSelection.h): the selection, the opened archive, how the writing
-// left it, and what became of it. A stage that cannot go on logs why and throws
+// Run reads as the list of the run's stages, each in a file of its own. The stages hand each other
+// values (CZkBkSelection.h): the catalogue, where each root is read from, the selection (one value
+// per file, which the writing and the store take), the opened archive, how the writing left it, and
+// what became of it. A stage that cannot go on logs why and throws
 // CZkBackupThreadException (Fail, ThrowCancelled); the run then leaves its protected region, gives back
 // what it holds, cleans up, sends its notices and finishes, on every way out. Nothing escapes Run.
 //
@@ -23,6 +24,7 @@
 
 #include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkExtraEntry.h"
+#include "engine/run/CZkBkFileToStore.h"
 #include "engine/run/CZkBkProgressSink.h"
 #include "engine/run/CZkBkRunTarget.h"
 #include "engine/run/CZkBkSelection.h"
@@ -31,14 +33,12 @@
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
 #include "platform/core/ExclusiveOpen.h"
-#include "platform/core/ExclusiveReadAhead.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipPassword.h"
 #include "platform/ui/Prompter.h"
-#include "projects/project/CZkBkRootPathMap.h"
 #include "projects/tasks/CBkRunStarter.h"
 #include "projects/tasks/CBkTaskSlots.h"
 
@@ -49,20 +49,14 @@ class CBkProjectFileList;
 class CBkRootItem;
 class CBkRunControl;
 class CZkBkOpenedArchive;
+class CZkBkRootPathMap;
 struct CBkFileEntry;
 namespace projects {
 class OwnFolders;
 }  // namespace projects
-namespace engine {
-class RunSourceFolders;
-}  // namespace engine
 namespace platform {
 class CZipException;
 class ArchiveObject;
-struct ArchiveAddInfo;
-namespace zip {
-struct ZipPreparedEntry;
-}
 }  // namespace platform
 class CZkShadowCopyLoader;
 class CZkShadowCopySession;
@@ -172,12 +166,13 @@ protected:
     // How the archive is cut into volumes for the medium as measured (the free space as the sizing
     // capped it into the target), logged; a medium too small ends the run (CZkBackupThreadVolumes.cpp).
     virtual engine::VolumeSizing SizeVolumes(engine::TargetKind kind, CZkBkRunTarget& target);
-    // When the project reads open files: a snapshot of every root's volume, and each root's path
-    // inside it in the root-path map (CZkBackupThreadShadowCopies.cpp).
-    virtual void TakeShadowCopies();
-    // The new and changed files of every root merged into m_catalogue with archive number 0, and
-    // those files selected (CZkBackupThreadCollect.cpp).
-    virtual CZkBkSelection Collect();
+    // Where each root is read from: when the project reads open files, a snapshot of every root's
+    // volume that can take one, and the root's path inside it; else the root's own path
+    // (CZkBackupThreadShadowCopies.cpp).
+    virtual CZkBkRootSources TakeShadowCopies();
+    // The new and changed files of every root, read under its source, merged into m_catalogue with
+    // archive number 0, and those files selected (CZkBackupThreadCollect.cpp).
+    virtual CZkBkSelection Collect(const CZkBkRootSources& sources);
     // The archive opened under the temporary name, with password and encryption, and the extra
     // entries listed (CZkBackupThreadOpenArchive.cpp). Null when the selection holds nothing new:
     // the no-new-files warning is logged, and the writing stages make no archive and save no
@@ -247,19 +242,16 @@ protected:
     CZkBackupThreadException RunCancellation() override;
     // Removes what a killed run of this project left in the folder of the temporary archive.
     void RemoveKilledRunsArchives(const std::string& temporaryArchive);
-    // One selected file into the archive (CZkBackupThreadStore.cpp): stored (its CRC-32 into the
-    // catalogue), not stored (logged, the run goes on), or the run ends (a stop: cancel; anything
-    // else: failure) by the run exception.
-    virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item);
-    // Every selected file through StoreFile in order, the open test of the next ones made ahead
-    // while the file in hand is stored: on the archive's workers, which also read and compress the
-    // small ones (platform::ArchiveAddAhead), else on a helper thread.
+    // One selected file into the archive with its add and what was made of it ahead
+    // (CZkBackupThreadStore.cpp): stored (its CRC-32 into the catalogue), not stored (logged, the
+    // run goes on), or the run ends (a stop: cancel; anything else: failure) by the run exception.
+    virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item);
+    // Every selected file through StoreFile in order, as the store queue hands it over
+    // (engine::RunStoreQueue): the open test of the next ones made ahead while the file in hand is
+    // stored.
     void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
-    // The archive's name of a selected file.
-    static std::string NameInArchive(const CBkFileListFolder& folder, const CBkFileEntry& entry);
-    // Where a selected file is read from: under its root's path, or under the snapshot the root is
-    // mapped into (mappedOut true, mappedPath the snapshot's root).
-    std::string SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath, bool& mappedOut);
+    // Each root read from its own path.
+    CZkBkRootSources LiveRootSources() const;
 
     // Set by the starter: the project copy the run owns, its run control, the full-backup flag, the
     // schedule id, the execution type and the serial the run's end hands back.
@@ -286,7 +278,6 @@ protected:
     platform::zip::ZipPassword m_password;
     // AES-256 or traditional ZIP encryption as the project asks; none without a password.
     platform::ArchiveEncryption m_encryption = platform::ArchiveEncryption::none;
-    CZkBkRootPathMap m_rootPathMap;
     // --- What the stages share ---------------------------------------------------------------------
     // The run's catalogue, as LoadCatalogue gave it: loaded from the project's LastFilesList.lst
     // (empty for a full backup), then every selected file merged in by Collect with ArchiveNumber 0
@@ -305,13 +296,6 @@ protected:
     // names and sizing from then on, and its target.
     std::unique_ptr<CZkBkTargetWriter> m_targetWriter;
     // --- The writing and closing stages -------------------------------------------------------------
-    // The open test of the file StoreFile stores now, made ahead by StoreSelectedFiles; null when
-    // StoreFile makes the test itself.
-    platform::ExclusiveReadAhead::Tested* m_testedAhead = nullptr;
-    // The same file read and compressed ahead on the archive's workers; null when it was not.
-    const platform::zip::ZipPreparedEntry* m_preparedAhead = nullptr;
-    // The folders StoreSelectedFiles opens the selected files in; null outside it.
-    engine::RunSourceFolders* m_sourceFolders = nullptr;
     // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
@@ -337,11 +321,7 @@ private:
         Kind kind = Kind::Stored;
         std::string reason;
     };
-    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry, const CBkFileListFolder& folder,
-                             const std::string& source, const std::string& nameInArchive);
-    // How a selected file is added: what its entry records, at the archive's compression level.
-    static platform::ArchiveAddInfo AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
-                                            const std::string& source, const std::string& nameInArchive);
+    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, const CZkBkSelectedFile& file, CZkBkFileToStore& item);
     FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.
@@ -369,13 +349,14 @@ private:
     platform::Status SwapCatalogue(const std::string& newCatalogueFile);
     void LinkProgress();
     // The parts of the collect stage (CZkBackupThreadCollect.cpp).
-    // The roots with files to store counted, and those files listed.
-    void ListFilesToStore(CZkBkSelection& selection);
+    // The roots with files to store, each with the base it is read under, and those files listed.
+    void ListFilesToStore(CZkBkSelection& selection, const CZkBkRootSources& sources);
     struct CollectProgress;
     struct CollectRoot;
     struct ListedFolder;
     // True when files that no longer exist were removed from the root's catalogue folder.
-    bool CollectFromRoot(CBkRootItem& root, const projects::OwnFolders& own, CollectProgress& progress);
+    bool CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+                         CollectProgress& progress);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue;
@@ -387,10 +368,14 @@ private:
     void WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending, CollectProgress& progress);
 
     void LogUnexpected(const std::string& reason);
-    // The roots added to the snapshot set; the roots whose volumes cannot take snapshots (for
-    // this user) named in one information line. True when any root could have had a snapshot.
-    bool AddShadowCopyVolumes();
-    void MapShadowCopyRoots();
+    // The snapshot set taken, and the roots it holds mapped into it in `map`; every failure is
+    // logged and leaves the roots it concerns out of the map.
+    void TakeSnapshotSet(CZkBkRootPathMap& map);
+    // The roots added to the snapshot set and to `map`; the roots whose volumes cannot take
+    // snapshots (for this user) named in one information line. True when any root could have had a
+    // snapshot.
+    bool AddShadowCopyVolumes(CZkBkRootPathMap& map);
+    void MapShadowCopyRoots(CZkBkRootPathMap& map);
     void DeleteShadowCopySession();
     // "HResult=<error number in hex>, Error(<step>)=<step text>" of the library's last failure.
     std::string ShadowCopyErrorText();

@@ -72,7 +72,7 @@ struct CZkBackupThread::CollectRoot {
     }
 };
 
-CZkBkSelection CZkBackupThread::Collect() {
+CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
     CZkBkSelection selection;
     CollectProgress progress;
     int64_t entries = 0;
@@ -95,37 +95,41 @@ CZkBkSelection CZkBackupThread::Collect() {
         progress.rootBase = index * 10 / progress.rootCount;
         m_request.runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
-        if (CollectFromRoot(*m_request.project->GetRoot(index), own, progress))
+        if (CollectFromRoot(*m_request.project->GetRoot(index), sources.at(static_cast<size_t>(index)), own, progress))
             selection.catalogueChanged = true;
     }
 
     m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
-    ListFilesToStore(selection);
+    ListFilesToStore(selection, sources);
     return selection;
 }
 
-void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection) {
-    for (int index = 0; index < m_request.project->GetRootCount(); ++index) {
+void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection, const CZkBkRootSources& sources) {
+    const int roots = m_request.project->GetRootCount();
+    // The files point at their roots: room for every root first, so that the list never moves.
+    selection.roots.reserve(static_cast<size_t>(roots));
+    for (int index = 0; index < roots; ++index) {
         CBkFileListFolder* folder =
             m_catalogue->FindFolderById(static_cast<uint32_t>(m_request.project->GetRoot(index)->GetId()));
         if (!folder)
             continue;
-        bool counted = false;
+        const CZkBkSelectedRoot* selected = nullptr;
         for (CBkFileEntry& entry : folder->EditEntries()) {
             ThrowIfUserBreak();
             if (entry.ArchiveNumber != 0)
                 continue;
-            if (!counted) {
-                ++selection.rootCount;
-                counted = true;
+            if (!selected) {
+                const std::string& base = sources.at(static_cast<size_t>(index)).base;
+                selected = &selection.roots.emplace_back(CZkBkSelectedRoot{folder, base, {}});
             }
-            selection.files.emplace_back(&entry, folder);
+            selection.files.push_back({&entry, selected});
         }
     }
 }
 
-bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFolders& own, CollectProgress& progress) {
+bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+                                      CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
     if (!folder) {
@@ -150,11 +154,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     }
     // The root's own path, each part of it, as the write stage will open it (the link rule): a root
     // its owner replaced by a link to what she may not read is left out, and said.
-    std::string mappedPath;
-    uint8_t mapped = 0;
-    const bool inMap = m_rootPathMap.FindByRoot(&root, mappedPath, mapped);
-    const bool mappedOut = inMap && mapped != 0;
-    const std::string scanBase = mappedOut ? common::AddBackslash(mappedPath) : common::AddBackslash(rootPath);
+    const std::string& scanBase = source.base;
     if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
         Log(kLogError, "Root folder [" + rootPath + "] left out: " + opened.GetError().Text());
         FlushLog();
@@ -172,8 +172,6 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const projects::OwnFold
     work.root = &root;
     work.folder = folder;
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
-    if (inMap)
-        m_rootPathMap.SetFolderId(&root, folder);
     work.scanBase = scanBase;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of

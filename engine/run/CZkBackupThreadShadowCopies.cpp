@@ -13,13 +13,37 @@
 #include "platform/core/Drives.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/CZkBkRootPathMap.h"
 
 // Every failure here is logged and the run goes on reading live files: without a snapshot set at
-// all, or for one root without its mapping. Later stages read a root through its mapped path when
-// the root-path map has one.
-void CZkBackupThread::TakeShadowCopies() {
+// all, or for one root without its mapping.
+CZkBkRootSources CZkBackupThread::TakeShadowCopies() {
+    CZkBkRootSources sources = LiveRootSources();
     if (!m_request.project->bEnableLocked || common::IsWow64ProcessDyn())
-        return;
+        return sources;
+    CZkBkRootPathMap map;
+    TakeSnapshotSet(map);
+    for (CZkBkRootSource& source : sources) {
+        std::string mappedPath;
+        uint8_t mapped = 0;
+        if (map.FindByRoot(source.root, mappedPath, mapped) && mapped != 0) {
+            source.base = common::AddBackslash(mappedPath);
+            source.snapshot = true;
+        }
+    }
+    return sources;
+}
+
+CZkBkRootSources CZkBackupThread::LiveRootSources() const {
+    CZkBkRootSources sources;
+    for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
+        const CBkRootItem* root = m_request.project->GetRoot(i);
+        sources.push_back({root, common::AddBackslash(root->GetRootPath())});
+    }
+    return sources;
+}
+
+void CZkBackupThread::TakeSnapshotSet(CZkBkRootPathMap& map) {
     LogShadowCopy(kLogDetail, "VSS (Volume Shadow Copy Service) - Enabled");
 
     m_shadowCopyLoader = engine::GetShadowCopyLoader();
@@ -40,8 +64,8 @@ void CZkBackupThread::TakeShadowCopies() {
     }
     LogShadowCopy(kLogGeneral, "VSS - SnapShot started");
 
-    const bool anyPossible = AddShadowCopyVolumes();
-    if (m_rootPathMap.GetCount() == 0) {
+    const bool anyPossible = AddShadowCopyVolumes(map);
+    if (map.GetCount() == 0) {
         // Roots where no snapshot can be taken are the usual case, said already; a snapshot that
         // could have been taken and was not is worth a warning.
         if (anyPossible)
@@ -55,10 +79,10 @@ void CZkBackupThread::TakeShadowCopies() {
         return;
     }
     LogShadowCopy(kLogGeneral, "VSS - SnapShot complete");
-    MapShadowCopyRoots();
+    MapShadowCopyRoots(map);
 }
 
-bool CZkBackupThread::AddShadowCopyVolumes() {
+bool CZkBackupThread::AddShadowCopyVolumes(CZkBkRootPathMap& map) {
     bool anyPossible = false;
     std::string notPossible;  // "ext4 [/root/], tmpfs [/other/]"
     const auto readDirectly = [&notPossible](const std::string& fileSystem, const std::string& path) {
@@ -92,7 +116,7 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
         }
         if (m_shadowCopySession->AddVolume(path)) {
             anyPossible = true;
-            m_rootPathMap.AddRoot(root);
+            map.AddRoot(root);
             LogShadowCopy(kLogGeneral, "VSS - added root folder [" + path + "]");
             continue;
         }
@@ -113,17 +137,17 @@ bool CZkBackupThread::AddShadowCopyVolumes() {
     return anyPossible;
 }
 
-void CZkBackupThread::MapShadowCopyRoots() {
+void CZkBackupThread::MapShadowCopyRoots(CZkBkRootPathMap& map) {
     for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
         const CBkRootItem* root = m_request.project->GetRoot(i);
         std::string mappedPath;
         uint8_t mapped = 0;
-        if (!m_rootPathMap.FindByRoot(root, mappedPath, mapped))
+        if (!map.FindByRoot(root, mappedPath, mapped))
             continue;
         const std::string path = common::AddBackslash(root->GetRootPath());
         if (m_shadowCopySession->TranslatePath(path, mappedPath)) {
             mappedPath = common::AddBackslash(mappedPath);
-            m_rootPathMap.SetMappedPath(root, mappedPath);
+            map.SetMappedPath(root, mappedPath);
             LogShadowCopy(kLogGeneral, "VSS - Success mapping. From [" + path + "]");
             LogShadowCopy(kLogGeneral, "VSS - Success mapping. To [" + mappedPath + "]");
         } else {

@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
-#include "common/ProgramTextTable.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
-#include "engine/run/RunSourceFolders.h"
+#include "engine/run/RunStoreQueue.h"
 #include "platform/core/ExclusiveOpen.h"
-#include "platform/zip/ArchiveAddAhead.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
 namespace {
-
-constexpr int kSystemErrorText = 6;  // a format with the system's error code
 
 // Why a file failed the open test (opens for reading, nobody holds a write lock on it, its first
 // bytes can be read).
@@ -39,34 +34,21 @@ std::string ChangedText(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-platform::ArchiveAddInfo CZkBackupThread::AddInfo(const CZkBkOpenedArchive& archive, const CBkFileEntry& entry,
-                                                  const std::string& source, const std::string& nameInArchive) {
-    platform::ArchiveAddInfo add;
-    add.sourcePath = source;
-    add.nameInArchive = nameInArchive;
-    add.level = archive.compressionLevel;
-    add.modificationTime = static_cast<time_t>(entry.Time.Seconds());
-    add.attributes = entry.Attributes;
-    return add;
-}
-
-CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
-                                                         const CBkFileListFolder& folder, const std::string& source,
-                                                         const std::string& nameInArchive) {
-    platform::ArchiveAddInfo add = AddInfo(archive, entry, source, nameInArchive);
+CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, const CZkBkSelectedFile& file,
+                                                           CZkBkFileToStore& item) {
+    platform::ArchiveAddInfo& add = item.add;
+    const std::string& source = add.sourcePath;
     // One open for the test and the storing: the test made ahead, else made here.
     platform::ExclusiveReadFile ownOpen;
     platform::ExclusiveReadFile* opened = &ownOpen;
     platform::Status readable;
     platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    if (m_testedAhead && m_testedAhead->path == source) {
-        readable = m_testedAhead->status;
-        step = m_testedAhead->step;
-        opened = &m_testedAhead->file;
+    if (item.tested) {
+        readable = item.tested->status;
+        step = item.tested->step;
+        opened = &item.tested->file;
     } else {
-        engine::RunSourceFolders own;
-        readable = platform::OpenExclusiveRead((m_sourceFolders ? *m_sourceFolders : own).Locate(folder, source, entry),
-                                               source, ownOpen, &step);
+        readable = platform::OpenExclusiveRead(item.at, source, ownOpen, &step);
     }
     if (!readable) {
         if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
@@ -75,12 +57,12 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
     }
     // What was opened is what the collect met, or nothing of it is stored (not even what was read
     // and compressed ahead).
-    if (entry.Identity.IsKnown() && opened->identity != entry.Identity)
+    if (file.entry->Identity.IsKnown() && opened->identity != file.entry->Identity)
         return {FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
     if (opened != &ownOpen) {
-        if (m_preparedAhead) {
+        if (item.prepared) {
             // read whole, right after its test, and compressed on a worker
-            add.prepared = m_preparedAhead;
+            add.prepared = item.prepared;
             opened = nullptr;
         } else if (opened->headSize >= platform::kExclusiveReadHead) {
             // A file longer than the head read ahead is read on from its descriptor now: the head and
@@ -120,17 +102,13 @@ CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive&
     return {FileOutcome::Kind::NotStored, std::move(message)};
 }
 
-void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) {
-    CBkFileEntry& entry = *item.first;
-    CBkFileListFolder& folder = *item.second;
-    std::string source;
-    const std::string nameInArchive = NameInArchive(folder, entry);
+void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) {
+    CBkFileEntry& entry = *file.entry;
+    const std::string& source = item.add.sourcePath;
+    const std::string& nameInArchive = item.add.nameInArchive;
     FileOutcome outcome;
     try {
-        std::string mappedPath;
-        bool mappedOut = false;
-        source = SourcePath(folder, entry, mappedPath, mappedOut);
-        outcome = AddToArchive(archive, entry, folder, source, nameInArchive);
+        outcome = AddToArchive(archive, file, item);
     } catch (const platform::CZipException& e) {
         outcome = ArchiveFailure(archive, e, source);
     } catch (const CZkBackupThreadException&) {
@@ -139,9 +117,8 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
         DropArchive(archive);
         throw;
     } catch (const std::exception& e) {
-        const std::string detail = source.empty() ? common::FillProgramText(kSystemErrorText, {"0"}) : std::string();
         outcome = {FileOutcome::Kind::EndsRun,
-                   common::FormatText("Error Interno al realizar el Backup:    [%s] %s", source.c_str(), detail.c_str()) + e.what()};
+                   common::FormatText("Error Interno al realizar el Backup:    [%s] ", source.c_str()) + e.what()};
         archive.Archive().ArchiveCloseNewEntry(true);
     }
 
@@ -156,12 +133,12 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::Fil
         return;
     }
     case FileOutcome::Kind::Changed:
-        LeaveOut(archive, entry, folder, nameInArchive);
+        LeaveOut(archive, entry, file.Folder(), nameInArchive);
         Log(kLogWarning, outcome.reason);
         FlushLog();
         return;
     case FileOutcome::Kind::NotStored:
-        LeaveOut(archive, entry, folder, nameInArchive);
+        LeaveOut(archive, entry, file.Folder(), nameInArchive);
         if (!outcome.reason.empty())
             Log(kLogError, outcome.reason);
         Log(kLogError, "Error al copiar archiv [" + source + "]");
@@ -193,69 +170,10 @@ void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
     }
 }
 
-std::string CZkBackupThread::NameInArchive(const CBkFileListFolder& folder, const CBkFileEntry& entry) {
-    return folder.GetArchiveFolderName(-1) + "/" + entry.Folder + entry.FileName;
-}
-
 void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
-    // Files are queued ahead only here, between two files' stores and so after their pause and stop
-    // checkpoints: a paused run holds the workers once they finished what was queued.
-    std::unique_ptr<platform::ArchiveAddAhead> compressing = platform::ArchiveAddAhead::For(archive.Archive());
-    std::unique_ptr<platform::ExclusiveReadAhead> testing;
-    if (!compressing) {
-        try {
-            testing = std::make_unique<platform::ExclusiveReadAhead>();
-        } catch (const std::system_error&) {
-            // no thread to be had: each file is tested as it is stored
-        }
-    }
-    // Each file is opened in its folder, walked from its root without following a link.
-    engine::RunSourceFolders sources;
-    m_sourceFolders = &sources;
-    size_t queued = 0;
-    std::string mappedPath;
-    bool mappedOut = false;
-    for (CZkBkSelection::File& item : selection.files) {
-        if (compressing) {
-            while (queued < selection.files.size() && compressing->HasRoom()) {
-                const CZkBkSelection::File& next = selection.files[queued++];
-                const std::string source = SourcePath(*next.second, *next.first, mappedPath, mappedOut);
-                compressing->Queue(AddInfo(archive, *next.first, source, NameInArchive(*next.second, *next.first)),
-                                   sources.Locate(*next.second, source, *next.first));
-            }
-            platform::ArchiveAddAhead::File& file = compressing->Take();
-            m_testedAhead = &file.tested;
-            m_preparedAhead = file.prepared.get();
-        } else if (testing) {
-            while (queued < selection.files.size() && testing->HasRoom()) {
-                const CZkBkSelection::File& next = selection.files[queued++];
-                std::string source = SourcePath(*next.second, *next.first, mappedPath, mappedOut);
-                platform::FileInFolder at = sources.Locate(*next.second, source, *next.first);
-                testing->Queue(std::move(source), std::move(at));
-            }
-            m_testedAhead = &testing->Take();
-        }
-        try {
-            StoreFile(archive, item);
-        } catch (...) {
-            m_testedAhead = nullptr;
-            m_preparedAhead = nullptr;
-            m_sourceFolders = nullptr;
-            throw;
-        }
-        m_testedAhead = nullptr;
-        m_preparedAhead = nullptr;
-    }
-    m_sourceFolders = nullptr;
-}
-
-std::string CZkBackupThread::SourcePath(CBkFileListFolder& folder, const CBkFileEntry& entry, std::string& mappedPath,
-                                        bool& mappedOut) {
-    uint8_t mapped = 0;
-    if (!m_rootPathMap.FindByFolder(&folder, mappedPath, mapped))
-        mapped = 0;
-    mappedOut = mapped != 0;
-    return common::AddBackslash(mappedOut ? mappedPath : folder.Path) + entry.Folder + entry.FileName;
+    engine::RunStoreQueue queue(archive.Archive(), archive.compressionLevel, selection.files);
+    for (CZkBkSelectedFile& file : selection.files)
+        StoreFile(archive, file, queue.Take());
 }
 
 void CZkBackupThread::ForgetSelection(CBkFileEntry& entry, const CBkFileListFolder& folder) {

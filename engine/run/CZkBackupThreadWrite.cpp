@@ -77,7 +77,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         StoreSelectedFiles(archive, selection);
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
-        std::vector<CZkBkSelection::File>().swap(selection.files);
+        std::vector<CZkBkSelectedFile>().swap(selection.files);
         m_previousCatalogue.reset();
 
         m_catalogue->PurgeDeleted();
@@ -123,7 +123,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     uint64_t totalToStore = 0;
     uint64_t selectedFiles = 0;
     uint64_t selectedBytes = 0;
-    std::vector<CZkBkSelection::File> handed;
+    std::vector<CZkBkSelectedFile> handed;
     handed.swap(selection.files);
     m_leftOutCount = 0;
     const auto publish = [&](int position) {
@@ -140,14 +140,14 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
         if (!folder)
             continue;
         // The root's files in the selection handed in, in its order.
-        std::vector<CBkFileEntry*> rootFiles;
-        for (const CZkBkSelection::File& file : handed) {
-            if (file.second == folder)
-                rootFiles.push_back(file.first);
+        std::vector<CZkBkSelectedFile> rootFiles;
+        for (const CZkBkSelectedFile& file : handed) {
+            if (&file.Folder() == folder)
+                rootFiles.push_back(file);
         }
         uint64_t n = 0;
-        for (CBkFileEntry* file : rootFiles) {
-            CBkFileEntry& entry = *file;
+        for (const CZkBkSelectedFile& file : rootFiles) {
+            CBkFileEntry& entry = *file.entry;
             CloseIfUserBreak(archive);
             if (entry.ArchiveNumber != 0)
                 continue;
@@ -169,16 +169,20 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
             Fail(common::FillProgramText(kSizeLimitText, {common::FormatText("%.2f", gib)}));
         }
         folder->AssignUniqueName(-1);
+        for (CZkBkSelectedRoot& selected : selection.roots) {
+            if (selected.folder == folder)
+                selected.archiveFolder = folder->GetArchiveFolderName(-1);
+        }
         if (n > 0) {
             uint64_t k = 0;
-            for (CBkFileEntry* file : rootFiles) {
-                CBkFileEntry& entry = *file;
+            for (const CZkBkSelectedFile& file : rootFiles) {
+                CBkFileEntry& entry = *file.entry;
                 publish(static_cast<int>(base + static_cast<double>(k) * kSelectionStep / (static_cast<double>(roots) * n)));
                 CloseIfUserBreak(archive);
                 if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)
                     continue;  // not to be stored, or left out above
                 CBkFileListFolder::SetHashes(entry);
-                selection.files.emplace_back(&entry, folder);
+                selection.files.push_back(file);
                 CloseIfUserBreak(archive);
                 ++selectedFiles;
                 selectedBytes += static_cast<uint64_t>(entry.Size);

@@ -1,38 +1,78 @@
 #pragma once
-// What the stages of a backup run hand each other between the collect and the run's end:
-//   collect  -> CZkBkSelection   the files chosen for the archive
-//   write    -> CZkBkWritten     how the writing stage left the archive
-//   place    -> CZkBkPlacement   what became of the archive
+// What the stages of a backup run hand each other:
+//   snapshots -> CZkBkRootSources    where each root is read from
+//   collect   -> CZkBkSelection      the files chosen for the archive, one value each
+//   store     <- CZkBkFileToStore    a file's add, made once, and what was made of it ahead
+//   write     -> CZkBkWritten        how the writing stage left the archive
+//   place     -> CZkBkPlacement      what became of the archive
 // The opened archive itself is CZkBkOpenedArchive.
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "engine/run/CZkBackupThreadException.h"
 
 class CBkFileListFolder;
+class CBkRootItem;
 struct CBkFileEntry;
 
-// The files chosen for the archive: entries of the run's catalogue, which must not change while the
-// selection is in use.
-struct CZkBkSelection {
-    // A selected entry and the catalogue folder (root) it belongs to.
-    using File = std::pair<CBkFileEntry*, CBkFileListFolder*>;
+// Where the run reads one root from: the root's own path, or the path it has inside a snapshot.
+struct CZkBkRootSource {
+    const CBkRootItem* root = nullptr;
+    std::string base;  // ends with "/"
+    bool snapshot = false;
+};
+// One per root of the project, in the project's order.
+using CZkBkRootSources = std::vector<CZkBkRootSource>;
 
-    // In catalogue order: every entry with archive number 0. The writing stage stores these, and
-    // narrows the list to the files it stores (a file larger than an archive may be is left out).
-    std::vector<File> files;
+// A root with files in the selection.
+struct CZkBkSelectedRoot {
+    CBkFileListFolder* folder = nullptr;  // its folder in the run's catalogue
+    std::string base;                     // where its files are read under (CZkBkRootSource::base)
+    // Its folder's name in the archive, given by the writing stage as it takes the root's files.
+    std::string archiveFolder;
+};
+
+// One selected file: its catalogue entry, its root, and the names made from them.
+struct CZkBkSelectedFile {
+    CBkFileEntry* entry = nullptr;
+    const CZkBkSelectedRoot* root = nullptr;
+
+    CBkFileListFolder& Folder() const { return *root->folder; }
+    // Below the root: the folder ("" or ending with "/") and the name.
+    std::string_view RelativeFolder() const;
+    std::string_view Name() const;
+    // Where it is read: the base of its root, its folder and its name.
+    std::string SourcePath() const;
+    // Its name in the archive: its root's archive folder, its folder and its name.
+    std::string NameInArchive() const;
+};
+
+// The files chosen for the archive: entries of the run's catalogue, which must not change while the
+// selection is in use. Moved, never copied: the files point at their roots.
+struct CZkBkSelection {
+    CZkBkSelection() = default;
+    CZkBkSelection(CZkBkSelection&&) = default;
+    CZkBkSelection& operator=(CZkBkSelection&&) = default;
+    CZkBkSelection(const CZkBkSelection&) = delete;
+    CZkBkSelection& operator=(const CZkBkSelection&) = delete;
+
+    // The roots with at least one file to store, in the project's order; made whole before the
+    // first file points at one of them.
+    std::vector<CZkBkSelectedRoot> roots;
+    // In catalogue order, root by root: every entry with archive number 0. The writing stage stores
+    // these, and narrows the list to the files it stores (a file larger than an archive may be is
+    // left out).
+    std::vector<CZkBkSelectedFile> files;
     // Files that no longer exist were removed from the catalogue: a new catalogue is due even with
     // no file to store.
     bool catalogueChanged = false;
-    // The roots with at least one file to store.
-    int64_t rootCount = 0;
 
     // Nothing to store and no catalogue change: no archive is made (the no-new-files ending).
-    bool NothingNew() const { return !catalogueChanged && rootCount == 0; }
+    bool NothingNew() const { return !catalogueChanged && roots.empty(); }
 };
 
 // How the writing stage left the archive for the closing stage.

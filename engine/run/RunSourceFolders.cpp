@@ -1,22 +1,17 @@
 #include "engine/run/RunSourceFolders.h"
 
-#include <cerrno>
-
-#include "projects/catalogue/CBkFileEntry.h"
-
 namespace engine {
 
-RunSourceFolders::Root& RunSourceFolders::RootOf(const CBkFileListFolder& folder, std::string_view base) {
-    for (Root& root : m_roots) {
-        if (root.folder == &folder && root.base == base)
+const RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& selected) {
+    for (const Root& root : m_roots) {
+        if (root.selected == &selected)
             return root;
     }
     Root& root = m_roots.emplace_back();
-    root.folder = &folder;
-    root.base = std::string(base);
+    root.selected = &selected;
     // The root's own path is walked from '/': a link on it is followed only as the link rule
     // allows, so that a root its owner replaced by a link to what she may not read gives nothing.
-    platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(root.base);
+    platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(selected.base);
     if (opened)
         root.opened = std::move(*opened);
     else
@@ -24,27 +19,12 @@ RunSourceFolders::Root& RunSourceFolders::RootOf(const CBkFileListFolder& folder
     return root;
 }
 
-platform::FileInFolder RunSourceFolders::Locate(const CBkFileListFolder& root, const std::string& source,
-                                                const CBkFileEntry& entry) {
-    const std::string_view folder = entry.Folder;
-    const std::string_view name = entry.FileName;
-    const size_t below = folder.size() + name.size();
-    const std::string_view path = source;
-    if (below > path.size() || path.substr(path.size() - below, folder.size()) != folder || !path.ends_with(name))
-    {
-        // Never met: the run makes `source` from the entry. Refused rather than opened by path.
-        auto refused = std::make_shared<platform::OpenedFolder>();
-        refused->failure = platform::Error("opening", source, EINVAL, "not a path of its entry");
-        return {std::move(refused), std::string(name)};
-    }
-    const std::string_view base = path.substr(0, path.size() - below);
-    if (m_last) {
-        const Root& last = m_roots[m_lastRoot];
-        if (last.folder == &root && last.base == base && m_lastFolder == folder)
-            return {m_last, std::string(name)};
-    }
+platform::FileInFolder RunSourceFolders::Locate(const CZkBkSelectedFile& file) {
+    const std::string_view folder = file.RelativeFolder();
+    if (m_last && m_lastRoot == file.root && m_lastFolder == folder)
+        return {m_last, std::string(file.Name())};
 
-    const Root& where = RootOf(root, base);
+    const Root& where = RootOf(*file.root);
     auto opened = std::make_shared<platform::OpenedFolder>();
     if (!where.opened.IsOpen()) {
         opened->failure = where.failure;
@@ -56,10 +36,10 @@ platform::FileInFolder RunSourceFolders::Locate(const CBkFileListFolder& root, c
         else
             opened->failure = fd.GetError();
     }
-    m_lastRoot = static_cast<size_t>(&where - m_roots.data());
-    m_lastFolder = std::string(folder);
+    m_lastRoot = file.root;
+    m_lastFolder = folder;
     m_last = std::move(opened);
-    return {m_last, std::string(name)};
+    return {m_last, std::string(file.Name())};
 }
 
 }  // namespace engine

@@ -8,42 +8,34 @@
 // shared with the opens queued ahead on the archive's workers: an OpenedFolder is never changed once
 // handed out, and its descriptor closes with the last file that holds it.
 
-#include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "engine/run/CZkBkSelection.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/RootFolder.h"
-
-class CBkFileListFolder;
-struct CBkFileEntry;
 
 namespace engine {
 
 class RunSourceFolders {
 public:
-    // Where `entry` of the root whose catalogue folder is `root` is opened, `source` being its whole
-    // path (under the root's path or the snapshot the root is mapped into): its folder, opened below
-    // the part of `source` before the entry's folder, and its name. A root or folder that cannot be
-    // opened comes with its failure, which the open of the file then gives. Never a folder-less
-    // place: the file is never opened by its path.
-    platform::FileInFolder Locate(const CBkFileListFolder& root, const std::string& source, const CBkFileEntry& entry);
+    // Where a selected file is opened: its folder, opened below the base its root is read under,
+    // and its name. A root or folder that cannot be opened comes with its failure, which the open of
+    // the file then gives. Never a folder-less place: the file is never opened by its path.
+    platform::FileInFolder Locate(const CZkBkSelectedFile& file);
 
 private:
     struct Root {
-        const CBkFileListFolder* folder = nullptr;
-        std::string base;
+        const CZkBkSelectedRoot* selected = nullptr;
         platform::RootFolder opened;
         platform::Error failure;  // when it could not be opened
     };
-    Root& RootOf(const CBkFileListFolder& folder, std::string_view base);
+    const Root& RootOf(const CZkBkSelectedRoot& selected);
 
     std::vector<Root> m_roots;  // a project has a few
-    // The folder opened last, for the files after it in the same folder: its root (an index into
-    // m_roots) and its path there.
-    size_t m_lastRoot = 0;
+    // The folder opened last, for the files after it in the same folder: its root and its path there.
+    const CZkBkSelectedRoot* m_lastRoot = nullptr;
     std::string m_lastFolder;
     std::shared_ptr<const platform::OpenedFolder> m_last;
 };

@@ -113,27 +113,30 @@ protected:
         m_outcome.targetFree = target.MediumFreeSpace();
         return sizing;
     }
-    void TakeShadowCopies() override {
-        CZkBackupThread::TakeShadowCopies();
+    CZkBkRootSources TakeShadowCopies() override {
+        CZkBkRootSources sources = CZkBackupThread::TakeShadowCopies();
+        for (const CZkBkRootSource& source : sources)
+            m_outcome.mappedRoots.push_back(source.snapshot ? source.base : std::string());
         if (m_starter.afterShadowCopies)
             m_starter.afterShadowCopies(*this);
+        return sources;
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
         if (m_starter.beforeStore)
             m_starter.beforeStore(*this);
-        CZkBackupThread::StoreFile(archive, item);
+        CZkBackupThread::StoreFile(archive, file, std::move(item));
     }
-    CZkBkSelection Collect() override {
-        CZkBkSelection selection = CZkBackupThread::Collect();
+    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
+        CZkBkSelection selection = CZkBackupThread::Collect(sources);
         m_outcome.nothingNew = selection.NothingNew();
         m_outcome.catalogueChanged = selection.catalogueChanged;
-        m_outcome.newFileRootCount = selection.rootCount;
+        m_outcome.newFileRootCount = static_cast<int64_t>(selection.roots.size());
         return selection;
     }
     CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& opened) override {
         // Taken here: the real writing stage drops from the catalogue what it could not store.
-        for (const auto& [entry, folder] : selection.files)
-            m_outcome.selected.push_back(folder->Path + entry->Folder + entry->FileName);
+        for (const CZkBkSelectedFile& file : selection.files)
+            m_outcome.selected.push_back(file.Folder().Path + file.entry->Folder + file.entry->FileName);
         m_outcome.extraEntries = opened.extraEntries;
         m_outcome.newCatalogueFile = opened.newCatalogueFile;
         if (m_starter.realWriting)
@@ -192,12 +195,6 @@ protected:
             for (const auto& folder : m_catalogue->Folders)
                 for (const CBkFileEntry& entry : folder->GetEntries())
                     o.catalogue[folder->Path + entry.Folder + entry.FileName] = entry.ArchiveNumber;
-        }
-        for (int i = 0; i < m_request.project->GetRootCount(); ++i) {
-            std::string path;
-            uint8_t mapped = 0;
-            m_rootPathMap.FindByRoot(m_request.project->GetRoot(i), path, mapped);
-            o.mappedRoots.push_back(mapped ? path : std::string());
         }
         {
             std::lock_guard lock(m_starter.mutex);

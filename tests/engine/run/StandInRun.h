@@ -102,12 +102,11 @@ public:
         m_targetWriter.reset();
     }
     [[noreturn]] void FailWith(const std::string& message) { Fail(message); }
-    // Where the run reads a root from: its path inside a snapshot, or "" when it reads it live.
-    std::string MappedPath(int rootIndex) {
-        std::string path;
-        uint8_t mapped = 0;
-        m_rootPathMap.FindByRoot(GetProject().GetRoot(rootIndex), path, mapped);
-        return mapped ? path : std::string();
+    // Where the collect was told to read a root from: its path inside a snapshot, or "" when it
+    // reads it live.
+    std::string MappedPath(int rootIndex) const {
+        const CZkBkRootSource& source = m_sources.at(static_cast<size_t>(rootIndex));
+        return source.snapshot ? source.base : std::string();
     }
     void SetResult(int32_t result) { m_resultCode = result; }
 
@@ -138,7 +137,8 @@ protected:
     // No archive is opened, so none is written or placed here: the writing and placing stages have
     // tests of their own (WritingRun.h).
     std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection&) override { return nullptr; }
-    CZkBkSelection Collect() override {
+    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
+        m_sources = sources;
         if (m_starter.collect)
             m_starter.collect(*this);
         else
@@ -167,6 +167,7 @@ private:
     }
 
     StandInRunStarter& m_starter;
+    CZkBkRootSources m_sources;
 };
 
 inline std::unique_ptr<CZkBackupThread> StandInRunStarter::MakeRun() { return std::make_unique<StandInRun>(*this); }

@@ -80,13 +80,13 @@ protected:
         Gate("SizeVolumes");
         return CZkBackupThread::SizeVolumes(kind, target);
     }
-    void TakeShadowCopies() override {
+    CZkBkRootSources TakeShadowCopies() override {
         Gate("TakeShadowCopies");
-        CZkBackupThread::TakeShadowCopies();
+        return CZkBackupThread::TakeShadowCopies();
     }
-    CZkBkSelection Collect() override {
+    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
         Gate("Collect");
-        return CZkBackupThread::Collect();
+        return CZkBackupThread::Collect(sources);
     }
     std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
         Gate("OpenArchive");
@@ -96,9 +96,9 @@ protected:
         Gate("WriteArchive");
         return CZkBackupThread::WriteArchive(selection, archive);
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
         Gate("StoreFile");
-        CZkBackupThread::StoreFile(archive, item);
+        CZkBackupThread::StoreFile(archive, file, std::move(item));
     }
     CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written) override {
         Gate("CloseAndPlaceArchive");

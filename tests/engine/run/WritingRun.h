@@ -57,7 +57,7 @@ public:
     std::string TemporaryArchive() const { return m_setup.targetFolder + "Docs_t$$$.zip"; }
     CBkProjectFileList& Catalogue() { return *m_catalogue; }
     // Whether the open test of the file about to be stored was made ahead of it.
-    bool TestedAhead() const { return m_testedAhead != nullptr; }
+    bool TestedAhead() const { return m_testedAhead; }
 
     // Called when the target writer prepares a new removable disk.
     std::function<void(WritingRun&)> onNewDisk;
@@ -106,23 +106,25 @@ protected:
         sizing.firstDiskVolumes = m_setup.firstDiskVolumes;
         return sizing;
     }
-    void TakeShadowCopies() override {}
+    CZkBkRootSources TakeShadowCopies() override { return LiveRootSources(); }
     std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
         std::unique_ptr<CZkBkOpenedArchive> opened = CZkBackupThread::OpenArchive(selection);
         if (opened && m_setup.afterOpen)
             m_setup.afterOpen(*this);
         return opened;
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelection::File& item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
+        m_testedAhead = item.tested != nullptr;
         if (m_setup.beforeStore)
-            m_setup.beforeStore(*this, *item.first);
-        CZkBackupThread::StoreFile(archive, item);
+            m_setup.beforeStore(*this, *file.entry);
+        CZkBackupThread::StoreFile(archive, file, std::move(item));
         if (afterStore)
             afterStore(*this, ++m_stored);
     }
 private:
     WritingSetup m_setup;
     size_t m_stored = 0;
+    bool m_testedAhead = false;
 };
 
 }  // namespace testsupport

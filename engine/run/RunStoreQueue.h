@@ -1,0 +1,56 @@
+#pragma once
+// The selected files on their way to the store, in the selection's order. Each file's add is made
+// once (what its entry records, at the archive's compression level), its folder opened from its root (RunSourceFolders), and its open
+// test made ahead while the files before it are stored: on the archive's workers, which also read
+// and compress the small ones (platform::ArchiveAddAhead), else on a helper thread
+// (platform::ExclusiveReadAhead), else not at all. Files are queued ahead only in Take, that is
+// between two files' stores and so after their pause and stop checkpoints: a paused run holds the
+// workers once they finished what was queued.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/run/CZkBkFileToStore.h"
+#include "engine/run/CZkBkSelection.h"
+#include "engine/run/RunSourceFolders.h"
+
+namespace platform {
+class ArchiveAddAhead;
+}
+
+namespace engine {
+
+class RunStoreQueue {
+public:
+    // The files of `files`, which must stay as they are while the queue lives, to be added to
+    // `archive` at compression `level` (-1 the default, 0 store, 1..9).
+    RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkSelectedFile>& files);
+    ~RunStoreQueue();
+    RunStoreQueue(const RunStoreQueue&) = delete;
+    RunStoreQueue& operator=(const RunStoreQueue&) = delete;
+
+    // The next file's add and what was made of it ahead; once for each file, in order. What it
+    // points at stays valid until the next Take or the end of the queue.
+    CZkBkFileToStore Take();
+
+    // How a selected file is added: from its source path under its name in the archive, with the
+    // time and attributes its entry records.
+    static platform::ArchiveAddInfo AddOf(const CZkBkSelectedFile& file, int level);
+
+private:
+    // Files queued ahead while there is room.
+    void QueueAhead();
+
+    const std::vector<CZkBkSelectedFile>& m_files;
+    const int m_level;
+    RunSourceFolders m_folders;
+    std::unique_ptr<platform::ArchiveAddAhead> m_compressing;
+    std::unique_ptr<platform::ExclusiveReadAhead> m_testing;
+    std::deque<platform::ArchiveAddInfo> m_queued;  // the adds of the files queued ahead, not taken
+    size_t m_next = 0;  // the first file not queued
+    size_t m_taken = 0;
+};
+
+}  // namespace engine
