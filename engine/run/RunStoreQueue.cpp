@@ -1,5 +1,6 @@
 #include "engine/run/RunStoreQueue.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -10,13 +11,15 @@ namespace engine {
 
 RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkSelectedFile>& files)
     : m_files(files), m_level(level), m_compressing(platform::ArchiveAddAhead::For(archive)) {
-    if (m_compressing)
-        return;
-    try {
-        m_testing = std::make_unique<platform::ExclusiveReadAhead>();
-    } catch (const std::system_error&) {
-        // no thread to be had: each file is tested as it is stored
+    if (!m_compressing) {
+        try {
+            m_testing = std::make_unique<platform::ExclusiveReadAhead>();
+        } catch (const std::system_error&) {
+            // no thread to be had: each file is tested as it is stored
+        }
     }
+    if (m_compressing || m_testing)
+        m_queued.resize(std::max(platform::ArchiveAddAhead::kDepth, platform::ExclusiveReadAhead::kDefaultDepth) + 1);
 }
 
 RunStoreQueue::~RunStoreQueue() = default;
@@ -33,28 +36,28 @@ platform::ArchiveAddInfo RunStoreQueue::AddOf(const CZkBkSelectedFile& file, int
 
 void RunStoreQueue::QueueAhead() {
     while (m_next < m_files.size() && (m_compressing ? m_compressing->HasRoom() : m_testing->HasRoom())) {
-        const CZkBkSelectedFile& file = m_files[m_next++];
-        platform::ArchiveAddInfo add = AddOf(file, m_level);
+        const CZkBkSelectedFile& file = m_files[m_next];
+        platform::ArchiveAddInfo& add = m_queued[m_next % m_queued.size()];
+        add = AddOf(file, m_level);
         platform::FileInFolder at = m_folders.Locate(file);
         if (m_compressing)
             m_compressing->Queue(add, std::move(at));
         else
             m_testing->Queue(add.sourcePath, std::move(at));
-        m_queued.push_back(std::move(add));
+        ++m_next;
     }
 }
 
 CZkBkFileToStore RunStoreQueue::Take() {
-    const CZkBkSelectedFile& file = m_files[m_taken++];
     CZkBkFileToStore next;
     if (!m_compressing && !m_testing) {
+        const CZkBkSelectedFile& file = m_files[m_taken++];
         next.add = AddOf(file, m_level);
         next.at = m_folders.Locate(file);
         return next;
     }
     QueueAhead();
-    next.add = std::move(m_queued.front());
-    m_queued.pop_front();
+    next.add = std::move(m_queued[m_taken++ % m_queued.size()]);
     if (m_compressing) {
         platform::ArchiveAddAhead::File& made = m_compressing->Take();
         next.tested = &made.tested;

@@ -8,7 +8,6 @@
 // workers once they finished what was queued.
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,9 +47,11 @@ private:
     RunSourceFolders m_folders;
     std::unique_ptr<platform::ArchiveAddAhead> m_compressing;
     std::unique_ptr<platform::ExclusiveReadAhead> m_testing;
-    std::deque<platform::ArchiveAddInfo> m_queued;  // the adds of the files queued ahead, not taken
-    size_t m_next = 0;  // the first file not queued
-    size_t m_taken = 0;
+    // The adds of the files queued ahead and not taken, file i in slot i % size: room for as many
+    // as either kind of queue holds, made once.
+    std::vector<platform::ArchiveAddInfo> m_queued;
+    size_t m_next = 0;   // the first file not queued
+    size_t m_taken = 0;  // the first file not taken
 };
 
 }  // namespace engine
