@@ -3,6 +3,7 @@
 //   snapshots -> CZkBkRootSources    where each root is read from
 //   collect   -> CZkBkSelection      the files chosen for the archive, one value each
 //   store     <- CZkBkFileToStore    a file's add, made once, and what was made of it ahead
+//                                    (CZkBkFileToStore.h)
 //   write     -> CZkBkWritten        how the writing stage left the archive
 //   place     -> CZkBkPlacement      what became of the archive
 // The opened archive itself is CZkBkOpenedArchive.
