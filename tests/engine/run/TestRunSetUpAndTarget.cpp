@@ -139,6 +139,24 @@ TEST_F(RunSetUpTest, FolderAndBackupFolderTargetsAreNamedMadeAndMeasured) {
     EXPECT_EQ(failed.worstMessage, "Failed create target folder [" + home.Dir() / "blocker/sub/]");
 }
 
+// A removable disk that is not in its drive (nothing mounted where the project expects it) ends the
+// run before anything is written.
+TEST_F(RunSetUpTest, ARemovableDiskTargetWithoutItsDiskEndsTheRun) {
+    home.Dir().WriteFile("data/a.txt", "abc");
+    const std::string drive = home.Dir() / "usb";
+    fs::create_directories(drive);
+    auto project = home.AddProject("Usb", [&](CBkProject& p) {
+        ProbeRunHome::AddRoot(p, home.Dir() / "data");
+        p.Target.iTargetType = projects::TargetType::RemovableDrive;
+        p.Target.drive.Drive = drive;
+        p.Target.drive.DriveType = platform::DriveType::Removable;
+    });
+    const ProbeOutcome outcome = home.Run(*project);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+    EXPECT_EQ(outcome.worstMessage, "Target disk [" + drive + "] is absent!");
+    EXPECT_TRUE(fs::is_empty(drive)) << "nothing written where the disk should be";
+}
+
 // A disc burned from a temporary archive, in a recorder that stands for a real writer.
 class DiscTargetTest : public RunSetUpTest {
 protected:
