@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/core/Error.h"
+#include "projects/commands/ProjectCommands.h"
 
 class CBkProject;
 class CZkBkConfig;
@@ -17,9 +18,9 @@ namespace editor {
 // calls change nothing.
 void InstallEditorPages();
 
-// Stores a project the editor or the wizard closes on; a failure keeps the window open, its text
-// shown as it stands.
-using ProjectCommit = std::function<platform::Status(CBkProject& project)>;
+// Stores a project the editor or the wizard closes on: made by the project commands
+// (ProjectCommands::CommitNew, CommitEdited).
+using projects::ProjectCommit;
 
 // Runs the editor modally over `owner` on `project` (the caller's copy of a project) and returns
 // true when it closed with OK; the copy then holds the changes, which the caller assigns back.

@@ -10,7 +10,7 @@
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/ProjectNames.h"
 #include "shell/ProgramIcon.h"
 
 CProjectNameDialog::CProjectNameDialog(const QString& name, QWidget* parent) : QDialog(parent), m_name(name) {
@@ -51,15 +51,9 @@ CProjectNameDialog::CProjectNameDialog(const QString& name, QWidget* parent) : Q
 
 void CProjectNameDialog::accept() {
     const QString typed = m_edit->text();
-    QString refusal;
-    if (typed.isEmpty())
-        refusal = QStringLiteral("Nombre de Proyecto");
-    else if (typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\')))
-        refusal = QStringLiteral("Project name can't contain next symbols : \\ /");
-    else if (const platform::Status named = projects::CheckTypedProjectName(typed.toStdString()); !named)
-        refusal = QString::fromStdString(named.GetError().Text());
-    if (!refusal.isEmpty()) {
-        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), refusal, QMessageBox::Ok, this);
+    if (const platform::Status named = projects::CheckTypedProjectName(typed.toStdString()); !named) {
+        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(named.GetError().Text()),
+                           QMessageBox::Ok, this);
         m_edit->setFocus();
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // "Indicarle un Nombre al Backup": the name of a new or copied project. The name becomes the
-// project's folder, so OK refuses an empty name, a "/" or "\" in it, and any other name a folder of
-// the projects folder cannot take (".", "..", control characters: CBkProject::CheckName), each with
-// a message, and the dialog stays open. Complete after its constructor; modal, window thread only.
+// project's folder, so OK refuses what the rule for typed names refuses (an empty name, a "/" or "\"
+// in it, ".", "..", control characters, blanks at the ends: projects::CheckTypedProjectName), each
+// with a message, and the dialog stays open. Complete after its constructor; modal, window thread only.
 
 #include <QDialog>
 #include <QString>

@@ -48,7 +48,6 @@
 #include "shell/CZkMonitorThread.h"
 #include "shell/MonitorStatusText.h"
 #include "shell/ProgramIcon.h"
-#include "shell/ProjectNames.h"
 
 namespace {
 
@@ -567,14 +566,14 @@ void CZkBkMonitorDlg::OnDeleteProject() {
     const int index = FindAgain(control);
     if (index < 0)
         return;
-    if (control->IsRunning()) {
+    switch (Commands().Delete(*control)) {
+    case projects::DeleteOutcome::Running:
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Can't delete running project"));
         return;
-    }
-    // The manager refuses a project that started running since the test above.
-    if (!m_context.services.ProjectManager()->DeleteProject(project)) {
+    case projects::DeleteOutcome::Failed:
         ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Delete project failed"));
         return;
+    case projects::DeleteOutcome::Deleted: break;
     }
     delete m_list->takeTopLevelItem(index);
     const int count = m_list->topLevelItemCount();
@@ -590,54 +589,34 @@ void CZkBkMonitorDlg::OnEditProject() {
     const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
     if (!control)
         return;
-    // The editor works on a copy taken under the list lock, and no lock is held while it is open.
-    std::unique_ptr<CBkProject> copy;
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        copy = std::make_unique<CBkProject>(*control->GetProject());
-        if (m_context.services.Config())
-            copy->GetConfig() = *m_context.services.Config();
-    }
+    // The editor works on a copy, and no lock is held while it is open.
+    const projects::ProjectCommands commands = Commands();
+    const std::unique_ptr<CBkProject> copy = commands.Copy(*control);
     if (control->IsRunning())
         ShowBox(this, QMessageBox::Information, QStringLiteral("QuentoBackup"),
                 QStringLiteral("Se está ejecutando un backup de este proyecto. El backup sigue con el proyecto tal "
                                "como empezó; los cambios valen desde el próximo backup."));
     // OK stores the copy first: a save that fails keeps the editor open, and the listed project
-    // stays as the file on disk holds it. Runs take their copy of the project on this thread, so
-    // the save needs no lock. A project deleted meanwhile is not written, and the editor closes:
-    // there is nothing left to edit, and the search for it below says so.
-    const auto store = [&](CBkProject& edited) -> platform::Status {
-        if (!ProjectStillListed(control))
-            return {};
-        if (!edited.Save())
-            return edited.GetError();
-        return {};
-    };
-    if (!editor::EditProject(*copy, this, store))
+    // stays as the file on disk holds it. A project deleted meanwhile is not written, and the
+    // editor closes: there is nothing left to edit, and the search for it below says so.
+    if (!editor::EditProject(*copy, this, commands.CommitEdited(control)))
         return;
     const int index = FindAgain(control);
     if (index < 0)
         return;
-    CBkProject* project = control->GetProject();
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        *project = *copy;
-    }
+    commands.ApplyEdited(*control, *copy);
     if (QTreeWidgetItem* row = m_list->topLevelItem(index)) {
+        const CBkProject* project = control->GetProject();
         row->setText(0, Q(project->GetName()));
         row->setText(4, Q(project->Description));
         m_list->setCurrentItem(row);
         row->setSelected(true);
         m_list->scrollToItem(row);
     }
-    control->EvaluateSchedule(platform::Time::Now());
-    control->SetTimesChanged();
 }
 
-bool CZkBkMonitorDlg::ProjectStillListed(const std::shared_ptr<CBkRunControl>& control) {
-    std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-    const auto& controls = m_context.services.ProjectManager()->GetRunControls();
-    return std::find(controls.begin(), controls.end(), control) != controls.end();
+projects::ProjectCommands CZkBkMonitorDlg::Commands() const {
+    return projects::ProjectCommands(*m_context.services.ProjectManager(), m_context.services.Config());
 }
 
 bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& name) {
@@ -649,88 +628,45 @@ bool CZkBkMonitorDlg::AskProjectName(const std::string& proposal, std::string& n
     return true;
 }
 
-platform::Status CZkBkMonitorDlg::CheckNameUsable(const std::string& name, NameTexts texts) {
-    shell::NameUse use;
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        use = shell::CheckProjectName(m_context.services.ProjectManager()->GetProjectsFolder(), name);
-    }
-    const bool spanish = texts == NameTexts::Spanish;
-    switch (use) {
-    case shell::NameUse::Free:
-        return {};
-    case shell::NameUse::Reserved: {
-        const std::string upper = shell::UpperCaseName(name);
-        return platform::Error("", "",
-                               spanish ? "El nombre    '" + upper + "' está reservado. Elige otro      ."
-                                       : "Project name '" + upper + "' is reserved. Choose another name.");
-    }
-    case shell::NameUse::Taken:
-        return platform::Error("", "", spanish ? "El nombre ingresado ya existe" : "Project name is already exists");
-    }
-    return {};
-}
-
-bool CZkBkMonitorDlg::IsNameUsable(const std::string& name, NameTexts texts) {
-    const platform::Status usable = CheckNameUsable(name, texts);
-    if (!usable)
-        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"), Q(usable.GetError().Text()));
-    return usable.Ok();
-}
-
-platform::Status CZkBkMonitorDlg::StoreNewProject(CBkProject& project, NameTexts texts) {
-    // The name was tested before a window opened; something may have taken it since, and a save
-    // over it would write into another project's folder.
-    if (platform::Status usable = CheckNameUsable(project.GetName(), texts); !usable)
-        return usable;
-    if (!project.Save())
-        return project.GetError();
-    return {};
+bool CZkBkMonitorDlg::AskFreeName(const std::string& proposal, projects::NameTexts texts, std::string& name) {
+    if (!AskProjectName(proposal, name))
+        return false;
+    const platform::Status free = Commands().CheckNameFree(name, texts);
+    if (!free)
+        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"), Q(free.GetError().Text()));
+    return free.Ok();
 }
 
 void CZkBkMonitorDlg::Register(std::unique_ptr<CBkProject> project) {
-    std::shared_ptr<CBkRunControl> control;
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        control = m_context.services.ProjectManager()->AddProject(std::move(project));
-        const CBkProject* listed = control->GetProject();
+    // The row is added under the list lock, so that rows and the list stay in the same order.
+    Commands().Register(std::move(project), [this](const CBkProject& listed) {
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(0, Q(listed->GetName()));
+        row->setText(0, Q(listed.GetName()));
         row->setIcon(0, shell::ProgramIcon());
-        row->setText(4, Q(listed->Description));
+        row->setText(4, Q(listed.Description));
         row->setText(3, QStringLiteral("No Activo"));
         m_list->setCurrentItem(row);
         row->setSelected(true);
         m_list->scrollToItem(row);
-    }
-    // The monitor thread fills in the status and both times once it sees the change.
-    control->EvaluateSchedule(platform::Time::Now());
-    control->SetTimesChanged();
+    });
 }
 
 void CZkBkMonitorDlg::OnNewProject() {
     if (!m_context.services.ProjectManager())
         return;
-    std::string proposal;
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        proposal = shell::ProposeProjectName(m_context.services.ProjectManager()->GetProjectsFolder());
-    }
+    const projects::ProjectCommands commands = Commands();
     // No lock is held while the user names the project and goes through the wizard.
     std::string name;
-    if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::Spanish))
+    if (!AskFreeName(commands.ProposeName(), projects::NameTexts::Spanish, name))
         return;
-    CBkProject start(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name, m_context.services.ProjectManager());
-    // A new project stores with fast compression and takes hidden files too.
-    start.uDetectChanges = (start.uDetectChanges & ~DetectChanges::kCompressionMask) |
-                           DetectChanges::kCompressionFast | DetectChanges::kOpenFiles | DetectChanges::kHiddenFiles;
+    const std::unique_ptr<CBkProject> start = commands.Create(name, projects::ProjectStart::Wizard);
     // The wizard builds the project from that start and hands it back on Finish, with the drives it
     // detected given to the live configuration under that configuration's lock; Cancel gives
     // nothing. Finish (or the editor's OK after it) stores the project, and stays open while that
     // fails.
-    const auto store = [this](CBkProject& made) { return StoreNewProject(made, NameTexts::Spanish); };
+    const projects::ProjectCommit store = commands.CommitNew(projects::NameTexts::Spanish);
     CZkBkConfig& config = m_context.services.ProjectManager()->GetConfiguration();
-    editor::WizardResult result = editor::RunProjectWizard(start, config, this, store);
+    editor::WizardResult result = editor::RunProjectWizard(*start, config, this, store);
     if (!result.project)
         return;
     std::unique_ptr<CBkProject> project = std::move(result.project);
@@ -756,22 +692,15 @@ void CZkBkMonitorDlg::OnCopyProject() {
     const std::shared_ptr<CBkRunControl> control = LookUpSelectedProject();
     if (!control)
         return;
-    std::string proposal;
-    std::unique_ptr<CBkProject> copy;
-    {
-        std::lock_guard lock(m_context.services.ProjectManager()->GetListLock());
-        proposal = shell::ProposeProjectName(m_context.services.ProjectManager()->GetProjectsFolder());
-        copy = std::make_unique<CBkProject>(*control->GetProject());
-    }
+    const projects::ProjectCommands commands = Commands();
+    const std::string proposal = commands.ProposeName();
+    std::unique_ptr<CBkProject> copy = commands.Copy(*control);
     // No lock is held while the user names the copy and edits it.
     std::string name;
-    if (!AskProjectName(proposal, name) || !IsNameUsable(name, NameTexts::English))
+    if (!AskFreeName(proposal, projects::NameTexts::English, name))
         return;
-    copy->SetFolderPath(m_context.services.ProjectManager()->GetProjectsFolder() + "/" + name);
-    if (m_context.services.Config())
-        copy->GetConfig() = *m_context.services.Config();
-    const auto store = [this](CBkProject& made) { return StoreNewProject(made, NameTexts::English); };
-    if (!editor::EditProject(*copy, this, store))
+    commands.Rename(*copy, name);
+    if (!editor::EditProject(*copy, this, commands.CommitNew(projects::NameTexts::English)))
         return;
     Register(std::move(copy));
 }

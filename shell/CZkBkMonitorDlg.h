@@ -17,6 +17,7 @@
 #include "engine/program/ProgramServices.h"
 #include "gui/widgets/CToolTipDialog.h"
 #include "platform/core/Thread.h"
+#include "projects/commands/ProjectCommands.h"
 
 class CBkProjectManager;
 class CBkRunControl;
@@ -144,21 +145,15 @@ private:
     // The row of a run control looked up before a question, found again after it: -1 (after the
     // message) when it has left the list meanwhile.
     int FindAgain(const std::shared_ptr<CBkRunControl>& control);
-    // Which words the name messages use: the new-project command's Spanish or the copy's English.
-    enum class NameTexts { Spanish, English };
+    // The project commands on the program's project manager, with the live configuration.
+    projects::ProjectCommands Commands() const;
     // The name dialog with the proposal; false when the user cancelled.
     bool AskProjectName(const std::string& proposal, std::string& name);
-    // Why the name cannot be used: reserved, or taken in the projects folder.
-    platform::Status CheckNameUsable(const std::string& name, NameTexts texts);
-    // False, after the message, when the name is reserved or taken in the projects folder.
-    bool IsNameUsable(const std::string& name, NameTexts texts);
-    // Saves a project made by the new or copy command, once more checking that its name is still
-    // free; the failure's text for the window that stays open.
-    platform::Status StoreNewProject(CBkProject& project, NameTexts texts);
+    // The name dialog, then the test that the name is free; false when the user cancelled, and
+    // after the message in `texts` when the name is reserved or taken.
+    bool AskFreeName(const std::string& proposal, projects::NameTexts texts, std::string& name);
     // Lists a stored project: its row appended, selected, its schedule planned.
     void Register(std::unique_ptr<CBkProject> project);
-    // The run control is still in the manager's list.
-    bool ProjectStillListed(const std::shared_ptr<CBkRunControl>& control);
     // The manual-backup dialog with its log lines; false when the user cancelled.
     bool AskManualBackupType(CBkRunControl& control, CBkScheduleItem& item);
     void RouteToMain(int command);

@@ -20,6 +20,7 @@
 
 #include "editor/window/CBkProjectDlgItem.h"
 #include "editor/window/ProjectTreeImages.h"
+#include "projects/commands/ProjectCommands.h"
 #include "projects/project/CBkProjectActions.h"
 #include "platform/core/Error.h"
 
@@ -62,7 +63,7 @@ public:
     static constexpr const char* kSplitWidthKey = "SplitWidth";
 
     // Stores the edited project on OK; a failure's text is shown as it stands.
-    using Commit = std::function<platform::Status(CBkProject& project)>;
+    using Commit = projects::ProjectCommit;
 
     // Builds the tree of `project` (not owned; it must outlive the editor) and shows the project's page.
     explicit CBkProjectDlg(CBkProject& project, QWidget* parent = nullptr, Commit commit = {});

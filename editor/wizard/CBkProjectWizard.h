@@ -26,6 +26,7 @@
 #include "editor/wizard/CBkWizPass.h"
 #include "editor/wizard/IBkFolderType.h"
 #include "gui/filetypes/CFileTypeSelectDialog.h"
+#include "projects/commands/ProjectCommands.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkFolderItem.h"
@@ -97,7 +98,7 @@ public:
     // Stores the finished project at Finish (not when the editor is to open after it); a failure's
     // text is shown, the wizard's project is put back as it was before Finish and the wizard stays
     // open.
-    using Commit = std::function<platform::Status(CBkProject& project)>;
+    using Commit = projects::ProjectCommit;
 
     // The wizard starts from a copy of `start` (named, defaults set), which it never changes;
     // `config` is copied and not kept. The first page is shown.

@@ -14,6 +14,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/ProjectNames.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TypedValues.h"

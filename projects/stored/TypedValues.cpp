@@ -103,31 +103,6 @@ platform::Status CheckFileTypeText(std::string_view text, std::string_view what)
     return CheckTypedText(text, what);
 }
 
-platform::Status CheckProjectFolderName(std::string_view name) {
-    const char* problem = nullptr;
-    if (name.empty())
-        return platform::Error("", "", "El proyecto necesita un nombre");
-    if (name.find('/') != std::string_view::npos)
-        problem = "no debe contener \"/\"";
-    else if (name.front() == '.')
-        problem = "no debe empezar por \".\"";
-    else if (name.find('#') != std::string_view::npos)
-        problem = "no debe contener \"#\"";  // the logs use "#" to separate the fields of a project line
-    else if (std::any_of(name.begin(), name.end(), IsControl))
-        problem = "no debe contener caracteres de control";
-    if (!problem)
-        return {};
-    return RefusedValue("El nombre de proyecto " + Quoted(name), problem);
-}
-
-platform::Status CheckTypedProjectName(std::string_view name) {
-    if (platform::Status stored = CheckProjectFolderName(name); !stored)
-        return stored;
-    if (name.front() == ' ' || name.back() == ' ')
-        return RefusedValue("El nombre de proyecto " + Quoted(name), "no debe empezar ni terminar con un espacio");
-    return {};
-}
-
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots) {
     if (platform::Status full = CheckFullPath(root.path, "La carpeta raíz"); !full)
         return full;

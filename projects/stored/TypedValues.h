@@ -27,13 +27,6 @@ platform::Status CheckTypedPassword(std::string_view password);
 // CheckTypedText refuses, and ";" too.
 platform::Status CheckFileTypeText(std::string_view text, std::string_view what);
 
-// A name that can be a project's folder: not empty, no "/", "#" or control character, not starting
-// with ".". Names read from the projects folder are held to this.
-platform::Status CheckProjectFolderName(std::string_view name);
-// A project name as typed: CheckProjectFolderName, and no blank at either end ("Fotos " and "Fotos"
-// would be two projects that read as one).
-platform::Status CheckTypedProjectName(std::string_view name);
-
 // A root folder of a project, and whether its backup goes into its sub-folders.
 struct RootFolder {
     std::string path;

@@ -49,17 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"type_plain", "Temporales", true, true, ""}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST(TypedValuesTest, ProjectNamesWithBlanksAtTheEndsAreRefusedAsTyped) {
-    EXPECT_TRUE(projects::CheckTypedProjectName("Fotos de casa"));
-    for (const char* name : {"Fotos ", " Fotos", ""}) {
-        const platform::Status checked = projects::CheckTypedProjectName(name);
-        EXPECT_FALSE(checked) << name;
-    }
-    EXPECT_NE(projects::CheckTypedProjectName("Fotos ").GetError().Text().find("\"Fotos \""), std::string::npos);
-    // A project folder already named so is still read.
-    EXPECT_TRUE(projects::CheckProjectFolderName("Fotos "));
-}
-
 TEST(TypedValuesTest, RootFoldersMustBeFullAndApartFromTheOtherRoots) {
     const std::vector<projects::RootFolder> roots = {{"/home/ana/data/", true}, {"/srv/share/", true},
                                                      {"/home/ana/.local/share/", false}};

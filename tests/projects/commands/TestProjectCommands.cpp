@@ -1,0 +1,147 @@
+// The project commands below the windows on a real project manager in a temporary folder: a new
+// project's start, the copy of a listed project, the stores of a new and of an edited project (a
+// name taken meanwhile, a project deleted meanwhile), the listing with the caller's row under the
+// list lock, and deleting an idle and a running project. Runs stand in for the engine's.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "projects/commands/ProjectCommands.h"
+#include "projects/project/CBkProject.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "tests/projects/tasks/StandInRuns.h"
+#include "tests/shell/ProjectsFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectCommandsTest : public testing::Test {
+protected:
+    void TearDown() override {
+        m_starter.finish.Set();
+        m_starter.giveBack.Set();
+    }
+    std::string Folder(const std::string& name) const { return m_home.manager->GetProjectsFolder() + "/" + name; }
+    std::shared_ptr<CBkRunControl> Listed(const std::string& name) const { return m_home.manager->FindByName(name); }
+
+    testsupport::TempDir m_dir;
+    testsupport::StandInStarter m_starter;
+    testsupport::ProjectsFixture m_home{m_dir.Path(), &m_starter};
+    projects::ProjectCommands m_commands{*m_home.manager, &m_home.config};
+};
+
+TEST_F(ProjectCommandsTest, ANewProjectStartsNamedInTheProjectsFolderWithNothingWritten) {
+    const std::unique_ptr<CBkProject> wizard = m_commands.Create("Nuevo", projects::ProjectStart::Wizard);
+    EXPECT_EQ(wizard->GetFolderPath(), Folder("Nuevo"));
+    EXPECT_EQ(wizard->GetOwner(), m_home.manager.get());
+    // Fast compression, hidden and open files, by date.
+    EXPECT_EQ(wizard->uDetectChanges, 0x362u);
+    const std::unique_ptr<CBkProject> plain = m_commands.Create("Bench", projects::ProjectStart::Plain);
+    EXPECT_EQ(plain->uDetectChanges, CBkProjectSettings{}.uDetectChanges);
+    EXPECT_FALSE(fs::exists(Folder("Nuevo")));
+    EXPECT_TRUE(m_home.manager->GetProjectNames().empty());
+}
+
+TEST_F(ProjectCommandsTest, ANewProjectIsNotStoredOverANameTakenSinceItWasAsked) {
+    const std::unique_ptr<CBkProject> made = m_commands.Create("Nuevo", projects::ProjectStart::Wizard);
+    ASSERT_TRUE(m_commands.CheckNameFree("Nuevo", projects::NameTexts::Spanish));
+    m_dir.WriteFile("Projects/Nuevo/notes.txt", "another's");
+    const platform::Status stored = m_commands.CommitNew(projects::NameTexts::Spanish)(*made);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.GetError().Text(), "El nombre ingresado ya existe");
+    EXPECT_FALSE(fs::exists(Folder("Nuevo") + "/project.cfg"));
+
+    made->SetFolderPath(Folder("Otro"));
+    ASSERT_TRUE(m_commands.CommitNew(projects::NameTexts::English)(*made));
+    CBkProject read(Folder("Otro"));
+    EXPECT_TRUE(read.Load());
+    EXPECT_EQ(read.uDetectChanges, 0x362u);
+}
+
+TEST_F(ProjectCommandsTest, ACopyTakesTheSettingsAndTheLiveConfigurationUnderANewName) {
+    ASSERT_TRUE(m_home.Add("Beta", "about Beta"));
+    const std::shared_ptr<CBkRunControl> beta = Listed("Beta");
+    m_home.config.BackupFolder = m_dir / "elsewhere/";
+
+    const std::unique_ptr<CBkProject> copy = m_commands.Copy(*beta);
+    EXPECT_EQ(copy->GetConfig().BackupFolder, m_dir / "elsewhere/");
+    m_commands.Rename(*copy, "Gamma");
+    EXPECT_EQ(copy->GetName(), "Gamma");
+    EXPECT_EQ(copy->Description, "about Beta");
+    EXPECT_EQ(beta->GetProject()->GetName(), "Beta");
+    EXPECT_NE(beta->GetProject()->GetConfig().BackupFolder, m_dir / "elsewhere/") << "the listed project is untouched";
+}
+
+TEST_F(ProjectCommandsTest, AnEditedCopyIsStoredOnlyWhileItsProjectIsListed) {
+    ASSERT_TRUE(m_home.Add("Beta", "about Beta"));
+    const std::shared_ptr<CBkRunControl> beta = Listed("Beta");
+    const std::unique_ptr<CBkProject> copy = m_commands.Copy(*beta);
+    copy->Description = "edited";
+    const projects::ProjectCommit commit = m_commands.CommitEdited(beta);
+    ASSERT_TRUE(commit(*copy));
+    CBkProject read(Folder("Beta"));
+    ASSERT_TRUE(read.Load());
+    EXPECT_EQ(read.Description, "edited");
+    EXPECT_EQ(beta->GetProject()->Description, "about Beta") << "the listed project changes only when applied";
+
+    m_commands.ApplyEdited(*beta, *copy);
+    EXPECT_EQ(beta->GetProject()->Description, "edited");
+    EXPECT_TRUE(beta->GetStatus().timesChanged) << "the schedule is planned again";
+
+    ASSERT_EQ(m_commands.Delete(*beta), projects::DeleteOutcome::Deleted);
+    EXPECT_FALSE(m_commands.IsListed(beta));
+    // The editor still open on the deleted project closes without writing its folder back.
+    EXPECT_TRUE(commit(*copy));
+    EXPECT_FALSE(fs::exists(Folder("Beta")));
+}
+
+TEST_F(ProjectCommandsTest, RegisteringListsTheProjectWithTheCallersRowUnderTheListLock) {
+    ASSERT_TRUE(m_home.Add("Alpha"));
+    std::unique_ptr<CBkProject> made = m_commands.Create("Nuevo", projects::ProjectStart::Wizard);
+    ASSERT_TRUE(m_commands.StoreNew(*made, projects::NameTexts::Spanish));
+    bool listedLast = false;
+    bool lockHeld = false;
+    const std::shared_ptr<CBkRunControl> control = m_commands.Register(std::move(made), [&](const CBkProject& listed) {
+        listedLast = m_home.manager->GetRunControls().back()->GetProject() == &listed;
+        // Another thread (the monitor thread) cannot see the list until the row is there.
+        std::thread other([&] {
+            lockHeld = !m_home.manager->GetListLock().try_lock();
+            if (!lockHeld)
+                m_home.manager->GetListLock().unlock();
+        });
+        other.join();
+    });
+    EXPECT_TRUE(listedLast);
+    EXPECT_TRUE(lockHeld);
+    EXPECT_EQ(m_home.manager->GetProjectNames(), (std::vector<std::string>{"Alpha", "Nuevo"}));
+    EXPECT_TRUE(m_commands.IsListed(control));
+    EXPECT_TRUE(control->GetStatus().timesChanged);
+}
+
+TEST_F(ProjectCommandsTest, DeletingRefusesARunningProjectAndRemovesAnIdleOne) {
+    ASSERT_TRUE(m_home.Add("Alpha"));
+    const std::shared_ptr<CBkRunControl> alpha = Listed("Alpha");
+    CBkScheduleItem item;
+    item.Kind = projects::ScheduleKind::ManualStart;
+    alpha->Start(&item, ExecutionType::Manual);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return alpha->IsRunning(); }));
+    EXPECT_EQ(m_commands.Delete(*alpha), projects::DeleteOutcome::Running);
+    EXPECT_TRUE(fs::exists(Folder("Alpha") + "/project.cfg"));
+
+    m_starter.finish.Set();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return m_starter.ended == 1; }));
+    EXPECT_EQ(m_commands.Delete(*alpha), projects::DeleteOutcome::Deleted);
+    EXPECT_FALSE(fs::exists(Folder("Alpha")));
+    EXPECT_TRUE(m_home.manager->GetProjectNames().empty());
+    // Not listed any more: the manager refuses it.
+    EXPECT_EQ(m_commands.Delete(*alpha), projects::DeleteOutcome::Failed);
+}
+
+}  // namespace
