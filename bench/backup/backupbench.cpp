@@ -38,6 +38,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/commands/ProjectCommands.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
@@ -230,20 +231,22 @@ bool SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
 
 // The bench project made or brought up to the options, with its run control. A project there
 // already keeps its folder, and with it its catalogue; it is saved only when the options changed it,
-// as the program runs a project without saving it first.
+// as the program runs a project without saving it first. A new one is made, stored and listed by
+// the project commands, as the program's new projects are.
 std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const Options& options) {
+    const projects::ProjectCommands commands(manager);
     std::shared_ptr<CBkRunControl> control = manager.FindByName(kProjectName);
-    bool changed = !control;
+    std::unique_ptr<CBkProject> made;
     if (!control) {
-        auto made = std::make_unique<CBkProject>(manager.GetProjectsFolder() + "/" + kProjectName, &manager);
+        made = commands.Create(kProjectName, projects::ProjectStart::Plain);
         // A new project: nobody reads its mail, and it reads its roots live.
         made->Actions.bOnErrorEMail = false;
         made->Actions.bOnWarningEMail = false;
         made->Actions.bOnCompleteEMail = false;
         made->bEnableLocked = false;
-        control = manager.AddProject(std::move(made));
     }
-    CBkProject& project = *control->GetProject();
+    CBkProject& project = made ? *made : *control->GetProject();
+    bool changed = made != nullptr;
     changed = SetRoots(project, options.roots) || changed;
     const projects::TargetType target =
         options.target.empty() ? projects::TargetType::BackupFolder : projects::TargetType::OtherFolder;
@@ -262,11 +265,11 @@ std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const 
         std::fputs("backupbench: the password cannot be stored: no scramble key\n", stderr);
         std::exit(1);
     }
-    if (!project.Save()) {
-        std::fprintf(stderr, "backupbench: %s\n", project.GetError().Text().c_str());
+    if (const platform::Status saved = projects::ProjectCommands::Store(project); !saved) {
+        std::fprintf(stderr, "backupbench: %s\n", saved.GetError().Text().c_str());
         std::exit(1);
     }
-    return control;
+    return made ? commands.Register(std::move(made)) : control;
 }
 
 }  // namespace
