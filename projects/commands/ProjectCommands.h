@@ -73,7 +73,7 @@ public:
     // The commit of the editor on a listed project's copy: the copy is stored while the project is
     // listed; a project deleted meanwhile is not written, and the commit succeeds so that the editor
     // closes (there is nothing left to edit; IsListed says so afterwards). Runs take their copy of
-    // the project on the window thread, so the save needs no lock.
+    // the project on the thread that runs these commands, so the save needs no lock.
     ProjectCommit CommitEdited(std::shared_ptr<CBkRunControl> control) const;
 
     // Lists a stored project and plans its schedule; `listed` runs under the list lock with the
