@@ -118,6 +118,19 @@ bool AtomicFile::Fail(const char* action, const std::string& path) {
 
 namespace {
 
+// A temporary name for `name` of the form TempFilePattern gives, its random part filled in.
+std::string TempNameFor(const std::string& name) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string tempName = TempFilePattern(name);
+    size_t x = tempName.size();
+    while (x > 0 && tempName[x - 1] == 'X')
+        --x;
+    for (size_t i = x; i < tempName.size(); ++i)
+        tempName[i] = kLetters[random() % (sizeof kLetters - 1)];
+    return tempName;
+}
+
 // The folder a file at `path` lies in, for making and renaming files in it; links in the path are
 // followed. A folder whose entries cannot be read is still written in.
 UniqueFd OpenFolderOf(const std::string& path) {
@@ -128,19 +141,26 @@ UniqueFd OpenFolderOf(const std::string& path) {
     return fd;
 }
 
+// Whether a file made without a name can be named later through /proc/self/fd (linkat), asked once.
+bool CanNameUnnamedFiles() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new file in the folder that has no name yet (O_TMPFILE), 0600: it shows in the folder only once
+// named whole, and goes with its descriptor otherwise (also when the process is killed). Not open
+// where the file system or the system cannot make or name one: the caller uses a temporary name.
+UniqueFd MakeUnnamedFileIn(const UniqueFd& folder) {
+    if (!CanNameUnnamedFiles())
+        return UniqueFd();
+    return UniqueFd(openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
 // Makes a new file of the temporary form for `name` in the folder, as mkostemp would: its name in
 // `tempName`, 0600, never through a link.
 UniqueFd MakeTempFileIn(const UniqueFd& folder, const std::string& name, std::string& tempName) {
-    static thread_local std::mt19937 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::string pattern = TempFilePattern(name);
-    size_t x = pattern.size();
-    while (x > 0 && pattern[x - 1] == 'X')
-        --x;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = pattern;
-        for (size_t i = x; i < tempName.size(); ++i)
-            tempName[i] = kLetters[random() % (sizeof kLetters - 1)];
+        tempName = TempNameFor(name);
         UniqueFd fd(openat(folder.Get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd || errno != EEXIST)
             return fd;
@@ -176,12 +196,19 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     RemoveStaleTempFilesOnce(folderPath.empty() ? "." : FolderOf(path));
-    m_fd = MakeTempFileIn(m_folder, m_name, m_tempName);
-    if (!m_fd) {
-        m_tempName.clear();
-        return Fail("creating", path);
+    if (durability == Durability::failureSafe)
+        m_fd = MakeUnnamedFileIn(m_folder);
+    m_unnamed = static_cast<bool>(m_fd);
+    if (!m_unnamed) {
+        m_fd = MakeTempFileIn(m_folder, m_name, m_tempName);
+        if (!m_fd) {
+            m_tempName.clear();
+            return Fail("creating", path);
+        }
+        m_tempPath = folderPath + m_tempName;
+    } else {
+        m_tempPath = path;  // what a failure names
     }
-    m_tempPath = folderPath + m_tempName;
     if (mode == kKeepMode)
         mode = ModeOfReplacement(m_folder.Get(), m_name);
     if (fchmod(m_fd.Get(), mode) != 0)
@@ -190,7 +217,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
 }
 
 bool AtomicFile::Write(std::string_view data) {
-    if (!m_fd) {
+    if (!m_fd || m_written) {
         if (!m_error.IsSet())
             m_error = Error("writing", m_path, "not open for writing");
         return false;
@@ -208,7 +235,7 @@ bool AtomicFile::Write(std::string_view data) {
 }
 
 bool AtomicFile::FinishWriting() {
-    if (!m_fd) {
+    if (!m_fd || m_written) {
         if (!m_error.IsSet())
             m_error = Error("writing", m_path, "not open for writing");
         return false;
@@ -219,9 +246,41 @@ bool AtomicFile::FinishWriting() {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
     }
-    if (!m_fd.Close())
+    // an unnamed file stays open: it is named through its descriptor
+    if (!m_unnamed && !m_fd.Close())
         return Fail("writing", m_tempPath);
     m_written = true;
+    return true;
+}
+
+bool AtomicFile::NameUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
+    if (linkat(AT_FDCWD, self.c_str(), m_folder.Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    // A file of that name is there: the new one is named beside it and renamed over it, so that
+    // the name holds the old file or the new one, never neither.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_tempName = TempNameFor(m_name);
+        if (linkat(AT_FDCWD, self.c_str(), m_folder.Get(), m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        m_tempName.clear();
+        if (errno != EEXIST)
+            return false;
+    }
+    if (m_tempName.empty()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0) {
+        const int error = errno;
+        unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
+        m_tempName.clear();
+        errno = error;
+        return false;
+    }
+    m_tempName.clear();
     return true;
 }
 
@@ -232,8 +291,18 @@ bool AtomicFile::Commit() {
     const bool crashSafe = m_durability == Durability::crashSafe;
     if (WrittenHook)
         WrittenHook(m_tempPath);
-    if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
+    if (m_unnamed) {
+        if (!NameUnnamed())
+            return Fail("renaming", m_path);
+        // named whole: a failure of the close is the system's late word on data it took
+        if (!m_fd.Close()) {
+            m_error = Error::FromErrno("writing", m_path);
+            m_folder.Reset();
+            return false;
+        }
+    } else if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0) {
         return Fail("renaming", m_path);
+    }
     m_tempName.clear();
     m_tempPath.clear();
     if (crashSafe)
@@ -243,7 +312,8 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
-    m_fd.Reset();
+    m_fd.Reset();  // an unnamed file goes with it
+    m_unnamed = false;
     m_written = false;
     if (!m_tempName.empty() && m_folder)
         unlinkat(m_folder.Get(), m_tempName.c_str(), 0);

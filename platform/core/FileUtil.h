@@ -84,6 +84,8 @@ public:
 
 private:
     bool Fail(const char* action, const std::string& path);
+    // Gives the unnamed file its name (over a file of that name, if any); false with errno.
+    bool NameUnnamed();
 
     std::string m_path;
     std::string m_tempPath;
@@ -91,6 +93,7 @@ private:
     std::string m_name;      // its name there
     std::string m_tempName;  // the temporary file's name there; empty when there is none
     UniqueFd m_fd;
+    bool m_unnamed = false;  // made without a name (failureSafe, where the system can): named on Commit
     bool m_written = false;  // FinishWriting done
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;

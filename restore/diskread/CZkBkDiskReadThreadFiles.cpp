@@ -1,6 +1,9 @@
 // The files of one root folder that the archive being read holds: which to write, then writing them,
 // with the questions a failure asks.
 
+#include <cerrno>
+#include <string_view>
+
 #include "common/FormatText.h"
 #include "platform/core/ErrorKinds.h"
 #include "platform/core/FileSystem.h"
@@ -180,10 +183,16 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
+    // The folder of the files last looked at, and whether it was missing then: a missing folder
+    // holds none of them, so they are not looked for one by one (a fresh restore's every file).
+    // Looked at again once anything may have made it: the batch's extraction, a question.
+    std::string lookedAt;
+    bool missing = false;
     const auto extract = [&] {
         ExtractFiles(folder, items, files, newest);
         items.clear();
         files.clear();
+        lookedAt.clear();
     };
     for (const CBkFileEntry& entry : folder.GetEntries()) {
         if (entry.ArchiveNumber != archiveNumber)
@@ -191,7 +200,13 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
         ThrowIfUserBreak();
         const std::string relative = entry.Folder + entry.FileName;
         const std::string path = folder.Path + relative;
-        if (!WantFile(entry, path)) {
+        if (lookedAt.empty() || lookedAt.size() != folder.Path.size() + entry.Folder.size() ||
+            !lookedAt.ends_with(std::string_view(entry.Folder))) {
+            lookedAt = folder.Path + entry.Folder;
+            const platform::Result<platform::PathInfo> there = platform::QueryPath(lookedAt, platform::Links::NoFollow);
+            missing = !there && there.GetError().SystemCode() == ENOENT;
+        }
+        if (!missing && !WantFile(entry, path)) {
             ++m_counts.unchanged;
             FileDone(entry);
             continue;
@@ -201,6 +216,7 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
         if (index < 0) {
             AskToGoOn(relative, path, "not in the archive", newest);
             FileDone(entry);
+            lookedAt.clear();
             continue;
         }
         items.push_back({static_cast<uint64_t>(index), relative});

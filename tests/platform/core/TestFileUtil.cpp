@@ -262,22 +262,26 @@ TEST(FileUtil, AFinishedAtomicFileKeepsItsTimeUntilItIsNamed) {
     ASSERT_TRUE(file.Write("content"));
     file.SetModificationTime(1500000000);
     ASSERT_TRUE(file.FinishWriting()) << file.GetError().Text();
-    EXPECT_FALSE(file.Write("more"));  // closed
+    EXPECT_FALSE(file.Write("more"));  // finished
     EXPECT_FALSE(std::filesystem::exists(dir / "named"));
-    std::string temporary;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        if (entry.path().filename() != "kept")
-            temporary = entry.path();
-    }
-    struct stat st {};
-    ASSERT_EQ(stat(temporary.c_str(), &st), 0) << "the finished file under its temporary name";
-    EXPECT_EQ(st.st_mtime, 1500000000);
-    EXPECT_EQ(st.st_size, 7);
+    EXPECT_EQ(FilesIn(dir), 1u) << "the finished file shows under no name before it is named";
     std::thread([&] { EXPECT_TRUE(file.Commit()) << file.GetError().Text(); }).join();
     EXPECT_EQ(dir.ReadFile("named"), "content");
+    struct stat st {};
     ASSERT_EQ(stat((dir / "named").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_EQ(st.st_size, 7);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FilesIn(dir), 2u);
+
+    // named over a file of that name, which stays whole until it is replaced
+    AtomicFile again;
+    ASSERT_TRUE(again.Open(dir / "kept", 0600, AtomicFile::Durability::failureSafe));
+    ASSERT_TRUE(again.Write("new"));
+    ASSERT_TRUE(again.FinishWriting()) << again.GetError().Text();
+    EXPECT_EQ(dir.ReadFile("kept"), "old");
+    EXPECT_TRUE(again.Commit()) << again.GetError().Text();
+    EXPECT_EQ(dir.ReadFile("kept"), "new");
     EXPECT_EQ(FilesIn(dir), 2u);
 }
 

@@ -273,8 +273,8 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
 }
 
 // Small files come out on the helpers too: while the calling thread is held at the first entry's
-// outcome, the helpers write the next entries of its folder ahead, each whole, closed and with its
-// time under its temporary name, never more than the entries held ahead; none is named before its
+// outcome, the helpers write the next entries of its folder ahead, each whole and with its time in
+// a file without a name yet, never more than the entries held ahead; none is named before its
 // turn, and in the end every one is under its name with its time.
 TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
     testsupport::TempDir dir;
@@ -294,17 +294,21 @@ TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
         archive.ArchiveClose();
     }
     const std::string out = dir / "out";
-    // the temporary files below out/f that are whole and carry their entry's time
+    // The files this process holds open in out/f without a name (the system shows them as
+    // "out/f/#<inode> (deleted)") that are whole and carry their entry's time; an entry is known by
+    // its size and time, each its own. A temporary name in the folder would be a fault.
     const auto writtenAhead = [&] {
         int whole = 0;
-        for (const auto& entry : fs::directory_iterator(out + "/f")) {
-            const std::string name = entry.path().filename();
-            if (!IsTempFileName(name))
-                continue;
-            const int i = std::stoi(name.substr(5));  // "small<i>.txt.qbtmp-..."
+        for (const auto& name : fs::directory_iterator(out + "/f"))
+            EXPECT_FALSE(IsTempFileName(name.path().filename())) << name.path();
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = fs::read_symlink(fd.path(), error).string();
             struct stat st {};
-            if (stat(entry.path().c_str(), &st) == 0 && st.st_mtime == kFirstTime + i &&
-                static_cast<size_t>(st.st_size) == content(i).size())
+            if (error || target.rfind(out + "/f/#", 0) != 0 || stat(fd.path().c_str(), &st) != 0)
+                continue;
+            const auto i = static_cast<int>(st.st_mtime - kFirstTime);
+            if (i >= 0 && i < kEntries && static_cast<size_t>(st.st_size) == content(i).size())
                 ++whole;
         }
         return whole;

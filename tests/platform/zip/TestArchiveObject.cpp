@@ -142,9 +142,9 @@ TEST(ArchiveObject, ExtractDropsPathRenamesAndOverwrites) {
     EXPECT_EQ(ReadTree(dir / "out").size(), 4u);
 }
 
-// An extraction killed before its file was complete leaves only a temporary file, which the next
-// extraction into that folder (in the next run of the program) removes.
-TEST(ArchiveObject, TheTemporaryFileOfAKilledExtractionGoesAtTheNextOne) {
+// An extraction killed before its file was named leaves nothing in the folder (the file is made
+// without a name, which goes with the process), and the next extraction writes it whole.
+TEST(ArchiveObject, AKilledExtractionLeavesNothingAndTheNextOneWritesTheFile) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("src/big.bin", std::string(1 << 20, 'b'));
     ArchiveObject archive;
@@ -165,7 +165,7 @@ TEST(ArchiveObject, TheTemporaryFileOfAKilledExtractionGoesAtTheNextOne) {
             reader.ArchiveExtractEntry(0, dir / "out");
     }));
     EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
-    ASSERT_EQ(leftovers(), 1u);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 
     const pid_t next = fork();
     if (next == 0) {
