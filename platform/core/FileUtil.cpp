@@ -6,6 +6,7 @@
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -141,6 +142,34 @@ UniqueFd OpenFolderOf(const std::string& path) {
     return fd;
 }
 
+std::string ProcPathOf(const UniqueFd& fd) { return "/proc/self/fd/" + std::to_string(fd.Get()); }
+
+// Names the unnamed file `fd` beside the file `name` of the folder and renames it over that one,
+// so that the name holds the old file or the new one, never neither; false with errno. `tempName`
+// holds the name beside while there is one (a killed process leaves it to the stale sweep).
+bool LinkBesideAndReplace(const UniqueFd& fd, const UniqueFd& folder, const std::string& name, std::string& tempName) {
+    const std::string self = ProcPathOf(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TempNameFor(name);
+        if (linkat(AT_FDCWD, self.c_str(), folder.Get(), tempName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        tempName.clear();
+        if (errno != EEXIST)
+            return false;
+    }
+    if (tempName.empty()) {
+        errno = EEXIST;
+        return false;
+    }
+    const bool renamed = renameat(folder.Get(), tempName.c_str(), folder.Get(), name.c_str()) == 0;
+    const int error = errno;
+    if (!renamed)
+        unlinkat(folder.Get(), tempName.c_str(), 0);
+    tempName.clear();
+    errno = error;
+    return renamed;
+}
+
 // Whether a file made without a name can be named later through /proc/self/fd (linkat), asked once.
 bool CanNameUnnamedFiles() {
     static const bool can = access("/proc/self/fd", X_OK) == 0;
@@ -254,34 +283,23 @@ bool AtomicFile::FinishWriting() {
 }
 
 bool AtomicFile::NameUnnamed() {
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
-    if (linkat(AT_FDCWD, self.c_str(), m_folder.Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    if (errno != EEXIST)
-        return false;
-    // A file of that name is there: the new one is named beside it and renamed over it, so that
-    // the name holds the old file or the new one, never neither.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempName = TempNameFor(m_name);
-        if (linkat(AT_FDCWD, self.c_str(), m_folder.Get(), m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            break;
-        m_tempName.clear();
-        if (errno != EEXIST)
+    // By the descriptor itself where the system lets this process (its own file: Linux 6.10 on, or
+    // a process that may read any file), which spares the look-up of /proc/self/fd; ENOENT where it
+    // does not, and then /proc is asked from here on.
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+        if (errno != ENOENT)
             return false;
     }
-    if (m_tempName.empty()) {
-        errno = EEXIST;
-        return false;
+    if (linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), m_folder.Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        byDescriptor.store(false, std::memory_order_relaxed);
+        return true;
     }
-    if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0) {
-        const int error = errno;
-        unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
-        m_tempName.clear();
-        errno = error;
-        return false;
-    }
-    m_tempName.clear();
-    return true;
+    return errno == EEXIST && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
 }
 
 bool AtomicFile::Commit() {
