@@ -50,7 +50,9 @@ public:
     // How far Commit takes the data before the rename. crashSafe flushes it to the disk, so a
     // crash leaves the old or the new file. failureSafe only makes sure that a failure leaves
     // the old file and no half-written one: for bulk copies that can be made again (files
-    // extracted from an archive), where a flush per file costs far more than the copy.
+    // extracted from an archive), where a flush per file costs far more than the copy. A
+    // failureSafe file is made without a name where the system can (O_TMPFILE) and linked under
+    // its name by Commit: one change of the folder per file, and a killed process leaves nothing.
     enum class Durability { crashSafe, failureSafe };
 
     AtomicFile() = default;
@@ -78,8 +80,9 @@ public:
     void Discard();
     const Error& GetError() const { return m_error; }
 
-    // For tests: called by Commit with the temporary file's path once the data is written, before
-    // it is renamed over the target, so that a test can end the process there.
+    // For tests: called by Commit with the temporary file's path (a file without a name: the
+    // target's) once the data is written, before it is renamed over the target or named, so that
+    // a test can end the process there.
     static std::function<void(const std::string& tempPath)> WrittenHook;
 
 private:
