@@ -25,7 +25,7 @@
 #include "platform/ui/Prompter.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 namespace {
 
@@ -159,10 +159,10 @@ int RunRestoreCommand(int argc, char** argv) {
     PrintingView view;
     int result = CZkBkDiskReadThread::kResultUnexpected;
     bool errors = true;
-    restore::RestoreCounts counts;
+    engine::RestoreCounts counts;
     const auto start = std::chrono::steady_clock::now();
     {
-        restore::RestoreRequest request;
+        engine::RestoreRequest request;
         request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, options.archive);
         request.source.iTargetType = projects::TargetType::OtherFolder;
         request.source.sFolder = request.archive->GetFolder();

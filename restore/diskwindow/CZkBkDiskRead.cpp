@@ -34,8 +34,8 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "restore/diskread/DriveInfo.h"
-#include "restore/diskread/RestoreReport.h"
+#include "engine/restore/DriveInfo.h"
+#include "engine/restore/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
 #include "restore/diskwindow/RestoreDestination.h"
@@ -197,7 +197,7 @@ void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
         m_target.iTargetType = projects::TargetType::BackupFolder;
         m_sourcePath = request.archive->GetFolder();
         m_target.drive.Drive = MountPointOf(m_sourcePath);
-        restore::GetDriveInfo(m_target.drive);
+        engine::GetDriveInfo(m_target.drive);
         return;
     }
     switch (m_target.iTargetType) {
@@ -211,7 +211,7 @@ void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
         break;
     case projects::TargetType::RemovableDrive:
         m_sourcePath = common::AddBackslash(m_target.drive.GetCurrentRoot());
-        restore::GetDriveInfo(m_target.drive);
+        engine::GetDriveInfo(m_target.drive);
         break;
     }
 }
@@ -256,7 +256,7 @@ bool CZkBkDiskRead::TakeArchive(const std::string& path) {
         m_target.sFolder = m_sourcePath;
     } else {
         m_target.drive.Drive = MountPointOf(m_sourcePath);
-        restore::GetDriveInfo(m_target.drive);
+        engine::GetDriveInfo(m_target.drive);
     }
     ShowDriveInfo();
     update();
@@ -318,11 +318,11 @@ void CZkBkDiskRead::StartRun() {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskRead"), problem, QMessageBox::Ok, this);
         return;
     }
-    restore::RestoreRequest request;
+    engine::RestoreRequest request;
     request.destination = destination;
     request.archive = m_chosenArchive ? m_chosenArchive : m_request.archive;
     request.projectGroup = m_request.group;
-    request.mode = static_cast<restore::RestoreMode>(m_mode);
+    request.mode = static_cast<engine::RestoreMode>(m_mode);
     request.source = m_target;
     request.options = m_options;
     request.prompter = std::make_shared<restore::DiskReadPrompter>(this);
@@ -420,7 +420,7 @@ void CZkBkDiskRead::ShowEndBox(const restore::DiskReadEnd& end) {
         gui::MakeMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("DiskRead"),
                             end.errors ? QStringLiteral("Some errors occured!") : QStringLiteral("Restoration is complete."),
                             QMessageBox::Ok, this);
-    box->setInformativeText(Q(restore::CountsText(end.counts) + "."));
+    box->setInformativeText(Q(engine::CountsText(end.counts) + "."));
     if (!end.failed.empty()) {
         QStringList lines;
         for (const std::string& line : end.failed)

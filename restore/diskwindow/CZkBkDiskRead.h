@@ -20,7 +20,7 @@
 
 #include "platform/core/Thread.h"
 #include "projects/project/CBkProjectTarget.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 #include "restore/diskwindow/OpenDiskRead.h"
 
 class QCheckBox;

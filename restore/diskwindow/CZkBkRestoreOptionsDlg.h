@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 class QCheckBox;
 

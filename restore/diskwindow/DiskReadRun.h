@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/RestoreSteps.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreSteps.h"
 
 class CBkProjectArchives;
 class CZkBkDiskRead;
@@ -26,7 +26,7 @@ struct DiskReadEnd {
     int result = CZkBkDiskReadThread::kResultOk;
     bool errors = false;
     int endValue = 2;
-    RestoreCounts counts;
+    engine::RestoreCounts counts;
     std::vector<std::string> failed;  // each file not brought back: "path: reason"
     std::vector<std::shared_ptr<CBkProjectArchives>> touchedGroups;
 };
@@ -73,7 +73,7 @@ struct DiskReadViewHolder {
 class DiskReadRun : private DiskReadViewHolder, public CZkBkDiskReadThread {
 public:
     // `run` numbers the window's runs: a late word of a run left to end goes unheard.
-    DiskReadRun(CBkProjectManager* manager, CBkArchiveIndex* index, RestoreRequest request, CZkBkDiskRead* window,
+    DiskReadRun(CBkProjectManager* manager, CBkArchiveIndex* index, engine::RestoreRequest request, CZkBkDiskRead* window,
                 int run)
         : DiskReadViewHolder(window, run), CZkBkDiskReadThread(manager, index, std::move(request), &view) {
         view.SetRun(this);

@@ -20,7 +20,7 @@
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/WaitFor.h"

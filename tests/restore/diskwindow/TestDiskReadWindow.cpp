@@ -23,7 +23,7 @@
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/RestoreDestination.h"
 #include "tests/gui/discs/WindowTestSupport.h"
-#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/engine/restore/CraftedArchives.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 

@@ -15,7 +15,7 @@
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipTestJob.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 
 using namespace restore;

@@ -1,11 +1,11 @@
-#include "restore/diskread/CZkBkDiskReadCallbacks.h"
+#include "engine/restore/CZkBkDiskReadCallbacks.h"
 
 #include "common/FormatText.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveVolumeNames.h"
-#include "restore/diskread/CZkBkDiskReadSinks.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadSinks.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 void CZkBkDiskReadCallback::OnBegin(uint64_t total) {
     ArchiveActionCallback::OnBegin(total);

@@ -16,7 +16,7 @@
 
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 
 class CBkArchiveRecord;
 
-namespace restore {
+namespace engine {
 
 struct RestoreStart {
     std::shared_ptr<CBkArchiveRecord> archive;
@@ -50,4 +50,4 @@ struct OverwriteAnswers {
     bool none = false;
 };
 
-}  // namespace restore
+}  // namespace engine

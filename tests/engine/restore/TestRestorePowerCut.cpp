@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/LoopMount.h"
 
 namespace {

@@ -16,7 +16,7 @@ namespace platform::ui {
 class Prompter;
 }
 
-namespace restore {
+namespace engine {
 
 // Where the archives come from: the program's backup folder (an archive handed over), a removable
 // drive for one project, a removable drive for any project.
@@ -60,4 +60,4 @@ struct RestoreRequest {
     std::shared_ptr<platform::ui::Prompter> prompter;
 };
 
-}  // namespace restore
+}  // namespace engine

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/engine/restore/CraftedArchives.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(RestoreOutcomes, AFileOnDiskIsAskedAboutOnlyWhenTheOptionSaysSo) {
         std::ofstream(root + "a.txt") << "the user's a";
         m.user->overwrite = {platform::ui::OverwriteChoice::No, false};
         const RestoreHome::Outcome outcome =
-            m.Restore(archive, "", [&](restore::RestoreRequest& request) { request.options.bAskOnHddSave = ask; });
+            m.Restore(archive, "", [&](engine::RestoreRequest& request) { request.options.bAskOnHddSave = ask; });
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
         EXPECT_EQ(Mentions(outcome.asked, "overwrite " + root + "a.txt"), ask) << ::testing::PrintToString(outcome.asked);
         EXPECT_EQ(ReadAll(root + "a.txt"), ask ? "the user's a" : "from the archive") << ask;
@@ -124,7 +124,7 @@ TEST(RestoreOutcomes, ADestinationRefusesARelativeRoot) {
     CraftArchive(m, archive, {{absolute, {{"", "a.txt", "a"}}}, {"relative/", {{"", "r.txt", "r"}}}});
     const std::string into = m.home.dir / "out";
     const RestoreHome::Outcome outcome =
-        m.Restore(archive, "", [&](restore::RestoreRequest& request) { request.destination = into; });
+        m.Restore(archive, "", [&](engine::RestoreRequest& request) { request.destination = into; });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     EXPECT_EQ(ReadAll(into + absolute + "a.txt"), "a");
     EXPECT_TRUE(Mentions(outcome.failed, "relative/r.txt")) << ::testing::PrintToString(outcome.failed);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/core/DriveLabel.h"
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/LoopMount.h"
 
 namespace {
@@ -85,10 +85,10 @@ TEST(RestoreSpanned, EachDiskIsAskedForByNumberAndEveryFileComesBack) {
                                                        std::to_string(number));
     };
     const std::string into = m.home.dir / "restored/";
-    const RestoreHome::Outcome outcome = m.Restore(archive, into, [&](restore::RestoreRequest& request) {
+    const RestoreHome::Outcome outcome = m.Restore(archive, into, [&](engine::RestoreRequest& request) {
         request.source.iTargetType = projects::TargetType::RemovableDrive;
         request.source.drive.Drive = disk.MountPoint();
-        request.mode = restore::RestoreMode::RemovableProject;
+        request.mode = engine::RestoreMode::RemovableProject;
     });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure << ::testing::PrintToString(outcome.asked);
     EXPECT_FALSE(outcome.errors) << ::testing::PrintToString(outcome.failed);

@@ -10,7 +10,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 using platform::CZipException;
 using platform::ui::Answer;
@@ -48,7 +48,7 @@ void CZkBkDiskReadThread::OpenArchive(const std::string& path) {
         m_spanCallback.SetArchive(path, info.lastVolume);
 }
 
-void CZkBkDiskReadThread::OpenNewest(const restore::RestoreStart& start) {
+void CZkBkDiskReadThread::OpenNewest(const engine::RestoreStart& start) {
     m_totalSink.SetRange(500, 500);
     const std::string name = start.archive->GetName();
     SetStatus(common::FormatText("Open archive [%s]", name.c_str()));
@@ -59,7 +59,7 @@ void CZkBkDiskReadThread::OpenNewest(const restore::RestoreStart& start) {
 // with a password keep their settings and catalogue encrypted) takes the password the request gives,
 // or asks for it, and asks again after a wrong one. A refused volume or a stop passes on as the
 // layer's exception, for the caller to undo what it began and cancel.
-CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const restore::ProjectFolder& project,
+CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const engine::ProjectFolder& project,
                                                                       const std::string& entryName,
                                                                       const std::string& newName) {
     const int64_t index = m_archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
@@ -93,10 +93,10 @@ CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const rest
     }
 }
 
-restore::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
+engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
     SetStatus("Extract file list");
     m_totalSink.SetFormat("Extract file list");
-    restore::ProjectFolder project;
+    engine::ProjectFolder project;
     const std::string projects = m_manager ? m_manager->GetProjectsFolder() : platform::ProgramHome() + "/Projects";
     project.path = projects + "/" + m_projectName + "/";
     if (!platform::IsFolder(project.path)) {
@@ -119,7 +119,7 @@ restore::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
     return project;
 }
 
-void CZkBkDiskReadThread::ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName,
+void CZkBkDiskReadThread::ExtractOverOwn(const engine::ProjectFolder& project, const std::string& entryName,
                                          const std::string& path, const std::string& kept, const char* failure) {
     EntryRead read = EntryRead::Failed;
     try {
@@ -138,7 +138,7 @@ void CZkBkDiskReadThread::ExtractOverOwn(const restore::ProjectFolder& project, 
     Fail(std::string(failure) + " \n[" + path + "]");
 }
 
-std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const restore::ProjectFolder& project) {
+std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project) {
     auto catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
     m_stepSink.SetRange(500, 500);
     m_stepSink.SetFormat("Load file list");
@@ -157,8 +157,8 @@ std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const res
     return catalogue;
 }
 
-void CZkBkDiskReadThread::RestoreConfiguration(const restore::ProjectFolder& project) {
-    const restore::RestoreOptions& options = m_request.options;
+void CZkBkDiskReadThread::RestoreConfiguration(const engine::ProjectFolder& project) {
+    const engine::RestoreOptions& options = m_request.options;
     if (!options.bRestoreProjectConfig && !(options.bRestoreProjectState && !project.hadConfiguration))
         return;
     SetStatus("Extract progect configuration");

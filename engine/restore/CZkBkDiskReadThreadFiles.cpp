@@ -10,8 +10,8 @@
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/RestoreRoots.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRoots.h"
 
 using platform::ArchiveExtractItem;
 using platform::CZipException;
@@ -155,7 +155,7 @@ void CZkBkDiskReadThread::ReportNotReached(const CBkFileListFolder& folder,
     for (const auto& each : m_extracting.catalogue->Folders) {
         if (each.get() == &folder)
             laterFolder = true;
-        if (!restore::IsPlainAbsoluteFolder(each->Path) || m_refusedRoots.contains(each.get()))
+        if (!engine::IsPlainAbsoluteFolder(each->Path) || m_refusedRoots.contains(each.get()))
             continue;  // told already
         for (const CBkFileEntry& entry : each->GetEntries()) {
             if (each.get() == &folder && !after) {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "restore/diskread/RestoreSteps.h"
+#include "engine/restore/RestoreSteps.h"
 
-namespace restore {
+namespace engine {
 
 // "<n> archivos restaurados, <n> dejados como estaban, <n> sin restaurar".
 std::string CountsText(const RestoreCounts& counts);
 
-}  // namespace restore
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_P(RestoreChainTest, EachArchiveBringsBackItsRunsTreeAndOnlyModifiedRewrites
     m.Write("a.txt", "changed after the last run");
     m.Remove("sub/c.txt");
     GivePassword();
-    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), "", [](restore::RestoreRequest& request) {
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), "", [](engine::RestoreRequest& request) {
         request.options.bOnlyModified = true;
     });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
@@ -195,7 +195,7 @@ TEST(RestoreNames, ARootOfMoreFilesThanOneBatchComesBackWhole) {
     // the first and the last file, one on each side of the first batch's end
     m.Write("f0/file0.txt", "changed first");
     m.Write("f4/file4099.txt", "changed last");
-    outcome = m.Restore(m.chain.back(), "", [](restore::RestoreRequest& request) { request.options.bOnlyModified = true; });
+    outcome = m.Restore(m.chain.back(), "", [](engine::RestoreRequest& request) { request.options.bOnlyModified = true; });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     EXPECT_EQ(outcome.counts.restored, 2);
     EXPECT_EQ(outcome.counts.unchanged, kFiles - 2);

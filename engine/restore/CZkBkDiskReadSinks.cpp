@@ -1,10 +1,10 @@
-#include "restore/diskread/CZkBkDiskReadSinks.h"
+#include "engine/restore/CZkBkDiskReadSinks.h"
 
 #include <algorithm>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/restore/diskread/RestoreHome.h"
+#include "tests/engine/restore/RestoreHome.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_F(ChainFaultTest, AMissingOrDamagedOlderArchiveCostsItsOwnFilesOnly) {
     const std::string full = m.chain[0];
     const std::string away = m.home.dir / "away.zip";
     fs::rename(full, away);
-    const auto fromDisks = [](restore::RestoreRequest& request) { request.options.bUseLocalCopies = false; };
+    const auto fromDisks = [](engine::RestoreRequest& request) { request.options.bUseLocalCopies = false; };
 
     // the archives lie in a folder on a disk, not on a removable one: the question says where it was looked for
     const std::string notFound = "No se encuentra el archivo [" + fs::path(full).filename().string() + "] en [" +
@@ -117,7 +117,7 @@ TEST_F(ChainFaultTest, AWrongPasswordThenTheRightOneOrSaltar) {
     fs::create_directories(skipped);
     std::ofstream(skipped + "a.txt") << "the user's a";
     m.user->passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}};
-    outcome = m.Restore(m.chain[1], skipped, [](restore::RestoreRequest& request) {
+    outcome = m.Restore(m.chain[1], skipped, [](engine::RestoreRequest& request) {
         request.options.bRestoreProjectState = true;  // the catalogue goes over the project's own
     });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);

@@ -29,11 +29,11 @@
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveObject.h"
-#include "restore/diskread/CZkBkDiskReadCallbacks.h"
-#include "restore/diskread/CZkBkDiskReadSinks.h"
-#include "restore/diskread/CZkBkDiskReadView.h"
-#include "restore/diskread/RestoreRequest.h"
-#include "restore/diskread/RestoreSteps.h"
+#include "engine/restore/CZkBkDiskReadCallbacks.h"
+#include "engine/restore/CZkBkDiskReadSinks.h"
+#include "engine/restore/CZkBkDiskReadView.h"
+#include "engine/restore/RestoreRequest.h"
+#include "engine/restore/RestoreSteps.h"
 
 class CBkArchiveIndex;
 class CBkFileListFolder;
@@ -53,17 +53,17 @@ public:
     static constexpr int32_t kResultFailed = engine::kRunFailed;
     static constexpr int32_t kResultOutOfMemory = engine::kRunOutOfMemory;
 
-    using Options = restore::RestoreOptions;
-    using Mode = restore::RestoreMode;
-    using Counts = restore::RestoreCounts;
+    using Options = engine::RestoreOptions;
+    using Mode = engine::RestoreMode;
+    using Counts = engine::RestoreCounts;
 
     // Neither the manager nor the index is owned; both outlive the thread (either may be null).
     // The view may be null (nothing shown).
-    CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index, restore::RestoreRequest request,
+    CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index, engine::RestoreRequest request,
                         CZkBkDiskReadView* view = nullptr);
     ~CZkBkDiskReadThread() override;
 
-    const restore::RestoreRequest& Request() const { return m_request; }
+    const engine::RestoreRequest& Request() const { return m_request; }
 
     // --- Read after the thread ended --------------------------------------------------------------
     int32_t GetResult() const { return m_result; }
@@ -94,47 +94,47 @@ protected:
 
 private:
     class RunHold;
-    using ArchiveSource = restore::ArchiveSource;
+    using ArchiveSource = engine::ArchiveSource;
 
     // The steps, in order.
     void Restore();
     void CheckDisk();
-    restore::RestoreStart FindProject();
-    restore::BackupFolder CheckArchive(const restore::RestoreStart& start);
-    void OpenNewest(const restore::RestoreStart& start);
-    restore::ProjectFolder ExtractCatalogue();
-    std::unique_ptr<CBkProjectFileList> LoadCatalogue(const restore::ProjectFolder& project);
-    void RestoreConfiguration(const restore::ProjectFolder& project);
+    engine::RestoreStart FindProject();
+    engine::BackupFolder CheckArchive(const engine::RestoreStart& start);
+    void OpenNewest(const engine::RestoreStart& start);
+    engine::ProjectFolder ExtractCatalogue();
+    std::unique_ptr<CBkProjectFileList> LoadCatalogue(const engine::ProjectFolder& project);
+    void RestoreConfiguration(const engine::ProjectFolder& project);
     // The root folders, the source of each older archive and the password.
     std::vector<ArchiveSource> Prepare(CBkProjectFileList& catalogue);
     void ExtractNewest(CBkProjectFileList& catalogue);
     void ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
-                      const restore::RestoreStart& start);
+                      const engine::RestoreStart& start);
     // The root folders files are restored below, each once.
     static std::vector<std::string> RestoredRoots(const CBkProjectFileList& catalogue);
     // The restored files are on the disk, not only in the system's cache, before the restore
     // says it is complete.
     void FlushRestored(const CBkProjectFileList& catalogue);
-    void CleanUp(const restore::BackupFolder& backup, const restore::ProjectFolder& project);
+    void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
     void End();
 
     // Parts of the steps.
     void OpenArchive(const std::string& path);
     void RegisterCallbacks();
     enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
-    EntryRead ExtractNamedEntry(const restore::ProjectFolder& project, const std::string& entryName,
+    EntryRead ExtractNamedEntry(const engine::ProjectFolder& project, const std::string& entryName,
                                 const std::string& newName);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
     // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
     // `failure` followed by the path ("Wrong password - " before it when a password was refused).
-    void ExtractOverOwn(const restore::ProjectFolder& project, const std::string& entryName, const std::string& path,
+    void ExtractOverOwn(const engine::ProjectFolder& project, const std::string& entryName, const std::string& path,
                         const std::string& kept, const char* failure);
     // Each root folder where the restore puts it: the live project's, then the destination's, then
     // the user's answer.
     void ChooseRoots(CBkProjectFileList& catalogue);
     std::vector<ArchiveSource> ChooseSources(const CBkProjectFileList& catalogue);
     void TakePassword(const CBkProjectFileList& catalogue);
-    std::string FindOlderArchive(const std::string& name, ArchiveSource source, const restore::RestoreStart& start,
+    std::string FindOlderArchive(const std::string& name, ArchiveSource source, const engine::RestoreStart& start,
                                  std::string& previousFolder);
     void ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder, int archiveNumber);
     // The files chosen of the folder, `files[i]` as `items[i]`.
@@ -168,7 +168,7 @@ private:
 
     CBkProjectManager* m_manager;
     CBkArchiveIndex* m_index;
-    const restore::RestoreRequest m_request;
+    const engine::RestoreRequest m_request;
     std::shared_ptr<platform::ui::Prompter> m_prompter;
     CZkBkDiskReadView m_noView;
     CZkBkDiskReadView* m_view;
@@ -190,7 +190,7 @@ private:
     std::unique_ptr<RunHold> m_hold;
     CBkProject* m_liveProject = nullptr;
     bool m_projectReloaded = false;  // from a restored project.cfg
-    restore::OverwriteAnswers m_overwrite;
+    engine::OverwriteAnswers m_overwrite;
     uint64_t m_bytesTotal = 0;  // of the catalogue's files
     uint64_t m_bytesDone = 0;
     bool m_encrypted = false;       // the catalogue's files are

@@ -1,6 +1,6 @@
-#include "restore/diskread/DriveInfo.h"
+#include "engine/restore/DriveInfo.h"
 
-namespace restore {
+namespace engine {
 
 bool GetDriveInfo(CDiskDrive& drive) {
     const std::optional<platform::Drive> mounted = CDiskDrive::FindMounted(drive.Drive);
@@ -16,4 +16,4 @@ bool GetDriveInfo(CDiskDrive& drive) {
     return true;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -12,7 +12,7 @@
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
-#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/engine/restore/CraftedArchives.h"
 #include "tests/support/OtherUser.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
             PlantLink(led, begins, true);
         }
         const RestoreHome::Outcome outcome =
-            m.Restore(archive, "", [&](restore::RestoreRequest& request) { request.destination = chosen; }, &view);
+            m.Restore(archive, "", [&](engine::RestoreRequest& request) { request.destination = chosen; }, &view);
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
         EXPECT_TRUE(fs::is_empty(led)) << "written where the link leads";
         EXPECT_TRUE(outcome.errors);

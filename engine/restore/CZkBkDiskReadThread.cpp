@@ -1,4 +1,4 @@
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 
 #include "common/CLogFile.h"
 #include "common/FormatText.h"
@@ -15,7 +15,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "restore/diskread/RestoreReport.h"
+#include "engine/restore/RestoreReport.h"
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -43,7 +43,7 @@ private:
 };
 
 CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index,
-                                         restore::RestoreRequest request, CZkBkDiskReadView* view)
+                                         engine::RestoreRequest request, CZkBkDiskReadView* view)
     : m_manager(manager),
       m_index(index),
       m_request(std::move(request)),
@@ -71,7 +71,7 @@ void CZkBkDiskReadThread::Log(char type, const std::string& text) {
 }
 
 void CZkBkDiskReadThread::LogEnd() {
-    const std::string counts = restore::CountsText(m_counts);
+    const std::string counts = engine::CountsText(m_counts);
     if (m_result == kResultOk && m_counts.failed == 0)
         Log('N', "Restauración terminada: " + counts);
     else if (m_result == kResultOk)
@@ -154,10 +154,10 @@ int CZkBkDiskReadThread::Run() {
 
 void CZkBkDiskReadThread::Restore() {
     CheckDisk();
-    const restore::RestoreStart start = FindProject();
-    const restore::BackupFolder backup = CheckArchive(start);
+    const engine::RestoreStart start = FindProject();
+    const engine::BackupFolder backup = CheckArchive(start);
     OpenNewest(start);
-    const restore::ProjectFolder project = ExtractCatalogue();
+    const engine::ProjectFolder project = ExtractCatalogue();
     const std::unique_ptr<CBkProjectFileList> catalogue = LoadCatalogue(project);
     RestoreConfiguration(project);
     if (m_request.options.bRestoreFiles) {
@@ -201,9 +201,9 @@ void CZkBkDiskReadThread::CheckDisk() {
     ThrowIfUserBreak();
 }
 
-restore::RestoreStart CZkBkDiskReadThread::FindProject() {
+engine::RestoreStart CZkBkDiskReadThread::FindProject() {
     SetStatus("Get project info");
-    restore::RestoreStart start;
+    engine::RestoreStart start;
     start.archive = m_request.archive;
     if (!start.archive)
         Fail("Archive object is not exists");
@@ -234,11 +234,11 @@ restore::RestoreStart CZkBkDiskReadThread::FindProject() {
     return start;
 }
 
-restore::BackupFolder CZkBkDiskReadThread::CheckArchive(const restore::RestoreStart& start) {
+engine::BackupFolder CZkBkDiskReadThread::CheckArchive(const engine::RestoreStart& start) {
     SetStatus("Read archive");
     if (!platform::PathExists(start.archivePath))
         Fail(common::FormatText("Archive \n[%s]\nis not found", start.archivePath.c_str()));
-    restore::BackupFolder backup;
+    engine::BackupFolder backup;
     const std::string backupFolder = m_index ? m_index->GetFolder() : std::string();
     backup.path = backupFolder.empty() ? std::string() : backupFolder + m_projectName + "/";
     if (m_request.options.bRestoreFiles && !backup.path.empty() && !platform::IsFolder(backup.path)) {

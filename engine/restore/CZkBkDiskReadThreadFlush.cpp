@@ -7,14 +7,14 @@
 #include "common/FormatText.h"
 #include "platform/core/Flush.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/RestoreRoots.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRoots.h"
 
 std::vector<std::string> CZkBkDiskReadThread::RestoredRoots(const CBkProjectFileList& catalogue) {
     std::vector<std::string> roots;
     std::set<std::string> seen;
     for (const auto& folder : catalogue.Folders) {
-        if (restore::IsPlainAbsoluteFolder(folder->Path) && seen.insert(folder->Path).second)
+        if (engine::IsPlainAbsoluteFolder(folder->Path) && seen.insert(folder->Path).second)
             roots.push_back(folder->Path);
     }
     return roots;

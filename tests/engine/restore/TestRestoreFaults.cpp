@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/engine/restore/CraftedArchives.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/restore/diskread/CraftedArchives.h"
+#include "tests/engine/restore/CraftedArchives.h"
 #include "tests/support/LoopMount.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "restore/diskread/RestoreRoots.h"
+#include "engine/restore/RestoreRoots.h"
 
-namespace restore {
+namespace engine {
 
 bool IsPlainAbsoluteFolder(const std::string& path) {
     if (path.empty() || path[0] != '/' || path.back() != '/')
@@ -30,4 +30,4 @@ void MoveRootsBelow(const std::string& destination, std::vector<platform::ui::Fo
     }
 }
 
-}  // namespace restore
+}  // namespace engine

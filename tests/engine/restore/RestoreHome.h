@@ -25,7 +25,7 @@
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/project/CBkFolderItem.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
 #include "tests/engine/run/RunHome.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/RunProgram.h"
@@ -351,7 +351,7 @@ public:
         int result = 0;
         bool errors = false;
         int endValue = 0;
-        restore::RestoreCounts counts;
+        engine::RestoreCounts counts;
         std::vector<std::string> failed;
         std::vector<std::string> asked;
         std::string failure;
@@ -360,7 +360,7 @@ public:
     // One restore of `archive` through the worker, its roots moved to `into` (by the user's
     // answer) when given; `edit` changes the request, `made` sees the worker before it starts.
     Outcome Restore(const std::string& archive, const std::string& into = "",
-                    const std::function<void(restore::RestoreRequest&)>& edit = {}, RecordingView* view = nullptr,
+                    const std::function<void(engine::RestoreRequest&)>& edit = {}, RecordingView* view = nullptr,
                     const std::function<void(CZkBkDiskReadThread&)>& made = {}) {
         RecordingView ownView;
         RecordingView& shown = view ? *view : ownView;
@@ -370,7 +370,7 @@ public:
                 for (platform::ui::FolderRow& row : rows)
                     row.path = into;
             };
-        restore::RestoreRequest request;
+        engine::RestoreRequest request;
         request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
         request.source.iTargetType = projects::TargetType::OtherFolder;
         request.source.sFolder = fs::path(archive).parent_path().string() + "/";

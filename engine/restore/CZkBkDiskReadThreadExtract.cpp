@@ -15,8 +15,8 @@
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "engine/run/CZkBackupThreadException.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/RestoreRoots.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRoots.h"
 
 using platform::CZipException;
 using platform::ui::Answer;
@@ -44,7 +44,7 @@ void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string&
     m_view->FileFailed(path, reason);
 }
 
-std::vector<restore::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileList& catalogue) {
+std::vector<engine::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileList& catalogue) {
     SetStatus("Get root folder info");
     ChooseRoots(catalogue);
     SetStatus("Select using local/removable copy of archive");
@@ -73,7 +73,7 @@ void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
     std::vector<platform::ui::FolderRow> rows;
     for (size_t i = 0; i < catalogue.Folders.size(); ++i)
         rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), catalogue.Folders[i]->Path});
-    restore::MoveRootsBelow(m_request.destination, rows);
+    engine::MoveRootsBelow(m_request.destination, rows);
     m_archive.ArchiveSetChosenFolder(m_request.destination);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         ThrowCancelled();
@@ -101,7 +101,7 @@ void CZkBkDiskReadThread::TakePassword(const CBkProjectFileList& catalogue) {
     m_archive.ArchiveSetPassword(reply.password);
 }
 
-std::vector<restore::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue) {
+std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue) {
     const size_t count = catalogue.Archives.size();
     std::vector<ArchiveSource> sources(count, ArchiveSource::Skip);
     if (count <= 1)
@@ -183,7 +183,7 @@ bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const 
                                      int archiveNumber) {
     if (m_refusedRoots.contains(&folder))
         return false;  // told already
-    if (restore::IsPlainAbsoluteFolder(folder.Path))
+    if (engine::IsPlainAbsoluteFolder(folder.Path))
         return true;
     if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
         for (const CBkFileEntry& entry : folder.GetEntries()) {
@@ -197,7 +197,7 @@ bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const 
 void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber,
                                              const std::string& reason) {
     for (const auto& folder : catalogue.Folders) {
-        if (!restore::IsPlainAbsoluteFolder(folder->Path) || m_refusedRoots.contains(folder.get()))
+        if (!engine::IsPlainAbsoluteFolder(folder->Path) || m_refusedRoots.contains(folder.get()))
             continue;  // told already
         for (const CBkFileEntry& entry : folder->GetEntries()) {
             if (entry.ArchiveNumber == archiveNumber) {
@@ -209,7 +209,7 @@ void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue
 }
 
 std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, ArchiveSource source,
-                                                  const restore::RestoreStart& start, std::string& previousFolder) {
+                                                  const engine::RestoreStart& start, std::string& previousFolder) {
     if (source == ArchiveSource::Local) {
         const std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
         return entry && platform::PathExists(entry->GetPath()) ? entry->GetPath() : std::string();
@@ -262,7 +262,7 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, Archi
 }
 
 void CZkBkDiskReadThread::ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
-                                       const restore::RestoreStart& start) {
+                                       const engine::RestoreStart& start) {
     SetStatus("Extraer archivos de archivos previos");
     std::string previousFolder = m_request.mode == Mode::BackupFolder ? std::string() : FolderOf(start.archivePath);
     for (int n = static_cast<int>(catalogue.Archives.size()) - 1; n >= 1; --n) {
@@ -305,7 +305,7 @@ void CZkBkDiskReadThread::ExtractOlder(CBkProjectFileList& catalogue, const std:
     }
 }
 
-void CZkBkDiskReadThread::CleanUp(const restore::BackupFolder& backup, const restore::ProjectFolder& project) {
+void CZkBkDiskReadThread::CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project) {
     SetStatus("Erasing temporary files");
     // Only what this restore made goes: the backup folder it made, left empty, and the project
     // folder it made for the catalogue alone.

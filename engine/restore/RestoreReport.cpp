@@ -1,8 +1,8 @@
-#include "restore/diskread/RestoreReport.h"
+#include "engine/restore/RestoreReport.h"
 
 #include "common/FormatText.h"
 
-namespace restore {
+namespace engine {
 
 std::string CountsText(const RestoreCounts& counts) {
     return common::FormatText("%lld archivos restaurados, %lld dejados como estaban, %lld sin restaurar",
@@ -10,4 +10,4 @@ std::string CountsText(const RestoreCounts& counts) {
                               static_cast<long long>(counts.failed));
 }
 
-}  // namespace restore
+}  // namespace engine

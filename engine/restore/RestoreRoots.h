@@ -6,7 +6,7 @@
 
 #include "platform/ui/Questions.h"
 
-namespace restore {
+namespace engine {
 
 // A root folder files may be written below: absolute, ended by "/", every component a plain name
 // (no "." or ".." and no empty one).
@@ -17,4 +17,4 @@ bool IsPlainAbsoluteFolder(const std::string& path);
 // plain absolute folder stays as it is, for the restore to refuse.
 void MoveRootsBelow(const std::string& destination, std::vector<platform::ui::FolderRow>& rows);
 
-}  // namespace restore
+}  // namespace engine

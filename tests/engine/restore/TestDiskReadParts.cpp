@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "restore/diskread/CZkBkDiskReadCallbacks.h"
-#include "restore/diskread/CZkBkDiskReadThread.h"
-#include "restore/diskread/DriveInfo.h"
-#include "restore/diskread/RestoreRoots.h"
+#include "engine/restore/CZkBkDiskReadCallbacks.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/DriveInfo.h"
+#include "engine/restore/RestoreRoots.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
 };
 
 TEST(DiskReadSpanCallback, TheLastVolumeIsTheArchiveItselfTheOthersItsSplitVolumes) {
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{});
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, engine::RestoreRequest{});
     CZkBkDiskReadSpanCallback callback(worker);
     callback.SetArchive("/media/disk/Docs_m12-13-2026_10#00#00.zip", 4);
     EXPECT_EQ(callback.VolumePath(3), "/media/disk/Docs_m12-13-2026_10#00#00.z03");
@@ -35,7 +35,7 @@ TEST(DiskReadSpanCallback, TheLastVolumeIsTheArchiveItselfTheOthersItsSplitVolum
 // would have wrapped.
 TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
     Positions view;
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{}, &view);
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, engine::RestoreRequest{}, &view);
     CZkBkDiskReadTotalSink sink(worker);
     sink.SetRange(500, 1000);
     sink.SetParts(1);
@@ -53,7 +53,7 @@ TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
 
 TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
     Positions view;
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, restore::RestoreRequest{}, &view);
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, engine::RestoreRequest{}, &view);
     CZkBkDiskReadTotalSink sink(worker);
     sink.SetRange(500, 600);
     sink.Restart();
@@ -84,14 +84,14 @@ TEST(RestoreRoots, TheDestinationTakesPlainAbsoluteRootsOnly) {
         std::vector<platform::ui::FolderRow> rows;
         for (const std::string& root : c.roots)
             rows.push_back({"Folder", root});
-        restore::MoveRootsBelow("/dest", rows);
+        engine::MoveRootsBelow("/dest", rows);
         std::vector<std::string> placed;
         for (const auto& row : rows)
             placed.push_back(row.path);
         EXPECT_EQ(placed, c.placed) << c.name;
     }
     std::vector<platform::ui::FolderRow> untouched{{"Folder", "/home/ana/"}};
-    restore::MoveRootsBelow("", untouched);
+    engine::MoveRootsBelow("", untouched);
     EXPECT_EQ(untouched.front().path, "/home/ana/");
 }
 
@@ -100,14 +100,14 @@ TEST(RestoreRoots, TheDestinationTakesPlainAbsoluteRootsOnly) {
 TEST(DriveInfo, AMountedDriveGivesItsTypeAndSizeAnAbsentOneNothing) {
     CDiskDrive root;
     root.Drive = "/";
-    ASSERT_TRUE(restore::GetDriveInfo(root));
+    ASSERT_TRUE(engine::GetDriveInfo(root));
     EXPECT_GT(root.Size, 0);
     EXPECT_EQ(root.DirectWrite, 1);
     EXPECT_NE(root.DriveType, platform::DriveType::NoRootDir);
     CDiskDrive absent;
     absent.Drive = "/no/such/mount/point";
     absent.Size = 7;
-    EXPECT_FALSE(restore::GetDriveInfo(absent));
+    EXPECT_FALSE(engine::GetDriveInfo(absent));
     EXPECT_EQ(absent.Size, 7);
 }
 
