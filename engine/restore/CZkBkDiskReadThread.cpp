@@ -24,6 +24,14 @@ using platform::ui::Prompt;
 
 namespace {
 constexpr const char* kRestoreCancelText = "Restoration cancelled by user";
+
+// The project a restore brings back: the group's, else the one the archive's name gives.
+std::string ProjectNameOf(const engine::RestoreRequest& request) {
+    if (request.projectGroup)
+        return request.projectGroup->GetName();
+    return request.archive ? projects::ArchiveDisplayName(request.archive->GetPath()) : std::string();
+}
+
 }  // namespace
 
 // The project's runs held for the length of one restore: let go when it goes, on every way out.
@@ -48,7 +56,9 @@ CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveI
       m_index(index),
       m_request(std::move(request)),
       m_prompter(m_request.prompter),
-      m_view(view ? view : &m_noView) {}
+      m_view(view ? view : &m_noView),
+      m_projectName(ProjectNameOf(m_request)),
+      m_password(m_request.password) {}
 
 CZkBkDiskReadThread::~CZkBkDiskReadThread() = default;
 
@@ -103,26 +113,9 @@ void CZkBkDiskReadThread::ThrowIfUserBreak() {
 }
 
 int CZkBkDiskReadThread::Run() {
-    m_result = kResultOk;
-    m_errors = false;
-    m_endValue = 2;
-    m_failure.clear();
-    m_counts = {};
-    m_overwrite = {};
-    m_bytesTotal = m_bytesDone = 0;
-    m_encrypted = m_passwordProven = false;
-    m_totalSink.SetBytes(0, 0);
-    m_passwordSet = false;
-    m_liveProject = nullptr;
-    m_projectReloaded = false;
-    m_group.reset();
     SetStatus("Start restoring project");
     m_view->SetOverall(0);
     m_view->SetStep(0, 1000);
-    if (m_request.projectGroup)
-        m_projectName = m_request.projectGroup->GetName();
-    else if (m_request.archive)
-        m_projectName = projects::ArchiveDisplayName(m_request.archive->GetPath());
     if (m_request.archive)
         Log('N', common::FormatText("Restauración de [%s] iniciada", m_request.archive->GetPath().c_str()));
     std::exception_ptr error;
@@ -156,22 +149,22 @@ void CZkBkDiskReadThread::Restore() {
     CheckDisk();
     const engine::RestoreStart start = FindProject();
     const engine::BackupFolder backup = CheckArchive(start);
-    OpenNewest(start);
-    const engine::ProjectFolder project = ExtractCatalogue();
-    const std::unique_ptr<CBkProjectFileList> catalogue = LoadCatalogue(project);
-    RestoreConfiguration(project);
+    RestoreArchive newest = OpenNewest(start);
+    const engine::ProjectFolder project = ExtractCatalogue(newest);
+    const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project);
+    RestoreConfiguration(newest, project);
     if (m_request.options.bRestoreFiles) {
-        const std::vector<ArchiveSource> sources = Prepare(*catalogue);
+        const engine::RestorePlan plan = Prepare(newest, *catalogue);
         {
             // what is written goes on to the disk during the extraction, not all at its end
-            const platform::WriteBackPacer pacer(RestoredRoots(*catalogue));
-            ExtractNewest(*catalogue);
+            const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
+            ExtractNewest(newest, *catalogue, plan.roots);
             if (catalogue->Archives.size() > 1)
-                ExtractOlder(*catalogue, sources, start);
+                ExtractOlder(*catalogue, plan, start);
         }
-        FlushRestored(*catalogue);
+        FlushRestored(plan.roots);
     } else {
-        m_archive.ArchiveClose();
+        newest.Close();
     }
     CleanUp(backup, project);
 }
@@ -208,12 +201,7 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
     if (!start.archive)
         Fail("Archive object is not exists");
     start.archivePath = start.archive->GetPath();
-    if (m_request.projectGroup) {
-        m_group = m_request.projectGroup;
-        m_projectName = m_group->GetName();
-    } else {
-        m_projectName = projects::ArchiveDisplayName(start.archivePath);
-    }
+    m_group = m_request.projectGroup;
     // The name becomes a folder that the clean-up may remove: it is held to the rules of a typed
     // project name (never empty, never a path).
     if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
@@ -251,7 +239,6 @@ engine::BackupFolder CZkBkDiskReadThread::CheckArchive(const engine::RestoreStar
 }
 
 void CZkBkDiskReadThread::End() {
-    m_archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
     if (m_hold && m_projectReloaded)
         m_hold->SetReloaded();
     m_hold.reset();

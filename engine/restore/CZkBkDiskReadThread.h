@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/restore/CZkBkDiskReadSinks.h"
+#include "engine/restore/CZkBkDiskReadView.h"
+#include "engine/restore/RestoreArchive.h"
+#include "engine/restore/RestoreRequest.h"
+#include "engine/restore/RestoreSteps.h"
 #include "engine/result/RunResult.h"
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveObject.h"
-#include "engine/restore/CZkBkDiskReadCallbacks.h"
-#include "engine/restore/CZkBkDiskReadSinks.h"
-#include "engine/restore/CZkBkDiskReadView.h"
-#include "engine/restore/RestoreRequest.h"
-#include "engine/restore/RestoreSteps.h"
 
 class CBkArchiveIndex;
 class CBkFileListFolder;
@@ -95,67 +95,72 @@ protected:
 private:
     class RunHold;
     using ArchiveSource = engine::ArchiveSource;
+    using RestoreArchive = engine::RestoreArchive;
+    using RestoreRoot = engine::RestoreRoot;
+    using Roots = std::vector<RestoreRoot>;
 
     // The steps, in order.
     void Restore();
     void CheckDisk();
     engine::RestoreStart FindProject();
     engine::BackupFolder CheckArchive(const engine::RestoreStart& start);
-    void OpenNewest(const engine::RestoreStart& start);
-    engine::ProjectFolder ExtractCatalogue();
-    std::unique_ptr<CBkProjectFileList> LoadCatalogue(const engine::ProjectFolder& project);
-    void RestoreConfiguration(const engine::ProjectFolder& project);
-    // The root folders, the source of each older archive and the password.
-    std::vector<ArchiveSource> Prepare(CBkProjectFileList& catalogue);
-    void ExtractNewest(CBkProjectFileList& catalogue);
-    void ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
+    RestoreArchive OpenNewest(const engine::RestoreStart& start);
+    engine::ProjectFolder ExtractCatalogue(RestoreArchive& newest);
+    std::unique_ptr<const CBkProjectFileList> LoadCatalogue(const engine::ProjectFolder& project);
+    void RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project);
+    // Where each root folder goes, the source of each older archive, and the password.
+    engine::RestorePlan Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue);
+    void ExtractNewest(RestoreArchive& newest, const CBkProjectFileList& catalogue, const Roots& roots);
+    void ExtractOlder(const CBkProjectFileList& catalogue, const engine::RestorePlan& plan,
                       const engine::RestoreStart& start);
     // The root folders files are restored below, each once.
-    static std::vector<std::string> RestoredRoots(const CBkProjectFileList& catalogue);
+    static std::vector<std::string> RestoredRoots(const Roots& roots);
     // The restored files are on the disk, not only in the system's cache, before the restore
     // says it is complete.
-    void FlushRestored(const CBkProjectFileList& catalogue);
+    void FlushRestored(const Roots& roots);
     void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
     void End();
 
     // Parts of the steps.
-    void OpenArchive(const std::string& path);
-    void RegisterCallbacks();
+    RestoreArchive OpenArchive(const std::string& path);
     enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
-    EntryRead ExtractNamedEntry(const engine::ProjectFolder& project, const std::string& entryName,
-                                const std::string& newName);
+    EntryRead ExtractNamedEntry(RestoreArchive& archive, const engine::ProjectFolder& project,
+                                const std::string& entryName, const std::string& newName);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
     // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
     // `failure` followed by the path ("Wrong password - " before it when a password was refused).
-    void ExtractOverOwn(const engine::ProjectFolder& project, const std::string& entryName, const std::string& path,
-                        const std::string& kept, const char* failure);
+    void ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project, const std::string& entryName,
+                        const std::string& path, const std::string& kept, const char* failure);
     // Each root folder where the restore puts it: the live project's, then the destination's, then
     // the user's answer.
-    void ChooseRoots(CBkProjectFileList& catalogue);
+    Roots ChooseRoots(RestoreArchive& newest, const CBkProjectFileList& catalogue);
     std::vector<ArchiveSource> ChooseSources(const CBkProjectFileList& catalogue);
-    void TakePassword(const CBkProjectFileList& catalogue);
+    void TakePassword(RestoreArchive& newest, const CBkProjectFileList& catalogue);
     std::string FindOlderArchive(const std::string& name, ArchiveSource source, const engine::RestoreStart& start,
                                  std::string& previousFolder);
-    void ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder, int archiveNumber);
-    // The files chosen of the folder, `files[i]` as `items[i]`.
-    void ExtractFiles(const CBkFileListFolder& folder, const std::vector<platform::ArchiveExtractItem>& items,
+    void ExtractFolder(RestoreArchive& archive, const CBkProjectFileList& catalogue, const Roots& roots,
+                       const RestoreRoot& root, int archiveNumber);
+    // The files chosen of the root, `files[i]` as `items[i]`.
+    void ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
+                      const std::vector<platform::ArchiveExtractItem>& items,
                       const std::vector<const CBkFileEntry*>& files, bool newest);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest,
                    int cause = 0);
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
-    void AskForSpace(const std::string& path, const std::string& reason, const CBkFileListFolder& folder,
+    void AskForSpace(const std::string& path, const std::string& reason, const RestoreRoot& root,
                      std::span<const CBkFileEntry* const> notReached);
     // Names as not restored, with `reason`, every file the restore has not reached: `batchLeft` of
-    // `folder`, then what comes after them in the archive being read and in the older ones.
-    void ReportNotReached(const CBkFileListFolder& folder, std::span<const CBkFileEntry* const> batchLeft,
+    // `root`, then what comes after them in the archive being read and in the older ones.
+    void ReportNotReached(const RestoreRoot& root, std::span<const CBkFileEntry* const> batchLeft,
                           const std::string& reason);
-    bool PasswordFitsAnother(const std::vector<platform::ArchiveExtractItem>& items, size_t failed);
+    bool PasswordFitsAnother(RestoreArchive& archive, const std::vector<platform::ArchiveExtractItem>& items,
+                             size_t failed);
     // The file's bytes are behind the overall bar, whatever became of it.
     void FileDone(const CBkFileEntry& entry);
-    bool RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder, int archiveNumber);
-    bool MakeRootFolder(const CBkFileListFolder& folder);
-    void ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber, const std::string& reason);
+    bool RootIsSafe(const CBkProjectFileList& catalogue, const RestoreRoot& root, int archiveNumber);
+    bool MakeRootFolder(const RestoreRoot& root);
+    void ReportArchiveFiles(const Roots& roots, int archiveNumber, const std::string& reason);
     void FileFailed(const std::string& path, const std::string& reason);
     // A line of the backup log, under the project's name.
     void Log(char type, const std::string& text);
@@ -174,12 +179,9 @@ private:
     CZkBkDiskReadView* m_view;
     CZkBkDiskReadStepSink m_stepSink{*this};
     CZkBkDiskReadTotalSink m_totalSink{*this};
-    CZkBkDiskReadCallback m_callback{m_totalSink};
-    CZkBkDiskReadSpanCallback m_spanCallback{*this};
-    platform::ArchiveObject m_archive;
 
     // What the whole run shares: its outcome, the holds given back on every way out, and the
-    // answers that hold for the rest of the run.
+    // answers that hold for the rest of the run. A thread runs once: each starts as set here.
     int32_t m_result = kResultOk;
     bool m_errors = false;
     int m_endValue = 2;
@@ -191,17 +193,15 @@ private:
     CBkProject* m_liveProject = nullptr;
     bool m_projectReloaded = false;  // from a restored project.cfg
     engine::OverwriteAnswers m_overwrite;
+    engine::RestorePassword m_password;
     uint64_t m_bytesTotal = 0;  // of the catalogue's files
     uint64_t m_bytesDone = 0;
-    bool m_encrypted = false;       // the catalogue's files are
-    bool m_passwordProven = false;  // the password opened a file of the archive open now
-    bool m_passwordSet = false;  // the archive has the password that opened its catalogue
     struct Extracting {
-        const CBkProjectFileList* catalogue = nullptr;
+        const Roots* roots = nullptr;
         int archiveNumber = 0;
     } m_extracting;  // the archive whose files are being written
-    std::set<const CBkFileListFolder*> m_refusedRoots;
-    std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past  // behind a link not followed: told once
+    std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
+    std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

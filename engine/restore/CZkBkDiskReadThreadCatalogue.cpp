@@ -25,50 +25,43 @@ constexpr const char* kConfigurationName = "project.cfg";
 constexpr const char* kConfigurationCopy = "project.~cf";
 }  // namespace
 
-void CZkBkDiskReadThread::RegisterCallbacks() {
-    m_archive.ArchiveSetProgressCallback(&m_callback, platform::cbAll);
-    m_archive.ArchiveSetVolumeCallback(&m_spanCallback, platform::ArchiveObject::volumeSpanned |
-                                                            platform::ArchiveObject::volumeSplit);
-}
-
-void CZkBkDiskReadThread::OpenArchive(const std::string& path) {
-    m_archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
-    m_passwordProven = false;
-    m_spanCallback.SetArchive(path, UINT32_MAX);
-    RegisterCallbacks();
+engine::RestoreArchive CZkBkDiskReadThread::OpenArchive(const std::string& path) {
     try {
-        m_archive.ArchiveOpen(path, platform::ArchiveOpenMode::readOnly, 0, 0);
+        RestoreArchive archive(path, m_totalSink, *this);
+        // the password the archives before took goes on to this one, to be proven by its files
+        if (m_password.Held())
+            archive.Object().ArchiveSetPassword(m_password.Key());
+        m_password.ArchiveChanged();
+        return archive;
     } catch (const CZipException& e) {
         if (e.m_iCause == CZipException::aborted)
             ThrowCancelled();
         Fail(common::FormatText("Archive open - bad file format [%s]", path.c_str()));
     }
-    platform::ArchiveDirectoryInfo info;
-    if (m_archive.ArchiveGetDirectoryInfo(info))
-        m_spanCallback.SetArchive(path, info.lastVolume);
 }
 
-void CZkBkDiskReadThread::OpenNewest(const engine::RestoreStart& start) {
+engine::RestoreArchive CZkBkDiskReadThread::OpenNewest(const engine::RestoreStart& start) {
     m_totalSink.SetRange(500, 500);
     const std::string name = start.archive->GetName();
     SetStatus(common::FormatText("Open archive [%s]", name.c_str()));
-    OpenArchive(start.archive->GetFolder() + name);
+    return OpenArchive(start.archive->GetFolder() + name);
 }
 
 // Extracts the entry into the project folder under newName. An encrypted entry (archives written
 // with a password keep their settings and catalogue encrypted) takes the password the request gives,
 // or asks for it, and asks again after a wrong one. A refused volume or a stop passes on as the
 // layer's exception, for the caller to undo what it began and cancel.
-CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const engine::ProjectFolder& project,
+CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(RestoreArchive& archive,
+                                                                      const engine::ProjectFolder& project,
                                                                       const std::string& entryName,
                                                                       const std::string& newName) {
-    const int64_t index = m_archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
+    platform::ArchiveObject& object = archive.Object();
+    const int64_t index = object.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
     if (index < 0)
         return EntryRead::Failed;
-    bool givenTried = false;
     for (;;) {
         try {
-            return m_archive.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536)
+            return object.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536)
                        ? EntryRead::Extracted
                        : EntryRead::Failed;
         } catch (const CZipException& e) {
@@ -78,22 +71,15 @@ CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(const engi
             if (e.m_iCause != CZipException::badPassword)
                 return EntryRead::Failed;
         }
-        if (m_request.password.given && !givenTried) {
-            givenTried = true;
-            m_archive.ArchiveSetPassword(m_request.password.text);
-            m_passwordSet = true;
-            continue;
-        }
-        const bool retry = m_passwordSet;
-        const platform::ui::PasswordReply reply = Questions().AskPassword({retry});
-        if (IsCancelRequested() || reply.choice != platform::ui::PasswordChoice::Ok)
-            return retry && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
-        m_archive.ArchiveSetPassword(reply.password);
-        m_passwordSet = true;
+        const bool refused = m_password.Held();
+        const engine::RestorePassword::Turn turn = m_password.Next(Questions(), refused);
+        if (IsCancelRequested() || turn != engine::RestorePassword::Turn::Try)
+            return refused && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
+        object.ArchiveSetPassword(m_password.Key());
     }
 }
 
-engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
+engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newest) {
     SetStatus("Extract file list");
     m_totalSink.SetFormat("Extract file list");
     engine::ProjectFolder project;
@@ -112,18 +98,18 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue() {
     project.cataloguePath = project.path + (restoreState ? kCatalogueName : kCatalogueCopy);
     const bool keptOwn = restoreState && platform::PathExists(project.cataloguePath) &&
                          platform::RenameFile(project.cataloguePath, kept).Ok();
-    ExtractOverOwn(project, kCatalogueName, project.cataloguePath, keptOwn ? kept : std::string(),
+    ExtractOverOwn(newest, project, kCatalogueName, project.cataloguePath, keptOwn ? kept : std::string(),
                    "Can't extract file list");
     if (keptOwn)
         (void)platform::RemoveFile(kept);
     return project;
 }
 
-void CZkBkDiskReadThread::ExtractOverOwn(const engine::ProjectFolder& project, const std::string& entryName,
+void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project, const std::string& entryName,
                                          const std::string& path, const std::string& kept, const char* failure) {
     EntryRead read = EntryRead::Failed;
     try {
-        read = ExtractNamedEntry(project, entryName, path.substr(project.path.size()));
+        read = ExtractNamedEntry(archive, project, entryName, path.substr(project.path.size()));
     } catch (const CZipException&) {
         read = EntryRead::Cancelled;  // a volume refused, or a stop
     }
@@ -138,7 +124,7 @@ void CZkBkDiskReadThread::ExtractOverOwn(const engine::ProjectFolder& project, c
     Fail(std::string(failure) + " \n[" + path + "]");
 }
 
-std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project) {
+std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project) {
     auto catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
     m_stepSink.SetRange(500, 500);
     m_stepSink.SetFormat("Load file list");
@@ -157,7 +143,7 @@ std::unique_ptr<CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const eng
     return catalogue;
 }
 
-void CZkBkDiskReadThread::RestoreConfiguration(const engine::ProjectFolder& project) {
+void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project) {
     const engine::RestoreOptions& options = m_request.options;
     if (!options.bRestoreProjectConfig && !(options.bRestoreProjectState && !project.hadConfiguration))
         return;
@@ -165,7 +151,7 @@ void CZkBkDiskReadThread::RestoreConfiguration(const engine::ProjectFolder& proj
     m_totalSink.SetFormat("Extract progect configuration");
     const std::string kept = project.path + kConfigurationCopy;
     const bool keptOwn = project.hadConfiguration && platform::RenameFile(project.configurationPath, kept).Ok();
-    ExtractOverOwn(project, kConfigurationName, project.configurationPath, keptOwn ? kept : std::string(),
+    ExtractOverOwn(newest, project, kConfigurationName, project.configurationPath, keptOwn ? kept : std::string(),
                    "Can't extract project CFG");
 
     if (!m_liveProject) {

@@ -44,12 +44,13 @@ void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string&
     m_view->FileFailed(path, reason);
 }
 
-std::vector<engine::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileList& catalogue) {
+engine::RestorePlan CZkBkDiskReadThread::Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue) {
     SetStatus("Get root folder info");
-    ChooseRoots(catalogue);
+    engine::RestorePlan plan;
+    plan.roots = ChooseRoots(newest, catalogue);
     SetStatus("Select using local/removable copy of archive");
-    std::vector<ArchiveSource> sources = ChooseSources(catalogue);
-    TakePassword(catalogue);
+    plan.sources = ChooseSources(catalogue);
+    TakePassword(newest, catalogue);
     for (const auto& folder : catalogue.Folders) {
         m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
         for (const CBkFileEntry& entry : folder->GetEntries())
@@ -60,45 +61,40 @@ std::vector<engine::ArchiveSource> CZkBkDiskReadThread::Prepare(CBkProjectFileLi
         m_totalSink.SetRange(500, 1000);
         m_totalSink.SetBytes(0, m_bytesTotal);
     }
-    return sources;
+    return plan;
 }
 
-void CZkBkDiskReadThread::ChooseRoots(CBkProjectFileList& catalogue) {
-    if (m_liveProject) {
-        for (const auto& folder : catalogue.Folders) {
-            if (const CBkRootItem* root = m_liveProject->FindRootById(static_cast<int32_t>(folder->Id)))
-                folder->Path = root->GetRootPath();
-        }
-    }
+std::vector<engine::RestoreRoot> CZkBkDiskReadThread::ChooseRoots(RestoreArchive& newest,
+                                                                   const CBkProjectFileList& catalogue) {
+    Roots roots;
     std::vector<platform::ui::FolderRow> rows;
-    for (size_t i = 0; i < catalogue.Folders.size(); ++i)
-        rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), catalogue.Folders[i]->Path});
+    for (size_t i = 0; i < catalogue.Folders.size(); ++i) {
+        const CBkFileListFolder& folder = *catalogue.Folders[i];
+        const CBkRootItem* live = m_liveProject ? m_liveProject->FindRootById(static_cast<int32_t>(folder.Id)) : nullptr;
+        roots.push_back({&folder, live ? live->GetRootPath() : folder.Path});
+        rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), roots.back().path});
+    }
     engine::MoveRootsBelow(m_request.destination, rows);
-    m_archive.ArchiveSetChosenFolder(m_request.destination);
+    newest.Object().ArchiveSetChosenFolder(m_request.destination);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         ThrowCancelled();
-    for (size_t i = 0; i < rows.size() && i < catalogue.Folders.size(); ++i) {
-        std::string path = rows[i].path;
-        if (!path.empty() && path.back() != '/')
-            path += '/';
-        catalogue.Folders[i]->Path = path;
+    for (size_t i = 0; i < rows.size() && i < roots.size(); ++i) {
+        roots[i].path = rows[i].path;
+        if (!roots[i].path.empty() && roots[i].path.back() != '/')
+            roots[i].path += '/';
     }
+    return roots;
 }
 
-void CZkBkDiskReadThread::TakePassword(const CBkProjectFileList& catalogue) {
-    m_encrypted = catalogue.PwdExists;
+void CZkBkDiskReadThread::TakePassword(RestoreArchive& newest, const CBkProjectFileList& catalogue) {
+    m_password.ExpectEncryptedFiles(catalogue.PwdExists);
     // Taken already when the catalogue was encrypted; asked here for archives that store it plain
     // (written before the catalogue took the archive's encryption).
-    if (!catalogue.PwdExists || m_passwordSet)
+    if (!catalogue.PwdExists || m_password.Held())
         return;
-    if (m_request.password.given) {
-        m_archive.ArchiveSetPassword(m_request.password.text);
-        return;
-    }
-    const platform::ui::PasswordReply reply = Questions().AskPassword({false});
-    if (reply.choice != platform::ui::PasswordChoice::Ok || IsCancelRequested())
+    if (m_password.Next(Questions(), false) != engine::RestorePassword::Turn::Try || IsCancelRequested())
         ThrowCancelled();
-    m_archive.ArchiveSetPassword(reply.password);
+    newest.Object().ArchiveSetPassword(m_password.Key());
 }
 
 std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue) {
@@ -139,19 +135,20 @@ std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkP
     return sources;
 }
 
-void CZkBkDiskReadThread::ExtractNewest(CBkProjectFileList& catalogue) {
+void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProjectFileList& catalogue,
+                                        const Roots& roots) {
     SetStatus("Restaurar archivos desde el actual");
-    const int newest = static_cast<int>(catalogue.Archives.size());
-    for (const auto& folder : catalogue.Folders) {
+    const int number = static_cast<int>(catalogue.Archives.size());
+    for (const RestoreRoot& root : roots) {
         ThrowIfUserBreak();
-        SetStatus(common::FormatText("Extraer carpeta root[%s]", folder->Path.c_str()));
-        if (!RootIsSafe(catalogue, *folder, newest) || !MakeRootFolder(*folder))
+        SetStatus(common::FormatText("Extraer carpeta root[%s]", root.path.c_str()));
+        if (!RootIsSafe(catalogue, root, number) || !MakeRootFolder(root))
             continue;
-        RegisterCallbacks();
+        newest.FollowProgress();
         m_totalSink.SetFormat("Extraer arch '%s'");
-        ExtractFolder(catalogue, *folder, newest);
+        ExtractFolder(newest, catalogue, roots, root, number);
     }
-    m_archive.ArchiveClose();
+    newest.Close();
     SetStatus("Unpacked archivo actual");
 }
 
@@ -159,19 +156,19 @@ void CZkBkDiskReadThread::ExtractNewest(CBkProjectFileList& catalogue) {
 // the person chose no link is followed, above it (and on the way to the original place) only a
 // link the link rule allows. A root behind a link that may not be followed is not restored: each
 // of its files, of every archive, is told once with the reason.
-bool CZkBkDiskReadThread::MakeRootFolder(const CBkFileListFolder& folder) {
+bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
     const platform::Result<platform::RootFolder> opened =
-        platform::RootFolder::Open(folder.Path, true, m_request.destination);
+        platform::RootFolder::Open(root.path, true, m_request.destination);
     if (opened)
         return true;
     if (opened.GetError().SystemCode() != ELOOP)
         // the folder and the system's reason (permission, read-only, no space, a file in the way)
-        Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", folder.Path.c_str(),
+        Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", root.path.c_str(),
                                 opened.GetError().Text().c_str()));
-    m_refusedRoots.insert(&folder);
+    m_refusedRoots.insert(root.folder);
     const std::string reason = "not restored: " + opened.GetError().Text();
-    for (const CBkFileEntry& entry : folder.GetEntries()) {
-        FileFailed(folder.Path + entry.Folder + entry.FileName, reason);
+    for (const CBkFileEntry& entry : root.folder->GetEntries()) {
+        FileFailed(root.path + entry.Folder + entry.FileName, reason);
         FileDone(entry);
     }
     return false;
@@ -179,29 +176,27 @@ bool CZkBkDiskReadThread::MakeRootFolder(const CBkFileListFolder& folder) {
 
 // A root whose path would let files land anywhere (relative, or with "." or ".." in it) is refused:
 // its files are told one by one (once, with the newest archive) and the others go on.
-bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const CBkFileListFolder& folder,
-                                     int archiveNumber) {
-    if (m_refusedRoots.contains(&folder))
+bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const RestoreRoot& root, int archiveNumber) {
+    if (m_refusedRoots.contains(root.folder))
         return false;  // told already
-    if (engine::IsPlainAbsoluteFolder(folder.Path))
+    if (engine::IsPlainAbsoluteFolder(root.path))
         return true;
     if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
-        for (const CBkFileEntry& entry : folder.GetEntries()) {
-            FileFailed(folder.Path + entry.Folder + entry.FileName, "refused: the root folder is not a plain absolute path");
+        for (const CBkFileEntry& entry : root.folder->GetEntries()) {
+            FileFailed(root.path + entry.Folder + entry.FileName, "refused: the root folder is not a plain absolute path");
             FileDone(entry);
         }
     }
     return false;
 }
 
-void CZkBkDiskReadThread::ReportArchiveFiles(const CBkProjectFileList& catalogue, int archiveNumber,
-                                             const std::string& reason) {
-    for (const auto& folder : catalogue.Folders) {
-        if (!engine::IsPlainAbsoluteFolder(folder->Path) || m_refusedRoots.contains(folder.get()))
+void CZkBkDiskReadThread::ReportArchiveFiles(const Roots& roots, int archiveNumber, const std::string& reason) {
+    for (const RestoreRoot& root : roots) {
+        if (!engine::IsPlainAbsoluteFolder(root.path) || m_refusedRoots.contains(root.folder))
             continue;  // told already
-        for (const CBkFileEntry& entry : folder->GetEntries()) {
+        for (const CBkFileEntry& entry : root.folder->GetEntries()) {
             if (entry.ArchiveNumber == archiveNumber) {
-                FileFailed(folder->Path + entry.Folder + entry.FileName, reason);
+                FileFailed(root.path + entry.Folder + entry.FileName, reason);
                 FileDone(entry);
             }
         }
@@ -261,25 +256,26 @@ std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, Archi
     return path;
 }
 
-void CZkBkDiskReadThread::ExtractOlder(CBkProjectFileList& catalogue, const std::vector<ArchiveSource>& sources,
+void CZkBkDiskReadThread::ExtractOlder(const CBkProjectFileList& catalogue, const engine::RestorePlan& plan,
                                        const engine::RestoreStart& start) {
     SetStatus("Extraer archivos de archivos previos");
     std::string previousFolder = m_request.mode == Mode::BackupFolder ? std::string() : FolderOf(start.archivePath);
     for (int n = static_cast<int>(catalogue.Archives.size()) - 1; n >= 1; --n) {
         ThrowIfUserBreak();
         const std::string& name = catalogue.Archives[static_cast<size_t>(n - 1)];
-        const ArchiveSource source = sources[static_cast<size_t>(n - 1)];
+        const ArchiveSource source = plan.sources[static_cast<size_t>(n - 1)];
         if (source == ArchiveSource::Skip)
             continue;
         SetStatus(common::FormatText("Abrir archivo[%s]", name.c_str()));
         const std::string path = FindOlderArchive(name, source, start, previousFolder);
         if (path.empty()) {
-            ReportArchiveFiles(catalogue, n, common::FormatText("archive [%s] not found", name.c_str()));
+            ReportArchiveFiles(plan.roots, n, common::FormatText("archive [%s] not found", name.c_str()));
             continue;
         }
         SetStatus(common::FormatText("Open prev archive [%s]", name.c_str()));
+        std::optional<RestoreArchive> older;
         try {
-            OpenArchive(path);
+            older.emplace(OpenArchive(path));
         } catch (const CZkBackupThreadException&) {
             if (m_result != kResultFailed)
                 throw;
@@ -287,20 +283,21 @@ void CZkBkDiskReadThread::ExtractOlder(CBkProjectFileList& catalogue, const std:
             const std::string reason = m_failure;
             m_result = kResultOk;
             m_failure.clear();
-            ReportArchiveFiles(catalogue, n, reason);
+            ReportArchiveFiles(plan.roots, n, reason);
             continue;
         }
+        older->Object().ArchiveSetChosenFolder(m_request.destination);
         SetStatus(common::FormatText("Restore files from prev archive [%s]", name.c_str()));
-        for (const auto& folder : catalogue.Folders) {
+        for (const RestoreRoot& root : plan.roots) {
             ThrowIfUserBreak();
-            SetStatus(common::FormatText("Extract root folder [%s]", folder->Path.c_str()));
-            if (!RootIsSafe(catalogue, *folder, n))
+            SetStatus(common::FormatText("Extract root folder [%s]", root.path.c_str()));
+            if (!RootIsSafe(catalogue, root, n))
                 continue;
-            RegisterCallbacks();
+            older->FollowProgress();
             m_totalSink.SetFormat("Extract file '%s'");
-            ExtractFolder(catalogue, *folder, n);
+            ExtractFolder(*older, catalogue, plan.roots, root, n);
         }
-        m_archive.ArchiveClose();
+        older->Close();
         SetStatus(common::FormatText("Prev archive [%s] is unpacked", name.c_str()));
     }
 }

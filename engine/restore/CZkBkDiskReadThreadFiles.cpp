@@ -100,8 +100,7 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
 // The disk the files go to is full: the person makes room and tries again, or the restore ends
 // here with the reason, every file it did not reach named as not restored. Asked once for the file
 // that met it, not for every file after it.
-void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason,
-                                      const CBkFileListFolder& folder,
+void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason, const RestoreRoot& root,
                                       std::span<const CBkFileEntry* const> notReached) {
     Prompt prompt;
     prompt.text = common::FormatText(
@@ -114,21 +113,22 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
     if (Ask(prompt) == Answer::Retry)
         return;
     ThrowIfUserBreak();
-    ReportNotReached(folder, notReached, "not restored: the restore stopped for lack of space");
+    ReportNotReached(root, notReached, "not restored: the restore stopped for lack of space");
     Fail(common::FormatText("Restore stopped, not enough space to restore [%s]: %s", path.c_str(), reason.c_str()));
 }
 
 // Whether the password decrypts another of the files: with the traditional cipher a wrong
 // password and damaged data look alike, and a password that fits the others means the data.
-bool CZkBkDiskReadThread::PasswordFitsAnother(const std::vector<ArchiveExtractItem>& items, size_t failed) {
+bool CZkBkDiskReadThread::PasswordFitsAnother(RestoreArchive& archive, const std::vector<ArchiveExtractItem>& items,
+                                              size_t failed) {
     for (size_t i = failed + 1; i < items.size() && i <= failed + 3; ++i) {
-        m_archive.ArchiveSetProgressCallback(nullptr);
+        archive.IgnoreProgress();
         try {
-            m_archive.ArchiveTestEntry(items[i].index);
-            RegisterCallbacks();
+            archive.Object().ArchiveTestEntry(items[i].index);
+            archive.FollowProgress();
             return true;
         } catch (const CZipException& e) {
-            RegisterCallbacks();
+            archive.FollowProgress();
             if (e.m_iCause == CZipException::badPassword || IsStop(e) || e.m_iCause == CZipException::aborted)
                 return false;
         }
@@ -136,15 +136,15 @@ bool CZkBkDiskReadThread::PasswordFitsAnother(const std::vector<ArchiveExtractIt
     return false;
 }
 
-void CZkBkDiskReadThread::ReportNotReached(const CBkFileListFolder& folder,
-                                           std::span<const CBkFileEntry* const> batchLeft, const std::string& reason) {
-    const auto told = [&](const CBkFileListFolder& of, const CBkFileEntry& entry) {
-        FileFailed(of.Path + entry.Folder + entry.FileName, reason);
+void CZkBkDiskReadThread::ReportNotReached(const RestoreRoot& root, std::span<const CBkFileEntry* const> batchLeft,
+                                           const std::string& reason) {
+    const auto told = [&](const RestoreRoot& of, const CBkFileEntry& entry) {
+        FileFailed(of.path + entry.Folder + entry.FileName, reason);
         FileDone(entry);
     };
     for (const CBkFileEntry* entry : batchLeft)
-        told(folder, *entry);
-    if (!m_extracting.catalogue || batchLeft.empty())
+        told(root, *entry);
+    if (!m_extracting.roots || batchLeft.empty())
         return;
     // After the batch: the rest of this folder in this archive, the folders after it, then every
     // older archive (they are read newest first, each folder in turn).
@@ -152,21 +152,21 @@ void CZkBkDiskReadThread::ReportNotReached(const CBkFileListFolder& folder,
     const CBkFileEntry* last = batchLeft.back();
     bool after = false;
     bool laterFolder = false;
-    for (const auto& each : m_extracting.catalogue->Folders) {
-        if (each.get() == &folder)
+    for (const RestoreRoot& each : *m_extracting.roots) {
+        if (each.folder == root.folder)
             laterFolder = true;
-        if (!engine::IsPlainAbsoluteFolder(each->Path) || m_refusedRoots.contains(each.get()))
+        if (!engine::IsPlainAbsoluteFolder(each.path) || m_refusedRoots.contains(each.folder))
             continue;  // told already
-        for (const CBkFileEntry& entry : each->GetEntries()) {
-            if (each.get() == &folder && !after) {
+        for (const CBkFileEntry& entry : each.folder->GetEntries()) {
+            if (each.folder == root.folder && !after) {
                 after = &entry == last;
                 if (entry.ArchiveNumber < archive && entry.ArchiveNumber >= 1)
-                    told(*each, entry);
+                    told(each, entry);
                 continue;
             }
             const bool sameArchiveLater = entry.ArchiveNumber == archive && laterFolder;
             if (sameArchiveLater || (entry.ArchiveNumber < archive && entry.ArchiveNumber >= 1))
-                told(*each, entry);
+                told(each, entry);
         }
     }
 }
@@ -176,10 +176,11 @@ void CZkBkDiskReadThread::FileDone(const CBkFileEntry& entry) {
     m_totalSink.SetBytes(m_bytesDone, m_bytesTotal);
 }
 
-void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBkFileListFolder& folder,
-                                        int archiveNumber) {
+void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjectFileList& catalogue, const Roots& roots,
+                                        const RestoreRoot& root, int archiveNumber) {
     const bool newest = archiveNumber == static_cast<int>(catalogue.Archives.size());
-    m_extracting = {&catalogue, archiveNumber};
+    m_extracting = {&roots, archiveNumber};
+    const CBkFileListFolder& folder = *root.folder;
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
@@ -189,7 +190,7 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
     std::string lookedAt;
     bool missing = false;
     const auto extract = [&] {
-        ExtractFiles(folder, items, files, newest);
+        ExtractFiles(archive, root, items, files, newest);
         items.clear();
         files.clear();
         lookedAt.clear();
@@ -199,10 +200,10 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
             continue;
         ThrowIfUserBreak();
         const std::string relative = entry.Folder + entry.FileName;
-        const std::string path = folder.Path + relative;
-        if (lookedAt.empty() || lookedAt.size() != folder.Path.size() + entry.Folder.size() ||
+        const std::string path = root.path + relative;
+        if (lookedAt.empty() || lookedAt.size() != root.path.size() + entry.Folder.size() ||
             !lookedAt.ends_with(std::string_view(entry.Folder))) {
-            lookedAt = folder.Path + entry.Folder;
+            lookedAt = root.path + entry.Folder;
             const platform::Result<platform::PathInfo> there = platform::QueryPath(lookedAt, platform::Links::NoFollow);
             missing = !there && there.GetError().SystemCode() == ENOENT;
         }
@@ -212,7 +213,7 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
             continue;
         }
         const int64_t index =
-            m_archive.ArchiveFindEntry(inArchive + relative, platform::ArchiveCaseMode::insensitive, false);
+            archive.Object().ArchiveFindEntry(inArchive + relative, platform::ArchiveCaseMode::insensitive, false);
         if (index < 0) {
             AskToGoOn(relative, path, "not in the archive", newest);
             FileDone(entry);
@@ -227,11 +228,12 @@ void CZkBkDiskReadThread::ExtractFolder(const CBkProjectFileList& catalogue, CBk
     extract();
 }
 
-void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const std::vector<ArchiveExtractItem>& items,
+void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
+                                       const std::vector<ArchiveExtractItem>& items,
                                        const std::vector<const CBkFileEntry*>& files, bool newest) {
     // The files go below the root as the catalogue names them; the layer refuses a name that
     // would lead outside it, and writes each under a temporary name until it is whole.
-    const std::string into = folder.Path.size() > 1 ? folder.Path.substr(0, folder.Path.size() - 1) : folder.Path;
+    const std::string into = root.path.size() > 1 ? root.path.substr(0, root.path.size() - 1) : root.path;
     // Why the extraction stopped before the file at `told`: a password that did not open it, or
     // a full disk. Each is settled here, and the extraction goes on from that file or the next.
     enum class Halt { None, Password, NoSpace };
@@ -243,12 +245,12 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
         const auto outcome = [&](uint64_t, const CZipException* failure) {
             const CBkFileEntry& entry = *files[told];
             const std::string& relative = items[told].name;
-            const std::string path = folder.Path + relative;
+            const std::string path = root.path + relative;
             if (!failure) {
                 ++told;
                 ++m_counts.restored;
                 m_counts.bytes += static_cast<uint64_t>(entry.Size);
-                m_passwordProven = m_passwordProven || m_encrypted;
+                m_password.FileOpened();
                 FileDone(entry);
                 return true;
             }
@@ -259,7 +261,7 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
                 haltReason = platform::ArchiveErrorText(*failure);
                 return false;
             }
-            if (failure->m_iCause == CZipException::badPassword && !m_passwordProven) {
+            if (failure->m_iCause == CZipException::badPassword && !m_password.Proven()) {
                 halt = Halt::Password;
                 haltReason = platform::ArchiveErrorText(*failure);
                 return false;
@@ -277,10 +279,10 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
         };
         try {
             if (next == 0) {
-                m_archive.ArchiveExtractEntries(items, into, ExtractHelpers(m_request.extractThreads), outcome);
+                archive.Object().ArchiveExtractEntries(items, into, ExtractHelpers(m_request.extractThreads), outcome);
             } else {
                 const std::vector<ArchiveExtractItem> rest(items.begin() + static_cast<std::ptrdiff_t>(next), items.end());
-                m_archive.ArchiveExtractEntries(rest, into, ExtractHelpers(m_request.extractThreads), outcome);
+                archive.Object().ArchiveExtractEntries(rest, into, ExtractHelpers(m_request.extractThreads), outcome);
             }
         } catch (const CZipException& e) {
             if (IsStop(e) || e.m_iCause == CZipException::aborted)
@@ -292,25 +294,24 @@ void CZkBkDiskReadThread::ExtractFiles(const CBkFileListFolder& folder, const st
             continue;
         }
         const std::string& relative = items[told].name;
-        const std::string path = folder.Path + relative;
+        const std::string path = root.path + relative;
         if (halt == Halt::NoSpace) {
-            AskForSpace(path, haltReason, folder, std::span(files).subspan(told));
+            AskForSpace(path, haltReason, root, std::span(files).subspan(told));
             next = told;  // again from that file
             continue;
         }
-        if (PasswordFitsAnother(items, told)) {
-            m_passwordProven = true;
+        if (PasswordFitsAnother(archive, items, told)) {
+            m_password.Prove();
             AskToGoOn(relative, path, kDamagedText, newest);
             FileDone(*files[told]);
             next = told + 1;
             continue;
         }
-        const platform::ui::PasswordReply reply = Questions().AskPassword({true});
-        if (IsCancelRequested() || reply.choice == platform::ui::PasswordChoice::Cancel)
+        const engine::RestorePassword::Turn turn = m_password.Next(Questions(), true);
+        if (IsCancelRequested() || turn == engine::RestorePassword::Turn::Cancel)
             ThrowCancelled();
-        if (reply.choice == platform::ui::PasswordChoice::Ok) {
-            m_archive.ArchiveSetPassword(reply.password);
-            m_passwordProven = false;
+        if (turn == engine::RestorePassword::Turn::Try) {
+            archive.Object().ArchiveSetPassword(m_password.Key());
             next = told;  // the same file with the new password
             continue;
         }

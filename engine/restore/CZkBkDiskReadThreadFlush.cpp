@@ -6,25 +6,24 @@
 
 #include "common/FormatText.h"
 #include "platform/core/Flush.h"
-#include "projects/catalogue/CBkProjectFileList.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRoots.h"
 
-std::vector<std::string> CZkBkDiskReadThread::RestoredRoots(const CBkProjectFileList& catalogue) {
-    std::vector<std::string> roots;
+std::vector<std::string> CZkBkDiskReadThread::RestoredRoots(const Roots& roots) {
+    std::vector<std::string> paths;
     std::set<std::string> seen;
-    for (const auto& folder : catalogue.Folders) {
-        if (engine::IsPlainAbsoluteFolder(folder->Path) && seen.insert(folder->Path).second)
-            roots.push_back(folder->Path);
+    for (const RestoreRoot& root : roots) {
+        if (engine::IsPlainAbsoluteFolder(root.path) && seen.insert(root.path).second)
+            paths.push_back(root.path);
     }
-    return roots;
+    return paths;
 }
 
 // One flush of each file system the root folders lie on costs far less than a flush of each file
 // as it is written (a journal commit each): about 0.3 s against 30 s for 3,000 small files. The
 // extraction's write-back pacer (Restore) has most of it written by then.
-void CZkBkDiskReadThread::FlushRestored(const CBkProjectFileList& catalogue) {
-    for (const std::string& root : RestoredRoots(catalogue)) {
+void CZkBkDiskReadThread::FlushRestored(const Roots& roots) {
+    for (const std::string& root : RestoredRoots(roots)) {
         const platform::Status status = platform::FlushFileSystemOf(root);
         if (!status && status.GetError().SystemCode() != ENOENT)
             Fail(common::FormatText("The restored files could not be written to the disk: %s",

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/restore/RestorePassword.h"
 #include "projects/project/CBkProjectTarget.h"
 
 class CBkArchiveRecord;
@@ -32,13 +33,6 @@ struct RestoreOptions {
     bool bRestoreProjectConfig = false;  // the archive's project.cfg becomes the project's
 };
 
-// Where the password of encrypted archives comes from: asked through the restore's prompter, or
-// given with the request (a command line). A given password that does not fit is asked for again.
-struct PasswordSource {
-    bool given = false;
-    std::string text;
-};
-
 struct RestoreRequest {
     // The archive to start from: the newest of the chain to restore.
     std::shared_ptr<CBkArchiveRecord> archive;
@@ -53,7 +47,9 @@ struct RestoreRequest {
     // absolute folder is refused.
     std::string destination;
     RestoreOptions options;
-    PasswordSource password;
+    // The password of encrypted archives: asked through the prompter (the default), or given (a
+    // command line; one that does not fit is asked for again).
+    RestorePassword password;
     // The extraction's helpers (0: one fewer than the cores from three on, else one per core).
     unsigned extractThreads = 0;
     // Who answers the questions; null: the program's prompter.

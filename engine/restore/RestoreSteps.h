@@ -2,15 +2,19 @@
 // What the steps of a restore hand each other:
 //   find the project  -> RestoreStart    the archive to start from and the project it belongs to
 //   check the archive -> BackupFolder    the project's folder in the backup folder
+//   open an archive   -> RestoreArchive  (RestoreArchive.h) the archive being read, open
 //   fetch catalogue   -> ProjectFolder   the project's own folder, its catalogue and project.cfg
-//   prepare           -> ArchiveSource   where each archive of the chain is read from
+//   prepare           -> RestorePlan     where each root folder goes (RestoreRoot) and where
+//                                        each older archive of the chain is read from
 // and what a run counts of the catalogue's files.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBkArchiveRecord;
+class CBkFileListFolder;
 
 namespace engine {
 
@@ -34,6 +38,18 @@ struct ProjectFolder {
 
 // Where one archive of the chain is read from.
 enum class ArchiveSource { Removable = 0, Local = 1, Skip = 2 };
+
+// Where the files of one root folder of the catalogue go, as the person confirmed it: ended by "/";
+// one that is not a plain absolute folder is refused and its files told.
+struct RestoreRoot {
+    const CBkFileListFolder* folder = nullptr;
+    std::string path;
+};
+
+struct RestorePlan {
+    std::vector<RestoreRoot> roots;      // in the catalogue's order
+    std::vector<ArchiveSource> sources;  // of archives 1 to n-1, in their order
+};
 
 // What a run did with the catalogue's files.
 struct RestoreCounts {
