@@ -20,12 +20,12 @@
 #include "bench/support/Arguments.h"
 #include "bench/support/Usage.h"
 #include "engine/program/ProgramCore.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRequestBuilder.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Places.h"
 #include "platform/ui/Prompter.h"
-#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "engine/restore/CZkBkDiskReadThread.h"
 
 namespace {
 
@@ -162,10 +162,7 @@ int RunRestoreCommand(int argc, char** argv) {
     engine::RestoreCounts counts;
     const auto start = std::chrono::steady_clock::now();
     {
-        engine::RestoreRequest request;
-        request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, options.archive);
-        request.source.iTargetType = projects::TargetType::OtherFolder;
-        request.source.sFolder = request.archive->GetFolder();
+        engine::RestoreRequest request = engine::RestoreRequestBuilder::ForArchiveFile(options.archive).Request();
         request.destination = options.to;
         request.options.bOnlyModified = options.onlyModified;
         request.options.bAskOnHddSave = options.overwrite != Overwrite::All;

@@ -26,15 +26,7 @@
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
-#include "projects/archives/ArchiveNames.h"
-#include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkArchiveRecord.h"
-#include "projects/archives/CBkProjectArchives.h"
-#include "projects/config/CZkBkConfig.h"
-#include "projects/project/CBkProject.h"
-#include "projects/tasks/CBkProjectManager.h"
-#include "projects/tasks/CBkRunControl.h"
-#include "engine/restore/DriveInfo.h"
 #include "engine/restore/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
@@ -46,12 +38,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The mount point of the file system that holds a folder: the drive a restore reads it from.
-std::string MountPointOf(const std::string& folder) {
-    const std::optional<platform::Drive> drive = platform::FindDrive(folder);
-    return drive ? drive->mount.mountPoint : folder;
-}
-
 QLineEdit* ReadOnlyField(QWidget* window, int id) {
     auto* field = new QLineEdit(window);
     field->setReadOnly(true);
@@ -62,19 +48,20 @@ QLineEdit* ReadOnlyField(QWidget* window, int id) {
 }  // namespace
 
 CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* parent)
-    : QDialog(parent), m_request(request) {
+    : QDialog(parent),
+      m_request(request),
+      m_builder({request.services.ProjectManager(), request.services.Config(), request.services.ArchiveIndex(),
+                 request.archive, request.group}) {
     setWindowIcon(QApplication::windowIcon());
-    m_mode = request.archive ? 0 : request.group ? 1 : 2;
     BuildControls();
-    TakeTarget(request);
-    if (m_mode == 0)
+    if (m_builder.Mode() == engine::RestoreMode::BackupFolder)
         setWindowTitle(QStringLiteral("Restaurar desde el HardDisk"));
-    else if (m_mode == 1)
-        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible", m_projectName.c_str())));
+    else if (m_builder.Mode() == engine::RestoreMode::RemovableProject)
+        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible", m_builder.ProjectName().c_str())));
     else
         setWindowTitle(QStringLiteral("Restaurar desde Unidad Extraible\\"));
     ShowDriveInfo();
-    m_source->setText(Q(m_sourcePath));
+    m_source->setText(Q(m_builder.SourcePath()));
     m_localCopies->setChecked(true);
     EnableControls(true);
     ShowArchiveNames();
@@ -84,7 +71,7 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
     connect(m_stopBound, &QTimer::timeout, this, &CZkBkDiskRead::OnStopBoundPassed);
     gui::PlaceDialog(this, parent);
     // The archive of modes 1 and 2 is asked for as soon as the window is up.
-    if (m_mode != 0)
+    if (m_builder.Mode() != engine::RestoreMode::BackupFolder)
         QMetaObject::invokeMethod(this, [this] { OnChooseArchive(false); }, Qt::QueuedConnection);
 }
 
@@ -171,53 +158,8 @@ void CZkBkDiskRead::BuildControls() {
     layout->addLayout(buttons);
 }
 
-// Where the archives come from: the project's own target, or the configured drives when the
-// project takes the default drive or no project is known; in mode 0 the folder of the archive.
-void CZkBkDiskRead::TakeTarget(const restore::DiskReadRequest& request) {
-    if (request.archive) {
-        const std::shared_ptr<CBkProjectArchives> group = request.archive->GetGroup();
-        m_projectName = group ? group->GetName() : projects::ArchiveDisplayName(request.archive->GetPath());
-    } else if (request.group) {
-        m_projectName = request.group->GetName();
-    }
-    const std::shared_ptr<CBkRunControl> control =
-        request.services.ProjectManager() && !m_projectName.empty() ? request.services.ProjectManager()->FindByName(m_projectName) : nullptr;
-    if (control) {
-        const CBkProject& project = *control->GetProject();
-        m_target = project.Target;
-        if (project.bDrvDefaultProp && request.services.Config())
-            request.services.Config()->CheckDiskDrives(m_target.drive, true);
-    } else {
-        m_target.iTargetType = projects::TargetType::RemovableDrive;
-        if (request.services.Config())
-            request.services.Config()->CheckDiskDrives(m_target.drive, false);
-    }
-
-    if (request.archive) {
-        m_target.iTargetType = projects::TargetType::BackupFolder;
-        m_sourcePath = request.archive->GetFolder();
-        m_target.drive.Drive = MountPointOf(m_sourcePath);
-        engine::GetDriveInfo(m_target.drive);
-        return;
-    }
-    switch (m_target.iTargetType) {
-    case projects::TargetType::BackupFolder:
-        m_sourcePath = common::AddBackslash(request.services.ArchiveIndex() ? request.services.ArchiveIndex()->GetFolder() : std::string());
-        if (m_mode == 1)
-            m_sourcePath += m_projectName + "/";
-        break;
-    case projects::TargetType::OtherFolder:
-        m_sourcePath = common::AddBackslash(m_target.sFolder);
-        break;
-    case projects::TargetType::RemovableDrive:
-        m_sourcePath = common::AddBackslash(m_target.drive.GetCurrentRoot());
-        engine::GetDriveInfo(m_target.drive);
-        break;
-    }
-}
-
 void CZkBkDiskRead::ShowDriveInfo() {
-    const restore::SourceDrive shown = restore::DescribeSource(m_target);
+    const restore::SourceDrive shown = restore::DescribeSource(m_builder.Target());
     m_drive->setText(Q(shown.driveText));
     m_type->setText(Q(shown.typeName));
     m_size->setText(Q(shown.sizeText));
@@ -227,10 +169,8 @@ void CZkBkDiskRead::ShowDriveInfo() {
 
 void CZkBkDiskRead::ShowArchiveNames() {
     QStringList names;
-    if (m_chosenArchive)
-        names << Q(m_chosenArchive->GetName());
-    else if (m_request.archive)
-        names << Q(m_request.archive->GetName());
+    if (m_builder.Archive())
+        names << Q(m_builder.Archive()->GetName());
     m_archives->setPlainText(names.join(QLatin1Char('\n')));
 }
 
@@ -241,43 +181,31 @@ void CZkBkDiskRead::OnOptions() {
 }
 
 bool CZkBkDiskRead::TakeArchive(const std::string& path) {
-    const std::string pattern = restore::ArchiveNamePattern(m_mode == 1 ? m_projectName : std::string());
-    if (!restore::IsArchiveName(common::GetFileNameExt(path), pattern))
+    if (!m_builder.TakeArchive(path))
         return false;
-    m_sourcePath = common::GetFileDir(path);
-    m_source->setText(Q(m_sourcePath));
-    m_chosenArchive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, path);
-    m_chosenArchive->Refresh();
+    m_source->setText(Q(m_builder.SourcePath()));
     ShowArchiveNames();
-    // A network share is read as a folder; any other place through the drive that holds it.
-    if (platform::GetDriveType(m_sourcePath) == platform::DriveType::Remote ||
-        m_target.iTargetType == projects::TargetType::OtherFolder) {
-        m_target.iTargetType = projects::TargetType::OtherFolder;
-        m_target.sFolder = m_sourcePath;
-    } else {
-        m_target.drive.Drive = MountPointOf(m_sourcePath);
-        engine::GetDriveInfo(m_target.drive);
-    }
     ShowDriveInfo();
     update();
     return true;
 }
 
 void CZkBkDiskRead::OnChooseArchive(bool fromButton) {
-    if (m_mode == 0 || IsRunning())
+    if (m_builder.Mode() == engine::RestoreMode::BackupFolder || IsRunning())
         return;
-    const bool oneProject = m_mode == 1;
+    const bool oneProject = m_builder.Mode() == engine::RestoreMode::RemovableProject;
+    const std::string& projectName = m_builder.ProjectName();
     // The name may hold blanks and any other letter: the filter is made safe, and the choice is
     // held to the exact pattern by TakeArchive.
     const QString filter =
-        oneProject ? gui::FileDialogFilter(Q(common::FormatText("Project [%s] Archive Files", m_projectName.c_str())),
-                                           Q(restore::ArchiveNamePattern(m_projectName)))
+        oneProject ? gui::FileDialogFilter(Q(common::FormatText("Project [%s] Archive Files", projectName.c_str())),
+                                           Q(m_builder.NamePattern()))
                    : QStringLiteral("Archive Files (*.zip)");
-    std::string folder = m_sourcePath;
+    std::string folder = m_builder.SourcePath();
     std::string name;
-    if (m_chosenArchive) {
-        folder = m_chosenArchive->GetFolder();
-        name = m_chosenArchive->GetName();
+    if (const std::shared_ptr<CBkArchiveRecord>& chosen = m_builder.Archive()) {
+        folder = chosen->GetFolder();
+        name = chosen->GetName();
     }
     for (;;) {
         QFileDialog dialog(this, QString(), Q(folder));
@@ -310,20 +238,14 @@ void CZkBkDiskRead::OnStartStop() {
 }
 
 void CZkBkDiskRead::StartRun() {
-    m_sourcePath = common::AddBackslash(m_sourcePath);
-    m_source->setText(Q(m_sourcePath));
     m_options.bUseLocalCopies = m_localCopies->isChecked();
     std::string destination;
     if (QString problem; !m_destination->Destination(destination, problem)) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskRead"), problem, QMessageBox::Ok, this);
         return;
     }
-    engine::RestoreRequest request;
+    engine::RestoreRequest request = m_builder.Request();
     request.destination = destination;
-    request.archive = m_chosenArchive ? m_chosenArchive : m_request.archive;
-    request.projectGroup = m_request.group;
-    request.mode = static_cast<engine::RestoreMode>(m_mode);
-    request.source = m_target;
     request.options = m_options;
     request.prompter = std::make_shared<restore::DiskReadPrompter>(this);
     auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.services.ProjectManager(), m_request.services.ArchiveIndex(), std::move(request),
@@ -367,7 +289,7 @@ void CZkBkDiskRead::NoteRunLeft() {
     const std::string text = common::FormatText("Restore did not stop within %d s; it is left to end on its own",
                                                 static_cast<int>(kStopBound.count() / 1000));
     if (m_request.services.BackupLog()) {
-        m_request.services.BackupLog()->AddLine(CLogFile::ProjectLine('W', m_projectName, text));
+        m_request.services.BackupLog()->AddLine(CLogFile::ProjectLine('W', m_builder.ProjectName(), text));
         m_request.services.BackupLog()->Flush();
     } else {
         std::fprintf(stderr, "QuentoBackup: %s\n", text.c_str());
@@ -446,8 +368,9 @@ void CZkBkDiskRead::EnableControls(bool idle) {
     m_optionsButton->setEnabled(idle);
     m_destination->setEnabled(idle);
     m_cancel->setEnabled(idle);
-    m_browse->setEnabled(idle && m_mode != 0);
-    m_localCopies->setEnabled(idle && m_mode != 0);
+    const bool picked = m_builder.Mode() != engine::RestoreMode::BackupFolder;
+    m_browse->setEnabled(idle && picked);
+    m_localCopies->setEnabled(idle && picked);
 }
 
 void CZkBkDiskRead::ShowIdle() {

@@ -21,6 +21,7 @@
 #include "platform/core/Thread.h"
 #include "projects/project/CBkProjectTarget.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRequestBuilder.h"
 #include "restore/diskwindow/OpenDiskRead.h"
 
 class QCheckBox;
@@ -44,12 +45,12 @@ public:
     CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* parent);
     ~CZkBkDiskRead() override;
 
-    int Mode() const { return m_mode; }
+    int Mode() const { return static_cast<int>(m_builder.Mode()); }
     const std::vector<std::shared_ptr<CBkProjectArchives>>& TouchedGroups() const { return m_touchedGroups; }
     bool IsRunning() const { return m_run.IsValid(); }
     const CZkBkDiskReadThread::Options& Options() const { return m_options; }
-    const CBkProjectTarget& Target() const { return m_target; }
-    std::string SourcePath() const { return m_sourcePath; }
+    const CBkProjectTarget& Target() const { return m_builder.Target(); }
+    std::string SourcePath() const { return m_builder.SourcePath(); }
     QPushButton* StartButton() const { return m_start; }
     QPushButton* OptionsButton() const { return m_optionsButton; }
     QPushButton* BrowseButton() const { return m_browse; }
@@ -73,7 +74,6 @@ public:
 
 private:
     void BuildControls();
-    void TakeTarget(const restore::DiskReadRequest& request);
     void ShowDriveInfo();
     void ShowArchiveNames();
     void OnOptions();
@@ -92,12 +92,8 @@ private:
     void NoteRunLeft();
 
     restore::DiskReadRequest m_request;
-    int m_mode = 0;
-    std::string m_projectName;  // modes 0 and 1
-    CBkProjectTarget m_target;
-    std::string m_sourcePath;
+    engine::RestoreRequestBuilder m_builder;
     CZkBkDiskReadThread::Options m_options;
-    std::shared_ptr<CBkArchiveRecord> m_chosenArchive;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;
 
     platform::ThreadHandle m_run;

@@ -4,7 +4,6 @@
 #include "common/SizeDateText.h"
 #include "engine/discs/DiscTexts.h"
 #include "engine/discs/DriveFacts.h"
-#include "projects/filetypes/FileMask.h"
 
 namespace restore {
 
@@ -30,14 +29,6 @@ SourceDrive DescribeSource(const CBkProjectTarget& target) {
     shown.typeName = common::GetDriveTypeName(static_cast<int>(shown.type));
     shown.imageIndex = engine::DriveImageIndex(shown.type);
     return shown;
-}
-
-std::string ArchiveNamePattern(const std::string& projectName) {
-    return projectName.empty() ? "*.zip" : projectName + "_*.zip";
-}
-
-bool IsArchiveName(const std::string& fileName, const std::string& pattern) {
-    return projects::PathMatchSpec(fileName, pattern);
 }
 
 }  // namespace restore

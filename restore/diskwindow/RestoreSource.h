@@ -21,11 +21,4 @@ struct SourceDrive {
 // that holds it.
 SourceDrive DescribeSource(const CBkProjectTarget& target);
 
-// The name an archive picked by hand must match: "<project>_*.zip" for one project's archives
-// (a project given), else "*.zip".
-std::string ArchiveNamePattern(const std::string& projectName);
-// Whether the file name (without its folder) matches the pattern, as the shell's wildcards do
-// (without regard to case).
-bool IsArchiveName(const std::string& fileName, const std::string& pattern);
-
 }  // namespace restore

@@ -18,6 +18,7 @@
 
 #include <optional>
 
+#include "engine/restore/RestoreRequestBuilder.h"
 #include "gui/widgets/ControlId.h"
 #include "platform/core/Thread.h"
 #include "projects/archives/CBkProjectArchives.h"
@@ -29,7 +30,6 @@
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
 #include "restore/diskwindow/OpenDiskRead.h"
-#include "restore/diskwindow/RestoreSource.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
@@ -416,9 +416,9 @@ private slots:
         QFETCH(QString, project);
         QFETCH(QString, file);
         QFETCH(bool, taken);
-        const std::string pattern = restore::ArchiveNamePattern(project.toStdString());
+        const std::string pattern = engine::ArchiveNamePattern(project.toStdString());
         QCOMPARE(QString::fromStdString(pattern), project.isEmpty() ? QStringLiteral("*.zip") : project + "_*.zip");
-        QCOMPARE(restore::IsArchiveName(file.toStdString(), pattern), taken);
+        QCOMPARE(engine::IsArchiveName(file.toStdString(), pattern), taken);
     }
 
     void optionsNeedSomethingToRestore() {
