@@ -13,38 +13,20 @@ std::string Filled(const std::string& format, const std::string& name) {
     return at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
 }
 
-std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-void CZkBkDiskReadStepSink::Notify(int code, const std::string& text, int value) {
-    CZkBkDiskReadView& view = m_owner.View();
-    switch (code) {
-    case kStageStart:
-        m_range = value;
-        view.SetStep(0, static_cast<uint64_t>(value > 0 ? value : 0));
-        m_owner.SetStatus(Filled(m_format, FileNamePart(text)));
-        break;
-    case kStep:
-        view.SetStep(static_cast<uint64_t>(value > 0 ? value : 0), static_cast<uint64_t>(m_range));
-        if (m_range > 0)
-            view.SetOverall(static_cast<int>(m_begin + (m_end - m_begin) * static_cast<int64_t>(value) / m_range));
-        break;
-    case kStageEnd:
-        view.SetOverall(m_end);
-        break;
-    case kRestart:
-        view.SetOverall(m_begin);
-        break;
-    default:
-        break;
-    }
+void CZkBkDiskReadViewPlace::StageBegun(const std::string& caption, int count) {
+    m_owner.View().SetStep(0, static_cast<uint64_t>(count > 0 ? count : 0));
+    m_owner.SetStatus(caption);
 }
 
-uint8_t CZkBkDiskReadStepSink::IsCancelled() { return m_owner.IsCancelRequested(); }
+void CZkBkDiskReadViewPlace::StepReached(int value, int count) {
+    m_owner.View().SetStep(static_cast<uint64_t>(value > 0 ? value : 0), static_cast<uint64_t>(count > 0 ? count : 0));
+}
+
+void CZkBkDiskReadViewPlace::Position(int position) { m_owner.View().SetOverall(position); }
+
+bool CZkBkDiskReadViewPlace::StopRequested() { return m_owner.IsCancelRequested(); }
 
 void CZkBkDiskReadTotalSink::Begin(const std::string& name, uint64_t total) {
     ++m_part;

@@ -1,33 +1,32 @@
 #pragma once
-// The two progress sinks of a restore. The step sink follows the catalogue's load; the total sink
-// follows each archive action (opening, extracting a file) through the archive callback. Each
-// holds a stretch of the overall bar (begin to end, per mille) that the worker sets before the
-// step that uses it, and a status format whose "%s" takes the name at hand. Sizes are 64-bit:
-// a file over 4 GiB moves the bars like any other.
+// Where a restore's progress goes. The catalogue's load goes through the backup run's stage sink
+// (engine/run/CZkBkProgressSink.h) with the restore's view as its place; the total sink follows
+// each archive action (opening, extracting a file) through the archive callback. Each covers a
+// stretch of the overall bar (begin to end, per mille) that the worker sets before the step that
+// uses it, with a status format whose "%s" takes the name at hand. The total sink's sizes are
+// 64-bit: a file over 4 GiB moves the bars like any other.
 
 #include <cstdint>
 #include <string>
 
 #include "common/CZkProgressSink.h"
+#include "engine/run/CZkBkProgressSink.h"
 
 class CZkBkDiskReadThread;
 
-class CZkBkDiskReadStepSink : public CZkProgressSink {
+// The restore's view as the place of a stage sink: the stage's caption as the status, its steps on
+// the item bar, its position on the overall bar; the worker's stop request as the stop.
+class CZkBkDiskReadViewPlace : public engine::ProgressPlace {
 public:
-    explicit CZkBkDiskReadStepSink(CZkBkDiskReadThread& owner) : m_owner(owner) {}
+    explicit CZkBkDiskReadViewPlace(CZkBkDiskReadThread& owner) : m_owner(owner) {}
 
-    void SetRange(int begin, int end) { m_begin = begin; m_end = end; }
-    void SetFormat(std::string format) { m_format = std::move(format); }
-
-    void Notify(int code, const std::string& text, int value) override;
-    uint8_t IsCancelled() override;
+    void StageBegun(const std::string& caption, int count) override;
+    void StepReached(int value, int count) override;
+    void Position(int position) override;
+    bool StopRequested() override;
 
 private:
     CZkBkDiskReadThread& m_owner;
-    int m_begin = 0;
-    int m_end = 0;
-    std::string m_format;
-    int64_t m_range = 0;
 };
 
 class CZkBkDiskReadTotalSink : public CZkProgressSink {

@@ -58,7 +58,9 @@ CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveI
       m_prompter(m_request.prompter),
       m_view(view ? view : &m_noView),
       m_projectName(ProjectNameOf(m_request)),
-      m_password(m_request.password) {}
+      m_password(m_request.password) {
+    m_stepSink.SetPlace(&m_viewPlace);
+}
 
 CZkBkDiskReadThread::~CZkBkDiskReadThread() = default;
 

@@ -177,7 +177,8 @@ private:
     std::shared_ptr<platform::ui::Prompter> m_prompter;
     CZkBkDiskReadView m_noView;
     CZkBkDiskReadView* m_view;
-    CZkBkDiskReadStepSink m_stepSink{*this};
+    CZkBkDiskReadViewPlace m_viewPlace{*this};
+    CZkBkFileProgressSink m_stepSink;  // shown in m_viewPlace
     CZkBkDiskReadTotalSink m_totalSink{*this};
 
     // What the whole run shares: its outcome, the holds given back on every way out, and the

@@ -126,8 +126,7 @@ void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::
 
 std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project) {
     auto catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
-    m_stepSink.SetRange(500, 500);
-    m_stepSink.SetFormat("Load file list");
+    m_stepSink.SetRange(500, 500, "Load file list");
     catalogue->SetProgress(&m_stepSink);
     const bool loaded = catalogue->Load(project.cataloguePath);
     catalogue->SetProgress(nullptr);

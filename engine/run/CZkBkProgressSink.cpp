@@ -37,6 +37,8 @@ std::string ProgressCaption(const std::string& format, const std::string& path) 
 
 bool IsStopRequested(CBkRunControl* runControl) { return runControl && runControl->GetStopEvent().IsSet(); }
 
+void RunControlPlace::Position(int position) { PublishPosition(m_runControl, position); }
+
 int StepPositionReal(int begin, int end, int value, int count) {
     return Truncated(begin + static_cast<double>(end - begin) * value / count);
 }
@@ -52,16 +54,18 @@ void StageProgressSink<Base, Position>::Notify(int code, const std::string& text
     case CZkProgressSink::kStageStart:
         m_count = value;
         m_caption = ProgressCaption(m_format, text);
+        Place().StageBegun(m_caption, value);
         break;
     case CZkProgressSink::kStep:
+        Place().StepReached(value, m_count);
         if (m_count > 0)
-            PublishPosition(m_runControl, Position(m_begin, m_end, value, m_count));
+            Place().Position(Position(m_begin, m_end, value, m_count));
         break;
     case CZkProgressSink::kStageEnd:
-        PublishPosition(m_runControl, m_end);
+        Place().Position(m_end);
         break;
     case CZkProgressSink::kRestart:
-        PublishPosition(m_runControl, m_begin);
+        Place().Position(m_begin);
         break;
     default:
         break;

@@ -1,7 +1,8 @@
 #pragma once
-// The progress sinks of a backup run. Each publishes the run's position (a percentage) through the
-// run control and answers "stop?" from the run control's stop event, without resetting it: the
-// run's own cancel test (IsUserBreak) does that when it sees the request.
+// The progress sinks of a backup run, and the stage sink a restore shares with it. Each publishes the
+// run's position (a percentage) through the run control and answers "stop?" from the run control's
+// stop event, without resetting it: the run's own cancel test (IsUserBreak) does that when it sees
+// the request. A stage sink may show itself in another place instead (the restore's view).
 //
 // A stage covers the stretch [begin, end] of the run's bar; the run sets the stretch and the caption
 // format before it hands a sink to an operation. Positions are not clamped: a step beyond the
@@ -29,12 +30,39 @@ bool IsStopRequested(CBkRunControl* runControl);
 int StepPositionReal(int begin, int end, int value, int count);
 int StepPositionWhole(int begin, int end, int value, int count);
 
-// What the stage sinks share: the run control, the stretch, the caption format, and the step count
-// and caption of the stage begun last. Steps count from 0 to the count of the stage start.
+// Where a stage sink shows its stages and positions and hears a stop: the backup run's control (the
+// task monitor's row), or the restore's view.
+class ProgressPlace {
+public:
+    virtual ~ProgressPlace() = default;
+    // A stage of `count` steps begins under `caption`; step `value` of it is reached.
+    virtual void StageBegun(const std::string& /*caption*/, int /*count*/) {}
+    virtual void StepReached(int /*value*/, int /*count*/) {}
+    // The bar's position.
+    virtual void Position(int position) = 0;
+    virtual bool StopRequested() = 0;
+};
+
+// The run control as a place: the position published as the run's, the stop event heard.
+class RunControlPlace : public ProgressPlace {
+public:
+    explicit RunControlPlace(CBkRunControl* runControl = nullptr) : m_runControl(runControl) {}
+    void Position(int position) override;
+    bool StopRequested() override { return IsStopRequested(m_runControl); }
+
+private:
+    CBkRunControl* m_runControl;
+};
+
+// What the stage sinks share: the place (the run control unless another is set), the stretch, the
+// caption format, and the step count and caption of the stage begun last. Steps count from 0 to
+// the count of the stage start.
 template <class Base, int (*Position)(int, int, int, int)>
 class StageProgressSink : public Base {
 public:
-    void SetRunControl(CBkRunControl* runControl) { m_runControl = runControl; }
+    void SetRunControl(CBkRunControl* runControl) { m_runControl = RunControlPlace(runControl); }
+    // Another place than the run control (null: the run control again); not owned.
+    void SetPlace(ProgressPlace* place) { m_place = place; }
     void SetRange(int begin, int end, std::string format = {}) {
         m_begin = begin;
         m_end = end;
@@ -42,14 +70,17 @@ public:
     }
 
     void Notify(int code, const std::string& text, int value) override;
-    uint8_t IsCancelled() override { return IsStopRequested(m_runControl); }
+    uint8_t IsCancelled() override { return Place().StopRequested(); }
 
     int GetBegin() const { return m_begin; }
     int GetEnd() const { return m_end; }
     const std::string& GetCaption() const { return m_caption; }
 
 private:
-    CBkRunControl* m_runControl = nullptr;
+    ProgressPlace& Place() { return m_place ? *m_place : m_runControl; }
+
+    RunControlPlace m_runControl;
+    ProgressPlace* m_place = nullptr;
     int m_begin = 0;
     int m_end = 0;
     std::string m_format;
@@ -72,7 +103,7 @@ private:
     CBkRunControl* m_runControl = nullptr;
 };
 
-// As the stage sink, with the step worked out in whole numbers.
+// As the stage sink, with the step worked out in whole numbers (the restore's catalogue load).
 class CZkBkFileProgressSink : public engine::StageProgressSink<CZkProgressSinkEx, engine::StepPositionWhole> {};
 
 // The byte sink of the archive being written: each stage (a file compressed, an extra entry, the

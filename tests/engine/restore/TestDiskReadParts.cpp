@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/restore/CZkBkDiskReadCallbacks.h"
+#include "engine/restore/CZkBkDiskReadSinks.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/DriveInfo.h"
 #include "engine/restore/RestoreRoots.h"
@@ -12,11 +13,13 @@ namespace {
 
 class Positions : public CZkBkDiskReadView {
 public:
+    void SetStatus(const std::string& text) override { status = text; }
     void SetOverall(int perMille) override { overall = perMille; }
     void SetStep(uint64_t position, uint64_t range) override {
         step = position;
         stepRange = range;
     }
+    std::string status;
     int overall = -1;
     uint64_t step = 0;
     uint64_t stepRange = 0;
@@ -49,6 +52,31 @@ TEST(DiskReadTotalSink, SizesBeyond4GiBMoveTheBars) {
     EXPECT_EQ(view.overall, 1000);
     sink.End();
     EXPECT_EQ(view.overall, 1000);
+}
+
+// The catalogue's load goes through the backup run's stage sink shown in the restore's view: the
+// stage's caption as the status, its steps on the item bar, its stretch on the overall bar, and
+// the worker's stop as the sink's.
+TEST(DiskReadViewPlace, TheRunsStageSinkShowsInTheView) {
+    Positions view;
+    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, engine::RestoreRequest{}, &view);
+    CZkBkDiskReadViewPlace place(worker);
+    CZkBkFileProgressSink sink;
+    sink.SetPlace(&place);
+    sink.SetRange(500, 1000, "Load %s");
+    sink.Notify(CZkProgressSink::kStageStart, "/home/ana/Projects/Docs/LastFilesList.lst", 4);
+    EXPECT_EQ(view.status, "Load LastFilesList.lst");
+    EXPECT_EQ(view.stepRange, 4u);
+    sink.Notify(CZkProgressSink::kStep, "", 1);
+    EXPECT_EQ(view.step, 1u);
+    EXPECT_EQ(view.overall, 625);
+    sink.Notify(CZkProgressSink::kStageEnd, "", 0);
+    EXPECT_EQ(view.overall, 1000);
+    sink.Notify(CZkProgressSink::kRestart, "", 0);
+    EXPECT_EQ(view.overall, 500);
+    EXPECT_FALSE(sink.IsCancelled());
+    worker.RequestCancel();
+    EXPECT_TRUE(sink.IsCancelled());
 }
 
 TEST(DiskReadTotalSink, AnEmptyFileEndsItsStretchAtItsEnd) {
