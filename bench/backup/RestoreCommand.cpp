@@ -166,7 +166,8 @@ int RunRestoreCommand(int argc, char** argv) {
         request.destination = options.to;
         request.options.bOnlyModified = options.onlyModified;
         request.options.bAskOnHddSave = options.overwrite != Overwrite::All;
-        request.password = options.password.empty() ? engine::RestorePassword() : engine::RestorePassword::Given(options.password);
+        if (!options.password.empty())
+            request.password = engine::RestorePassword::Given(options.password);
         request.extractThreads = options.threads;
         platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), std::move(request),
                                                           &view);

@@ -105,8 +105,9 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
     return project;
 }
 
-void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project, const std::string& entryName,
-                                         const std::string& path, const std::string& kept, const char* failure) {
+void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project,
+                                         const std::string& entryName, const std::string& path,
+                                         const std::string& kept, const char* failure) {
     EntryRead read = EntryRead::Failed;
     try {
         read = ExtractNamedEntry(archive, project, entryName, path.substr(project.path.size()));

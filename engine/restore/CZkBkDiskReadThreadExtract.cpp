@@ -70,7 +70,8 @@ std::vector<engine::RestoreRoot> CZkBkDiskReadThread::ChooseRoots(RestoreArchive
     std::vector<platform::ui::FolderRow> rows;
     for (size_t i = 0; i < catalogue.Folders.size(); ++i) {
         const CBkFileListFolder& folder = *catalogue.Folders[i];
-        const CBkRootItem* live = m_liveProject ? m_liveProject->FindRootById(static_cast<int32_t>(folder.Id)) : nullptr;
+        const CBkRootItem* live =
+            m_liveProject ? m_liveProject->FindRootById(static_cast<int32_t>(folder.Id)) : nullptr;
         roots.push_back({&folder, live ? live->GetRootPath() : folder.Path});
         rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), roots.back().path});
     }

@@ -13,10 +13,7 @@ class CZkBkDiskReadThread;
 class CZkBkDiskReadTotalSink;
 namespace platform {
 class ArchiveObject;
-namespace zip {
-class ZipPassword;
 }
-}  // namespace platform
 
 namespace engine {
 

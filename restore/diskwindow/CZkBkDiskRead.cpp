@@ -57,7 +57,8 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
     if (m_builder.Mode() == engine::RestoreMode::BackupFolder)
         setWindowTitle(QStringLiteral("Restaurar desde el HardDisk"));
     else if (m_builder.Mode() == engine::RestoreMode::RemovableProject)
-        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible", m_builder.ProjectName().c_str())));
+        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible",
+                                            m_builder.ProjectName().c_str())));
     else
         setWindowTitle(QStringLiteral("Restaurar desde Unidad Extraible\\"));
     ShowDriveInfo();
