@@ -11,6 +11,7 @@
 #include "common/FilesFolders.h"
 #include "gui/widgets/ControlId.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/ProjectFileNames.h"
 
 CManualBackupDialog::CManualBackupDialog(const CBkProject& project, QWidget* parent) : QDialog(parent) {
     BuildControls();
@@ -53,7 +54,7 @@ void CManualBackupDialog::ShowProject(const CBkProject& project) {
     setWindowTitle(QString::fromStdString("Manual backup project [" + project.GetName() + "]"));
     const bool differential = project.PrjType == projects::BackupType::Differential;
     m_radOwnKind->setText(QString::fromStdString(std::string(differential ? "Diferencial " : "Incremental") + " Backup"));
-    if (!common::FileExists(project.GetFolderPath() + "/LastFilesList.lst")) {
+    if (!common::FileExists(project.GetFolderPath() + "/" + projects::kCatalogueFileName)) {
         m_radOwnKind->setEnabled(false);
         m_nType = 0;
     }

@@ -8,6 +8,7 @@
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/ProjectFileNames.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
@@ -19,9 +20,7 @@ using platform::ui::Icon;
 using platform::ui::Prompt;
 
 namespace {
-constexpr const char* kCatalogueName = "LastFilesList.lst";
 constexpr const char* kCatalogueCopy = "LastFilesList.~ls";
-constexpr const char* kConfigurationName = "project.cfg";
 constexpr const char* kConfigurationCopy = "project.~cf";
 }  // namespace
 
@@ -90,16 +89,16 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
             Fail(common::FormatText("Can't create project CFG folder \n[%s]", project.path.c_str()));
         project.made = true;
     }
-    project.configurationPath = project.path + kConfigurationName;
+    project.configurationPath = project.path + projects::kProjectFileName;
     project.hadConfiguration = platform::PathExists(project.configurationPath);
 
     const bool restoreState = m_request.options.bRestoreProjectState;
     const std::string kept = project.path + kCatalogueCopy;
-    project.cataloguePath = project.path + (restoreState ? kCatalogueName : kCatalogueCopy);
+    project.cataloguePath = project.path + (restoreState ? projects::kCatalogueFileName : kCatalogueCopy);
     const bool keptOwn = restoreState && platform::PathExists(project.cataloguePath) &&
                          platform::RenameFile(project.cataloguePath, kept).Ok();
-    ExtractOverOwn(newest, project, kCatalogueName, project.cataloguePath, keptOwn ? kept : std::string(),
-                   "Can't extract file list");
+    ExtractOverOwn(newest, project, projects::kCatalogueFileName, project.cataloguePath,
+                   keptOwn ? kept : std::string(), "Can't extract file list");
     if (keptOwn)
         (void)platform::RemoveFile(kept);
     return project;
@@ -151,8 +150,8 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     m_totalSink.SetFormat("Extract progect configuration");
     const std::string kept = project.path + kConfigurationCopy;
     const bool keptOwn = project.hadConfiguration && platform::RenameFile(project.configurationPath, kept).Ok();
-    ExtractOverOwn(newest, project, kConfigurationName, project.configurationPath, keptOwn ? kept : std::string(),
-                   "Can't extract project CFG");
+    ExtractOverOwn(newest, project, projects::kProjectFileName, project.configurationPath,
+                   keptOwn ? kept : std::string(), "Can't extract project CFG");
 
     if (!m_liveProject) {
         auto loaded = std::make_unique<CBkProject>(project.path.substr(0, project.path.size() - 1), m_manager);

@@ -39,6 +39,7 @@
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipPassword.h"
 #include "platform/ui/Prompter.h"
+#include "projects/project/ProjectFileNames.h"
 #include "projects/tasks/CBkRunStarter.h"
 #include "projects/tasks/CBkTaskSlots.h"
 
@@ -81,8 +82,8 @@ public:
 
     static constexpr const char* kCancelText = "Backup thread cancelled by user";
 
-    static constexpr const char* kCatalogueName = "LastFilesList.lst";
-    static constexpr const char* kProjectFileName = "project.cfg";
+    static constexpr const char* kCatalogueName = projects::kCatalogueFileName;
+    static constexpr const char* kProjectFileName = projects::kProjectFileName;
     // The largest selection one archive takes: 8 GiB less 20 MiB.
     static constexpr uint64_t kArchiveSizeLimit = 8568963072ULL;
 

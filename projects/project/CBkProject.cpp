@@ -14,6 +14,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/ProjectFileNames.h"
 #include "projects/project/ProjectNames.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
@@ -26,7 +27,6 @@ constexpr const char* kMain = "Main";
 constexpr const char* kSchedule = "Schedule";
 constexpr const char* kDrive = "Drive";
 
-constexpr const char* kConfigFile = "project.cfg";
 constexpr const char* kPasswordFile = "Pwd.dat";
 constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
 constexpr const char* kStrongEncryption = "bStrongEncryption";
@@ -135,7 +135,7 @@ CBkProject::~CBkProject() = default;
 
 platform::Status CBkProject::CheckName(const std::string& name) { return projects::CheckProjectFolderName(name); }
 
-std::string CBkProject::ConfigPath() const { return m_folderPath + "/" + kConfigFile; }
+std::string CBkProject::ConfigPath() const { return m_folderPath + "/" + projects::kProjectFileName; }
 
 std::string CBkProject::PasswordPath() const { return m_folderPath + "/" + kPasswordFile; }
 
@@ -322,7 +322,7 @@ bool CBkProject::Save() {
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
     // the new settings with the old password (or "no password" with the old Pwd.dat still there).
     platform::FileSetUpdate update(m_folderPath, kSaveName);
-    CIniFile ini(update.Stage(kConfigFile));
+    CIniFile ini(update.Stage(projects::kProjectFileName));
     ini.Clear();
     WriteAll(ini);
     if (!ini.Save()) {

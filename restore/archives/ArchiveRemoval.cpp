@@ -11,13 +11,12 @@
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/ProjectFileNames.h"
 #include "restore/archives/ArchiveSums.h"
 
 namespace restore {
 
 namespace {
-
-constexpr const char* kCatalogueName = "LastFilesList.lst";
 
 // The chain named by the catalogue stored in the archive, with the archive numbers its files use;
 // false when it cannot be read (`locked` when it is encrypted and the password did not open it).
@@ -36,7 +35,7 @@ bool ReadChain(const std::string& archivePath, const ChainsToRead& reading, std:
         if (!archive.ArchiveOpen(archivePath, platform::ArchiveOpenMode::readOnly))
             return false;
         archive.ArchiveSetPassword(reading.password);
-        const int64_t entry = archive.ArchiveFindEntry(kCatalogueName);
+        const int64_t entry = archive.ArchiveFindEntry(projects::kCatalogueFileName);
         const bool extracted = entry >= 0 && archive.ArchiveExtractEntry(static_cast<uint64_t>(entry), *folder, false);
         archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         if (!extracted)
@@ -47,7 +46,7 @@ bool ReadChain(const std::string& archivePath, const ChainsToRead& reading, std:
         return false;
     }
     CBkProjectFileList catalogue;
-    if (!catalogue.Load(*folder + "/" + kCatalogueName))
+    if (!catalogue.Load(*folder + "/" + projects::kCatalogueFileName))
         return false;
     chain = catalogue.Archives;
     for (int number = 1; number <= static_cast<int>(chain.size()); ++number) {

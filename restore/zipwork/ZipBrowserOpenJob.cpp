@@ -5,6 +5,7 @@
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/ProjectFileNames.h"
 #include "restore/zipwork/CZkBkZipBrowserListSink.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipJobCallbacks.h"
@@ -19,7 +20,7 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult
     const platform::Result<std::string> folder = platform::MakeUniqueFolder(record.tempFolder, "list-");
     if (!folder)
         throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
-    const std::string listPath = *folder + "/" + kCatalogueEntryName;
+    const std::string listPath = *folder + "/" + projects::kCatalogueFileName;
     struct Cleanup {
         const std::string& folder;
         ~Cleanup() { static_cast<void>(platform::RemoveTree(folder)); }
@@ -31,7 +32,7 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult
     bool wrongPassword = false;  // the last attempt's failure
     bool held = true;            // the archive holds a file list
     try {
-        const int64_t index = record.archive.ArchiveFindEntry(kCatalogueEntryName);
+        const int64_t index = record.archive.ArchiveFindEntry(projects::kCatalogueFileName);
         held = index >= 0;
         platform::ArchiveEntryInfo info;
         if (index >= 0 && record.archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index))) {

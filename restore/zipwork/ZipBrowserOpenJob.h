@@ -8,7 +8,6 @@
 
 namespace restore {
 
-inline constexpr const char* kCatalogueEntryName = "LastFilesList.lst";
 // Why an archive without a file list does not open in the browser, and where it does.
 inline constexpr const char* kNoFileListText =
     "El Explorador muestra la cadena de copias de un proyecto, y este archivo no guarda la lista de "

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "projects/project/ProjectFileNames.h"
 #include "restore/zipwork/ZipOpenJob.h"
 #include "tests/support/RunProgram.h"
 
@@ -115,7 +115,7 @@ std::vector<std::string> WriteChain(const std::string& folder,
         const std::string top = root.GetArchiveFolderName(static_cast<int>(k) + 1);
         for (const auto& [name, content] : archives[k]) entries.push_back({top + "/" + name, content});
         std::ifstream in(list, std::ios::binary);
-        entries.push_back({restore::kCatalogueEntryName, std::string(std::istreambuf_iterator<char>(in), {})});
+        entries.push_back({projects::kCatalogueFileName, std::string(std::istreambuf_iterator<char>(in), {})});
         WriteOurArchive(path, entries, scratch + "/a" + std::to_string(k));
         paths.push_back(path);
     }
