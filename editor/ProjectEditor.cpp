@@ -10,10 +10,7 @@
 
 namespace editor {
 
-void InstallEditorPages() {}
-
 bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit) {
-    InstallEditorPages();
     CBkProjectDlg dialog(project, owner, std::move(commit));
     if (!dialog.HasStoredPlacement())
         gui::PlaceDialog(&dialog, owner);

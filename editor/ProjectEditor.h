@@ -1,6 +1,7 @@
 #pragma once
-// The project editor as the program opens it: with every page the libraries above its window give
-// it. Window thread only.
+// The project editor and the new-project wizard as the program opens them. The editor shows the
+// pages registered with its window (editor/window/EditorPages.h), the folder pages among them once
+// the program has installed them (editor/folders/FolderPagesInstall.h). Window thread only.
 
 #include <functional>
 #include <memory>
@@ -13,10 +14,6 @@ class CZkBkConfig;
 class QWidget;
 
 namespace editor {
-
-// Registers the pages and the folders list that the editor's window hosts; once is enough, more
-// calls change nothing.
-void InstallEditorPages();
 
 // Stores a project the editor or the wizard closes on: made by the project commands
 // (ProjectCommands::CommitNew, CommitEdited).

@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "common/ScrambleKey.h"
-#include "editor/ProjectEditor.h"
 #include "editor/folders/FolderPagesInstall.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/window/CPasswordDialog.h"
@@ -69,7 +68,6 @@ bool RenderEditorWindows(const QString& folder) {
     root->AddFolder(std::move(gone));
     project.AddRoot(std::move(root));
 
-    editor::InstallEditorPages();
     // the root and folder nodes show the folder page, as in the program
     editor::InstallFolderPages({});
     bool ok = true;
@@ -112,7 +110,6 @@ bool ShootProjectPageKinds(const QString& folder,
                           {projects::TargetType::RemovableDrive, 1, "project-editor-target-cd"},
                           {projects::TargetType::BackupFolder, 0, "project-editor-target-backup-folder"},
                           {projects::TargetType::OtherFolder, 0, "project-editor-target-folder"}};
-    editor::InstallEditorPages();
     bool ok = true;
     for (const Kind& kind : kinds) {
         project.Target.iTargetType = kind.type;
