@@ -32,10 +32,6 @@ std::string GetFileDir(const std::string& path) {
     return Split(path).folder;
 }
 
-std::string GetDirOnly(const std::string& path) {
-    return Split(path).folder;
-}
-
 std::string GetFileNameExt(const std::string& path) {
     const SplitPath parts = Split(path);
     return parts.name + parts.ext;
@@ -58,8 +54,8 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 
 std::string GetRelativeDir(const std::string& path, const std::string& prefix) {
     if (path.compare(0, prefix.size(), prefix) == 0)
-        return GetDirOnly(path.substr(prefix.size()));
-    return GetDirOnly(path);
+        return GetFileDir(path.substr(prefix.size()));
+    return GetFileDir(path);
 }
 
 std::string AddBackslash(const std::string& text) {

@@ -16,8 +16,9 @@
 
 namespace common {
 
-std::string GetFileDir(const std::string& path);      // "/a/b/f.txt" -> "/a/b/"; "f.txt" -> ""
-std::string GetDirOnly(const std::string& path);      // the folder part: "/a/b/f.txt" -> "/a/b/"
+// The folder part, "/a/b/f.txt" -> "/a/b/", "f.txt" -> "". With no drive in a path, it is also the
+// folder without the drive (GetDirOnly on a system with drives).
+std::string GetFileDir(const std::string& path);
 std::string GetFileNameExt(const std::string& path);  // "/a/b/f.txt" -> "f.txt"
 std::string GetFileExt(const std::string& path);      // "a.b.c" -> ".c"; "" without an extension
 std::string GetFileDrive(const std::string& path);    // always ""

@@ -20,7 +20,7 @@ std::string DisplayForm(const std::string& stored) {
 std::string CBkFileListFolder::GetBaseName() const {
     if (Path.empty())
         return std::to_string(Id);
-    std::string dir = common::GetDirOnly(Path);
+    std::string dir = common::GetFileDir(Path);
     while (!dir.empty() && dir.back() == '/')
         dir.pop_back();
     if (dir.empty())

@@ -25,7 +25,6 @@ TEST(PathText, SplitsAtTheLastSeparatorAndTheLastDot) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(common::GetFileDir(c.path), c.dir) << c.path;
-        EXPECT_EQ(common::GetDirOnly(c.path), c.dir) << c.path;
         EXPECT_EQ(common::GetFileNameExt(c.path), c.nameExt) << c.path;
         EXPECT_EQ(common::GetFileExt(c.path), c.ext) << c.path;
         EXPECT_EQ(common::GetFileDrive(c.path), "") << c.path;
