@@ -16,5 +16,3 @@ CZkBkZipViewException::CZkBkZipViewException(const std::string& text, bool show,
 CZkBkZipViewException CZkBkZipViewException::Cancelled() {
     return CZkBkZipViewException("Archive reading cancelled by user", false, restore::kJobCancelled);
 }
-
-bool CZkBkZipViewException::IsCancel() const { return m_code == restore::kJobCancelled; }

@@ -1,6 +1,7 @@
 #pragma once
 // What ends a job of the archive windows early: a failure with its message for the person, or a
 // cancel (nothing shown). The job's frame (restore::RunZipJob) turns it into the job's result.
+// The jobs of both windows throw it, the browser's in place of CZkBkZipBrowseException.
 
 #include <stdexcept>
 #include <string>
@@ -13,9 +14,6 @@ public:
 
     // The person or the window asked for a stop: "Archive reading cancelled by user", not shown.
     static CZkBkZipViewException Cancelled();
-
-    const std::string& GetErrorMessage() const { return m_message; }
-    bool IsCancel() const;
 
     std::string m_message;
     bool m_show;  // true: the job's frame shows the message; false: a cancel, or a failure already told
