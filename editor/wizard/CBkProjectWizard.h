@@ -65,10 +65,10 @@ struct CBkWizResult {
 class CBkProjectWizard : public QDialog {
     Q_OBJECT
 public:
-    // Flags of SetWizardButtons.
-    enum { PSWIZB_BACK = 1, PSWIZB_NEXT = 2, PSWIZB_FINISH = 4, PSWIZB_DISABLEDFINISH = 8 };
-    // exec()'s result after Finish.
-    static constexpr int ID_WIZFINISH = 12325;
+    // The buttons SetWizardButtons shows and enables, as flags to combine.
+    enum WizardButton { PSWIZB_BACK = 1, PSWIZB_NEXT = 2, PSWIZB_FINISH = 4, PSWIZB_DISABLEDFINISH = 8 };
+    // The Finish button's id, which is exec()'s result after Finish.
+    enum WizardButtonId { ID_WIZFINISH = 12325 };
 
     // The page indices of the fixed pages; the handlers' pages follow from kFirstHandlerPage on.
     enum PageIndex {
