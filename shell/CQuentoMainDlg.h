@@ -78,7 +78,8 @@ public:
     // Nothing in progress that a quit would end: no backup or restore runs, and no window is open but
     // the task monitor and the log viewer, which only show the state.
     bool IsIdle() const;
-    // WM_COMMAND: acts on a command id.
+    // Acts on a Command: the tray menu's, one the monitor routes here, or one queued by the window
+    // itself. Window thread only.
     void OnCommand(int command);
 
     // The error warning's mode and delay, read under the configuration's lock.
