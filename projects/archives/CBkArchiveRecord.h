@@ -5,6 +5,8 @@
 // it lists). Every kind has one shape: where its file lies, the location holding it, a time, a size
 // and the saved flag; the two read from a description file add the disks they were written to,
 // the split archive its parts. What differs between the kinds is data (projects::ArchiveRecordForm).
+// One class for the three, in place of CBkArchiveEntry (an archive file), CBkDiskSet and
+// CBkSplitArchive; a split archive's parts keep theirs, CBkSplitDisk.
 //
 // Held by shared pointer: a group (archives, disk sets) or the index (split archives) owns it while
 // it is listed, and a window that shows it keeps it alive after a scan has dropped it. Every read
@@ -104,7 +106,8 @@ public:
     // Reads the record again from its file: an archive its size, the others their description
     // file (the saved flag too, the unsaved lists untouched). True when the file was found and
     // read; a missing archive has size 0, a missing description file leaves the date of the set
-    // folder's name, size 0 and no disks.
+    // folder's name, size 0 and no disks. (CBkArchiveEntry::Refresh, CBkDiskSet::Read and
+    // CBkSplitArchive::Read in one.)
     bool Refresh();
     // Sets the saved flag; while an archive or disk set is listed in a group of an index, a change
     // also puts it on or takes it off the index's unsaved list of its kind.

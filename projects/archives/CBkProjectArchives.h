@@ -25,8 +25,10 @@ public:
     // Lists an archive or disk set (a split archive belongs to the index, not to a group) and,
     // when it is unsaved, puts it on the index's unsaved list of its kind. An archive goes before
     // the first archive with a later time (after those with the same time), a disk set last.
+    // (CBkProjectArchives::AddArchive and AddDiskSet in one.)
     void Add(const std::shared_ptr<CBkArchiveRecord>& record);
     // Takes it off the group and the unsaved list; the record lives on with whoever holds it.
+    // (CBkProjectArchives::RemoveArchive and RemoveDiskSet in one.)
     void Remove(const std::shared_ptr<CBkArchiveRecord>& record);
     // The first archive with the path's file name and, when the path has a folder, that folder.
     std::shared_ptr<CBkArchiveRecord> FindArchive(const std::string& path) const;
