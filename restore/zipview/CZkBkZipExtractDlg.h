@@ -1,6 +1,7 @@
 #pragma once
 // "Seleccionar Carpeta para Extraer" (343 in the viewer, 349 in the browser): the target folder
-// and the four extract options. Works on a copy; the caller takes Options() after OK.
+// and the four extract options. Works on a copy; the caller takes Options() after OK. One class
+// for both windows, in place of CZkBkZipViewerExtractDlg and CZkBkZipBrowserExtractDlg.
 
 #include <QDialog>
 

@@ -1,7 +1,10 @@
 #pragma once
 // The small information windows of the archive windows: the archive (342 viewer, 347 browser),
 // one file (341 viewer, 348 browser) and the browser's legend of archive pictures (350). Each is
-// complete after its constructor and shows what it was given when it was made.
+// complete after its constructor and shows what it was given when it was made. One class of each
+// kind serves both windows: CZkBkZipArchiveInfoDlg in place of CZkBkZipViewerArcInfoDlg and
+// CZkBkZipBrowserArcInfoDlg, CZkBkZipFileInfoDlg in place of CZkBkZipViewerFileInfoDlg and
+// CZkBkZipBrowserFileInfoDlg.
 
 #include <QDialog>
 

@@ -4,7 +4,8 @@
 // board. Cancel asks the job to stop and the window waits, still drawing, until it has; nothing
 // is ever killed. The job's questions are asked on this window's thread through QtZipPrompts.
 // A window that goes while its job runs (the program ends) waits for the job at most the stop
-// bound; a job that has not stopped by then is left to end on its own.
+// bound; a job that has not stopped by then is left to end on its own. One class for both windows,
+// in place of CZkBkZipViewerProgressDlg and CZkBkZipBrowserProgressDlg.
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,8 @@
 // One row of the archive windows: an entry of the archive the viewer opened, or a file of the
 // catalogue the browser opened, with the archive of the chain that holds it. Rows come by the
 // million, so a row is one compact record (the whole name in one text, the file name found by
-// its start) and every text a list shows is made from it when the list asks.
+// its start) and every text a list shows is made from it when the list asks. The browser's rows
+// are records of this class too, in place of CZkBkZipBrowserRow.
 
 #include <cstdint>
 #include <string>

@@ -13,7 +13,8 @@ namespace restore {
 struct ZipWorkerRecord;
 class ZipWindowSink;
 
-// Asks the person for a volume that is not at hand; refusing stops the job's action.
+// Asks the person for a volume that is not at hand; refusing stops the job's action. One class for
+// both windows, in place of CZkBkZipViewerSpanCallback and CZkBkZipBrowserSpanCallback.
 class ZipJobVolumeCallback : public platform::ArchiveVolumeCallback {
 public:
     ZipJobVolumeCallback(ZipWorkerRecord& record, ZipJobPrompts& prompts) : m_record(record), m_prompts(prompts) {}

@@ -3,7 +3,8 @@
 // the file in hand goes into the upper bar and the job's band of the lower bar, the entry's name
 // into the status line, and the layer is told to stop while the window asks for one. The two
 // windows' sinks differ in the caption of the questions about a row and in how often a job shows
-// the row it has reached.
+// the row it has reached. A sink is itself the archive layer's action callback, in place of
+// CZkBkZipViewerCallback and CZkBkZipBrowserCallback, which passed the layer's calls on to it.
 
 #include <memory>
 

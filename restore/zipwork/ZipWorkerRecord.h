@@ -2,7 +2,8 @@
 // The one record an archive window shares with its jobs: the open archive, the rows, the totals,
 // the password and the extract options. A job runs on its own thread while the window's progress
 // window is up and the window touches nothing of the record but the cancel flag; the window reads
-// the results once the job has ended.
+// the results once the job has ended. One record for both windows (ZipWindowKind tells which), in
+// place of CZkBkZipViewerThreadData and CZkBkZipBrowserThreadData.
 
 #include <atomic>
 #include <cstdint>
