@@ -24,7 +24,7 @@ platform::Status ProjectCommands::CheckNameFree(const std::string& name, NameTex
 }
 
 std::unique_ptr<CBkProject> ProjectCommands::Create(const std::string& name, ProjectStart start) const {
-    auto project = std::make_unique<CBkProject>(m_manager.GetProjectsFolder() + "/" + name, &m_manager);
+    auto project = std::make_unique<CBkProject>(ProjectFolder(m_manager.GetProjectsFolder(), name), &m_manager);
     if (start == ProjectStart::Wizard)
         project->uDetectChanges = (project->uDetectChanges & ~DetectChanges::kCompressionMask) |
                                   DetectChanges::kCompressionFast | DetectChanges::kOpenFiles |
@@ -44,7 +44,7 @@ std::unique_ptr<CBkProject> ProjectCommands::Copy(const CBkRunControl& control) 
 }
 
 void ProjectCommands::Rename(CBkProject& copy, const std::string& name) const {
-    copy.SetFolderPath(m_manager.GetProjectsFolder() + "/" + name);
+    copy.SetFolderPath(ProjectFolder(m_manager.GetProjectsFolder(), name));
 }
 
 platform::Status ProjectCommands::Store(CBkProject& project) {

@@ -19,10 +19,6 @@ platform::Status RefusedName(std::string_view name, std::string_view problem) {
     return platform::Error("", "", text);
 }
 
-std::string ProjectFolder(const std::string& projectsFolder, const std::string& name) {
-    return projectsFolder + "/" + name;
-}
-
 // The letters outside ASCII whose capitals are ASCII letters alone, as Unicode's upper-casing
 // gives them (the windows' upper-casing, which the reserved names were always tested with).
 struct AsciiCapital {
@@ -78,6 +74,10 @@ NameUse CheckNameUse(const std::string& projectsFolder, const std::string& name)
 }
 
 }  // namespace
+
+std::string ProjectFolder(const std::string& projectsFolder, const std::string& name) {
+    return projectsFolder + "/" + name;
+}
 
 platform::Status CheckProjectFolderName(std::string_view name) {
     const char* problem = nullptr;

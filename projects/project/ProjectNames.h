@@ -22,6 +22,9 @@ platform::Status CheckProjectFolderName(std::string_view name);
 // end ("Fotos " and "Fotos" would be two projects that read as one).
 platform::Status CheckTypedProjectName(std::string_view name);
 
+// The folder of the project `name` in the projects folder.
+std::string ProjectFolder(const std::string& projectsFolder, const std::string& name);
+
 // "New project N" with the first N from 1 whose place in the projects folder is free.
 std::string ProposeProjectName(const std::string& projectsFolder);
 
