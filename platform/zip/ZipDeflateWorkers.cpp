@@ -4,48 +4,21 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "platform/zip/ZipWholeDeflate.h"
-
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
-#include "platform/zip/ZipDeflate.h"
+#include "platform/zip/ZipDeflateJoiner.h"
 #include "platform/zip/ZipEntryWriter.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform::zip {
 
 namespace {
 
-constexpr size_t kDictionarySize = 32 * 1024;
-
-// Room left for zlib to end a flush without ever filling the output (see deflate's Z_SYNC_FLUSH).
-constexpr size_t kFlushRoom = 64;
-
-void DeflateBlock(ZipDeflater& deflater, ZipDeflateBlock& b) {
-    deflater.Start(b.level);
-    z_stream& z = deflater.Stream();
-    if (!b.dictionary.empty() &&
-        deflateSetDictionary(&z, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
-        throw CZipException(CZipException::generic, "deflate refused the bytes before a block");
+void DeflateBlock(ZipWholeDeflater& deflater, ZipDeflateJoiner& joiner, ZipDeflateBlock& b) {
     b.crc = Crc32(0, b.input.data(), b.inputSize);
-    z.next_in = b.input.data();
-    z.avail_in = static_cast<uInt>(b.inputSize);
-    const size_t bound = deflateBound(&z, static_cast<uLong>(b.inputSize)) + kFlushRoom;
-    if (b.output.size() < bound)
-        b.output.resize(bound);
-    b.outputSize = 0;
-    const int flush = b.last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        if (b.output.size() - b.outputSize < kFlushRoom)
-            b.output.resize(b.output.size() * 2);
-        z.next_out = b.output.data() + b.outputSize;
-        z.avail_out = static_cast<uInt>(b.output.size() - b.outputSize);
-        const int rc = deflate(&z, flush);
-        if (rc == Z_STREAM_ERROR)
-            throw CZipException(CZipException::generic, "deflate failed");
-        b.outputSize = b.output.size() - z.avail_out;
-        if (b.last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
-            return;
-    }
+    b.outputSize = deflater.DeflateInto(b.input.data(), b.inputSize, b.level, b.output, ZipDeflateJoiner::kRoom);
+    if (!b.last)
+        b.outputSize = joiner.MakeJoinable(b.output.data(), b.outputSize);
 }
 
 }  // namespace
@@ -71,7 +44,6 @@ ZipDeflateWorkers::~ZipDeflateWorkers() {
 }
 
 int ZipDeflateWorkers::Work() {
-    std::unique_ptr<ZipDeflater> deflater;
     ZipWriteCache ownCache(1);
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -95,9 +67,7 @@ int ZipDeflateWorkers::Work() {
             ++m_busy;
             lock.unlock();
             try {
-                if (!deflater)
-                    deflater = std::make_unique<ZipDeflater>(block->level);
-                DeflateBlock(*deflater, *block);
+                DeflateBlock(ownCache.WholeDeflater(), ownCache.Joiner(), *block);
             } catch (const CZipException& e) {
                 block->failure = e.m_detail.empty() ? e.what() : e.m_detail;
             } catch (const std::exception& e) {
@@ -124,7 +94,6 @@ std::shared_ptr<ZipDeflateBlock> ZipDeflateWorkers::TakeBlock() {
     if (!block)
         block = std::make_shared<ZipDeflateBlock>();
     block->input.resize(kDeflateBlockSize);
-    block->dictionary.clear();
     block->inputSize = 0;
     block->last = false;
     block->outputSize = 0;
@@ -223,25 +192,12 @@ void ZipParallelDeflateOutStream::Finish() {
     m_finished = true;
 }
 
-namespace {
-
-// The bytes that prime the block after this one.
-void KeepDictionary(const ZipDeflateBlock& block, std::vector<uint8_t>& dictionary) {
-    const size_t keep = std::min(block.inputSize, kDictionarySize);
-    const uint8_t* end = block.input.data() + block.inputSize;
-    dictionary.assign(end - keep, end);
-}
-
-}  // namespace
-
 void ZipParallelDeflateOutStream::Submit(bool last) {
     std::shared_ptr<ZipDeflateBlock> block = std::move(m_current);
     block->last = last;
     block->level = m_level;
-    if (!last) {
+    if (!last)
         m_current = m_workers.TakeBlock();
-        KeepDictionary(*block, m_current->dictionary);
-    }
     m_inFlight.push_back(block);
     m_workers.Submit(std::move(block));
     Drain(m_workers.MaxInFlight());
@@ -264,8 +220,9 @@ void ZipParallelDeflateOutStream::Drain(size_t keep) {
 }
 
 
-ZipBlockDeflateOutStream::ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipDeflater& deflater)
-    : m_next(next), m_level(level), m_deflater(deflater) {
+ZipBlockDeflateOutStream::ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,
+                                                   ZipDeflateJoiner& joiner)
+    : m_next(next), m_level(level), m_deflater(deflater), m_joiner(joiner) {
     m_block.input.resize(kDeflateBlockSize);
 }
 
@@ -291,14 +248,11 @@ void ZipBlockDeflateOutStream::Finish() {
 void ZipBlockDeflateOutStream::Deflate(bool last) {
     m_block.last = last;
     m_block.level = m_level;
-    DeflateBlock(m_deflater, m_block);
+    DeflateBlock(m_deflater, m_joiner, m_block);
     m_crc = static_cast<uint32_t>(crc32_combine(m_crc, m_block.crc, static_cast<z_off_t>(m_block.inputSize)));
     m_next.Write(m_block.output.data(), m_block.outputSize);
-    if (!last) {
-        KeepDictionary(m_block, m_dictionary);
-        m_block.dictionary.swap(m_dictionary);
+    if (!last)
         m_block.inputSize = 0;
-    }
 }
 
 }  // namespace platform::zip

@@ -1,18 +1,22 @@
 #pragma once
 // Deflating one large file on several cores. The file is cut into blocks of kDeflateBlockSize;
-// each block is deflated by a worker on its own, primed with the 32 KiB before it, and ends
-// with a sync flush (the last one ends the stream), so that the blocks, put one after the
-// other, make one deflate stream; their CRC-32s are combined. Encryption, counting and the
-// volumes stay on the writing thread, after the blocks are put back in order.
+// each block is deflated by a worker on its own in one call (libdeflate, ZipWholeDeflater), its
+// final block turned into one that goes on and ends on a byte boundary (ZipDeflateJoiner), except
+// for the file's last block, so that the blocks, put one after the other, make one deflate stream;
+// their CRC-32s are combined. No block looks back into the one before it: what that costs in size
+// (a block finds no matches in the 32 KiB before it) the one-call deflate more than makes up.
+// Encryption, counting and the volumes stay on the writing thread, after the blocks are put back
+// in order.
 //
 // The workers only deflate what the writing thread hands them, and it hands out a block only
 // after it read it, passing its own pause and stop checkpoint for each buffer: a paused or
 // stopped run holds its workers once they finished the few blocks already handed out.
 //
-// Memory: each worker keeps a deflate state (about 268 KiB at the default memory level), and at
-// most 2 blocks per worker are in flight, each holding its input (kDeflateBlockSize), the
-// 32 KiB before it and its output (about kDeflateBlockSize), so the peak is about
-// threads * (0.27 MiB + 2 * (2 * kDeflateBlockSize + 32 KiB)): 1.4 MiB per thread at 256 KiB.
+// Memory: each worker keeps a one-call deflate state (about 650 KiB at levels 2 to 9, the one its
+// tasks use too) and the joiner's inflate state and scratch (about 100 KiB), and at most 2 blocks
+// per worker are in flight, each holding its input (kDeflateBlockSize) and its output (about
+// kDeflateBlockSize), so the peak is about threads * (0.75 MiB + 2 * 2 * kDeflateBlockSize):
+// 1.75 MiB per thread at 256 KiB.
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,18 +35,18 @@ class Thread;
 
 namespace platform::zip {
 
-class ZipDeflater;
+class ZipDeflateJoiner;
+class ZipWholeDeflater;
 
 inline constexpr size_t kDeflateBlockSize = 256 * 1024;
 
 // One block: what the writing thread fills in, and what a worker gives back.
 struct ZipDeflateBlock {
-    std::vector<uint8_t> dictionary;  // the bytes just before the block (up to 32 KiB)
     std::vector<uint8_t> input;       // kDeflateBlockSize long; inputSize of it used
     size_t inputSize = 0;
     bool last = false;
     int level = -1;
-    std::vector<uint8_t> output;      // grows as needed; outputSize of it used
+    std::vector<uint8_t> output;      // kept as large as the largest block needed; outputSize of it used
     size_t outputSize = 0;
     uint32_t crc = 0;
     std::string failure;              // set when deflate failed
@@ -55,7 +59,7 @@ class ZipWriteCache;
 
 // The workers also make whole small entries ahead of their writing (ZipAddAhead.h): a task is
 // given the worker's own cache (one deflate state and read buffer per worker, no workers of its
-// own). Blocks go first, since the writing thread waits for them.
+// own), whose one-call deflate state also deflates the worker's blocks. Blocks go first, since the writing thread waits for them.
 using ZipWorkerTask = std::function<void(ZipWriteCache&)>;
 
 class ZipDeflateWorkers {
@@ -139,8 +143,8 @@ private:
 // writing thread would have written with the workers' help.
 class ZipBlockDeflateOutStream : public ZipOutStream {
 public:
-    // deflater: the caller's, which must outlive the stream and serve no other meanwhile.
-    ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipDeflater& deflater);
+    // deflater and joiner: the caller's, which must outlive the stream and serve no other meanwhile.
+    ZipBlockDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater, ZipDeflateJoiner& joiner);
     void Write(const uint8_t* data, size_t size) override;
     void Finish() override;
 
@@ -151,9 +155,9 @@ private:
 
     ZipOutStream& m_next;
     int m_level;
-    ZipDeflater& m_deflater;
+    ZipWholeDeflater& m_deflater;
+    ZipDeflateJoiner& m_joiner;
     ZipDeflateBlock m_block;
-    std::vector<uint8_t> m_dictionary;  // the next block's, swapped in
     uint32_t m_crc = 0;
     bool m_finished = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/zip/ZipCentralDirectory.h"
 #include "platform/zip/ZipCompression.h"
 #include "platform/zip/ZipDeflate.h"
+#include "platform/zip/ZipDeflateJoiner.h"
 #include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEncryption.h"
 #include "platform/zip/ZipWholeDeflate.h"
@@ -64,6 +65,12 @@ ZipWholeDeflater& ZipWriteCache::WholeDeflater() {
     if (!m_wholeDeflater)
         m_wholeDeflater = std::make_unique<ZipWholeDeflater>();
     return *m_wholeDeflater;
+}
+
+ZipDeflateJoiner& ZipWriteCache::Joiner() {
+    if (!m_joiner)
+        m_joiner = std::make_unique<ZipDeflateJoiner>();
+    return *m_joiner;
 }
 
 ZipDeflateWorkers* ZipWriteCache::Workers() {
@@ -135,8 +142,8 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
         blocksCrc = [stream = parallel.get()] { return stream->Crc(); };
         compressor = std::move(parallel);
     } else if (inBlocks && settings.deflateInBlocks) {
-        auto serial =
-            std::make_unique<ZipBlockDeflateOutStream>(*encryptor, settings.level, cache.Deflater(settings.level));
+        auto serial = std::make_unique<ZipBlockDeflateOutStream>(*encryptor, settings.level, cache.WholeDeflater(),
+                                                                 cache.Joiner());
         blocksCrc = [stream = serial.get()] { return stream->Crc(); };
         compressor = std::move(serial);
     } else if (e.method == ArchiveCompression::deflate && sizeHint <= kWholeDeflateLimit) {

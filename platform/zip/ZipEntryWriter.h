@@ -18,6 +18,7 @@ namespace platform::zip {
 
 class ZipAesKeyBatch;
 class ZipAesKeySource;
+class ZipDeflateJoiner;
 class ZipDeflater;
 class ZipDeflateWorkers;
 class ZipWholeDeflater;
@@ -35,6 +36,7 @@ public:
     std::vector<uint8_t>& Buffer(size_t size);
     ZipDeflater& Deflater(int level);
     ZipWholeDeflater& WholeDeflater();
+    ZipDeflateJoiner& Joiner();
     // Null when one thread was asked for or none could be started.
     ZipDeflateWorkers* Workers();
     // AES keys derived on this cache's thread, several at a time (a worker's, for small files).
@@ -45,6 +47,7 @@ private:
     std::vector<uint8_t> m_buffer;
     std::unique_ptr<ZipDeflater> m_deflater;
     std::unique_ptr<ZipWholeDeflater> m_wholeDeflater;
+    std::unique_ptr<ZipDeflateJoiner> m_joiner;
     std::unique_ptr<ZipDeflateWorkers> m_workers;
     std::unique_ptr<ZipAesKeyBatch> m_aesKeys;
 };

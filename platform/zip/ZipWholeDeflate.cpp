@@ -25,6 +25,11 @@ ZipWholeDeflater::~ZipWholeDeflater() {
 }
 
 void ZipWholeDeflater::Deflate(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+    out.resize(DeflateInto(data, size, level, out, 0));
+}
+
+size_t ZipWholeDeflater::DeflateInto(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out,
+                                     size_t room) {
     level = WholeLevel(level);
     if (!m_compressor || level != m_level) {
         if (m_compressor)
@@ -34,11 +39,13 @@ void ZipWholeDeflater::Deflate(const uint8_t* data, size_t size, int level, std:
             throw CZipException(CZipException::generic, "deflate cannot start");
         m_level = level;
     }
-    out.resize(libdeflate_deflate_compress_bound(m_compressor, size));
-    const size_t made = libdeflate_deflate_compress(m_compressor, data, size, out.data(), out.size());
+    const size_t bound = libdeflate_deflate_compress_bound(m_compressor, size);
+    if (out.size() < bound + room)
+        out.resize(bound + room);
+    const size_t made = libdeflate_deflate_compress(m_compressor, data, size, out.data(), bound);
     if (made == 0)
         throw CZipException(CZipException::generic, "deflate failed");
-    out.resize(made);
+    return made;
 }
 
 ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,

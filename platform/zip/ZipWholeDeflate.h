@@ -1,8 +1,9 @@
 #pragma once
 // Deflate and inflate of an entry held whole in memory, in one call each (libdeflate), for the
 // small entries that are most of a workstation's files: markedly faster than zlib's streams at the
-// same level, and any inflater reads the result. Files larger than one block keep zlib's streams
-// (ZipDeflate.h) and the block-parallel deflate (ZipDeflateWorkers.h).
+// same level, and any inflater reads the result. Larger files are deflated in blocks
+// (ZipDeflateWorkers.h), each block by this one-call deflate; where no blocks are made they keep
+// zlib's streams (ZipDeflate.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     // Deflates data into out (replacing what it held) at level: -1 or anything outside 0..9 is
     // zlib's default, 6; the others are zlib's levels, the same trade of time for size.
     void Deflate(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
+    // The same into the front of out, which is grown (never shrunk) to the most the data can take
+    // plus room bytes; returns how many bytes were made. For buffers kept from call to call.
+    size_t DeflateInto(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out, size_t room);
 
 private:
     friend class ZipWholeDeflateOutStream;
