@@ -23,17 +23,6 @@ const char* const kInteropPassword = "pa55 w\xc3\xb6rd";
 // 7z refuses to write ZIP encryption with a password outside ASCII
 const char* const kPeerPassword = "pa55 word";
 
-const char* const kPythonCheck = R"(
-import sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-if sys.argv[3]:
-    z.setpassword(sys.argv[3].encode())
-bad = z.testzip()
-if bad is not None:
-    sys.exit('bad entry ' + bad)
-z.extractall(sys.argv[2])
-)";
-
 class OurArchiveInPeers : public ::testing::TestWithParam<std::tuple<ArchiveCompression, ArchiveEncryption>> {};
 
 TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
@@ -56,7 +45,7 @@ TEST_P(OurArchiveInPeers, PeersListTestAndExtractIdenticalBytes) {
         EXPECT_EQ(RunProgram({"unzip", "-t", "-P", password, archive}, &out), 0) << out;
         EXPECT_EQ(RunProgram({"unzip", "-q", "-P", password, "-d", dir / "unzip", archive}, &out), 0) << out;
         EXPECT_EQ(ReadTree(dir / "unzip"), tree);
-        EXPECT_EQ(Python(kPythonCheck, {archive, dir / "py", password}, &out), 0) << out;
+        EXPECT_EQ(PythonTestAndExtract(archive, dir / "py", password, &out), 0) << out;
         EXPECT_EQ(ReadTree(dir / "py"), tree);
     }
 }

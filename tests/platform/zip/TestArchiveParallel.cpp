@@ -1,5 +1,6 @@
-// Large files deflated in blocks on several threads: a read error in the middle of a large file
-// ends the entry as on one thread, and a paused writer holds its workers.
+// Large files deflated in blocks on several threads: the blocks make one stream that zlib
+// inflates, the same bytes on one thread as on 2 and 4 workers, a read error in the middle of a
+// large file ends the entry as on one thread, and a paused writer holds its workers.
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,18 @@
 #include <zlib.h>
 
 #include "ParallelArchives.h"
+#include "ZipTestSupport.h"
 #include "platform/core/Error.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipDeflateJoiner.h"
 #include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipSingleFile.h"
+#include "platform/zip/ZipWholeDeflate.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -47,6 +51,68 @@ private:
     size_t m_failAt;
     size_t m_position = 0;
 };
+
+// A volume-less end of the stack: the bytes kept in memory.
+class MemoryOut : public ZipOutStream {
+public:
+    void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    void Finish() override {}
+    std::vector<uint8_t> bytes;
+};
+
+// Writes content through the stream in pieces that do not fall on the blocks' borders.
+void WriteInPieces(ZipOutStream& stream, const std::string& content) {
+    const auto* data = reinterpret_cast<const uint8_t*>(content.data());
+    for (size_t at = 0; at < content.size(); at += 100000)
+        stream.Write(data + at, std::min<size_t>(100000, content.size() - at));
+    stream.Finish();
+}
+
+// Files of every kind and of the sizes around the blocks' borders, deflated in blocks on the
+// writing thread and on 2 and 4 workers: one raw deflate stream that zlib inflates to the file,
+// its final block at the very end, the same bytes and CRC-32 whoever deflated it.
+TEST(ParallelDeflate, BlocksMakeOneStreamThatZlibInflates) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"text of one block", Text(B, 1)},
+        {"text one byte over a block", Text(B + 1, 2)},
+        {"text of three blocks exactly", Text(3 * B, 3)},
+        {"text", Text(7 * B + 4321, 4)},
+        {"random", Random(3 * B + 5, 5)},
+        {"zeros", std::string(5 * B, '\0')},
+        {"a text block then a random block", Text(B, 6) + Random(B, 7)},
+        {"a random block then text", Random(B, 8) + Text(2 * B + 9, 9)},
+    };
+    ZipWholeDeflater deflater;
+    ZipDeflateJoiner joiner;
+    ZipDeflateWorkers two(2);
+    ZipDeflateWorkers four(4);
+    for (const Case& c : cases) {
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(c.content.data()), static_cast<uInt>(c.content.size()));
+        MemoryOut serial;
+        ZipBlockDeflateOutStream blocks(serial, 6, deflater, joiner);
+        WriteInPieces(blocks, c.content);
+        EXPECT_EQ(blocks.Crc(), crc) << c.name;
+        const ZlibInflated back = ZlibInflate(serial.bytes.data(), serial.bytes.size());
+        EXPECT_TRUE(back.ended) << c.name;
+        EXPECT_EQ(back.unused, 0u) << c.name;
+        EXPECT_TRUE(back.data == c.content) << c.name;
+        for (ZipDeflateWorkers* workers : {&two, &four}) {
+            MemoryOut parallel;
+            {
+                ZipParallelDeflateOutStream stream(parallel, 6, *workers);
+                WriteInPieces(stream, c.content);
+                EXPECT_EQ(stream.Crc(), crc) << c.name << " on " << workers->Threads() << " workers";
+            }
+            EXPECT_TRUE(parallel.bytes == serial.bytes) << c.name << " on " << workers->Threads() << " workers";
+        }
+    }
+}
 
 // A read error in the middle of a large file: the same failure with one thread and with four,
 // no worker left busy, and the next entry written after the failed one is taken back comes out

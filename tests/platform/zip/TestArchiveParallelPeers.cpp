@@ -1,6 +1,6 @@
 // Large files deflated in blocks on several threads: the archive holds the same entries, CRCs
 // and outcomes as one written on the calling thread alone (stored, stopped, a file that shrinks
-// while read), 7z and unzip read it, and it is barely larger.
+// while read), 7z, unzip and Python's zipfile read it, and it is barely larger.
 // GCC 12 at -O3 reports false -Wrestrict overlaps in std::string's operator+ inlined into this
 // file's tests; the strings cannot overlap.
 #pragma GCC diagnostic ignored "-Wrestrict"
@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "ParallelArchives.h"
+#include "ZipTestSupport.h"
 #include "platform/core/Error.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ArchiveObject.h"
@@ -65,9 +66,9 @@ struct Layout {
 
 class ParallelWriting : public ::testing::TestWithParam<Layout> {};
 
-// Files around the block size and of every kind, written with one thread and with four: the
-// same entries, CRCs and methods (random bytes stored by the smart level), identical contents
-// read back by us and by 7z, and the parallel archive at most 1 % larger.
+// Files around the block size and of every kind, written with one thread and with two and four:
+// the same entries, CRCs and methods (random bytes stored by the smart level), identical contents
+// read back by us, 7z, unzip and Python's zipfile, and the parallel archive at most 1 % larger.
 TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
     const Layout c = GetParam();
     testsupport::TempDir dir;
@@ -81,13 +82,16 @@ TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
         {"text.txt", Text(13 * B + 4321, 6)},
         {"random.bin", Random(5 * B + 99, 7)},
         {"zeros.img", std::string(9 * B, '\0')},
+        // a block that deflates, then one stored, and the other way round
+        {"text-then-random.bin", Text(B, 8) + Random(B + 17, 9)},
+        {"random-then-text.bin", Random(B, 10) + Text(2 * B, 11)},
     };
     for (const auto& [name, content] : files)
         dir.WriteFile("src/" + name, content);
 
     std::map<unsigned, std::vector<Entry>> entries;
     std::map<unsigned, uint64_t> sizes;
-    for (const unsigned threads : {1u, 4u}) {
+    for (const unsigned threads : {1u, 2u, 4u}) {
         const std::string path = dir / ("t" + std::to_string(threads) + ".zip");
         {
             ArchiveObject archive;
@@ -102,6 +106,17 @@ TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
         }
         std::string out;
         EXPECT_EQ(RunProgram({"7z", "t", "-ppw", path}, &out, &out), 0) << threads << " threads:\n" << out;
+        // (neither reads AES entries nor split archives; Python decrypts too slowly for a test)
+        if (c.volumeSize == 0 && c.encryption != ArchiveEncryption::aes256) {
+            const std::string password = c.encryption == ArchiveEncryption::none ? "" : "pw";
+            EXPECT_EQ(RunProgram({"unzip", "-t", "-P", password, path}, &out, &out), 0) << threads << " threads:\n" << out;
+        }
+        if (c.volumeSize == 0 && c.encryption == ArchiveEncryption::none) {
+            const std::string py = dir / ("py" + std::to_string(threads));
+            EXPECT_EQ(PythonTestAndExtract(path, py, "", &out), 0) << threads << " threads:\n" << out;
+            for (const auto& [name, content] : files)
+                EXPECT_TRUE(ReadBytes(py + "/" + name) == content) << name << " from Python, " << threads << " threads";
+        }
         ArchiveObject reader;
         reader.ArchiveOpen(path);
         reader.ArchiveSetPassword("pw");
@@ -117,12 +132,14 @@ TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
                 sizes[threads] += entry.file_size();
     }
     ASSERT_EQ(entries[1].size(), files.size());
+    EXPECT_EQ(entries[2], entries[1]);
     EXPECT_EQ(entries[4], entries[1]);
     // (an entry that crossed into a later volume cannot be taken back and stored instead)
     if (c.volumeSize == 0) {
         EXPECT_EQ(entries[1][7].method, ArchiveCompression::store) << "random bytes are stored";
     }
     EXPECT_EQ(entries[1][6].method, ArchiveCompression::deflate);
+    EXPECT_LE(static_cast<double>(sizes[2]), 1.01 * static_cast<double>(sizes[1]));
     EXPECT_LE(static_cast<double>(sizes[4]), 1.01 * static_cast<double>(sizes[1]));
 }
 

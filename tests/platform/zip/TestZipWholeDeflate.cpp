@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZipTestSupport.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntrySource.h"
@@ -74,22 +75,6 @@ size_t ZlibDeflatedSize(const std::string& content, int level) {
     return size;
 }
 
-std::string Inflate(const std::vector<uint8_t>& bytes, size_t size) {
-    std::string out(size, '\0');
-    uLongf produced = 0;
-    z_stream z{};
-    inflateInit2(&z, -MAX_WBITS);
-    z.next_in = const_cast<Bytef*>(bytes.data());
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-    produced = z.total_out;
-    inflateEnd(&z);
-    out.resize(produced);
-    return out;
-}
-
 TEST(ZipWholeDeflate, SmallEntriesAreOneCallDeflatesAtTheArchivesLevel) {
     struct Case {
         size_t size;
@@ -115,7 +100,9 @@ TEST(ZipWholeDeflate, AFileThatOutgrowsTheLimitGoesOnInZlibsStream) {
     const std::string content = Prose(kWholeDeflateLimit + 70000);
     const ZipEncodedData encoded = Encode(content, 4096, 6);
     EXPECT_EQ(encoded.plainSize, content.size());
-    EXPECT_EQ(Inflate(encoded.bytes, content.size()), content);
+    const ziptest::ZlibInflated back = ziptest::ZlibInflate(encoded.bytes.data(), encoded.bytes.size());
+    EXPECT_TRUE(back.ended);
+    EXPECT_EQ(back.data, content);
     // the same data gives the same bytes however long it was announced, within the limit
     EXPECT_EQ(Encode(content, 100, 6).bytes, encoded.bytes);
 }

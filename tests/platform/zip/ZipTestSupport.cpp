@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
@@ -86,6 +87,42 @@ int Python(const std::string& script, const std::vector<std::string>& args, std:
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv, output);
+}
+
+ZlibInflated ZlibInflate(const uint8_t* bytes, size_t size) {
+    ZlibInflated result;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw std::runtime_error("inflate cannot start");
+    z.next_in = const_cast<Bytef*>(bytes);
+    z.avail_in = static_cast<uInt>(size);
+    uint8_t out[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        result.data.append(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+    }
+    result.ended = rc == Z_STREAM_END;
+    result.unused = z.avail_in;
+    inflateEnd(&z);
+    return result;
+}
+
+int PythonTestAndExtract(const std::string& archive, const std::string& folder, const std::string& password,
+                         std::string* output) {
+    const char* const script = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+if sys.argv[3]:
+    z.setpassword(sys.argv[3].encode())
+bad = z.testzip()
+if bad is not None:
+    sys.exit('bad entry ' + bad)
+z.extractall(sys.argv[2])
+)";
+    return Python(script, {archive, folder, password}, output);
 }
 
 std::string ModeName(platform::ArchiveCompression method) {

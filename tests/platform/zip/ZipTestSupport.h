@@ -42,6 +42,18 @@ int CauseOf(const std::function<void()>& action);
 
 // Python's zipfile, the Debian interpreter (which sees Debian's modules).
 int Python(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
+// Python's zipfile tests every entry of the archive (its CRC-32 too) and extracts them into folder.
+int PythonTestAndExtract(const std::string& archive, const std::string& folder, const std::string& password,
+                         std::string* output = nullptr);
+
+// Raw deflate data inflated by zlib, up to the end of the stream's final block or of the data:
+// whether that block came, and how many bytes were left after it.
+struct ZlibInflated {
+    std::string data;
+    bool ended = false;
+    size_t unused = 0;
+};
+ZlibInflated ZlibInflate(const uint8_t* bytes, size_t size);
 
 // The modes' names ("deflate", "aes256"), for test names and failure messages.
 std::string ModeName(platform::ArchiveCompression method);
