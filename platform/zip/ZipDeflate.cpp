@@ -90,12 +90,15 @@ size_t ZipInflateInStream::Read(uint8_t* data, size_t size) {
     m_z.next_out = data;
     m_z.avail_out = static_cast<uInt>(size);
     while (m_z.avail_out == size) {
+        bool sourceEnded = false;
         if (m_z.avail_in == 0) {
             m_z.next_in = m_in.data();
             m_z.avail_in = static_cast<uInt>(m_source.Read(m_in.data(), m_in.size()));
-            if (m_z.avail_in == 0)
-                throw CZipException(CZipException::badZipFile, "the compressed data ends early");
+            sourceEnded = m_z.avail_in == 0;
         }
+        // inflate may have taken in the last compressed bytes with output still to come (a long
+        // match, or the end of the stream, in the bits it holds): the data ends early only when it
+        // makes nothing more of what it has
         const int rc = inflate(&m_z, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
             m_ended = true;
@@ -103,6 +106,8 @@ size_t ZipInflateInStream::Read(uint8_t* data, size_t size) {
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             throw CZipException(CZipException::badZipFile, "invalid compressed data");
+        if (sourceEnded && m_z.avail_out == size)
+            throw CZipException(CZipException::badZipFile, "the compressed data ends early");
     }
     return size - m_z.avail_out;
 }
