@@ -226,8 +226,8 @@ def main():
           % (t['ours, extract'] / t['7z x'], t['ours, extract, 1 thread'] / t['7z x'],
              st['ours, extract'] / st['7z x']))
     print('archive with all cores / archive with one thread: %.4f' % (z[all_cores] / z[one]))
-    print('peak memory while writing: about base + threads * (0.27 MiB + 2 * (2 * block + 32 KiB)), '
-          'block = 256 KiB: base + 1.4 MiB per thread')
+    print('peak memory while writing: about base + threads * (0.75 MiB + 2 * 2 * block), '
+          'block = 256 KiB: base + 1.75 MiB per thread')
     goals = [
         ('writing with all cores at least as fast as 7z -mx=5 with all cores', t[all_cores] <= t[seven]),
         ('archive with all cores at most 1 % larger than with one thread', z[all_cores] <= 1.01 * z[one]),

@@ -4,8 +4,8 @@
 // open in its folder, the write-lock test, the stat and the head read), and reads a file that
 // passed at once, with its head, and compresses (and encrypts, its key derived there) it into
 // memory, once the bytes held by the files made ahead leave room for it; files up to
-// kLargerFile, deflated in the blocks the writing thread's workers would deflate them in, so that
-// its bytes are the same whoever made it. The caller opens and reads none of the queued files
+// kLargerFile, each deflated in one call, as the writing thread deflates a file of that size, so
+// that its bytes are the same whoever made it. The caller opens and reads none of the queued files
 // itself: it waits for the one it needs next while the workers go on with those behind it, so
 // the workers set the pace, and a worker the system holds up holds up only the writes behind its
 // file (the others make up to kDepth files meanwhile). The caller takes the outcomes in turn and adds each
@@ -17,7 +17,8 @@
 // caller frees enough by taking the files before it, and is then made; so the workers stay on the
 // files the caller needs next, not on files far ahead that fill the room. A file not made ahead
 // (larger, or still waiting for room when its turn comes) is only tested and stays open for its add
-// (openedSource), as ExclusiveReadAhead leaves it: the caller writes it in blocks on every worker.
+// (openedSource), as ExclusiveReadAhead leaves it: the caller writes it, a larger one in blocks on
+// every worker.
 //
 // The workers take only what the caller queued or gave room to, and the caller does either only
 // between its adds, after their pause and stop checkpoints: a paused run holds its workers once
@@ -26,10 +27,11 @@
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
 // of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
-// (a file is made only once a little over twice its size is free for its two passes, and gives
-// back what they do not use once made: a file that compresses well holds about its compressed
-// size); plus each worker's deflate state, read buffer and one block (about 0.9 MiB): 36 MiB on
-// 4 workers.
+// (a file is made only once a little over twice its size is free for its two passes, and for a
+// file of more than kWholeDeflateKept, as much again for the buffers its deflate gathers it in and
+// writes to, given back once it is made; a file gives back what its passes do not use once made: a
+// file that compresses well holds about its compressed size); plus each worker's deflate state,
+// kept buffers and read buffer (about 1.3 MiB): 37 MiB on 4 workers.
 
 #include <cstddef>
 #include <functional>
@@ -40,6 +42,7 @@
 
 #include "platform/core/ExclusiveReadAhead.h"
 #include "platform/zip/ArchiveObject.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform {
 
@@ -50,7 +53,7 @@ class ZipDeflateWorkers;
 class ArchiveAddAhead {
 public:
     static constexpr size_t kDepth = 256;
-    static constexpr uint64_t kLargerFile = 4 * 1024 * 1024;
+    static constexpr uint64_t kLargerFile = zip::kWholeDeflateLimit;
     static constexpr uint64_t kAheadBytes = 32 * 1024 * 1024;
 
     // One queued file's outcome.

@@ -38,8 +38,8 @@ void Drain(ZipInStream& stream) {
 // Whether the entry is inflated whole, in one call: a small deflated one (whose compressed size,
 // which may lie, stays within what deflate can make of it: twice is far beyond its stored blocks).
 bool InflatesWhole(const ZipEntryRecord& e, const ZipEncryption& encryption) {
-    return e.method == ArchiveCompression::deflate && e.uncompressedSize <= kWholeDeflateLimit &&
-           e.compressedSize - encryption.Overhead() <= 2 * kWholeDeflateLimit;
+    return e.method == ArchiveCompression::deflate && e.uncompressedSize <= kWholeInflateLimit &&
+           e.compressedSize - encryption.Overhead() <= 2 * kWholeInflateLimit;
 }
 
 // A small deflated entry: its compressed bytes read whole, inflated in one call and checked before

@@ -132,12 +132,17 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
     const std::unique_ptr<ZipOutStream> encryptor = encryption.Encryptor(out, e, settings.password, settings.aesKeys);
     ZipWriteCache ownCache;
     ZipWriteCache& cache = settings.cache ? *settings.cache : ownCache;
-    // a file of one block gains nothing from the workers
-    const bool inBlocks = e.method == ArchiveCompression::deflate && sizeHint > kDeflateBlockSize;
+    // a file read whole (most are, and every file made ahead) is deflated in one call, on whichever
+    // thread writes it; a larger one in blocks, on the workers where there are some
+    const bool whole = e.method == ArchiveCompression::deflate && sizeHint <= kWholeDeflateLimit;
+    const bool inBlocks = e.method == ArchiveCompression::deflate && !whole;
     ZipDeflateWorkers* workers = inBlocks ? cache.Workers() : nullptr;
     std::unique_ptr<ZipOutStream> compressor;
     std::function<uint32_t()> blocksCrc;  // the blocks' CRC-32s combined, where they count it
-    if (workers) {
+    if (whole) {
+        compressor = std::make_unique<ZipWholeDeflateOutStream>(*encryptor, settings.level, cache.WholeDeflater(),
+                                                                cache.Deflater(settings.level), sizeHint);
+    } else if (workers) {
         auto parallel = std::make_unique<ZipParallelDeflateOutStream>(*encryptor, settings.level, *workers);
         blocksCrc = [stream = parallel.get()] { return stream->Crc(); };
         compressor = std::move(parallel);
@@ -146,10 +151,6 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
                                                                  cache.Joiner());
         blocksCrc = [stream = serial.get()] { return stream->Crc(); };
         compressor = std::move(serial);
-    } else if (e.method == ArchiveCompression::deflate && sizeHint <= kWholeDeflateLimit) {
-        // a file read whole (most are): deflated in one call
-        compressor = std::make_unique<ZipWholeDeflateOutStream>(*encryptor, settings.level, cache.WholeDeflater(),
-                                                                cache.Deflater(settings.level));
     } else {
         ZipDeflater* deflater = e.method == ArchiveCompression::deflate ? &cache.Deflater(settings.level) : nullptr;
         compressor = MakeCompressor(e.method, settings.level, *encryptor, deflater);

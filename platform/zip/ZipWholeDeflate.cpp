@@ -1,5 +1,6 @@
 #include "platform/zip/ZipWholeDeflate.h"
 
+#include <algorithm>
 #include <libdeflate.h>
 
 #include "platform/zip/CZipException.h"
@@ -16,6 +17,12 @@ struct DecompressorFree {
 };
 
 }  // namespace
+
+uint64_t WholeDeflateWorkspace(uint64_t size) {
+    if (size <= kWholeDeflateKept)
+        return 0;
+    return size + libdeflate_deflate_compress_bound(nullptr, static_cast<size_t>(size));
+}
 
 ZipWholeDeflater::ZipWholeDeflater() = default;
 
@@ -48,13 +55,24 @@ size_t ZipWholeDeflater::DeflateInto(const uint8_t* data, size_t size, int level
     return made;
 }
 
-ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,
-                                                   ZipDeflater& streamDeflater)
-    : m_next(next), m_level(level), m_deflater(deflater), m_streamDeflater(streamDeflater) {
-    m_deflater.m_gathered.clear();
+void ZipWholeDeflater::EndEntry() {
+    for (std::vector<uint8_t>* buffer : {&m_gathered, &m_out}) {
+        if (buffer->capacity() > kWholeDeflateKept)
+            std::vector<uint8_t>().swap(*buffer);
+        else
+            buffer->clear();
+    }
 }
 
-ZipWholeDeflateOutStream::~ZipWholeDeflateOutStream() = default;
+ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,
+                                                   ZipDeflater& streamDeflater, uint64_t sizeHint)
+    : m_next(next), m_level(level), m_deflater(deflater), m_streamDeflater(streamDeflater) {
+    m_deflater.m_gathered.clear();
+    // a file read whole is gathered without being copied as it grows
+    m_deflater.m_gathered.reserve(static_cast<size_t>(std::min<uint64_t>(sizeHint, kWholeDeflateLimit)));
+}
+
+ZipWholeDeflateOutStream::~ZipWholeDeflateOutStream() { m_deflater.EndEntry(); }
 
 void ZipWholeDeflateOutStream::Write(const uint8_t* data, size_t size) {
     if (m_stream) {
@@ -68,7 +86,7 @@ void ZipWholeDeflateOutStream::Write(const uint8_t* data, size_t size) {
     }
     m_stream = std::make_unique<ZipDeflateOutStream>(m_next, m_level, m_streamDeflater);
     m_stream->Write(gathered.data(), gathered.size());
-    gathered.clear();
+    m_deflater.EndEntry();
     m_stream->Write(data, size);
 }
 
@@ -79,8 +97,8 @@ void ZipWholeDeflateOutStream::Finish() {
     }
     std::vector<uint8_t>& gathered = m_deflater.m_gathered;
     m_deflater.Deflate(gathered.data(), gathered.size(), m_level, m_deflater.m_out);
-    gathered.clear();
     m_next.Write(m_deflater.m_out.data(), m_deflater.m_out.size());
+    m_deflater.EndEntry();
 }
 
 void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::string& name, std::vector<uint8_t>& out) {

@@ -1,9 +1,9 @@
 #pragma once
 // Deflate and inflate of an entry held whole in memory, in one call each (libdeflate), for the
-// small entries that are most of a workstation's files: markedly faster than zlib's streams at the
-// same level, and any inflater reads the result. Larger files are deflated in blocks
-// (ZipDeflateWorkers.h), each block by this one-call deflate; where no blocks are made they keep
-// zlib's streams (ZipDeflate.h).
+// small entries that are most of a workstation's files and for every file the archive's workers
+// read whole ahead: markedly faster than zlib's streams at the same level, and any inflater reads
+// the result. Larger files are deflated in blocks (ZipDeflateWorkers.h), each block by this
+// one-call deflate; where no blocks are made they keep zlib's streams (ZipDeflate.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +19,24 @@ namespace platform::zip {
 
 class ZipDeflater;
 
-// Entries of at most this many plain bytes are deflated and inflated whole. An entry written
-// whole that turns out longer (a file that grew while it was read) goes on in zlib's stream, so
-// the bytes depend on the data alone.
-inline constexpr size_t kWholeDeflateLimit = 256 * 1024;
+// Entries of at most this many plain bytes are deflated whole: the files the archive's workers
+// read whole ahead (ArchiveAddAhead::kLargerFile), and the writing thread deflates them the same
+// way, so that the bytes are the same whoever made them. An entry written whole that turns out
+// longer (a file that grew while it was read) goes on in zlib's stream, so the bytes depend on the
+// data alone.
+inline constexpr size_t kWholeDeflateLimit = 4 * 1024 * 1024;
+
+// Entries of at most this many plain bytes are read whole and inflated in one call; larger ones
+// go through zlib's stream, which holds a window instead of the whole entry.
+inline constexpr size_t kWholeInflateLimit = 256 * 1024;
+
+// The deflater keeps its buffers from entry to entry up to this many bytes each; an entry larger
+// than that is gathered and deflated in buffers of its own, given back once it is written.
+inline constexpr size_t kWholeDeflateKept = 256 * 1024;
+
+// The memory a whole deflate of size plain bytes takes beyond what the deflater keeps: the bytes
+// gathered and their deflated form.
+uint64_t WholeDeflateWorkspace(uint64_t size);
 
 // A compressor at one level, kept from entry to entry (setting one up allocates several hundred
 // KiB).
@@ -43,6 +57,9 @@ public:
 private:
     friend class ZipWholeDeflateOutStream;
 
+    // Empties the entry's buffers, giving back those grown past kWholeDeflateKept.
+    void EndEntry();
+
     libdeflate_compressor* m_compressor = nullptr;
     int m_level = -2;
     // the bytes gathered for the entry being written, and its deflated bytes (kept for the next)
@@ -54,8 +71,10 @@ private:
 // kWholeDeflateLimit it hands them on to zlib's stream (streamDeflater) and streams the rest.
 class ZipWholeDeflateOutStream : public ZipOutStream {
 public:
-    // Both deflaters must outlive the stream and serve no other meanwhile.
-    ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater, ZipDeflater& streamDeflater);
+    // Both deflaters must outlive the stream and serve no other meanwhile. sizeHint: the bytes
+    // expected, room gathered for at once.
+    ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater, ZipDeflater& streamDeflater,
+                             uint64_t sizeHint = 0);
     ~ZipWholeDeflateOutStream() override;
     void Write(const uint8_t* data, size_t size) override;
     void Finish() override;
@@ -69,7 +88,7 @@ private:
 };
 
 // Inflates the raw deflate data in (entry name's) into out, which is resized to exactly `size`
-// bytes (the entry's plain size, at most kWholeDeflateLimit). Throws CZipException badZipFile for
+// bytes (the entry's plain size, at most kWholeInflateLimit). Throws CZipException badZipFile for
 // invalid data and for data that holds more or fewer bytes than size.
 void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::string& name, std::vector<uint8_t>& out);
 

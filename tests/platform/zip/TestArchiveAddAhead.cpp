@@ -223,9 +223,9 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
     EXPECT_EQ(stored, tree.sources.size() - 3);
 }
 
-// Files larger than the small ones, up to kLargerFile: made ahead on the workers too, in the same
-// blocks as the writing thread deflates them with its workers, so that the archive is the same
-// bytes as one written without anything made ahead; also when the bytes held for them reach their
+// Files larger than the small ones, up to kLargerFile: made ahead on the workers too, each
+// deflated in one call as the writing thread deflates it, so that the archive is the same bytes as
+// one written without anything made ahead; also when the bytes held for them reach their
 // limit: the files behind wait for room, in their order, and are made as the writer frees it, a
 // limit that counts what a file made holds.
 TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
@@ -268,8 +268,8 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     EXPECT_EQ(ahead.largerMadeAhead, larger.size() - 1) << "every larger file up to the limit";
 
     // more larger files than the bytes held for them allow at once (room for three: each holds
-    // both its passes, a little over twice its size): the others wait for room and are made ahead
-    // as the writer frees it, none by the writer itself
+    // both its passes and its deflate's buffers, a little over four times its size): the others
+    // wait for room and are made ahead as the writer frees it, none by the writer itself
     std::vector<Source> many;
     constexpr size_t kManySize = 300000;
     for (int i = 0; i < 12; ++i) {
@@ -281,7 +281,7 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     begun = 0;
     waited = false;
     const auto limitAndCount = [&](ArchiveAddAhead& ahead) {
-        ahead.LimitHeldBytes(7 * kManySize);
+        ahead.LimitHeldBytes(13 * kManySize);
         countBegun(ahead);
     };
     const AheadWritten oneByOne = AddTree(tree, "held-blocks.zip", 4, false);

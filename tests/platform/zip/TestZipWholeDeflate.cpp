@@ -1,7 +1,7 @@
-// Small entries are deflated and inflated whole, in one call: the bytes are the one-call deflate
-// of the data at the archive's level (no larger than zlib's at that level), a file that outgrows
-// the whole-entry limit while it is read goes on in zlib's stream, and a damaged small entry is
-// refused before any of its bytes are handed on.
+// Entries read whole are deflated in one call, and small ones inflated in one call: the bytes are
+// the one-call deflate of the data at the archive's level (no larger than zlib's at that level),
+// with workers at hand too, a file that outgrows the whole-entry limit while it is read goes on in
+// zlib's stream, and a damaged small entry is refused before any of its bytes are handed on.
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -41,11 +41,12 @@ std::string Prose(size_t size) {
     return text;
 }
 
-ZipEncodedData Encode(const std::string& content, uint64_t sizeHint, int level) {
+ZipEncodedData Encode(const std::string& content, uint64_t sizeHint, int level, ZipWriteCache* cache = nullptr) {
     ZipEntryRecord record;
     record.name = record.rawName = "entry";
     ZipWriteSettings settings;
     settings.level = level;
+    settings.cache = cache;
     ZipMemorySource source(content);
     ZipProgress progress(nullptr, 0, cbAdd, record.name, "", content.size());
     ZipEncodedData encoded;
@@ -81,11 +82,17 @@ TEST(ZipWholeDeflate, SmallEntriesAreOneCallDeflatesAtTheArchivesLevel) {
         int level;  // -1: the default, zlib's 6
         int expectedLevel;
     };
-    const Case cases[] = {{3000, 1, 1}, {8000, -1, 6}, {8000, 6, 6}, {40000, 9, 9}, {kWholeDeflateLimit, 5, 5}};
+    const Case cases[] = {{3000, 1, 1},      {8000, -1, 6},        {8000, 6, 6},           {40000, 9, 9},
+                          {300000, 6, 6},    {1048579, 1, 1},      {kWholeDeflateLimit, 5, 5}};
+    // (a writer with workers deflates a file read whole in one call too: the bytes a worker that
+    // made it ahead would make)
+    ZipWriteCache withWorkers(4);
     for (const Case& c : cases) {
         const std::string content = Prose(c.size);
         const ZipEncodedData encoded = Encode(content, content.size(), c.level);
         EXPECT_TRUE(encoded.bytes == OneCallDeflate(content, c.expectedLevel)) << c.size << " at " << c.level;
+        EXPECT_TRUE(Encode(content, content.size(), c.level, &withWorkers).bytes == encoded.bytes)
+            << c.size << " at " << c.level << " with workers";
         EXPECT_EQ(encoded.contentCrc, crc32(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
         EXPECT_LE(encoded.bytes.size(), ZlibDeflatedSize(content, c.expectedLevel) * 101 / 100)
             << c.size << " at " << c.level;
