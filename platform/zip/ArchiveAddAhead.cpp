@@ -16,7 +16,6 @@
 #include "platform/zip/ZipPreparedEntry.h"
 #include "platform/zip/ZipProgress.h"
 #include "platform/zip/ZipVolume.h"
-#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform {
 
@@ -138,9 +137,8 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
 }
 
 // A file made ahead holds both passes: the deflated one, and the stored one when that did not
-// pay (each at most MaxEncodedSize), and while it is deflated, the deflate's own buffers. That
-// much is held for it before it is made.
-uint64_t HeldFor(uint64_t size) { return 2 * MaxEncodedSize(size) + WholeDeflateWorkspace(size); }
+// pay (each at most MaxEncodedSize). That much is held for it before it is made.
+uint64_t HeldFor(uint64_t size) { return 2 * MaxEncodedSize(size); }
 
 // What a file made holds: the bytes of its passes, the deflated one cut to its size when it came
 // out well below the room it was given (a copy of the compressed bytes, a fraction of the

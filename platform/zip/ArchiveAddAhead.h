@@ -27,11 +27,11 @@
 // Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
 // of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
-// (a file is made only once a little over twice its size is free for its two passes, and for a
-// file of more than kWholeDeflateKept, as much again for the buffers its deflate gathers it in and
-// writes to, given back once it is made; a file gives back what its passes do not use once made: a
-// file that compresses well holds about its compressed size); plus each worker's deflate state,
-// kept buffers and read buffer (about 1.3 MiB): 37 MiB on 4 workers.
+// (a file is made only once a little over twice its size is free for its two passes, and gives
+// back what they do not use once made: a file that compresses well holds about its compressed
+// size); plus each worker's deflate state, read buffer and the buffers it deflates a file whole
+// in, grown to the largest it made (at most kLargerFile and its deflated bound: about 9 MiB in
+// all): 68 MiB on 4 workers.
 
 #include <cstddef>
 #include <functional>

@@ -18,12 +18,6 @@ struct DecompressorFree {
 
 }  // namespace
 
-uint64_t WholeDeflateWorkspace(uint64_t size) {
-    if (size <= kWholeDeflateKept)
-        return 0;
-    return size + libdeflate_deflate_compress_bound(nullptr, static_cast<size_t>(size));
-}
-
 ZipWholeDeflater::ZipWholeDeflater() = default;
 
 ZipWholeDeflater::~ZipWholeDeflater() {
@@ -55,15 +49,6 @@ size_t ZipWholeDeflater::DeflateInto(const uint8_t* data, size_t size, int level
     return made;
 }
 
-void ZipWholeDeflater::EndEntry() {
-    for (std::vector<uint8_t>* buffer : {&m_gathered, &m_out}) {
-        if (buffer->capacity() > kWholeDeflateKept)
-            std::vector<uint8_t>().swap(*buffer);
-        else
-            buffer->clear();
-    }
-}
-
 ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level, ZipWholeDeflater& deflater,
                                                    ZipDeflater& streamDeflater, uint64_t sizeHint)
     : m_next(next), m_level(level), m_deflater(deflater), m_streamDeflater(streamDeflater) {
@@ -72,7 +57,7 @@ ZipWholeDeflateOutStream::ZipWholeDeflateOutStream(ZipOutStream& next, int level
     m_deflater.m_gathered.reserve(static_cast<size_t>(std::min<uint64_t>(sizeHint, kWholeDeflateLimit)));
 }
 
-ZipWholeDeflateOutStream::~ZipWholeDeflateOutStream() { m_deflater.EndEntry(); }
+ZipWholeDeflateOutStream::~ZipWholeDeflateOutStream() = default;
 
 void ZipWholeDeflateOutStream::Write(const uint8_t* data, size_t size) {
     if (m_stream) {
@@ -86,7 +71,7 @@ void ZipWholeDeflateOutStream::Write(const uint8_t* data, size_t size) {
     }
     m_stream = std::make_unique<ZipDeflateOutStream>(m_next, m_level, m_streamDeflater);
     m_stream->Write(gathered.data(), gathered.size());
-    m_deflater.EndEntry();
+    gathered.clear();
     m_stream->Write(data, size);
 }
 
@@ -96,9 +81,10 @@ void ZipWholeDeflateOutStream::Finish() {
         return;
     }
     std::vector<uint8_t>& gathered = m_deflater.m_gathered;
-    m_deflater.Deflate(gathered.data(), gathered.size(), m_level, m_deflater.m_out);
-    m_next.Write(m_deflater.m_out.data(), m_deflater.m_out.size());
-    m_deflater.EndEntry();
+    // (the output buffer keeps its size: it is not cleared again for the next entry)
+    const size_t made = m_deflater.DeflateInto(gathered.data(), gathered.size(), m_level, m_deflater.m_out, 0);
+    gathered.clear();
+    m_next.Write(m_deflater.m_out.data(), made);
 }
 
 void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::string& name, std::vector<uint8_t>& out) {

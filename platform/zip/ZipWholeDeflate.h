@@ -30,16 +30,10 @@ inline constexpr size_t kWholeDeflateLimit = 4 * 1024 * 1024;
 // go through zlib's stream, which holds a window instead of the whole entry.
 inline constexpr size_t kWholeInflateLimit = 256 * 1024;
 
-// The deflater keeps its buffers from entry to entry up to this many bytes each; an entry larger
-// than that is gathered and deflated in buffers of its own, given back once it is written.
-inline constexpr size_t kWholeDeflateKept = 256 * 1024;
-
-// The memory a whole deflate of size plain bytes takes beyond what the deflater keeps: the bytes
-// gathered and their deflated form.
-uint64_t WholeDeflateWorkspace(uint64_t size);
-
 // A compressor at one level, kept from entry to entry (setting one up allocates several hundred
-// KiB).
+// KiB), with the buffers an entry is gathered and deflated in, kept grown to the largest entry
+// deflated whole (up to kWholeDeflateLimit and its deflated bound, about 8 MiB): one per thread
+// that writes or makes entries, however many files pass through it.
 class ZipWholeDeflater {
 public:
     ZipWholeDeflater();
@@ -56,9 +50,6 @@ public:
 
 private:
     friend class ZipWholeDeflateOutStream;
-
-    // Empties the entry's buffers, giving back those grown past kWholeDeflateKept.
-    void EndEntry();
 
     libdeflate_compressor* m_compressor = nullptr;
     int m_level = -2;

@@ -268,8 +268,8 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     EXPECT_EQ(ahead.largerMadeAhead, larger.size() - 1) << "every larger file up to the limit";
 
     // more larger files than the bytes held for them allow at once (room for three: each holds
-    // both its passes and its deflate's buffers, a little over four times its size): the others
-    // wait for room and are made ahead as the writer frees it, none by the writer itself
+    // both its passes, a little over twice its size): the others wait for room and are made ahead
+    // as the writer frees it, none by the writer itself
     std::vector<Source> many;
     constexpr size_t kManySize = 300000;
     for (int i = 0; i < 12; ++i) {
@@ -281,7 +281,7 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
     begun = 0;
     waited = false;
     const auto limitAndCount = [&](ArchiveAddAhead& ahead) {
-        ahead.LimitHeldBytes(13 * kManySize);
+        ahead.LimitHeldBytes(7 * kManySize);
         countBegun(ahead);
     };
     const AheadWritten oneByOne = AddTree(tree, "held-blocks.zip", 4, false);
