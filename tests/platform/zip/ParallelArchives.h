@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/zip/ArchiveCallback.h"
@@ -39,6 +40,22 @@ inline std::string Random(size_t size, unsigned seed) {
     for (char& c : bytes)
         c = static_cast<char>(rng());
     return bytes;
+}
+
+// Contents of every kind at and around the blocks' borders, each at least base bytes long (past
+// the size deflated whole, for an archive's entries to be deflated in blocks): text that ends on
+// a border, one byte past one and within a block, random bytes, zeros, and a text block then a
+// random one and the other way round. By name; the random ones end in ".bin".
+inline std::vector<std::pair<std::string, std::string>> BlockSamples(size_t base) {
+    return {
+        {"blocks-exactly.txt", Text(base + 3 * B, 1)},
+        {"blocks-and-one.txt", Text(base + B + 1, 2)},
+        {"blocks-and-some.txt", Text(base + 2 * B + 4321, 3)},
+        {"random.bin", Random(base + B + 99, 4)},
+        {"zeros.img", std::string(base + 2 * B, '\0')},
+        {"text-then-random.dat", Text(base + B, 5) + Random(B + 17, 6)},
+        {"random-then-text.dat", Random(base + B, 7) + Text(2 * B + 9, 8)},
+    };
 }
 
 // A progress callback that reports every buffer and can stop, or act, at a given report.

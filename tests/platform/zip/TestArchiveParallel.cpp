@@ -72,44 +72,31 @@ void WriteInPieces(ZipOutStream& stream, const std::string& content) {
 // writing thread and on 2 and 4 workers: one raw deflate stream that zlib inflates to the file,
 // its final block at the very end, the same bytes and CRC-32 whoever deflated it.
 TEST(ParallelDeflate, BlocksMakeOneStreamThatZlibInflates) {
-    struct Case {
-        const char* name;
-        std::string content;
-    };
-    const Case cases[] = {
-        {"empty", ""},
-        {"one byte", "x"},
-        {"text of one block", Text(B, 1)},
-        {"text one byte over a block", Text(B + 1, 2)},
-        {"text of three blocks exactly", Text(3 * B, 3)},
-        {"text", Text(7 * B + 4321, 4)},
-        {"random", Random(3 * B + 5, 5)},
-        {"zeros", std::string(5 * B, '\0')},
-        {"a text block then a random block", Text(B, 6) + Random(B, 7)},
-        {"a random block then text", Random(B, 8) + Text(2 * B + 9, 9)},
-    };
+    std::vector<std::pair<std::string, std::string>> cases = {{"empty", ""}, {"one byte", "x"}, {"one block", Text(B, 9)}};
+    for (auto& sample : BlockSamples(0))
+        cases.push_back(std::move(sample));
     ZipWholeDeflater deflater;
     ZipDeflateJoiner joiner;
     ZipDeflateWorkers two(2);
     ZipDeflateWorkers four(4);
-    for (const Case& c : cases) {
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(c.content.data()), static_cast<uInt>(c.content.size()));
+    for (const auto& [name, content] : cases) {
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
         MemoryOut serial;
         ZipBlockDeflateOutStream blocks(serial, 6, deflater, joiner);
-        WriteInPieces(blocks, c.content);
-        EXPECT_EQ(blocks.Crc(), crc) << c.name;
+        WriteInPieces(blocks, content);
+        EXPECT_EQ(blocks.Crc(), crc) << name;
         const ZlibInflated back = ZlibInflate(serial.bytes.data(), serial.bytes.size());
-        EXPECT_TRUE(back.ended) << c.name;
-        EXPECT_EQ(back.unused, 0u) << c.name;
-        EXPECT_TRUE(back.data == c.content) << c.name;
+        EXPECT_TRUE(back.ended) << name;
+        EXPECT_EQ(back.unused, 0u) << name;
+        EXPECT_TRUE(back.data == content) << name;
         for (ZipDeflateWorkers* workers : {&two, &four}) {
             MemoryOut parallel;
             {
                 ZipParallelDeflateOutStream stream(parallel, 6, *workers);
-                WriteInPieces(stream, c.content);
-                EXPECT_EQ(stream.Crc(), crc) << c.name << " on " << workers->Threads() << " workers";
+                WriteInPieces(stream, content);
+                EXPECT_EQ(stream.Crc(), crc) << name << " on " << workers->Threads() << " workers";
             }
-            EXPECT_TRUE(parallel.bytes == serial.bytes) << c.name << " on " << workers->Threads() << " workers";
+            EXPECT_TRUE(parallel.bytes == serial.bytes) << name << " on " << workers->Threads() << " workers";
         }
     }
 }

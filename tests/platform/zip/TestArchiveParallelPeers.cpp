@@ -27,6 +27,7 @@
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
 #include "platform/zip/ZipSingleFile.h"
+#include "platform/zip/ZipWholeDeflate.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -72,20 +73,11 @@ class ParallelWriting : public ::testing::TestWithParam<Layout> {};
 TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
     const Layout c = GetParam();
     testsupport::TempDir dir;
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"empty", ""},
-        {"small.txt", Text(5000, 1)},
-        {"block-less-one.txt", Text(B - 1, 2)},
-        {"block.txt", Text(B, 3)},
-        {"block-and-one.txt", Text(B + 1, 4)},
-        {"three-blocks.txt", Text(3 * B, 5)},
-        {"text.txt", Text(13 * B + 4321, 6)},
-        {"random.bin", Random(5 * B + 99, 7)},
-        {"zeros.img", std::string(9 * B, '\0')},
-        // a block that deflates, then one stored, and the other way round
-        {"text-then-random.bin", Text(B, 8) + Random(B + 17, 9)},
-        {"random-then-text.bin", Random(B, 10) + Text(2 * B, 11)},
-    };
+    // (files read whole are deflated in one call, larger ones in blocks)
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"empty", ""}, {"small.txt", Text(5000, 10)}, {"whole.txt", Text(3 * B + 5, 11)}};
+    for (auto& sample : BlockSamples(kWholeDeflateLimit))
+        files.push_back(std::move(sample));
     for (const auto& [name, content] : files)
         dir.WriteFile("src/" + name, content);
 
@@ -135,10 +127,15 @@ TEST_P(ParallelWriting, SameEntriesAsOneThreadAndPeersReadThem) {
     EXPECT_EQ(entries[2], entries[1]);
     EXPECT_EQ(entries[4], entries[1]);
     // (an entry that crossed into a later volume cannot be taken back and stored instead)
-    if (c.volumeSize == 0) {
-        EXPECT_EQ(entries[1][7].method, ArchiveCompression::store) << "random bytes are stored";
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].first.ends_with(".bin")) {
+            if (c.volumeSize == 0) {
+                EXPECT_EQ(entries[1][i].method, ArchiveCompression::store) << "random bytes are stored";
+            }
+        } else if (!files[i].second.empty()) {
+            EXPECT_EQ(entries[1][i].method, ArchiveCompression::deflate) << files[i].first;
+        }
     }
-    EXPECT_EQ(entries[1][6].method, ArchiveCompression::deflate);
     EXPECT_LE(static_cast<double>(sizes[2]), 1.01 * static_cast<double>(sizes[1]));
     EXPECT_LE(static_cast<double>(sizes[4]), 1.01 * static_cast<double>(sizes[1]));
 }

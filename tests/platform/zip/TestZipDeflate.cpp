@@ -3,13 +3,13 @@
 // to its end with every buffer size, whichever deflate made it.
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
-#include <zlib.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ParallelArchives.h"
+#include "ZipTestSupport.h"
 #include "platform/zip/ZipDeflate.h"
 #include "platform/zip/ZipEntrySource.h"
 
@@ -17,29 +17,6 @@ using namespace platform::zip;
 using namespace ziptest;
 
 namespace {
-
-std::string ZlibDeflate(const std::string& content, int level) {
-    uLongf size = compressBound(static_cast<uLong>(content.size())) + 64;
-    std::string out(size, '\0');
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-    z.avail_in = static_cast<uInt>(content.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string OneCallDeflate(const std::string& content, int level) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-    std::string out(libdeflate_deflate_compress_bound(c, content.size()), '\0');
-    out.resize(libdeflate_deflate_compress(c, content.data(), content.size(), out.data(), out.size()));
-    libdeflate_free_compressor(c);
-    return out;
-}
 
 TEST(ZipInflateStream, ReadsToTheEndWhenTheInputIsUsedUpBeforeTheOutput) {
     struct Case {
@@ -57,7 +34,7 @@ TEST(ZipInflateStream, ReadsToTheEndWhenTheInputIsUsedUpBeforeTheOutput) {
               std::pair{"libdeflate 6", OneCallDeflate(c.content, 6)},
               std::pair{"libdeflate 9", OneCallDeflate(c.content, 9)}}) {
             for (const size_t buffer : {size_t{1000}, size_t{4096}, size_t{65536}}) {
-                ZipMemorySource source(deflated);
+                ZipMemorySource source(std::string_view(reinterpret_cast<const char*>(deflated.data()), deflated.size()));
                 ZipInflateInStream inflate(source);
                 std::string back;
                 std::vector<uint8_t> piece(buffer);

@@ -4,7 +4,6 @@
 // zlib's stream, and a damaged small entry is refused before any of its bytes are handed on.
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <string>
@@ -54,28 +53,6 @@ ZipEncodedData Encode(const std::string& content, uint64_t sizeHint, int level, 
     return encoded;
 }
 
-std::vector<uint8_t> OneCallDeflate(const std::string& content, int level) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, content.size()));
-    out.resize(libdeflate_deflate_compress(c, content.data(), content.size(), out.data(), out.size()));
-    libdeflate_free_compressor(c);
-    return out;
-}
-
-size_t ZlibDeflatedSize(const std::string& content, int level) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, content.size()));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-    z.avail_in = static_cast<uInt>(content.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    const size_t size = z.total_out;
-    deflateEnd(&z);
-    return size;
-}
-
 TEST(ZipWholeDeflate, SmallEntriesAreOneCallDeflatesAtTheArchivesLevel) {
     struct Case {
         size_t size;
@@ -90,11 +67,11 @@ TEST(ZipWholeDeflate, SmallEntriesAreOneCallDeflatesAtTheArchivesLevel) {
     for (const Case& c : cases) {
         const std::string content = Prose(c.size);
         const ZipEncodedData encoded = Encode(content, content.size(), c.level);
-        EXPECT_TRUE(encoded.bytes == OneCallDeflate(content, c.expectedLevel)) << c.size << " at " << c.level;
+        EXPECT_TRUE(encoded.bytes == ziptest::OneCallDeflate(content, c.expectedLevel)) << c.size << " at " << c.level;
         EXPECT_TRUE(Encode(content, content.size(), c.level, &withWorkers).bytes == encoded.bytes)
             << c.size << " at " << c.level << " with workers";
         EXPECT_EQ(encoded.contentCrc, crc32(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
-        EXPECT_LE(encoded.bytes.size(), ZlibDeflatedSize(content, c.expectedLevel) * 101 / 100)
+        EXPECT_LE(encoded.bytes.size(), ziptest::ZlibDeflate(content, c.expectedLevel).size() * 101 / 100)
             << c.size << " at " << c.level;
     }
     // the levels keep their order: more time, fewer bytes

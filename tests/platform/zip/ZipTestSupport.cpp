@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "platform/zip/ArchiveObject.h"
@@ -87,6 +88,33 @@ int Python(const std::string& script, const std::vector<std::string>& args, std:
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv, output);
+}
+
+std::vector<uint8_t> ZlibDeflate(const std::string& content, int level) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflate cannot start");
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(content.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    z.avail_in = static_cast<uInt>(content.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
+std::vector<uint8_t> OneCallDeflate(const std::string& content, int level) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    if (!c)
+        throw std::runtime_error("libdeflate cannot start");
+    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, content.size()));
+    out.resize(libdeflate_deflate_compress(c, content.data(), content.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
 }
 
 ZlibInflated ZlibInflate(const uint8_t* bytes, size_t size) {

@@ -46,6 +46,10 @@ int Python(const std::string& script, const std::vector<std::string>& args, std:
 int PythonTestAndExtract(const std::string& archive, const std::string& folder, const std::string& password,
                          std::string* output = nullptr);
 
+// Raw deflate data of content at level: zlib's stream, and libdeflate's one call.
+std::vector<uint8_t> ZlibDeflate(const std::string& content, int level);
+std::vector<uint8_t> OneCallDeflate(const std::string& content, int level);
+
 // Raw deflate data inflated by zlib, up to the end of the stream's final block or of the data:
 // whether that block came, and how many bytes were left after it.
 struct ZlibInflated {
