@@ -302,7 +302,7 @@ bool AtomicFile::NameUnnamed() {
     return errno == EEXIST && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Commit(UniqueFd* folder) {
     if (!m_written && !FinishWriting())
         return false;
     m_written = false;
@@ -325,6 +325,8 @@ bool AtomicFile::Commit() {
     m_tempPath.clear();
     if (crashSafe)
         FlushFolderEntries(m_folder);
+    if (folder)
+        *folder = std::move(m_folder);
     m_folder.Reset();
     return true;
 }

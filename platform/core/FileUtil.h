@@ -76,7 +76,9 @@ public:
     // temporary file removed, target untouched) on failure.
     bool FinishWriting();
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
-    bool Commit();
+    // With `folder`, the folder's descriptor is handed there once the file is named, for the
+    // caller to close elsewhere, instead of being closed here.
+    bool Commit(UniqueFd* folder = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
 

@@ -69,9 +69,9 @@ void StoppedSafely(Action&& action) {
     }
 }
 
-void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e) {
+void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, UniqueFd* folder = nullptr) {
     out.SetModificationTime(e.ModificationTime());
-    if (!out.Commit())
+    if (!out.Commit(folder))
         throw CZipException(CZipException::fileError, out.GetError());
 }
 
@@ -671,9 +671,14 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         job->record = directory.Record(slot.index);
         job->target = ExtractTargetPath(folder, slot.relative);
         try {
-            // a folder known from earlier is opened again: never made ahead of its turn, but
-            // looked up afresh, so a link put in its place meanwhile is met here
-            job->folder = m_extraction->folders.Create(folder, slot.parent, turn);
+            // a folder known from earlier is opened again by the helper: never made ahead of
+            // its turn, but looked up afresh, so a link put in its place meanwhile is met there
+            if (turn) {
+                job->folder = m_extraction->folders.Create(folder, slot.parent);
+            } else {
+                job->root = m_extraction->folders.Target(folder);
+                job->parent = slot.parent;
+            }
             m_extraction->space.Claim(folder, job->record.uncompressedSize, job->target);
         } catch (const CZipException&) {
             slot.alone = true;  // meets the same failure at its turn
@@ -712,7 +717,8 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                     std::rethrow_exception(job.failure);
                 progress.End();
             });
-            GiveFinalName(job.out, e);
+            GiveFinalName(job.out, e, &job.folder);
+            workers->Dispose(std::move(slot.job));  // its folder closed off this thread
         });
     };
 

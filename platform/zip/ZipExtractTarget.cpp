@@ -44,22 +44,22 @@ std::string SafeRelativePath(const std::string& name, bool keepPath, ZipNameForm
     return result;
 }
 
-const RootFolder& ZipExtractFolders::Root(const std::string& root) {
+const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::string& root) {
     const auto known = m_roots.find(root);
     if (known != m_roots.end())
         return known->second;
     Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen);
     if (!opened)
         throw CZipException(CZipException::fileError, opened.GetError());
-    return m_roots.emplace(root, std::move(*opened)).first->second;
+    return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make) {
-    Result<UniqueFd> folder = Root(root).OpenFolder(relative, make);
+    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
         // the target folder itself may have been removed since it was opened: made again
         m_roots.erase(root);
-        folder = Root(root).OpenFolder(relative, make);
+        folder = Root(root)->OpenFolder(relative, make);
     }
     if (!folder)
         throw CZipException(CZipException::fileError, folder.GetError());

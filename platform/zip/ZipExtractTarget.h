@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // a part is a link or anything else but a folder. Without `make` nothing is made (a missing
     // folder fails).
     UniqueFd Create(const std::string& root, const std::string& relative, bool make = true);
+    // The target folder root itself, opened as Create opens it, for helper threads that open the
+    // folders Knows tells below it (RootFolder::OpenFolder without making): it stays open while
+    // any of them holds it, also once forgotten here.
+    std::shared_ptr<const RootFolder> Target(const std::string& root) { return Root(root); }
     // True when Create(root, relative) has made or found that folder in this extraction already.
     bool Knows(const std::string& root, const std::string& relative) const {
         return m_known.contains(root + "/" + relative);
@@ -55,9 +60,9 @@ public:
     }
 
 private:
-    const RootFolder& Root(const std::string& root);
+    const std::shared_ptr<const RootFolder>& Root(const std::string& root);
 
-    std::map<std::string, RootFolder> m_roots;
+    std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     std::set<std::string> m_known;
     std::string m_chosen;
     uint64_t m_knownCount = 1;

@@ -87,11 +87,21 @@ bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
     return stop;
 }
 
+void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
+    std::lock_guard lock(m_mutex);
+    m_disposed.push_back(std::move(job));  // no wake-up: the next helper to look takes it
+}
+
 int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
+    std::vector<std::unique_ptr<ZipExtractJob>> disposed;
     for (;;) {
+        disposed.clear();  // outside the lock: the closes are system calls
         ZipExtractJob* job = nullptr;
         {
             std::unique_lock lock(m_mutex);
+            disposed.swap(m_disposed);
+            if (!disposed.empty() && m_queue.empty() && !m_stop)
+                continue;
             m_queued.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return 0;
@@ -104,7 +114,16 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
 
 void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
     std::exception_ptr failure;
-    const bool opened = job.out.OpenIn(std::move(job.folder), job.target, job.mode, AtomicFile::Durability::failureSafe);
+    if (!job.folder && job.root) {
+        // a folder made earlier, looked up afresh: a link put in its place meanwhile is refused
+        Result<UniqueFd> folder = job.root->OpenFolder(job.parent);
+        job.root.reset();
+        if (folder)
+            job.folder = std::move(*folder);
+    }
+    // without its folder the entry is not opened, and the calling thread extracts it at its turn
+    const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode,
+                                                     AtomicFile::Durability::failureSafe);
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {

@@ -1,10 +1,11 @@
 #pragma once
 // Helper threads that decompress entries of a one-file archive into their files while the
-// calling thread reports and names earlier ones. A helper creates the file under a temporary
-// name, writes it, sets its time and closes it, but never gives it its final name:
-// the calling thread does, in entry order, once it has told the progress callback about the entry
-// as a one-thread extraction would, so that callers see the same callbacks, files and failures
-// whatever the number of threads.
+// calling thread reports and names earlier ones. A helper opens the file's folder (when the
+// calling thread did not), creates the file without a name, writes it and sets its time, but
+// never gives it its name: the calling thread does, in entry order, once it has told the progress
+// callback about the entry as a one-thread extraction would, so that callers see the same
+// callbacks, files and failures whatever the number of threads. The descriptors a named file
+// leaves (its folder's) are closed by the helpers too, off the calling thread's path.
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ZipEntryRecord.h"
 #include "platform/zip/ZipVolume.h"
@@ -28,7 +30,9 @@ struct ZipExtractJob {
     // set by the calling thread before the job is queued
     ZipEntryRecord record;
     std::string target;  // the file's full path, its last part the name in `folder`
-    UniqueFd folder;     // taken by the helper's open
+    UniqueFd folder;     // taken by the helper's open; when not open, the helper opens
+    std::shared_ptr<const RootFolder> root;  // `parent` below this folder (which must exist)
+    std::string parent;
     FileMode mode = 0;
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order
@@ -59,6 +63,9 @@ public:
     // The job must live until it is finished or the workers are gone. An urgent job (the one
     // the calling thread waits for) goes before those queued ahead of it.
     void Queue(ZipExtractJob& job, bool urgent);
+    // A job the calling thread is done with (its file named or discarded): a helper destroys it,
+    // closing what it holds open.
+    void Dispose(std::unique_ptr<ZipExtractJob> job);
     // Waits until the job moves past what is known of it: true with known brought up to date
     // and the new steps appended to steps. False when the calling thread is one of ours and
     // was asked to pause: it should reach its checkpoint (the helpers wait at their next buffer).
@@ -83,6 +90,7 @@ private:
     std::condition_variable m_moved;   // the calling thread waits here for the job it follows
     const ZipExtractJob* m_followed = nullptr;
     std::deque<ZipExtractJob*> m_queue;
+    std::vector<std::unique_ptr<ZipExtractJob>> m_disposed;  // taken by the next helper that looks
     bool m_stop = false;
     std::vector<std::unique_ptr<ZipVolumeSource>> m_readers;
     std::vector<std::unique_ptr<FunctionThread>> m_threads;
