@@ -302,7 +302,7 @@ bool AtomicFile::NameUnnamed() {
     return errno == EEXIST && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
 }
 
-bool AtomicFile::Commit(UniqueFd* folder) {
+bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
     if (!m_written && !FinishWriting())
         return false;
     m_written = false;
@@ -313,7 +313,9 @@ bool AtomicFile::Commit(UniqueFd* folder) {
         if (!NameUnnamed())
             return Fail("renaming", m_path);
         // named whole: a failure of the close is the system's late word on data it took
-        if (!m_fd.Close()) {
+        if (file) {
+            *file = std::move(m_fd);
+        } else if (!m_fd.Close()) {
             m_error = Error::FromErrno("writing", m_path);
             m_folder.Reset();
             return false;

@@ -77,8 +77,9 @@ public:
     bool FinishWriting();
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
     // With `folder`, the folder's descriptor is handed there once the file is named, for the
-    // caller to close elsewhere, instead of being closed here.
-    bool Commit(UniqueFd* folder = nullptr);
+    // caller to close elsewhere, instead of being closed here; with `file` so is the file's own,
+    // unchecked: only for a file whose close reports nothing (CloseReportsNothing).
+    bool Commit(UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
 

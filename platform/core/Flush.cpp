@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -45,6 +47,21 @@ Status FlushFileSystemOf(const std::string& folder) {
     if (syncfs(fd.Get()) != 0)
         return Error::FromErrno("writing", path);
     return {};
+}
+
+bool CloseReportsNothing(const UniqueFd& fd) {
+    struct statfs fs {};
+    if (fstatfs(fd.Get(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3, which share it
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace platform

@@ -28,5 +28,10 @@ Status FlushFolder(const std::string& folder);
 // call after a bulk of files (an extraction) costs far less than a flush of each file and folder.
 // Fails with the system's reason when a write-back failed.
 Status FlushFileSystemOf(const std::string& folder);
+// Whether closing a file written on the file system of `fd` can report nothing its writes did not:
+// true on the local file systems whose files take no flush at their last close (ext4, XFS, btrfs,
+// tmpfs), false elsewhere (a network or FUSE file system reports a failed write-back there) and
+// when it cannot be told. Such a file may be closed on another thread without its close checked.
+bool CloseReportsNothing(const UniqueFd& fd);
 
 }  // namespace platform

@@ -69,9 +69,9 @@ void StoppedSafely(Action&& action) {
     }
 }
 
-void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, UniqueFd* folder = nullptr) {
+void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
     out.SetModificationTime(e.ModificationTime());
-    if (!out.Commit(folder))
+    if (!out.Commit(folder, file))
         throw CZipException(CZipException::fileError, out.GetError());
 }
 
@@ -717,8 +717,8 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                     std::rethrow_exception(job.failure);
                 progress.End();
             });
-            GiveFinalName(job.out, e, &job.folder);
-            workers->Dispose(std::move(slot.job));  // its folder closed off this thread
+            GiveFinalName(job.out, e, &job.folder, job.quietClose ? &job.file : nullptr);
+            workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
         });
     };
 

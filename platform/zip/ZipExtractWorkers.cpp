@@ -1,5 +1,6 @@
 #include "platform/zip/ZipExtractWorkers.h"
 
+#include "platform/core/Flush.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipEntryReader.h"
 
@@ -94,6 +95,7 @@ void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
 
 int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
+    LastFolder last;
     for (;;) {
         disposed.clear();  // outside the lock: the closes are system calls
         ZipExtractJob* job = nullptr;
@@ -108,11 +110,11 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
             job = m_queue.front();
             m_queue.pop_front();
         }
-        Extract(reader, *job);
+        Extract(reader, *job, last);
     }
 }
 
-void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
+void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
     std::exception_ptr failure;
     if (!job.folder && job.root) {
         // a folder made earlier, looked up afresh: a link put in its place meanwhile is refused
@@ -122,6 +124,12 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job) {
             job.folder = std::move(*folder);
     }
     // without its folder the entry is not opened, and the calling thread extracts it at its turn
+    const std::string_view folderPath = std::string_view(job.target).substr(0, job.target.rfind('/') + 1);
+    if (job.folder && folderPath != last.path) {
+        last.path = folderPath;
+        last.quietClose = CloseReportsNothing(job.folder);
+    }
+    job.quietClose = job.folder && last.quietClose;
     const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode,
                                                      AtomicFile::Durability::failureSafe);
     Move(job, [&] { job.opened = opened; });

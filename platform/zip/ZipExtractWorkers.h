@@ -5,7 +5,8 @@
 // never gives it its name: the calling thread does, in entry order, once it has told the progress
 // callback about the entry as a one-thread extraction would, so that callers see the same
 // callbacks, files and failures whatever the number of threads. The descriptors a named file
-// leaves (its folder's) are closed by the helpers too, off the calling thread's path.
+// leaves (its folder's, and its own where its close reports nothing) are closed by the helpers
+// too, off the calling thread's path.
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,10 +34,12 @@ struct ZipExtractJob {
     UniqueFd folder;     // taken by the helper's open; when not open, the helper opens
     std::shared_ptr<const RootFolder> root;  // `parent` below this folder (which must exist)
     std::string parent;
+    UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order
     bool opened = false;          // the file could be created
+    bool quietClose = false;      // and its close reports nothing (CloseReportsNothing)
     bool finished = false;
     std::exception_ptr failure;  // once finished; only read when opened
     AtomicFile out;              // written and closed by the helper; the calling thread commits it
@@ -73,8 +76,13 @@ public:
 
 private:
     ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, ThreadHandle owner);
+    // What a helper learnt of the folder of its last job: its next ones are mostly in the same.
+    struct LastFolder {
+        std::string path;
+        bool quietClose = false;
+    };
     int Work(ZipVolumeSource& reader);
-    void Extract(ZipVolumeSource& reader, ZipExtractJob& job);
+    void Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last);
 
     ZipPosition m_central;
     std::string_view m_password;

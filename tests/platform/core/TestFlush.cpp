@@ -96,3 +96,25 @@ TEST(Flush, FailuresNameThePath) {
     ASSERT_FALSE(piped.Ok());
     EXPECT_NE(piped.GetError().Text().find("the pipe"), std::string::npos) << piped.GetError().Text();
 }
+
+// A written file whose close may go unchecked is only one on a file system known to flush nothing
+// at the close: a disk file system, not what only looks like a file (proc) or has no file system
+// to ask (a pipe). (Network and FUSE file systems, which report write-back failures at the
+// close, are not among those known.)
+TEST(Flush, OnlyKnownDiskFileSystemsCloseWithoutAWord) {
+    TempDir dir;
+    LoopMount disk(dir, dir / "disk", "QB_CLOSE", "ext4");
+    if (disk.Skip().empty()) {
+        WriteAt(disk.MountPoint() + "/file", "written");
+        const platform::UniqueFd file(open((disk.MountPoint() + "/file").c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_TRUE(platform::CloseReportsNothing(file));
+    }
+    const platform::UniqueFd proc(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    EXPECT_FALSE(platform::CloseReportsNothing(proc));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::UniqueFd reading(ends[0]);
+    const platform::UniqueFd writing(ends[1]);
+    EXPECT_FALSE(platform::CloseReportsNothing(writing));
+    EXPECT_FALSE(platform::CloseReportsNothing(platform::UniqueFd()));
+}

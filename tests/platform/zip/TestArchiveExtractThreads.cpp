@@ -343,6 +343,17 @@ TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
         EXPECT_EQ(st.st_mtime, kFirstTime + i) << path;
     }
     EXPECT_EQ(writtenAhead(), 0);
+    // every descriptor the extraction opened below its target folder, files and folders, is
+    // closed by its end (those of named files on the helpers); the archive keeps the target
+    // folder itself open for its next extraction
+    std::vector<std::string> stillOpen;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (!error && target.rfind(out + "/", 0) == 0)
+            stillOpen.push_back(target);
+    }
+    EXPECT_EQ(stillOpen, std::vector<std::string>());
 }
 
 // The run that extracts is paused from its own callback inside a large entry: it comes to
