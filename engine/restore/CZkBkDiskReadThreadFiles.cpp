@@ -48,6 +48,8 @@ unsigned ExtractHelpers(unsigned requested) {
 // or one the user keeps). A file already there is replaced without a question unless the person
 // asked to be asked.
 bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path) {
+    if (!m_request.options.bOnlyModified && (!m_request.options.bAskOnHddSave || m_overwrite.all))
+        return true;  // whatever stands there is replaced: not looked at
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info)
         return true;
