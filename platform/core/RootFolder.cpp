@@ -45,12 +45,13 @@ int OpenFolderAt(int parent, const char* name) {
 }
 
 // `name` of `parent` opened as OpenFolderAt opens it, made first (0777 less the umask) when missing
-// and `create`. When it is not open, errno is as the open left it, or `makeFailed` is set with errno
-// as the make left it.
-UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed) {
+// and `create` (`made` then set). When it is not open, errno is as the open left it, or
+// `makeFailed` is set with errno as the make left it.
+UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed, bool& made) {
     UniqueFd folder(OpenFolderAt(parent, name.c_str()));
     if (!folder && errno == ENOENT && create) {
-        if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        made = mkdirat(parent, name.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) {
             makeFailed = true;
             return folder;
         }
@@ -146,7 +147,8 @@ Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const 
         if (part.empty())
             continue;
         bool makeFailed = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed);
+        bool made = false;
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, made);
         if (makeFailed)
             return Error::FromErrno("creating", reached);
         if (!next && (errno == ELOOP || errno == ENOTDIR) && end <= ruleEnd) {
@@ -172,7 +174,7 @@ std::string RootFolder::PathOf(std::string_view relative) const {
     return path;
 }
 
-Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create) const {
+Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, std::vector<std::string>* made) const {
     if (!m_fd)
         return Error("opening", PathOf(relative), EBADF);
     if (relative.empty()) {
@@ -207,7 +209,10 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create) 
         if (part.empty() || part == "." || part == "..")
             return Error("opening", path, EINVAL, "not a plain name");
         bool makeFailed = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed);
+        bool madeHere = false;
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere);
+        if (madeHere && made)
+            made->push_back(text.substr(0, end));
         if (makeFailed)
             return Error::FromErrno("creating", path);
         if (!next)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
@@ -66,10 +67,12 @@ public:
     std::string PathOf(std::string_view relative) const;
 
     // The folder at `relative`, open for making, renaming and listing entries in it. With `create`
-    // the missing folders are made (0777 less the umask). A link, or anything else but a folder,
-    // where a folder belongs is refused and never followed: ELOOP with kLinkInPlaceOfFolder for a
-    // link, ENOTDIR for anything else.
-    Result<UniqueFd> OpenFolder(std::string_view relative, bool create = false) const;
+    // the missing folders are made (0777 less the umask), and with `made` their relative paths are
+    // added there, outermost first. A link, or anything else but a folder, where a folder belongs
+    // is refused and never followed: ELOOP with kLinkInPlaceOfFolder for a link, ENOTDIR for
+    // anything else.
+    Result<UniqueFd> OpenFolder(std::string_view relative, bool create = false,
+                                std::vector<std::string>* made = nullptr) const;
 
     // The parent folder of `relative` (which must name something below the root) and the last part.
     struct Parent {

@@ -1,6 +1,7 @@
 #include "platform/zip/ArchiveObject.h"
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -606,10 +607,26 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         return told(item.index, [&] { ArchiveExtractEntry(item.index, folder, keepPath, item.name, bufferSize); });
     };
 
+    // Folders made ahead of their entry's turn, by the entry's place in items, until that turn:
+    // an extraction that ends before it removes them again (those still empty), and so leaves
+    // the folders a one-thread extraction would have left. Goes after the workers, whose
+    // unfinished files may stand in them.
+    struct MadeAhead {
+        ZipExtractFolders& folders;
+        const std::string& root;
+        std::map<size_t, std::vector<std::string>> byPlace;
+        ~MadeAhead() {
+            for (auto place = byPlace.rbegin(); place != byPlace.rend(); ++place) {
+                for (auto made = place->second.rbegin(); made != place->second.rend(); ++made)
+                    folders.RemoveIfEmpty(root, *made);
+            }
+        }
+    } madeAhead{m_extraction->folders, folder, {}};
     struct Slot {
-        explicit Slot(const ArchiveExtractItem& i) : item(i), index(i.index) {}
+        Slot(const ArchiveExtractItem& i, size_t p) : item(i), index(i.index), place(p) {}
         const ArchiveExtractItem& item;
         uint64_t index;
+        size_t place;  // in items
         bool looked = false;    // its path is known, or that it goes alone
         bool alone = false;     // extracted at its turn by ArchiveExtractEntry
         std::string relative;   // of its file
@@ -634,10 +651,22 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         return true;
     }
 
-    // An entry goes ahead of its turn only into folders that exist already: folders are made
-    // at the entry's turn, so that every earlier entry meets the folders a one-thread
-    // extraction would have made by then (a file named as a later entry's folder still fails).
-    const auto handOver = [&](Slot& slot, bool turn) {
+    // An entry goes ahead of its turn into folders that exist already, or that it makes ahead
+    // when no entry before it in the window is named as one of them: every earlier entry meets
+    // the folders a one-thread extraction would have made by then (a file named as a later
+    // entry's folder still fails).
+    const auto mayMakeAhead = [&](size_t k) {
+        const std::string& parent = window[k].parent;
+        for (size_t j = 0; j < k; ++j) {
+            const std::string& earlier = window[j].relative;
+            if (!earlier.empty() && parent.starts_with(earlier) &&
+                (parent.size() == earlier.size() || parent[earlier.size()] == '/'))
+                return false;
+        }
+        return true;
+    };
+    const auto handOver = [&](size_t k, bool turn) {
+        Slot& slot = window[k];
         const ZipDirectory& directory = *m_directory;
         if (!slot.looked) {
             slot.looked = true;
@@ -657,14 +686,18 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         }
         if (slot.alone)
             return;
+        bool makeAhead = false;
         if (!turn) {
             // looked up again only once more folders are known
             const uint64_t known = m_extraction->folders.KnownCount();
             if (slot.foldersSeen == known)
                 return;
             if (!m_extraction->folders.Knows(folder, slot.parent)) {
-                slot.foldersSeen = known;
-                return;
+                makeAhead = mayMakeAhead(k);
+                if (!makeAhead) {
+                    slot.foldersSeen = known;
+                    return;
+                }
             }
         }
         auto job = std::make_unique<ZipExtractJob>();
@@ -673,7 +706,10 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         try {
             // a folder known from earlier is opened again by the helper: never made ahead of
             // its turn, but looked up afresh, so a link put in its place meanwhile is met there
-            if (turn) {
+            if (makeAhead) {
+                std::vector<std::string>& made = madeAhead.byPlace[slot.place];
+                job->folder = m_extraction->folders.Create(folder, slot.parent, true, &made);
+            } else if (turn) {
                 job->folder = m_extraction->folders.Create(folder, slot.parent);
             } else {
                 job->root = m_extraction->folders.Target(folder);
@@ -725,13 +761,16 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
     const size_t limit = std::min(kEntriesAheadPerHelper * threads, kEntriesAheadAtMost);
     size_t next = 0;
     while (next < items.size() || !window.empty()) {
-        while (window.size() < limit && next < items.size())
-            window.emplace_back(items[next++]);
+        while (window.size() < limit && next < items.size()) {
+            window.emplace_back(items[next], next);
+            ++next;
+        }
         for (size_t k = 0; k < window.size(); ++k) {
             if (!window[k].job)
-                handOver(window[k], k == 0);
+                handOver(k, k == 0);
         }
         Slot& head = window.front();
+        madeAhead.byPlace.erase(head.place);  // its folders are those of its turn now
         const bool goOn = head.job ? finish(head) : alone(head.item);
         window.pop_front();
         if (!goOn)

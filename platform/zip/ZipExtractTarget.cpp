@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/core/Error.h"
 #include "platform/zip/CZipException.h"
@@ -54,18 +56,31 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
     return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
-UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make) {
-    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make);
+UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
+                                   std::vector<std::string>* made) {
+    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, made);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
         // the target folder itself may have been removed since it was opened: made again
         m_roots.erase(root);
-        folder = Root(root)->OpenFolder(relative, make);
+        folder = Root(root)->OpenFolder(relative, make, made);
     }
     if (!folder)
         throw CZipException(CZipException::fileError, folder.GetError());
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;
     return std::move(*folder);
+}
+
+void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string& relative) {
+    try {
+        Result<RootFolder::Parent> parent = Root(root)->OpenParent(relative);
+        if (parent)
+            (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
+    } catch (const CZipException&) {
+        return;  // the target folder is gone: nothing to remove
+    }
+    if (m_known.erase(root + "/" + relative) > 0)
+        ++m_knownCount;
 }
 
 bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {

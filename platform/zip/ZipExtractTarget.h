@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
@@ -33,7 +34,13 @@ public:
     // RootFolder::Open allows; throws CZipException fileError, also when
     // a part is a link or anything else but a folder. Without `make` nothing is made (a missing
     // folder fails).
-    UniqueFd Create(const std::string& root, const std::string& relative, bool make = true);
+    // With `made`, the relative paths of the folders this call made are added there, outermost
+    // first.
+    UniqueFd Create(const std::string& root, const std::string& relative, bool make = true,
+                    std::vector<std::string>* made = nullptr);
+    // Removes the folder `relative` below root when it is empty (one made for an entry that never
+    // came to its turn), reached as Create reaches it; anything else is left as it is.
+    void RemoveIfEmpty(const std::string& root, const std::string& relative);
     // The target folder root itself, opened as Create opens it, for helper threads that open the
     // folders Knows tells below it (RootFolder::OpenFolder without making): it stays open while
     // any of them holds it, also once forgotten here.

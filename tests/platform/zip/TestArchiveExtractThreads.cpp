@@ -273,87 +273,100 @@ TEST(ArchiveExtractThreads, SplitArchiveGivesBackEveryFile) {
 }
 
 // Small files come out on the helpers too: while the calling thread is held at the first entry's
-// outcome, the helpers write the next entries of its folder ahead, each whole and with its time in
-// a file without a name yet, never more than the entries held ahead; none is named before its
-// turn, and in the end every one is under its name with its time.
+// outcome, the helpers write the next entries ahead, each whole and with its time in a file
+// without a name yet, never more than the entries held ahead; none is named before its turn, and
+// in the end every one is under its name with its time. So they do into one folder made earlier
+// and into folders each entry makes (ahead of its turn: no earlier entry is named as one of them).
 TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
-    testsupport::TempDir dir;
-    constexpr unsigned kThreads = 2;
-    constexpr int kEntries = 120;
-    constexpr time_t kFirstTime = 1400000000;
-    const auto content = [](int i) { return SampleText(200 + static_cast<size_t>(i) * 7, 100 + static_cast<unsigned>(i)); };
-    {
-        ArchiveObject archive;
-        ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip", ArchiveOpenMode::create));
-        for (int i = 0; i < kEntries; ++i) {
-            const std::string source = dir.WriteFile("src/" + std::to_string(i), content(i));
-            const struct timespec times[2] = {{kFirstTime + i, 0}, {kFirstTime + i, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-            archive.ArchiveAddFile(source, "f/small" + std::to_string(i) + ".txt");
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> path;
+    };
+    const std::vector<Case> cases = {
+        {"one folder", [](int i) { return "f/small" + std::to_string(i) + ".txt"; }},
+        {"a new folder each", [](int i) { return "f" + std::to_string(i) + "/g/small.txt"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        constexpr unsigned kThreads = 2;
+        constexpr int kEntries = 120;
+        constexpr time_t kFirstTime = 1400000000;
+        const auto content = [](int i) { return SampleText(200 + static_cast<size_t>(i) * 7, 100 + static_cast<unsigned>(i)); };
+        {
+            ArchiveObject archive;
+            ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip", ArchiveOpenMode::create));
+            for (int i = 0; i < kEntries; ++i) {
+                const std::string source = dir.WriteFile("src/" + std::to_string(i), content(i));
+                const struct timespec times[2] = {{kFirstTime + i, 0}, {kFirstTime + i, 0}};
+                ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+                archive.ArchiveAddFile(source, c.path(i));
+            }
+            archive.ArchiveClose();
         }
-        archive.ArchiveClose();
-    }
-    const std::string out = dir / "out";
-    // The files this process holds open in out/f without a name (the system shows them as
-    // "out/f/#<inode> (deleted)") that are whole and carry their entry's time; an entry is known by
-    // its size and time, each its own. A temporary name in the folder would be a fault.
-    const auto writtenAhead = [&] {
-        int whole = 0;
-        for (const auto& name : fs::directory_iterator(out + "/f"))
-            EXPECT_FALSE(IsTempFileName(name.path().filename())) << name.path();
+        const std::string out = dir / "out";
+        // The files this process holds open in out without a name (the system shows them as
+        // "out/f/#<inode> (deleted)") that are whole and carry their entry's time; an entry is known
+        // by its size and time, each its own. A temporary name in a folder would be a fault.
+        const auto writtenAhead = [&] {
+            int whole = 0;
+            for (const auto& name : fs::recursive_directory_iterator(out))
+                EXPECT_FALSE(IsTempFileName(name.path().filename())) << name.path();
+            for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+                std::error_code error;
+                const std::string target = fs::read_symlink(fd.path(), error).string();
+                struct stat st {};
+                if (error || target.rfind(out + "/", 0) != 0 || target.find("/#") == std::string::npos ||
+                    stat(fd.path().c_str(), &st) != 0)
+                    continue;
+                const auto i = static_cast<int>(st.st_mtime - kFirstTime);
+                if (i >= 0 && i < kEntries && static_cast<size_t>(st.st_size) == content(i).size())
+                    ++whole;
+            }
+            return whole;
+        };
+        std::vector<uint64_t> indices(kEntries);
+        for (uint64_t i = 0; i < indices.size(); ++i)
+            indices[i] = i;
+        int aheadSeen = 0;
+        bool namedEarly = false;
+        std::vector<uint64_t> told;
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip"));
+        ASSERT_TRUE(archive.ArchiveExtractEntries(indices, out, true, kThreads, [&](uint64_t index, const CZipException* failure) {
+            EXPECT_EQ(failure, nullptr);
+            told.push_back(index);
+            if (index == 0) {
+                EXPECT_TRUE(testsupport::WaitFor([&] { return writtenAhead() >= 8; })) << "nothing written ahead";
+                aheadSeen = writtenAhead();
+                namedEarly = fs::exists(out + "/" + c.path(1));
+            }
+            return true;
+        }));
+        EXPECT_FALSE(namedEarly);
+        EXPECT_LE(aheadSeen, 16 * static_cast<int>(kThreads));
+        ASSERT_EQ(told.size(), indices.size());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string path = out + "/" + c.path(i);
+            EXPECT_EQ(testsupport::ReadWholeFile(path), content(i)) << path;
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtime, kFirstTime + i) << path;
+        }
+        EXPECT_EQ(writtenAhead(), 0);
+        // every descriptor the extraction opened below its target folder, files and folders, is
+        // closed by its end (those of named files on the helpers); the archive keeps the target
+        // folder itself open for its next extraction
+        std::vector<std::string> stillOpen;
         for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
             std::error_code error;
             const std::string target = fs::read_symlink(fd.path(), error).string();
-            struct stat st {};
-            if (error || target.rfind(out + "/f/#", 0) != 0 || stat(fd.path().c_str(), &st) != 0)
-                continue;
-            const auto i = static_cast<int>(st.st_mtime - kFirstTime);
-            if (i >= 0 && i < kEntries && static_cast<size_t>(st.st_size) == content(i).size())
-                ++whole;
+            if (!error && target.rfind(out + "/", 0) == 0)
+                stillOpen.push_back(target);
         }
-        return whole;
-    };
-    std::vector<uint64_t> indices(kEntries);
-    for (uint64_t i = 0; i < indices.size(); ++i)
-        indices[i] = i;
-    int aheadSeen = 0;
-    bool namedEarly = false;
-    std::vector<uint64_t> told;
-    ArchiveObject archive;
-    ASSERT_TRUE(archive.ArchiveOpen(dir / "small.zip"));
-    ASSERT_TRUE(archive.ArchiveExtractEntries(indices, out, true, kThreads, [&](uint64_t index, const CZipException* failure) {
-        EXPECT_EQ(failure, nullptr);
-        told.push_back(index);
-        if (index == 0) {
-            EXPECT_TRUE(testsupport::WaitFor([&] { return writtenAhead() >= 8; })) << "nothing written ahead";
-            aheadSeen = writtenAhead();
-            namedEarly = fs::exists(out + "/f/small1.txt");
-        }
-        return true;
-    }));
-    EXPECT_FALSE(namedEarly);
-    EXPECT_LE(aheadSeen, 16 * static_cast<int>(kThreads));
-    ASSERT_EQ(told.size(), indices.size());
-    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
-    for (int i = 0; i < kEntries; ++i) {
-        const std::string path = out + "/f/small" + std::to_string(i) + ".txt";
-        EXPECT_EQ(testsupport::ReadWholeFile(path), content(i)) << path;
-        struct stat st {};
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtime, kFirstTime + i) << path;
+        EXPECT_EQ(stillOpen, std::vector<std::string>());
     }
-    EXPECT_EQ(writtenAhead(), 0);
-    // every descriptor the extraction opened below its target folder, files and folders, is
-    // closed by its end (those of named files on the helpers); the archive keeps the target
-    // folder itself open for its next extraction
-    std::vector<std::string> stillOpen;
-    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = fs::read_symlink(fd.path(), error).string();
-        if (!error && target.rfind(out + "/", 0) == 0)
-            stillOpen.push_back(target);
-    }
-    EXPECT_EQ(stillOpen, std::vector<std::string>());
 }
 
 // The run that extracts is paused from its own callback inside a large entry: it comes to
