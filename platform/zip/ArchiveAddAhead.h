@@ -30,8 +30,8 @@
 // (a file is made only once a little over twice its size is free for its two passes, and gives
 // back what they do not use once made: a file that compresses well holds about its compressed
 // size); plus each worker's deflate state, read buffer and the buffers it deflates a file whole
-// in, grown to the largest it made (at most kLargerFile and its deflated bound: about 9 MiB in
-// all): 68 MiB on 4 workers.
+// in, grown to the largest it made (at most kLargerFile and its deflated bound: about 2.3 MiB in
+// all): 41 MiB on 4 workers.
 
 #include <cstddef>
 #include <functional>

@@ -24,7 +24,9 @@ class ZipDeflater;
 // way, so that the bytes are the same whoever made them. An entry written whole that turns out
 // longer (a file that grew while it was read) goes on in zlib's stream, so the bytes depend on the
 // data alone.
-inline constexpr size_t kWholeDeflateLimit = 4 * 1024 * 1024;
+// (Larger ones go in blocks on every worker: 4 MiB held per thread cost more memory than the
+// one-call deflate saved over the blocks.)
+inline constexpr size_t kWholeDeflateLimit = 1024 * 1024;
 
 // Entries of at most this many plain bytes are read whole and inflated in one call; larger ones
 // go through zlib's stream, which holds a window instead of the whole entry.
@@ -32,7 +34,7 @@ inline constexpr size_t kWholeInflateLimit = 256 * 1024;
 
 // A compressor at one level, kept from entry to entry (setting one up allocates several hundred
 // KiB), with the buffers an entry is gathered and deflated in, kept grown to the largest entry
-// deflated whole (up to kWholeDeflateLimit and its deflated bound, about 8 MiB): one per thread
+// deflated whole (up to kWholeDeflateLimit and its deflated bound, about 2 MiB): one per thread
 // that writes or makes entries, however many files pass through it.
 class ZipWholeDeflater {
 public:

@@ -235,7 +235,7 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
         {"two-blocks.txt", Text(300000, 12)},
         {"random.bin", Random(700000, 13)},                // stored: deflating did not pay
         {"four-blocks.txt", Text(1024 * 1024, 14)},        // ends on a block's end
-        {"four-blocks-and-one.txt", Text(1024 * 1024 + 1, 15)},
+        {"limit-less-one.txt", Text(ArchiveAddAhead::kLargerFile - 1, 15)},
         {"limit.txt", Text(ArchiveAddAhead::kLargerFile, 16)},
         {"over-limit.txt", Text(ArchiveAddAhead::kLargerFile + 1, 17)},  // written by the writing thread
     };

@@ -60,7 +60,7 @@ TEST(ZipWholeDeflate, SmallEntriesAreOneCallDeflatesAtTheArchivesLevel) {
         int expectedLevel;
     };
     const Case cases[] = {{3000, 1, 1},      {8000, -1, 6},        {8000, 6, 6},           {40000, 9, 9},
-                          {300000, 6, 6},    {1048579, 1, 1},      {kWholeDeflateLimit, 5, 5}};
+                          {300000, 6, 6},    {1000003, 1, 1},      {kWholeDeflateLimit, 5, 5}};
     // (a writer with workers deflates a file read whole in one call too: the bytes a worker that
     // made it ahead would make)
     ZipWriteCache withWorkers(4);
