@@ -48,7 +48,8 @@ unsigned ExtractHelpers(unsigned requested) {
 // or one the user keeps). A file already there is replaced without a question unless the person
 // asked to be asked.
 bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path) {
-    if (!m_request.options.bOnlyModified && (!m_request.options.bAskOnHddSave || m_overwrite.all))
+    const bool ask = m_request.options.bAskOnHddSave && !m_overwrite.all;
+    if (!m_request.options.bOnlyModified && !ask)
         return true;  // whatever stands there is replaced: not looked at
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info)
@@ -56,7 +57,7 @@ bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string&
     if (m_request.options.bOnlyModified && info->kind == platform::PathInfo::Kind::File &&
         info->size == static_cast<uint64_t>(entry.Size) && info->mtimeSeconds == entry.Time.Seconds())
         return false;
-    if (!m_request.options.bAskOnHddSave || m_overwrite.all)
+    if (!ask)
         return true;
     if (m_overwrite.none)
         return false;

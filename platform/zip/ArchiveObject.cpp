@@ -704,8 +704,8 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         job->record = directory.Record(slot.index);
         job->target = ExtractTargetPath(folder, slot.relative);
         try {
-            // a folder known from earlier is opened again by the helper: never made ahead of
-            // its turn, but looked up afresh, so a link put in its place meanwhile is met there
+            // a folder known from earlier is opened again by the helper, looked up afresh, so a
+            // link put in its place meanwhile is met there
             if (makeAhead) {
                 std::vector<std::string>& made = madeAhead.byPlace[slot.place];
                 job->folder = m_extraction->folders.Create(folder, slot.parent, true, &made);

@@ -72,13 +72,18 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
 }
 
 void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string& relative) {
-    try {
-        Result<RootFolder::Parent> parent = Root(root)->OpenParent(relative);
-        if (parent)
-            (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
-    } catch (const CZipException&) {
-        return;  // the target folder is gone: nothing to remove
+    // the target folder as this extraction holds it, else opened afresh, but never made again
+    std::shared_ptr<const RootFolder> target;
+    if (const auto known = m_roots.find(root); known != m_roots.end()) {
+        target = known->second;
+    } else if (Result<RootFolder> opened = RootFolder::Open(root, false, m_chosen)) {
+        target = std::make_shared<const RootFolder>(std::move(*opened));
+    } else {
+        return;  // gone: nothing to remove
     }
+    Result<RootFolder::Parent> parent = target->OpenParent(relative);
+    if (parent)
+        (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
     if (m_known.erase(root + "/" + relative) > 0)
         ++m_knownCount;
 }
