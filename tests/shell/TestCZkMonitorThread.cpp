@@ -98,15 +98,21 @@ TEST_F(MonitorThreadTest, ChangesOfOneCycleComeAsRowsInListOrderThenOneCountThen
     m_manager->GetRunControls()[2]->SetTimesChanged();
     m_manager->GetRunControls()[0]->SetTimesChanged();
     thread.Resume();
-    ASSERT_TRUE(reports.WaitForErrorCounts(2));
+    // A cycle that meets the list taken (the manager's own thread walks it too) reports only the
+    // error count; the changes wait for the first cycle that gets the list.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        const std::vector<std::string> got = reports.Get();
+        const auto count = std::find(got.begin(), got.end(), "T");
+        return count != got.end() && std::count(count, got.end(), "E") >= 2;
+    }));
     thread.RequestStop();
     ASSERT_EQ(thread.Wait(10000), platform::WaitResult::Signalled);
     const std::vector<std::string> got = reports.Get();
-    ASSERT_GE(got.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5),
-              (std::vector<std::string>{"P0", "P2", "T", "E", "E"}));
-    for (size_t i = 5; i < got.size(); ++i)
-        EXPECT_EQ(got[i], "E") << "nothing changed after the first cycle";
+    const auto first = std::find_if(got.begin(), got.end(), [](const std::string& r) { return r != "E"; });
+    ASSERT_GE(got.end() - first, 5);
+    EXPECT_EQ(std::vector<std::string>(first, first + 5), (std::vector<std::string>{"P0", "P2", "T", "E", "E"}));
+    for (auto it = first + 5; it != got.end(); ++it)
+        EXPECT_EQ(*it, "E") << "nothing changed after the first cycle";
 }
 
 TEST_F(MonitorThreadTest, NoProjectsGivesErrorCountsOnly) {
