@@ -61,11 +61,19 @@ void Tell(const QString& text, QWidget* owner) {
 // is called once the opener has failed to start or has ended with a failure: xdg-open ends with a
 // non-zero status when no browser took the page. The process is not the window's: a browser that
 // the opener became goes on after the program.
+// The openers started and not yet deleted (GUI thread only).
+int& OpenerCount() {
+    static int count = 0;
+    return count;
+}
+
 bool LaunchOpener(const QString& page, std::function<void()> failed) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;
     auto* process = new QProcess;
+    ++OpenerCount();
+    QObject::connect(process, &QObject::destroyed, [] { --OpenerCount(); });
     process->setProgram(opener);
     process->setArguments({page});
     process->setStandardInputFile(QProcess::nullDevice());
@@ -94,6 +102,8 @@ void TellNoBrowser(const QString& page, QWidget* owner) {
 }  // namespace
 
 std::span<const HelpPage> HelpPages() { return kPages; }
+
+int OpenersRunning() { return OpenerCount(); }
 
 QString HelpPageFile(int context) {
     for (const HelpPage& page : kPages)

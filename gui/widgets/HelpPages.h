@@ -57,6 +57,10 @@ bool OpenHelpPage(int context);
 // that every time, once the opener has ended. Returns what OpenHelpPage returned.
 bool ShowHelp(int context, QWidget* owner);
 
+// For the tests: the openers started and not yet done with. One still running when the program
+// ends is left to go on (a browser it became outlives the program); a test waits for them first.
+int OpenersRunning();
+
 // The help of a window: F1 anywhere in `window` opens the page of `context`, and so does the
 // "Ayuda" button returned (control id 9), which the window places among its buttons.
 QPushButton* AddWindowHelp(QWidget* window, int context);

@@ -11,7 +11,7 @@ OpenerStandIn::OpenerStandIn(Kind kind) {
     ::mkdir(bin.c_str(), 0755);
     if (kind != Kind::Missing) {
         const std::string script = m_dir.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                                                                       (m_dir / "opened.txt") + "'\nexit " +
+                                                                       (m_dir / "opened.txt") + "'\n/bin/sleep 0.2\nexit " +
                                                                        (kind == Kind::Opens ? "0" : "3") + "\n");
         ::chmod(script.c_str(), 0755);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for the desktop's opener (xdg-open) in tests: a script of that name, alone on PATH for
 // the object's life, that records each page it is given and ends with the status the test chose
-// (xdg-open ends with 3 or 4 when no browser takes the page). `Missing` leaves PATH with no opener.
+// (xdg-open ends with 3 or 4 when no browser takes the page), a moment after it recorded the page, as
+// an opener that starts a browser does. `Missing` leaves PATH with no opener.
 
 #include <QStringList>
 

@@ -19,6 +19,11 @@
 class TestHelpLinks : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() {
+        // the openers started are done with: one still running at the end is left behind (a leak)
+        QTRY_COMPARE(gui::OpenersRunning(), 0);
+    }
+
     void initTestCase() {
         // The help component alone, installed as `cmake --install` installs it.
         QProcess install;

@@ -42,6 +42,8 @@ class TestHelpPages : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() {
+        // the openers started are done with: one still running at the end is left behind (a leak)
+        QTRY_COMPARE(gui::OpenersRunning(), 0);
         gui::SetHelpFolder({});
         CloseBoxes();
     }

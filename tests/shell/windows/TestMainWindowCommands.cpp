@@ -35,6 +35,8 @@ private slots:
         m_env = std::make_unique<testsupport::EnvGuard>("QUENTOBACKUP_HOME", m_dir->Path());
     }
     void cleanup() {
+        // the openers started are done with: one still running at the end is left behind (a leak)
+        QTRY_COMPARE(gui::OpenersRunning(), 0);
         m_env.reset();
         m_dir.reset();
     }

@@ -105,6 +105,11 @@ QPushButton* HelpButton(QWidget* window) {
 class TestWindowHelp : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() {
+        // the openers started are done with: one still running at the end is left behind (a leak)
+        QTRY_COMPARE(gui::OpenersRunning(), 0);
+    }
+
     void helpByKeyAndButton_data() {
         QTest::addColumn<int>("index");
         for (size_t i = 0; i < std::size(kWindows); ++i)
