@@ -281,7 +281,7 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
         Log(kLogWarning, warning);
     FlushLog();
     ThrowIfUserBreak();
-    work.folder->AddEntries(*m_scratchFolder);
+    work.folder->AddListedFolder(*m_scratchFolder);
     ThrowIfUserBreak();
 
     // Only what goes into the archive counts as selected, not the unchanged files kept alongside.

@@ -174,6 +174,26 @@ void CBkFileListFolder::AddEntries(const CBkFileListFolder& other) {
     }
 }
 
+void CBkFileListFolder::AddListedFolder(const CBkFileListFolder& listing) {
+    if (m_entries.empty() || listing.m_entries.empty() ||
+        FindPos(listing.m_entries.front().Folder, std::string_view()) != m_entries.end()) {
+        AddEntries(listing);
+        return;
+    }
+    // None of its files is here. MergeEntry would add the first at the end and each later one right
+    // after the first: the first, then the others from the last back.
+    const auto add = [this](const CBkFileEntry& entry) {
+        IndexEntry(InsertEntry(m_entries.end(), entry, entry.Folder, entry.FileName));
+        m_indexedRevision = m_revision;
+    };
+    add(listing.m_entries.front());
+    for (auto it = listing.m_entries.rbegin(); it != std::prev(listing.m_entries.rend()); ++it) {
+        if (Cancelled())
+            return;
+        add(*it);
+    }
+}
+
 int64_t CBkFileListFolder::GetTotalSize() {
     int64_t total = 0;
     for (const CBkFileEntry& entry : m_entries) {

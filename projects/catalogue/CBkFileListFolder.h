@@ -91,6 +91,10 @@ public:
     // Merges every entry of `other` into this folder: a file already listed is replaced by the new
     // version (or, unchanged and kept, only marked seen); a new file joins the entries of its folder.
     void AddEntries(const CBkFileListFolder& other);
+    // AddEntries of one folder's listing, as ScanDirectory makes it (every entry in one folder, each
+    // name once): the same entries in the same order, but a folder this one does not list yet takes
+    // its files without a lookup of each.
+    void AddListedFolder(const CBkFileListFolder& listing);
     // The entry of that file (exact names), or with an empty name the first entry of that folder.
     // Null when there is none. The entry stays where it is while other entries come and go.
     CBkFileEntry* FindEntry(std::string_view folder, std::string_view name);

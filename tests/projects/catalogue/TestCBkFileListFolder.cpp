@@ -164,6 +164,52 @@ TEST(CatalogueMerge, NewFilesJoinTheirFolderAndChangedFilesReplaceTheirVersion) 
                                         "C/c2:2@0<0"}));
 }
 
+// A folder's listing, merged without a lookup of each file when its folder is new, gives the list
+// and the lookups that AddEntries gives.
+TEST(CatalogueMerge, AListedFolderMergesAsItsEntriesWould) {
+    const std::vector<CBkFileEntry> catalogued{MakeEntry("A/", "a1", EntryState::Unchanged, 1),
+                                               MakeEntry("A/", "a2", EntryState::Unchanged, 1),
+                                               MakeEntry("B/", "b1", EntryState::Unchanged, 2)};
+    struct Case {
+        const char* name;
+        bool empty;  // the catalogue holds nothing yet
+        std::vector<CBkFileEntry> listing;
+    };
+    const std::vector<Case> cases{
+        {"into an empty catalogue", true, {MakeEntry("C/", "c1", EntryState::New), MakeEntry("C/", "c2", EntryState::New)}},
+        {"a new folder", false,
+         {MakeEntry("C/", "c1", EntryState::New), MakeEntry("C/", "c2", EntryState::New),
+          MakeEntry("C/", "c3", EntryState::New), MakeEntry("C/", "c4", EntryState::New)}},
+        {"a new folder of one file", false, {MakeEntry("C/", "c1", EntryState::New)}},
+        {"a known folder", false, {MakeEntry("A/", "a2", EntryState::New), MakeEntry("A/", "a3", EntryState::New)}},
+        {"an empty listing", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBkFileListFolder listing;
+        listing.ReplaceEntries({c.listing.begin(), c.listing.end()});
+        CBkFileListFolder expected, got;
+        if (!c.empty) {
+            expected.ReplaceEntries({catalogued.begin(), catalogued.end()});
+            got.ReplaceEntries({catalogued.begin(), catalogued.end()});
+        }
+        expected.AddEntries(listing);
+        got.AddListedFolder(listing);
+        EXPECT_EQ(Listing(got), Listing(expected));
+        for (const CBkFileEntry& entry : expected.GetEntries()) {
+            ASSERT_NE(got.FindEntry(entry.Folder, entry.FileName), nullptr) << entry.Folder << entry.FileName;
+            EXPECT_EQ(got.FindEntry(entry.Folder, entry.FileName)->State, entry.State);
+            EXPECT_EQ(got.FindEntry(entry.Folder, "")->FileName, expected.FindEntry(entry.Folder, "")->FileName);
+        }
+        // later merges go on from the same list
+        CBkFileListFolder more;
+        more.ReplaceEntries({MakeEntry("C/", "c9", EntryState::New), MakeEntry("D/", "d1", EntryState::New)});
+        expected.AddEntries(more);
+        got.AddEntries(more);
+        EXPECT_EQ(Listing(got), Listing(expected));
+    }
+}
+
 TEST(CatalogueMerge, KeptUnchangedFilesAreMarkedSeenAndTheRestPurged) {
     CBkFileListFolder catalogue;
     Fill(catalogue,
