@@ -14,12 +14,6 @@ Status FlushDescriptor(const UniqueFd& fd, const std::string& path) {
     return {};
 }
 
-Status StartWriteBack(const UniqueFd& fd, uint64_t offset, uint64_t length, const std::string& path) {
-    if (sync_file_range(fd.Get(), static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE) != 0)
-        return Error::FromErrno("writing", path);
-    return {};
-}
-
 Status FlushFile(const std::string& path) {
     const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd)

@@ -4,7 +4,6 @@
 // if it were safe. Whoever moves a file into place, or tells the user that it is written, flushes it
 // and its folder first.
 
-#include <cstdint>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -14,11 +13,6 @@ namespace platform {
 
 // The data and size of the file open on `fd` (`path` names it in an error).
 Status FlushDescriptor(const UniqueFd& fd, const std::string& path);
-// Starts writing the file's bytes in [offset, offset + length) to the disk and returns without
-// waiting for them (sync_file_range): a writer that starts each part it has written lets the disk
-// work while it goes on, and its FlushDescriptor at the end waits for what is left. It promises
-// nothing by itself; a file system that cannot do it fails with the system's reason.
-Status StartWriteBack(const UniqueFd& fd, uint64_t offset, uint64_t length, const std::string& path);
 // The same for the file at `path`.
 Status FlushFile(const std::string& path);
 // The folder's entries: a file made, renamed or removed in it. A file system that cannot flush a

@@ -17,8 +17,8 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
-// The part of the file handed to the disk at a time.
-constexpr uint64_t kWriteBackStep = 8 << 20;
+// The part of the file flushed behind at a time.
+constexpr uint64_t kFlushBehindStep = 8 << 20;
 
 [[noreturn]] void FailSingleFile(const char* action, const std::string& path, int error = errno) {
     throw CZipException(CZipException::fileError, Error(action, path, error));
@@ -56,7 +56,7 @@ void ZipSingleFileSink::Write(const uint8_t* data, size_t size) {
             Thread::CheckpointCurrent();
             WriteAll(m_fd.Get(), data, size, m_flushed, m_path);
             m_flushed += size;
-            StartWriteBackSoFar();
+            FlushBehindSoFar();
             return;
         }
     }
@@ -70,15 +70,16 @@ void ZipSingleFileSink::Flush() {
     WriteAll(m_fd.Get(), m_buffer.data(), m_buffer.size(), m_flushed, m_path);
     m_flushed += m_buffer.size();
     m_buffer.clear();
-    StartWriteBackSoFar();
+    FlushBehindSoFar();
 }
 
-void ZipSingleFileSink::StartWriteBackSoFar() {
-    if (m_flushed < m_writeBack + kWriteBackStep)
+void ZipSingleFileSink::FlushBehindSoFar() {
+    if (m_flushed < m_behind + kFlushBehindStep)
         return;
-    // only a head start: the close's flush tells whether the bytes reached the disk
-    (void)StartWriteBack(m_fd, m_writeBack, m_flushed - m_writeBack, m_path);
-    m_writeBack = m_flushed;
+    if (!m_flushBehind)
+        m_flushBehind = std::make_unique<FlushBehind>(m_fd, m_path);
+    m_flushBehind->Request();
+    m_behind = m_flushed;
 }
 
 void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t size) {
@@ -99,12 +100,19 @@ void ZipSingleFileSink::TruncateTo(uint64_t position) {
     if (ftruncate(m_fd.Get(), static_cast<off_t>(position)) != 0)
         FailSingleFile("writing", m_path);
     m_flushed = position;
-    m_writeBack = std::min(m_writeBack, position);
+    m_behind = std::min(m_behind, position);
 }
 
 void ZipSingleFileSink::Close() {
     Flush();
-    // A finished volume is on the disk before anyone moves it into place or tells the user so.
+    // A finished volume is on the disk before anyone moves it into place or tells the user so. A
+    // failure met behind is reported there only.
+    if (m_flushBehind) {
+        const Status behind = m_flushBehind->Finish();
+        m_flushBehind.reset();
+        if (!behind)
+            throw CZipException(CZipException::fileError, behind.GetError());
+    }
     if (const Status flushed = FlushDescriptor(m_fd, m_path); !flushed)
         throw CZipException(CZipException::fileError, flushed.GetError());
     if (!m_fd.Close())
@@ -119,6 +127,7 @@ Error ZipSingleFileSink::Abandon() noexcept {
         } catch (const CZipException& e) {
             failure = ArchiveError(e, "writing", m_path);
         }
+        m_flushBehind.reset();
         m_fd.Reset();
     }
     m_buffer.clear();

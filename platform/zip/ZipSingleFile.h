@@ -1,9 +1,11 @@
 #pragma once
 // An archive held in one file: the volume sink and source used when the archive is not split.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/FlushBehind.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipVolume.h"
 
@@ -27,15 +29,16 @@ public:
 
 private:
     void Flush();
-    // The disk is given each part of the file as it is written, so that the close's flush waits
-    // only for the last ones.
-    void StartWriteBackSoFar();
+    // Each part of the file is flushed behind as it is written, so that the close's flush waits
+    // only for the last one.
+    void FlushBehindSoFar();
 
     std::string m_path;
     UniqueFd m_fd;
     uint64_t m_flushed = 0;    // bytes already in the file
-    uint64_t m_writeBack = 0;  // bytes before this handed to the disk
+    uint64_t m_behind = 0;     // bytes before this flushed behind, or being flushed
     std::vector<uint8_t> m_buffer;
+    std::unique_ptr<FlushBehind> m_flushBehind;  // made at the first part
 };
 
 class ZipSingleFileSource : public ZipVolumeSource {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/Flush.h"
+#include "platform/core/FlushBehind.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
@@ -20,6 +21,10 @@ void WriteAt(const std::string& path, const std::string& content) { std::ofstrea
 std::string ReadAt(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const platform::UniqueFd& fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
 }  // namespace
@@ -83,18 +88,6 @@ TEST(Flush, FailuresNameThePath) {
     WriteAt(dir / "plain", "x");
     EXPECT_FALSE(platform::FlushFolder(dir / "plain").Ok());
     EXPECT_TRUE(platform::FlushFolder(dir.Path()).Ok());
-
-    // a write-back started on a file, and on what is no file (a pipe has no disk to go to)
-    WriteAt(dir / "written", std::string(100000, 'w'));
-    const platform::UniqueFd written(open((dir / "written").c_str(), O_RDWR | O_CLOEXEC));
-    EXPECT_TRUE(platform::StartWriteBack(written, 0, 100000, dir / "written").Ok());
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const platform::UniqueFd reading(ends[0]);
-    const platform::UniqueFd writing(ends[1]);
-    const platform::Status piped = platform::StartWriteBack(writing, 0, 1, "the pipe");
-    ASSERT_FALSE(piped.Ok());
-    EXPECT_NE(piped.GetError().Text().find("the pipe"), std::string::npos) << piped.GetError().Text();
 }
 
 // A written file whose close may go unchecked is only one on a file system known to flush nothing
@@ -117,4 +110,61 @@ TEST(Flush, OnlyKnownDiskFileSystemsCloseWithoutAWord) {
     const platform::UniqueFd writing(ends[1]);
     EXPECT_FALSE(platform::CloseReportsNothing(writing));
     EXPECT_FALSE(platform::CloseReportsNothing(platform::UniqueFd()));
+}
+
+// What was written before a request is on the disk once Finish says so, without a flush of the
+// file's own: after a power cut it is there, while a file written beside it and never flushed is
+// not (the disk's journal commits only every five minutes here).
+TEST(FlushBehind, WhatWasWrittenBeforeARequestSurvivesAPowerCut) {
+    TempDir dir;
+    LoopMount disk(dir, dir / "disk", "QB_BEHIND", "ext4", "commit=300");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    fs::create_directories(disk.MountPoint() + "/set");
+    const std::string behind = disk.MountPoint() + "/set/behind.bin";
+    const std::string lost = disk.MountPoint() + "/set/lost.bin";
+    const platform::UniqueFd file(open(behind.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file);
+    {
+        platform::FlushBehind flushing(file, behind);
+        for (char part = 'a'; part < 'e'; ++part) {
+            WriteAll(file, std::string(100000, part));
+            flushing.Request();  // asked again while one may be under way
+        }
+        ASSERT_TRUE(flushing.Finish().Ok());
+    }
+    std::ofstream(lost, std::ios::binary) << std::string(300000, 'l');
+    ASSERT_TRUE(platform::FlushFolder(disk.MountPoint() + "/set").Ok());
+    ASSERT_TRUE(platform::FlushFolder(disk.MountPoint()).Ok());
+
+    const auto cut = LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    const std::string kept = ReadAt(cut->MountPoint() + "/set/behind.bin");
+    EXPECT_TRUE(kept == std::string(100000, 'a') + std::string(100000, 'b') + std::string(100000, 'c') +
+                            std::string(100000, 'd'))
+        << kept.size() << " bytes kept";
+    EXPECT_TRUE(ReadAt(cut->MountPoint() + "/set/lost.bin") != std::string(300000, 'l'));
+}
+
+// A flush behind that fails is what Finish gives, named by the path (the write-back failure is
+// reported to the open file once: only Finish can still tell it). Nothing asked, nothing fails; a
+// request after Finish starts nothing.
+TEST(FlushBehind, AFailedFlushIsWhatFinishGives) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::UniqueFd reading(ends[0]);
+    const platform::UniqueFd writing(ends[1]);  // a pipe has no disk to be flushed to
+
+    platform::FlushBehind unasked(writing, "the pipe");
+    EXPECT_TRUE(unasked.Finish().Ok());
+    unasked.Request();
+    EXPECT_TRUE(unasked.Finish().Ok());
+
+    platform::FlushBehind asked(writing, "the pipe");
+    asked.Request();
+    const platform::Status failed = asked.Finish();
+    ASSERT_FALSE(failed.Ok());
+    EXPECT_NE(failed.GetError().Text().find("the pipe"), std::string::npos) << failed.GetError().Text();
+    EXPECT_FALSE(asked.Finish().Ok());
 }
