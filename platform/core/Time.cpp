@@ -20,6 +20,21 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
+// The date of a day number (days from 1970-01-01), the inverse of DaysFromCivil.
+void CivilFromDays(int64_t days, LocalFields& f) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shifted = (5 * dayOfYear + 2) / 153;  // March = 0
+    f.day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    f.month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    f.year = static_cast<int>(yearOfEra + era * 400 + (f.month <= 2));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 // The zone's offset from UTC at t, in seconds east, and the local time t shows, as seconds since
 // the epoch were it UTC; false when t has no local time.
 bool OffsetAt(int64_t t, long* offset, int64_t* shown = nullptr) {
@@ -169,6 +184,31 @@ Time LocalTimeCache::FromLocal(int year, int month, int day, int hour, int minut
     if (learnt.offset == Day::kNearAChange)
         return Time::FromLocal(year, month, day, hour, minute, second);
     return Time(dayNumber * int64_t{86400} + hour * 3600 + minute * 60 + second - learnt.offset);
+}
+
+LocalFields LocalTimeCache::Breakdown(Time time) {
+    // The days of the years 1900 to 9999, as Learn takes them.
+    constexpr int64_t kFirstDay = -25567;
+    constexpr int64_t kLastDay = 2932896;
+    const int64_t day = FloorDiv(time.Seconds(), 86400);
+    if (day < kFirstDay || day > kLastDay)
+        return time.Breakdown();
+    // Learn vouches for the offset from a day before the day's midnight to two days after it, as
+    // instants: every instant of this UTC day lies within that, whatever the offset.
+    const Day& learnt = Learn(static_cast<int32_t>(day));
+    if (learnt.offset == Day::kNearAChange)
+        return time.Breakdown();
+    const int64_t shown = time.Seconds() + learnt.offset;
+    const int64_t shownDay = FloorDiv(shown, 86400);
+    const int64_t second = shown - shownDay * 86400;
+    LocalFields f;
+    CivilFromDays(shownDay, f);
+    f.hour = static_cast<int>(second / 3600);
+    f.minute = static_cast<int>(second / 60 % 60);
+    f.second = static_cast<int>(second % 60);
+    f.dayOfWeek = static_cast<int>((shownDay % 7 + 11) % 7);  // 1 January 1970 was a Thursday
+    f.dayOfYear = static_cast<int>(shownDay - DaysFromCivil(f.year, 1, 1));
+    return f;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/SizeDateText.h"
+#include "platform/core/LocalTimeCache.h"
 
 namespace {
 
@@ -38,13 +39,13 @@ bool ParseNumber(std::string_view text, Number& value, int base) {
 
 }  // namespace
 
-std::string CBkFileEntry::ToLine() const {
+std::string CBkFileEntry::ToLine(platform::LocalTimeCache* times) const {
     std::string line;
     line.reserve(FileName.size() + Folder.size() + 96);
     line.append("\"").append(FileName).append("\";\"").append(Folder).append("\";");
     AppendDecimal(line, Size);
     line.push_back(';');
-    const platform::LocalFields f = Time.Breakdown();
+    const platform::LocalFields f = times ? times->Breakdown(Time) : Time.Breakdown();
     AppendTwoDigits(line, f.day);
     line.push_back('/');
     AppendTwoDigits(line, f.month);

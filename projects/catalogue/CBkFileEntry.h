@@ -75,7 +75,8 @@ struct CBkFileEntry : CBkFileFacts {
 
     // The value of the entry's File line in the current layout:
     // "name";"folder";size;dd/mm/yyyy hh:mm:ss;ATTR;CRC;FOLDERHASH;NAMEHASH;archive
-    std::string ToLine() const;
+    // A save passes one `times` for all its entries.
+    std::string ToLine(platform::LocalTimeCache* times = nullptr) const;
     // Fills the stored fields from a File line value of a section written in layout `version`; the
     // other fields keep their values. A failure names the reason when the line is not a File line of
     // that layout (missing fields or quotes, a number that is not one). Entries come by the million,

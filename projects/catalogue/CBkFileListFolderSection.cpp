@@ -168,8 +168,9 @@ bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& se
     // The names the scan keeps hold no line break, so the File lines go out as they are made.
     std::string line;
     int i = 0;
+    platform::LocalTimeCache times;
     for (auto entry = m_entries.begin(); ok && entry != m_entries.end(); ++entry) {
-        line.assign(FileKey(i++)).append("=").append(entry->ToLine());
+        line.assign(FileKey(i++)).append("=").append(entry->ToLine(&times));
         ok = out.Line(line);
     }
     return ok;

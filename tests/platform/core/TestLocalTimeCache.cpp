@@ -99,3 +99,42 @@ TEST_F(LocalTimeCacheEdges, NormalisedFieldsOldDaysAndDaysSharingAPlace) {
         }
     }
 }
+
+// The cached breakdown gives every field Time::Breakdown gives, for every seven minutes of two
+// years in zones that change their offset by an hour, by half an hour, at midnight, never, and
+// with leap seconds, and for times around 1900, 1970 and 9999 and beyond them.
+TEST(LocalTimeCache, BreakdownMatchesTheCLibraryEverywhere) {
+    const auto same = [](const platform::LocalFields& a, const platform::LocalFields& b) {
+        return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+               a.second == b.second && a.dayOfWeek == b.dayOfWeek && a.dayOfYear == b.dayOfYear;
+    };
+    const auto text = [](const platform::LocalFields& f) {
+        return std::to_string(f.year) + "-" + std::to_string(f.month) + "-" + std::to_string(f.day) + " " +
+               std::to_string(f.hour) + ":" + std::to_string(f.minute) + ":" + std::to_string(f.second) + " wd" +
+               std::to_string(f.dayOfWeek) + " yd" + std::to_string(f.dayOfYear);
+    };
+    const char* zones[] = {"Europe/Madrid", "America/New_York", "Australia/Lord_Howe", "America/Santiago",
+                           "Asia/Kolkata",  "UTC",              "right/Europe/Madrid"};
+    const int64_t edges[] = {-2208988800 - 86400 * 2, -2208988800, -2208988800 + 3600, -86400, -1, 0, 1,
+                             253402300799 - 3600,     253402300799, 253402300799 + 86400 * 2};
+    for (const char* zone : zones) {
+        if (!HaveZone(zone))
+            continue;
+        testsupport::TimeZoneGuard guard(zone);
+        LocalTimeCache cache;
+        const int64_t from = Time::FromLocal(2023, 1, 1).Seconds();
+        int compared = 0;
+        for (int64_t t = from; t < from + 2 * 366 * 86400; t += 7 * 60 + 13) {
+            const Time time(t);
+            ASSERT_TRUE(same(cache.Breakdown(time), time.Breakdown()))
+                << zone << " at " << t << ": " << text(cache.Breakdown(time)) << " against " << text(time.Breakdown());
+            ++compared;
+        }
+        EXPECT_GT(compared, 140000) << zone;
+        for (const int64_t t : edges) {
+            const Time time(t);
+            EXPECT_TRUE(same(cache.Breakdown(time), time.Breakdown()))
+                << zone << " at " << t << ": " << text(cache.Breakdown(time)) << " against " << text(time.Breakdown());
+        }
+    }
+}
