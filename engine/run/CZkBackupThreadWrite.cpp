@@ -75,6 +75,8 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(totalToStore));
 
         StoreSelectedFiles(archive, selection);
+        // The files are written: the disk takes them while the catalogue is saved and stored.
+        archive.Archive().ArchiveFlushBehind();
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
         std::vector<CZkBkSelectedFile>().swap(selection.files);

@@ -144,6 +144,11 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     CloseWriting(mode);
 }
 
+void ArchiveObject::ArchiveFlushBehind() {
+    if (m_sink)
+        m_sink->FlushBehind();
+}
+
 void ArchiveObject::CloseWriting(ArchiveCloseMode mode) {
     if (mode == ArchiveCloseMode::afterException) {
         m_error = m_sink->Abandon();

@@ -96,6 +96,9 @@ public:
     // no effect: the archive's file keeps the time it was written at.
     void ArchiveClose(ArchiveCloseMode mode = ArchiveCloseMode::normal, bool keepTime = false);
     bool IsClosed() const;
+    // Of an archive being written: starts putting the entries written so far on the disk, behind
+    // the writer, so that the close (which still flushes the whole) finds little left to wait for.
+    void ArchiveFlushBehind();
 
     // The path of the archive open or last opened (while a read-only open reads the directory,
     // the one being opened); "" before the first open.

@@ -74,10 +74,19 @@ void ZipSingleFileSink::Flush() {
 }
 
 void ZipSingleFileSink::FlushBehindSoFar() {
-    if (m_flushed < m_behind + kFlushBehindStep)
-        return;
+    if (m_flushed >= m_behind + kFlushBehindStep)
+        RequestFlushBehind();
+}
+
+void ZipSingleFileSink::FlushBehind() {
+    Flush();
+    if (m_flushed > m_behind)
+        RequestFlushBehind();
+}
+
+void ZipSingleFileSink::RequestFlushBehind() {
     if (!m_flushBehind)
-        m_flushBehind = std::make_unique<FlushBehind>(m_fd, m_path);
+        m_flushBehind = std::make_unique<platform::FlushBehind>(m_fd, m_path);
     m_flushBehind->Request();
     m_behind = m_flushed;
 }

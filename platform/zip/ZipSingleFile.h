@@ -24,6 +24,7 @@ public:
     bool CanRewrite() const override { return true; }
     void PatchAt(uint64_t position, const uint8_t* data, size_t size) override;
     void TruncateTo(uint64_t position) override;
+    void FlushBehind() override;
     void Close() override;
     Error Abandon() noexcept override;
 
@@ -32,13 +33,14 @@ private:
     // Each part of the file is flushed behind as it is written, so that the close's flush waits
     // only for the last one.
     void FlushBehindSoFar();
+    void RequestFlushBehind();
 
     std::string m_path;
     UniqueFd m_fd;
     uint64_t m_flushed = 0;    // bytes already in the file
     uint64_t m_behind = 0;     // bytes before this flushed behind, or being flushed
     std::vector<uint8_t> m_buffer;
-    std::unique_ptr<FlushBehind> m_flushBehind;  // made at the first part
+    std::unique_ptr<platform::FlushBehind> m_flushBehind;  // made at the first part
 };
 
 class ZipSingleFileSource : public ZipVolumeSource {

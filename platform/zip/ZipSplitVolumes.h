@@ -47,6 +47,10 @@ public:
     void TruncateTo(uint64_t position) override;
     // Gives the last volume the archive's name; an archive that stayed in one volume keeps the
     // temporary spanning marker in place of the split signature.
+    void FlushBehind() override {
+        if (m_file)
+            m_file->FlushBehind();
+    }
     void Close() override;
     Error Abandon() noexcept override;
     void MoveArchive(const std::string& path) override { m_path = path; }

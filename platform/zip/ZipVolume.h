@@ -28,6 +28,9 @@ public:
     virtual void KeepTogether(size_t /*size*/) {}
     virtual void PatchAt(uint64_t position, const uint8_t* data, size_t size) = 0;
     virtual void TruncateTo(uint64_t position) = 0;
+    // Starts putting what was written so far on the disk, behind the writer, where the sink can;
+    // Close still flushes the whole.
+    virtual void FlushBehind() {}
     // Flushes and closes; the archive is complete.
     virtual void Close() = 0;
     // The volumes from the next one on, and the archive's own name, go to `path` (the same archive

@@ -78,6 +78,39 @@ TEST(ArchiveVolumeWriting, FinishedVolumesSurviveAPowerCut) {
     EXPECT_EQ(ExtractVolumes(cut->MountPoint() + "/set.zip", dir / "out"), tree);
 }
 
+// What was written before ArchiveFlushBehind reaches the disk behind the writer: an archive left
+// without its close (the run was killed) still holds on the disk every entry written before it,
+// though the file itself was never flushed.
+TEST(ArchiveVolumeWriting, EntriesFlushedBehindSurviveAPowerCut) {
+    testsupport::TempDir dir;
+    // (no flush at the close of a file emptied when opened, as ext4 otherwise starts one)
+    testsupport::LoopMount disk(dir, dir / "disk", "QB_BEHIND", "ext4", "commit=300,noauto_da_alloc");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "flushed behind" : "not flushed");
+        const std::string archive = disk.MountPoint() + (behind ? "/behind.zip" : "/not.zip");
+        ArchiveObject writer;
+        ASSERT_TRUE(writer.ArchiveOpen(archive, ArchiveOpenMode::create));
+        for (const auto& [name, content] : tree)
+            writer.ArchiveAddFile(dir / "src/" + name, name);
+        if (behind)
+            writer.ArchiveFlushBehind();
+        writer.ArchiveClose(ArchiveCloseMode::afterException);  // no directory, no flush of its own
+    }
+    const std::string written = ReadBytes(disk.MountPoint() + "/behind.zip");
+    ASSERT_GT(written.size(), 1000u);
+    ASSERT_TRUE(FlushFolder(disk.MountPoint()).Ok());
+
+    const auto cut = testsupport::LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    EXPECT_TRUE(ReadBytes(cut->MountPoint() + "/behind.zip") == written);
+    EXPECT_TRUE(ReadBytes(cut->MountPoint() + "/not.zip") != ReadBytes(disk.MountPoint() + "/not.zip"));
+}
+
 // Asked for volume 2, the caller says the archive now lies in another folder: the second volume on
 // and the archive's own name are written there; the first stays where it was written.
 TEST(ArchiveVolumeWriting, VolumesFollowTheArchiveToItsNewPlace) {
