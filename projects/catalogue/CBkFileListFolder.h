@@ -200,7 +200,8 @@ private:
     std::string CurrentName() const;
     // Parts of the change test.
     void ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const;
-    bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous);
+    // `folderListed`: whether `previous` holds any file of the entry's folder.
+    bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous, bool folderListed);
     // Whether the catalogued version may have been read in the second its file was last changed in.
     static bool ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous);
     // Sets the error of a damaged section; a line number of 0 names no line.

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <string_view>
 #include <zlib.h>
 
 #include "common/CZkProgressSink.h"
@@ -150,7 +152,8 @@ bool CBkFileListFolder::ReadInItsOwnSecond(const CBkFileEntry& catalogued, const
     return named.IsValid() && catalogued.Time >= named && catalogued.Time <= platform::Time::Now();
 }
 
-bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous) {
+bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous,
+                                     bool folderListed) {
     // A State above NotSelected names the include type that took the file (a list changed meanwhile
     // falls back to the folder's own options).
     const int type = projects::IncludeTypeOf(entry.State);
@@ -159,7 +162,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     entry.Compression = static_cast<uint16_t>(options & kOptionsCompression);
     if (entry.Compression == 0)
         entry.Compression = static_cast<uint16_t>(item.uDetectChanges & kOptionsCompression);
-    const CBkFileEntry* catalogued = previous.FindEntry(entry.Folder, entry.FileName);
+    const CBkFileEntry* catalogued = folderListed ? previous.FindEntry(entry.Folder, entry.FileName) : nullptr;
     const bool known = catalogued != nullptr;
     // A file that is there but cannot be read now is not taken; its catalogued version stays, so the
     // chain still restores it.
@@ -216,6 +219,10 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, UpdateMode mode, CBkFi
         return true;
 
     bool result = true;
+    // A folder the catalogue does not list yet holds none of these files: they are not looked up
+    // one by one (a first run's whole tree).
+    std::optional<std::string_view> lastFolder;
+    bool folderListed = false;
     for (CBkFileEntry& entry : m_entries) {
         if (Cancelled())
             return false;
@@ -227,7 +234,11 @@ bool CBkFileListFolder::Update(const CBkFolderItem* item, UpdateMode mode, CBkFi
                 entry.State = EntryState::NotSelected;
             continue;
         }
-        if (!CompareEntry(entry, *item, *previous)) {
+        if (const std::string_view folder = entry.Folder; lastFolder != folder) {
+            lastFolder = folder;
+            folderListed = previous->FindEntry(folder, std::string_view()) != nullptr;
+        }
+        if (!CompareEntry(entry, *item, *previous, folderListed)) {
             if (Cancelled())
                 return false;
             result = false;

@@ -93,6 +93,40 @@ protected:
     std::vector<std::string> warnings;
 };
 
+// The change test of files from several folders in turn, one of which the catalogue lists and one
+// it does not: a file of the listed folder is compared with its catalogued version, whichever
+// folder came before it.
+TEST_F(ScanTest, FilesOfListedAndNewFoldersInTurnAreComparedEachWithItsOwn) {
+    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate | DetectChanges::kOpenFiles));
+    Write("A/kept.txt", "same");
+    Run("A/");
+    Write("A/added.txt", "new");
+    Write("B/first.txt", "new");
+    Write("B/second.txt", "new");
+    CBkFileListFolder a(nullptr, catalogue.Path, 0);
+    CBkFileListFolder b(nullptr, catalogue.Path, 0);
+    ASSERT_TRUE(a.ScanDirectory(root.GetRootPath() + "A/", TimeMode::Utc));
+    ASSERT_TRUE(b.ScanDirectory(root.GetRootPath() + "B/", TimeMode::Utc));
+    const CBkFileEntry* kept = a.FindEntry("A/", "kept.txt");
+    const CBkFileEntry* added = a.FindEntry("A/", "added.txt");
+    ASSERT_TRUE(kept && added);
+    CBkFileListFolder work(nullptr, catalogue.Path, 0);
+    catalogue.MarkAll(projects::KeepUnchanged::Yes);
+    work.MarkAll(projects::KeepUnchanged::Yes);
+    const CBkFileEntry* first = b.FindEntry("B/", "first.txt");
+    const CBkFileEntry* second = b.FindEntry("B/", "second.txt");
+    ASSERT_TRUE(first && second);
+    work.ReplaceEntries({*first, *kept, *second, *added});
+    EXPECT_TRUE(work.Update(&Item(), UpdateMode::All, &catalogue));
+    std::map<std::string, EntryState> states;
+    for (const CBkFileEntry& entry : work.GetEntries())
+        states[entry.Folder + entry.FileName] = entry.State;
+    EXPECT_EQ(states, (std::map<std::string, EntryState>{{"A/added.txt", EntryState::New},
+                                                          {"B/first.txt", EntryState::New},
+                                                          {"A/kept.txt", EntryState::Unchanged},
+                                                          {"B/second.txt", EntryState::New}}));
+}
+
 TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     Write("docs/a.txt", "hello", 1500000000);
     Write("docs/.hidden", "x");
