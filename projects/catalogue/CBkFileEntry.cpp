@@ -42,6 +42,11 @@ bool ParseNumber(std::string_view text, Number& value, int base) {
 std::string CBkFileEntry::ToLine(platform::LocalTimeCache* times) const {
     std::string line;
     line.reserve(FileName.size() + Folder.size() + 96);
+    AppendLine(line, times);
+    return line;
+}
+
+void CBkFileEntry::AppendLine(std::string& line, platform::LocalTimeCache* times) const {
     line.append("\"").append(FileName).append("\";\"").append(Folder).append("\";");
     AppendDecimal(line, Size);
     line.push_back(';');
@@ -63,7 +68,6 @@ std::string CBkFileEntry::ToLine(platform::LocalTimeCache* times) const {
     }
     line.push_back(';');
     AppendDecimal(line, ArchiveNumber);
-    return line;
 }
 
 platform::Status CBkFileEntry::FromLine(std::string_view value, int version, platform::LocalTimeCache* times) {

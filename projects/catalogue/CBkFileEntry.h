@@ -77,6 +77,8 @@ struct CBkFileEntry : CBkFileFacts {
     // "name";"folder";size;dd/mm/yyyy hh:mm:ss;ATTR;CRC;FOLDERHASH;NAMEHASH;archive
     // A save passes one `times` for all its entries.
     std::string ToLine(platform::LocalTimeCache* times = nullptr) const;
+    // The same, appended to `line`.
+    void AppendLine(std::string& line, platform::LocalTimeCache* times) const;
     // Fills the stored fields from a File line value of a section written in layout `version`; the
     // other fields keep their values. A failure names the reason when the line is not a File line of
     // that layout (missing fields or quotes, a number that is not one). Entries come by the million,

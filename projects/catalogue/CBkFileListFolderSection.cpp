@@ -170,7 +170,10 @@ bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& se
     int i = 0;
     platform::LocalTimeCache times;
     for (auto entry = m_entries.begin(); ok && entry != m_entries.end(); ++entry) {
-        line.assign(FileKey(i++)).append("=").append(entry->ToLine(&times));
+        // File_<i>=<line>, made in place: the lines come by the million
+        char key[24];
+        line.assign("File_").append(key, std::to_chars(key, key + sizeof key, i++).ptr).push_back('=');
+        entry->AppendLine(line, &times);
         ok = out.Line(line);
     }
     return ok;
