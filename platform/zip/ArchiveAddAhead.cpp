@@ -142,10 +142,11 @@ uint64_t HeldFor(uint64_t size) { return 2 * MaxEncodedSize(size); }
 
 // What a file made holds: the bytes of its passes, the deflated one cut to its size when it came
 // out well below the room it was given (a copy of the compressed bytes, a fraction of the
-// deflating's cost).
+// deflating's cost; not worth it for a small file, whose room is little whatever it holds).
 uint64_t HeldBy(ZipPreparedEntry& made) {
+    constexpr size_t kRoomWorthCutting = 64 * 1024;
     std::vector<uint8_t>& deflated = made.deflated.data.bytes;
-    if (deflated.size() < deflated.capacity() / 4 * 3)
+    if (deflated.size() < deflated.capacity() / 4 * 3 && deflated.capacity() - deflated.size() > kRoomWorthCutting)
         deflated.shrink_to_fit();
     return deflated.capacity() + made.stored.data.bytes.capacity();
 }
