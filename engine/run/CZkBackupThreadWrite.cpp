@@ -127,7 +127,11 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     uint64_t selectedBytes = 0;
     std::vector<CZkBkSelectedFile> handed;
     handed.swap(selection.files);
+    selection.files.reserve(handed.size());
     m_leftOutCount = 0;
+    // The files of one folder lie together: its hash is made once for them (that of "" is 0).
+    std::string hashedFolder;
+    uint32_t folderHash = 0;
     const auto publish = [&](int position) {
         m_request.runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
     };
@@ -143,6 +147,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
             continue;
         // The root's files in the selection handed in, in its order.
         std::vector<CZkBkSelectedFile> rootFiles;
+        rootFiles.reserve(handed.size());
         for (const CZkBkSelectedFile& file : handed) {
             if (&file.Folder() == folder)
                 rootFiles.push_back(file);
@@ -183,7 +188,12 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
                 CloseIfUserBreak(archive);
                 if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)
                     continue;  // not to be stored, or left out above
-                CBkFileListFolder::SetHashes(entry);
+                if (entry.Folder != hashedFolder) {
+                    hashedFolder = entry.Folder;
+                    folderHash = CBkFileListFolder::HashText(entry.Folder);
+                }
+                entry.FolderHash = folderHash;  // SetHashes, the folder's part made once
+                entry.NameHash = CBkFileListFolder::HashText(entry.FileName);
                 selection.files.push_back(file);
                 CloseIfUserBreak(archive);
                 ++selectedFiles;
