@@ -129,9 +129,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     handed.swap(selection.files);
     selection.files.reserve(handed.size());
     m_leftOutCount = 0;
-    // The files of one folder lie together: its hash is made once for them (that of "" is 0).
-    std::string hashedFolder;
-    uint32_t folderHash = 0;
+    const CBkFileEntry* hashedLast = nullptr;  // the files of one folder lie together
     const auto publish = [&](int position) {
         m_request.runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
     };
@@ -188,12 +186,8 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
                 CloseIfUserBreak(archive);
                 if (entry.ArchiveNumber != 0 || entry.State == projects::EntryState::Delete)
                     continue;  // not to be stored, or left out above
-                if (entry.Folder != hashedFolder) {
-                    hashedFolder = entry.Folder;
-                    folderHash = CBkFileListFolder::HashText(entry.Folder);
-                }
-                entry.FolderHash = folderHash;  // SetHashes, the folder's part made once
-                entry.NameHash = CBkFileListFolder::HashText(entry.FileName);
+                CBkFileListFolder::SetHashes(entry, hashedLast);
+                hashedLast = &entry;
                 selection.files.push_back(file);
                 CloseIfUserBreak(archive);
                 ++selectedFiles;

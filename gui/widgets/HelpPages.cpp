@@ -57,16 +57,16 @@ void Tell(const QString& text, QWidget* owner) {
     box->show();
 }
 
-// Starts the desktop's opener on `page`; false when there is none to start. `failed` (may be empty)
-// is called once the opener has failed to start or has ended with a failure: xdg-open ends with a
-// non-zero status when no browser took the page. The process is not the window's: a browser that
-// the opener became goes on after the program.
 // The openers started and not yet deleted (GUI thread only).
 int& OpenerCount() {
     static int count = 0;
     return count;
 }
 
+// Starts the desktop's opener on `page`; false when there is none to start. `failed` (may be empty)
+// is called once the opener has failed to start or has ended with a failure: xdg-open ends with a
+// non-zero status when no browser took the page. The process is not the window's: a browser that
+// the opener became goes on after the program.
 bool LaunchOpener(const QString& page, std::function<void()> failed) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())

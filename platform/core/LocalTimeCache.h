@@ -11,8 +11,9 @@ namespace platform {
 
 // For each day met it learns once whether the zone's offset is the same from a day before it to a
 // day after it, and then gives that day's times without asking the C library again. Days near a
-// change of offset, and fields or times out of range, go through Time::FromLocal and Time::Breakdown. It knows the zone of the
-// moment it learnt a day in: one cache serves one task, never across a change of TZ.
+// change of offset, and fields or times out of range, go through Time::FromLocal and
+// Time::Breakdown. It knows the zone of the moment it learnt a day in: one cache serves one task,
+// never across a change of TZ.
 class LocalTimeCache {
 public:
     Time FromLocal(int year, int month, int day, int hour, int minute, int second);

@@ -45,12 +45,12 @@ public:
     void KeepTogether(size_t size) override;
     void PatchAt(uint64_t position, const uint8_t* data, size_t size) override { m_file->PatchAt(position, data, size); }
     void TruncateTo(uint64_t position) override;
-    // Gives the last volume the archive's name; an archive that stayed in one volume keeps the
-    // temporary spanning marker in place of the split signature.
     void FlushBehind() override {
         if (m_file)
             m_file->FlushBehind();
     }
+    // Gives the last volume the archive's name; an archive that stayed in one volume keeps the
+    // temporary spanning marker in place of the split signature.
     void Close() override;
     Error Abandon() noexcept override;
     void MoveArchive(const std::string& path) override { m_path = path; }

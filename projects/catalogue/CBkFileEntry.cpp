@@ -39,10 +39,10 @@ bool ParseNumber(std::string_view text, Number& value, int base) {
 
 }  // namespace
 
-std::string CBkFileEntry::ToLine(platform::LocalTimeCache* times) const {
+std::string CBkFileEntry::ToLine() const {
     std::string line;
     line.reserve(FileName.size() + Folder.size() + 96);
-    AppendLine(line, times);
+    AppendLine(line, nullptr);
     return line;
 }
 

@@ -75,9 +75,8 @@ struct CBkFileEntry : CBkFileFacts {
 
     // The value of the entry's File line in the current layout:
     // "name";"folder";size;dd/mm/yyyy hh:mm:ss;ATTR;CRC;FOLDERHASH;NAMEHASH;archive
-    // A save passes one `times` for all its entries.
-    std::string ToLine(platform::LocalTimeCache* times = nullptr) const;
-    // The same, appended to `line`.
+    std::string ToLine() const;
+    // The same, appended to `line`; a save passes one `times` for all its entries.
     void AppendLine(std::string& line, platform::LocalTimeCache* times) const;
     // Fills the stored fields from a File line value of a section written in layout `version`; the
     // other fields keep their values. A failure names the reason when the line is not a File line of

@@ -235,7 +235,9 @@ uint32_t CBkFileListFolder::HashText(std::string_view text) {
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
 }
 
-void CBkFileListFolder::SetHashes(CBkFileEntry& entry) {
-    entry.FolderHash = HashText(entry.Folder);
+void CBkFileListFolder::SetHashes(CBkFileEntry& entry, const CBkFileEntry* before) {
+    entry.FolderHash = before && before->Folder == entry.Folder ? before->FolderHash : HashText(entry.Folder);
     entry.NameHash = HashText(entry.FileName);
 }
+
+void CBkFileListFolder::SetHashes(CBkFileEntry& entry) { SetHashes(entry, nullptr); }

@@ -120,6 +120,9 @@ public:
     void StampArchiveNumber(int archiveNumber);
 
     static void SetHashes(CBkFileEntry& entry);
+    // The same for entries hashed in list order: the folder's hash of `before` (the entry hashed
+    // last, may be null) is taken when it lies in the same folder.
+    static void SetHashes(CBkFileEntry& entry, const CBkFileEntry* before);
     // CRC-32 of the lower-cased text; 0 for the empty text.
     static uint32_t HashText(std::string_view text);
 

@@ -13,16 +13,27 @@
 
 namespace {
 
-std::string FileKey(int i) { return "File_" + std::to_string(i); }
+constexpr std::string_view kFileKeyPrefix = "File_";
 
-// key == FileKey(i), without making the text: the lines come by the million.
+// FileKey(i) appended to `out`, without a text of its own: the lines come by the million.
+void AppendFileKey(std::string& out, int i) {
+    char digits[16];
+    out.append(kFileKeyPrefix).append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+}
+
+std::string FileKey(int i) {
+    std::string key;
+    AppendFileKey(key, i);
+    return key;
+}
+
+// key == FileKey(i), without making the text.
 bool IsFileKey(std::string_view key, int i) {
-    constexpr std::string_view kPrefix = "File_";
-    if (!key.starts_with(kPrefix))
+    if (!key.starts_with(kFileKeyPrefix))
         return false;
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-    return key.substr(kPrefix.size()) == std::string_view(digits, static_cast<size_t>(end - digits));
+    return key.substr(kFileKeyPrefix.size()) == std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
@@ -170,9 +181,9 @@ bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& se
     int i = 0;
     platform::LocalTimeCache times;
     for (auto entry = m_entries.begin(); ok && entry != m_entries.end(); ++entry) {
-        // File_<i>=<line>, made in place: the lines come by the million
-        char key[24];
-        line.assign("File_").append(key, std::to_chars(key, key + sizeof key, i++).ptr).push_back('=');
+        line.clear();
+        AppendFileKey(line, i++);
+        line.push_back('=');
         entry->AppendLine(line, &times);
         ok = out.Line(line);
     }

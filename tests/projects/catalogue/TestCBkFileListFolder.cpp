@@ -37,6 +37,14 @@ TEST(CatalogueHash, GivesTheStoredValues) {
     CBkFileListFolder::SetHashes(entry);
     EXPECT_EQ(entry.FolderHash, 0x5347AC64u);
     EXPECT_EQ(entry.NameHash, 0x95E5DA7Cu);
+    // hashed after an entry of its folder, or of another one
+    CBkFileEntry next = MakeEntry("Letters/", ".profile");
+    CBkFileListFolder::SetHashes(next, &entry);
+    EXPECT_EQ(next.FolderHash, 0x5347AC64u);
+    EXPECT_EQ(next.NameHash, 0x95E5DA7Cu);
+    CBkFileEntry other = MakeEntry("Letters/2006/", "x");
+    CBkFileListFolder::SetHashes(other, &entry);
+    EXPECT_EQ(other.FolderHash, 0x64024F04u);
 }
 
 TEST(CatalogueLookup, FindsExactNamesAndTheFirstEntryOfAFolder) {
