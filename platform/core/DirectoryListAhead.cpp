@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/ThreadHeap.h"
+
 namespace platform {
 
 bool DirectoryListing::Next(DirectoryItem& item) {
@@ -109,6 +111,7 @@ void DirectoryListAhead::ListInto(Planned& planned, std::unique_lock<std::mutex>
 }
 
 void DirectoryListAhead::Work() {
+    ThreadHeapOnHugePages();
     std::unique_lock lock(m_mutex);
     for (;;) {
         Planned* next = nullptr;

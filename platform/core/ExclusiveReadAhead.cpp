@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "platform/core/ThreadHeap.h"
+
 namespace platform {
 
 ExclusiveReadAhead::ExclusiveReadAhead(size_t depth)
@@ -61,6 +63,7 @@ void ExclusiveReadAhead::Test(Tested& slot) {
 }
 
 void ExclusiveReadAhead::Work() {
+    ThreadHeapOnHugePages();
     // The sleeping flags and the counts are read crosswise (each side sets its own flag, then reads
     // the other's count): sequentially consistent, so that at least one side sees the other and a
     // wake-up is never lost.

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/ThreadHeap.h"
+
 namespace platform {
 
 class ThreadState {
@@ -251,6 +253,7 @@ bool Thread::Create() {
 }
 
 void Thread::Main() {
+    ThreadHeapOnHugePages();
     std::shared_ptr<ThreadState> state = m_state;
     {
         std::unique_lock lock(state->mutex);
