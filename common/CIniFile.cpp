@@ -150,6 +150,20 @@ bool CIniFile::Writer::Entry(std::string_view key, std::string_view value) {
 
 bool CIniFile::Writer::Line(std::string_view text) { return Put(text); }
 
+bool CIniFile::Writer::Lines(std::string_view lines) {
+    if (!m_open)
+        return false;
+    if (m_block.size() + lines.size() < kWriterBlockSize) {
+        m_block.append(lines);
+        return true;
+    }
+    // a large block goes out as it is, after what was gathered before it
+    if (!Flush())
+        return false;
+    m_open = m_file.Write(lines);
+    return m_open;
+}
+
 bool CIniFile::Writer::Commit() {
     if (m_inSection && !Put(""))
         return false;

@@ -81,6 +81,9 @@ public:
         bool Entry(std::string_view key, std::string_view value);
         // A line as given, whose text the caller knows to hold no line break.
         bool Line(std::string_view text);
+        // Whole lines as given, each ended by CR LF, whose texts the caller knows to hold no other
+        // line break.
+        bool Lines(std::string_view lines);
         // Ends the last section and puts the file in place of the old one.
         bool Commit();
         const platform::Error& GetError() const { return m_file.GetError(); }

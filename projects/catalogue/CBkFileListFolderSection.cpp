@@ -1,12 +1,20 @@
 // The stored form of one catalogue root folder: a section of LastFilesList.lst.
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/CIniFile.h"
 #include "common/CZkProgressSink.h"
 #include "common/SizeDateText.h"
 #include "platform/core/LocalTimeCache.h"
+#include "platform/core/Thread.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CatalogueText.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -169,6 +177,29 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
     }
 }
 
+namespace {
+
+// A large catalogue's File lines are made on up to this many threads...
+constexpr unsigned kSaveThreads = 4;
+// ... each making this many at a time (about 100 bytes each), so that a save holds a few megabytes
+// of them whatever the catalogue's size ...
+constexpr size_t kLinesPerThread = 16384;
+// ... once there are this many; fewer are made on the saving thread alone.
+constexpr size_t kLinesForThreads = 8192;
+
+// The File lines of `count` entries from `from`, the first numbered `first`, each ended by CR LF.
+void AppendFileLines(CBkFileListFolder::EntryList::const_iterator from, size_t count, int first, std::string& out) {
+    platform::LocalTimeCache times;
+    for (size_t n = 0; n < count; ++n, ++from) {
+        AppendFileKey(out, first + static_cast<int>(n));
+        out.push_back('=');
+        from->AppendLine(out, &times);
+        out.append("\r\n");
+    }
+}
+
+}  // namespace
+
 bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& section) const {
     bool ok = out.Section(section) && out.Entry("Ver", std::to_string(CBkFileEntry::kCurrentVersion)) &&
               out.Entry("NamesCount", std::to_string(static_cast<int>(Names.size())));
@@ -176,16 +207,56 @@ bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& se
         ok = out.Entry("FolderName_" + std::to_string(i),
                        std::to_string(Names[i].ArchiveNumber) + ";\"" + Names[i].Name + "\"");
     ok = ok && out.Entry("Count", std::to_string(static_cast<int>(m_entries.size())));
-    // The names the scan keeps hold no line break, so the File lines go out as they are made.
-    std::string line;
-    int i = 0;
-    platform::LocalTimeCache times;
-    for (auto entry = m_entries.begin(); ok && entry != m_entries.end(); ++entry) {
-        line.clear();
-        AppendFileKey(line, i++);
-        line.push_back('=');
-        entry->AppendLine(line, &times);
-        ok = out.Line(line);
+    // The names the scan keeps hold no line break, so the File lines go out as they are made: the
+    // entries cut into consecutive runs, one per thread, the runs written in order.
+    const size_t total = m_entries.size();
+    const unsigned threads = total >= kLinesForThreads ? std::clamp(platform::UsableCores(), 1u, kSaveThreads) : 1;
+    struct Run {
+        EntryList::const_iterator from;
+        size_t count = 0;
+        int first = 0;
+        std::string lines;
+        std::exception_ptr failure;
+    };
+    std::vector<Run> runs(threads);
+    auto next = m_entries.cbegin();
+    size_t made = 0;
+    while (ok && made < total) {
+        const size_t perThread = std::min(kLinesPerThread, (total - made + threads - 1) / threads);
+        size_t cut = 0;
+        for (; cut < threads && made < total; ++cut) {
+            Run& run = runs[cut];
+            run.from = next;
+            run.count = std::min(perThread, total - made);
+            run.first = static_cast<int>(made);
+            run.lines.clear();
+            run.lines.reserve(run.count * 128);
+            std::advance(next, run.count);
+            made += run.count;
+        }
+        const auto make = [](Run& run) {
+            try {
+                AppendFileLines(run.from, run.count, run.first, run.lines);
+            } catch (...) {
+                run.failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < cut; ++t) {
+            try {
+                helpers.emplace_back(make, std::ref(runs[t]));
+            } catch (const std::system_error&) {
+                make(runs[t]);  // no thread to be had: made here
+            }
+        }
+        make(runs[0]);
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (size_t t = 0; ok && t < cut; ++t) {
+            if (runs[t].failure)
+                std::rethrow_exception(runs[t].failure);
+            ok = out.Lines(runs[t].lines);
+        }
     }
     return ok;
 }

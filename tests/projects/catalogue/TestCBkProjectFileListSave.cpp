@@ -179,14 +179,18 @@ void AddManyFiles(CBkProjectFileList& catalogue, int count) {
     AddRoot(catalogue, "/data/", 9, {{"data", 1}}, std::move(entries));
 }
 
+// A large catalogue's lines are made in runs on several threads: one run each (20,000), and runs
+// over several rounds, the last one short (70,001). Each line comes back once, in its place.
 TEST_F(CatalogueSave, ALargeCatalogueComesBackWhole) {
-    TempDir dir;
-    CBkProjectFileList catalogue;
-    AddManyFiles(catalogue, 20000);
-    ASSERT_TRUE(catalogue.Save(dir / "c.lst", "a.zip")) << catalogue.GetError().Text();
-    CBkProjectFileList back;
-    ASSERT_TRUE(back.Load(dir / "c.lst")) << back.GetError().Text();
-    ExpectSameCatalogue(back, catalogue);
+    for (const int count : {20000, 70001}) {
+        TempDir dir;
+        CBkProjectFileList catalogue;
+        AddManyFiles(catalogue, count);
+        ASSERT_TRUE(catalogue.Save(dir / "c.lst", "a.zip")) << catalogue.GetError().Text();
+        CBkProjectFileList back;
+        ASSERT_TRUE(back.Load(dir / "c.lst")) << back.GetError().Text();
+        ExpectSameCatalogue(back, catalogue);
+    }
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
