@@ -1,6 +1,7 @@
 #include "projects/catalogue/CBkFileListFolder.h"
 
 #include <climits>
+#include <optional>
 #include <zlib.h>
 
 #include "common/CZkProgressSink.h"
@@ -93,6 +94,7 @@ void CBkFileListFolder::ClearIndex() {
     m_byName.Clear();
     m_firstOfFolder.clear();
     m_indexValid = false;
+    m_namesIndexed = false;
 }
 
 void CBkFileListFolder::ReleaseIndex() {
@@ -115,14 +117,27 @@ void CBkFileListFolder::EnsureIndex() {
         IndexEntry(pos);
     m_indexedRevision = m_revision;
     m_indexValid = true;
+    m_namesIndexed = true;
+}
+
+void CBkFileListFolder::EnsureNamesIndexed() {
+    EnsureIndex();
+    if (m_namesIndexed)
+        return;
+    m_byName.Clear();
+    m_byName.Reserve(m_entries.size());
+    for (EntryPos pos = m_entries.begin(); pos != m_entries.end(); ++pos)
+        m_byName.Insert(pos);
+    m_namesIndexed = true;
 }
 
 CBkFileListFolder::EntryPos CBkFileListFolder::FindPos(std::string_view folder, std::string_view name) {
-    EnsureIndex();
     if (name.empty()) {
+        EnsureIndex();
         const auto found = m_firstOfFolder.find(folder);
         return found == m_firstOfFolder.end() ? m_entries.end() : *found;
     }
+    EnsureNamesIndexed();
     EntryPos found;
     return m_byName.Find(folder, name, found) ? found : m_entries.end();
 }
@@ -181,9 +196,17 @@ void CBkFileListFolder::AddListedFolder(const CBkFileListFolder& listing) {
         return;
     }
     // None of its files is here. MergeEntry would add the first at the end and each later one right
-    // after the first: the first, then the others from the last back.
-    const auto add = [this](const CBkFileEntry& entry) {
-        IndexEntry(InsertEntry(m_entries.end(), entry, entry.Folder, entry.FileName));
+    // after the first: the first, then the others from the last back. The index follows the
+    // folders' first entries (the first of a folder added is the first in the list); the names
+    // wait for a lookup by name.
+    m_namesIndexed = false;
+    std::optional<std::string_view> lastFolder;
+    const auto add = [this, &lastFolder](const CBkFileEntry& entry) {
+        const EntryPos added = InsertEntry(m_entries.end(), entry, entry.Folder, entry.FileName);
+        if (const std::string_view folder = entry.Folder; folder != lastFolder) {
+            m_firstOfFolder.insert(added);
+            lastFolder = folder;
+        }
         m_indexedRevision = m_revision;
     };
     add(listing.m_entries.front());

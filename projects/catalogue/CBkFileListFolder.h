@@ -195,10 +195,13 @@ private:
     void RemoveEntries();
     EntryPos FindPos(std::string_view folder, std::string_view name);
     // The lookup index: every entry by folder and name, and the first entry of every folder. It is
-    // rebuilt at the next lookup after any change it did not follow.
+    // rebuilt at the next lookup after any change it did not follow. A folder's listing added whole
+    // (AddListedFolder) is followed by the first entries only; the names are indexed again at the
+    // next lookup by name, which a first run's collect never makes.
     void ClearIndex();
     void EnsureIndex();
     void IndexEntry(EntryPos pos);
+    void EnsureNamesIndexed();
     void Warn(std::string text) { m_warnings.push_back(std::move(text)); }
     std::string CurrentName() const;
     // Parts of the change test.
@@ -225,6 +228,7 @@ private:
     EntryNameIndex m_byName;
     std::unordered_set<EntryPos, FolderHash, FolderEqual> m_firstOfFolder;
     bool m_indexValid = false;
+    bool m_namesIndexed = false;  // with m_indexValid: m_byName holds every entry too
     uint64_t m_indexedRevision = 0;
     platform::Error m_error;
     std::vector<std::string> m_warnings;

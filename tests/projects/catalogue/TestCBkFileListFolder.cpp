@@ -189,6 +189,7 @@ TEST(CatalogueMerge, AListedFolderMergesAsItsEntriesWould) {
          {MakeEntry("C/", "c1", EntryState::New), MakeEntry("C/", "c2", EntryState::New),
           MakeEntry("C/", "c3", EntryState::New), MakeEntry("C/", "c4", EntryState::New)}},
         {"a new folder of one file", false, {MakeEntry("C/", "c1", EntryState::New)}},
+        {"the root's own files", false, {MakeEntry("", "r1", EntryState::New), MakeEntry("", "r2", EntryState::New)}},
         {"a known folder", false, {MakeEntry("A/", "a2", EntryState::New), MakeEntry("A/", "a3", EntryState::New)}},
         {"an empty listing", false, {}},
     };
@@ -209,12 +210,21 @@ TEST(CatalogueMerge, AListedFolderMergesAsItsEntriesWould) {
             EXPECT_EQ(got.FindEntry(entry.Folder, entry.FileName)->State, entry.State);
             EXPECT_EQ(got.FindEntry(entry.Folder, "")->FileName, expected.FindEntry(entry.Folder, "")->FileName);
         }
-        // later merges go on from the same list
+        // later merges go on from the same list, and so do lookups after a second new folder
         CBkFileListFolder more;
         more.ReplaceEntries({MakeEntry("C/", "c9", EntryState::New), MakeEntry("D/", "d1", EntryState::New)});
         expected.AddEntries(more);
         got.AddEntries(more);
         EXPECT_EQ(Listing(got), Listing(expected));
+        CBkFileListFolder another;
+        another.ReplaceEntries({MakeEntry("E/", "e1", EntryState::New), MakeEntry("E/", "e2", EntryState::New)});
+        expected.AddEntries(another);
+        got.AddListedFolder(another);
+        EXPECT_EQ(Listing(got), Listing(expected));
+        for (const CBkFileEntry& entry : expected.GetEntries()) {
+            ASSERT_NE(got.FindEntry(entry.Folder, entry.FileName), nullptr) << entry.Folder << entry.FileName;
+            EXPECT_EQ(got.FindEntry(entry.Folder, "")->FileName, expected.FindEntry(entry.Folder, "")->FileName);
+        }
     }
 }
 
