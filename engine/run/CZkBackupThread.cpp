@@ -8,7 +8,6 @@
 #include "engine/shadowcopy/CZkShadowCopyLoader.h"
 #include "engine/shadowcopy/CZkShadowCopySession.h"
 #include "engine/run/CZkBkTargetWriter.h"
-#include "platform/core/ThreadHeap.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -69,9 +68,6 @@ int CZkBackupThread::ThreadProc(CZkBackupThread* run) {
     run->m_request.runControl->RunEnded(run->m_request.serial);
     run->m_threadHandle = platform::ThreadHandle();
     delete run;
-    // The tens of megabytes a run's buffers and catalogue took are not held while the program waits
-    // for the next one.
-    platform::ReturnFreeHeapMemory();
     return 0;
 }
 

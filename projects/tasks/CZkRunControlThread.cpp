@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/core/ThreadHeap.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "projects/tasks/RunShareSchedule.h"
@@ -87,6 +88,7 @@ void CZkRunControlThread::LetGo(ThrottledTask& task) {
 
 CZkRunControlThread::Pass CZkRunControlThread::ThrottleTasks(bool runPhase) {
     Pass pass;
+    bool ended = false;
     for (auto it = m_tasks.begin(); it != m_tasks.end();) {
         uint64_t serial = 0;
         platform::ThreadHandle ignored;
@@ -98,6 +100,7 @@ CZkRunControlThread::Pass CZkRunControlThread::ThrottleTasks(bool runPhase) {
             // The run has ended, or the project has started a newer one: nothing of this one is held.
             LetGo(*it);
             it = m_tasks.erase(it);
+            ended = true;
             continue;
         }
         if (view == CBkRunControl::RunView::Running && it->resumeNext == runPhase) {
@@ -109,6 +112,10 @@ CZkRunControlThread::Pass CZkRunControlThread::ThrottleTasks(bool runPhase) {
         }
         ++it;
     }
+    // The tens of megabytes the runs' buffers and catalogues took are not held while the program
+    // waits for the next run (given back here, not at the end of the run that a caller waits for).
+    if (ended && m_tasks.empty())
+        platform::ReturnFreeHeapMemory();
     return pass;
 }
 
