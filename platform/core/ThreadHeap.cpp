@@ -38,8 +38,6 @@ void SetHeapGrowth() {
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapGrowth));
 }
 
-thread_local uintptr_t t_advised = 0;
-
 }  // namespace
 
 bool ThreadHeapOnHugePages() {
@@ -56,12 +54,8 @@ bool ThreadHeapOnHugePages() {
     if (at < reinterpret_cast<uintptr_t>(sbrk(0)))
         return false;
     const uintptr_t heap = at & ~(kArenaRange - 1);
-    if (heap == t_advised)
-        return true;
-    if (madvise(reinterpret_cast<void*>(heap), kArenaRange, MADV_HUGEPAGE) != 0)
-        return false;  // huge pages are not built into this kernel
-    t_advised = heap;
-    return true;
+    // false where huge pages are not built into the kernel
+    return madvise(reinterpret_cast<void*>(heap), kArenaRange, MADV_HUGEPAGE) == 0;
 }
 
 void ReturnFreeHeapMemory() {

@@ -242,6 +242,7 @@ bool CBkFileListFolder::SaveSection(CIniFile::Writer& out, const std::string& se
             }
         };
         std::vector<std::thread> helpers;
+        helpers.reserve(cut);  // only a thread's start may fail below: every one started is joined
         for (size_t t = 1; t < cut; ++t) {
             try {
                 helpers.emplace_back(make, std::ref(runs[t]));
