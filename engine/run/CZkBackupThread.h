@@ -59,6 +59,9 @@ namespace platform {
 class CZipException;
 class ArchiveObject;
 }  // namespace platform
+namespace engine {
+class RunStoreQueue;
+}  // namespace engine
 class CZkShadowCopyLoader;
 class CZkShadowCopySession;
 
@@ -248,9 +251,9 @@ protected:
     // run goes on), or the run ends (a stop: cancel; anything else: failure) by the run exception.
     virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item);
     // Every selected file through StoreFile in order, as the store queue hands it over
-    // (engine::RunStoreQueue): the open test of the next ones made ahead while the file in hand is
-    // stored.
-    void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
+    // (engine::RunStoreQueue, begun before the catalogue's save): the open test of the next ones
+    // made ahead while the file in hand is stored.
+    void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection, engine::RunStoreQueue& queue);
     // Each root read from its own path.
     CZkBkRootSources LiveRootSources() const;
 

@@ -170,8 +170,8 @@ void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
     }
 }
 
-void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
-    engine::RunStoreQueue queue(archive.Archive(), archive.compressionLevel, selection.files);
+void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection,
+                                         engine::RunStoreQueue& queue) {
     for (CZkBkSelectedFile& file : selection.files)
         StoreFile(archive, file, queue.Take());
 }

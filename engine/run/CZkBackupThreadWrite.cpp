@@ -1,6 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include <cinttypes>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "engine/run/CZkBkOpenedArchive.h"
+#include "engine/run/RunStoreQueue.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -65,8 +67,14 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         for (const auto& folder : m_catalogue->Folders)
             folder->ReleaseIndex();
 
-        if (const platform::Status saved = SaveNewCatalogue(archive); !saved)
+        // The archive's workers begin on the first files while the catalogue is saved.
+        std::optional<engine::RunStoreQueue> queue;
+        queue.emplace(archive.Archive(), archive.compressionLevel, selection.files);
+        queue->Begin();
+        if (const platform::Status saved = SaveNewCatalogue(archive); !saved) {
+            queue.reset();
             CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
+        }
 
         const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || KeepsArchiveInPlace() ? 95 : 75;
         m_byteSink.SetRange(0, end, "Compressing : %s");
@@ -74,7 +82,8 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
                           static_cast<int64_t>(selection.files.size() + 2));
         m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(totalToStore));
 
-        StoreSelectedFiles(archive, selection);
+        StoreSelectedFiles(archive, selection, *queue);
+        queue.reset();
         // The files are written: the disk takes them while the catalogue is saved and stored.
         archive.Archive().ArchiveFlushBehind();
         // The catalogue's save and the archive's closing follow, with the archive's directory at its

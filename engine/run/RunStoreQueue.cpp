@@ -48,6 +48,11 @@ void RunStoreQueue::QueueAhead() {
     }
 }
 
+void RunStoreQueue::Begin() {
+    if (m_compressing || m_testing)
+        QueueAhead();
+}
+
 CZkBkFileToStore RunStoreQueue::Take() {
     CZkBkFileToStore next;
     if (!m_compressing && !m_testing) {

@@ -3,9 +3,9 @@
 // once (what its entry records, at the archive's compression level), its folder opened from its root (RunSourceFolders), and its open
 // test made ahead while the files before it are stored: on the archive's workers, which also read
 // and compress the small ones (platform::ArchiveAddAhead), else on a helper thread
-// (platform::ExclusiveReadAhead), else not at all. Files are queued ahead only in Take, that is
-// between two files' stores and so after their pause and stop checkpoints: a paused run holds the
-// workers once they finished what was queued.
+// (platform::ExclusiveReadAhead), else not at all. Files are queued ahead in Begin, before the
+// store, and then only in Take, that is between two files' stores and so after their pause and stop
+// checkpoints: a paused run holds the workers once they finished what was queued.
 
 #include <cstddef>
 #include <memory>
@@ -29,6 +29,10 @@ public:
     ~RunStoreQueue();
     RunStoreQueue(const RunStoreQueue&) = delete;
     RunStoreQueue& operator=(const RunStoreQueue&) = delete;
+
+    // Queues the first files, so that the workers begin on them while the caller does what comes
+    // before their store (the catalogue's save); before the first Take.
+    void Begin();
 
     // The next file's add and what was made of it ahead; once for each file, in order. What it
     // points at stays valid until the next Take or the end of the queue.

@@ -40,6 +40,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Fills the file system that holds `path` with a file of that name, until it can take no more.
+void FillFileSystem(const std::string& path) {
+    const int filler = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(1024, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+}
+
 TEST_F(WriteAndPlaceTest, NothingNewMakesNoArchive) {
     Write("a.txt", "a");
     ASSERT_EQ(RunOnce({}).result, 0);
@@ -129,6 +138,34 @@ TEST_F(WriteAndPlaceTest, AFullTargetEndsTheRunAtTheFirstFailedWrite) {
     EXPECT_EQ(left, std::vector<std::string>{}) << "no part of the archive is left on the target";
 }
 
+// The catalogue saved before the files cannot be, while the archive's workers have begun on the
+// first files: the run fails, the files begun are dropped, and the project keeps its older state.
+TEST_F(WriteAndPlaceTest, AFailedFirstCatalogueSaveDropsTheFilesBegunAhead) {
+    const std::string projectFolder = m_dir / "home/Projects/Docs";
+    testsupport::LoopMount disk(m_dir, projectFolder, "QB_PROJ");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    ASSERT_TRUE(m_project->Save());
+    m_project->GetConfig().iTempType = projects::TempFolderType::InChosenFolder;
+    m_project->GetConfig().sTempFolder = projectFolder + "/temp/";
+    Write("a.txt", "a");
+    ASSERT_EQ(RunOnce({}).result, 0);
+    const std::string catalogue = ReadCatalogue();
+    const std::vector<std::string> archives = Archives();
+
+    for (int i = 0; i < 400; ++i)  // more than the workers begin on before the save
+        Write("many/f" + std::to_string(i) + ".txt", Noise(3000, static_cast<unsigned>(i)));
+    WritingSetup setup;
+    setup.afterOpen = [&](WritingRun&) { FillFileSystem(projectFolder + "/filler"); };
+    const Outcome outcome = RunOnce(setup);
+    fs::remove(projectFolder + "/filler");
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
+    EXPECT_NE(outcome.log.find("Failed saving files list (wo CRC)"), std::string::npos) << outcome.log;
+    EXPECT_EQ(ReadCatalogue(), catalogue);
+    EXPECT_EQ(Archives(), archives);
+    ExpectNoTemporaryFiles();
+}
+
 // The catalogue with the files' CRC-32 values cannot be saved once the files are stored: the one
 // saved before them lists every selected file, also one that could not be stored. That one is
 // never kept: the run fails and the project keeps its older catalogue.
@@ -152,14 +189,9 @@ TEST_F(WriteAndPlaceTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotS
     WritingSetup setup;
     bool filled = false;
     setup.beforeStore = [&](WritingRun&, const CBkFileEntry&) {
-        if (std::exchange(filled, true))
-            return;
         // The project's file system can take no more: the first save stays, the second fails.
-        const int filler = open((projectFolder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const std::string block(1024, 'x');
-        while (write(filler, block.data(), block.size()) > 0) {
-        }
-        close(filler);
+        if (!std::exchange(filled, true))
+            FillFileSystem(projectFolder + "/filler");
     };
     const Outcome outcome = RunOnce(setup);
     fs::remove(projectFolder + "/filler");
