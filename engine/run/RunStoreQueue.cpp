@@ -19,7 +19,7 @@ RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const 
         }
     }
     if (m_compressing || m_testing)
-        m_queued.resize(std::max(platform::ArchiveAddAhead::kDepth, platform::ExclusiveReadAhead::kDefaultDepth) + 1);
+        m_queued.resize((m_compressing ? m_compressing->Depth() : platform::ExclusiveReadAhead::kDefaultDepth) + 1);
 }
 
 RunStoreQueue::~RunStoreQueue() = default;

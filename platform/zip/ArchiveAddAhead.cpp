@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/core/OpenFileLimit.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipDeflateWorkers.h"
 #include "platform/zip/ZipEntrySource.h"
@@ -260,11 +261,17 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
         archive.m_aesKeys->WaitForHelpers();
         archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption));
     }
-    return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared)));
+    const size_t depth = DepthFor(OpenFileLimit(2 * (kDepth + 1) + kOtherDescriptors));
+    return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared), depth));
 }
 
-ArchiveAddAhead::ArchiveAddAhead(ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared)
-    : m_workers(workers), m_shared(std::move(shared)), m_ring(kDepth + 1) {}
+size_t ArchiveAddAhead::DepthFor(size_t openFiles) {
+    const size_t room = openFiles > kOtherDescriptors ? (openFiles - kOtherDescriptors) / 2 : 0;
+    return std::clamp(room > 0 ? room - 1 : 0, kMinDepth, kDepth);
+}
+
+ArchiveAddAhead::ArchiveAddAhead(ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared, size_t depth)
+    : m_workers(workers), m_shared(std::move(shared)), m_ring(depth + 1) {}
 
 ArchiveAddAhead::~ArchiveAddAhead() {
     std::unique_lock lock(m_shared->mutex);
@@ -296,6 +303,8 @@ void ArchiveAddAhead::Queue(const ArchiveAddInfo& info, FileInFolder at) {
 }
 
 void ArchiveAddAhead::LimitHeldBytes(uint64_t bytes) { m_shared->heldLimit = bytes; }
+
+void ArchiveAddAhead::LimitDepth(size_t depth) { m_ring.resize(std::clamp<size_t>(depth, 1, Depth()) + 1); }
 
 void ArchiveAddAhead::WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook) {
     m_shared->workerBegins = std::move(hook);

@@ -8,7 +8,7 @@
 // that its bytes are the same whoever made it. The caller opens and reads none of the queued files
 // itself: it waits for the one it needs next while the workers go on with those behind it, so
 // the workers set the pace, and a worker the system holds up holds up only the writes behind its
-// file (the others make up to kDepth files meanwhile). The caller takes the outcomes in turn and adds each
+// file (the others make up to Depth() files meanwhile). The caller takes the outcomes in turn and adds each
 // file that passed with ArchiveAddFileWithInfo, the outcome's `prepared` in ArchiveAddInfo: the
 // writing thread then writes the entry from memory, with the bytes, the progress, the pause
 // checkpoints, the stop and the failures of an add that reads the file itself, at the same point;
@@ -24,8 +24,14 @@
 // between its adds, after their pause and stop checkpoints: a paused run holds its workers once
 // they finished the files queued. Ending this object drops the files not begun and waits for those begun.
 //
-// Memory: at most kDepth files queued and not yet taken (each taken file is held until the next
-// Take), open while they wait unless made, so at most kDepth + 1 descriptors of files and those
+// Depth: while the writing thread stores a file larger than kLargerFile itself (its blocks on the
+// workers), the workers make the small files behind it, as far as the queue reaches: 256 files
+// last a few milliseconds of the workers, less than one such file of the writer's. The queue is
+// kDepth deep where the process may hold the descriptors it takes (raised to that where the hard
+// limit allows, OpenFileLimit), and less, down to kMinDepth, where it may not.
+//
+// Memory: at most Depth() files queued and not yet taken (each taken file is held until the next
+// Take), open while they wait unless made, so at most Depth() + 1 descriptors of files and those
 // of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
 // (a file is made only once a little over twice its size is free for its two passes, and gives
 // back what they do not use once made: a file that compresses well holds about its compressed
@@ -52,7 +58,13 @@ class ZipDeflateWorkers;
 
 class ArchiveAddAhead {
 public:
-    static constexpr size_t kDepth = 256;
+    static constexpr size_t kDepth = 1024;
+    static constexpr size_t kMinDepth = 256;
+    // Descriptors left to the rest of the process (its files, the folders the collect lists, the
+    // libraries' own), beyond the two a queued file may hold (its own and its folder's).
+    static constexpr size_t kOtherDescriptors = 512;
+    // The depth the queue has where the process may hold `openFiles` descriptors.
+    static size_t DepthFor(size_t openFiles);
     static constexpr uint64_t kLargerFile = zip::kWholeDeflateLimit;
     static constexpr uint64_t kAheadBytes = 32 * 1024 * 1024;
 
@@ -71,7 +83,8 @@ public:
     ArchiveAddAhead(const ArchiveAddAhead&) = delete;
     ArchiveAddAhead& operator=(const ArchiveAddAhead&) = delete;
 
-    bool HasRoom() const { return m_queued - m_taken < kDepth; }
+    size_t Depth() const { return m_ring.size() - 1; }
+    bool HasRoom() const { return m_queued - m_taken < Depth(); }
     // A file to add later (sourcePath, nameInArchive, level, smartLevel, bufferSize, time and
     // attributes; openedSource and prepared are not read), opened in a folder opened before when
     // `at` has one (OpenExclusiveRead); only when HasRoom().
@@ -85,19 +98,20 @@ public:
     // first Queue); whether the caller waits in Take.
     void WhenAWorkerBegins(std::function<void(const std::string& sourcePath)> hook);
     bool CallerWaits() const;
-    // For the tests: another limit than kAheadBytes (set before the first Queue).
+    // For the tests: another limit than kAheadBytes, a shallower queue (set before the first Queue).
     void LimitHeldBytes(uint64_t bytes);
+    void LimitDepth(size_t depth);
 
     struct Job;
     struct Shared;
 
 private:
-    ArchiveAddAhead(zip::ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared);
+    ArchiveAddAhead(zip::ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared, size_t depth);
     void GiveRoom(std::unique_lock<std::mutex>& lock);
 
     zip::ZipDeflateWorkers& m_workers;
     std::shared_ptr<Shared> m_shared;
-    std::vector<std::shared_ptr<Job>> m_ring;  // kDepth + 1: the one taken last is still the caller's
+    std::vector<std::shared_ptr<Job>> m_ring;  // Depth() + 1: the one taken last is still the caller's
     size_t m_queued = 0;
     size_t m_taken = 0;
 };

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -30,6 +31,10 @@ using namespace platform;
 using namespace ziptest;
 
 namespace {
+
+// The queue's depth in these tests: the least it has, so that a tree of a few hundred files goes
+// round it.
+constexpr size_t kDepth = ArchiveAddAhead::kMinDepth;
 
 // Files of this size and less are small ones; larger ones go through more than one buffer.
 constexpr uint64_t kSmallFileSize = 128 * 1024;
@@ -67,7 +72,7 @@ struct SmallFileTree {
         EXPECT_EQ(mkfifo((dir / "src/fifo").c_str(), 0600), 0);
         sources.insert(sources.begin() + 5, Source{"fifo", "fifo"});
         sources.insert(sources.begin() + 7, Source{"", "0/a.txt"});
-        for (size_t i = 0; i < ArchiveAddAhead::kDepth + 50; ++i) {  // more than are queued ahead at once
+        for (size_t i = 0; i < kDepth + 50; ++i) {  // more than are queued ahead at once
             const std::string file = "many/f" + std::to_string(i) + ".txt";
             dir.WriteFile("src/" + file, Text(100 + 37 * static_cast<size_t>(i), 100 + i));
             sources.push_back({file, file});
@@ -120,6 +125,8 @@ AheadWritten AddTree(const SmallFileTree& tree, const std::string& name, unsigne
         }
         std::unique_ptr<ArchiveAddAhead> prepare = ahead ? ArchiveAddAhead::For(archive) : nullptr;
         EXPECT_EQ(prepare != nullptr, ahead && threads > 1);
+        if (prepare)
+            prepare->LimitDepth(kDepth);
         if (prepare && setUp)
             setUp(*prepare);
         size_t queued = 0;
@@ -383,6 +390,47 @@ TEST(ArchiveAddAhead, WriterWaitsForWorkersHeldUp) {
             EXPECT_TRUE(many.bytes == one.bytes) << "the archives differ";
         else
             EXPECT_EQ(Decrypted(tree.dir, name), Decrypted(tree.dir, "one-" + name));
+    }
+}
+
+// The queue is as deep as the descriptors the process may hold allow it (a queued file may hold
+// its own and its folder's): raised to what the full depth takes where the hard limit allows.
+TEST(ArchiveAddAhead, DepthFollowsTheDescriptorsAllowed) {
+    const struct {
+        size_t openFiles;
+        size_t depth;
+    } cases[] = {{0, ArchiveAddAhead::kMinDepth},
+                 {1024, ArchiveAddAhead::kMinDepth},
+                 {ArchiveAddAhead::kOtherDescriptors + 2 * 601, 600},
+                 {ArchiveAddAhead::kOtherDescriptors + 2 * (ArchiveAddAhead::kDepth + 1), ArchiveAddAhead::kDepth},
+                 {1u << 20, ArchiveAddAhead::kDepth}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ArchiveAddAhead::DepthFor(c.openFiles), c.depth) << c.openFiles << " descriptors";
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const rlim_t full = ArchiveAddAhead::kOtherDescriptors + 2 * (ArchiveAddAhead::kDepth + 1);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < full)
+        GTEST_SKIP() << "the hard limit is " << saved.rlim_max;
+    struct Restore {
+        struct rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    struct rlimit desktop = saved;
+    desktop.rlim_cur = 1024;  // what a desktop session starts programs with
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &desktop), 0);
+    testsupport::TempDir dir;
+    {
+        ArchiveObject archive;
+        archive.ArchiveSetWorkerThreads(2);
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::createVolumes, kLargeVolumes));
+        const std::unique_ptr<ArchiveAddAhead> ahead = ArchiveAddAhead::For(archive);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(ahead->Depth(), ArchiveAddAhead::kDepth);
+        struct rlimit now {};
+        getrlimit(RLIMIT_NOFILE, &now);
+        EXPECT_GE(now.rlim_cur, full);
+        archive.ArchiveClose(ArchiveCloseMode::afterException);
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// How many descriptors this process may hold open: the soft RLIMIT_NOFILE. A desktop session
+// starts programs with a soft limit of 1024 and lets each raise it up to the hard limit (most
+// systems give 524288), which a program that waits on descriptors with poll, never select, can do
+// without harm; this one raises it only as far as a caller asks.
+
+#include <cstddef>
+
+namespace platform {
+
+// The soft limit, first raised to `wanted` where it is lower (to the hard limit where that is
+// lower still). Safe to call from several threads: a limit raised is never lowered.
+size_t OpenFileLimit(size_t wanted);
+
+}  // namespace platform
