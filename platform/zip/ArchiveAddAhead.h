@@ -35,7 +35,8 @@
 // of their folders (shared by the files of one folder); the files made hold at most kAheadBytes
 // (a file is made only once a little over twice its size is free for its two passes, and gives
 // back what they do not use once made: a file that compresses well holds about its compressed
-// size); plus each worker's deflate state, read buffer and the buffers it deflates a file whole
+// size, a small one the room of its deflated bound, a few KiB: about 4 MiB for a full queue of
+// them); plus each worker's deflate state, read buffer and the buffers it deflates a file whole
 // in, grown to the largest it made (at most kLargerFile and its deflated bound: about 2.3 MiB in
 // all): 41 MiB on 4 workers.
 
