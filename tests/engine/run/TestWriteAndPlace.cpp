@@ -138,51 +138,54 @@ TEST_F(WriteAndPlaceTest, AFullTargetEndsTheRunAtTheFirstFailedWrite) {
     EXPECT_EQ(left, std::vector<std::string>{}) << "no part of the archive is left on the target";
 }
 
+// A project whose folder is a small disk of its own, the program's temporary folder, where the new
+// catalogue is saved, on it too, and a first run made: the catalogue and archives it left.
+class SmallProjectDiskTest : public WriteAndPlaceTest {
+protected:
+    void SetUp() override {
+        WriteAndPlaceTest::SetUp();
+        m_projectFolder = m_dir / "home/Projects/Docs";
+        m_disk = std::make_unique<testsupport::LoopMount>(m_dir, m_projectFolder, "QB_PROJ");
+        if (!m_disk->Skip().empty())
+            GTEST_SKIP() << m_disk->Skip();
+        ASSERT_TRUE(m_project->Save());
+        m_project->GetConfig().iTempType = projects::TempFolderType::InChosenFolder;
+        m_project->GetConfig().sTempFolder = m_projectFolder + "/temp/";
+        Write("a.txt", "a");
+        ASSERT_EQ(RunOnce({}).result, 0);
+        m_catalogue = ReadCatalogue();
+        m_archives = Archives();
+    }
+    // Fills the disk until it can take no more.
+    void Fill() { FillFileSystem(Filler()); }
+    std::string Filler() const { return m_projectFolder + "/filler"; }
+
+    std::string m_projectFolder;
+    std::unique_ptr<testsupport::LoopMount> m_disk;
+    std::string m_catalogue;
+    std::vector<std::string> m_archives;
+};
+
 // The catalogue saved before the files cannot be, while the archive's workers have begun on the
 // first files: the run fails, the files begun are dropped, and the project keeps its older state.
-TEST_F(WriteAndPlaceTest, AFailedFirstCatalogueSaveDropsTheFilesBegunAhead) {
-    const std::string projectFolder = m_dir / "home/Projects/Docs";
-    testsupport::LoopMount disk(m_dir, projectFolder, "QB_PROJ");
-    if (!disk.Skip().empty())
-        GTEST_SKIP() << disk.Skip();
-    ASSERT_TRUE(m_project->Save());
-    m_project->GetConfig().iTempType = projects::TempFolderType::InChosenFolder;
-    m_project->GetConfig().sTempFolder = projectFolder + "/temp/";
-    Write("a.txt", "a");
-    ASSERT_EQ(RunOnce({}).result, 0);
-    const std::string catalogue = ReadCatalogue();
-    const std::vector<std::string> archives = Archives();
-
+TEST_F(SmallProjectDiskTest, AFailedFirstCatalogueSaveDropsTheFilesBegunAhead) {
     for (int i = 0; i < 400; ++i)  // more than the workers begin on before the save
         Write("many/f" + std::to_string(i) + ".txt", Noise(3000, static_cast<unsigned>(i)));
     WritingSetup setup;
-    setup.afterOpen = [&](WritingRun&) { FillFileSystem(projectFolder + "/filler"); };
+    setup.afterOpen = [&](WritingRun&) { Fill(); };
     const Outcome outcome = RunOnce(setup);
-    fs::remove(projectFolder + "/filler");
+    fs::remove(Filler());
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
     EXPECT_NE(outcome.log.find("Failed saving files list (wo CRC)"), std::string::npos) << outcome.log;
-    EXPECT_EQ(ReadCatalogue(), catalogue);
-    EXPECT_EQ(Archives(), archives);
+    EXPECT_EQ(ReadCatalogue(), m_catalogue);
+    EXPECT_EQ(Archives(), m_archives);
     ExpectNoTemporaryFiles();
 }
 
 // The catalogue with the files' CRC-32 values cannot be saved once the files are stored: the one
 // saved before them lists every selected file, also one that could not be stored. That one is
 // never kept: the run fails and the project keeps its older catalogue.
-TEST_F(WriteAndPlaceTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotStored) {
-    const std::string projectFolder = m_dir / "home/Projects/Docs";
-    testsupport::LoopMount disk(m_dir, projectFolder, "QB_PROJ");
-    if (!disk.Skip().empty())
-        GTEST_SKIP() << disk.Skip();
-    ASSERT_TRUE(m_project->Save());
-    // The new catalogue is saved in the program's temporary folder: on the same file system.
-    m_project->GetConfig().iTempType = projects::TempFolderType::InChosenFolder;
-    m_project->GetConfig().sTempFolder = projectFolder + "/temp/";
-    Write("a.txt", "a");
-    ASSERT_EQ(RunOnce({}).result, 0);
-    const std::string catalogue = ReadCatalogue();
-    const std::vector<std::string> archives = Archives();
-
+TEST_F(SmallProjectDiskTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotStored) {
     const std::string held = Write("held.txt", "held by another program");
     Write("b.txt", "b");
     testsupport::FileHolder hold(held, true);
@@ -191,14 +194,14 @@ TEST_F(WriteAndPlaceTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasNotS
     setup.beforeStore = [&](WritingRun&, const CBkFileEntry&) {
         // The project's file system can take no more: the first save stays, the second fails.
         if (!std::exchange(filled, true))
-            FillFileSystem(projectFolder + "/filler");
+            Fill();
     };
     const Outcome outcome = RunOnce(setup);
-    fs::remove(projectFolder + "/filler");
+    fs::remove(Filler());
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
     EXPECT_NE(outcome.log.find("Falla al guardar archivos(con CRC)"), std::string::npos) << outcome.log;
-    EXPECT_EQ(ReadCatalogue(), catalogue);
-    EXPECT_EQ(Archives(), archives);
+    EXPECT_EQ(ReadCatalogue(), m_catalogue);
+    EXPECT_EQ(Archives(), m_archives);
     ExpectNoTemporaryFiles();
 }
 
