@@ -263,7 +263,8 @@ def peer_commands(peers, source, out, threads, work):
     # (name in --peers, label, programs it needs, argv, before each run, folder it runs in)
     table = [
         ('tar', 'tar -c piped to pigz -p%d' % threads, ('tar', 'pigz'),
-         ['sh', '-c', 'tar -cf - -C "$1" "$2" | pigz -p %d > "$3"' % threads, 'sh', parent, name, tarball], None, None),
+         ['sh', '-c', 'tar -cf - -C "$1" "$2" | pigz -p %d > "$3"' % threads, 'sh', parent, name, tarball],
+         removed(tarball), None),
         ('restic', 'restic backup (new repository)', ('restic',),
          ['restic', 'backup', '--repo', restic, '-q', source], fresh(restic, ['restic', 'init', '-q', '--repo']), None),
         ('borg', 'borg create lz4 (new repository)', ('borg',),
