@@ -261,12 +261,12 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
         archive.m_aesKeys->WaitForHelpers();
         archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption));
     }
-    const size_t depth = DepthFor(OpenFileLimit(2 * (kDepth + 1) + kOtherDescriptors));
+    const size_t depth = DepthFor(OpenFileLimit(kRunsAtOnce * 2 * (kDepth + 1) + kOtherDescriptors));
     return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared), depth));
 }
 
 size_t ArchiveAddAhead::DepthFor(size_t openFiles) {
-    const size_t room = openFiles > kOtherDescriptors ? (openFiles - kOtherDescriptors) / 2 : 0;
+    const size_t room = openFiles > kOtherDescriptors ? (openFiles - kOtherDescriptors) / (2 * kRunsAtOnce) : 0;
     return std::clamp(room > 0 ? room - 1 : 0, kMinDepth, kDepth);
 }
 

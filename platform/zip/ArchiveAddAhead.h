@@ -27,8 +27,9 @@
 // Depth: while the writing thread stores a file larger than kLargerFile itself (its blocks on the
 // workers), the workers make the small files behind it, as far as the queue reaches: 256 files
 // last a few milliseconds of the workers, less than one such file of the writer's. The queue is
-// kDepth deep where the process may hold the descriptors it takes (raised to that where the hard
-// limit allows, OpenFileLimit), and less, down to kMinDepth, where it may not.
+// kDepth deep where the process may hold the descriptors it takes, for kRunsAtOnce such queues
+// (the runs of several projects at once; raised to that where the hard limit allows,
+// OpenFileLimit), and less, down to kMinDepth, where it may not.
 //
 // Memory: at most Depth() files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most Depth() + 1 descriptors of files and those
@@ -61,8 +62,10 @@ class ArchiveAddAhead {
 public:
     static constexpr size_t kDepth = 1024;
     static constexpr size_t kMinDepth = 256;
-    // Descriptors left to the rest of the process (its files, the folders the collect lists, the
-    // libraries' own), beyond the two a queued file may hold (its own and its folder's).
+    // Queues the descriptors are shared by, and those left to the rest of the process (its files,
+    // the folders the collect lists, the libraries' own), beyond the two a queued file may hold
+    // (its own and its folder's).
+    static constexpr size_t kRunsAtOnce = 4;
     static constexpr size_t kOtherDescriptors = 512;
     // The depth the queue has where the process may hold `openFiles` descriptors.
     static size_t DepthFor(size_t openFiles);

@@ -394,22 +394,26 @@ TEST(ArchiveAddAhead, WriterWaitsForWorkersHeldUp) {
 }
 
 // The queue is as deep as the descriptors the process may hold allow it (a queued file may hold
-// its own and its folder's): raised to what the full depth takes where the hard limit allows.
+// its own and its folder's, in the queues of several runs at once): raised to what the full depth
+// takes where the hard limit allows.
 TEST(ArchiveAddAhead, DepthFollowsTheDescriptorsAllowed) {
     const struct {
         size_t openFiles;
         size_t depth;
     } cases[] = {{0, ArchiveAddAhead::kMinDepth},
-                 {1024, ArchiveAddAhead::kMinDepth},
-                 {ArchiveAddAhead::kOtherDescriptors + 2 * 601, 600},
-                 {ArchiveAddAhead::kOtherDescriptors + 2 * (ArchiveAddAhead::kDepth + 1), ArchiveAddAhead::kDepth},
+                 {1024, ArchiveAddAhead::kMinDepth},  // a desktop session's soft limit
+                 {4096, 447},                          // a hard limit some systems keep
+                 {ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * 601, 600},
+                 {ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * (ArchiveAddAhead::kDepth + 1),
+                  ArchiveAddAhead::kDepth},
                  {1u << 20, ArchiveAddAhead::kDepth}};
     for (const auto& c : cases)
         EXPECT_EQ(ArchiveAddAhead::DepthFor(c.openFiles), c.depth) << c.openFiles << " descriptors";
 
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const rlim_t full = ArchiveAddAhead::kOtherDescriptors + 2 * (ArchiveAddAhead::kDepth + 1);
+    const rlim_t full =
+        ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * (ArchiveAddAhead::kDepth + 1);
     if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < full)
         GTEST_SKIP() << "the hard limit is " << saved.rlim_max;
     struct Restore {
