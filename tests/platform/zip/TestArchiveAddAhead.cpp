@@ -12,7 +12,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipDeflateWorkers.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -410,19 +410,12 @@ TEST(ArchiveAddAhead, DepthFollowsTheDescriptorsAllowed) {
     for (const auto& c : cases)
         EXPECT_EQ(ArchiveAddAhead::DepthFor(c.openFiles), c.depth) << c.openFiles << " descriptors";
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const rlim_t full =
         ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * (ArchiveAddAhead::kDepth + 1);
-    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < full)
-        GTEST_SKIP() << "the hard limit is " << saved.rlim_max;
-    struct Restore {
-        struct rlimit limit;
-        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
-    } restore{saved};
-    struct rlimit desktop = saved;
-    desktop.rlim_cur = 1024;  // what a desktop session starts programs with
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &desktop), 0);
+    testsupport::OpenFileLimitGuard desktop(1024);  // what a desktop session starts programs with
+    ASSERT_TRUE(desktop.Ok());
+    if (desktop.Hard() != RLIM_INFINITY && desktop.Hard() < full)
+        GTEST_SKIP() << "the hard limit is " << desktop.Hard();
     testsupport::TempDir dir;
     {
         ArchiveObject archive;
@@ -431,9 +424,7 @@ TEST(ArchiveAddAhead, DepthFollowsTheDescriptorsAllowed) {
         const std::unique_ptr<ArchiveAddAhead> ahead = ArchiveAddAhead::For(archive);
         ASSERT_TRUE(ahead);
         EXPECT_EQ(ahead->Depth(), ArchiveAddAhead::kDepth);
-        struct rlimit now {};
-        getrlimit(RLIMIT_NOFILE, &now);
-        EXPECT_GE(now.rlim_cur, full);
+        EXPECT_GE(testsupport::OpenFileLimitGuard::Soft(), full);
         archive.ArchiveClose(ArchiveCloseMode::afterException);
     }
 }
