@@ -103,9 +103,13 @@ void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t s
 }
 
 void ZipSingleFileSink::TruncateTo(uint64_t position) {
-    Flush();
-    if (position > m_flushed)
+    if (position > Position())
         throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
+    if (position >= m_flushed) {  // a small entry taken back is usually still in the buffer
+        m_buffer.resize(static_cast<size_t>(position - m_flushed));
+        return;
+    }
+    Flush();
     if (ftruncate(m_fd.Get(), static_cast<off_t>(position)) != 0)
         FailSingleFile("writing", m_path);
     m_flushed = position;
