@@ -276,7 +276,10 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
 
     // more larger files than the bytes held for them allow at once (room for three: each holds
     // both its passes, a little over twice its size): the others wait for room and are made ahead
-    // as the writer frees it, none by the writer itself
+    // as the writer frees it (without that, five are made and the other seven wait until their
+    // turn). The workers test side by side, so now and then a file finds the room taken by one
+    // behind it that was tested first, and if what the writer frees before its turn is still too
+    // little, the writer writes it itself, as it does any file the room never reaches.
     std::vector<Source> many;
     constexpr size_t kManySize = 300000;
     for (int i = 0; i < 12; ++i) {
@@ -296,7 +299,8 @@ TEST(ArchiveAddAhead, LargerFilesMadeAheadAreTheWritersBytes) {
                                       limitAndCount, letWorkersBegin);
     EXPECT_EQ(held.outcomes, oneByOne.outcomes);
     EXPECT_TRUE(held.bytes == oneByOne.bytes) << "the archives differ";
-    EXPECT_EQ(held.largerMadeAhead, many.size());
+    EXPECT_GE(held.largerMadeAhead, many.size() - 2);
+    EXPECT_LE(held.largerMadeAhead, many.size());
 
     // room for none of them: each waits for room until its turn comes, and the writer writes it
     const auto noRoom = [&](ArchiveAddAhead& ahead) { ahead.LimitHeldBytes(kManySize); };
