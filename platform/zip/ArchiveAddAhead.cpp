@@ -261,7 +261,7 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
         archive.m_aesKeys->WaitForHelpers();
         archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption));
     }
-    const size_t depth = DepthFor(OpenFileLimit(kRunsAtOnce * 2 * (kDepth + 1) + kOtherDescriptors));
+    const size_t depth = DepthFor(OpenFileLimit(kFullDepthDescriptors));
     return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared), depth));
 }
 

@@ -67,7 +67,9 @@ public:
     // (its own and its folder's).
     static constexpr size_t kRunsAtOnce = 4;
     static constexpr size_t kOtherDescriptors = 512;
-    // The depth the queue has where the process may hold `openFiles` descriptors.
+    // The descriptors the full depth takes, and the depth the queue has where the process may
+    // hold `openFiles` of them.
+    static constexpr size_t kFullDepthDescriptors = kRunsAtOnce * 2 * (kDepth + 1) + kOtherDescriptors;
     static size_t DepthFor(size_t openFiles);
     static constexpr uint64_t kLargerFile = zip::kWholeDeflateLimit;
     static constexpr uint64_t kAheadBytes = 32 * 1024 * 1024;

@@ -40,15 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Fills the file system that holds `path` with a file of that name, until it can take no more.
-void FillFileSystem(const std::string& path) {
-    const int filler = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(1024, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
-    close(filler);
-}
-
 TEST_F(WriteAndPlaceTest, NothingNewMakesNoArchive) {
     Write("a.txt", "a");
     ASSERT_EQ(RunOnce({}).result, 0);
@@ -157,8 +148,24 @@ protected:
         m_archives = Archives();
     }
     // Fills the disk until it can take no more.
-    void Fill() { FillFileSystem(Filler()); }
+    void Fill() {
+        const int filler = open(Filler().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(1024, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        close(filler);
+    }
     std::string Filler() const { return m_projectFolder + "/filler"; }
+    // The disk's room back; the run failed with `logged` and the project kept what the first run
+    // left, with no temporary file.
+    void ExpectFailedKeepingTheOlderState(const Outcome& outcome, const char* logged) {
+        fs::remove(Filler());
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
+        EXPECT_NE(outcome.log.find(logged), std::string::npos) << outcome.log;
+        EXPECT_EQ(ReadCatalogue(), m_catalogue);
+        EXPECT_EQ(Archives(), m_archives);
+        ExpectNoTemporaryFiles();
+    }
 
     std::string m_projectFolder;
     std::unique_ptr<testsupport::LoopMount> m_disk;
@@ -173,13 +180,7 @@ TEST_F(SmallProjectDiskTest, AFailedFirstCatalogueSaveDropsTheFilesBegunAhead) {
         Write("many/f" + std::to_string(i) + ".txt", Noise(3000, static_cast<unsigned>(i)));
     WritingSetup setup;
     setup.afterOpen = [&](WritingRun&) { Fill(); };
-    const Outcome outcome = RunOnce(setup);
-    fs::remove(Filler());
-    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
-    EXPECT_NE(outcome.log.find("Failed saving files list (wo CRC)"), std::string::npos) << outcome.log;
-    EXPECT_EQ(ReadCatalogue(), m_catalogue);
-    EXPECT_EQ(Archives(), m_archives);
-    ExpectNoTemporaryFiles();
+    ExpectFailedKeepingTheOlderState(RunOnce(setup), "Failed saving files list (wo CRC)");
 }
 
 // The catalogue with the files' CRC-32 values cannot be saved once the files are stored: the one
@@ -196,13 +197,7 @@ TEST_F(SmallProjectDiskTest, AFailedSecondCatalogueSaveNeverRecordsAFileThatWasN
         if (!std::exchange(filled, true))
             Fill();
     };
-    const Outcome outcome = RunOnce(setup);
-    fs::remove(Filler());
-    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
-    EXPECT_NE(outcome.log.find("Falla al guardar archivos(con CRC)"), std::string::npos) << outcome.log;
-    EXPECT_EQ(ReadCatalogue(), m_catalogue);
-    EXPECT_EQ(Archives(), m_archives);
-    ExpectNoTemporaryFiles();
+    ExpectFailedKeepingTheOlderState(RunOnce(setup), "Falla al guardar archivos(con CRC)");
 }
 
 // A stop request at each point of the writing and closing stages leaves no new archive, no temporary

@@ -408,14 +408,12 @@ TEST(ArchiveAddAhead, DepthFollowsTheDescriptorsAllowed) {
                  {1024, ArchiveAddAhead::kMinDepth},  // a desktop session's soft limit
                  {4096, 447},                          // a hard limit some systems keep
                  {ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * 601, 600},
-                 {ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * (ArchiveAddAhead::kDepth + 1),
-                  ArchiveAddAhead::kDepth},
+                 {ArchiveAddAhead::kFullDepthDescriptors, ArchiveAddAhead::kDepth},
                  {1u << 20, ArchiveAddAhead::kDepth}};
     for (const auto& c : cases)
         EXPECT_EQ(ArchiveAddAhead::DepthFor(c.openFiles), c.depth) << c.openFiles << " descriptors";
 
-    const rlim_t full =
-        ArchiveAddAhead::kOtherDescriptors + ArchiveAddAhead::kRunsAtOnce * 2 * (ArchiveAddAhead::kDepth + 1);
+    const rlim_t full = ArchiveAddAhead::kFullDepthDescriptors;
     testsupport::OpenFileLimitGuard desktop(1024);  // what a desktop session starts programs with
     ASSERT_TRUE(desktop.Ok());
     if (desktop.Hard() != RLIM_INFINITY && desktop.Hard() < full)
