@@ -84,8 +84,6 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
         StoreSelectedFiles(archive, selection, *queue);
         queue.reset();
-        // The files are written: the disk takes them while the catalogue is saved and stored.
-        archive.Archive().ArchiveFlushBehind();
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
         std::vector<CZkBkSelectedFile>().swap(selection.files);
@@ -103,6 +101,9 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
                                  " file(s) that are not in the archive: [" + m_targetWriter->Names().finalName + "] not kept",
                              true);
         }
+        // The files are written: the disk takes them while the catalogue is stored. Asked only now: the
+        // flush commits the file system's journal, which the catalogue's save, a rename, would wait for.
+        archive.Archive().ArchiveFlushBehind();
         CloseIfUserBreak(archive);
         StoreExtraEntries(archive);
     } catch (const CZkBackupThreadException& e) {
