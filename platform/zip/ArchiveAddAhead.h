@@ -27,11 +27,12 @@
 // Depth: while the writing thread stores a file larger than kLargerFile itself (its blocks on the
 // workers), the workers make the small files behind it, as far as the queue reaches: 256 files
 // last a few milliseconds of the workers, less than one such file of the writer's. So they do
-// while the writing thread saves the catalogue before its first file: 2,048 files deep rather than
-// 1,024, a run over 20,006 files took 1.5 % less (deeper still gained nothing). The queue is
-// kDepth deep where the process may hold the descriptors it takes, for kRunsAtOnce such queues
-// (the runs of several projects at once; raised to that where the hard limit allows,
-// OpenFileLimit), and less, down to kMinDepth, where it may not.
+// while the writing thread saves the catalogue before its first file: 1,536 files deep rather than
+// 1,024, a run over 20,006 files took 1.5 % less; 2,048 gained no more and held 9 MiB more at
+// the peak of a run over 200,006 (a queued file holds its head's 4 KiB and what it was made
+// into, a few KiB). The queue is kDepth deep where the process may hold the descriptors it takes,
+// for kRunsAtOnce such queues (the runs of several projects at once; raised to that where the hard
+// limit allows, OpenFileLimit), and less, down to kMinDepth, where it may not.
 //
 // Memory: at most Depth() files queued and not yet taken (each taken file is held until the next
 // Take), open while they wait unless made, so at most Depth() + 1 descriptors of files and those
@@ -62,7 +63,7 @@ class ZipDeflateWorkers;
 
 class ArchiveAddAhead {
 public:
-    static constexpr size_t kDepth = 2048;
+    static constexpr size_t kDepth = 1536;
     static constexpr size_t kMinDepth = 256;
     // Queues the descriptors are shared by, and those left to the rest of the process (its files,
     // the folders the collect lists, the libraries' own), beyond the two a queued file may hold
