@@ -4,10 +4,11 @@ pairs over one tree.
 
 Usage: bench/backup/paired-runs.py [--tree FOLDER] [--pairs N] [--cores LIST] BACKUPBENCH_A BACKUPBENCH_B
 
-Each pair runs a full backup (the whole process, in a home of its own, as the benchmarks do) with
-A and with B, one right after the other, the order turned every pair; the tree is read again every
-fourth pair, so that the page cache holds it. It prints the median of the pairs' B/A ratios with a
-95 % interval (a bootstrap of the pairs), beside the medians of each build's seconds.
+Each pair runs a full backup (the whole process, in a home of its own, timed as
+bench/backup/backup-benchmark.py times it) with A and with B, one right after the other, the order
+turned every pair; the tree is read again every fourth pair, so that the page cache holds it. It
+prints the median of the pairs' B/A ratios with a 95 % interval (a bootstrap of the pairs), beside
+the medians of each build's seconds.
 
 This machine's speed drifts by up to 10 % within minutes, and a run over 20,006 files spreads by
 5-10 % round to round: a change of 1-2 % shows only in many pairs side by side. 60 pairs of
@@ -17,29 +18,28 @@ about +-1.2 % around 1.00. Nothing else may run meanwhile.
 import argparse
 import os
 import random
-import shutil
 import statistics
-import subprocess
+import sys
 import tempfile
-import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchtools  # noqa: E402
 
-def warm(tree):
-    subprocess.run('tar -cf - -C "%s" "%s" | cat >/dev/null' % (os.path.dirname(tree), os.path.basename(tree)),
-                   shell=True, check=True)
+backup_benchmark = benchtools.load_script('bench/backup/backup-benchmark.py')
 
 
 def full_backup(backupbench, tree, cores, work):
+    """The seconds of one full backup, timed as the benchmark times its own."""
     home = os.path.join(work, 'home')
     target = os.path.join(work, 'target')
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(target, ignore_errors=True)
-    os.makedirs(target)
-    start = time.perf_counter()
-    subprocess.run(['taskset', '-c', cores, backupbench, 'run', '--home', home, '--root', tree, '--target', target,
-                    '--unthrottled', '--type', 'full'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True)
-    return time.perf_counter() - start
+
+    def fresh():
+        backup_benchmark.empty_folder(home)
+        backup_benchmark.empty_folder(target)
+
+    argv = ['taskset', '-c', cores, backupbench, 'run', '--home', home, '--root', tree, '--target', target,
+            '--unthrottled', '--type', 'full']
+    return benchtools.measure_repeatedly(1, argv, before=fresh)[0][0]
 
 
 def main():
@@ -56,7 +56,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix='paired-runs-') as work:
         for i in range(args.pairs):
             if i % 4 == 0:
-                warm(tree)
+                backup_benchmark.warm(tree)
             order = ('a', 'b') if i % 2 == 0 else ('b', 'a')
             pair = {}
             for which in order:
