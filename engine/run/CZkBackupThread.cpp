@@ -120,8 +120,6 @@ void CZkBackupThread::Run() {
     } catch (const std::exception& e) {
         LogUnexpected(e.what());
     }
-    // The run's lines so far were written as they came; its end makes them durable.
-    FlushLogToDisk();
     Finish();
     if (m_request.project->Actions.bShutDown) {
         try {

@@ -7,8 +7,11 @@
 
 void CZkBackupThread::Finish() {
     m_request.runControl->SetState(0, 0, 100);
-    // Lets the monitor show the full bar before the project turns idle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Lets the monitor show the full bar before the project turns idle. The run's log lines, written
+    // as they came, are made durable meanwhile.
+    const auto fullBarShown = std::chrono::steady_clock::now();
+    FlushLogToDisk();
+    std::this_thread::sleep_until(fullBarShown + std::chrono::milliseconds(10));
     m_request.runControl->SetState(0, CBkRunControl::kRunning);
     m_request.runControl->ReleaseStartSemaphore();
     if (m_taskSlotHeld) {

@@ -54,17 +54,25 @@ void StageProgressSink<Base, Position>::Notify(int code, const std::string& text
     case CZkProgressSink::kStageStart:
         m_count = value;
         m_caption = ProgressCaption(m_format, text);
+        m_stepPosition.reset();
         Place().StageBegun(m_caption, value);
         break;
     case CZkProgressSink::kStep:
         Place().StepReached(value, m_count);
-        if (m_count > 0)
-            Place().Position(Position(m_begin, m_end, value, m_count));
+        if (m_count > 0) {
+            const int position = Position(m_begin, m_end, value, m_count);
+            if (position != m_stepPosition) {
+                m_stepPosition = position;
+                Place().Position(position);
+            }
+        }
         break;
     case CZkProgressSink::kStageEnd:
+        m_stepPosition.reset();
         Place().Position(m_end);
         break;
     case CZkProgressSink::kRestart:
+        m_stepPosition.reset();
         Place().Position(m_begin);
         break;
     default:

@@ -8,10 +8,12 @@
 // format before it hands a sink to an operation. Positions are not clamped: a step beyond the
 // stage's size, or a stage beyond the declared count, moves the bar past end. A step before any
 // stage start, or of a stage whose size is 0 or less, publishes nothing.
+// A step that leaves the bar where the stage's last step put it publishes nothing either.
 //
 // Everything is called on the run's thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -60,13 +62,20 @@ private:
 template <class Base, int (*Position)(int, int, int, int)>
 class StageProgressSink : public Base {
 public:
-    void SetRunControl(CBkRunControl* runControl) { m_runControl = RunControlPlace(runControl); }
+    void SetRunControl(CBkRunControl* runControl) {
+        m_runControl = RunControlPlace(runControl);
+        m_stepPosition.reset();
+    }
     // Another place than the run control (null: the run control again); not owned.
-    void SetPlace(ProgressPlace* place) { m_place = place; }
+    void SetPlace(ProgressPlace* place) {
+        m_place = place;
+        m_stepPosition.reset();
+    }
     void SetRange(int begin, int end, std::string format = {}) {
         m_begin = begin;
         m_end = end;
         m_format = std::move(format);
+        m_stepPosition.reset();
     }
 
     void Notify(int code, const std::string& text, int value) override;
@@ -86,6 +95,9 @@ private:
     std::string m_format;
     int m_count = 0;
     std::string m_caption;
+    // The position the last step of this stage published: a step that leaves it where it is
+    // publishes nothing (a catalogue of 20,000 files steps 10,000 times across a stretch of 10).
+    std::optional<int> m_stepPosition;
 };
 
 }  // namespace engine

@@ -110,6 +110,14 @@ bool MatchOne(const std::u32string& name, const std::u32string& mask) {
 }  // namespace
 
 std::string LowerText(std::string_view text) {
+    // Most names are plain ASCII: each byte its own code point, folded where it stands (a file
+    // type test folds every name the walk meets).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+        return out;
+    }
     std::string out;
     out.reserve(text.size());
     for (size_t pos = 0; pos < text.size();)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/run/CZkBkProgressSink.h"
 #include "engine/run/CZkBkZipProgressCallback.h"
@@ -56,6 +57,33 @@ TEST_F(ProgressSinkTest, StageSinkStepsThroughItsStretch) {
         sink.Notify(CZkProgressSink::kRestart, "", 1000);
         EXPECT_EQ(Read().percent, c.begin);
     }
+}
+
+TEST_F(ProgressSinkTest, StageSinkPublishesEachPositionItsStepsReachOnce) {
+    // A catalogue of 40,000 files steps 40,000 times across a stretch of 10: eleven positions.
+    struct Recorder : engine::ProgressPlace {
+        void StepReached(int, int) override { ++steps; }
+        void Position(int position) override { positions.push_back(position); }
+        bool StopRequested() override { return false; }
+        int steps = 0;
+        std::vector<int> positions;
+    } place;
+    CZkBkProgressSink sink;
+    sink.SetPlace(&place);
+    sink.SetRange(0, 10);
+    sink.Notify(CZkProgressSink::kStageStart, "LastFilesList.lst", 40000);
+    for (int step = 1; step <= 40000; ++step)
+        sink.Notify(CZkProgressSink::kStep, "", step);
+    EXPECT_EQ(place.steps, 40000);
+    EXPECT_EQ(place.positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // A new stage, the end of one and a restart each publish again, whatever was published before.
+    place.positions.clear();
+    sink.Notify(CZkProgressSink::kStageEnd, "", 0);
+    sink.Notify(CZkProgressSink::kStep, "", 40000);
+    sink.Notify(CZkProgressSink::kRestart, "", 0);
+    sink.Notify(CZkProgressSink::kStageStart, "LastFilesList.lst", 40000);
+    sink.Notify(CZkProgressSink::kStep, "", 40000);
+    EXPECT_EQ(place.positions, (std::vector<int>{10, 10, 0, 10}));
 }
 
 TEST_F(ProgressSinkTest, StepWithoutAStageSizePublishesNothing) {

@@ -56,6 +56,21 @@ TEST(FileMask, CaseFoldingIgnoresTheProcessLocale) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(FileMask, LowerTextFoldsOnlyLettersAsciiOrNot) {
+    struct Case {
+        const char* text;
+        const char* lowered;
+    } cases[] = {
+        {"", ""},
+        {"README.TXT", "readme.txt"},
+        {"@AZ[`az{09", "@az[`az{09"},  // the neighbours of A-Z and a-z stay as they are
+        {"Straße.PDF", "straße.pdf"},  // ASCII beside other letters
+        {"ÀB\\C", "àb\\c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(projects::LowerText(c.text), c.lowered) << c.text;
+}
+
 TEST(FileMask, InvalidUtf8NeverPassesForAnotherName) {
     // Overlong forms, surrogates and bytes that lead no sequence stand for themselves: a file name
     // made of them is neither lower-cased into nor matched as a plain name.
