@@ -37,6 +37,36 @@ bool ParseNumber(std::string_view text, Number& value, int base) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// The value of each byte as a hexadecimal digit, 16 for a byte that is none: looked up, not
+// branched on, since the digits of a checksum are random.
+constexpr std::array<uint8_t, 256> kHexDigits = [] {
+    std::array<uint8_t, 256> digits{};
+    digits.fill(16);
+    for (int i = 0; i < 10; ++i)
+        digits['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        digits['a' + i] = static_cast<uint8_t>(10 + i);
+        digits['A' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return digits;
+}();
+
+// A hexadecimal field (digits of either case, nothing else), as ParseNumber reads it in base 16:
+// the lines carry four each, and the library's general reader took a quarter of a line's parse.
+bool ParseHex(std::string_view text, uint32_t& value) {
+    if (text.empty())
+        return false;
+    uint32_t result = 0;
+    for (const char c : text) {
+        const uint32_t digit = kHexDigits[static_cast<unsigned char>(c)];
+        if (digit > 15 || result > (UINT32_MAX >> 4))
+            return false;  // not a digit, or beyond 32 bits
+        result = (result << 4) | digit;
+    }
+    value = result;
+    return true;
+}
+
 }  // namespace
 
 std::string CBkFileEntry::ToLine() const {
@@ -125,11 +155,11 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
     f.Time = times ? common::ParseDateTime(fields[n++], *times) : common::ParseDateTime(fields[n++]);
     f.Attributes = 0;
     if (withAttributes)
-        ok = ParseNumber(fields[n++], f.Attributes, 16) && ok;
-    ok = ParseNumber(fields[n++], f.Crc, 16) && ok;
+        ok = ParseHex(fields[n++], f.Attributes) && ok;
+    ok = ParseHex(fields[n++], f.Crc) && ok;
     if (withHashes) {
-        ok = ParseNumber(fields[n++], f.FolderHash, 16) && ok;
-        ok = ParseNumber(fields[n++], f.NameHash, 16) && ok;
+        ok = ParseHex(fields[n++], f.FolderHash) && ok;
+        ok = ParseHex(fields[n++], f.NameHash) && ok;
     }
     ok = ParseNumber(fields[n], f.ArchiveNumber, 10) && ok;
     if (!ok)

@@ -63,6 +63,32 @@ TEST_F(FileEntryLine, RefusesLinesThatAreNotFileLines) {
     }
 }
 
+TEST_F(FileEntryLine, ReadsHexadecimalFieldsWhole) {
+    // The CRC field of a line at 104, with the attributes, hashes and archive number around it.
+    struct Case {
+        const char* crc;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"FFFFFFFF", true, 0xFFFFFFFFu},  {"00000000ab", true, 0xABu},  // leading zeros past 8 digits
+        {"aBcD0129", true, 0xABCD0129u},  {"100000000", false, 0},     // beyond 32 bits
+        {"", false, 0},  {"0x1F", false, 0}, {"+1", false, 0}, {"-1", false, 0}, {" 1", false, 0},
+        {"1 ", false, 0}, {"G", false, 0},   {"`", false, 0},  {"@", false, 0}, {"\xc3\xa9", false, 0},
+    };
+    for (const Case& c : cases) {
+        CBkFileEntry entry;
+        const std::string line = std::string("\"a\";\"\";1;01/01/2005 00:00:00;20;") + c.crc + ";7;8;1";
+        EXPECT_EQ(entry.FromLine(line, 104).Ok(), c.ok) << line;
+        if (c.ok) {
+            EXPECT_EQ(entry.Crc, c.value) << line;
+            EXPECT_EQ(entry.Attributes, 0x20u);
+            EXPECT_EQ(entry.FolderHash, 7u);
+            EXPECT_EQ(entry.NameHash, 8u);
+        }
+    }
+}
+
 TEST(FileEntryNames, StayInsideTheirRoot) {
     struct Case {
         const char* folder;
