@@ -29,11 +29,11 @@ void AppendDecimal(std::string& out, Number value) {
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// The whole field must be the number.
+// A decimal field: the whole field must be the number.
 template <typename Number>
-bool ParseNumber(std::string_view text, Number& value, int base) {
+bool ParseNumber(std::string_view text, Number& value) {
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
@@ -51,8 +51,8 @@ constexpr std::array<uint8_t, 256> kHexDigits = [] {
     return digits;
 }();
 
-// A hexadecimal field (digits of either case, nothing else), as ParseNumber reads it in base 16:
-// the lines carry four each, and the library's general reader took a quarter of a line's parse.
+// A hexadecimal field: digits of either case and nothing else, at most 32 bits (what from_chars
+// reads in base 16, which took a quarter of a line's parse: the lines carry four such fields).
 bool ParseHex(std::string_view text, uint32_t& value) {
     if (text.empty())
         return false;
@@ -151,7 +151,7 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
     }
 
     CBkFileFacts& f = line.facts;
-    bool ok = ParseNumber(fields[n++], f.Size, 10);
+    bool ok = ParseNumber(fields[n++], f.Size);
     f.Time = times ? common::ParseDateTime(fields[n++], *times) : common::ParseDateTime(fields[n++]);
     f.Attributes = 0;
     if (withAttributes)
@@ -161,7 +161,7 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
         ok = ParseHex(fields[n++], f.FolderHash) && ok;
         ok = ParseHex(fields[n++], f.NameHash) && ok;
     }
-    ok = ParseNumber(fields[n], f.ArchiveNumber, 10) && ok;
+    ok = ParseNumber(fields[n], f.ArchiveNumber) && ok;
     if (!ok)
         return platform::Error("", "", "a number field is not a number");
     return {};
