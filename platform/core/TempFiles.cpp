@@ -257,14 +257,22 @@ void RemoveStaleTempFilesOnce(const std::string& folder) {
     constexpr size_t kRemembered = 4096;
     static std::mutex mutex;
     static std::set<std::string> swept;
+    // A thread's files mostly follow one another in one folder: the folder it saw last is known
+    // without the shared lock.
+    thread_local std::string sweptLast;
+    if (folder == sweptLast)
+        return;
     {
         std::lock_guard lock(mutex);
         if (swept.size() >= kRemembered)
             swept.clear();
-        if (!swept.insert(folder).second)
+        if (!swept.insert(folder).second) {
+            sweptLast = folder;
             return;
+        }
     }
     (void)RemoveStaleTempFiles(folder);
+    sweptLast = folder;
 }
 
 }  // namespace platform

@@ -705,7 +705,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                 }
             }
         }
-        auto job = std::make_unique<ZipExtractJob>();
+        std::unique_ptr<ZipExtractJob> job = workers->NewJob();
         job->record = directory.Record(slot.index);
         job->target = ExtractTargetPath(folder, slot.relative);
         try {

@@ -166,12 +166,18 @@ private:
     std::string_view m_bytes;
 };
 
+// Parses the next header into `e`, which keeps the buffers of the record it held (a directory of
+// a million entries is read through one record); `extra` is scratch.
 template <class Bytes>
-ZipEntryRecord ParseCentralHeaderFrom(Bytes& in) {
+void ParseCentralHeaderFrom(Bytes& in, ZipEntryRecord& e, std::string& extra) {
     ByteReader r(in.Take(kCentralHeaderSize));
     if (r.U32() != kCentralHeaderSig)
         Damaged("a central directory header is missing");
-    ZipEntryRecord e;
+    ZipEntryRecord fresh;
+    fresh.name.swap(e.name);
+    fresh.rawName.swap(e.rawName);
+    fresh.extra.swap(e.extra);
+    e = std::move(fresh);
     e.versionMadeBy = r.U16();
     e.versionNeeded = r.U16();
     e.flag = r.U16();
@@ -188,27 +194,26 @@ ZipEntryRecord ParseCentralHeaderFrom(Bytes& in) {
     e.internalAttr = r.U16();
     e.externalAttr = r.U32();
     e.localHeaderOffset = r.U32();
-    e.rawName = std::string(in.Take(nameLength));
-    const std::string extra(in.Take(extraLength));
+    e.rawName.assign(in.Take(nameLength));
+    extra.assign(in.Take(extraLength));
     in.Take(commentLength);
-    e.name = DecodeEntryName(e.rawName, e.flag, e.versionMadeBy, extra);
+    DecodeEntryName(e.rawName, e.flag, e.versionMadeBy, extra, e.name);
     e.contentCrc = e.crc32;
     ApplyZip64Extra(e, extra);
     ApplyTimestamp(e, extra);
     ReadEncryption(e, extra);
-    e.extra = RemoveExtraField(extra, kExtraZip64);
-    return e;
+    RemoveExtraField(extra, kExtraZip64, e.extra);
 }
 
 }  // namespace
 
-std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra) {
-    std::string name;
+void DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra,
+                     std::string& name) {
     std::string_view body;
     // Names made on Unix without the flag are the file system's bytes, UTF-8 or not: they come back
     // as they were stored, as zip and unzip take them.
     if ((flag & kFlagUtf8) || (versionMadeBy >> 8) == kHostUnix) {
-        name = std::string(raw);
+        name.assign(raw);
     } else if (FindExtraField(extra, kExtraUnicodePath, body) && body.size() > 5 && body[0] == 1) {
         ByteReader r(body);
         r.U8();
@@ -222,12 +227,14 @@ std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versio
     // DOS and Windows write '\\' between folders; elsewhere it is a character of the name.
     if (NameFormOfHost(versionMadeBy >> 8) == ZipNameForm::dos)
         std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
 }
 
 ZipEntryRecord ParseCentralHeader(std::string_view header) {
     HeaderBytes in(header);
-    return ParseCentralHeaderFrom(in);
+    ZipEntryRecord e;
+    std::string extra;
+    ParseCentralHeaderFrom(in, e, extra);
+    return e;
 }
 
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
@@ -252,8 +259,12 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     dir.Reserve(sizeChecked ? end.count : std::min<uint64_t>(end.count, kReserveAhead),
                 sizeChecked ? end.size - end.count * kCentralHeaderSize : kReserveAhead * 64);
     SequentialReader in(source, dir.central, end.size);
-    for (uint64_t i = 0; i < end.count; ++i)
-        dir.Add(ParseCentralHeaderFrom(in));
+    ZipEntryRecord record;
+    std::string extra;
+    for (uint64_t i = 0; i < end.count; ++i) {
+        ParseCentralHeaderFrom(in, record, extra);
+        dir.Add(record);
+    }
     dir.CheckLayout();
     return dir;
 }

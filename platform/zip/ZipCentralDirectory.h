@@ -25,8 +25,10 @@ ZipEntryRecord ParseCentralHeader(std::string_view header);
 // The entry's name as callers see it, UTF-8, with '\' taken as a separator in names made on DOS
 // and Windows hosts (elsewhere it is a character of the name). A name without the
 // UTF-8 flag is read as code page 437, unless an Info-ZIP Unicode path field matches it or it
-// was made on Unix and is valid UTF-8 (Info-ZIP's zip on Linux stores names that way).
-std::string DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra);
+// was made on Unix and is valid UTF-8 (Info-ZIP's zip on Linux stores names that way). Into
+// `name`, which it replaces.
+void DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy, std::string_view extra,
+                     std::string& name);
 
 // The local header of a record being written, whose sizes may still be unknown; zip64 reserves
 // the Zip64 field with both sizes so that they can be patched in later.

@@ -147,11 +147,14 @@ void ZipDirectory::CheckLayout() const {
     std::vector<uint32_t> byOffset(m_entries.size());
     for (uint32_t i = 0; i < byOffset.size(); ++i)
         byOffset[i] = i;
-    std::sort(byOffset.begin(), byOffset.end(), [this](uint32_t a, uint32_t b) {
+    const auto before = [this](uint32_t a, uint32_t b) {
         const Packed& x = m_entries[a];
         const Packed& y = m_entries[b];
         return x.diskStart != y.diskStart ? x.diskStart < y.diskStart : x.localHeaderOffset < y.localHeaderOffset;
-    });
+    };
+    // most archives list their entries in the order of their data
+    if (!std::is_sorted(byOffset.begin(), byOffset.end(), before))
+        std::sort(byOffset.begin(), byOffset.end(), before);
     for (size_t i = 0; i < byOffset.size(); ++i) {
         const Packed& e = m_entries[byOffset[i]];
         const Packed* next = i + 1 < byOffset.size() ? &m_entries[byOffset[i + 1]] : nullptr;

@@ -88,8 +88,36 @@ bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
     return stop;
 }
 
+void ZipExtractJob::Empty() {
+    out.Discard();
+    folder.Reset();
+    file.Reset();
+    root.reset();
+    parent.clear();
+    mode = 0;
+    steps.clear();
+    opened = false;
+    quietClose = false;
+    finished = false;
+    failure = nullptr;
+}
+
+std::unique_ptr<ZipExtractJob> ZipExtractWorkers::NewJob() {
+    if (m_spare.empty()) {
+        std::lock_guard lock(m_mutex);
+        m_spare.swap(m_emptied);
+    }
+    if (m_spare.empty())
+        return std::make_unique<ZipExtractJob>();
+    std::unique_ptr<ZipExtractJob> job = std::move(m_spare.back());
+    m_spare.pop_back();
+    return job;
+}
+
 void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
     std::lock_guard lock(m_mutex);
+    if (m_followed == job.get())
+        m_followed = nullptr;  // the same object may come back as another job
     m_disposed.push_back(std::move(job));  // no wake-up: the next helper to look takes it
 }
 
@@ -97,10 +125,14 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
     LastFolder last;
     for (;;) {
-        disposed.clear();  // outside the lock: the closes are system calls
+        for (const auto& done : disposed)
+            done->Empty();  // outside the lock: the closes are system calls
         ZipExtractJob* job = nullptr;
         {
             std::unique_lock lock(m_mutex);
+            for (auto& done : disposed)
+                m_emptied.push_back(std::move(done));
+            disposed.clear();
             disposed.swap(m_disposed);
             if (!disposed.empty() && m_queue.empty() && !m_stop)
                 continue;

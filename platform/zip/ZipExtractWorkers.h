@@ -6,7 +6,9 @@
 // callback about the entry as a one-thread extraction would, so that callers see the same
 // callbacks, files and failures whatever the number of threads. The descriptors a named file
 // leaves (its folder's, and its own where its close reports nothing) are closed by the helpers
-// too, off the calling thread's path.
+// too, off the calling thread's path, and the emptied jobs come back to the calling thread for
+// its next entries: their buffers are used again, and no thread frees what another one allocated
+// (which makes the threads wait on each other's heaps).
 
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +45,9 @@ struct ZipExtractJob {
     bool finished = false;
     std::exception_ptr failure;  // once finished; only read when opened
     AtomicFile out;              // written and closed by the helper; the calling thread commits it
+
+    // Closes what the job holds and leaves it as a new one, its buffers kept.
+    void Empty();
 };
 
 class ZipExtractWorkers {
@@ -63,6 +68,8 @@ public:
     ZipExtractWorkers(const ZipExtractWorkers&) = delete;
     ZipExtractWorkers& operator=(const ZipExtractWorkers&) = delete;
 
+    // A job for the calling thread to fill and queue: one disposed of earlier, or a new one.
+    std::unique_ptr<ZipExtractJob> NewJob();
     // The job must live until it is finished or the workers are gone. An urgent job (the one
     // the calling thread waits for) goes before those queued ahead of it.
     void Queue(ZipExtractJob& job, bool urgent);
@@ -99,6 +106,8 @@ private:
     const ZipExtractJob* m_followed = nullptr;
     std::deque<ZipExtractJob*> m_queue;
     std::vector<std::unique_ptr<ZipExtractJob>> m_disposed;  // taken by the next helper that looks
+    std::vector<std::unique_ptr<ZipExtractJob>> m_emptied;   // by the helpers, for NewJob
+    std::vector<std::unique_ptr<ZipExtractJob>> m_spare;     // the calling thread's, taken from m_emptied
     bool m_stop = false;
     std::vector<std::unique_ptr<ZipVolumeSource>> m_readers;
     std::vector<std::unique_ptr<FunctionThread>> m_threads;

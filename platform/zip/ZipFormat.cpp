@@ -2,29 +2,6 @@
 
 namespace platform::zip {
 
-uint8_t ByteReader::U8() {
-    if (m_pos >= m_data.size()) {
-        m_ok = false;
-        return 0;
-    }
-    return static_cast<uint8_t>(m_data[m_pos++]);
-}
-
-uint16_t ByteReader::U16() {
-    const uint16_t lo = U8();
-    return static_cast<uint16_t>(lo | (U8() << 8));
-}
-
-uint32_t ByteReader::U32() {
-    const uint32_t lo = U16();
-    return lo | (static_cast<uint32_t>(U16()) << 16);
-}
-
-uint64_t ByteReader::U64() {
-    const uint64_t lo = U32();
-    return lo | (static_cast<uint64_t>(U32()) << 32);
-}
-
 std::string_view ByteReader::Bytes(size_t n) {
     if (n > Remaining()) {
         m_ok = false;
@@ -65,14 +42,13 @@ bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& body)
     return found;
 }
 
-std::string RemoveExtraField(std::string_view extra, uint16_t id) {
-    std::string out;
+void RemoveExtraField(std::string_view extra, uint16_t id, std::string& out) {
+    out.clear();
     ForEachExtraField(extra, [&](uint16_t fieldId, std::string_view data) {
         if (fieldId != id)
             ByteWriter(out).U16(fieldId).U16(static_cast<uint16_t>(data.size())).Bytes(data);
         return true;
     });
-    return out;
 }
 
 void UnixToDosTime(time_t t, uint16_t& dosDate, uint16_t& dosTime) {

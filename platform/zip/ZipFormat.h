@@ -78,16 +78,38 @@ private:
 class ByteReader {
 public:
     explicit ByteReader(std::string_view data) : m_data(data) {}
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
-    uint64_t U64();
+    uint8_t U8() {
+        if (m_pos >= m_data.size()) {
+            m_ok = false;
+            return 0;
+        }
+        return static_cast<uint8_t>(m_data[m_pos++]);
+    }
+    uint16_t U16() { return Field<uint16_t>(); }
+    uint32_t U32() { return Field<uint32_t>(); }
+    uint64_t U64() { return Field<uint64_t>(); }
     std::string_view Bytes(size_t n);
     void Skip(size_t n) { Bytes(n); }
     size_t Remaining() const { return m_data.size() - m_pos; }
     bool Ok() const { return m_ok; }
 
 private:
+    // A whole field at once where it lies within the range (a directory reads millions of them);
+    // else byte by byte, which reads what is there and marks the reader bad.
+    template <class T>
+    T Field() {
+        T v = 0;
+        if (Remaining() >= sizeof(T)) {
+            for (size_t i = 0; i < sizeof(T); ++i)
+                v |= static_cast<T>(static_cast<T>(static_cast<uint8_t>(m_data[m_pos + i])) << (8 * i));
+            m_pos += sizeof(T);
+            return v;
+        }
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v |= static_cast<T>(static_cast<T>(U8()) << (8 * i));
+        return v;
+    }
+
     std::string_view m_data;
     size_t m_pos = 0;
     bool m_ok = true;
@@ -95,8 +117,8 @@ private:
 
 // Finds an extra field by id in an extra block; false when absent or malformed.
 bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& body);
-// The extra block without the fields of the given id.
-std::string RemoveExtraField(std::string_view extra, uint16_t id);
+// The extra block without the fields of the given id, into `out` (which it replaces).
+void RemoveExtraField(std::string_view extra, uint16_t id, std::string& out);
 
 // MS-DOS date and time (local time, two-second steps) of a Unix time, and back.
 void UnixToDosTime(time_t t, uint16_t& dosDate, uint16_t& dosTime);
