@@ -247,8 +247,6 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
         size_t told = next;
         const auto outcome = [&](uint64_t, const CZipException* failure) {
             const CBkFileEntry& entry = *files[told];
-            const std::string& relative = items[told].name;
-            const std::string path = root.path + relative;
             if (!failure) {
                 ++told;
                 ++m_counts.restored;
@@ -257,6 +255,8 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
                 FileDone(entry);
                 return true;
             }
+            const std::string& relative = items[told].name;
+            const std::string path = root.path + relative;
             if (failure->m_iCause == CZipException::aborted)
                 ThrowCancelled();  // a volume refused
             if (failure->m_iCause == CZipException::fileError && platform::IsOutOfSpace(failure->m_fileFailure)) {
