@@ -30,6 +30,7 @@ public:
     explicit ThreadHandle(std::shared_ptr<ThreadState> state) : m_state(std::move(state)) {}
 
     bool IsValid() const { return static_cast<bool>(m_state); }
+    friend bool operator==(const ThreadHandle&, const ThreadHandle&) = default;  // the same thread
     // Previous suspend count; -1 when the thread was never created or has finished.
     int Suspend();
     int Resume();

@@ -57,6 +57,36 @@ mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
 constexpr size_t kEntriesAheadPerHelper = 16;
 constexpr size_t kEntriesAheadAtMost = 256;
 
+// Asks the system to read in the archive's bytes of these entries ahead of the helpers, a run of
+// neighbouring small entries at a time: helpers reading small entries by turns do not look like one
+// sequential reader to the system's own read-ahead, so a page of the archive no longer in memory
+// would otherwise be read alone, with a helper (and the entries named after it) waiting for it. A
+// large entry is read in long reads, which that read-ahead serves; it is left to it.
+void ReadAheadOf(ZipVolumeSource& source, const ZipDirectory& directory, const std::vector<ArchiveExtractItem>& items) {
+    constexpr uint64_t kLargeEntry = 1 << 20;
+    constexpr uint64_t kGap = 64 << 10;  // bytes between two entries read in with them
+    uint64_t start = 0;
+    uint64_t end = 0;
+    const auto flush = [&] {
+        if (end > start)
+            source.WillRead(start, end - start);
+        start = end = 0;
+    };
+    for (const ArchiveExtractItem& item : items) {
+        const ZipDirectory::LocalSpan span = directory.Span(item.index);
+        if (span.volume != directory.central.volume || span.size > kLargeEntry) {
+            flush();
+            continue;
+        }
+        if (end > start && (span.offset < start || span.offset > end + kGap))
+            flush();
+        if (end == start)
+            start = span.offset;
+        end = std::max(end, span.offset + span.size);
+    }
+    flush();
+}
+
 // Runs an action that reports its progress: a stop asked by the callback has left everything as
 // it was before the action (a file not yet under its name), so the stop is a safe one.
 template <class Action>
@@ -124,6 +154,7 @@ void ArchiveObject::ArchiveClose(ArchiveCloseMode mode, bool /*keepTime*/) {
     if (mode != ArchiveCloseMode::normal)
         m_error = {};
     if (m_source) {
+        m_extractWorkers.reset();
         m_source.reset();
         m_directory.reset();
         m_extraction.reset();
@@ -260,8 +291,27 @@ void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create)
         m_spool->SetFolder(folder);
 }
 
-void ArchiveObject::ArchiveSetPassword(const std::string& password) { m_password = std::string_view(password); }
-void ArchiveObject::ArchiveSetPassword(const zip::ZipPassword& password) { m_password = password; }
+void ArchiveObject::ArchiveSetPassword(const std::string& password) {
+    if (m_password.View() == password)
+        return;
+    m_extractWorkers.reset();  // they hold the password's bytes
+    m_password = std::string_view(password);
+}
+
+void ArchiveObject::ArchiveSetPassword(const zip::ZipPassword& password) {
+    if (m_password.View() == password.View())
+        return;
+    m_extractWorkers.reset();
+    m_password = password;
+}
+
+ZipExtractWorkers* ArchiveObject::ExtractWorkers(unsigned threads, size_t bufferSize) {
+    if (m_extractWorkers && !m_extractWorkers->Serve(threads, bufferSize))
+        m_extractWorkers.reset();
+    if (!m_extractWorkers)
+        m_extractWorkers = ZipExtractWorkers::Start(*m_source, threads, m_directory->central, m_password.View(), bufferSize);
+    return m_extractWorkers.get();
+}
 
 bool ArchiveObject::ArchiveSetEncryption(ArchiveEncryption method) {
     using enum ArchiveEncryption;
@@ -639,15 +689,21 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         uint64_t foldersSeen = 0;  // the folders known when it last waited for its own
         std::unique_ptr<ZipExtractJob> job;  // handed to the helpers
     };
-    std::deque<Slot> window;  // indices[head] on; goes after the workers, whose jobs live here
+    std::deque<Slot> window;  // indices[head] on; goes after the helpers settle, as they may hold its jobs
     struct Recount {
         ZipExtraction& state;
         ~Recount() { state.space.Forget(); }  // claims of dropped entries were counted
     } recount{*m_extraction};
-    const std::unique_ptr<ZipExtractWorkers> workers =
-        items.size() > 1 ? ZipExtractWorkers::Start(*m_source, threads, m_directory->central, m_password.View(),
-                                                      bufferSize)
-                           : nullptr;
+    ZipExtractWorkers* const workers = items.size() > 1 ? ExtractWorkers(threads, bufferSize) : nullptr;
+    struct Settle {
+        ZipExtractWorkers* workers;
+        ~Settle() {
+            if (workers)
+                workers->Settle();
+        }
+    } settle{workers};  // done before the window goes: the helpers may hold its jobs
+    if (workers)
+        ReadAheadOf(*m_source, *m_directory, items);
     if (!workers) {
         for (const ArchiveExtractItem& item : items) {
             if (!alone(item))

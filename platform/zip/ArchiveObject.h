@@ -35,6 +35,7 @@ enum class ZipVolumeAnswer;
 struct ZipEntryRecord;
 struct ZipDirectory;
 class ZipDirectorySpool;
+class ZipExtractWorkers;
 }  // namespace zip
 
 // One file to add, with what its entry records.
@@ -222,6 +223,8 @@ private:
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
+    // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
+    zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);
     std::string m_path;
     uint64_t m_volumeSize = 0;
     uint64_t m_firstVolumeShortfall = 0;
@@ -237,6 +240,8 @@ private:
     ArchiveVolumeCallback* m_volumeCallback = nullptr;
     int m_volumeKinds = 0;
     Error m_error;
+    // Last, so that it goes before the source its helpers read and the password they hold.
+    std::unique_ptr<zip::ZipExtractWorkers> m_extractWorkers;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipFormat.h"
 
 namespace platform::zip {
 
@@ -71,6 +72,12 @@ std::string_view ZipDirectory::Extra(const Packed& e) const {
 bool ZipDirectory::IsDirectory(uint64_t index) const {
     const std::string_view name = Name(index);
     return !name.empty() && name.back() == '/';
+}
+
+ZipDirectory::LocalSpan ZipDirectory::Span(uint64_t index) const {
+    const Packed& e = m_entries[index];
+    const uint64_t header = kLocalHeaderSize + uint64_t{e.rawLength} + e.extraLength;
+    return {e.diskStart, e.localHeaderOffset, header + std::min(e.compressedSize, UINT64_MAX - header)};
 }
 
 ZipEntryRecord ZipDirectory::Record(uint64_t index, bool withoutStoredBytes) const {

@@ -34,6 +34,15 @@ public:
     uint16_t Host(uint64_t index) const { return m_entries[index].versionMadeBy >> 8; }
     uint64_t UncompressedSize(uint64_t index) const { return m_entries[index].uncompressedSize; }
 
+    // Where the entry's local header lies, and about how far its data reaches from there (its local
+    // extra fields taken to be as long as its central ones).
+    struct LocalSpan {
+        uint32_t volume = 0;
+        uint64_t offset = 0;
+        uint64_t size = 0;
+    };
+    LocalSpan Span(uint64_t index) const;
+
     // The first entry of that whole name; -1 when there is none.
     int64_t Find(std::string_view name) const;
 

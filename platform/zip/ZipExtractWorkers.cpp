@@ -13,7 +13,7 @@ std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& sou
         return nullptr;
     Thread* current = Thread::Current();
     std::unique_ptr<ZipExtractWorkers> workers(
-        new ZipExtractWorkers(central, password, bufferSize, current ? current->Handle() : ThreadHandle()));
+        new ZipExtractWorkers(central, password, bufferSize, threads, current ? current->Handle() : ThreadHandle()));
     for (unsigned i = 0; i < threads; ++i) {
         std::unique_ptr<ZipVolumeSource> reader = source.HelperReader();
         if (!reader)
@@ -33,8 +33,32 @@ std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& sou
 }
 
 ZipExtractWorkers::ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize,
-                                     ThreadHandle owner)
-    : m_central(central), m_password(password), m_bufferSize(bufferSize), m_owner(std::move(owner)) {}
+                                     unsigned threads, ThreadHandle owner)
+    : m_central(central), m_password(password), m_bufferSize(bufferSize), m_asked(threads), m_owner(std::move(owner)) {}
+
+bool ZipExtractWorkers::Serve(unsigned threads, size_t bufferSize) const {
+    const Thread* current = Thread::Current();
+    return threads == m_asked && bufferSize == m_bufferSize && (current ? current->Handle() : ThreadHandle()) == m_owner;
+}
+
+void ZipExtractWorkers::Settle() {
+    std::vector<std::unique_ptr<ZipExtractJob>> disposed;
+    {
+        std::unique_lock lock(m_mutex);
+        m_queue.clear();  // their jobs belong to the extraction that ends
+        m_followed = nullptr;
+        m_settling = true;
+        m_moved.wait(lock, [this] { return m_busy == 0; });
+        m_settling = false;
+        ++m_settled;
+        disposed.swap(m_disposed);
+    }
+    // what the extraction opened is closed by the time it returns
+    for (auto& done : disposed) {
+        done->Empty();
+        m_spare.push_back(std::move(done));
+    }
+}
 
 ZipExtractWorkers::~ZipExtractWorkers() {
     {
@@ -80,8 +104,8 @@ bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
     {
         std::lock_guard lock(m_mutex);
         change();
-        followed = m_followed == &job;
-        stop = m_stop;
+        followed = m_followed == &job || (m_settling && m_busy == 0);
+        stop = m_stop || m_settling;
     }
     if (followed)
         m_moved.notify_one();
@@ -124,23 +148,36 @@ void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
 int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
     LastFolder last;
+    uint64_t settled = 0;
     for (;;) {
         for (const auto& done : disposed)
             done->Empty();  // outside the lock: the closes are system calls
         ZipExtractJob* job = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            for (auto& done : disposed)
-                m_emptied.push_back(std::move(done));
-            disposed.clear();
+            if (!disposed.empty()) {
+                for (auto& done : disposed)
+                    m_emptied.push_back(std::move(done));
+                disposed.clear();
+                if (--m_busy == 0 && m_settling)
+                    m_moved.notify_one();
+            }
             disposed.swap(m_disposed);
-            if (!disposed.empty() && m_queue.empty() && !m_stop)
-                continue;
+            if (!disposed.empty()) {
+                ++m_busy;  // until they are emptied
+                if (m_queue.empty() && !m_stop)
+                    continue;
+            }
             m_queued.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return 0;
             job = m_queue.front();
             m_queue.pop_front();
+            ++m_busy;
+            if (settled != m_settled) {
+                settled = m_settled;
+                last = {};  // another extraction: the folders are looked at afresh
+            }
         }
         Extract(reader, *job, last);
     }
@@ -196,6 +233,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     Move(job, [&] {
         job.failure = std::move(failure);  // the helper keeps no hold on it
         job.finished = true;
+        --m_busy;
     });
 }
 

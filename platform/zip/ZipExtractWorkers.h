@@ -8,7 +8,9 @@
 // leaves (its folder's, and its own where its close reports nothing) are closed by the helpers
 // too, off the calling thread's path, and the emptied jobs come back to the calling thread for
 // its next entries: their buffers are used again, and no thread frees what another one allocated
-// (which makes the threads wait on each other's heaps).
+// (which makes the threads wait on each other's heaps). The helpers outlive one extraction: the
+// next one from the same thread, with the same settings, takes them up where the last one settled
+// them, rather than starting threads of its own.
 
 #include <condition_variable>
 #include <cstdint>
@@ -59,9 +61,16 @@ public:
         size_t steps = 0;
     };
 
-    // Null when the source has no helper readers (an archive in volumes) or threads < 2.
+    // Null when the source has no helper readers (an archive in volumes) or threads < 2. The
+    // password's bytes must last as long as the workers.
     static std::unique_ptr<ZipExtractWorkers> Start(ZipVolumeSource& source, unsigned threads, ZipPosition central,
                                                     std::string_view password, size_t bufferSize);
+    // Whether these workers serve an extraction by the calling thread with these settings.
+    bool Serve(unsigned threads, size_t bufferSize) const;
+    // Ends an extraction: jobs not begun are dropped, those begun are stopped (each after its
+    // current buffer), and once it returns no helper touches a job queued so far and the jobs
+    // disposed of are closed; the helpers then wait for the next extraction's jobs.
+    void Settle();
     // Stops the helpers (each after its current buffer) and waits for them; jobs not committed
     // are discarded by their owner.
     ~ZipExtractWorkers();
@@ -82,7 +91,8 @@ public:
     bool Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps);
 
 private:
-    ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, ThreadHandle owner);
+    ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, unsigned threads,
+                      ThreadHandle owner);
     // What a helper learnt of the folder of its last job: its next ones are mostly in the same.
     struct LastFolder {
         std::string path;
@@ -94,9 +104,10 @@ private:
     ZipPosition m_central;
     std::string_view m_password;
     size_t m_bufferSize;
+    unsigned m_asked;      // the helpers asked for
     ThreadHandle m_owner;  // the calling thread, when it is one of ours
-    // Changes the job under the lock and wakes the calling thread when it follows that job;
-    // returns whether the helpers should stop.
+    // Changes the job under the lock and wakes the calling thread when it follows that job (or
+    // settles the last job begun); returns whether the helper should stop the job.
     template <class Change>
     bool Move(const ZipExtractJob& job, Change&& change);
 
@@ -108,6 +119,9 @@ private:
     std::vector<std::unique_ptr<ZipExtractJob>> m_disposed;  // taken by the next helper that looks
     std::vector<std::unique_ptr<ZipExtractJob>> m_emptied;   // by the helpers, for NewJob
     std::vector<std::unique_ptr<ZipExtractJob>> m_spare;     // the calling thread's, taken from m_emptied
+    size_t m_busy = 0;       // jobs taken by a helper and not yet finished, and disposed ones being emptied
+    bool m_settling = false;  // Settle waits for m_busy to reach 0
+    uint64_t m_settled = 0;   // extractions ended
     bool m_stop = false;
     std::vector<std::unique_ptr<ZipVolumeSource>> m_readers;
     std::vector<std::unique_ptr<FunctionThread>> m_threads;

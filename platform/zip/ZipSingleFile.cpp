@@ -159,6 +159,12 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
 
 ZipSingleFileSource::~ZipSingleFileSource() = default;
 
+void ZipSingleFileSource::WillRead(uint64_t offset, uint64_t size) {
+    if (offset < m_size)
+        (void)posix_fadvise(m_fd.Get(), static_cast<off_t>(offset), static_cast<off_t>(std::min(size, m_size - offset)),
+                            POSIX_FADV_WILLNEED);
+}
+
 void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
     if (offset > m_size || size > m_size - offset)
         throw CZipException(CZipException::badZipFile, m_path + ": a record lies past the end of the file");

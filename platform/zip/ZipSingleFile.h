@@ -51,6 +51,7 @@ public:
 
     uint64_t Size() const override { return m_size; }
     void ReadAt(uint64_t offset, uint8_t* data, size_t size) override;
+    void WillRead(uint64_t offset, uint64_t size) override;
 
 private:
     std::string m_path;

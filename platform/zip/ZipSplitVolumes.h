@@ -84,6 +84,10 @@ public:
     void SetLastVolume(uint32_t volume) override;
     void SelectVolume(uint32_t volume) override;
     std::unique_ptr<ZipVolumeSource> HelperReader() override;
+    void WillRead(uint64_t offset, uint64_t size) override {
+        if (m_file)
+            m_file->WillRead(offset, size);
+    }
 
 private:
     // Opens the volume's file when it is at hand and is not a volume of another number.

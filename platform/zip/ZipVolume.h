@@ -61,6 +61,9 @@ public:
     // them: its reads keep no position (pread), so readers on several threads never meet, while
     // the volume changes (and questions) of an archive in volumes belong to one thread.
     virtual std::unique_ptr<ZipVolumeSource> HelperReader() { return nullptr; }
+    // Tells the system that these bytes of the current volume are about to be read, so that it
+    // reads them in ahead of the reads that need them; a hint, which a source may ignore.
+    virtual void WillRead(uint64_t /*offset*/, uint64_t /*size*/) {}
 };
 
 // A place in the archive: volume and offset in it.

@@ -115,13 +115,12 @@ struct Outcome {
 
 using StopRule = std::function<bool(const Recorder&)>;
 
-Outcome ExtractWithThreads(const std::string& archivePath, const std::string& out, const std::string& password,
-                unsigned threads, const StopRule& stopWhen = nullptr, int64_t lastOutcome = -1) {
+// Extracts every entry of the open archive into out.
+Outcome ExtractFrom(ArchiveObject& archive, const std::string& out, const std::string& password, unsigned threads,
+                    const StopRule& stopWhen = nullptr, int64_t lastOutcome = -1) {
     Outcome result;
     Recorder recorder(out);
     recorder.stopWhen = stopWhen;
-    ArchiveObject archive;
-    EXPECT_TRUE(archive.ArchiveOpen(archivePath));
     archive.ArchiveSetPassword(password);
     archive.ArchiveSetProgressCallback(&recorder, cbExtract);
     std::vector<uint64_t> indices(archive.ArchiveGetEntryCount());
@@ -139,6 +138,7 @@ Outcome ExtractWithThreads(const std::string& archivePath, const std::string& ou
     } catch (const CZipException& e) {
         result.thrown = e.m_iCause;
     }
+    archive.ArchiveSetProgressCallback(nullptr, 0);  // the recorder goes
     result.events = recorder.events;
     if (fs::exists(out)) {
         for (const auto& entry : fs::recursive_directory_iterator(out)) {
@@ -152,6 +152,27 @@ Outcome ExtractWithThreads(const std::string& archivePath, const std::string& ou
         }
     }
     return result;
+}
+
+Outcome ExtractWithThreads(const std::string& archivePath, const std::string& out, const std::string& password,
+                           unsigned threads, const StopRule& stopWhen = nullptr, int64_t lastOutcome = -1) {
+    ArchiveObject archive;
+    EXPECT_TRUE(archive.ArchiveOpen(archivePath));
+    return ExtractFrom(archive, out, password, threads, stopWhen, lastOutcome);
+}
+
+// Stops when the progress callback has seen `progress` steps of the named entry.
+StopRule ProgressIn(const std::string& name, int progress) {
+    return [name, progress](const Recorder& r) {
+        int seen = -1;
+        for (const std::string& event : r.events) {
+            if (event.starts_with("init "))
+                seen = event.starts_with("init " + name + " ") ? 0 : -1;
+            else if (seen >= 0 && event.starts_with("progress "))
+                ++seen;
+        }
+        return seen >= progress;
+    };
 }
 
 void ExpectSame(const Outcome& alone, const Outcome& helped) {
@@ -203,18 +224,7 @@ TEST(ArchiveExtractThreads, SameOutcomeAsOneThread) {
 // small entry, or by the outcome after a failed one. Entries after it leave no file, no folder
 // and no temporary file, as with one thread.
 TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
-    const auto progressIn = [](const std::string& name, int progress) -> StopRule {
-        return [name, progress](const Recorder& r) {
-            int seen = -1;
-            for (const std::string& event : r.events) {
-                if (event.starts_with("init "))
-                    seen = event.starts_with("init " + name + " ") ? 0 : -1;
-                else if (seen >= 0 && event.starts_with("progress "))
-                    ++seen;
-            }
-            return seen >= progress;
-        };
-    };
+    const auto progressIn = ProgressIn;
     struct Case {
         const char* name;
         StopRule stopWhen;
@@ -244,6 +254,38 @@ TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
             ExpectSame(alone, ExtractWithThreads(dir / "a.zip", base + "/t" + std::to_string(threads), "", threads, c.stopWhen,
                                       c.lastOutcome));
         }
+    }
+}
+
+// One open archive extracted again and again by the same helpers: after a wrong password, after
+// a stop inside an entry and after the outcome ended an extraction, each extraction leaves what
+// the same one with one thread and an archive of its own leaves.
+TEST(ArchiveExtractThreads, ExtractionsInTurnFromOneArchive) {
+    struct Step {
+        const char* name;
+        const char* password;
+        StopRule stopWhen;
+        int64_t lastOutcome;
+    };
+    const std::vector<Step> steps = {
+        {"wrong password", "wrong", nullptr, -1},
+        {"callback stops inside a large entry", "right", ProgressIn("c/d/large2.bin", 5), -1},
+        {"outcome ends after a large entry", "right", nullptr, 1},
+        {"callback stops inside a small entry", "right", ProgressIn("e/small2.txt", 1), -1},
+        {"every entry", "right", nullptr, -1},
+        {"every entry again", "right", nullptr, -1},
+    };
+    testsupport::TempDir dir;
+    MakeArchive(dir, dir / "a.zip", ArchiveEncryption::aes256);
+    ArchiveObject archive;
+    ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip"));
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string base = dir / ("step" + std::to_string(n++));
+        const Outcome alone = ExtractWithThreads(dir / "a.zip", base + "/alone", step.password, 1, step.stopWhen,
+                                                 step.lastOutcome);
+        ExpectSame(alone, ExtractFrom(archive, base + "/helped", step.password, 4, step.stopWhen, step.lastOutcome));
     }
 }
 
