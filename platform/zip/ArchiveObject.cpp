@@ -291,17 +291,12 @@ void ArchiveObject::ArchiveSetTempFolder(const std::string& folder, bool create)
         m_spool->SetFolder(folder);
 }
 
-void ArchiveObject::ArchiveSetPassword(const std::string& password) {
-    if (m_password.View() == password)
-        return;
-    m_extractWorkers.reset();  // they hold the password's bytes
-    m_password = std::string_view(password);
-}
+void ArchiveObject::ArchiveSetPassword(const std::string& password) { ArchiveSetPassword(zip::ZipPassword(password)); }
 
 void ArchiveObject::ArchiveSetPassword(const zip::ZipPassword& password) {
     if (m_password.View() == password.View())
         return;
-    m_extractWorkers.reset();
+    m_extractWorkers.reset();  // they hold the password's bytes
     m_password = password;
 }
 
@@ -702,8 +697,6 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                 workers->Settle();
         }
     } settle{workers};  // done before the window goes: the helpers may hold its jobs
-    if (workers)
-        ReadAheadOf(*m_source, *m_directory, items);
     if (!workers) {
         for (const ArchiveExtractItem& item : items) {
             if (!alone(item))
@@ -711,6 +704,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         }
         return true;
     }
+    ReadAheadOf(*m_source, *m_directory, items);
 
     // An entry goes ahead of its turn into folders that exist already, or that it makes ahead
     // when no entry before it in the window is named as one of them: every earlier entry meets

@@ -224,7 +224,6 @@ TEST(ArchiveExtractThreads, SameOutcomeAsOneThread) {
 // small entry, or by the outcome after a failed one. Entries after it leave no file, no folder
 // and no temporary file, as with one thread.
 TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
-    const auto progressIn = ProgressIn;
     struct Case {
         const char* name;
         StopRule stopWhen;
@@ -232,9 +231,9 @@ TEST(ArchiveExtractThreads, StopInTheMiddleLeavesWhatOneThreadLeaves) {
         int thrown;
     };
     const std::vector<Case> cases = {
-        {"callback stops inside a large entry", progressIn("c/d/large2.bin", 5), -1, CZipException::abortedSafely},
-        {"callback stops inside a small entry", progressIn("e/small2.txt", 1), -1, CZipException::abortedSafely},
-        {"callback stops at the first buffer", progressIn("a/small1.txt", 1), -1, CZipException::abortedSafely},
+        {"callback stops inside a large entry", ProgressIn("c/d/large2.bin", 5), -1, CZipException::abortedSafely},
+        {"callback stops inside a small entry", ProgressIn("e/small2.txt", 1), -1, CZipException::abortedSafely},
+        {"callback stops at the first buffer", ProgressIn("a/small1.txt", 1), -1, CZipException::abortedSafely},
         {"outcome ends after the damaged entry", nullptr, 4, -1},
         {"outcome ends after a large entry", nullptr, 1, -1},
     };
