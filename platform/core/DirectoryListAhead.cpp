@@ -111,7 +111,7 @@ void DirectoryListAhead::ListInto(Planned& planned, std::unique_lock<std::mutex>
 }
 
 void DirectoryListAhead::Work() {
-    ThreadHeapOnHugePages();
+    SetWorkerHeapGrowth();
     std::unique_lock lock(m_mutex);
     for (;;) {
         Planned* next = nullptr;

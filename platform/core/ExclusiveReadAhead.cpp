@@ -63,7 +63,7 @@ void ExclusiveReadAhead::Test(Tested& slot) {
 }
 
 void ExclusiveReadAhead::Work() {
-    ThreadHeapOnHugePages();
+    SetWorkerHeapGrowth();
     // The sleeping flags and the counts are read crosswise (each side sets its own flag, then reads
     // the other's count): sequentially consistent, so that at least one side sees the other and a
     // wake-up is never lost.

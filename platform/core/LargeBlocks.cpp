@@ -16,10 +16,10 @@ size_t PageRounded(size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
-// A block that can hold a huge page starts on one, so that the kernel can give it huge pages from
-// its first byte: a mapping placed anywhere loses the part before its first huge-page boundary, and
-// blocks of a little over a megabyte never got one. Filling a fresh 4 KiB page costs a fault each
-// in a virtual machine that shadows the page tables, a huge page one fault for 512 of them.
+// A block that can hold a huge page starts on one, so that where the kernel gives every mapping huge
+// pages (transparent_hugepage "always") it can from the block's first byte. The block is not advised
+// for them otherwise: see ThreadHeap.h for what a huge page costs in a virtual machine that gives
+// freed memory back to its host.
 void* MapOnHugePage(size_t length) {
     constexpr size_t kHugePage = LargeBlockResource::kHugePage;
     void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -47,9 +47,6 @@ void* LargeBlockResource::do_allocate(size_t bytes, size_t alignment) {
                                       : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
-    // Only advice: where huge pages are off, or none is free, the block has ordinary pages.
-    if (length >= kHugePage)
-        madvise(block, length, MADV_HUGEPAGE);
     // The block is about to be filled: its pages are made in one call rather than one fault each
     // (faults are dear in a virtual machine). Where the kernel cannot, they come as they are touched.
     madvise(block, length, MADV_POPULATE_WRITE);

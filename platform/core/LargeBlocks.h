@@ -1,8 +1,8 @@
 #pragma once
 // Memory for structures that grow to hundreds of megabytes, such as a large catalogue's entries and
 // its lookup index: a large block is mapped from the system on its own and its pages made at once
-// (with huge pages where the kernel has them), rather than in a page fault every 4 KiB as it is
-// filled (on a catalogue of a million files those faults were most of its load time). The whole
+// in one call, rather than in a page fault every 4 KiB as it is filled (on a catalogue of a million
+// files those faults were most of its load time). The whole
 // block counts in the process's memory from the start: ask for what will be filled.
 
 #include <cstddef>

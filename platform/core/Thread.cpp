@@ -253,7 +253,7 @@ bool Thread::Create() {
 }
 
 void Thread::Main() {
-    ThreadHeapOnHugePages();
+    SetWorkerHeapGrowth();
     std::shared_ptr<ThreadState> state = m_state;
     {
         std::unique_lock lock(state->mutex);

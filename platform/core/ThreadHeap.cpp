@@ -1,12 +1,8 @@
 #include "platform/core/ThreadHeap.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -27,11 +23,8 @@ constexpr bool kLibraryHeap = true;
 #endif
 
 // How far a heap grows at a time, and the largest block taken from a heap (the most the library
-// accepts: half an arena's range).
+// accepts: half an arena's 64 MiB range).
 constexpr size_t kHeapGrowth = size_t{32} << 20;
-// The range the library reserves for each heap of an arena other than the main thread's, aligned
-// on its own size.
-constexpr uintptr_t kArenaRange = uintptr_t{64} << 20;
 
 void SetHeapGrowth() {
     mallopt(M_TOP_PAD, static_cast<int>(kHeapGrowth));
@@ -40,22 +33,12 @@ void SetHeapGrowth() {
 
 }  // namespace
 
-bool ThreadHeapOnHugePages() {
+bool SetWorkerHeapGrowth() {
     if constexpr (!kLibraryHeap)
         return false;
     static std::once_flag once;
     std::call_once(once, SetHeapGrowth);
-    void* probe = std::malloc(1);
-    if (!probe)
-        return false;
-    const auto at = reinterpret_cast<uintptr_t>(probe);
-    std::free(probe);
-    // The main thread's heap lies below the program break, and is not one of those ranges.
-    if (at < reinterpret_cast<uintptr_t>(sbrk(0)))
-        return false;
-    const uintptr_t heap = at & ~(kArenaRange - 1);
-    // false where huge pages are not built into the kernel
-    return madvise(reinterpret_cast<void*>(heap), kArenaRange, MADV_HUGEPAGE) == 0;
+    return true;
 }
 
 void ReturnFreeHeapMemory() {
