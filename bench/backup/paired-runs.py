@@ -2,7 +2,8 @@
 """Tells whether a change to the engine made a full backup faster: two builds' backupbench, run in
 pairs over one tree.
 
-Usage: bench/backup/paired-runs.py [--tree FOLDER] [--pairs N] [--cores LIST] BACKUPBENCH_A BACKUPBENCH_B
+Usage: bench/backup/paired-runs.py [--tree FOLDER] [--pairs N] [--cores LIST] [--gap SECONDS]
+                                   BACKUPBENCH_A BACKUPBENCH_B
 
 Each pair runs a full backup (the whole process, in a home of its own, timed as
 bench/backup/backup-benchmark.py times it) with A and with B, one right after the other, the order
@@ -14,6 +15,11 @@ This machine's speed drifts by up to 10 % within minutes, and a run over 20,006 
 5-10 % round to round: a change of 1-2 % shows only in many pairs side by side. 60 pairs of
 20,006 files (about a minute) tell 1.5 % apart; the same build against itself gives an interval of
 about +-1.2 % around 1.00. Nothing else may run meanwhile.
+
+--gap waits before each run (untimed). Back to back, a run takes the memory its predecessor just
+freed; a few seconds later this virtual machine has given it back to its host, which then makes
+each page again as it is first written, as it does for a user's runs. Judge a change of how memory
+is taken with --gap 2.5 as well.
 """
 import argparse
 import os
@@ -21,6 +27,7 @@ import random
 import statistics
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchtools  # noqa: E402
@@ -28,7 +35,7 @@ import benchtools  # noqa: E402
 backup_benchmark = benchtools.load_script('bench/backup/backup-benchmark.py')
 
 
-def full_backup(backupbench, tree, cores, work):
+def full_backup(backupbench, tree, cores, work, gap):
     """The seconds of one full backup, timed as the benchmark times its own."""
     home = os.path.join(work, 'home')
     target = os.path.join(work, 'target')
@@ -36,6 +43,7 @@ def full_backup(backupbench, tree, cores, work):
     def fresh():
         backup_benchmark.empty_folder(home)
         backup_benchmark.empty_folder(target)
+        time.sleep(gap)
 
     argv = ['taskset', '-c', cores, backupbench, 'run', '--home', home, '--root', tree, '--target', target,
             '--unthrottled', '--type', 'full']
@@ -47,6 +55,7 @@ def main():
     parser.add_argument('--tree', default='build/backup-benchmark/tree-20000')
     parser.add_argument('--pairs', type=int, default=60)
     parser.add_argument('--cores', default='4,5,6,7')
+    parser.add_argument('--gap', type=float, default=0.0)
     parser.add_argument('a')
     parser.add_argument('b')
     args = parser.parse_args()
@@ -60,7 +69,7 @@ def main():
             order = ('a', 'b') if i % 2 == 0 else ('b', 'a')
             pair = {}
             for which in order:
-                pair[which] = full_backup(getattr(args, which), tree, args.cores, work)
+                pair[which] = full_backup(getattr(args, which), tree, args.cores, work, args.gap)
                 seconds[which].append(pair[which])
             ratios.append(pair['b'] / pair['a'])
     rng = random.Random(1)
