@@ -16,10 +16,10 @@ size_t PageRounded(size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
-// A block that can hold a huge page starts on one, so that where the kernel gives every mapping huge
-// pages (transparent_hugepage "always") it can from the block's first byte. The block is not advised
-// for them otherwise: see ThreadHeap.h for what a huge page costs in a virtual machine that gives
-// freed memory back to its host.
+// A block that can hold a huge page starts on one, so that where the kernel gives every mapping
+// huge pages (transparent_hugepage "always") it can from the block's first byte. The block is not
+// advised for them otherwise: see ThreadHeap.h for what a huge page costs in a virtual machine that
+// gives freed memory back to its host.
 void* MapOnHugePage(size_t length) {
     constexpr size_t kHugePage = LargeBlockResource::kHugePage;
     void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
