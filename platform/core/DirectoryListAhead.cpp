@@ -15,7 +15,7 @@ bool DirectoryListing::Next(DirectoryItem& item) {
 }
 
 DirectoryListAhead::DirectoryListAhead(std::function<bool()> stopAsked, size_t depth, unsigned helpers)
-    : m_owner(Thread::Current() ? Thread::Current()->Handle() : ThreadHandle()),
+    : m_owner(Thread::CurrentHandle()),
       m_stopAsked(std::move(stopAsked)),
       m_depth(depth > 0 ? depth : 1) {
     for (unsigned i = 0; i < std::max(helpers, 1u); ++i)

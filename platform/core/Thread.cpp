@@ -293,6 +293,8 @@ bool Thread::Checkpoint() { return m_state->WaitWhileSuspended(); }
 
 Thread* Thread::Current() { return t_current; }
 
+ThreadHandle Thread::CurrentHandle() { return t_current ? t_current->Handle() : ThreadHandle(); }
+
 bool Thread::CheckpointCurrent() {
     Thread* current = t_current;
     return current ? current->Checkpoint() : true;

@@ -92,6 +92,8 @@ public:
 
     // The thread object whose Run is executing on the calling thread, or null.
     static Thread* Current();
+    // The handle of that thread object; an invalid handle on any other thread.
+    static ThreadHandle CurrentHandle();
     // Checkpoint of the calling thread when it is one of ours; true on any other thread.
     static bool CheckpointCurrent();
 

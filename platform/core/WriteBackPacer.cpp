@@ -10,7 +10,7 @@
 namespace platform {
 
 WriteBackPacer::WriteBackPacer(std::vector<std::string> folders, std::chrono::milliseconds interval)
-    : m_owner(Thread::Current() ? Thread::Current()->Handle() : ThreadHandle()),
+    : m_owner(Thread::CurrentHandle()),
       m_folders(std::move(folders)),
       m_interval(interval),
       m_helper([this] { Work(); }) {}

@@ -11,9 +11,7 @@ std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& sou
                                                             size_t bufferSize) {
     if (threads < 2)
         return nullptr;
-    Thread* current = Thread::Current();
-    std::unique_ptr<ZipExtractWorkers> workers(
-        new ZipExtractWorkers(central, password, bufferSize, threads, current ? current->Handle() : ThreadHandle()));
+    std::unique_ptr<ZipExtractWorkers> workers(new ZipExtractWorkers(central, password, bufferSize, threads));
     for (unsigned i = 0; i < threads; ++i) {
         std::unique_ptr<ZipVolumeSource> reader = source.HelperReader();
         if (!reader)
@@ -33,12 +31,15 @@ std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& sou
 }
 
 ZipExtractWorkers::ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize,
-                                     unsigned threads, ThreadHandle owner)
-    : m_central(central), m_password(password), m_bufferSize(bufferSize), m_asked(threads), m_owner(std::move(owner)) {}
+                                     unsigned threads)
+    : m_central(central),
+      m_password(password),
+      m_bufferSize(bufferSize),
+      m_asked(threads),
+      m_owner(Thread::CurrentHandle()) {}
 
 bool ZipExtractWorkers::Serve(unsigned threads, size_t bufferSize) const {
-    const Thread* current = Thread::Current();
-    return threads == m_asked && bufferSize == m_bufferSize && (current ? current->Handle() : ThreadHandle()) == m_owner;
+    return threads == m_asked && bufferSize == m_bufferSize && Thread::CurrentHandle() == m_owner;
 }
 
 void ZipExtractWorkers::Settle() {

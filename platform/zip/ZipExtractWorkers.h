@@ -91,8 +91,8 @@ public:
     bool Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps);
 
 private:
-    ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, unsigned threads,
-                      ThreadHandle owner);
+    // Made on the calling thread, which becomes m_owner.
+    ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, unsigned threads);
     // What a helper learnt of the folder of its last job: its next ones are mostly in the same.
     struct LastFolder {
         std::string path;
