@@ -323,6 +323,16 @@ bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
             }
         }
     }
+    // A run that has ended may still be freeing what it held: the caller (the exit among them) may
+    // not take away what that touches until its thread is finished. Within the same bound; it has
+    // stopped, so nothing is logged.
+    for (const auto& control : controls) {
+        platform::ThreadHandle ended = control->GetEndedRunHandle();
+        if (!ended.IsValid())
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        (void)ended.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
+    }
     return allEnded;
 }
 

@@ -81,7 +81,8 @@ public:
     void RemoveAllProjects();
     // Asks every run to stop at once and waits for all of them together, at most `bound`; logs, once,
     // each that did not end in time. True when all ended. The program waits once: the first call
-    // fixes the deadline, and later calls (the destructor's too) wait no longer than it.
+    // fixes the deadline, and later calls (the destructor's too) wait no longer than it. Within the
+    // same deadline it also waits for the threads of runs that have ended to finish.
     bool StopAllRuns(std::chrono::milliseconds bound);
     bool StopRunControlThread();
 

@@ -134,6 +134,9 @@ public:
     void CheckStop(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     // The thread of the run in progress; invalid when there is none.
     platform::ThreadHandle GetRunHandle() const;
+    // The thread of the run that ended last: past RunEnded it still lets go of what it held (its
+    // catalogue, its copy of the project) before it is finished. Invalid when no run has ended.
+    platform::ThreadHandle GetEndedRunHandle() const;
 
     // --- Restore (CBkRunControlRestore.cpp) -----------------------------------------------------
     // Holds the project's runs while it is restored: no run starts (scheduled or by hand), the
@@ -187,6 +190,7 @@ private:
     // Guarded by the state mutex.
     platform::ThreadHandle m_run;
     uint64_t m_runSerial = 0;  // of m_run; 0 when there is no run
+    platform::ThreadHandle m_endedRun;
     uint64_t m_lastSerial = 0;
     uint32_t m_state = kCreated;
     int m_percent = 0;

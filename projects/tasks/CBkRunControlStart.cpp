@@ -137,6 +137,11 @@ platform::ThreadHandle CBkRunControl::GetRunHandle() const {
     return m_run;
 }
 
+platform::ThreadHandle CBkRunControl::GetEndedRunHandle() const {
+    ScopedLock lock(m_stateMutex, platform::kInfinite);
+    return m_endedRun;
+}
+
 void CBkRunControl::ReleaseStartSemaphore() { m_startSemaphore.Release(); }
 
 void CBkRunControl::RunEnded(uint64_t serial) {
@@ -154,6 +159,7 @@ void CBkRunControl::RunEnded(uint64_t serial) {
     ScopedLock lock(m_stateMutex, platform::kInfinite);
     if (serial != m_runSerial)
         return;
+    m_endedRun = m_run;
     m_run = platform::ThreadHandle();
     m_runSerial = 0;
     m_stopAskedAt.reset();

@@ -84,6 +84,9 @@ public:
     // Time the runs spent working, between their checkpoints.
     std::atomic<long long> workedNs{0};
     std::atomic<int> ended{0};
+    // How long a run's thread goes on after RunEnded, as a real run's does while it frees its
+    // catalogue and its copy of the project.
+    std::atomic<int> lingerAfterEndMs{0};
 
 private:
     void Work(CBkRunRequest& request) {
@@ -113,6 +116,8 @@ private:
             slot->Release();
         control.RunEnded(request.serial);
         ++ended;
+        if (const int linger = lingerAfterEndMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(linger));
     }
 
     mutable std::mutex m_mutex;

@@ -313,6 +313,22 @@ TEST_F(ProjectManagerTest, ShutdownStopsTheRunsFirstAndThenTheThread) {
     EXPECT_NE(log.find("#N#PRJ#B#Success stop project"), std::string::npos) << log;
 }
 
+// A run's thread goes on past RunEnded, freeing what it held: the manager's end waits for it to
+// finish, or the exit would take away what that thread still touches.
+TEST_F(ProjectManagerTest, ShutdownWaitsForTheThreadsOfRunsThatHaveEnded) {
+    m_starter.lingerAfterEndMs = 300;
+    std::vector<platform::ThreadHandle> runs;
+    for (const char* name : {"A", "B"})
+        runs.push_back(StartManual(*Add(name)));
+    m_starter.finish.Set();
+    ASSERT_TRUE(WaitFor([&] { return m_starter.ended == 2; }));
+    m_manager.reset();
+    for (auto& run : runs)
+        EXPECT_TRUE(run.IsFinished());
+    const std::string log = Read(m_backupLog, "backup.log");
+    EXPECT_EQ(log.find("Failed stop project"), std::string::npos) << log;
+}
+
 TEST_F(ProjectManagerTest, RunsThatDoNotEndInTimeAreNamedInTheLog) {
     auto slow = Add("Slow");
     m_starter.giveBack.ResetEvent();  // its run will not finish until let go
