@@ -2,8 +2,8 @@
 // Memory for structures that grow to hundreds of megabytes, such as a large catalogue's entries and
 // its lookup index: a large block is mapped from the system on its own and its pages made at once
 // in one call, rather than in a page fault every 4 KiB as it is filled (on a catalogue of a million
-// files those faults were most of its load time). The whole
-// block counts in the process's memory from the start: ask for what will be filled.
+// files those faults were most of its load time). The whole block counts in the process's memory
+// from the start: ask for what will be filled.
 
 #include <cstddef>
 #include <memory_resource>

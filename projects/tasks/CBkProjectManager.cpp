@@ -308,13 +308,16 @@ bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
             m_stopDeadline = std::chrono::steady_clock::now() + bound;
         deadline = std::min(*m_stopDeadline, std::chrono::steady_clock::now() + bound);
     }
+    // True when the thread is none or has finished by the deadline.
+    const auto finishedInTime = [deadline](platform::ThreadHandle thread) {
+        if (!thread.IsValid())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return thread.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) == platform::WaitResult::Signalled;
+    };
     bool allEnded = true;
     for (const auto& control : controls) {
-        platform::ThreadHandle run = control->GetRunHandle();
-        if (!run.IsValid())
-            continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (run.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0))) != platform::WaitResult::Signalled) {
+        if (!finishedInTime(control->GetRunHandle())) {
             allEnded = false;
             std::lock_guard lock(m_stopMutex);
             if (std::find(m_namedNotStopped.begin(), m_namedNotStopped.end(), control) == m_namedNotStopped.end()) {
@@ -326,13 +329,8 @@ bool CBkProjectManager::StopAllRuns(std::chrono::milliseconds bound) {
     // A run that has ended may still be freeing what it held: the caller (the exit among them) may
     // not take away what that touches until its thread is finished. Within the same bound; it has
     // stopped, so nothing is logged.
-    for (const auto& control : controls) {
-        platform::ThreadHandle ended = control->GetEndedRunHandle();
-        if (!ended.IsValid())
-            continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        (void)ended.Wait(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
-    }
+    for (const auto& control : controls)
+        (void)finishedInTime(control->GetEndedRunHandle());
     return allEnded;
 }
 
