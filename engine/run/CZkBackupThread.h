@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -303,6 +304,10 @@ protected:
     // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
+    // Roots the collect read (neither refused, nor missing, nor unreadable).
+    int m_rootsRead = 0;
+    // How the collect read the file times of each root, by the root's id.
+    std::map<int32_t, projects::TimeMode> m_rootTimeModes;
     uint64_t m_storedFileCount = 0;
     uint64_t m_storedBytes = 0;
     // The project's catalogue as it stood before this run, read when a changed file could not be
@@ -339,6 +344,11 @@ private:
     // The run's catalogue into the new catalogue file, for the archive being written.
     platform::Status SaveNewCatalogue(const CZkBkOpenedArchive& archive);
     void StoreExtraEntries(CZkBkOpenedArchive& archive);
+    // One of them added; false when the archive is not being written, and a failure throws.
+    bool AddExtraEntry(platform::ArchiveObject& archive, const CZkBkExtraEntry& extra, int level);
+    // Reads of a file that is written to while it is read, before it is left out (or, one of the
+    // run's own files, the run fails).
+    static constexpr int kReadsOfAChangingFile = 3;
     // The cancel point of the writing stage: the archive closed and deleted, result -2.
     void CloseIfUserBreak(CZkBkOpenedArchive& archive);
     // A failure once the archive was begun: the archive closed and the failure protocol.

@@ -48,6 +48,9 @@ struct CZkBackupThread::CollectRoot {
     CBkFileListFolder* folder = nullptr;
     std::string scanBase;
     projects::TimeMode timeMode = projects::TimeMode::Local;
+    // Its folders listed, and those that are there but could not be listed.
+    int listed = 0;
+    int unlistable = 0;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
     // With a second core, the folders the walk will scan are listed ahead of it on helper threads,
@@ -85,6 +88,7 @@ CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
 
     const bool removeUnexisting = m_request.project->bRemoveUnexisting;
     m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
+    m_rootsRead = 0;
     m_request.runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
     // The project's target: where its archives go, whatever the kind of target.
@@ -98,6 +102,10 @@ CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
         if (CollectFromRoot(*m_request.project->GetRoot(index), sources.at(static_cast<size_t>(index)), own, progress))
             selection.catalogueChanged = true;
     }
+    // No root refused, missing or unreadable makes a run with nothing new: with none read, the run
+    // has seen nothing of what it is to keep.
+    if (m_rootsRead == 0)
+        Fail("Ninguna carpeta raíz se pudo leer: copia no realizada");
 
     m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
@@ -121,7 +129,9 @@ void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection, const CZkBkRoo
                 continue;
             if (!selected) {
                 const std::string& base = sources.at(static_cast<size_t>(index)).base;
-                selected = &selection.roots.emplace_back(CZkBkSelectedRoot{folder, base, {}});
+                const auto timeMode = m_rootTimeModes.find(m_request.project->GetRoot(index)->ID);
+                selected = &selection.roots.emplace_back(CZkBkSelectedRoot{
+                    folder, base, {}, timeMode != m_rootTimeModes.end() ? timeMode->second : projects::TimeMode::Local});
             }
             selection.files.push_back({&entry, selected});
         }
@@ -172,6 +182,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
     work.root = &root;
     work.folder = folder;
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
+    m_rootTimeModes[root.ID] = work.timeMode;
     work.scanBase = scanBase;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of
@@ -211,6 +222,9 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
         if (effective.bRecursive)
             WalkBelow(work, std::move(listed), byLevel, progress);
     }
+    // Read unless every folder of it that was there failed to list (the root's own, most often).
+    if (work.listed > 0 || work.unlistable == 0)
+        ++m_rootsRead;
 
     return removeUnexisting && folder->PurgeNotFound();
 }
@@ -268,7 +282,10 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
     const std::unique_ptr<platform::DirectoryListing> listedAhead = work.ahead ? work.ahead->Take(dir) : nullptr;
     const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders, listedAhead.get());
     ThrowIfUserBreak();
-    if (!listed && platform::IsFolder(dir)) {
+    if (listed) {
+        ++work.listed;
+    } else if (platform::IsFolder(dir)) {
+        ++work.unlistable;
         // A folder that is there but cannot be listed has not lost its files: what the catalogue
         // holds of it and below it stays.
         for (CBkFileEntry& entry : work.folder->EditEntries()) {

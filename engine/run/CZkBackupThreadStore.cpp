@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
@@ -10,6 +12,7 @@
 #include "engine/run/RunStoreQueue.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/zip/ArchiveObject.h"
+#include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -50,33 +53,75 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
     } else {
         readable = platform::OpenExclusiveRead(item.at, source, ownOpen, &step);
     }
-    if (!readable) {
-        if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
-            return {FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
-        return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
-    }
     // What was opened is what the collect met, or nothing of it is stored (not even what was read
     // and compressed ahead).
-    if (file.entry->Identity.IsKnown() && opened->identity != file.entry->Identity)
-        return {FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
-    if (opened != &ownOpen) {
-        if (item.prepared) {
-            // read whole, right after its test, and compressed on a worker
-            add.prepared = item.prepared;
-            opened = nullptr;
-        } else if (opened->headSize >= platform::kExclusiveReadHead) {
-            // A file longer than the head read ahead is read on from its descriptor now: the head and
-            // the lock test are made again, so that what is stored is the file at one time, not its
-            // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-            readable = platform::RetestExclusiveRead(source, *opened, &step);
-            if (!readable)
-                return {FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
+    const auto refused = [&]() -> std::optional<FileOutcome> {
+        if (!readable) {
+            if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
+                return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
+            return FileOutcome{FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
         }
+        if (file.entry->Identity.IsKnown() && opened->identity != file.entry->Identity)
+            return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
+        return std::nullopt;
+    };
+    if (std::optional<FileOutcome> outcome = refused())
+        return *outcome;
+    // read whole, right after its test, and compressed on a worker
+    const platform::zip::ZipPreparedEntry* prepared = item.prepared;
+    if (!prepared && opened != &ownOpen && opened->headSize >= platform::kExclusiveReadHead) {
+        // A file longer than the head read ahead is read on from its descriptor now: the head and
+        // the lock test are made again, so that what is stored is the file at one time, not its
+        // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
+        readable = platform::RetestExclusiveRead(source, *opened, &step);
+        if (std::optional<FileOutcome> outcome = refused())
+            return *outcome;
     }
-    add.openedSource = opened;
-    if (!archive.Archive().ArchiveAddFileWithInfo(add))
-        return {FileOutcome::Kind::NotStored, {}};
-    return {FileOutcome::Kind::Stored, {}};
+    // The file read anew: tested again on its descriptor, or, read ahead and closed since, opened
+    // again where it was.
+    const auto readAgain = [&]() -> std::optional<FileOutcome> {
+        prepared = nullptr;
+        if (opened->fd) {
+            readable = platform::RetestExclusiveRead(source, *opened, &step);
+        } else {
+            readable = platform::OpenExclusiveRead(item.tested ? item.tested->at : item.at, source, ownOpen, &step);
+            opened = &ownOpen;
+        }
+        return refused();
+    };
+    for (int reads = 1;; ++reads) {
+        // The entry carries the time of the version read, and the catalogue records it: the file may
+        // have changed since the collect met it. One made ahead with the collect's time is read
+        // again here with its own.
+        const platform::FileVersion& version = opened->version;
+        const platform::Time readTime =
+            projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.root->timeMode);
+        if (prepared && readTime.Seconds() != add.modificationTime) {
+            if (std::optional<FileOutcome> outcome = readAgain())
+                return *outcome;
+            continue;
+        }
+        add.modificationTime = static_cast<time_t>(readTime.Seconds());
+        add.prepared = prepared;
+        add.openedSource = prepared ? nullptr : opened;
+        try {
+            if (!archive.Archive().ArchiveAddFileWithInfo(add))
+                return {FileOutcome::Kind::NotStored, {}};
+            file.entry->Time = readTime;
+            return {FileOutcome::Kind::Stored, {}};
+        } catch (const platform::CZipException& e) {
+            if (e.m_iCause != platform::CZipException::fileChanged)
+                throw;
+        }
+        // Written to while it was read: what was read is no one version of it. Read again, a few
+        // times; a file that changes on every read is left out.
+        archive.Archive().ArchiveCloseNewEntry(true);
+        if (reads == kReadsOfAChangingFile)
+            return {FileOutcome::Kind::Changed,
+                    "Left out [" + source + "]: changed while it was read, " + std::to_string(reads) + " times"};
+        if (std::optional<FileOutcome> outcome = readAgain())
+            return *outcome;
+    }
 }
 
 CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e,
@@ -126,8 +171,12 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& 
     case FileOutcome::Kind::Stored: {
         platform::ArchiveEntryInfo info;
         const uint64_t count = archive.Archive().ArchiveGetEntryCount();
-        if (count > 0 && archive.Archive().ArchiveGetEntryInfo(info, count - 1))
+        // The catalogue describes the bytes stored: their size, their CRC-32 and (AddToArchive) the
+        // time of the version read.
+        if (count > 0 && archive.Archive().ArchiveGetEntryInfo(info, count - 1)) {
             entry.Crc = info.m_uCrc32;
+            entry.Size = static_cast<int64_t>(info.m_uUncomprSize);
+        }
         ++m_storedFileCount;
         m_storedBytes += static_cast<uint64_t>(std::max<int64_t>(entry.Size, 0));
         return;

@@ -221,12 +221,7 @@ void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
     for (const CZkBkExtraEntry& extra : opened.extraEntries) {
         std::string message;
         try {
-            platform::ArchiveAddInfo add;
-            add.sourcePath = extra.path;
-            add.openedSource = extra.opened;
-            add.nameInArchive = extra.name;
-            add.level = opened.compressionLevel;
-            if (archive.ArchiveAddFileWithInfo(add))
+            if (AddExtraEntry(archive, extra, opened.compressionLevel))
                 continue;
             message = "Error al copiar el archivo configuración: the archive is not open for writing [" + extra.path + "]";
         } catch (const platform::CZipException& e) {
@@ -242,5 +237,27 @@ void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
         Log(kLogFailure, "Falló el backup de la configuración  [" + extra.path + "]");
         FlushLog();
         Fail(message, false);
+    }
+}
+
+bool CZkBackupThread::AddExtraEntry(platform::ArchiveObject& archive, const CZkBkExtraEntry& extra, int level) {
+    platform::ArchiveAddInfo add;
+    add.sourcePath = extra.path;
+    add.openedSource = extra.opened;
+    add.nameInArchive = extra.name;
+    add.level = level;
+    for (int reads = 1;; ++reads) {
+        try {
+            return archive.ArchiveAddFileWithInfo(add);
+        } catch (const platform::CZipException& e) {
+            if (e.m_iCause != platform::CZipException::fileChanged || reads == kReadsOfAChangingFile)
+                throw;
+        }
+        // Written to while it was read, or replaced whole (a save of the project puts a new file in
+        // its place, and the old one, still open here, changes as it loses its name): read again.
+        archive.ArchiveCloseNewEntry(true);
+        platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
+        if (extra.opened && !platform::RetestExclusiveRead(extra.path, *extra.opened, &step))
+            add.openedSource = nullptr;  // opened again by its path
     }
 }

@@ -11,6 +11,7 @@ struct ExclusiveReadFile;
 struct CZkBkExtraEntry {
     std::string name;  // the entry's name in the archive
     std::string path;  // the file on disk
-    // The file already open (read from its first byte), kept by the run; null: `path` is opened.
-    const platform::ExclusiveReadFile* opened = nullptr;
+    // The file already open (read from its first byte), kept by the run; null: `path` is opened. The
+    // store tests it again when it was written to while it was read.
+    platform::ExclusiveReadFile* opened = nullptr;
 };

@@ -20,6 +20,10 @@ class CBkFileListFolder;
 class CBkRootItem;
 struct CBkFileEntry;
 
+namespace projects {
+enum class TimeMode : uint8_t;
+}
+
 // Where the run reads one root from: the root's own path, or the path it has inside a snapshot.
 struct CZkBkRootSource {
     const CBkRootItem* root = nullptr;
@@ -35,6 +39,8 @@ struct CZkBkSelectedRoot {
     std::string base;                     // where its files are read under (CZkBkRootSource::base)
     // Its folder's name in the archive, given by the writing stage as it takes the root's files.
     std::string archiveFolder;
+    // How the collect read its files' times: the store reads those of the files it stores alike.
+    projects::TimeMode timeMode{};
 };
 
 // One selected file: its catalogue entry, its root, and the names made from them.

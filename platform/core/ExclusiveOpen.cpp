@@ -127,6 +127,7 @@ Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exc
     file.size = static_cast<uint64_t>(info.st_size);
     file.modificationTime = info.st_mtime;
     file.identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    file.version = FileVersion::Of(info);
     return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
+#include "platform/core/FileVersion.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/UniqueFd.h"
 
@@ -45,6 +46,9 @@ struct ExclusiveReadFile {
     uint64_t size = 0;  // when tested: the file may still grow or shrink
     time_t modificationTime = 0;
     FileIdentity identity;  // the file that was opened
+    // Its size and times as the open saw them, before its head was read: its reader compares the
+    // file's version after its last read with it, to know that what it read is that version.
+    FileVersion version;
     std::array<char, kExclusiveReadHead> headBytes;
     size_t headSize = 0;  // fewer than kExclusiveReadHead: the file ended there when tested
 

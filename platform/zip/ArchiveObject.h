@@ -71,6 +71,11 @@ struct ArchiveExtractItem {
 
 class ArchiveAddAhead;
 
+// For the tests: a call made on the thread reading a file being added (the writing thread or a
+// worker making it ahead), once the file's data were read to their end and before the file is looked
+// at again to know whether it changed meanwhile; null removes it. Set while no archive is written.
+void ArchiveSetFileReadHook(std::function<void(const std::string& path)> hook);
+
 class ArchiveObject {
 public:
     // Kinds of volume request the volume callback is registered for (bits of a mask).
@@ -134,7 +139,9 @@ public:
     void ArchiveSetVolumeCallback(ArchiveVolumeCallback* callback, int kinds = 3);
 
     // Adds a file (or a folder) from disk. False when no archive is being written; a file that
-    // cannot be read and every other failure throw. A failed add leaves no part of its entry.
+    // cannot be read and every other failure throw: a file written while it was read throws
+    // fileChanged, its entry unfinished (ArchiveCloseNewEntry takes it back; the caller may read the
+    // file again and add it anew). A failed add leaves no part of its entry.
     bool ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level = -1, int smartLevel = 7,
                         size_t bufferSize = 65536);
     bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);

@@ -14,6 +14,7 @@ std::string ArchiveErrorText(int cause) {
     case CZipException::unsafeName: return "The entry's name leads outside the target folder.";
     case CZipException::fileError: return "File error.";
     case CZipException::tooLarge: return "The entry is too large for its header.";
+    case CZipException::fileChanged: return "The file changed while it was read.";
     default: return "Unknown error.";
     }
 }

@@ -27,6 +27,7 @@ public:
         unsafeName = 114,          // an entry name that would land outside the target folder
         fileError = 115,           // a system call on a file failed
         tooLarge = 116,            // an entry grew past what its header could record
+        fileChanged = 117,         // a file being added was written to while it was read
     };
 
     // detail names the entry or file involved and what was wrong.

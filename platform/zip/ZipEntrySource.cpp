@@ -1,13 +1,18 @@
 #include "platform/zip/ZipEntrySource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/Error.h"
+#include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
 
 namespace platform::zip {
@@ -16,6 +21,24 @@ namespace {
 
 [[noreturn]] void Fail(const char* action, const std::string& path, int error = errno) {
     throw CZipException(CZipException::fileError, Error(action, path, error));
+}
+
+// The tests' call at the end of each file's read (ArchiveSetFileReadHook): looked at through the flag
+// alone while none is set.
+std::atomic<bool> g_readHookSet{false};
+std::mutex g_readHookLock;
+std::shared_ptr<const std::function<void(const std::string&)>> g_readHook;
+
+void CallReadHook(const std::string& path) {
+    if (!g_readHookSet.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const std::function<void(const std::string&)>> hook;
+    {
+        std::lock_guard lock(g_readHookLock);
+        hook = g_readHook;
+    }
+    if (hook)
+        (*hook)(path);
 }
 
 }  // namespace
@@ -34,6 +57,7 @@ ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     m_mode = st.st_mode;
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
+    m_version = FileVersion::Of(st);
 }
 
 ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& opened)
@@ -43,7 +67,8 @@ ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& o
       m_headIsWhole(opened.headSize < kExclusiveReadHead && opened.headSize >= opened.size),
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
-      m_modificationTime(opened.modificationTime) {
+      m_modificationTime(opened.modificationTime),
+      m_version(opened.version) {
     if (!S_ISREG(m_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
 }
@@ -67,17 +92,33 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
     // was the whole file when it was read: that read already found its end. A file this small is
     // taken as it was then, without a second read (most files a backup stores are this small). A
     // short read that stopped before the size (a file system that gives less than asked) reads on.
-    if (m_headIsWhole)
+    if (m_headIsWhole) {
+        if (given == 0)
+            CheckUnchanged();
         return given;
+    }
     for (;;) {
         const ssize_t n = pread(m_fd, data + given, size - given, static_cast<off_t>(m_offset));
-        if (n >= 0) {
+        if (n > 0 || (n == 0 && given > 0)) {
             m_offset += static_cast<uint64_t>(n);
             return given + static_cast<size_t>(n);
+        }
+        if (n == 0) {
+            CheckUnchanged();
+            return 0;
         }
         if (errno != EINTR)
             Fail("reading", m_path);
     }
+}
+
+void ZipFileSource::CheckUnchanged() const {
+    CallReadHook(m_path);
+    FileVersion now;
+    if (!ReadFileVersion(m_fd, now))
+        Fail("reading", m_path);
+    if (m_offset != m_version.size || !(now == m_version))
+        throw CZipException(CZipException::fileChanged, Error("reading", m_path, "changed while it was read"));
 }
 
 void ZipFileSource::Rewind() { m_offset = 0; }
@@ -90,3 +131,13 @@ size_t ZipMemorySource::Read(uint8_t* data, size_t size) {
 }
 
 }  // namespace platform::zip
+
+namespace platform {
+
+void ArchiveSetFileReadHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(zip::g_readHookLock);
+    zip::g_readHook = hook ? std::make_shared<const std::function<void(const std::string&)>>(std::move(hook)) : nullptr;
+    zip::g_readHookSet.store(zip::g_readHook != nullptr, std::memory_order_release);
+}
+
+}  // namespace platform

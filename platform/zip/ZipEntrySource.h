@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileVersion.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipStream.h"
 
@@ -21,15 +22,18 @@ public:
 };
 
 // A file or folder on disk. A failure to open, stat or read it throws CZipException fileError naming
-// the file and the system's reason.
+// the file and the system's reason. Each pass over a file's data ends with a look at the file: one
+// whose bytes read differ in number from the size its open saw, or whose size, last write or last
+// change differ now from what its open saw, was written while it was read, and the read that met
+// its end throws CZipException fileChanged naming it (its entry holds no one version of it).
 class ZipFileSource : public ZipEntrySource {
 public:
     // Refuses at once (never waits on) anything that is neither a regular file nor a folder.
     explicit ZipFileSource(const std::string& path);
     // The regular file at path, already open: its head first, then the rest from the descriptor
     // (which must stay open while the source is used; its owner closes it). A head shorter than the
-    // open test reads, and not shorter than the size it found, is the whole file: what the file
-    // gained after that read is not taken.
+    // open test reads, and not shorter than the size it found, is the whole file, not read again
+    // (the look at the file after it tells whether the file is still that).
     ZipFileSource(const std::string& path, const ExclusiveReadFile& opened);
     ~ZipFileSource() override;
     ZipFileSource(const ZipFileSource&) = delete;
@@ -45,6 +49,10 @@ public:
     void Rewind() override;
 
 private:
+    // At the end of a pass over a file's data: throws fileChanged when the file is not the version
+    // its open saw.
+    void CheckUnchanged() const;
+
     std::string m_path;
     UniqueFd m_ownFd;  // when the source opened the file itself
     int m_fd = -1;
@@ -55,6 +63,7 @@ private:
     mode_t m_mode = 0;
     uint64_t m_size = 0;
     time_t m_modificationTime = 0;
+    FileVersion m_version;  // of a file, as its open saw it
 };
 
 // Bytes in memory, which must outlive the source.

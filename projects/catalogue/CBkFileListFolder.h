@@ -40,6 +40,10 @@ enum class TimeMode : uint8_t {
     Utc = 1,    // as the file system keeps them
 };
 
+// A file's last write (seconds and nanoseconds since 1970, UTC) as the catalogue records it, read
+// in that mode.
+platform::Time LastWriteTime(int64_t utc, int64_t nanoseconds, TimeMode timeMode);
+
 // Which entries the change test classifies again.
 enum class UpdateMode {
     All = 0,

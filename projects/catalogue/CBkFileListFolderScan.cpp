@@ -39,8 +39,9 @@ bool StorableName(std::string_view name) {
            !name.ends_with("\";");
 }
 
-platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeMode) {
-    const int64_t utc = item.mtimeSeconds;
+}  // namespace
+
+platform::Time projects::LastWriteTime(int64_t utc, int64_t nanoseconds, TimeMode timeMode) {
     if (timeMode == TimeMode::Utc)
         return platform::Time(utc);
     // Some file systems keep times that no file time can hold: those stay as they are.
@@ -48,14 +49,12 @@ platform::Time LastWriteTime(const platform::DirectoryItem& item, TimeMode timeM
     constexpr int64_t kSecondsBefore1970 = static_cast<int64_t>(common::kFileTimeOf1970) / kUnitsPerSecond;
     if (utc < -kSecondsBefore1970 || utc > INT64_MAX / kUnitsPerSecond - kSecondsBefore1970 - 1)
         return platform::Time(utc);
-    const int64_t units = (utc + kSecondsBefore1970) * kUnitsPerSecond + item.mtimeNanoseconds / 100;
-    int64_t seconds = 0;
-    if (common::FileTimeToUnixTime(static_cast<uint64_t>(units), seconds, false))
-        return platform::Time(seconds);
+    const int64_t units = (utc + kSecondsBefore1970) * kUnitsPerSecond + nanoseconds / 100;
+    int64_t converted = 0;
+    if (common::FileTimeToUnixTime(static_cast<uint64_t>(units), converted, false))
+        return platform::Time(converted);
     return platform::Time(utc);
 }
-
-}  // namespace
 
 bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode, std::vector<std::string>* subfolders,
                                       platform::DirectoryListing* listedAhead) {
@@ -105,7 +104,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
             Warn(platform::Error("reading", dir + item.name, item.error).Text());
         } else {
             entry.Size = static_cast<int64_t>(item.size);
-            entry.Time = LastWriteTime(item, timeMode);
+            entry.Time = projects::LastWriteTime(item.mtimeSeconds, item.mtimeNanoseconds, timeMode);
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
             entry.Identity = item.identity;
         }

@@ -1,0 +1,171 @@
+// A file written to while it is read for an entry: the add throws fileChanged once the read met the
+// file's end, whichever way the file was read (on the writing thread, in blocks on the workers, or
+// made ahead on a worker), and whatever the change (grown, shrunk, rewritten at the same size).
+// Taken back with ArchiveCloseNewEntry, the entry leaves nothing: the archive stays whole for the
+// peers, and the file added again once it is steady is stored as it is then.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ZipTestSupport.h"
+#include "platform/core/ExclusiveOpen.h"
+#include "platform/zip/ArchiveAddAhead.h"
+#include "platform/zip/ArchiveObject.h"
+#include "platform/zip/CZipException.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+
+namespace {
+
+std::string Bytes(size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + (i * 7 + i / 1024) % 61);
+    return bytes;
+}
+
+// What a change does to the file at the end of its read.
+struct Change {
+    const char* name;
+    void (*apply)(const std::string& path);
+};
+
+void Rewrite(const std::string& path, const std::string& bytes) {
+    // in place, as a database or a mailbox is rewritten: the same file, another content
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+const Change kChanges[] = {
+    {"Grown", [](const std::string& path) { Rewrite(path, ReadBytes(path) + "more"); }},
+    {"CutTo1KiB", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 1024), 0); }},
+    {"SameSizeOtherBytes",
+     [](const std::string& path) {
+         std::string bytes = ReadBytes(path);
+         bytes[bytes.size() / 2] ^= 0x55;
+         Rewrite(path, bytes);
+     }},
+};
+
+// The read hook for the test's span: `changes` changes of the file named `path`, then none.
+class ChangeWhenRead {
+public:
+    ChangeWhenRead(const std::string& path, const Change& change, int changes) : m_left(changes) {
+        ArchiveSetFileReadHook([this, path, apply = change.apply](const std::string& read) {
+            if (read == path && m_left.fetch_sub(1) > 0)
+                apply(path);
+        });
+    }
+    ~ChangeWhenRead() { ArchiveSetFileReadHook(nullptr); }
+
+private:
+    std::atomic<int> m_left;
+};
+
+// How the file is read: on one thread, in blocks on the workers, or made ahead on a worker.
+struct ReadPath {
+    const char* name;
+    unsigned threads;
+    size_t size;
+    bool ahead;
+};
+const ReadPath kReadPaths[] = {
+    {"OneThread", 1, 3 * 1024 * 1024 + 17, false},
+    {"Blocks", 4, 3 * 1024 * 1024 + 17, false},
+    {"MadeAhead", 4, 300 * 1024, true},
+};
+
+// Adds the file as the engine does with the given read path; the cause it throws, 0 when none.
+int Add(ArchiveObject& archive, const ReadPath& read, const std::string& path, const std::string& name) {
+    ArchiveAddInfo info;
+    info.sourcePath = path;
+    info.nameInArchive = name;
+    return CauseOf([&] {
+        if (!read.ahead) {
+            archive.ArchiveAddFileWithInfo(info);
+            return;
+        }
+        std::unique_ptr<ArchiveAddAhead> ahead = ArchiveAddAhead::For(archive);
+        ASSERT_NE(ahead, nullptr);
+        ahead->Queue(info);
+        ArchiveAddAhead::File& made = ahead->Take();
+        ASSERT_TRUE(made.tested.status);
+        ASSERT_NE(made.prepared, nullptr) << "made ahead on a worker";
+        info.prepared = made.prepared.get();
+        archive.ArchiveAddFileWithInfo(info);
+    });
+}
+
+class ArchiveFileChanged : public ::testing::TestWithParam<std::tuple<ReadPath, Change>> {};
+
+TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSteady) {
+    const auto& [read, change] = GetParam();
+    testsupport::TempDir dir;
+    const std::string before = dir.WriteFile("before.txt", "a steady file");
+    const std::string file = dir.WriteFile("moving.bin", Bytes(read.size, 'a'));
+    const std::string zip = dir / "out.zip";
+    ArchiveObject archive;
+    archive.ArchiveSetWorkerThreads(read.threads);
+    ASSERT_TRUE(archive.ArchiveOpen(zip, ArchiveOpenMode::create));
+    ASSERT_TRUE(archive.ArchiveAddFile(before, "before.txt"));
+    {
+        ChangeWhenRead changing(file, change, 1);
+        EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
+        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+        EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
+        // read again, steady now: stored as it is
+        EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
+    }
+    const std::string steady = ReadBytes(file);
+    ASSERT_TRUE(archive.ArchiveAddFile(before, "after.txt"));
+    archive.ArchiveClose();
+
+    std::string output;
+    EXPECT_EQ(RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
+    EXPECT_EQ(RunProgram({"7z", "t", zip}, &output), 0) << output;
+    const std::string out = dir / "x";
+    ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
+    EXPECT_EQ(ReadTree(out), (Tree{{"before.txt", "a steady file"}, {"moving.bin", steady}, {"after.txt", "a steady file"}}));
+}
+
+// A file that changes on every read is refused every time, and the archive without it is whole.
+TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
+    const auto& [read, change] = GetParam();
+    testsupport::TempDir dir;
+    const std::string file = dir.WriteFile("moving.bin", Bytes(read.size, 'k'));
+    const std::string zip = dir / "out.zip";
+    ArchiveObject archive;
+    archive.ArchiveSetWorkerThreads(read.threads);
+    ASSERT_TRUE(archive.ArchiveOpen(zip, ArchiveOpenMode::create));
+    ChangeWhenRead changing(file, change, 1000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
+        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+    }
+    ASSERT_TRUE(archive.ArchiveAddFile(dir.WriteFile("other.txt", "other"), "other.txt"));
+    archive.ArchiveClose();
+    std::string output;
+    EXPECT_EQ(RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
+    EXPECT_EQ(RunProgram({"7z", "t", zip}, &output), 0) << output;
+    const std::string out = dir / "x";
+    ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
+    EXPECT_EQ(ReadTree(out), (Tree{{"other.txt", "other"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadPathsAndChanges, ArchiveFileChanged,
+                         ::testing::Combine(::testing::ValuesIn(kReadPaths), ::testing::ValuesIn(kChanges)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
