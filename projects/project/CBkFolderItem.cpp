@@ -31,6 +31,10 @@ platform::Result<int> CBkFolderItem::AddFileType(bool exclude, const CBkFileType
 
 namespace {
 
+// The counts of the file-type lists, which follow the entry's keys.
+constexpr const char* kIncludeSizeKey = "FileTypesList_Size";
+constexpr const char* kExcludeSizeKey = "ExcFileTypesList_Size";
+
 // The entry's keys in their stored order (projects/stored/SettingsExchange.h); the file-type lists
 // follow them, read apart because a damaged list is reported.
 template <class Job, class Item>
@@ -47,15 +51,20 @@ void ExchangeFolder(Job& job, std::string_view section, Item& s) {
 bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage,
                          platform::Error* unread) {
     projects::SettingsReader reader(ini);
+    // This program writes each of these keys into every folder section: a missing one is damage
+    // (its default, say no file type for the folder, would have a run take nothing).
+    reader.RequireEveryKey();
     ExchangeFolder(reader, section, *this);
+    reader.RequireKey(section, kIncludeSizeKey);
+    reader.RequireKey(section, kExcludeSizeKey);
     if (unread && !unread->IsSet())
         *unread = reader.Damage();
     if (Level == 0)
         Level = projects::GetPathDepth(RelativePath);
-    const bool includeWhole = IncludeList.Read(ini, section, "FileTypesList_Size", "FType_", damage);
+    const bool includeWhole = IncludeList.Read(ini, section, kIncludeSizeKey, "FType_", damage);
     // the first damage found is the one reported
     platform::Error excludeDamage;
-    const bool excludeWhole = ExcludeList.Read(ini, section, "ExcFileTypesList_Size", "ExcFType_", &excludeDamage);
+    const bool excludeWhole = ExcludeList.Read(ini, section, kExcludeSizeKey, "ExcFType_", &excludeDamage);
     if (!excludeWhole && includeWhole && damage)
         *damage = excludeDamage;
     return includeWhole && excludeWhole;
@@ -64,8 +73,8 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platfo
 bool CBkFolderItem::Write(CIniFile& ini, const std::string& section) const {
     projects::SettingsWriter writer(ini);
     ExchangeFolder(writer, section, *this);
-    IncludeList.Write(ini, section, "FileTypesList_Size", "FType_");
-    ExcludeList.Write(ini, section, "ExcFileTypesList_Size", "ExcFType_");
+    IncludeList.Write(ini, section, kIncludeSizeKey, "FType_");
+    ExcludeList.Write(ini, section, kExcludeSizeKey, "ExcFType_");
     return true;
 }
 

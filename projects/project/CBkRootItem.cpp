@@ -5,6 +5,7 @@
 #include "common/CIniFile.h"
 #include "common/PathText.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TimeBasedId.h"
 
@@ -82,6 +83,13 @@ platform::Status CBkRootItem::SetRootPath(const std::string& path) {
 
 bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform::Error* damage,
                        platform::Error* unread) {
+    // This program writes these keys into every root's section: a missing one is damage, never a
+    // root to pass over or a count of none.
+    projects::SettingsReader reader(ini);
+    for (const char* key : {"RootPath", "ID", "FoldersCount"})
+        reader.RequireKey(section, key);
+    if (unread && !unread->IsSet())
+        *unread = reader.Damage();
     if (!ini.KeyExists(section, "RootPath"))
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));

@@ -7,6 +7,8 @@ namespace projects {
 
 void SettingsReader::operator()(std::string_view section, std::string_view key, bool& value, bool byDefault) {
     const std::string text = m_ini.GetString(section, key, "");
+    if (text.empty())
+        NoteIfAbsent(section, key);
     value = text.empty() ? byDefault : text == "1";
     if (!text.empty() && text != "0" && text != "1") {
         value = byDefault;
@@ -17,8 +19,10 @@ void SettingsReader::operator()(std::string_view section, std::string_view key, 
 int64_t SettingsReader::Number(std::string_view section, std::string_view key, int64_t byDefault, int64_t low,
                                int64_t high) {
     const std::string text = m_ini.GetString(section, key, "");
-    if (text.empty())
+    if (text.empty()) {
+        NoteIfAbsent(section, key);
         return byDefault;
+    }
     int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, failed] = std::from_chars(text.data(), end, value);
@@ -31,6 +35,20 @@ int64_t SettingsReader::Number(std::string_view section, std::string_view key, i
         return byDefault;
     }
     return value;
+}
+
+void SettingsReader::RequireKey(std::string_view section, std::string_view key) {
+    if (!m_ini.KeyExists(section, key))
+        NoteDamage(section, key, "is missing");
+}
+
+void SettingsReader::NoteIfAbsent(std::string_view section, std::string_view key) {
+    if (!m_everyKey)
+        return;
+    if (m_ini.KeyExists(section, key))
+        NoteDamage(section, key, "is empty");
+    else
+        NoteDamage(section, key, "is missing");
 }
 
 void SettingsReader::NoteDamage(std::string_view section, std::string_view key, const char* what) {

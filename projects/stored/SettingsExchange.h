@@ -58,8 +58,8 @@ struct StoredList {
 template <class Vector>
 StoredList(Vector&, const char*, const char*, const char*) -> StoredList<Vector>;
 
-// Fills the members; a missing or empty key gives its default. A value that is there but cannot be
-// read as its type (a bool not "0" or "1", a number with anything else in it) or lies outside its
+// Fills the members; a missing or empty key gives its default (damage where every key is required,
+// RequireEveryKey). A value that is there but cannot be read as its type (a bool not "0" or "1", a number with anything else in it) or lies outside its
 // range (StoredEnumRange) gets the default too, and the first such key is kept (Damage): the caller must not take the
 // default for the user's choice.
 class SettingsReader {
@@ -68,6 +68,8 @@ public:
 
     void operator()(std::string_view section, std::string_view key, std::string& value, std::string_view byDefault,
                     const char* = nullptr) {
+        if (m_everyKey)
+            RequireKey(section, key);
         value = m_ini.GetString(section, key, byDefault);
     }
     void operator()(std::string_view section, std::string_view key, bool& value, bool byDefault);
@@ -107,15 +109,24 @@ public:
     // key whose damage the caller judges itself (LeaveToCaller) is not kept here.
     const platform::Error& Damage() const { return m_damage; }
     void LeaveToCaller(std::string_view key) { m_leftToCaller = key; }
+    // From here on a key that is not in the file, and a number or a bool stored empty, is damage
+    // too: for the sections this program always writes whole, where a missing key is a damaged
+    // line (its name or its "=" changed), not the setting of an older file.
+    void RequireEveryKey() { m_everyKey = true; }
+    // A key read apart (a list's count) that such a section always holds: its absence is damage.
+    void RequireKey(std::string_view section, std::string_view key);
 
 private:
     // The number the key holds within [low, high], else byDefault (and the damage is noted).
     int64_t Number(std::string_view section, std::string_view key, int64_t byDefault, int64_t low, int64_t high);
     void NoteDamage(std::string_view section, std::string_view key, const char* what);
+    // A number or a bool with no value: damage where every key is required.
+    void NoteIfAbsent(std::string_view section, std::string_view key);
 
     const CIniFile& m_ini;
     platform::Error m_damage;
     std::string_view m_leftToCaller;
+    bool m_everyKey = false;
 };
 
 class SettingsWriter {

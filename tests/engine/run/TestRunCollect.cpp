@@ -13,6 +13,7 @@
 #include "common/PathText.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LoopMount.h"
+#include "tests/support/OtherUser.h"
 
 namespace fs = std::filesystem;
 using testsupport::ProbeOutcome;
@@ -225,7 +226,9 @@ TEST_F(RunCollectTest, AnUnreachableRootKeepsItsEntriesAndCountsAsAnError) {
     CatalogueAsNow(static_cast<uint32_t>(rootId), {""});
     fs::rename(Root(), home.Dir() / "moved");
     const ProbeOutcome outcome = home.Run(*control);
-    EXPECT_EQ(outcome.errors, 1);
+    // the root's error, and the run's failure: it could read no root
+    EXPECT_EQ(outcome.errors, 2);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
     EXPECT_TRUE(home.Logged("#E#PRJ#Docs#Cannot open root folder [" + Root() + "]"));
     EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{Root() + "a.txt", 1}}));
     EXPECT_FALSE(outcome.catalogueChanged);
@@ -300,6 +303,71 @@ TEST_F(RunCollectTest, AWholeMountedFileSystemIsARoot) {
     EXPECT_EQ(outcome.errors, 0) << outcome.worstMessage;
     const std::string root = common::AddBackslash(mount.MountPoint());
     EXPECT_EQ(outcome.catalogue, (std::map<std::string, int32_t>{{root + "one.txt", 0}, {root + "two.txt", 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A run none of whose roots could be read (each missing, refused by the link rule, or unreadable)
+// has seen nothing of what it keeps: it ends with the error result, not as a run with nothing new.
+// One root read is enough for the run to go on as before, the others counted as errors.
+TEST_F(RunCollectTest, ARunThatCouldReadNoRootFailsAndOneReadRootIsEnough) {
+    const bool super = geteuid() == 0;
+    enum class Loss { Missing, LinkRefused, Unreadable };
+    for (const bool withReadableRoot : {false, true}) {
+        for (const Loss loss : {Loss::Missing, Loss::LinkRefused, Loss::Unreadable}) {
+            if (loss != Loss::Missing && !super)
+                continue;  // the link rule and the unreadable folder need another user's identity
+            const std::string name = std::string(withReadableRoot ? "Mixed" : "None") +
+                                     std::to_string(static_cast<int>(loss));
+            SCOPED_TRACE(name);
+            const std::string lost = home.Dir() / (name + "-lost");
+            const std::string readable = home.Dir() / (name + "-readable");
+            home.Dir().WriteFile(name + "-lost/a.txt", "lost");
+            home.Dir().WriteFile(name + "-readable/b.txt", "read");
+            auto control = home.AddProject(name, [&](CBkProject& p) {
+                ProbeRunHome::AddRoot(p, lost);
+                if (withReadableRoot)
+                    ProbeRunHome::AddRoot(p, readable);
+            });
+            if (loss == Loss::Missing) {
+                fs::rename(lost, lost + ".gone");
+            } else if (loss == Loss::LinkRefused) {
+                // another user's link to a folder only the run may read
+                fs::rename(lost, lost + ".target");
+                fs::create_symlink(lost + ".target", lost);
+                ASSERT_EQ(lchown(lost.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+            }
+            ProbeOutcome outcome;
+            if (loss == Loss::Unreadable) {
+                for (const auto& entry : fs::recursive_directory_iterator(home.Dir().Path()))
+                    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+                fs::permissions(home.Dir().Path(), fs::perms::all, fs::perm_options::add);
+                fs::permissions(lost, fs::perms::owner_all, fs::perm_options::replace);
+                {
+                    NobodyFileAccess nobody;
+                    CBkScheduleItem entry;
+                    entry.Kind = projects::ScheduleKind::ManualStart;
+                    control->Start(&entry, ExecutionType::Manual);
+                }
+                ASSERT_EQ(control->GetRunHandle().Wait(60000), platform::WaitResult::Signalled);
+                outcome = home.starter.Outcome(name).value();
+                fs::permissions(lost, fs::perms::owner_all);
+            } else {
+                outcome = home.Run(*control);
+            }
+            if (withReadableRoot) {
+                EXPECT_EQ(outcome.result, 0) << home.Log();
+                EXPECT_TRUE(outcome.archiveOpened) << home.Log();
+                EXPECT_FALSE(home.Logged("#" + name + "#Ninguna carpeta raíz")) << home.Log();
+            } else {
+                EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << home.Log();
+                EXPECT_EQ(outcome.worstMessage, "Ninguna carpeta raíz se pudo leer: copia no realizada");
+                EXPECT_FALSE(home.Logged("#" + name + "#Sin archivos nuevos")) << home.Log();
+            }
+        }
+    }
 }
 
 }  // namespace

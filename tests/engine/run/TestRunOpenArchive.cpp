@@ -250,6 +250,41 @@ TEST_F(RunOpenArchiveTest, ADamagedSettingFailsTheRunNamingItsKey) {
     }
 }
 
+// A one-byte change of the line holding a folder's include method, in its key's name or its "=",
+// leaves the key out of its section: the run fails naming the key and the section rather than take
+// the default (only the folder's file types: none), store nothing and call that a success.
+TEST_F(RunOpenArchiveTest, AOneByteDamageOfAKeyNameFailsTheRunNamingKeyAndSection) {
+    const std::string key = "iIncludeMethod";
+    std::vector<std::string> damaged;  // what the key and its "=" become
+    const std::string whole = key + "=";
+    for (size_t at = 0; at < whole.size(); ++at) {
+        damaged.push_back(whole.substr(0, at) + whole.substr(at + 1));     // a byte lost
+        damaged.push_back(whole.substr(0, at) + "x" + whole.substr(at + 1));  // a byte changed
+    }
+    damaged.push_back(key + ":");
+    damaged.push_back(key + " ");
+    for (size_t d = 0; d < damaged.size(); ++d) {
+        const std::string name = "KeyDamage" + std::to_string(d);
+        SCOPED_TRACE(damaged[d]);
+        auto control = Project(name, "", false);
+        const std::string cfg = home.Dir() / ("Projects/" + name + "/project.cfg");
+        std::ifstream in(cfg);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t section = text.find("[Folder_0]\r\n");
+        const size_t at = text.find("\n" + whole, section);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at + 1, whole.size(), damaged[d]);
+        std::ofstream(cfg, std::ios::trunc) << text;
+        control->GetProject()->Load();  // as the program finds it at its next start
+        const ProbeOutcome outcome = home.Run(*control, false, true);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+        EXPECT_NE(outcome.worstMessage.find("the setting iIncludeMethod of [Folder_0] is missing"), std::string::npos)
+            << outcome.worstMessage;
+        EXPECT_FALSE(outcome.archiveOpened);
+    }
+}
+
 TEST_F(RunOpenArchiveTest, NothingNewAndNoCatalogueChangeMakesNoArchive) {
     auto control = Project("Docs", "", false);
     const uint32_t rootId = static_cast<uint32_t>(control->GetProject()->GetRoot(0)->GetId());

@@ -796,3 +796,73 @@ TEST_F(CBkProjectTest, AFileTypeCountBeyondItsItemsIsReported) {
         EXPECT_EQ(project.GetRoot(0)->GetDefaultFolder().IncludeList.GetSize(), c.includeTypes) << c.name;
     }
 }
+
+// Every folder and root section this program writes holds each of its keys: a key missing from one
+// (its name or its "=" damaged) is read as damage naming the key and its section, never as its
+// default (no file type for the folder: a run that takes nothing). The load itself still shows the
+// project; the run refuses it (SettingsRead).
+TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
+    const std::string golden = ReadGolden();
+    const struct {
+        const char* section;
+        const char* line;  // the section's line whose key goes missing
+    } cases[] = {
+        {"Folder_0", "iIncludeMethod=1"},          {"Folder_0", "uDetectChanges=35"},
+        {"Folder_0", "bRecursive=1"},              {"Folder_0", "Level=1"},
+        {"Folder_0", "RelativePath="},             {"Folder_0", "FileTypesList_Size=0"},
+        {"Folder_0", "ExcFileTypesList_Size=1"},   {"Folder_0", "RootPath=/home/ana/Documents/"},
+        {"Folder_0", "ID=1765400000"},             {"Folder_0", "FoldersCount=2"},
+        {"Folder_0_0", "iIncludeMethod=0"},        {"Folder_0_1", "RelativePath=Photos/Raw/"},
+        {"Folder_0_1", "ExcFileTypesList_Size=0"},
+    };
+    for (const auto& c : cases) {
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('='));
+        SCOPED_TRACE(std::string(c.section) + " " + key);
+        std::string text = golden;
+        const size_t section = text.find("[" + std::string(c.section) + "]\r\n");
+        ASSERT_NE(section, std::string::npos);
+        const size_t at = text.find("\r\n" + std::string(c.line) + "\r\n", section);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, key.size(), key + "x");  // the name changed: another key
+        m_dir.WriteFile("Ana/project.cfg", text);
+        CBkProject project(m_dir / "Ana");
+        project.Load();
+        const platform::Status read = project.SettingsRead();
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.GetError().Text().find("the setting " + key + " of [" + c.section + "] is missing"),
+                  std::string::npos)
+            << read.GetError().Text();
+    }
+    // An empty number is no number either, in such a section.
+    std::string text = golden;
+    text.replace(text.find("iIncludeMethod=1"), 16, "iIncludeMethod=");
+    m_dir.WriteFile("Ana/project.cfg", text);
+    CBkProject project(m_dir / "Ana");
+    project.Load();
+    EXPECT_NE(project.SettingsRead().GetError().Text().find("the setting iIncludeMethod of [Folder_0] is empty"),
+              std::string::npos);
+}
+
+// The project files this program wrote before (the golden file, the wizard's) read whole: every key
+// that is now required was always written.
+TEST_F(CBkProjectTest, ProjectFilesWrittenBeforeReadWithoutDamage) {
+    std::vector<std::string> files = {GoldenPath()};
+    for (const auto& item : std::filesystem::directory_iterator(testsupport::FixturesDir() + "/wizard"))
+        if (item.path().extension() == ".cfg")
+            files.push_back(item.path().string());
+    ASSERT_GT(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const platform::Result<std::string> content = platform::ReadWholeFile(file);
+        ASSERT_TRUE(content);
+        std::string text = *content;
+        // the wizard's files name their user's home by a placeholder
+        for (size_t at = text.find("@TMP@"); at != std::string::npos; at = text.find("@TMP@"))
+            text.replace(at, 5, "/home/ana");
+        m_dir.WriteFile("Old/project.cfg", text);
+        CBkProject project(m_dir / "Old");
+        ASSERT_TRUE(project.Load()) << project.GetError().Text();
+        EXPECT_TRUE(project.SettingsRead()) << project.SettingsRead().GetError().Text();
+        EXPECT_GT(project.GetRootCount(), 0);
+    }
+}
