@@ -45,6 +45,8 @@ struct ExclusiveReadFile {
     uint32_t mode = 0;  // type and permission bits
     uint64_t size = 0;  // when tested: the file may still grow or shrink
     time_t modificationTime = 0;
+    uint32_t uid = 0;  // its owner and group
+    uint32_t gid = 0;
     FileIdentity identity;  // the file that was opened
     // Its size and times as the open saw them, before its head was read: its reader compares the
     // file's version after its last read with it, to know that what it read is that version.

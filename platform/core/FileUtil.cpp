@@ -220,6 +220,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_path = path;
     m_durability = durability;
     m_modificationTime.reset();
+    m_owner.reset();
     m_folder = std::move(folder);
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -271,6 +272,8 @@ bool AtomicFile::FinishWriting() {
     }
     if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
+    if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0)
+        (void)fchmod(m_fd.Get(), m_owner->mode);  // the mode it was opened with stays if this fails
     if (m_modificationTime) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for

@@ -71,6 +71,16 @@ public:
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
     void SetModificationTime(time_t time) { m_modificationTime = time; }
+    // The owner and group the file gets before it is named, and then `mode` (the owner's change
+    // clears set-user and set-group bits, so they are set after it). Only a process that may give
+    // files away does so; where the file system refuses, the file keeps its owner and the mode
+    // it was opened with.
+    struct Owner {
+        uint32_t uid = 0;
+        uint32_t gid = 0;
+        FileMode mode = 0;
+    };
+    void SetOwner(const Owner& owner) { m_owner = owner; }
     // Ends the writing: the data flushed as the durability asks, the modification time set, the
     // file closed. Commit then only renames; another thread may do this part before it. False (the
     // temporary file removed, target untouched) on failure.
@@ -103,6 +113,7 @@ private:
     bool m_written = false;  // FinishWriting done
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
+    std::optional<Owner> m_owner;
     Error m_error;
 };
 

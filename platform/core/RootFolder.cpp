@@ -44,13 +44,14 @@ int OpenFolderAt(int parent, const char* name) {
     return fd;
 }
 
-// `name` of `parent` opened as OpenFolderAt opens it, made first (0777 less the umask) when missing
+// `name` of `parent` opened as OpenFolderAt opens it, made first (`mode` less the umask) when missing
 // and `create` (`made` then set). When it is not open, errno is as the open left it, or
 // `makeFailed` is set with errno as the make left it.
-UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed, bool& made) {
+UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed, bool& made,
+                            FileMode mode) {
     UniqueFd folder(OpenFolderAt(parent, name.c_str()));
     if (!folder && errno == ENOENT && create) {
-        made = mkdirat(parent, name.c_str(), 0777) == 0;
+        made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode)) == 0;
         if (!made && errno != EEXIST) {
             makeFailed = true;
             return folder;
@@ -122,7 +123,8 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen) {
+Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen, FileMode makeMode,
+                                     std::vector<std::string>* made) {
     const std::string full = WholePath(path.empty() ? std::string(".") : path);
     // The parts that end at or before `ruleEnd` are under the link rule, those after it take no link.
     size_t ruleEnd = full.size();
@@ -147,8 +149,10 @@ Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const 
         if (part.empty())
             continue;
         bool makeFailed = false;
-        bool made = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, made);
+        bool madeHere = false;
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere, makeMode);
+        if (madeHere && made)
+            made->push_back(reached);
         if (makeFailed)
             return Error::FromErrno("creating", reached);
         if (!next && (errno == ELOOP || errno == ENOTDIR) && end <= ruleEnd) {
@@ -174,7 +178,8 @@ std::string RootFolder::PathOf(std::string_view relative) const {
     return path;
 }
 
-Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, std::vector<std::string>* made) const {
+Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, std::vector<std::string>* made,
+                                        FileMode makeMode) const {
     if (!m_fd)
         return Error("opening", PathOf(relative), EBADF);
     if (relative.empty()) {
@@ -210,7 +215,7 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, 
             return Error("opening", path, EINVAL, "not a plain name");
         bool makeFailed = false;
         bool madeHere = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere);
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere, makeMode);
         if (madeHere && made)
             made->push_back(text.substr(0, end));
         if (makeFailed)

@@ -29,6 +29,10 @@ public:
     time_t m_tModificationTime = 0;   // to the second when the archive recorded it
     uint32_t m_uAttributes = 0;
     uint32_t m_uUnixMode = 0;         // 0 when the entry was not made on Unix
+    // The owner's and the group's numbers, when the entry carries them (the "ux" field).
+    bool m_bHasOwner = false;
+    uint32_t m_uOwner = 0;
+    uint32_t m_uGroup = 0;
     // An AES entry of a key strength this layer does not know gives that strength's number.
     ArchiveEncryption m_encryptionMethod = ArchiveEncryption::none;
 };

@@ -39,9 +39,12 @@ std::string ExtractTargetPath(const std::string& folder, const std::string& rela
     return !folder.empty() && folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
+// Whether the entry's stored mode gives the extracted file its permission bits.
+bool TakesStoredMode(uint32_t mode) { return mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0) && (mode & 0777) != 0; }
+
 mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     const uint32_t mode = e.UnixMode();
-    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0) && (mode & 0777) != 0)
+    if (TakesStoredMode(mode))
         return static_cast<mode_t>(mode & 0777);
     if (!umask)
         umask = CurrentUmask();
@@ -50,6 +53,17 @@ mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
     if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
         return 0644 & ~*umask;
     return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~*umask;
+}
+
+// The owner an extracted file gets when owners are kept, with `mode` and the set-user, set-group and
+// sticky bits its entry records (given back only with the owner that had them).
+std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, mode_t mode, bool keepOwners) {
+    ZipUnixOwner owner;
+    if (!keepOwners || !e.UnixOwner(owner))
+        return std::nullopt;
+    const uint32_t stored = e.UnixMode();
+    const FileMode special = TakesStoredMode(stored) ? static_cast<FileMode>(stored & 07000) : 0;
+    return AtomicFile::Owner{owner.uid, owner.gid, static_cast<FileMode>(mode | special)};
 }
 
 // How many entries at most a helper extraction keeps between the one at its turn and the last
@@ -375,14 +389,34 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
             source.emplace(info.sourcePath);
         record = NewRecord(info, *source);
     }
+    if (prepared)
+        AddNewEntry(record, nullptr, prepared, false, prepared->size, info);
+    else
+        AddNewEntry(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
+    return true;
+}
+
+bool ArchiveObject::ArchiveAddFolder(const ArchiveFolderInfo& folder) {
+    if (!m_sink)
+        return false;
+    RollBackNewEntry();
+    ArchiveAddInfo info;
+    info.sourcePath = folder.nameInArchive;
+    info.nameInArchive = folder.nameInArchive;
+    ZipFileSource source(folder.nameInArchive, static_cast<mode_t>(folder.mode), folder.modificationTime,
+                         {folder.uid, folder.gid});
+    ZipEntryRecord record = NewRecord(info, source);
+    AddNewEntry(record, &source, nullptr, true, 0, info);
+    return true;
+}
+
+void ArchiveObject::AddNewEntry(ZipEntryRecord& record, ZipEntrySource* data, const ZipPreparedEntry* prepared,
+                                bool folder, uint64_t size, const ArchiveAddInfo& info) {
     m_newEntryOpen = true;
     m_newEntryOffset = m_sink->Position();
     m_newEntryVolume = m_sink->VolumeNumber();
     try {
-        if (prepared)
-            AddEntryData(record, nullptr, prepared, false, prepared->size, info);
-        else
-            AddEntryData(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
+        AddEntryData(record, data, prepared, folder, size, info);
     } catch (const CZipException& e) {
         if (e.m_iCause != CZipException::abortedAction)
             throw;
@@ -392,7 +426,6 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     }
     m_newEntryOpen = false;
     m_spool->Append(std::move(record));
-    return true;
 }
 
 void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource* data, const ZipPreparedEntry* prepared,
@@ -498,7 +531,11 @@ bool ArchiveObject::ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const {
 
 namespace {
 
-void Describe(ZipEntryRecord&& e, ArchiveEntryInfo& info) {
+void Describe(ZipEntryRecord&& e, std::string_view extra, ArchiveEntryInfo& info) {
+    ZipUnixOwner owner;
+    info.m_bHasOwner = ReadUnixOwner(extra, owner);
+    info.m_uOwner = info.m_bHasOwner ? owner.uid : 0;
+    info.m_uGroup = info.m_bHasOwner ? owner.gid : 0;
     info.m_uFlag = e.flag;
     info.m_method = e.method;
     info.m_uCrc32 = e.contentCrc;
@@ -527,10 +564,13 @@ bool NameMatches(std::string_view candidate, const std::string& name, bool fileN
 bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const {
     if (index >= ArchiveGetEntryCount())
         return false;
-    if (m_spool)
-        Describe(m_spool->Entry(index), info);
-    else
-        Describe(m_directory->Record(index, true), info);
+    if (m_spool) {
+        ZipEntryRecord e = m_spool->Entry(index);
+        const std::string extra = std::move(e.extra);
+        Describe(std::move(e), extra, info);
+    } else {
+        Describe(m_directory->Record(index, true), m_directory->ExtraOf(index), info);
+    }
     return true;
 }
 
@@ -563,10 +603,28 @@ void ArchiveObject::ArchiveSetChosenFolder(const std::string& folder) {
         m_extraction->folders.SetChosenFolder(folder);
 }
 
+void ArchiveObject::ArchiveSetKeepOwners(bool keep) { m_keepOwners = keep && geteuid() == 0; }
+
+void ArchiveObject::ArchiveSetPrivateFolders(bool listed) {
+    m_privateFolders = listed;
+    if (m_extraction)
+        m_extraction->folders.SetPrivate(listed);
+}
+
+std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
+    std::vector<ArchiveMadeFolder> made;
+    if (m_extraction) {
+        for (auto& [path, identity] : m_extraction->folders.TakeMade())
+            made.push_back({std::move(path), identity});
+    }
+    return made;
+}
+
 ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();
         m_extraction->folders.SetChosenFolder(m_chosenFolder);
+        m_extraction->folders.SetPrivate(m_privateFolders);
     }
     return *m_extraction;
 }
@@ -604,6 +662,8 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
         if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, AtomicFile::Durability::failureSafe))
             throw CZipException(CZipException::fileError, out.GetError());
     }
+    if (const std::optional<AtomicFile::Owner> owner = ExtractedOwner(e, mode, m_keepOwners))
+        out.SetOwner(*owner);
     StoppedSafely([&] {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
@@ -776,6 +836,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
             return;
         }
         job->mode = ExtractedMode(job->record, m_extraction->umask);
+        job->owner = ExtractedOwner(job->record, job->mode, m_keepOwners);
         workers->Queue(*job, turn);
         slot.job = std::move(job);
     };

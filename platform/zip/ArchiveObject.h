@@ -17,6 +17,7 @@
 #include "platform/zip/ArchiveEntryInfo.h"
 #include "platform/core/Error.h"
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipPassword.h"
@@ -56,6 +57,16 @@ struct ArchiveAddInfo {
     const zip::ZipPreparedEntry* prepared = nullptr;
 };
 
+// One folder to add as a folder entry ("name/"), with what its caller found of it (it is not
+// opened by the add): its entry records the mode, the time and the owner.
+struct ArchiveFolderInfo {
+    std::string nameInArchive;  // '/' is added at its end
+    uint32_t mode = 0;          // type (a folder's) and permission bits
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    time_t modificationTime = 0;
+};
+
 // What the central directory of an open archive tells of the archive as a whole.
 struct ArchiveDirectoryInfo {
     uint32_t lastVolume = 0;  // the number of the volume holding the end records, 0 first
@@ -67,6 +78,13 @@ struct ArchiveDirectoryInfo {
 struct ArchiveExtractItem {
     uint64_t index = 0;
     std::string name;
+};
+
+// A folder an extraction made: its whole path, and what it was when made (a folder found there
+// later and not this one was put there by someone else).
+struct ArchiveMadeFolder {
+    std::string path;
+    FileIdentity identity;
 };
 
 class ArchiveAddAhead;
@@ -145,6 +163,9 @@ public:
     bool ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level = -1, int smartLevel = 7,
                         size_t bufferSize = 65536);
     bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
+    // Adds a folder entry (no data) as the caller describes the folder; false when no archive is
+    // being written, and throws as an add does (for a mode that is not a folder's too).
+    bool ArchiveAddFolder(const ArchiveFolderInfo& folder);
     // After an exception in an add: drops what is left of the unfinished entry. With
     // afterException it never throws: false when that failed (GetError tells why).
     bool ArchiveCloseNewEntry(bool afterException = false);
@@ -168,6 +189,17 @@ public:
     // at all, those up to it as the link rule allows (platform::RootFolder). Empty (the default):
     // the link rule on every part. Kept until changed, across archives.
     void ArchiveSetChosenFolder(const std::string& folder);
+    // Of the extractions from now on: when the process may give files away (root), each file gets
+    // the owner and group its entry records (the "ux" field), with its set-user and set-group bits,
+    // before it is named; entries without an owner, and every file of an ordinary user's
+    // extraction, are the user's. Off by default. Kept until changed, across archives.
+    void ArchiveSetKeepOwners(bool keep);
+    // Of the extractions from now on: the folders they make are made 0700 and listed for
+    // ArchiveTakeMadeFolders, for the caller to give them their modes once it is done (as a restore
+    // does at its end); off (the default), they are made 0777 less the umask.
+    void ArchiveSetPrivateFolders(bool listed);
+    // The folders made private since the last call, outermost first.
+    std::vector<ArchiveMadeFolder> ArchiveTakeMadeFolders();
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.
@@ -207,6 +239,9 @@ private:
     friend class ArchiveAddAhead;  // takes the settings and the workers of the archive being written
 
     // data: the file to read, or null with prepared: what was made of it ahead.
+    // Writes the entry of a record made for the add (its data as AddEntryData takes it) and lists it.
+    void AddNewEntry(zip::ZipEntryRecord& record, zip::ZipEntrySource* data, const zip::ZipPreparedEntry* prepared,
+                     bool folder, uint64_t size, const ArchiveAddInfo& info);
     void AddEntryData(zip::ZipEntryRecord& record, zip::ZipEntrySource* data, const zip::ZipPreparedEntry* prepared,
                       bool folder, uint64_t size, const ArchiveAddInfo& info);
     void CloseWriting(ArchiveCloseMode mode);
@@ -229,6 +264,8 @@ private:
     size_t m_directoryMemory = 0;
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
+    bool m_keepOwners = false;                          // see ArchiveSetKeepOwners (and the process is root)
+    bool m_privateFolders = false;                      // see ArchiveSetPrivateFolders
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
     zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);

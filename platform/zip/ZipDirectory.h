@@ -28,6 +28,8 @@ public:
     // The entry as it was added; withoutStoredBytes leaves rawName and extra empty (what a
     // description of the entry needs).
     ZipEntryRecord Record(uint64_t index, bool withoutStoredBytes = false) const;
+    // The entry's central extra fields (without the Zip64 field), as Record gives them.
+    std::string_view ExtraOf(uint64_t index) const { return Extra(m_entries[index]); }
     std::string_view Name(uint64_t index) const;
     bool IsDirectory(uint64_t index) const;
     // The host that made the entry (the high byte of "version made by").

@@ -39,6 +39,8 @@ struct ZipEntryRecord {
     uint32_t Attributes() const;
     // The Unix mode when the entry was made on Unix and carries one; 0 otherwise.
     uint32_t UnixMode() const;
+    // The owner the "ux" field gives; false without one.
+    bool UnixOwner(ZipUnixOwner& owner) const { return ReadUnixOwner(extra, owner); }
     // Modification time: the extended timestamp, else the DOS time.
     time_t ModificationTime() const;
 };

@@ -58,6 +58,7 @@ ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
     m_version = FileVersion::Of(st);
+    m_owner = {static_cast<uint32_t>(st.st_uid), static_cast<uint32_t>(st.st_gid)};
 }
 
 ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& opened)
@@ -68,9 +69,16 @@ ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& o
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
       m_modificationTime(opened.modificationTime),
-      m_version(opened.version) {
+      m_version(opened.version),
+      m_owner{opened.uid, opened.gid} {
     if (!S_ISREG(m_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
+}
+
+ZipFileSource::ZipFileSource(const std::string& path, mode_t mode, time_t modificationTime, ZipUnixOwner owner)
+    : m_path(path), m_mode(mode), m_modificationTime(modificationTime), m_owner(owner) {
+    if (!S_ISDIR(m_mode))
+        throw CZipException(CZipException::fileError, Error("opening", path, "not a folder"));
 }
 
 ZipFileSource::~ZipFileSource() = default;

@@ -11,6 +11,7 @@
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileVersion.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/zip/ZipFormat.h"
 #include "platform/zip/ZipStream.h"
 
 namespace platform::zip {
@@ -35,6 +36,8 @@ public:
     // open test reads, and not shorter than the size it found, is the whole file, not read again
     // (the look at the file after it tells whether the file is still that).
     ZipFileSource(const std::string& path, const ExclusiveReadFile& opened);
+    // A folder as its caller found it (not opened here): mode, time and owner as given.
+    ZipFileSource(const std::string& path, mode_t mode, time_t modificationTime, ZipUnixOwner owner);
     ~ZipFileSource() override;
     ZipFileSource(const ZipFileSource&) = delete;
     ZipFileSource& operator=(const ZipFileSource&) = delete;
@@ -44,6 +47,7 @@ public:
     mode_t Mode() const { return m_mode; }
     uint64_t Size() const { return m_size; }  // when opened: a file may still grow
     time_t ModificationTime() const { return m_modificationTime; }
+    ZipUnixOwner Owner() const { return m_owner; }
 
     size_t Read(uint8_t* data, size_t size) override;  // a folder has no data
     void Rewind() override;
@@ -64,6 +68,7 @@ private:
     uint64_t m_size = 0;
     time_t m_modificationTime = 0;
     FileVersion m_version;  // of a file, as its open saw it
+    ZipUnixOwner m_owner;
 };
 
 // Bytes in memory, which must outlive the source.

@@ -50,19 +50,45 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
     const auto known = m_roots.find(root);
     if (known != m_roots.end())
         return known->second;
-    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen);
+    std::vector<std::string> made;
+    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, m_private ? 0700 : 0777, &made);
+    NoteMade(made);
     if (!opened)
         throw CZipException(CZipException::fileError, opened.GetError());
     return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
+void ZipExtractFolders::NoteMade(const std::vector<std::string>& paths) {
+    if (!m_private)
+        return;
+    for (const std::string& path : paths) {
+        // looked at as the end of the caller's work will reach it: a folder swapped since is not its
+        if (const Result<RootFolder> made = RootFolder::Open(path, false, m_chosen)) {
+            if (const Result<FileIdentity> identity = IdentityOf(made->Descriptor(), path))
+                m_made.emplace_back(path, *identity);
+        }
+    }
+}
+
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
-    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, made);
+    const FileMode mode = m_private ? 0700 : 0777;
+    std::vector<std::string> madeNow;
+    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, mode);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
         // the target folder itself may have been removed since it was opened: made again
         m_roots.erase(root);
-        folder = Root(root)->OpenFolder(relative, make, made);
+        folder = Root(root)->OpenFolder(relative, make, &madeNow, mode);
+    }
+    if (made)
+        made->insert(made->end(), madeNow.begin(), madeNow.end());
+    if (m_private) {
+        for (const std::string& each : madeNow) {
+            const Result<UniqueFd> made = Root(root)->OpenFolder(each);
+            const std::string path = root.ends_with('/') ? root + each : root + "/" + each;
+            if (const Result<FileIdentity> identity = made ? IdentityOf(*made, path) : made.GetError())
+                m_made.emplace_back(path, *identity);
+        }
     }
     if (!folder)
         throw CZipException(CZipException::fileError, folder.GetError());

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/FileSystem.h"
@@ -38,6 +39,12 @@ public:
     // first.
     UniqueFd Create(const std::string& root, const std::string& relative, bool make = true,
                     std::vector<std::string>* made = nullptr);
+    // Folders made from now on are made 0700 and listed (TakeMade) when `listed`, else made 0777
+    // less the umask.
+    void SetPrivate(bool listed) { m_private = listed; }
+    // The folders made private since the last call, outermost first: their whole paths and what
+    // they were when made.
+    std::vector<std::pair<std::string, FileIdentity>> TakeMade() { return std::exchange(m_made, {}); }
     // Removes the folder `relative` below root when it is empty (one made for an entry that never
     // came to its turn), reached as Create reaches it; anything else is left as it is.
     void RemoveIfEmpty(const std::string& root, const std::string& relative);
@@ -69,7 +76,12 @@ public:
 private:
     const std::shared_ptr<const RootFolder>& Root(const std::string& root);
 
+    // Lists the folders just made (whole paths) with what they are, when they are made private.
+    void NoteMade(const std::vector<std::string>& paths);
+
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
+    bool m_private = false;
+    std::vector<std::pair<std::string, FileIdentity>> m_made;
     std::set<std::string> m_known;
     std::string m_chosen;
     uint64_t m_knownCount = 1;

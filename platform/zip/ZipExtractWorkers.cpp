@@ -120,6 +120,7 @@ void ZipExtractJob::Empty() {
     root.reset();
     parent.clear();
     mode = 0;
+    owner.reset();
     steps.clear();
     opened = false;
     quietClose = false;
@@ -225,6 +226,8 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
                 });
             // complete but for its name, which the calling thread gives at the entry's turn
             job.out.SetModificationTime(e.ModificationTime());
+            if (job.owner)
+                job.out.SetOwner(*job.owner);
             if (!job.out.FinishWriting())
                 throw CZipException(CZipException::fileError, job.out.GetError());
         } catch (...) {

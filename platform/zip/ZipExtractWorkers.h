@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ struct ZipExtractJob {
     std::string parent;
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
+    std::optional<AtomicFile::Owner> owner;  // given to the file before it is named
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order
     bool opened = false;          // the file could be created

@@ -51,6 +51,35 @@ void RemoveExtraField(std::string_view extra, uint16_t id, std::string& out) {
     });
 }
 
+void AppendUnixOwner(std::string& extra, ZipUnixOwner owner) {
+    ByteWriter(extra).U16(kExtraUnixOwner).U16(11).U8(1).U8(4).U32(owner.uid).U8(4).U32(owner.gid);
+}
+
+bool ReadUnixOwner(std::string_view extra, ZipUnixOwner& owner) {
+    std::string_view body;
+    if (!FindExtraField(extra, kExtraUnixOwner, body))
+        return false;
+    ByteReader r(body);
+    if (r.U8() != 1)
+        return false;
+    uint32_t ids[2] = {};
+    for (uint32_t& id : ids) {
+        const uint8_t size = r.U8();
+        if (size == 0 || size > 8)
+            return false;
+        uint64_t value = 0;
+        for (uint8_t i = 0; i < size; ++i)
+            value |= uint64_t{r.U8()} << (8 * i);
+        if (value > UINT32_MAX)
+            return false;
+        id = static_cast<uint32_t>(value);
+    }
+    if (!r.Ok())
+        return false;
+    owner = {ids[0], ids[1]};
+    return true;
+}
+
 void UnixToDosTime(time_t t, uint16_t& dosDate, uint16_t& dosTime) {
     struct tm local {};
     if (!localtime_r(&t, &local) || local.tm_year < 80) {

@@ -27,6 +27,7 @@ constexpr size_t kZip64LocatorSize = 20;
 constexpr uint16_t kExtraZip64 = 0x0001;
 constexpr uint16_t kExtraTimestamp = 0x5455;
 constexpr uint16_t kExtraUnicodePath = 0x7075;
+constexpr uint16_t kExtraUnixOwner = 0x7875;  // Info-ZIP's "ux": the owner's and the group's numbers
 constexpr uint16_t kExtraAes = 0x9901;
 
 constexpr uint16_t kMethodAes = 99;  // the headers' method of an AES entry; its field gives the data's
@@ -119,6 +120,18 @@ private:
 bool FindExtraField(std::string_view extra, uint16_t id, std::string_view& body);
 // The extra block without the fields of the given id, into `out` (which it replaces).
 void RemoveExtraField(std::string_view extra, uint16_t id, std::string& out);
+
+// A file's owner and group as the Info-ZIP "ux" field holds them.
+struct ZipUnixOwner {
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+};
+// Appends the "ux" field as Info-ZIP's zip writes it: version 1, then each number in 4 bytes after
+// its size.
+void AppendUnixOwner(std::string& extra, ZipUnixOwner owner);
+// The owner a "ux" field of version 1 gives (numbers of 1 to 8 bytes that fit 32 bits); false when
+// the block has none, or one this reader cannot take.
+bool ReadUnixOwner(std::string_view extra, ZipUnixOwner& owner);
 
 // MS-DOS date and time (local time, two-second steps) of a Unix time, and back.
 void UnixToDosTime(time_t t, uint16_t& dosDate, uint16_t& dosTime);

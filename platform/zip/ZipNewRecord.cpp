@@ -52,6 +52,7 @@ ZipEntryRecord NewRecord(const ArchiveAddInfo& info, const ZipFileSource& source
     UnixToDosTime(mtime, e.dosDate, e.dosTime);
     e.mtime = static_cast<int32_t>(std::clamp<int64_t>(mtime, 0, INT32_MAX));
     ByteWriter(e.extra).U16(kExtraTimestamp).U16(5).U8(1).U32(static_cast<uint32_t>(e.mtime));
+    AppendUnixOwner(e.extra, source.Owner());
     const uint32_t attributes = info.attributes >= 0 ? static_cast<uint32_t>(info.attributes)
                                                      : AttributeWordOfPath(info.sourcePath, source.Mode());
     e.externalAttr = (static_cast<uint32_t>(source.Mode() & 0xFFFF) << 16) | (attributes & 0xFFFF);
