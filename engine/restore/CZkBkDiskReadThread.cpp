@@ -158,6 +158,11 @@ void CZkBkDiskReadThread::Restore() {
     if (m_request.options.bRestoreFiles) {
         const engine::RestorePlan plan = Prepare(newest, *catalogue);
         {
+            // the folders made get their modes on every way out, once no file goes into them
+            struct FolderModes {
+                engine::RestoreFolderModes& modes;
+                ~FolderModes() { modes.Apply(); }
+            } folderModes{m_folderModes};
             // what is written goes on to the disk during the extraction, not all at its end
             const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
             ExtractNewest(newest, *catalogue, plan.roots);

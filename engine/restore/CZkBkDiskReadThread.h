@@ -28,6 +28,7 @@
 #include "engine/restore/CZkBkDiskReadSinks.h"
 #include "engine/restore/CZkBkDiskReadView.h"
 #include "engine/restore/RestoreArchive.h"
+#include "engine/restore/RestoreFolderModes.h"
 #include "engine/restore/RestoreRequest.h"
 #include "engine/restore/RestoreSteps.h"
 #include "engine/result/RunResult.h"
@@ -201,6 +202,7 @@ private:
         const Roots* roots = nullptr;
         int archiveNumber = 0;
     } m_extracting;  // the archive whose files are being written
+    engine::RestoreFolderModes m_folderModes{m_request.destination};  // of the folders files are restored into
     std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past
     uint64_t m_totalSpace = 0;

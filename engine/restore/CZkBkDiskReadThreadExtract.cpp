@@ -158,8 +158,11 @@ void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProject
 // link the link rule allows. A root behind a link that may not be followed is not restored: each
 // of its files, of every archive, is told once with the reason.
 bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
+    // made private, as the folders below it are, until the restore gives each its mode at its end
+    std::vector<std::string> made;
     const platform::Result<platform::RootFolder> opened =
-        platform::RootFolder::Open(root.path, true, m_request.destination);
+        platform::RootFolder::Open(root.path, true, m_request.destination, 0700, &made);
+    m_folderModes.MadeAt(made);
     if (opened)
         return true;
     if (opened.GetError().SystemCode() != ELOOP)

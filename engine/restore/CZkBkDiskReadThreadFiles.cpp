@@ -185,6 +185,16 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
     m_extracting = {&roots, archiveNumber};
     const CBkFileListFolder& folder = *root.folder;
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
+    // The folders made for the files are private until the end of the restore, which gives them
+    // their modes (the newest archive's entries first); root gives each file its owner.
+    m_folderModes.Learn(archive.Object(), folder, root.path, inArchive);
+    archive.Object().ArchiveSetPrivateFolders(true);
+    archive.Object().ArchiveSetKeepOwners(true);
+    struct TakeMade {
+        engine::RestoreFolderModes& modes;
+        platform::ArchiveObject& archive;
+        ~TakeMade() { modes.Made(archive.ArchiveTakeMadeFolders()); }
+    } takeMade{m_folderModes, archive.Object()};
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
     // The folder of the files last looked at, and whether it was missing then: a missing folder

@@ -255,6 +255,11 @@ protected:
     // (engine::RunStoreQueue, begun before the catalogue's save): the open test of the next ones
     // made ahead while the file in hand is stored.
     void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection, engine::RunStoreQueue& queue);
+    // A folder entry for every folder the collect listed, with its mode, owner and time as the
+    // folder is now (reached from its root without links), so that a restore gives folders their
+    // modes back. A folder gone or no longer reachable is passed over; a failure of the archive
+    // ends the run as a file's would.
+    void StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkSelection& selection);
     // Each root read from its own path.
     CZkBkRootSources LiveRootSources() const;
 
@@ -369,8 +374,9 @@ private:
     struct CollectRoot;
     struct ListedFolder;
     // True when files that no longer exist were removed from the root's catalogue folder.
+    // `walked` gets the folders listed below it, relative to it ("" the root itself).
     bool CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
-                         CollectProgress& progress);
+                         CollectProgress& progress, std::vector<std::string>& walked);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue;

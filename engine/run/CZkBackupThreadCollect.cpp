@@ -53,6 +53,8 @@ struct CZkBackupThread::CollectRoot {
     int unlistable = 0;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
+    // The folders listed, relative to the root.
+    std::vector<std::string>* walked = nullptr;
     // With a second core, the folders the walk will scan are listed ahead of it on helper threads,
     // which a stop ends and a pause holds with the run.
     std::unique_ptr<platform::DirectoryListAhead> ahead;
@@ -99,8 +101,13 @@ CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
         progress.rootBase = index * 10 / progress.rootCount;
         m_request.runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
-        if (CollectFromRoot(*m_request.project->GetRoot(index), sources.at(static_cast<size_t>(index)), own, progress))
+        const CZkBkRootSource& source = sources.at(static_cast<size_t>(index));
+        std::vector<std::string> walked;
+        if (CollectFromRoot(*m_request.project->GetRoot(index), source, own, progress, walked))
             selection.catalogueChanged = true;
+        if (!walked.empty())
+            selection.walked.push_back({static_cast<uint32_t>(m_request.project->GetRoot(index)->GetId()), source.base,
+                                        std::move(walked)});
     }
     // No root refused, missing or unreadable makes a run with nothing new: with none read, the run
     // has seen nothing of what it is to keep.
@@ -139,7 +146,7 @@ void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection, const CZkBkRoo
 }
 
 bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
-                                      CollectProgress& progress) {
+                                      CollectProgress& progress, std::vector<std::string>& walked) {
     const std::string& rootPath = root.GetRootPath();
     CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
     if (!folder) {
@@ -184,6 +191,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
     m_rootTimeModes[root.ID] = work.timeMode;
     work.scanBase = scanBase;
+    work.walked = &walked;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of
         // 200,000 files on 4 cores: 0.50 s with one helper, 0.29 s with three, 0.33 s with five, as
@@ -281,6 +289,8 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
     const std::string dir = work.scanBase + relative;
     const std::unique_ptr<platform::DirectoryListing> listedAhead = work.ahead ? work.ahead->Take(dir) : nullptr;
     const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders, listedAhead.get());
+    if (listed && work.walked)
+        work.walked->push_back(relative);
     ThrowIfUserBreak();
     if (listed) {
         ++work.listed;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
@@ -11,6 +12,7 @@
 #include "engine/run/CZkBkTargetWriter.h"
 #include "engine/run/RunStoreQueue.h"
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/core/RootFolder.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -223,6 +225,49 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
                                          engine::RunStoreQueue& queue) {
     for (CZkBkSelectedFile& file : selection.files)
         StoreFile(archive, file, queue.Take());
+}
+
+void CZkBackupThread::StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkSelection& selection) {
+    // Folder entries are not files: they are not told to the run's progress, nor counted.
+    archive.FollowProgress(false);
+    for (const CZkBkSelection::WalkedRoot& walked : selection.walked) {
+        const CBkFileListFolder* folder = m_catalogue->FindFolderById(walked.rootId);
+        const platform::Result<platform::RootFolder> root = platform::RootFolder::Open(walked.base);
+        if (!folder || !root)
+            continue;
+        const std::string head = folder->GetArchiveFolderName(-1) + "/";
+        for (const std::string& relative : walked.relative) {
+            CloseIfUserBreak(archive);
+            const platform::Result<platform::UniqueFd> opened = root->OpenFolder(relative);
+            struct stat st {};
+            if (!opened || fstat(opened->Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            platform::ArchiveFolderInfo info;
+            info.nameInArchive = head + relative;
+            info.mode = st.st_mode;
+            info.uid = st.st_uid;
+            info.gid = st.st_gid;
+            info.modificationTime = st.st_mtime;
+            FileOutcome outcome;
+            try {
+                archive.Archive().ArchiveAddFolder(info);
+                continue;
+            } catch (const platform::CZipException& e) {
+                outcome = ArchiveFailure(archive, e, walked.base + relative);
+            }
+            if (outcome.kind == FileOutcome::Kind::Cancelled) {
+                Log(kLogWarning, outcome.reason);
+                DropArchive(archive);
+                ThrowCancelled();
+            }
+            if (outcome.kind == FileOutcome::Kind::EndsRun) {
+                DropArchive(archive);
+                Fail(outcome.reason);
+            }
+            Log(kLogWarning, outcome.reason);
+        }
+    }
+    archive.FollowProgress(true);
 }
 
 void CZkBackupThread::ForgetSelection(CBkFileEntry& entry, const CBkFileListFolder& folder) {

@@ -84,6 +84,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
         StoreSelectedFiles(archive, selection, *queue);
         queue.reset();
+        StoreFolderEntries(archive, selection);
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
         std::vector<CZkBkSelectedFile>().swap(selection.files);

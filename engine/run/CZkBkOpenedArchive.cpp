@@ -11,6 +11,10 @@ CZkBkOpenedArchive::CZkBkOpenedArchive(CZkBkByteProgressSink& sink, CZkBkTargetW
                                         platform::ArchiveObject::volumeSpanned | platform::ArchiveObject::volumeSplit);
 }
 
+void CZkBkOpenedArchive::FollowProgress(bool follow) {
+    m_archive->ArchiveSetProgressCallback(follow ? &m_progress : nullptr, follow ? static_cast<uint32_t>(platform::cbAll) : 0u);
+}
+
 CZkBkOpenedArchive::~CZkBkOpenedArchive() {
     // Closing an archive that is closed already does nothing.
     m_archive->ArchiveClose(platform::ArchiveCloseMode::afterException);

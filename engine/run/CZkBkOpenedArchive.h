@@ -27,6 +27,8 @@ public:
     CZkBkOpenedArchive& operator=(const CZkBkOpenedArchive&) = delete;
 
     platform::ArchiveObject& Archive() { return *m_archive; }
+    // Whether the archive's adds are told to the run's progress (on from the start).
+    void FollowProgress(bool follow);
 
     // project.cfg, then the catalogue (newCatalogueFile: an empty file the writing stage fills with
     // the new catalogue before it adds it).

@@ -74,6 +74,14 @@ struct CZkBkSelection {
     // these, and narrows the list to the files it stores (a file larger than an archive may be is
     // left out).
     std::vector<CZkBkSelectedFile> files;
+    // The folders the collect listed, root by root (each root with a catalogue folder): stored as
+    // folder entries, which are not files.
+    struct WalkedRoot {
+        uint32_t rootId = 0;
+        std::string base;  // where the root is read (CZkBkRootSource::base)
+        std::vector<std::string> relative;  // "" the root itself, else ending with "/"
+    };
+    std::vector<WalkedRoot> walked;
     // Files that no longer exist were removed from the catalogue: a new catalogue is due even with
     // no file to store.
     bool catalogueChanged = false;

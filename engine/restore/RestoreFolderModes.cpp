@@ -1,0 +1,125 @@
+#include "engine/restore/RestoreFolderModes.h"
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/RootFolder.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kModeBits = 07777;
+
+// The folder at a whole path (without its last '/'), reached as the extraction reached it.
+platform::Result<platform::RootFolder> Reach(const std::string& path, const std::string& chosen) {
+    return platform::RootFolder::Open(path, false, chosen);
+}
+
+std::string WithoutSlash(const std::string& path) {
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+}  // namespace
+
+void RestoreFolderModes::Learn(const platform::ArchiveObject& archive, const CBkFileListFolder& folder,
+                               const std::string& rootPath, const std::string& inArchive) {
+    Root& root = m_roots[&folder];
+    if (root.path.empty()) {
+        root.path = rootPath;
+        root.folders[""];
+        const std::string* last = nullptr;  // the files of one folder lie together
+        for (const CBkFileEntry& entry : folder.GetEntries()) {
+            if (last && *last == entry.Folder)
+                continue;
+            last = &entry.Folder;
+            // the folder and each one above it below the root
+            for (size_t slash = entry.Folder.find('/'); slash != std::string::npos;
+                 slash = entry.Folder.find('/', slash + 1))
+                root.folders[entry.Folder.substr(0, slash + 1)];
+        }
+    }
+    platform::ArchiveEntryInfo info;
+    for (auto& [relative, stored] : root.folders) {
+        if (stored)
+            continue;
+        const int64_t index = archive.ArchiveFindEntry(inArchive + relative);
+        if (index < 0 || !archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index)) || !info.IsDirectory() ||
+            !S_ISDIR(info.m_uUnixMode))
+            continue;
+        stored = Stored{info.m_uUnixMode & kModeBits, info.m_bHasOwner, info.m_uOwner, info.m_uGroup};
+    }
+}
+
+void RestoreFolderModes::Made(std::vector<platform::ArchiveMadeFolder> made) {
+    m_made.insert(m_made.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+void RestoreFolderModes::MadeAt(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const platform::Result<platform::RootFolder> folder = Reach(path, m_chosen);
+        if (!folder)
+            continue;
+        if (const platform::Result<platform::FileIdentity> identity = platform::IdentityOf(folder->Descriptor(), path))
+            m_made.push_back({path, *identity});
+    }
+}
+
+void RestoreFolderModes::Apply() {
+    try {
+        std::map<std::string, const Stored*> stored;  // by whole path, without its last '/'
+        for (const auto& [folder, root] : m_roots) {
+            for (const auto& [relative, entry] : root.folders) {
+                if (entry)
+                    stored[WithoutSlash(root.path + relative)] = &*entry;
+            }
+        }
+        const bool mayGiveAway = geteuid() == 0;
+        const FileMode plain = 0777 & ~platform::CurrentUmask();
+        std::set<std::string> made;
+        // the deepest first: a folder's mode may keep the restore out of what is below it
+        std::sort(m_made.begin(), m_made.end(), [](const auto& a, const auto& b) { return a.path > b.path; });
+        for (const platform::ArchiveMadeFolder& folder : m_made) {
+            const std::string path = WithoutSlash(folder.path);
+            if (!made.insert(path).second)
+                continue;
+            const platform::Result<platform::RootFolder> opened = Reach(path, m_chosen);
+            const platform::Result<platform::FileIdentity> identity =
+                opened ? platform::IdentityOf(opened->Descriptor(), path) : opened.GetError();
+            if (!identity || !(*identity == folder.identity))
+                continue;  // gone, or another folder stands there now
+            const int fd = opened->Descriptor().Get();
+            const auto entry = stored.find(path);
+            if (entry == stored.end()) {
+                (void)fchmod(fd, plain);
+                continue;
+            }
+            const Stored& mode = *entry->second;
+            if (mayGiveAway && mode.hasOwner && fchown(fd, mode.uid, mode.gid) != 0)
+                continue;  // stays the restore's own, 0700
+            (void)fchmod(fd, static_cast<mode_t>(mode.mode));
+        }
+        // Folders that were there: narrowed to what their entries give, never widened.
+        for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
+            if (made.contains(entry->first))
+                continue;
+            const platform::Result<platform::RootFolder> opened = Reach(entry->first, m_chosen);
+            struct stat st {};
+            if (!opened || fstat(opened->Descriptor().Get(), &st) != 0)
+                continue;
+            const mode_t now = st.st_mode & kModeBits;
+            const mode_t narrowed = now & static_cast<mode_t>(entry->second->mode);
+            if (narrowed != now)
+                (void)fchmod(opened->Descriptor().Get(), narrowed);
+        }
+    } catch (const std::exception&) {
+        // out of memory: the folders keep the modes they have (those made stay 0700)
+    }
+    m_made.clear();
+}
+
+}  // namespace engine
