@@ -32,15 +32,15 @@ void RestoreFolderModes::Learn(const platform::ArchiveObject& archive, const CBk
     if (root.path.empty()) {
         root.path = rootPath;
         root.folders[""];
-        const std::string* last = nullptr;  // the files of one folder lie together
+        std::string last;  // the files of one folder lie together
         for (const CBkFileEntry& entry : folder.GetEntries()) {
-            if (last && *last == entry.Folder)
+            const std::string_view of = entry.Folder;
+            if (of == last)
                 continue;
-            last = &entry.Folder;
+            last = of;
             // the folder and each one above it below the root
-            for (size_t slash = entry.Folder.find('/'); slash != std::string::npos;
-                 slash = entry.Folder.find('/', slash + 1))
-                root.folders[entry.Folder.substr(0, slash + 1)];
+            for (size_t slash = of.find('/'); slash != std::string_view::npos; slash = of.find('/', slash + 1))
+                root.folders[std::string(of.substr(0, slash + 1))];
         }
     }
     platform::ArchiveEntryInfo info;
@@ -79,7 +79,7 @@ void RestoreFolderModes::Apply() {
             }
         }
         const bool mayGiveAway = geteuid() == 0;
-        const FileMode plain = 0777 & ~platform::CurrentUmask();
+        const platform::FileMode plain = 0777 & ~platform::CurrentUmask();
         std::set<std::string> made;
         // the deepest first: a folder's mode may keep the restore out of what is below it
         std::sort(m_made.begin(), m_made.end(), [](const auto& a, const auto& b) { return a.path > b.path; });
