@@ -1,0 +1,178 @@
+// Folder entries and owners: what an archive records of a folder's mode and of each entry's owner
+// ("ux"), read back by us and by 7z, unzip and Python's zipfile; an extraction that keeps owners
+// gives them back only where the process may (root), with the set-user bit after the owner; the
+// folders a private extraction makes are 0700 and listed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ZipTestSupport.h"
+#include "platform/core/FileUtil.h"
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+
+namespace {
+
+constexpr uint32_t kUid = 1234;
+constexpr uint32_t kGid = 2345;
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// An archive of a folder entry "docs/private/" (0700, kUid:kGid) and a file in it (mode 04755, the
+// file's own owner).
+std::string WriteOwnersArchive(const testsupport::TempDir& dir) {
+    const std::string file = dir / "diary.txt";
+    WriteBytes(file, "dear diary");
+    EXPECT_EQ(chmod(file.c_str(), 04755), 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(file.c_str(), kUid, kGid), 0);
+        EXPECT_EQ(chmod(file.c_str(), 04755), 0);  // the owner's change cleared the bit
+    }
+    const std::string path = dir / "owners.zip";
+    ArchiveObject zip;
+    EXPECT_TRUE(zip.ArchiveOpen(path, ArchiveOpenMode::create));
+    EXPECT_TRUE(zip.ArchiveAddFolder({"docs/private", S_IFDIR | 0700, kUid, kGid, 1700000000}));
+    EXPECT_TRUE(zip.ArchiveAddFile(file, "docs/private/diary.txt"));
+    zip.ArchiveClose();
+    return path;
+}
+
+TEST(ArchiveOwners, FolderEntriesAndOwnersAreReadBackAndPeersAcceptThem) {
+    testsupport::TempDir dir;
+    const std::string path = WriteOwnersArchive(dir);
+    ArchiveObject zip;
+    ASSERT_TRUE(zip.ArchiveOpen(path));
+    ASSERT_EQ(zip.ArchiveGetEntryCount(), 2u);
+    ArchiveEntryInfo folder;
+    ArchiveEntryInfo file;
+    ASSERT_TRUE(zip.ArchiveGetEntryInfo(folder, 0));
+    ASSERT_TRUE(zip.ArchiveGetEntryInfo(file, 1));
+    EXPECT_EQ(folder.GetName(), "docs/private/");
+    EXPECT_TRUE(folder.IsDirectory());
+    EXPECT_EQ(folder.m_uUnixMode, S_IFDIR | 0700u);
+    EXPECT_TRUE(folder.m_bHasOwner);
+    EXPECT_EQ(folder.m_uOwner, kUid);
+    EXPECT_EQ(folder.m_uGroup, kGid);
+    EXPECT_EQ(folder.m_tModificationTime, 1700000000);
+    const struct stat source = StatOf(dir / "diary.txt");
+    EXPECT_TRUE(file.m_bHasOwner);
+    EXPECT_EQ(file.m_uOwner, source.st_uid);
+    EXPECT_EQ(file.m_uGroup, source.st_gid);
+    zip.ArchiveClose();
+
+    EXPECT_EQ(RunProgram({"unzip", "-tq", path}), 0);
+    EXPECT_EQ(RunProgram({"7z", "t", path}), 0);
+    // zipfile: the folder's mode, and the "ux" field as Info-ZIP's zip writes it
+    std::string out;
+    EXPECT_EQ(Python("import sys, zipfile, struct\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "assert z.testzip() is None\n"
+                     "d = z.getinfo('docs/private/')\n"
+                     "assert d.is_dir() and d.external_attr >> 16 == 0o40700, oct(d.external_attr >> 16)\n"
+                     "i = d.extra.index(b'ux')\n"
+                     "print(struct.unpack('<HHBBIBI', d.extra[i:i + 15]))\n",
+                     {path}, &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("(30837, 11, 1, 4, 1234, 4, 2345)"), std::string::npos) << out;
+}
+
+// Root's extraction that keeps owners gives each file its owner, group and set-user bit, on one
+// thread and on helpers; without keeping owners (and so an ordinary user's) the files are root's;
+// unzip -X reads the same owners.
+TEST(ArchiveOwners, RootsExtractionGivesFilesTheirOwners) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "owners are given back by root only";
+    testsupport::TempDir dir;
+    const std::string path = WriteOwnersArchive(dir);
+    for (const unsigned threads : {1u, 4u}) {
+        for (const bool keep : {true, false}) {
+            const std::string into = dir / ("out" + std::to_string(threads) + (keep ? "kept" : "plain"));
+            ArchiveObject zip;
+            ASSERT_TRUE(zip.ArchiveOpen(path));
+            zip.ArchiveSetKeepOwners(keep);
+            ASSERT_TRUE(zip.ArchiveExtractEntries(std::vector<uint64_t>{0, 1}, into, true, threads,
+                                                  [](uint64_t, const CZipException* e) { return e == nullptr; }));
+            const struct stat st = StatOf(into + "/docs/private/diary.txt");
+            EXPECT_EQ(st.st_uid, keep ? kUid : 0u) << threads;
+            EXPECT_EQ(st.st_gid, keep ? kGid : 0u) << threads;
+            EXPECT_EQ(st.st_mode & 07777, keep ? 04755u : 0755u) << threads;
+        }
+    }
+    const std::string peer = dir / "unzipX";
+    EXPECT_EQ(RunProgram({"unzip", "-qX", path, "-d", peer}), 0);
+    EXPECT_EQ(StatOf(peer + "/docs/private/diary.txt").st_uid, kUid);
+    EXPECT_EQ(StatOf(peer + "/docs/private").st_uid, kUid);
+}
+
+// An ordinary user's extraction of an archive holding other owners (root's) does not fail, and the
+// files are hers.
+TEST(ArchiveOwners, AnOrdinaryUsersExtractionKeepsTheFilesHers) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    testsupport::TempDir dir;
+    const std::string path = WriteOwnersArchive(dir);  // the file is kUid's: not this user's
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const std::string into = dir / "hers";
+    std::filesystem::create_directory(into);
+    ASSERT_EQ(chown(into.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    const int status = testsupport::RunAsUser(testsupport::kNobody, [&] {
+        ArchiveObject zip;
+        if (!zip.ArchiveOpen(path))
+            return 1;
+        zip.ArchiveSetKeepOwners(true);
+        bool failed = false;
+        zip.ArchiveExtractEntries(std::vector<uint64_t>{0, 1}, into, true, 1, [&](uint64_t, const CZipException* e) {
+            failed = failed || e != nullptr;
+            return true;
+        });
+        return failed ? 2 : 0;
+    });
+    ASSERT_EQ(status, 0);
+    const struct stat st = StatOf(into + "/docs/private/diary.txt");
+    EXPECT_EQ(st.st_uid, testsupport::kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// A private extraction makes its folders 0700 and lists them, outermost first; an ordinary one makes
+// them 0777 less the umask, as before.
+TEST(ArchiveOwners, APrivateExtractionMakesItsFoldersPrivateAndListsThem) {
+    testsupport::TempDir dir;
+    const std::string path = WriteOwnersArchive(dir);
+    for (const bool listed : {true, false}) {
+        const std::string into = dir / (listed ? "private" : "plain");
+        std::filesystem::create_directory(into);
+        ArchiveObject zip;
+        ASSERT_TRUE(zip.ArchiveOpen(path));
+        zip.ArchiveSetPrivateFolders(listed);
+        ASSERT_TRUE(zip.ArchiveExtractEntry(1, into));
+        const mode_t expected = listed ? 0700 : (0777 & ~CurrentUmask());
+        EXPECT_EQ(StatOf(into + "/docs").st_mode & 07777, expected);
+        EXPECT_EQ(StatOf(into + "/docs/private").st_mode & 07777, expected);
+        const std::vector<ArchiveMadeFolder> made = zip.ArchiveTakeMadeFolders();
+        if (!listed) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[0].path, into + "/docs");
+        EXPECT_EQ(made[1].path, into + "/docs/private");
+        const struct stat st = StatOf(made[1].path);
+        EXPECT_EQ(made[1].identity, (FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
+        EXPECT_TRUE(zip.ArchiveTakeMadeFolders().empty());
+    }
+}
+
+}  // namespace
