@@ -67,6 +67,9 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         for (const auto& folder : m_catalogue->Folders)
             folder->ReleaseIndex();
 
+        // Folder entries go before the files, where unzip gives a folder its mode and owner.
+        StoreFolderEntries(archive, selection);
+
         // The archive's workers begin on the first files while the catalogue is saved.
         std::optional<engine::RunStoreQueue> queue;
         queue.emplace(archive.Archive(), archive.compressionLevel, selection.files);
@@ -84,7 +87,6 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
         StoreSelectedFiles(archive, selection, *queue);
         queue.reset();
-        StoreFolderEntries(archive, selection);
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
         std::vector<CZkBkSelectedFile>().swap(selection.files);

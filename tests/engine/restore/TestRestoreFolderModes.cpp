@@ -77,7 +77,7 @@ TEST(RestoreFolderModes, FoldersComeBackWithTheirModesFromTheNewestArchive) {
         // folder entries are not files
         EXPECT_EQ(outcome.counts.restored, 4);
         EXPECT_EQ(outcome.counts.total, 4);
-        const std::string root = into.empty() ? m.Root() : into + m.Root().substr(1);
+        const std::string root = into.empty() ? m.Root() : into;  // one root goes to the destination itself
         ExpectFolderModes(root);
         for (const char* made : {"docs/private", "a/b/c", "a"})
             EXPECT_EQ(seen[root + made], 0700u) << made;
