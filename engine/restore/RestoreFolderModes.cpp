@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/RootFolder.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -14,6 +13,8 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kModeBits = 07777;
+constexpr uint32_t kTypeBits = 0170000;
+constexpr uint32_t kFolderType = 0040000;  // the Unix mode's type of a folder
 
 // The folder at a whole path (without its last '/'), reached as the extraction reached it.
 platform::Result<platform::RootFolder> Reach(const std::string& path, const std::string& chosen) {
@@ -78,7 +79,7 @@ void RestoreFolderModes::Apply() {
                     stored[WithoutSlash(root.path + relative)] = &*entry;
             }
         }
-        const bool mayGiveAway = geteuid() == 0;
+        const bool mayGiveAway = platform::MayGiveFilesAway();
         const platform::FileMode plain = 0777 & ~platform::CurrentUmask();
         std::set<std::string> made;
         // the deepest first: a folder's mode may keep the restore out of what is below it
@@ -92,29 +93,30 @@ void RestoreFolderModes::Apply() {
                 opened ? platform::IdentityOf(opened->Descriptor(), path) : opened.GetError();
             if (!identity || !(*identity == folder.identity))
                 continue;  // gone, or another folder stands there now
-            const int fd = opened->Descriptor().Get();
+            const platform::UniqueFd& fd = opened->Descriptor();
             const auto entry = stored.find(path);
             if (entry == stored.end()) {
-                (void)fchmod(fd, plain);
+                (void)platform::SetDescriptorMode(fd, plain, path);
                 continue;
             }
             const Stored& mode = *entry->second;
-            if (mayGiveAway && mode.hasOwner && fchown(fd, mode.uid, mode.gid) != 0)
+            if (mayGiveAway && mode.hasOwner && !platform::SetDescriptorOwner(fd, mode.uid, mode.gid, path))
                 continue;  // stays the restore's own, 0700
-            (void)fchmod(fd, static_cast<mode_t>(mode.mode));
+            (void)platform::SetDescriptorMode(fd, mode.mode, path);
         }
         // Folders that were there: narrowed to what their entries give, never widened.
         for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
             if (made.contains(entry->first))
                 continue;
             const platform::Result<platform::RootFolder> opened = Reach(entry->first, m_chosen);
-            struct stat st {};
-            if (!opened || fstat(opened->Descriptor().Get(), &st) != 0)
+            const platform::Result<platform::PathInfo> facts =
+                opened ? platform::QueryDescriptor(opened->Descriptor(), entry->first) : opened.GetError();
+            if (!facts)
                 continue;
-            const mode_t now = st.st_mode & kModeBits;
-            const mode_t narrowed = now & static_cast<mode_t>(entry->second->mode);
+            const uint32_t now = facts->mode & kModeBits;
+            const uint32_t narrowed = now & entry->second->mode;
             if (narrowed != now)
-                (void)fchmod(opened->Descriptor().Get(), narrowed);
+                (void)platform::SetDescriptorMode(opened->Descriptor(), narrowed, entry->first);
         }
     } catch (const std::exception&) {
         // out of memory: the folders keep the modes they have (those made stay 0700)

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
@@ -12,6 +11,7 @@
 #include "engine/run/CZkBkTargetWriter.h"
 #include "engine/run/RunStoreQueue.h"
 #include "platform/core/ExclusiveOpen.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkFileListFolder.h"
@@ -239,15 +239,16 @@ void CZkBackupThread::StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkB
         for (const std::string& relative : walked.relative) {
             CloseIfUserBreak(archive);
             const platform::Result<platform::UniqueFd> opened = root->OpenFolder(relative);
-            struct stat st {};
-            if (!opened || fstat(opened->Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+            const platform::Result<platform::PathInfo> facts =
+                opened ? platform::QueryDescriptor(*opened, walked.base + relative) : opened.GetError();
+            if (!facts || facts->kind != platform::PathInfo::Kind::Folder)
                 continue;
             platform::ArchiveFolderInfo info;
             info.nameInArchive = head + relative;
-            info.mode = st.st_mode;
-            info.uid = st.st_uid;
-            info.gid = st.st_gid;
-            info.modificationTime = st.st_mtime;
+            info.mode = facts->mode;
+            info.uid = facts->owner;
+            info.gid = facts->group;
+            info.modificationTime = facts->mtimeSeconds;
             FileOutcome outcome;
             try {
                 archive.Archive().ArchiveAddFolder(info);

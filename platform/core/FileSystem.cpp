@@ -28,6 +28,7 @@ PathInfo InfoOf(const struct stat& st) {
     info.size = static_cast<uint64_t>(st.st_size);
     info.mode = st.st_mode;
     info.owner = st.st_uid;
+    info.group = st.st_gid;
     info.device = st.st_dev;
     info.mtimeSeconds = st.st_mtim.tv_sec;
     return info;
@@ -65,6 +66,27 @@ Result<PathInfo> QueryPath(const std::string& path, Links links) {
         return Error::FromErrno("reading the details of", path);
     return InfoOf(st);
 }
+
+Result<PathInfo> QueryDescriptor(const UniqueFd& fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        return Error::FromErrno("reading the details of", path);
+    return InfoOf(st);
+}
+
+Status SetDescriptorMode(const UniqueFd& fd, FileMode mode, const std::string& path) {
+    if (::fchmod(fd.Get(), mode & 07777) != 0)
+        return Error::FromErrno("changing the permissions of", path);
+    return {};
+}
+
+Status SetDescriptorOwner(const UniqueFd& fd, uint32_t owner, uint32_t group, const std::string& path) {
+    if (::fchown(fd.Get(), owner, group) != 0)
+        return Error::FromErrno("changing the owner of", path);
+    return {};
+}
+
+bool MayGiveFilesAway() { return ::geteuid() == 0; }
 
 bool PathExists(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), F_OK) == 0;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "platform/core/Error.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ struct PathInfo {
     uint64_t size = 0;
     FileMode mode = 0;  // type and permission bits
     uint32_t owner = 0;
+    uint32_t group = 0;
     uint64_t device = 0;     // the file system that holds it
     int64_t mtimeSeconds = 0;  // UTC seconds since 1970
 };
@@ -39,6 +41,13 @@ enum class Links {
 };
 
 Result<PathInfo> QueryPath(const std::string& path, Links links = Links::Follow);
+// The same of what an open descriptor refers to; `path` names it in a failure.
+Result<PathInfo> QueryDescriptor(const UniqueFd& fd, const std::string& path);
+// Re-modes or re-owns what the descriptor refers to (the permission bits of `mode`).
+Status SetDescriptorMode(const UniqueFd& fd, FileMode mode, const std::string& path);
+Status SetDescriptorOwner(const UniqueFd& fd, uint32_t owner, uint32_t group, const std::string& path);
+// True when this process may give files away to other users (it runs as root).
+bool MayGiveFilesAway();
 
 // True when something is at the path; a link counts only when it leads somewhere.
 bool PathExists(const std::string& path);
