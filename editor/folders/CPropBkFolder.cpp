@@ -24,6 +24,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/FilePropertiesDialog.h"
+#include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/catalogue/FileRules.h"
@@ -31,6 +32,7 @@
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/stored/TypedValues.h"
 
 namespace {
 
@@ -244,7 +246,41 @@ bool CPropBkFolder::SaveSubFolder() {
     return true;
 }
 
+bool CPropBkFolder::CheckEntryAsShown() {
+    if (!m_bound || !m_root || !m_folder)
+        return true;
+    platform::Status checked;
+    projects::RootFolder read = m_root->GetReadFolders();
+    const bool subFolders = m_includePage->SubFolders()->isChecked();
+    const bool excluded = m_includePage->GetIncludeMethod() == static_cast<int>(projects::IncludeMethod::FolderExcluded);
+    if (m_rootMode) {
+        read.subFolders = subFolders;
+    } else {
+        const std::string& relative = m_folder->RelativePath;
+        const std::string path = m_root->GetRootPath() + (relative.starts_with('/') ? relative.substr(1) : relative);
+        std::erase_if(read.entries, [&path](const projects::ReadFolder& entry) { return entry.path == path; });
+        if (m_useFolder->isChecked()) {
+            checked = projects::CheckFolderEntryPath(relative);
+            if (!excluded)
+                read.entries.push_back({path, subFolders});
+        }
+    }
+    if (checked && m_root->GetOwner())
+        checked = projects::CheckRootFolder(read, m_root->GetOwner()->GetRootFolders(m_root));
+    if (checked)
+        return true;
+    gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), QString::fromStdString(checked.GetError().Text()),
+                       QMessageBox::Ok, this);
+    return false;
+}
+
 void CPropBkFolder::OnUseFolder() {
+    // A folder that cannot have an entry, or whose entry would be read by another root too, stays
+    // as it was.
+    if (m_useFolder->isChecked() && !CheckEntryAsShown()) {
+        m_useFolder->setChecked(false);
+        return;
+    }
     ShowTabs();
     if (m_useFolder->isChecked())
         m_tabs->SelectPage(0);

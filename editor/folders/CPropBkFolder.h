@@ -79,6 +79,10 @@ public:
     void OnUseFolder();
     bool IsFolderUsed() const override;
     void SetFolderUsed(bool used);
+    // The rules for the entry as the page now holds it (used or not, its name, its box, its
+    // method): true when its name fits the project's file and no folder would be read by two roots;
+    // otherwise it tells why and is false, and the caller puts back the change it made.
+    bool CheckEntryAsShown();
     void ToggleFolderUsed() override;
     void CycleIncludeMethod() override;
 

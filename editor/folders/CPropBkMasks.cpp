@@ -296,6 +296,11 @@ CPropBkIncludeMasks::CPropBkIncludeMasks(QWidget* parent) : CPropBkMaskPage(true
     connect(m_methods, &QButtonGroup::idClicked, this, [this](int method) { ApplyMethod(method); });
     m_subFolders = new QCheckBox(QStringLiteral("Incluir Subcarpetas"), this);
     gui::SetControlId(m_subFolders, kSubFolders);
+    // Ticked only where no other root reads what the folder's sub-folders would add.
+    connect(m_subFolders, &QCheckBox::clicked, this, [this](bool on) {
+        if (on && Owner() && !Owner()->CheckEntryAsShown())
+            m_subFolders->setChecked(false);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(methods);
@@ -332,7 +337,15 @@ void CPropBkIncludeMasks::SetIncludeMethod(int method) {
 }
 
 void CPropBkIncludeMasks::ApplyMethod(int method) {
-    if (CBkFolderItem* entry = Entry())
+    CBkFolderItem* entry = Entry();
+    // A folder left out and now read again may not be read by another root too.
+    constexpr int kLeftOut = static_cast<int>(projects::IncludeMethod::FolderExcluded);
+    if (entry && entry->iIncludeMethod == projects::IncludeMethod::FolderExcluded && method != kLeftOut && Owner() &&
+        !Owner()->CheckEntryAsShown()) {
+        m_methods->button(kLeftOut)->setChecked(true);
+        return;
+    }
+    if (entry)
         entry->iIncludeMethod = static_cast<projects::IncludeMethod>(method);
     Rematch(0);
     if (CPropBkFolder* owner = Owner())

@@ -21,14 +21,18 @@
 #include <algorithm>
 #include <set>
 
+#include "common/SpanishErrors.h"
 #include "common/CIniFile.h"
+#include "common/PathText.h"
 #include "editor/window/CPropBkNewFolder.h"
 #include "editor/window/CPropBkProject.h"
 #include "editor/window/EditorPages.h"
+#include "editor/window/RootRemovalQuestion.h"
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/CImageButtonWithStyle.h"
 #include "gui/widgets/CPropBkShape.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WheelGuard.h"
@@ -80,7 +84,9 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
     setWindowTitle(QStringLiteral("Project [%1]").arg(Q(project.GetName())));
     setSizeGripEnabled(true);
     setMinimumSize(kMinWidth, kMinHeight);
-    m_lastRootFolder.assign(1, '/');
+    // A new root is most often beside the last one; without one the chooser opens at the home folder.
+    if (project.GetRootCount() > 0)
+        m_lastRootFolder = project.GetRoot(project.GetRootCount() - 1)->GetRootPath();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 7, 0, 0);
@@ -125,6 +131,7 @@ CBkProjectDlg::CBkProjectDlg(CBkProject& project, QWidget* parent, Commit commit
     m_tree->setIconSize(QSize(ProjectTreeImages::kExtent, ProjectTreeImages::kExtent));
     gui::SetControlId(m_tree, kTree);
     m_tree->installEventFilter(this);
+    gui::ShowCutCellsInToolTips(m_tree);
     // A page taller than the window scrolls rather than squeezing its controls together.
     m_pane = new QScrollArea(m_splitter);
     m_pane->setWidgetResizable(true);
@@ -241,7 +248,7 @@ void CBkProjectDlg::accept() {
         if (const platform::Status stored = m_commit(m_project); !stored) {
             gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
                                QStringLiteral("No se pudo guardar el proyecto:\n") +
-                                   QString::fromStdString(stored.GetError().Text()),
+                                   QString::fromStdString(common::SpanishErrorText(stored.GetError())),
                                QMessageBox::Ok, this);
             return;
         }
@@ -291,7 +298,7 @@ QTreeWidgetItem* CBkProjectDlg::AppendRootNode(CBkRootItem* root, int number) {
     auto* node = new Node(std::make_unique<CBkProjectDlgItem>(CBkProjectDlgItem::kRootView,
                                                               CBkProjectDlgItem::kFolderPage, root),
                           ProjectTreeImages::kRoot, ProjectTreeImages::kRootOpen);
-    node->setText(0, RootNodeText(number, root->GetRootPath(), m_tree->fontMetrics()));
+    ShowRootNodeText(node, number, root->GetRootPath());
     ProjectNode()->addChild(node);
     SetNodeOverlay(node, IncludeOverlay(&root->GetDefaultFolder()));
     return node;
@@ -304,8 +311,16 @@ void CBkProjectDlg::RenumberRoots() {
         QTreeWidgetItem* node = project->child(i);
         const CBkProjectDlgItem* record = Record(node);
         if (record && record->m_nViewKind == CBkProjectDlgItem::kRootView && record->Root())
-            node->setText(0, RootNodeText(++number, record->Root()->GetRootPath(), m_tree->fontMetrics()));
+            ShowRootNodeText(node, ++number, record->Root()->GetRootPath());
     }
+}
+
+void CBkProjectDlg::ShowRootNodeText(QTreeWidgetItem* node, int number, const std::string& rootPath) {
+    const QString text = RootNodeText(number, rootPath, m_tree->fontMetrics());
+    node->setText(0, text);
+    // A path cut short in the label shows whole in its tool tip, as every list's cut cells do.
+    const QString whole = QStringLiteral("Root folder %1 [%2]").arg(number).arg(Q(rootPath));
+    node->setToolTip(0, text == whole ? QString() : whole);
 }
 
 QTreeWidgetItem* CBkProjectDlg::FindRootNode(const CBkRootItem* root) const {
@@ -500,8 +515,7 @@ bool CBkProjectDlg::TakeRootPath(CBkRootItem& root, const std::string& folder) {
                            QMessageBox::Ok, this);
         return false;
     }
-    platform::Status usable = projects::CheckRootFolder({folder, root.GetDefaultFolder().bRecursive},
-                                                        m_project.GetRootFolders(&root));
+    platform::Status usable = projects::CheckRootFolder(root.GetReadFolders(folder), m_project.GetRootFolders(&root));
     if (usable)
         usable = root.SetRootPath(folder);
     if (!usable) {
@@ -551,12 +565,7 @@ void CBkProjectDlg::ChangeRootFolder() {
     if (m_page)
         m_page->SaveData(false);
     RefreshNode();
-    const QString text = node->text(0);
-    const int bracket = text.indexOf('[');
-    const QString head = bracket < 0 ? QString() : text.left(bracket);
-    const QString compact = m_tree->fontMetrics().elidedText(Q(root->GetRootPath()), Qt::ElideMiddle, kCompactWidths[0]);
-    if (!compact.isEmpty())
-        node->setText(0, head + QStringLiteral("[%1]").arg(compact));
+    RenumberRoots();
 }
 
 void CBkProjectDlg::RefreshNode() {
@@ -577,9 +586,10 @@ void CBkProjectDlg::DeleteNode() {
         return;
     if (record->m_nViewKind == CBkProjectDlgItem::kRootView) {
         CBkRootItem* root = record->Root();
-        if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"),
-                               QStringLiteral("Desea eliminar la carpeta root [%1]?").arg(node->text(0)),
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) == QMessageBox::Yes)
+        if (root && editor::AskRemoveRootFolder(this, QStringLiteral("Alerta"),
+                                                QStringLiteral("Desea eliminar la carpeta root [%1]?")
+                                                    .arg(Q(common::RemoveBackslash(root->GetRootPath()))),
+                                                root->GetRootPath()))
             RemoveRootNode(CBkProjectDlgItem::kRootView, root);
     } else if (record->m_nViewKind == CBkProjectDlgItem::kFolderView) {
         if (auto* commands = dynamic_cast<CBkFolderPageCommands*>(m_page))

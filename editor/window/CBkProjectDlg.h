@@ -119,6 +119,8 @@ public:
 
     // The node texts.
     static QString RootNodeText(int number, const std::string& rootPath, const QFontMetrics& metrics);
+    // The root node's label, and its whole path as its tool tip when the label cuts it.
+    void ShowRootNodeText(QTreeWidgetItem* node, int number, const std::string& rootPath);
 
     // OK: the page shown is saved first, and a page that refuses keeps the editor open.
     void accept() override;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/window/ArchivePasswordWarning.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/EncryptionNote.h"
 #include "gui/widgets/MessageBox.h"
@@ -76,6 +77,11 @@ void CPasswordDialog::accept() {
             m_passwordEdit->setFocus();
             return;
         }
+    }
+    if (typed && !editor::KeepArchivePassword(this, QStringLiteral("Warning"), m_passwordEdit->text().toStdString(),
+                                              m_strongCheck->isChecked())) {
+        m_passwordEdit->setFocus();
+        return;
     }
     // Untouched edits change nothing, also a stored password this program could not read.
     m_keeps = !typed;

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "common/SystemFolders.h"
 #include "editor/wizard/CBkWizPropActions.h"
 #include "editor/wizard/CBkWizPropAddFolder.h"
@@ -240,7 +241,7 @@ void CBkProjectWizard::PressFinish() {
             m_project = beforeFinish;
             gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
                                QStringLiteral("Error al guardar proyecto:\n") +
-                                   QString::fromStdString(stored.GetError().Text()),
+                                   QString::fromStdString(common::SpanishErrorText(stored.GetError())),
                                QMessageBox::Ok, this);
             return;
         }

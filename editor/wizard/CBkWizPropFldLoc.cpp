@@ -13,6 +13,7 @@
 #include "common/SystemFolders.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/WizardIcons.h"
+#include "editor/window/RootRemovalQuestion.h"
 #include "gui/widgets/CBkAddFolderDlg.h"
 #include "gui/widgets/CImageButtonWithStyle.h"
 #include "gui/widgets/ControlId.h"
@@ -200,14 +201,7 @@ void CBkWizPropFldLoc::OnEdit() {
 }
 
 bool CBkWizPropFldLoc::AskDelete(const std::string& path) {
-    std::unique_ptr<QMessageBox> box(gui::MakeMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                                                         QStringLiteral("Desea ELIMINAR la carpeta"),
-                                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this));
-    // Said, as the question alone could be read otherwise: the folder and its files stay.
-    box->setInformativeText(QStringLiteral("Solo se quita \"%1\" de la lista del proyecto: la carpeta y sus "
-                                           "archivos no se borran del disco.")
-                                .arg(Q(path)));
-    return box->exec() == QMessageBox::Yes;
+    return editor::AskRemoveRootFolder(this, QStringLiteral("Warning"), QStringLiteral("Desea ELIMINAR la carpeta"), path);
 }
 
 void CBkWizPropFldLoc::OnDelete() {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/wizard/CBkProjectWizard.h"
+#include "editor/window/ArchivePasswordWarning.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/EncryptionNote.h"
 #include "gui/widgets/MessageBox.h"
@@ -84,6 +85,10 @@ int CBkWizPropSetPwd::OnWizardNext() {
     }
     if (const platform::Status checked = projects::CheckTypedPassword(m_password->text().toStdString()); !checked) {
         Refuse(QString::fromStdString(checked.GetError().Text()));
+        return kStay;
+    }
+    if (!editor::KeepArchivePassword(this, AppTitle(), m_password->text().toStdString(), m_strong->isChecked())) {
+        m_password->setFocus();
         return kStay;
     }
     // Without the program's scramble key the password could not be kept; going on would make a

@@ -27,7 +27,8 @@
 #include "projects/stored/TypedValues.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
 
-const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya registradas (en el regedit)";
+// This system registers its file types as the desktop's MIME types (shared-mime-info).
+const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya registradas (tipos MIME del escritorio)";
 
 namespace {
 
@@ -183,7 +184,8 @@ int CFileTypeSelectDialog::Choose(const Request& request, QWidget* owner) {
     const QPointer<QWidget> home = parentWidget();
     const Qt::WindowFlags flags = windowFlags();
     setParent(owner, flags);
-    gui::PlaceDialog(this, owner);
+    // Over the window the asking page lies in: a page's own frame is in its window's coordinates.
+    gui::PlaceDialog(this, owner ? owner->window() : nullptr);
     const int result = exec();
     setParent(home, flags);
     return result;

@@ -72,9 +72,7 @@ bool SameStoredDrive(const CDiskDrive& a, const CDiskDrive& b) {
 }
 
 platform::Status CheckFolderTexts(const CBkFolderItem& folder) {
-    if (platform::Status checked =
-            projects::CheckLineText(folder.RelativePath, "La ruta de carpeta \"" + folder.RelativePath + "\"");
-        !checked)
+    if (platform::Status checked = projects::CheckFolderEntryPath(folder.RelativePath); !checked)
         return checked;
     if (platform::Status checked = folder.IncludeList.CheckStoredTexts(); !checked)
         return checked;
@@ -455,7 +453,7 @@ std::vector<projects::RootFolder> CBkProject::GetRootFolders(const CBkRootItem* 
     std::vector<projects::RootFolder> roots;
     for (const auto& root : m_roots)
         if (root.get() != except)
-            roots.push_back({root->GetRootPath(), root->GetDefaultFolder().bRecursive});
+            roots.push_back(root->GetReadFolders());
     return roots;
 }
 

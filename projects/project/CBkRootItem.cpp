@@ -236,6 +236,20 @@ void CBkRootItem::InheritFrom(const CBkFolderItem& start, CBkFolderItem& out) {
     out.uDetectChanges = (out.uDetectChanges & ~DetectChanges::kCompressionMask) | compression;
 }
 
+projects::RootFolder CBkRootItem::GetReadFolders(const std::string& path) const {
+    const std::string folder = AsFolderPath(path.empty() ? m_rootPath : path);
+    projects::RootFolder read{folder, m_defaultFolder->bRecursive};
+    for (const auto& entry : m_folders) {
+        if (entry->iIncludeMethod == projects::IncludeMethod::FolderExcluded)
+            continue;
+        const std::string& relative = entry->RelativePath;
+        const size_t start = FirstLevelStart(relative);
+        if (start < relative.size())
+            read.entries.push_back({folder + relative.substr(start), entry->bRecursive});
+    }
+    return read;
+}
+
 namespace projects {
 
 int32_t NewRootId(const std::vector<std::unique_ptr<CBkRootItem>>& roots) {

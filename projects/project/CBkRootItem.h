@@ -12,6 +12,7 @@
 
 #include "platform/core/Error.h"
 #include "projects/project/CBkFolderItem.h"
+#include "projects/stored/TypedValues.h"
 
 class CBkProject;
 class CIniFile;
@@ -43,6 +44,12 @@ public:
     bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr,
               platform::Error* unread = nullptr);
     bool Write(CIniFile& ini, const std::string& section) const;
+
+    // What the backup reads of this root, for projects::CheckRootFolder: the root with its own box,
+    // and every entry that does not leave its folder out, with its own box (a root without its
+    // sub-folders still reaches below itself through them). `path` puts the root at another folder
+    // (a root about to move there); empty: where it is.
+    projects::RootFolder GetReadFolders(const std::string& path = {}) const;
 
     CBkFolderItem& GetDefaultFolder() { return *m_defaultFolder; }
     const CBkFolderItem& GetDefaultFolder() const { return *m_defaultFolder; }

@@ -30,8 +30,7 @@ platform::Status CheckProjectSchedule(const CBkProject& project) {
 platform::Status CheckProjectRunRules(const CBkProject& project) {
     for (int i = 0; i < project.GetRootCount(); ++i) {
         const CBkRootItem* root = project.GetRoot(i);
-        if (platform::Status usable = CheckRootFolder({root->GetRootPath(), root->GetDefaultFolder().bRecursive},
-                                                      project.GetRootFolders(root));
+        if (platform::Status usable = CheckRootFolder(root->GetReadFolders(), project.GetRootFolders(root));
             !usable)
             return usable;
     }

@@ -15,8 +15,9 @@ struct CZkBkNotifyAccount;
 
 namespace projects {
 
-// What a run needs: root folders that are full paths and never nest (no file stored twice), and a
-// target it can use (a folder target names a full path).
+// What a run needs: root folders that are full paths and never nest (no file stored twice: a
+// folder read by two roots, through a root's own box or through a folder entry below it that is
+// used with its sub-folders), and a target it can use (a folder target names a full path).
 platform::Status CheckProjectRunRules(const CBkProject& project);
 
 // Everything a stored project must meet: CheckProjectRunRules, a mail it can send when it asks for

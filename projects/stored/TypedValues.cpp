@@ -79,6 +79,39 @@ platform::Status CheckFullPath(std::string_view path, std::string_view what) {
     return {};
 }
 
+// A folder a root reads, named for a message: the root itself ("La carpeta raíz ...") or one of
+// its entries ("la subcarpeta ... de la carpeta raíz ...").
+struct ReachedFolder {
+    std::string path;  // with its closing "/"
+    bool subFolders;
+    std::string name;  // as the subject of a sentence
+};
+
+std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own) {
+    const std::string folder = WithSlash(root.path);
+    const std::string rootName = std::string(own ? "La" : "la") + " carpeta raíz " + Quoted(folder);
+    std::vector<ReachedFolder> reached{{folder, root.subFolders, rootName}};
+    for (const ReadFolder& entry : root.entries) {
+        const std::string path = WithSlash(entry.path);
+        reached.push_back({path, entry.subFolders,
+                           std::string(own ? "La" : "la") + " subcarpeta " + Quoted(path) + " de la carpeta raíz " +
+                               Quoted(folder)});
+    }
+    return reached;
+}
+
+// Refuses two folders of different roots whose files both would read.
+platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& theirs) {
+    const char* twice = ": sus archivos se guardarían dos veces";
+    if (own.path == theirs.path)
+        return RefusedValue(own.name, "es también " + theirs.name + twice);
+    if (theirs.subFolders && own.path.starts_with(theirs.path))
+        return RefusedValue(own.name, "está dentro de " + theirs.name + ", que incluye sus subcarpetas" + twice);
+    if (own.subFolders && theirs.path.starts_with(own.path))
+        return RefusedValue(own.name, "contiene " + theirs.name + " e incluye sus subcarpetas" + twice);
+    return {};
+}
+
 }  // namespace
 
 platform::Status CheckTypedText(std::string_view text, std::string_view what) {
@@ -97,6 +130,16 @@ platform::Status CheckTypedPassword(std::string_view password) {
                            "trae una línea copiada de un archivo): escríbalo sin ellos");
 }
 
+platform::Status WarnArchivePassword(std::string_view password, bool strongEncryption) {
+    if (!strongEncryption || password.size() <= kLongestPortableAesPassword)
+        return {};
+    return platform::Error("", "",
+                           "El password tiene " + std::to_string(password.size()) + " bytes: con \"Encriptación Fuerte "
+                           "(AES 256)\" 7-Zip y otros programas no abren archivos con un password de más de " +
+                               std::to_string(kLongestPortableAesPassword) +
+                               " bytes, y solo QuentoBackup podrá abrir las copias");
+}
+
 platform::Status CheckFileTypeText(std::string_view text, std::string_view what) {
     if (text.find(kFieldSeparator) != std::string_view::npos)
         return RefusedValue(std::string(what) + " " + Quoted(text), "no debe contener \";\"");
@@ -109,18 +152,22 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
     if (platform::Status field = CheckFileTypeText(root.path, "La carpeta raíz"); !field)
         return field;
     const std::string folder = WithSlash(root.path);
+    const std::vector<ReachedFolder> reached = ReachedFolders(root, true);
     for (const RootFolder& other : otherRoots) {
         const std::string listed = WithSlash(other.path);
         if (listed == folder)
             return RefusedValue("La carpeta raíz " + Quoted(folder), "ya es una carpeta raíz del proyecto");
-        if (other.subFolders && folder.starts_with(listed))
-            return RefusedValue("La carpeta raíz " + Quoted(folder),
-                                "está dentro de la carpeta raíz " + Quoted(listed) + ", que incluye sus subcarpetas: sus archivos se guardarían dos veces");
-        if (root.subFolders && listed.starts_with(folder))
-            return RefusedValue("La carpeta raíz " + Quoted(folder),
-                                "contiene la carpeta raíz " + Quoted(listed) + " e incluye sus subcarpetas: sus archivos se guardarían dos veces");
+        // The roots themselves first: their words are the ones a person meets most.
+        for (const ReachedFolder& own : reached)
+            for (const ReachedFolder& theirs : ReachedFolders(other, false))
+                if (platform::Status apart = CheckReadApart(own, theirs); !apart)
+                    return apart;
     }
     return {};
+}
+
+platform::Status CheckFolderEntryPath(std::string_view relativePath) {
+    return CheckLineText(relativePath, "La ruta de carpeta " + Quoted(relativePath));
 }
 
 platform::Status WarnRootFolderUnreadable(std::string_view path) {

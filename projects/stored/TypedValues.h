@@ -23,19 +23,38 @@ platform::Status CheckTypedText(std::string_view text, std::string_view what);
 // knows would open none of the archives.
 platform::Status CheckTypedPassword(std::string_view password);
 
+// Only a warning: a password for strong encryption (AES) longer than other ZIP programs take
+// (7-Zip refuses one over 99 bytes): its archives then open only in this program.
+platform::Status WarnArchivePassword(std::string_view password, bool strongEncryption);
+// The longest such password other programs open (bytes).
+inline constexpr size_t kLongestPortableAesPassword = 99;
+
 // A text of a file type (its description or its mask), stored as one ";"-separated field: what
 // CheckTypedText refuses, and ";" too.
 platform::Status CheckFileTypeText(std::string_view text, std::string_view what);
 
-// A root folder of a project, and whether its backup goes into its sub-folders.
-struct RootFolder {
+// A folder that a root's backup reads, and whether it goes on into the folders below it.
+struct ReadFolder {
     std::string path;
     bool subFolders = true;
 };
+// A root folder of a project and whether its backup goes into its sub-folders (the root's own
+// box); `entries` are the folders below it that the backup reads by their own entries, each with
+// its own box (full paths; entries that leave their folder out are not among them). A root
+// without sub-folders still reaches below itself through them.
+struct RootFolder {
+    std::string path;
+    bool subFolders = true;
+    std::vector<ReadFolder> entries = {};
+};
 // A root folder typed for a project: a full path (not relative, no "~"), without "." or ".."
-// parts, not one of `otherRoots`, not inside one of them that takes its sub-folders, and not
-// holding one of them while it takes its own sub-folders: such files would be stored twice.
+// parts, and not one of `otherRoots`. Nor may any folder it reads (itself, or one of its entries)
+// be read by another root too: the same folder, one inside a folder read with its sub-folders, or
+// one holding such a folder while it is read with its own: such files would be stored twice.
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
+// The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line
+// of the project's file, so a folder whose name holds a line break cannot have one.
+platform::Status CheckFolderEntryPath(std::string_view relativePath);
 // Only a warning: the root folder does not exist now, or cannot be listed.
 platform::Status WarnRootFolderUnreadable(std::string_view path);
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "platform/core/FileSystem.h"
@@ -109,7 +110,7 @@ void CBkStartupPropPage::ApplyStartup(QStringList& failed) const {
         return;
     }
     if (const platform::Status written = WriteHidingEntry(EntryPath(m_places.startup, 0), m_places.program); !written)
-        failed << QString::fromStdString(written.GetError().Text());
+        failed << QString::fromStdString(common::SpanishErrorText(written.GetError()));
 }
 
 void CBkStartupPropPage::ShowValues() {
@@ -133,7 +134,7 @@ void CBkStartupPropPage::ReplaceEntry(const std::array<std::string, 2>& folders,
         return;
     if (platform::PathExists(path)) {
         if (const platform::Status removed = platform::RemoveFile(path); !removed) {
-            failed << QString::fromStdString(removed.GetError().Text());
+            failed << QString::fromStdString(common::SpanishErrorText(removed.GetError()));
             return;
         }
     }

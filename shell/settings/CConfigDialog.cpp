@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
@@ -86,10 +87,14 @@ void CConfigDialog::accept() {
     }
     if (m_commit) {
         if (const platform::Status committed = m_commit(); !committed) {
-            gui::AskMessageBox(QMessageBox::Critical, windowTitle(),
-                               QStringLiteral("No se pudo guardar la configuración:\n") +
-                                   QString::fromStdString(committed.GetError().Text()),
-                               QMessageBox::Ok, this);
+            // Nothing of this OK stays written: what the pages wrote goes back as it was.
+            QString told = QStringLiteral("No se pudo guardar la configuración:\n") +
+                           QString::fromStdString(common::SpanishErrorText(committed.GetError()));
+            for (auto page = m_pages.rbegin(); page != m_pages.rend(); ++page)
+                if (const platform::Status undone = (*page)->UndoOK(); !undone)
+                    told += QStringLiteral("\n\nNo se pudo dejar como estaba:\n") +
+                            QString::fromStdString(common::SpanishErrorText(undone.GetError()));
+            gui::AskMessageBox(QMessageBox::Critical, windowTitle(), told, QMessageBox::Ok, this);
             return;
         }
     }

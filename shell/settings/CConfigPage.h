@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "platform/core/Error.h"
+
 class CConfigPage : public QWidget {
 public:
     using QWidget::QWidget;
@@ -15,4 +17,8 @@ public:
     // Takes the controls into the copy (and acts, for the pages that act at once). False, after
     // telling the user why, when a value cannot be used: the sheet then stays open on this page.
     virtual bool OnOK() { return true; }
+    // Puts back what OnOK wrote to disk, for a store that failed after it: the sheet stays open, and
+    // nothing of the OK may stay written. The page then holds what was typed, to be written by the
+    // next OK. A failure's text says what stayed written.
+    virtual platform::Status UndoOK() { return {}; }
 };

@@ -13,13 +13,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "gui/filetypes/CFileTypesListSub.h"
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
@@ -202,7 +206,7 @@ bool CFileTypesListPropPage::WriteTemplate(CBkProjectTemplate& templ) {
 
 void CFileTypesListPropPage::TellWriteFailed(const CBkProjectTemplate& templ) {
     gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
-                       QStringLiteral("No se puede guardar\n") + QString::fromStdString(templ.GetError().Text()),
+                       QStringLiteral("No se puede guardar\n") + QString::fromStdString(common::SpanishErrorText(templ.GetError())),
                        QMessageBox::Ok, this);
 }
 
@@ -281,12 +285,27 @@ void CFileTypesListPropPage::OnRemoveTemplate() {
 bool CFileTypesListPropPage::CheckValues() { return !m_templateChanged || m_current.path.empty() || CheckTyped(); }
 
 bool CFileTypesListPropPage::OnOK() {
+    m_writtenByOK.reset();
     if (m_templateChanged && !m_current.path.empty()) {
         if (!CheckTyped())
             return false;
         TakeInput();
+        // Kept until the store of the whole sheet is done: a later part that fails puts it back.
+        const int i = m_config->FindProjectType(m_current.path);
+        platform::Result<std::string> former = platform::ReadWholeFile(m_current.path);
+        const bool existed = former || former.GetError().SystemCode() != ENOENT;
+        if (!former && existed) {
+            gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                               QStringLiteral("No se puede guardar\n") +
+                                   QString::fromStdString(common::SpanishErrorText(former.GetError())),
+                               QMessageBox::Ok, this);
+            return false;
+        }
+        m_writtenByOK = WrittenByOK{m_current.path, existed, existed ? std::move(*former) : std::string(),
+                                    i != -1 ? m_config->ProjectTypes[static_cast<size_t>(i)] : CBkTemplateInfo{}};
         // Changed until the file holds it: a second OK tries again rather than dropping the edit.
         if (!WriteTemplate(m_current)) {
+            m_writtenByOK.reset();
             TellWriteFailed(m_current);
             m_templates->setFocus();
             return false;
@@ -294,4 +313,20 @@ bool CFileTypesListPropPage::OnOK() {
         m_templateChanged = false;
     }
     return true;
+}
+
+platform::Status CFileTypesListPropPage::UndoOK() {
+    if (!m_writtenByOK)
+        return {};
+    const WrittenByOK written = std::move(*m_writtenByOK);
+    m_writtenByOK.reset();
+    // Still to be written by the next OK, with what the page shows.
+    m_templateChanged = true;
+    if (platform::Status putBack = written.existed ? platform::WriteFileAtomic(written.path, written.bytes)
+                                                   : platform::RemoveFile(written.path);
+        !putBack)
+        return putBack;
+    if (const int i = m_config->FindProjectType(written.path); i != -1)
+        m_config->ProjectTypes[static_cast<size_t>(i)] = written.record;
+    return {};
 }

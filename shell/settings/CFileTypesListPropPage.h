@@ -7,7 +7,11 @@
 
 #include <QDialog>
 
+#include <optional>
+#include <string>
+
 #include "projects/filetypes/CBkProjectTemplate.h"
+#include "projects/filetypes/CBkTemplateInfo.h"
 #include "shell/settings/CConfigPage.h"
 
 class CFileTypesListSub;
@@ -48,6 +52,8 @@ public:
     // The description and the default folder as typed: one line each, no control character.
     bool CheckValues() override;
     bool OnOK() override;
+    // The template file OK wrote gets its former bytes back, and its record in the copy too.
+    platform::Status UndoOK() override;
 
     void OnSelChangeTemplate();
     void OnNewTemplate();
@@ -69,7 +75,16 @@ private:
     void MarkChanged();
     void SetFolderText(const QString& text);
 
+    // What the last OK replaced: the template file's former bytes and the copy's record of it.
+    struct WrittenByOK {
+        std::string path;
+        bool existed;  // false: OK made the file
+        std::string bytes;
+        CBkTemplateInfo record;
+    };
+
     CZkBkConfig* m_config;
+    std::optional<WrittenByOK> m_writtenByOK;
     CBkProjectTemplate m_current;
     bool m_templateChanged = false;
     bool m_templatesChanged = false;

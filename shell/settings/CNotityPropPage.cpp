@@ -40,6 +40,16 @@ std::string TestMailSubject(const platform::Time& now) {
     return "Corvane log de backup " + now.Format("m%m-%d-%Y_%H#%M#%S");
 }
 
+std::string TestMailRefusal(const CZkBkNotifyAccount& account) {
+    if (account.sSmtpServer.empty())
+        return "No se ha indicado el servidor SMTP";
+    if (account.sEMailAddr.empty())
+        return "No se ha indicado la dirección de remitente (\"Email address\")";
+    if (account.sAdminEMail.empty())
+        return "No se ha indicado el destinatario (\"Admin email\")";
+    return {};
+}
+
 void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
                   uint32_t sendTimeoutMs, const std::atomic<bool>* cancelled) {
     platform::MailClient mail;
@@ -59,7 +69,7 @@ void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, 
 }  // namespace shell
 
 CNotityPropPage::CNotityPropPage(CZkBkConfig* config, std::vector<shell::MailingProject> mailing, QWidget* parent)
-    : CConfigPage(parent), m_config(config), m_mailing(std::move(mailing)) {
+    : CConfigPage(parent), m_config(config), m_openedAccount(config->NotifyAccount), m_mailing(std::move(mailing)) {
     const CZkBkNotifyAccount& account = config->NotifyAccount;
     const auto edit = [](const std::string& text, int id) { return WithId(new QLineEdit(QString::fromStdString(text)), id); };
     m_address = edit(account.sEMailAddr, kEMailAddr);
@@ -161,7 +171,7 @@ CZkBkNotifyAccount CNotityPropPage::TypedAccount(int port) const {
 }
 
 bool CNotityPropPage::ConfirmMailStillSent() {
-    const CZkBkNotifyAccount& stored = m_config->NotifyAccount;
+    const CZkBkNotifyAccount& stored = m_openedAccount;
     const CZkBkNotifyAccount typed = TypedAccount(shell::ParseSmtpPort(m_port->text().toStdString()).value_or(0));
     // Only what this change would stop: a project whose mail the stored account cannot send either
     // was told so where its mail was chosen.
@@ -204,6 +214,10 @@ void CNotityPropPage::OnSendTest() {
     if (m_worker.joinable())
         m_worker.join();  // ended: it let the button go again
     const CZkBkNotifyAccount account = m_config->NotifyAccount;
+    if (const std::string refusal = shell::TestMailRefusal(account); !refusal.empty()) {
+        ShowResult(false, QStringLiteral("Error: %1.\n").arg(QString::fromStdString(refusal)));
+        return;
+    }
     const platform::Time now = platform::Time::Now();
     // The send is bounded by the client's time-outs; the page waits for it before it goes.
     m_worker = std::thread([this, account, now, connectMs = m_connectTimeoutMs, sendMs = m_sendTimeoutMs] {

@@ -16,10 +16,10 @@
 
 #include "platform/core/Time.h"
 #include "platform/mail/MailClient.h"
+#include "projects/config/CZkBkConfig.h"
 #include "shell/settings/CConfigPage.h"
 
 class CZkBkConfig;
-struct CZkBkNotifyAccount;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -82,6 +82,9 @@ private:
     void ShowResult(bool sent, const QString& text);
 
     CZkBkConfig* m_config;
+    // The account as the sheet opened with it: the test mail writes the typed one into the copy
+    // early, so the question weighs the change against this one.
+    CZkBkNotifyAccount m_openedAccount;
     std::vector<shell::MailingProject> m_mailing;
     std::atomic<bool> m_cancelTest{false};
     std::thread m_worker;
@@ -103,6 +106,9 @@ namespace shell {
 std::optional<int> ParseSmtpPort(const std::string& text);
 // The test mail's subject and body lines for a time.
 std::string TestMailSubject(const platform::Time& now);
+// What keeps the test mail from being sent at all (no server, no sender, no recipient), in the
+// program's words; empty when it can be tried.
+std::string TestMailRefusal(const CZkBkNotifyAccount& account);
 // Sends the test mail through the account; throws platform::ECSmtp.
 void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, uint32_t connectTimeoutMs,
                   uint32_t sendTimeoutMs, const std::atomic<bool>* cancelled = nullptr);

@@ -24,6 +24,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkFolderItem.h"
 #include "tests/editor/folders/FolderPageTestSupport.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -252,6 +253,92 @@ TEST_F(FolderPageEditingTest, UseThisFolderMakesAndDropsTheEntry) {
     EXPECT_EQ(root->FindFolder("Sub/"), nullptr);
     EXPECT_EQ(editor.entry, nullptr);
     EXPECT_EQ(editor.overlay, -1);
+}
+
+// Every box that makes a folder read by a second root is refused where it is ticked, and stays as it
+// was: "Usar esta Carpeta" on a sub-folder (its sub-folders on by default), the sub-folder entry's
+// own "Incluir Subcarpetas", the root's, and a folder left out taken back. A sub-folder whose name
+// holds a line break cannot have an entry: refused on the tick, not only at OK.
+TEST_F(FolderPageEditingTest, BoxesThatWouldNestRootsAreRefusedWhereTicked) {
+    auto inner = std::make_unique<CBkRootItem>(&project);
+    ASSERT_TRUE(inner->SetRootPath(dir / "root/Sub/deeper/"));
+    project.AddRoot(std::move(inner));
+    const auto addEntry = [this](const char* relative, bool subFolders, IncludeMethod method) {
+        auto entry = std::make_unique<CBkFolderItem>(root);
+        entry->RelativePath = relative;
+        entry->bRecursive = subFolders;
+        entry->iIncludeMethod = method;
+        root->AddFolder(std::move(entry));
+    };
+    root->GetDefaultFolder().bRecursive = false;
+    const QCheckBox* subFolders = page.IncludePage()->SubFolders();
+    const auto refusedOnce = [](const testsupport::BoxAnswers& boxes, const char* said) {
+        return boxes.Texts().size() == 1 && boxes.Texts().front().contains(QString::fromUtf8(said));
+    };
+
+    {  // "Usar esta Carpeta" on Sub/
+        SCOPED_TRACE("use this folder");
+        foldertest::ShowFolder(page, editor, *root, "Sub/");
+        testsupport::BoxAnswers boxes;
+        page.SetFolderUsed(true);
+        EXPECT_TRUE(refusedOnce(boxes, "dos veces")) << boxes.Texts().join('|').toStdString();
+        EXPECT_FALSE(page.IsFolderUsed());
+        ASSERT_TRUE(page.SaveData(true));
+        EXPECT_EQ(root->FindFolder("Sub/"), nullptr);
+    }
+    {  // the root's own box
+        SCOPED_TRACE("the root's box");
+        foldertest::ShowFolder(page, editor, *root, "");
+        testsupport::BoxAnswers boxes;
+        page.IncludePage()->SubFolders()->click();
+        EXPECT_TRUE(refusedOnce(boxes, "dos veces")) << boxes.Texts().join('|').toStdString();
+        EXPECT_FALSE(subFolders->isChecked());
+        ASSERT_TRUE(page.SaveData(true));
+        EXPECT_FALSE(root->GetDefaultFolder().bRecursive);
+    }
+    {  // a listed sub-folder without its sub-folders, then its box
+        SCOPED_TRACE("the entry's box");
+        addEntry("Sub/", false, IncludeMethod::Matching);
+        foldertest::ShowFolder(page, editor, *root, "Sub/");
+        testsupport::BoxAnswers boxes;
+        page.IncludePage()->SubFolders()->click();
+        EXPECT_TRUE(refusedOnce(boxes, "dos veces")) << boxes.Texts().join('|').toStdString();
+        EXPECT_FALSE(subFolders->isChecked());
+        ASSERT_TRUE(page.SaveData(true));
+        EXPECT_FALSE(root->FindFolder("Sub/")->bRecursive);
+        (void)root->RemoveFolder(root->FindFolder("Sub/"));
+    }
+    {  // a folder left out, taken back with its sub-folders
+        SCOPED_TRACE("a left-out folder taken back");
+        addEntry("Sub/", true, IncludeMethod::FolderExcluded);
+        foldertest::ShowFolder(page, editor, *root, "Sub/");
+        testsupport::BoxAnswers boxes;
+        page.IncludePage()->SetIncludeMethod(static_cast<int>(IncludeMethod::All));
+        EXPECT_TRUE(refusedOnce(boxes, "dos veces")) << boxes.Texts().join('|').toStdString();
+        EXPECT_EQ(page.IncludePage()->GetIncludeMethod(), static_cast<int>(IncludeMethod::FolderExcluded));
+        EXPECT_EQ(root->FindFolder("Sub/")->iIncludeMethod, IncludeMethod::FolderExcluded);
+        (void)root->RemoveFolder(root->FindFolder("Sub/"));
+    }
+    {  // a name with a line break
+        SCOPED_TRACE("a line break");
+        dir.WriteFile("root/Li\nne/a.doc", "data");
+        foldertest::ShowFolder(page, editor, *root, "Li\nne/");
+        testsupport::BoxAnswers boxes;
+        page.SetFolderUsed(true);
+        EXPECT_TRUE(refusedOnce(boxes, "saltos de línea")) << boxes.Texts().join('|').toStdString();
+        EXPECT_FALSE(page.IsFolderUsed());
+        ASSERT_TRUE(page.SaveData(true));
+        EXPECT_EQ(root->FindFolder("Li\nne/"), nullptr);
+    }
+    // Where no other root is reached, the same boxes are taken.
+    {
+        SCOPED_TRACE("apart");
+        foldertest::ShowFolder(page, editor, *root, "Other/");
+        testsupport::BoxAnswers boxes;
+        page.SetFolderUsed(true);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        EXPECT_TRUE(page.IsFolderUsed());
+    }
 }
 
 TEST_F(FolderPageEditingTest, SortCommandsAndHeaderClicks) {

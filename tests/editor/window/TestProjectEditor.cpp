@@ -298,6 +298,10 @@ private slots:
             QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
             QVERIFY2(boxes.Texts().front().startsWith("No se pudo guardar el proyecto"), qPrintable(boxes.Texts().front()));
             QVERIFY2(boxes.Texts().front().contains(QString::fromStdString(folder)), qPrintable(boxes.Texts().front()));
+            // The system's reason in the windows' language.
+            QVERIFY2(boxes.Texts().front().contains(QStringLiteral(": es una carpeta")) &&
+                         !boxes.Texts().front().contains(QStringLiteral("Is a directory")),
+                     qPrintable(boxes.Texts().front()));
             QCOMPARE(description->text(), QStringLiteral("Fotos de casa"));
         }
         std::filesystem::remove(folder + "/project.cfg");
@@ -570,10 +574,13 @@ private slots:
         QTreeWidgetItem* first = projectNode->child(1);
         editor.Tree()->setCurrentItem(first);
         QVERIFY(FolderStandIn::last);
-        const QString firstText = first->text(0);
         boxes.Clear();
         editor.DeleteNode();
-        QCOMPARE(boxes.Texts(), QStringList{QString("Desea eliminar la carpeta root [%1]?").arg(firstText)});
+        // The folder itself in the question, not the node's label; and that it stays on the disk.
+        QCOMPARE(boxes.Texts(), QStringList{QString("Desea eliminar la carpeta root [%1]?")
+                                                .arg(QString::fromStdString(*m_dir / "data"))});
+        QVERIFY2(boxes.SeenBoxes().front().informative.contains(QStringLiteral("no se borran del disco")),
+                 qPrintable(boxes.SeenBoxes().front().informative));
         QCOMPARE(project->GetRootCount(), 1);
         QCOMPARE(project->GetRoot(0), added);
         QCOMPARE(projectNode->childCount(), 2);
@@ -581,6 +588,61 @@ private slots:
         QVERIFY(projectNode->child(1)->text(0).startsWith("Root folder 1 ["));
         QVERIFY(editor.Tree()->currentItem());
         QVERIFY(!editor.RemoveRootNode(CBkProjectDlgItem::kRootView, nullptr));
+    }
+
+    // Roots never nest through a folder entry used with its sub-folders, whatever the root's own
+    // box: a root added later inside it is refused where it is added, and a project that arrives
+    // nested so is refused at OK. The chooser opens at the last root; a label that cuts a root's
+    // path shows it whole in its tool tip.
+    void rootsNeverNestThroughAFolderEntry() {
+        m_dir->WriteFile("data/a/b/file.txt", "x");
+        const std::string longName(120, 'l');
+        m_dir->WriteFile(longName + "/file.txt", "x");
+        auto project = std::make_unique<CBkProject>(*m_dir / "nested");
+        auto root = std::make_unique<CBkRootItem>(project.get());
+        QVERIFY(root->SetRootPath(*m_dir / "data/"));
+        root->GetDefaultFolder().bRecursive = false;
+        auto entry = std::make_unique<CBkFolderItem>(root.get());
+        entry->RelativePath = "a/";
+        entry->bRecursive = true;
+        root->AddFolder(std::move(entry));
+        project->AddRoot(std::move(root));
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        testsupport::BoxAnswers boxes;
+
+        QString openedAt;
+        testsupport::WhenDialogShows([&openedAt](QDialog* dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                openedAt = files->directory().absolutePath();
+            dialog->reject();
+        });
+        editor.AddRootFolder();
+        QCOMPARE(openedAt, QString::fromStdString(*m_dir / "data"));
+
+        ChooseFolderNext(*m_dir / "data/a/b");
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 1);
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("dos veces")), qPrintable(boxes.Texts().front()));
+
+        ChooseFolderNext(*m_dir / longName);
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 2);
+        QTreeWidgetItem* added = editor.Tree()->topLevelItem(0)->child(2);
+        QVERIFY2(!added->text(0).contains(QString::fromStdString(longName)), qPrintable(added->text(0)));
+        QCOMPARE(added->toolTip(0), QStringLiteral("Root folder 2 [%1/]").arg(QString::fromStdString(*m_dir / longName)));
+        QCOMPARE(editor.Tree()->topLevelItem(0)->child(1)->toolTip(0), QString());
+
+        // Nested by other means (a file written elsewhere): OK refuses it.
+        auto inner = std::make_unique<CBkRootItem>(project.get());
+        QVERIFY(inner->SetRootPath(*m_dir / "data/a/b/"));
+        project->AddRoot(std::move(inner));
+        boxes.Clear();
+        editor.accept();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("dos veces")), qPrintable(boxes.Texts().front()));
     }
 
     // The tree is listed one level ahead: a folder shows an expansion mark only when it has

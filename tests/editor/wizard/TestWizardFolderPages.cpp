@@ -15,6 +15,7 @@
 #include "editor/wizard/CBkWizPropInclude.h"
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
 #include "tests/support/ModalAnswers.h"
@@ -303,6 +304,33 @@ private slots:
         page->OnEdit();
         QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos/", "/srv/otros"}));
         QCOMPARE(Refusals(boxes).size(), 3);
+    }
+
+    // A root of the project whose folder entry is used with its sub-folders reaches below it even
+    // without its own box: a folder typed inside that entry would be stored twice.
+    void aFolderInsideAnEntryUsedWithItsSubFoldersIsRefused() {
+        wizardtest::WizardFixture f;
+        auto root = std::make_unique<CBkRootItem>(&f.Project());
+        QVERIFY(root->SetRootPath("/srv/datos"));
+        root->GetDefaultFolder().bRecursive = false;
+        auto entry = std::make_unique<CBkFolderItem>(root.get());
+        entry->RelativePath = "fotos/";
+        entry->bRecursive = true;
+        root->AddFolder(std::move(entry));
+        f.Project().AddRoot(std::move(root));
+        CBkWizPropFldLoc* page = OpenFolderPage(f);
+        QStringList& boxes = wizardtest::FolderDialogBoxes();
+        wizardtest::TypeFolderNext("/srv/datos/fotos/2024");
+        page->OnAdd();
+        QCOMPARE(RowTexts(page->List()), QStringList());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().contains(QStringLiteral("la subcarpeta \"/srv/datos/fotos/\"")) &&
+                     boxes.front().contains(QStringLiteral("dos veces")),
+                 qPrintable(boxes.front()));
+        boxes.clear();
+        wizardtest::TypeFolderNext("/srv/datos/otros");
+        page->OnAdd();
+        QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos/otros"}));
     }
 
     // A folder that does not exist is taken with the editor's warning (every run would end in

@@ -427,7 +427,8 @@ private slots:
             commit);
         QVERIFY(stayedOpen);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.front().contains(QStringLiteral("No space left on device")), qPrintable(told.front()));
+        // The system's reason in the windows' language.
+        QVERIFY2(told.front().contains(QStringLiteral("no queda espacio en el disco")), qPrintable(told.front()));
         QCOMPARE(commits, 2);
         QVERIFY(result.project);
         QCOMPARE(scheduledAtSave, size_t{2});

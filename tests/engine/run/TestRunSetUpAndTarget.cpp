@@ -83,21 +83,36 @@ TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
     EXPECT_EQ(outcome.worstMessage, "Bad configuration - select folder for backup");
 }
 
-// A project.cfg written by other means with a root inside another that takes its sub-folders:
-// the run refuses it with the rule's words before it stores anything, rather than storing the
-// inner root's files twice.
+// A project.cfg written by other means with a root inside another that reads it: through the outer
+// root's own box, or through a folder entry below it used with its sub-folders (which the run walks
+// whatever the root's box says). The run refuses it with the rule's words before it stores
+// anything, rather than storing the inner root's files twice.
 TEST_F(RunSetUpTest, NestedRootsFailBeforeAnythingIsStored) {
     home.Dir().WriteFile("data/docs/sub/a.txt", "abc");
-    auto control = home.AddProject("Nested", [&](CBkProject& p) {
-        ProbeRunHome::AddRoot(p, home.Dir() / "data/docs", true);
-        ProbeRunHome::AddRoot(p, home.Dir() / "data/docs/sub", true);
-    });
-    const ProbeOutcome outcome = home.Run(*control);
-    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-    EXPECT_NE(outcome.worstMessage.find("Bad configuration - La carpeta raíz"), std::string::npos)
-        << outcome.worstMessage;
-    EXPECT_NE(outcome.worstMessage.find("dos veces"), std::string::npos) << outcome.worstMessage;
-    EXPECT_FALSE(fs::exists(home.Dir() / "Backup/Nested")) << "nothing stored";
+    struct Case {
+        const char* name;
+        bool outerSubFolders;
+        const char* entry;  // a folder entry of the outer root, used with its sub-folders; empty: none
+    };
+    for (const Case& c : {Case{"Box", true, ""}, Case{"Entry", false, "sub/"}}) {
+        SCOPED_TRACE(c.name);
+        auto control = home.AddProject(std::string("Nested") + c.name, [&](CBkProject& p) {
+            CBkRootItem* outer = ProbeRunHome::AddRoot(p, home.Dir() / "data/docs", c.outerSubFolders);
+            if (*c.entry) {
+                auto entry = std::make_unique<CBkFolderItem>(outer);
+                entry->RelativePath = c.entry;
+                entry->bRecursive = true;
+                outer->AddFolder(std::move(entry));
+            }
+            ProbeRunHome::AddRoot(p, home.Dir() / "data/docs/sub", true);
+        });
+        const ProbeOutcome outcome = home.Run(*control);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+        EXPECT_TRUE(outcome.worstMessage.starts_with("Bad configuration - La ")) << outcome.worstMessage;
+        EXPECT_NE(outcome.worstMessage.find("dos veces"), std::string::npos) << outcome.worstMessage;
+        EXPECT_FALSE(outcome.archiveOpened);
+        EXPECT_FALSE(fs::exists(home.Dir() / (std::string("Backup/Nested") + c.name))) << "nothing stored";
+    }
 }
 
 TEST_F(RunSetUpTest, FolderAndBackupFolderTargetsAreNamedMadeAndMeasured) {

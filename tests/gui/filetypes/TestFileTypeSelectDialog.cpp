@@ -225,6 +225,31 @@ private slots:
         }
     }
 
+    // Asked from a page deep inside a window away from the screen's corner, the chooser shows over
+    // that window, not at the corner (a page's own frame is in its window's coordinates). The
+    // registered types' group says what they are here.
+    void chooserShowsOverItsOpenersWindow() {
+        Home home;
+        QWidget window;
+        window.setGeometry(400, 300, 800, 600);
+        auto* page = new QWidget(&window);
+        page->setGeometry(10, 10, 300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CFileTypeSelectDialog chooser(&home.config, true);
+        chooser.BuildTypeGroups();
+        QRect shownAt;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            shownAt = dialog->frameGeometry();
+            dialog->reject();
+        });
+        QCOMPARE(chooser.Choose({}, page), int(QDialog::Rejected));
+        QVERIFY2(window.frameGeometry().contains(shownAt.center()),
+                 qPrintable(QStringLiteral("%1,%2").arg(shownAt.center().x()).arg(shownAt.center().y())));
+        QCOMPARE(chooser.Groups().back().Name, std::string(CFileTypeSelectDialog::kRegisteredGroupName));
+        QVERIFY(!QString::fromUtf8(CFileTypeSelectDialog::kRegisteredGroupName).contains(QStringLiteral("regedit")));
+    }
+
     void excludeCustomTypeHasNoOptions() {
         Home home;
         CFileTypeSelectDialog chooser(&home.config, false);

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/ProjectRules.h"
@@ -56,6 +58,82 @@ TEST_F(ProjectRulesTest, ARootThatTakesItsSubFoldersLaterMustHoldNoOtherRoot) {
     EXPECT_NE(refusal.find("/data/docs/sub/"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("dos veces"), std::string::npos) << refusal;
     EXPECT_FALSE(projects::CheckProjectRunRules(*project));
+}
+
+// Roots nest whichever way the nesting is made: the outer root's own box, a folder entry below it
+// that is used with its sub-folders (the run walks it whatever the root's box says), an entry on
+// the inner root's own folder, or the inner root's entry inside the outer root's reach; and in
+// either order of the roots (a root added later). Entries that do not reach the other root, or
+// that leave their folder out, keep the roots apart.
+TEST_F(ProjectRulesTest, RootsNeverNestThroughTheirBoxOrTheirFolderEntries) {
+    struct Entry {
+        const char* relative;
+        bool subFolders;
+        projects::IncludeMethod method = projects::IncludeMethod::Matching;
+    };
+    struct Case {
+        const char* name;
+        bool outerSubFolders;
+        std::vector<Entry> outerEntries;
+        bool innerSubFolders;
+        std::vector<Entry> innerEntries;
+        const char* said;  // empty: taken
+    };
+    const Case cases[] = {
+        {"the outer root's box", true, {}, true, {}, "está dentro de la carpeta raíz \"/data/\""},
+        {"a sub-folder entry with its sub-folders", false, {{"docs/", true}}, true, {},
+         "la subcarpeta \"/data/docs/\" de la carpeta raíz \"/data/\", que incluye sus subcarpetas"},
+        {"an entry in the older form", false, {{"/docs/", true}}, true, {}, "\"/data/docs/\""},
+        {"a deeper entry on the inner root's folder", false, {{"docs/sub/", false}}, false, {}, "es también"},
+        {"the inner root's entry on an outer entry", false, {{"docs/sub/x/", false}}, false, {{"x/", false}},
+         "es también"},
+        {"an entry without its sub-folders", false, {{"docs/", false}}, true, {}, ""},
+        {"an entry that leaves its folder out", false, {{"docs/", true, projects::IncludeMethod::FolderExcluded}}, true, {},
+         ""},
+        {"an entry beside the inner root", false, {{"other/", true}}, true, {}, ""},
+    };
+    const auto addEntries = [](CBkRootItem& root, const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            auto entry = std::make_unique<CBkFolderItem>(&root);
+            entry->RelativePath = e.relative;
+            entry->bRecursive = e.subFolders;
+            entry->iIncludeMethod = e.method;
+            root.AddFolder(std::move(entry));
+        }
+    };
+    for (const Case& c : cases) {
+        for (const bool innerFirst : {false, true}) {
+            auto project = std::make_unique<CBkProject>(m_dir / "Projects/Ana/");
+            project->Target.iTargetType = projects::TargetType::BackupFolder;
+            project->Actions.bOnErrorEMail = project->Actions.bOnWarningEMail = project->Actions.bOnCompleteEMail = false;
+            const auto addOuter = [&] { addEntries(*AddRoot(*project, "/data/", c.outerSubFolders), c.outerEntries); };
+            const auto addInner = [&] { addEntries(*AddRoot(*project, "/data/docs/sub/", c.innerSubFolders), c.innerEntries); };
+            if (innerFirst) {
+                addInner();
+                addOuter();
+            } else {
+                addOuter();
+                addInner();
+            }
+            const std::string refusal = Refusal(*project);
+            SCOPED_TRACE(std::string(c.name) + (innerFirst ? ", inner root first" : ", outer root first"));
+            if (*c.said == 0) {
+                EXPECT_EQ(refusal, "");
+                EXPECT_TRUE(projects::CheckProjectRunRules(*project));
+                continue;
+            }
+            EXPECT_NE(refusal.find("dos veces"), std::string::npos) << refusal;
+            EXPECT_FALSE(projects::CheckProjectRunRules(*project));
+            // The check of a root about to be added says the same as the project's own.
+            const CBkRootItem* last = project->GetRoot(1);
+            const platform::Status adding =
+                projects::CheckRootFolder(last->GetReadFolders(), project->GetRootFolders(last));
+            ASSERT_FALSE(adding);
+            if (!innerFirst) {
+                EXPECT_NE(adding.GetError().Text().find(c.said), std::string::npos) << adding.GetError().Text();
+            }
+        }
+    }
 }
 
 // A mail is taken only when the account can send it: a server, a sender and someone to send to.

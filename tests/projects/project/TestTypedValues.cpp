@@ -83,6 +83,29 @@ TEST(TypedValuesTest, ARootWithoutItsSubFoldersMayHoldAnother) {
     EXPECT_FALSE(projects::CheckRootFolder({"/home/ana/", true}, {{"/home/ana/data/", false}}));
 }
 
+// A folder's entry is one line of project.cfg; a name that holds a line break cannot be one.
+TEST(TypedValuesTest, FolderEntriesAreOneLine) {
+    EXPECT_TRUE(projects::CheckFolderEntryPath("Fotos/2024 verano/"));
+    for (const char* path : {"Fo\ntos/", "Fotos\r/"}) {
+        const platform::Status checked = projects::CheckFolderEntryPath(path);
+        ASSERT_FALSE(checked) << path;
+        EXPECT_NE(checked.GetError().Text().find("saltos de línea"), std::string::npos) << checked.GetError().Text();
+    }
+}
+
+// Other ZIP programs refuse a strong-encryption password over 99 bytes: a warning says the
+// archives would open only here. ZipCrypto and shorter passwords raise none.
+TEST(TypedValuesTest, LongAesPasswordsWarn) {
+    const std::string longest(99, 'x');
+    const std::string longer(100, 'x');
+    EXPECT_TRUE(projects::WarnArchivePassword(longest, true));
+    EXPECT_TRUE(projects::WarnArchivePassword(longer, false));
+    const platform::Status warned = projects::WarnArchivePassword(longer, true);
+    ASSERT_FALSE(warned);
+    EXPECT_NE(warned.GetError().Text().find("solo QuentoBackup"), std::string::npos) << warned.GetError().Text();
+    EXPECT_NE(warned.GetError().Text().find("100 bytes"), std::string::npos) << warned.GetError().Text();
+}
+
 TEST(TypedValuesTest, RootsThatCannotBeReadOnlyWarn) {
     testsupport::TempDir dir;
     dir.WriteFile("data/x", "x");

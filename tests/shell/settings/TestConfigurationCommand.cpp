@@ -6,8 +6,11 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "projects/config/CZkBkConfig.h"
+#include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkProject.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/settings/CConfigDialog.h"
@@ -93,6 +96,73 @@ private slots:
         main.Shutdown();
     }
 
+    // A store that fails keeps nothing of the OK: the template the templates page wrote before the
+    // configuration file failed gets its former bytes back, Cancel then leaves both files as they
+    // were, and an OK once the file can be written stores both.
+    void aFailedSaveKeepsNoTemplateWritten() {
+        {
+            CBkProjectTemplate fotos;
+            fotos.path = *m_dir / "Plugin/Fotos.fsh";
+            fotos.Description = "Fotos de casa";
+            QVERIFY(fotos.Save());
+        }
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        // Every template as it is: whichever the page shows first is the one changed.
+        std::map<std::string, std::string> templatesBefore;
+        for (const auto& file : std::filesystem::directory_iterator(*m_dir / "Plugin"))
+            templatesBefore[file.path()] = testsupport::ReadWholeFile(file.path());
+        const auto templatesNow = [&] {
+            std::map<std::string, std::string> now;
+            for (const auto& file : std::filesystem::directory_iterator(*m_dir / "Plugin"))
+                now[file.path()] = testsupport::ReadWholeFile(file.path());
+            return now;
+        };
+        const std::vector<CBkTemplateInfo> typesBefore = main.Config()->ProjectTypes;
+        const std::string ini = *m_dir / "QuentoBackup.ini";
+        std::filesystem::remove(ini);
+        std::filesystem::create_directories(ini);  // the file cannot be replaced now
+        std::string shown;
+        for (const bool retried : {false, true}) {
+            QString told;
+            testsupport::WhenDialogShows([&](QDialog* dialog) {
+                auto* sheet = static_cast<CConfigDialog*>(dialog);
+                FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("9");
+                auto* templates = static_cast<CFileTypesListPropPage*>(sheet->Page(3));
+                FindById<QLineEdit>(templates, CFileTypesListPropPage::kDescription)->setText("Fotos y vídeos");
+                shown = templates->Current().path;
+                testsupport::BoxAnswers boxes;
+                dialog->accept();
+                told = boxes.Texts().join("\n");
+                QVERIFY(templatesNow() == templatesBefore);
+                if (!retried) {
+                    dialog->reject();
+                    return;
+                }
+                std::filesystem::remove(ini);
+                dialog->accept();
+                QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            });
+            main.OnCommand(CQuentoMainDlg::kConfiguration);
+            QVERIFY2(told.startsWith(QString::fromUtf8("No se pudo guardar la configuración")), qPrintable(told));
+            if (!retried) {
+                QVERIFY(templatesNow() == templatesBefore);
+                QCOMPARE(main.Config()->ProjectTypes.size(), typesBefore.size());
+                for (size_t i = 0; i < typesBefore.size(); ++i)
+                    QCOMPARE(main.Config()->ProjectTypes[i].Description, typesBefore[i].Description);
+                QVERIFY(main.Config()->nLimitTaskAmount != 9);
+            }
+        }
+        CBkProjectTemplate stored;
+        QVERIFY(stored.Load(shown));
+        QCOMPARE(stored.Description, std::string("Fotos y vídeos"));
+        CZkBkConfig saved(ini);
+        QVERIFY(saved.Load());
+        QCOMPARE(saved.nLimitTaskAmount, 9);
+        main.Shutdown();
+    }
+
     void cancelBringsOverOnlyTheTemplates() {
         CQuentoMainDlg main;
         PlacesInHome(main);
@@ -125,20 +195,29 @@ private slots:
         QTest::addColumn<int>("emptied");         // the field of the mail page emptied
         QTest::addColumn<int>("answer");          // Yes or No; NoButton: no question
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("testedFirst");  // "Enviar Test" pressed before OK
         const int server = CNotityPropPage::kSmtpServer;
         const int sender = CNotityPropPage::kEMailAddr;
         const int admin = CNotityPropPage::kAdminEMail;
-        QTest::newRow("no server, kept") << true << server << int(QMessageBox::No) << "no hay servidor SMTP";
-        QTest::newRow("no server, taken") << true << server << int(QMessageBox::Yes) << "no hay servidor SMTP";
-        QTest::newRow("no sender, kept") << true << sender << int(QMessageBox::No) << "no hay dirección de remitente";
-        QTest::newRow("no recipient, kept") << true << admin << int(QMessageBox::No) << "no hay destinatario";
-        QTest::newRow("unable before") << false << server << int(QMessageBox::NoButton) << QString();
+        QTest::newRow("no server, kept") << true << server << int(QMessageBox::No) << "no hay servidor SMTP" << false;
+        QTest::newRow("no server, taken") << true << server << int(QMessageBox::Yes) << "no hay servidor SMTP" << false;
+        QTest::newRow("no sender, kept") << true << sender << int(QMessageBox::No) << "no hay dirección de remitente"
+                                         << false;
+        QTest::newRow("no recipient, kept") << true << admin << int(QMessageBox::No) << "no hay destinatario" << false;
+        QTest::newRow("unable before") << false << server << int(QMessageBox::NoButton) << QString() << false;
+        // The test mail writes the typed account into the sheet's copy early: the question still
+        // weighs the change against the account the sheet opened with.
+        QTest::newRow("no sender, tested first") << true << sender << int(QMessageBox::No)
+                                                 << "no hay dirección de remitente" << true;
+        QTest::newRow("no server, tested first, taken") << true << server << int(QMessageBox::Yes)
+                                                        << "no hay servidor SMTP" << true;
     }
     void anAccountThatStopsAProjectsMailIsConfirmed() {
         QFETCH(bool, sendingBefore);
         QFETCH(int, emptied);
         QFETCH(int, answer);
         QFETCH(QString, reason);
+        QFETCH(bool, testedFirst);
         const std::string ini = *m_dir / "QuentoBackup.ini";
         {
             CZkBkConfig stored(ini);
@@ -163,6 +242,15 @@ private slots:
             FindById<QLineEdit>(sheet->Page(0), CMainCfgPropPage::kTaskLimit)->setText("7");
             FindById<QLineEdit>(sheet->Page(2), emptied)->clear();
             testsupport::BoxAnswers boxes(QMessageBox::StandardButton(answer == QMessageBox::NoButton ? QMessageBox::Ok : answer));
+            if (testedFirst) {
+                // Refused before any connection, in the program's words, the typed account in the copy.
+                boxes.Then(QMessageBox::Ok);
+                static_cast<CNotityPropPage*>(sheet->Page(2))->OnSendTest();
+                QTRY_COMPARE(boxes.SeenBoxes().size(), size_t{1});
+                const QString told = boxes.SeenBoxes().front().text;
+                QVERIFY2(told.startsWith(QStringLiteral("Error: No se ha indicado")), qPrintable(told));
+                boxes.Clear();
+            }
             dialog->accept();
             stayedOpen = dialog->isVisible();
             seen = boxes.SeenBoxes();
