@@ -18,6 +18,7 @@
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/CTitleStatic.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
@@ -28,7 +29,7 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 
 // This system registers its file types as the desktop's MIME types (shared-mime-info).
-const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya registradas (tipos MIME del escritorio)";
+const char* const CFileTypeSelectDialog::kRegisteredGroupName = "Extensiones ya registradas (tipos MIME)";
 
 namespace {
 
@@ -52,6 +53,7 @@ CFileTypeSelectDialog::CFileTypeSelectDialog(const CZkBkConfig* config, bool inc
     m_groupList->setRootIsDecorated(false);
     m_groupList->setColumnWidth(0, 150);
     m_groupList->setMinimumWidth(290);
+    gui::ShowCutCellsInToolTips(m_groupList);
     connect(m_groupList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current)
             ShowEntry(m_groupList->indexOfTopLevelItem(current));
@@ -66,6 +68,7 @@ CFileTypeSelectDialog::CFileTypeSelectDialog(const CZkBkConfig* config, bool inc
     m_typeList->setColumnWidth(0, 200);
     m_typeList->setColumnWidth(1, 150);
     m_typeList->setIconSize(QSize(16, 16));
+    gui::ShowCutCellsInToolTips(m_typeList);
     connect(m_typeList, &QTreeWidget::itemChanged, this, [this] { UpdateHeading(); });
     auto* selectAll = WithId(new QPushButton(QStringLiteral("Seleccionar Todo")), kSelectAll);
     auto* clear = WithId(new QPushButton(QStringLiteral("Limpiar")), kClear);
