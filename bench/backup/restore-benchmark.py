@@ -2,7 +2,7 @@
 """Times the restore worker against 7z x and unzip on the same archives and the same cores.
 
 Usage: bench/backup/restore-benchmark.py [--build FOLDER] [--work FOLDER] [--files N] [--repeat N]
-                                         [--cores LIST] [--only full|chain]
+                                         [--cores LIST] [--only full|chain|replace]
 (bench/backup/backup-benchmark.py runs the same rows among its own.)
 
 Build backupbench optimised first (not the sanitizer trees):
@@ -18,7 +18,13 @@ pinned to --cores with taskset:
   - the chain full + 5 incrementals: `backupbench restore` of the newest archive (the worker takes
     each file from the archive that holds its newest copy) against `7z x` and `unzip -o` of the six
     archives in turn, oldest first (which writes every file that changed once per version);
+  - replacing: `backupbench restore` of the full archive again over the tree it restored (every
+    file replaced, each flushed before its name moves over the old one) against `7z x -aoa` over
+    the same tree (the tree restored, untimed, before each command);
   - the peak memory (maximum RSS, by GNU time) of the restores, which must stay below 120 MB.
+As root, the folder restored into lies on an ext4 image of its own on a loop device, mounted
+nodiscard (a root file system mounted with discard makes every removal wait for the disk), for ours
+and the peers' alike; otherwise in the work folder.
 Ours and the peers' commands run in turn, round after round (--repeat rounds), each round in an
 order turned one further than the last, so that they meet the same neighbours on shared cores; a
 row gives the median of its rounds and every round's seconds, a ratio the median of the rounds'
@@ -28,9 +34,11 @@ unzip, restic) is listed as missing and its rows are left out.
 """
 
 import argparse
+import atexit
 import os
 import random
 import shutil
+import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -45,6 +53,34 @@ empty_folder = backup_benchmark.empty_folder
 
 def archives_in(folder):
     return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith('.zip'))
+
+
+def loop_mounted(work, size='8G'):
+    """A folder on an ext4 image of its own (sparse, in work), mounted nodiscard on a loop device
+    and taken down at exit; None when not root or the image cannot be mounted."""
+    if os.geteuid() != 0:
+        return None
+    image = os.path.join(work, 'out-ext4.img')
+    point = os.path.join(work, 'out-mount')
+    if os.path.exists(image):
+        os.remove(image)
+    subprocess.run(['truncate', '-s', size, image], check=True)
+    if subprocess.run(['mkfs.ext4', '-q', '-F', '-E', 'nodiscard', image]).returncode != 0:
+        return None
+    device = subprocess.run(['losetup', '--find', '--show', image], capture_output=True, text=True).stdout.strip()
+    if not device:
+        return None
+    os.makedirs(point, exist_ok=True)
+    if subprocess.run(['mount', '-o', 'nodiscard', device, point]).returncode != 0:
+        subprocess.run(['losetup', '-d', device])
+        return None
+
+    def take_down():
+        subprocess.run(['umount', point])
+        subprocess.run(['losetup', '-d', device])
+        os.remove(image)
+    atexit.register(take_down)
+    return point
 
 
 def restore_rows(backupbench, work, files, repeat, cores, only=None):
@@ -89,7 +125,7 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
     if len(chain) != 6:
         sys.exit('the chain has %d archives, not 6' % len(chain))
 
-    out = os.path.join(work, 'out')
+    out = os.path.join(loop_mounted(work) or work, 'out')
     restore_home = os.path.join(work, 'restore-home')
     clean = lambda: (empty_folder(out), empty_folder(restore_home))  # noqa: E731
     restore = lambda archive: pin + [backupbench, 'restore', '--home', restore_home,  # noqa: E731
@@ -109,7 +145,12 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
     groups = {
         'full': [('full: backupbench restore', restore(full))],
         'chain': [('chain of 6: backupbench restore', restore(chain[-1]))],
+        'replace': [('replace: backupbench restore', restore(full))],
     }
+    if have['7z']:
+        groups['replace'].append(('replace: 7z x -aoa', pin + ['7z', 'x', '-y', '-bd', '-aoa', '-o' + out, full]))
+    # the tree restored before each command that replaces it
+    restored = lambda: (clean(), benchtools.measure(restore(full)))  # noqa: E731
     missing = []
     for group, commands in peers.items():
         for tool, name, argv in commands:
@@ -120,17 +161,19 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
     rows = []
     loads = [benchtools.load_average()]
     round_loads = []
-    for group in ('full', 'chain'):
+    for group in ('full', 'chain', 'replace'):
         if only and group != only:
             continue
-        results, group_loads = benchtools.measure_interleaved(repeat, groups[group], before=clean)
+        results, group_loads = benchtools.measure_interleaved(repeat, groups[group],
+                                                              before=restored if group == 'replace' else clean)
         loads.append(benchtools.load_average())
         round_loads += group_loads
         rows += [(name, results[name][0], results[name][1], results[name][2]) for name, _ in groups[group]]
 
     each_round = {row[0]: row[3] for row in rows}
     m = {row[0]: row[2] for row in rows}
-    ours_of = lambda label: 'full: backupbench restore' if label.startswith('full') else 'chain of 6: backupbench restore'  # noqa: E731
+    ours_of = lambda label: {'full': 'full: backupbench restore', 'chain': 'chain of 6: backupbench restore',  # noqa: E731
+                             'replace': 'replace: backupbench restore'}[label.split(':')[0].split(' ')[0]]
     per_round = {label: benchtools.ratios(each_round[ours_of(label)], each) for label, each in each_round.items()}
     print('### Restores')
     print()
@@ -169,7 +212,7 @@ def main():
     parser.add_argument('--files', type=int, default=200000)
     parser.add_argument('--repeat', type=int, default=3)
     parser.add_argument('--cores', default='0-5')
-    parser.add_argument('--only', choices=('full', 'chain'))
+    parser.add_argument('--only', choices=('full', 'chain', 'replace'))
     args = parser.parse_args()
     backupbench = os.path.join(os.path.abspath(args.build), 'bench/backup/backupbench')
     if not os.access(backupbench, os.X_OK):

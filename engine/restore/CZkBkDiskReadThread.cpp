@@ -158,18 +158,28 @@ void CZkBkDiskReadThread::Restore() {
     if (m_request.options.bRestoreFiles) {
         const engine::RestorePlan plan = Prepare(newest, *catalogue);
         {
-            // the folders made get their modes on every way out, once no file goes into them
+            // the folders made get their modes on every way out, once no file goes into them and
+            // the files in them have their times
             struct FolderModes {
                 engine::RestoreFolderModes& modes;
                 ~FolderModes() { modes.Apply(); }
             } folderModes{m_folderModes};
-            // what is written goes on to the disk during the extraction, not all at its end
-            const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
-            ExtractNewest(newest, *catalogue, plan.roots);
-            if (catalogue->Archives.size() > 1)
-                ExtractOlder(*catalogue, plan, start);
+            try {
+                // what is written goes on to the disk during the extraction, not all at its end
+                const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
+                ExtractNewest(newest, *catalogue, plan.roots);
+                if (catalogue->Archives.size() > 1)
+                    ExtractOlder(*catalogue, plan, start);
+            } catch (...) {
+                // the files named before a stop or a failure get their times too, once on the disk
+                if (FlushRestored(plan.roots, true))
+                    GiveRestoredTimes();
+                throw;
+            }
+            FlushRestored(plan.roots);
+            if (GiveRestoredTimes())
+                FlushRestored(plan.roots);
         }
-        FlushRestored(plan.roots);
     } else {
         newest.Close();
     }

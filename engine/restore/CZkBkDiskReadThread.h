@@ -11,9 +11,12 @@
 // step that cannot go on calls Fail (the message shown and kept, result kResultFailed) and a stop
 // found ends with ThrowCancelled (result kResultCancelled), both by the run's exception.
 //
-// Files are written under a temporary name and renamed once complete (the archive layer's
-// extraction), with the time and mode the archive recorded; a file whose extraction fails keeps
-// what was there before. Nothing is written outside the root folders: a catalogue or entry name
+// Files are written without a name (or under a temporary one) and named once complete (the
+// archive layer's extraction), with the mode the archive recorded; a file whose extraction fails
+// keeps what was there before. A power cut leaves under each name the old or the new version: a
+// file that replaces one is flushed to the disk before its name moves; new files are flushed once,
+// at the end (a write-back pacer keeps that flush short), and only then given their stored times,
+// so that a file a cut left torn never looks unchanged to a restore of changed files only. Nothing is written outside the root folders: a catalogue or entry name
 // that would lead out is refused and reported by its path, and the other files go on. Only what
 // this restore made is removed at its end. While it runs, the project's runs are held (no backup
 // of the project starts, its schedule waits) and they are let go on every way out.
@@ -23,6 +26,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/restore/CZkBkDiskReadSinks.h"
@@ -117,8 +121,10 @@ private:
     // The root folders files are restored below, each once.
     static std::vector<std::string> RestoredRoots(const Roots& roots);
     // The restored files are on the disk, not only in the system's cache, before the restore
-    // says it is complete.
-    void FlushRestored(const Roots& roots);
+    // says it is complete. Quietly: a failure is not reported (a restore that ends otherwise).
+    bool FlushRestored(const Roots& roots, bool quietly = false);
+    // The files that took a free name get their stored times once flushed; false when there were none.
+    bool GiveRestoredTimes();
     void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
     void End();
 
@@ -208,4 +214,6 @@ private:
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;
+    // Files named without their stored time (ArchiveKeepTimesUntilFlushed), by root folder.
+    std::vector<std::pair<std::string, std::vector<platform::ArchiveUntimedFile>>> m_untimed;
 };

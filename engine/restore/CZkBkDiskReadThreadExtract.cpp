@@ -77,6 +77,7 @@ std::vector<engine::RestoreRoot> CZkBkDiskReadThread::ChooseRoots(RestoreArchive
     }
     engine::MoveRootsBelow(m_request.destination, rows);
     newest.Object().ArchiveSetChosenFolder(m_request.destination);
+    newest.Object().ArchiveKeepTimesUntilFlushed(true);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         ThrowCancelled();
     for (size_t i = 0; i < rows.size() && i < roots.size(); ++i) {
@@ -155,8 +156,9 @@ void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProject
 
 // The root folder is reached from '/' by descriptors and made where missing: below the destination
 // the person chose no link is followed, above it (and on the way to the original place) only a
-// link the link rule allows. A root behind a link that may not be followed is not restored: each
-// of its files, of every archive, is told once with the reason.
+// link the link rule allows. A root that cannot be reached or made is not restored: each of its
+// files, of every archive, is told once with the reason; behind a link the others go on, otherwise
+// (a read-only disk, a file in the way) the restore ends there with the reason.
 bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
     // made private, as the folders below it are, until the restore gives each its mode at its end
     std::vector<std::string> made;
@@ -165,16 +167,16 @@ bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
     m_folderModes.MadeAt(made);
     if (opened)
         return true;
-    if (opened.GetError().SystemCode() != ELOOP)
-        // the folder and the system's reason (permission, read-only, no space, a file in the way)
-        Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", root.path.c_str(),
-                                opened.GetError().Text().c_str()));
     m_refusedRoots.insert(root.folder);
     const std::string reason = "not restored: " + opened.GetError().Text();
     for (const CBkFileEntry& entry : root.folder->GetEntries()) {
         FileFailed(root.path + entry.Folder + entry.FileName, reason);
         FileDone(entry);
     }
+    if (opened.GetError().SystemCode() != ELOOP)
+        // the folder and the system's reason (permission, read-only, no space, a file in the way)
+        Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", root.path.c_str(),
+                                opened.GetError().Text().c_str()));
     return false;
 }
 
@@ -291,6 +293,7 @@ void CZkBkDiskReadThread::ExtractOlder(const CBkProjectFileList& catalogue, cons
             continue;
         }
         older->Object().ArchiveSetChosenFolder(m_request.destination);
+        older->Object().ArchiveKeepTimesUntilFlushed(true);
         SetStatus(common::FormatText("Restore files from prev archive [%s]", name.c_str()));
         for (const RestoreRoot& root : plan.roots) {
             ThrowIfUserBreak();

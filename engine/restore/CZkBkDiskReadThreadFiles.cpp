@@ -2,7 +2,9 @@
 // with the questions a failure asks.
 
 #include <cerrno>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "common/FormatText.h"
 #include "platform/core/ErrorKinds.h"
@@ -250,6 +252,22 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
     // Why the extraction stopped before the file at `told`: a password that did not open it, or
     // a full disk. Each is settled here, and the extraction goes on from that file or the next.
     enum class Halt { None, Password, NoSpace };
+    // the files named without their times, given them once flushed (GiveRestoredTimes), also when
+    // the extraction ends by a stop or a failure
+    struct TakeUntimed {
+        platform::ArchiveObject& archive;
+        std::vector<std::pair<std::string, std::vector<platform::ArchiveUntimedFile>>>& into;
+        const std::string& root;
+        ~TakeUntimed() {
+            std::vector<platform::ArchiveUntimedFile> files = archive.ArchiveTakeUntimedFiles();
+            if (files.empty())
+                return;
+            if (into.empty() || into.back().first != root)
+                into.emplace_back(root, std::vector<platform::ArchiveUntimedFile>{});
+            std::vector<platform::ArchiveUntimedFile>& kept = into.back().second;
+            kept.insert(kept.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        }
+    } takeUntimed{archive.Object(), m_untimed, into};
     size_t next = 0;
     while (next < items.size()) {
         Halt halt = Halt::None;

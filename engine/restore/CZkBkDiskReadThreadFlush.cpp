@@ -6,6 +6,7 @@
 
 #include "common/FormatText.h"
 #include "platform/core/Flush.h"
+#include "platform/zip/ZipExtractTarget.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRoots.h"
 
@@ -21,12 +22,28 @@ std::vector<std::string> CZkBkDiskReadThread::RestoredRoots(const Roots& roots) 
 
 // One flush of each file system the root folders lie on costs far less than a flush of each file
 // as it is written (a journal commit each): about 0.3 s against 30 s for 3,000 small files. The
-// extraction's write-back pacer (Restore) has most of it written by then.
-void CZkBkDiskReadThread::FlushRestored(const Roots& roots) {
+// extraction's write-back pacer (Restore) has most of it written by then. Files that replaced
+// others were flushed before they were named.
+bool CZkBkDiskReadThread::FlushRestored(const Roots& roots, bool quietly) {
+    bool flushed = true;
     for (const std::string& root : RestoredRoots(roots)) {
         const platform::Status status = platform::FlushFileSystemOf(root);
-        if (!status && status.GetError().SystemCode() != ENOENT)
+        if (status || status.GetError().SystemCode() == ENOENT)
+            continue;
+        flushed = false;
+        if (!quietly)
             Fail(common::FormatText("The restored files could not be written to the disk: %s",
                                     status.GetError().Text().c_str()));
     }
+    return flushed;
+}
+
+bool CZkBkDiskReadThread::GiveRestoredTimes() {
+    bool any = false;
+    for (const auto& [root, files] : m_untimed) {
+        platform::zip::GiveExtractedTimes(root, m_request.destination, files);
+        any = any || !files.empty();
+    }
+    m_untimed.clear();
+    return any;
 }

@@ -221,12 +221,13 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_durability = durability;
     m_modificationTime.reset();
     m_owner.reset();
+    m_timeOnceFlushed = m_timeGiven = m_flushed = m_timeLeft = false;
     m_folder = std::move(folder);
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     RemoveStaleTempFilesOnce(folderPath.empty() ? "." : FolderOf(path));
-    if (durability == Durability::failureSafe)
+    if (durability != Durability::crashSafe)
         m_fd = MakeUnnamedFileIn(m_folder);
     m_unnamed = static_cast<bool>(m_fd);
     if (!m_unnamed) {
@@ -274,14 +275,57 @@ bool AtomicFile::FinishWriting() {
         return Fail("writing", m_tempPath);
     if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0)
         (void)fchmod(m_fd.Get(), m_owner->mode);  // the mode it was opened with stays if this fails
-    if (m_modificationTime) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
-        futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
-    }
-    // an unnamed file stays open: it is named through its descriptor
-    if (!m_unnamed && !m_fd.Close())
+    GiveTime();
+    // an unnamed file stays open: it is named through its descriptor; so does a replaceSafe one,
+    // which may have to be flushed before its name moves over an existing file
+    if (!m_unnamed && m_durability != Durability::replaceSafe && !m_fd.Close())
         return Fail("writing", m_tempPath);
     m_written = true;
+    return true;
+}
+
+void AtomicFile::GiveTime() {
+    if (!m_modificationTime || m_timeGiven || (m_timeOnceFlushed && !m_flushed) || !m_fd)
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
+    futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
+    m_timeGiven = true;
+}
+
+bool AtomicFile::TargetExists() const {
+    struct stat st {};
+    return m_folder && fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool AtomicFile::FlushData() {
+    if (!m_fd) {
+        if (!m_error.IsSet())
+            m_error = Error("writing", m_path, "not open for writing");
+        return false;
+    }
+    if (m_flushed)
+        return true;
+    // the time first, so that the name's change carries it with the flushed data
+    const bool wasOnceFlushed = m_timeOnceFlushed;
+    m_timeOnceFlushed = false;
+    GiveTime();
+    m_timeOnceFlushed = wasOnceFlushed;
+    if (fdatasync(m_fd.Get()) != 0)
+        return Fail("writing", m_tempPath);
+    m_flushed = true;
+    return true;
+}
+
+bool AtomicFile::ReadyToReplace() {
+    if (m_durability != Durability::replaceSafe || m_flushed)
+        return true;
+    const int error = errno;
+    if (fdatasync(m_fd.Get()) != 0)
+        return false;
+    m_flushed = true;
+    // given now, so that the name's change carries it with the flushed data
+    GiveTime();
+    errno = error;
     return true;
 }
 
@@ -294,7 +338,7 @@ bool AtomicFile::NameUnnamed() {
         if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno == EEXIST)
-            return LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+            return ReadyToReplace() && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
         if (errno != ENOENT)
             return false;
     }
@@ -302,7 +346,20 @@ bool AtomicFile::NameUnnamed() {
         byDescriptor.store(false, std::memory_order_relaxed);
         return true;
     }
-    return errno == EEXIST && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+}
+
+bool AtomicFile::RenameTemporary() {
+    if (m_durability == Durability::replaceSafe && !m_flushed) {
+        // a free name is taken without a flush; a taken one only once the data are on the disk
+        if (renameat2(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EEXIST && !NoReplaceUnsupported(errno))
+            return false;
+        if ((errno == EEXIST || TargetExists()) && !ReadyToReplace())
+            return false;
+    }
+    return renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) == 0;
 }
 
 bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
@@ -312,19 +369,20 @@ bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
     const bool crashSafe = m_durability == Durability::crashSafe;
     if (WrittenHook)
         WrittenHook(m_tempPath);
-    if (m_unnamed) {
-        if (!NameUnnamed())
-            return Fail("renaming", m_path);
+    if (m_unnamed ? !NameUnnamed() : !RenameTemporary())
+        return Fail("renaming", m_path);
+    m_timeLeft = m_modificationTime && !m_timeGiven;
+    if (m_fd) {
         // named whole: a failure of the close is the system's late word on data it took
         if (file) {
             *file = std::move(m_fd);
         } else if (!m_fd.Close()) {
             m_error = Error::FromErrno("writing", m_path);
+            m_tempName.clear();
+            m_tempPath.clear();
             m_folder.Reset();
             return false;
         }
-    } else if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0) {
-        return Fail("renaming", m_path);
     }
     m_tempName.clear();
     m_tempPath.clear();

@@ -53,7 +53,10 @@ public:
     // extracted from an archive), where a flush per file costs far more than the copy. A
     // failureSafe file is made without a name where the system can (O_TMPFILE) and linked under
     // its name by Commit: one change of the folder per file, and a killed process leaves nothing.
-    enum class Durability { crashSafe, failureSafe };
+    // replaceSafe is failureSafe where the name is free; where it holds a file (a person's, which
+    // may exist nowhere else), the new data are flushed (fdatasync) before the name moves over it,
+    // so that a crash leaves the old or the new file there, never a torn one.
+    enum class Durability { crashSafe, failureSafe, replaceSafe };
 
     AtomicFile() = default;
     ~AtomicFile();  // an uncommitted file is discarded
@@ -69,8 +72,14 @@ public:
                 Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
-    // the file system cannot hold leaves the time it was written.
-    void SetModificationTime(time_t time) { m_modificationTime = time; }
+    // the file system cannot hold leaves the time it was written. With onceFlushed (replaceSafe),
+    // the time is given only with data flushed: a file named without a flush keeps the time it was
+    // written and TimeLeft() tells so, for the caller to give it once the data are on the disk
+    // (a file whose size and time are right but whose data a crash lost would pass for whole).
+    void SetModificationTime(time_t time, bool onceFlushed = false) {
+        m_modificationTime = time;
+        m_timeOnceFlushed = onceFlushed;
+    }
     // The owner and group the file gets before it is named, and then `mode` (the owner's change
     // clears set-user and set-group bits, so they are set after it). Only a process that may give
     // files away does so; where the file system refuses, the file keeps its owner and the mode
@@ -81,6 +90,11 @@ public:
         FileMode mode = 0;
     };
     void SetOwner(const Owner& owner) { m_owner = owner; }
+    // Whether the file's name holds anything now (a file that Commit would replace).
+    bool TargetExists() const;
+    // Flushes the data written so far (fdatasync), with the modification time set before: a
+    // replaceSafe file flushed ahead of Commit (on the thread that wrote it) is not flushed again.
+    bool FlushData();
     // Ends the writing: the data flushed as the durability asks, the modification time set, the
     // file closed. Commit then only renames; another thread may do this part before it. False (the
     // temporary file removed, target untouched) on failure.
@@ -92,6 +106,9 @@ public:
     bool Commit(UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
+    // After Commit: the modification time asked for onceFlushed was not given (the file took a
+    // free name without a flush).
+    bool TimeLeft() const { return m_timeLeft; }
 
     // For tests: called by Commit with the temporary file's path (a file without a name: the
     // target's) once the data is written, before it is renamed over the target or named, so that
@@ -102,6 +119,12 @@ private:
     bool Fail(const char* action, const std::string& path);
     // Gives the unnamed file its name (over a file of that name, if any); false with errno.
     bool NameUnnamed();
+    // Renames the temporary file to the file's name (over a file of that name, if any); false with errno.
+    bool RenameTemporary();
+    // Before the name moves over an existing file: the data flushed where the durability asks.
+    bool ReadyToReplace();
+    // Gives the modification time asked for, where it may be given now.
+    void GiveTime();
 
     std::string m_path;
     std::string m_tempPath;
@@ -114,6 +137,10 @@ private:
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
     std::optional<Owner> m_owner;
+    bool m_timeOnceFlushed = false;
+    bool m_timeGiven = false;
+    bool m_flushed = false;    // FlushData done
+    bool m_timeLeft = false;   // see TimeLeft
     Error m_error;
 };
 

@@ -1,8 +1,10 @@
 #include "platform/core/OpenFileLimit.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace platform {
@@ -22,6 +24,25 @@ size_t OpenFileLimit(size_t wanted) {
             limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<size_t>(limit.rlim_cur);
+}
+
+size_t FreeDescriptors() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds)
+        return SIZE_MAX;
+    size_t open = 0;
+    while (const dirent* entry = readdir(fds)) {
+        if (entry->d_name[0] != '.')
+            ++open;
+    }
+    closedir(fds);
+    // the listing's own descriptor was counted: it is free again
+    open = open > 0 ? open - 1 : 0;
+    const size_t soft = static_cast<size_t>(limit.rlim_cur);
+    return soft > open ? soft - open : 0;
 }
 
 }  // namespace platform

@@ -12,4 +12,9 @@ namespace platform {
 // lower still). Safe to call from several threads: a limit raised is never lowered.
 size_t OpenFileLimit(size_t wanted);
 
+// How many more descriptors this process may open now, as the soft limit stands (not raised): the
+// limit less those open (counted in /proc/self/fd). SIZE_MAX when there is no limit or it cannot be
+// told (no /proc): a caller then keeps to its own bounds.
+size_t FreeDescriptors();
+
 }  // namespace platform

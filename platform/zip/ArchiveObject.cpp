@@ -7,10 +7,12 @@
 #include <exception>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/OpenFileLimit.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ZipAesKeyPool.h"
@@ -70,6 +72,18 @@ std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, mode_t 
 // one looked at (per helper, and in all): each holds its folder open until its file is named.
 constexpr size_t kEntriesAheadPerHelper = 16;
 constexpr size_t kEntriesAheadAtMost = 256;
+// Within the descriptors this process may still open: an entry ahead holds its folder's and its
+// file's, and as many again once named, until a helper closes them; the calling thread keeps some
+// for its own opens (the folders it walks, an entry it extracts alone) and the program's other
+// threads for theirs.
+constexpr size_t kDescriptorsPerEntryAhead = 4;
+constexpr size_t kDescriptorsKept = 32;
+
+size_t EntriesAhead(unsigned threads) {
+    const size_t free = FreeDescriptors();
+    const size_t room = free > kDescriptorsKept ? (free - kDescriptorsKept) / kDescriptorsPerEntryAhead : 0;
+    return std::max<size_t>(1, std::min({kEntriesAheadPerHelper * threads, kEntriesAheadAtMost, room}));
+}
 
 // Asks the system to read in the archive's bytes of these entries ahead of the helpers, a run of
 // neighbouring small entries at a time: helpers reading small entries by turns do not look like one
@@ -114,10 +128,14 @@ void StoppedSafely(Action&& action) {
     }
 }
 
-void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
-    out.SetModificationTime(e.ModificationTime());
+// Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe);
+// one that took a free name without its time, which it gets only once flushed, is noted.
+void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, ZipExtraction& state, const std::string& relative,
+                   UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
     if (!out.Commit(folder, file))
         throw CZipException(CZipException::fileError, out.GetError());
+    if (out.TimeLeft())
+        state.untimed.push_back({relative, e.ModificationTime()});
 }
 
 bool IsStop(const CZipException& e) {
@@ -620,11 +638,22 @@ std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
     return made;
 }
 
+void ArchiveObject::ArchiveKeepTimesUntilFlushed(bool keep) {
+    m_timesOnceFlushed = keep;
+    if (m_extraction)
+        m_extraction->timesOnceFlushed = keep;
+}
+
+std::vector<ArchiveUntimedFile> ArchiveObject::ArchiveTakeUntimedFiles() {
+    return m_extraction ? std::exchange(m_extraction->untimed, {}) : std::vector<ArchiveUntimedFile>{};
+}
+
 ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();
         m_extraction->folders.SetChosenFolder(m_chosenFolder);
         m_extraction->folders.SetPrivate(m_privateFolders);
+        m_extraction->timesOnceFlushed = m_timesOnceFlushed;
     }
     return *m_extraction;
 }
@@ -656,14 +685,15 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     // a failed extraction leaves an existing file as it was and no half-written one
     AtomicFile out;
     const mode_t mode = ExtractedMode(e, state.umask);
-    if (!out.OpenIn(std::move(into), target, mode, AtomicFile::Durability::failureSafe)) {
+    if (!out.OpenIn(std::move(into), target, mode, AtomicFile::Durability::replaceSafe)) {
         // a folder made earlier in this extraction may have gone since: made again and tried once more
         state.folders.Forget();
-        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, AtomicFile::Durability::failureSafe))
+        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, AtomicFile::Durability::replaceSafe))
             throw CZipException(CZipException::fileError, out.GetError());
     }
     if (const std::optional<AtomicFile::Owner> owner = ExtractedOwner(e, mode, m_keepOwners))
         out.SetOwner(*owner);
+    out.SetModificationTime(e.ModificationTime(), state.timesOnceFlushed);
     StoppedSafely([&] {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
@@ -673,7 +703,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
                       });
         progress.End();
     });
-    GiveFinalName(out, e);
+    GiveFinalName(out, e, state, relative);
 }
 
 bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder,
@@ -837,6 +867,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         }
         job->mode = ExtractedMode(job->record, m_extraction->umask);
         job->owner = ExtractedOwner(job->record, job->mode, m_keepOwners);
+        job->timeOnceFlushed = m_extraction->timesOnceFlushed;
         workers->Queue(*job, turn);
         slot.job = std::move(job);
     };
@@ -869,12 +900,12 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                     std::rethrow_exception(job.failure);
                 progress.End();
             });
-            GiveFinalName(job.out, e, &job.folder, job.quietClose ? &job.file : nullptr);
+            GiveFinalName(job.out, e, *m_extraction, slot.relative, &job.folder, job.quietClose ? &job.file : nullptr);
             workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
         });
     };
 
-    const size_t limit = std::min(kEntriesAheadPerHelper * threads, kEntriesAheadAtMost);
+    const size_t limit = EntriesAhead(threads);  // once the helpers hold their readers
     size_t next = 0;
     while (next < items.size() || !window.empty()) {
         while (window.size() < limit && next < items.size()) {

@@ -211,11 +211,13 @@ public:
     // Extracts the entries below folder as ArchiveExtractEntry(index, folder, keepPath) one
     // after another would: the same files, the same failures told to outcome, the same progress
     // callbacks in the same order on the calling thread. With threads > 1 (0: one per usable
-    // core) the files of a one-file archive are created, written and given their times on that
-    // many helper threads, and named on the calling thread at their turn (an archive in volumes,
-    // whose volumes are read in turn, goes one entry at a time); each helper holds one entry's
-    // buffers, and at most 16 * threads files (256 in all) wait for their names. Pausing the
-    // calling thread (one of ours) pauses the helpers. A stop by the callback throws
+    // core) the files of a one-file archive are created, written, given their times and, where
+    // they replace a file, flushed to the disk on that many helper threads, and named on the
+    // calling thread at their turn (an archive in volumes, whose volumes are read in turn, goes one
+    // entry at a time); each helper holds one entry's buffers, and at most 16 * threads files (256
+    // in all, fewer where the descriptors this process may still open are short: each holds its
+    // folder's and its own) wait for their names. Pausing the calling thread (one of ours) pauses
+    // the helpers. A stop by the callback throws
     // abortedSafely once the entries begun after the stopped one are dropped; entries before it
     // stay extracted; any other exception thrown by outcome or the callback passes through the
     // same way. False for a bad index (nothing is extracted).
@@ -226,6 +228,16 @@ public:
     // that entry alone (unsafeName, told to outcome).
     bool ArchiveExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder,
                                unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
+    // A restore that flushes its files once at its end: a file that takes a free name is named
+    // without its modification time, which the caller gives once the file's data are on the disk
+    // (FlushFileSystemOf, then GiveTimes), so that a crash before then never leaves a file whose
+    // size and time are the archive's but whose data are lost, which a later restore of changed
+    // files only would take for whole. A file that replaces one is flushed before it is named and
+    // gets its time then. Kept until changed, across archives.
+    void ArchiveKeepTimesUntilFlushed(bool keep);
+    // The files named without their time since the last call, by their paths below the folder
+    // extracted to.
+    std::vector<ArchiveUntimedFile> ArchiveTakeUntimedFiles();
     // Decrypts and decompresses the entry and checks its CRC-32. False for a bad index; a
     // failed check throws (badCrc, badPassword, badZipFile).
     bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);
@@ -266,6 +278,7 @@ private:
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
     bool m_keepOwners = false;                          // see ArchiveSetKeepOwners (and the process is root)
     bool m_privateFolders = false;                      // see ArchiveSetPrivateFolders
+    bool m_timesOnceFlushed = false;                    // see ArchiveKeepTimesUntilFlushed
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
     zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);

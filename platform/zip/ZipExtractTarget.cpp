@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -112,6 +113,32 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
         (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
     if (m_known.erase(root + "/" + relative) > 0)
         ++m_knownCount;
+}
+
+void GiveExtractedTimes(const std::string& folder, const std::string& chosen,
+                        const std::vector<ArchiveUntimedFile>& files) {
+    const Result<RootFolder> root = RootFolder::Open(folder, false, chosen);
+    if (!root)
+        return;
+    std::string_view openParent;
+    UniqueFd parent;
+    bool parentOpened = false;
+    for (const ArchiveUntimedFile& file : files) {
+        const size_t slash = file.relative.rfind('/');
+        const std::string_view parentPath =
+            slash == std::string::npos ? std::string_view() : std::string_view(file.relative).substr(0, slash);
+        if (!parentOpened || parentPath != openParent) {
+            Result<UniqueFd> opened = root->OpenFolder(parentPath);
+            parent = opened ? std::move(*opened) : UniqueFd();
+            openParent = parentPath;
+            parentOpened = true;
+        }
+        if (!parent)
+            continue;
+        const std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {file.time, 0}};
+        (void)utimensat(parent.Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {

@@ -121,6 +121,7 @@ void ZipExtractJob::Empty() {
     parent.clear();
     mode = 0;
     owner.reset();
+    timeOnceFlushed = false;
     steps.clear();
     opened = false;
     quietClose = false;
@@ -202,7 +203,11 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     }
     job.quietClose = job.folder && last.quietClose;
     const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode,
-                                                     AtomicFile::Durability::failureSafe);
+                                                     AtomicFile::Durability::replaceSafe);
+    // A file that will replace one is flushed here, on the helpers, several at once (their journal
+    // commits shared), rather than by the calling thread as it names it; a name taken only later
+    // is met there (AtomicFile::Commit flushes then).
+    const bool replacing = opened && job.out.TargetExists();
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {
@@ -225,10 +230,10 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
                         throw CZipException(CZipException::fileError, job.out.GetError());
                 });
             // complete but for its name, which the calling thread gives at the entry's turn
-            job.out.SetModificationTime(e.ModificationTime());
+            job.out.SetModificationTime(e.ModificationTime(), job.timeOnceFlushed);
             if (job.owner)
                 job.out.SetOwner(*job.owner);
-            if (!job.out.FinishWriting())
+            if ((replacing && !job.out.FlushData()) || !job.out.FinishWriting())
                 throw CZipException(CZipException::fileError, job.out.GetError());
         } catch (...) {
             failure = std::current_exception();  // handed to the calling thread as it is

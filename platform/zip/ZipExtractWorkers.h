@@ -1,8 +1,9 @@
 #pragma once
 // Helper threads that decompress entries of a one-file archive into their files while the
 // calling thread reports and names earlier ones. A helper opens the file's folder (when the
-// calling thread did not), creates the file without a name, writes it and sets its time, but
-// never gives it its name: the calling thread does, in entry order, once it has told the progress
+// calling thread did not), creates the file without a name, writes it and sets its time, flushes
+// it to the disk when its name holds a file already (which the new one replaces), but never gives
+// it its name: the calling thread does, in entry order, once it has told the progress
 // callback about the entry as a one-thread extraction would, so that callers see the same
 // callbacks, files and failures whatever the number of threads. The descriptors a named file
 // leaves (its folder's, and its own where its close reports nothing) are closed by the helpers
@@ -42,6 +43,7 @@ struct ZipExtractJob {
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
     std::optional<AtomicFile::Owner> owner;  // given to the file before it is named
+    bool timeOnceFlushed = false;  // see AtomicFile::SetModificationTime
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order
     bool opened = false;          // the file could be created

@@ -60,15 +60,21 @@ TEST(RestoreFaults, ARootFolderThatCannotBeMadeIsNamedWithTheReason) {
     std::ofstream(m.home.dir / "blocked") << "a file where a folder should go";
     const std::string root = m.home.dir / "blocked/into/";
     const std::string archive = m.home.dir / (std::string("Crafted") + kStamp);
-    CraftArchive(m, archive, {{root, {{"", "a.txt", "a"}}}});
+    CraftArchive(m, archive, {{root, {{"", "a.txt", "a"}, {"sub/", "b.txt", "b"}, {"", "c.txt", "c"}}}});
     const RestoreHome::Outcome outcome = m.Restore(archive);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
+    // each of its files is counted and named as not restored, with the reason
+    EXPECT_EQ(outcome.counts.failed, 3);
+    for (const char* file : {"a.txt", "sub/b.txt", "c.txt"})
+        EXPECT_TRUE(Mentions(outcome.failed, root + file + ": not restored: ")) << ::testing::PrintToString(outcome.failed);
     EXPECT_NE(outcome.failure.find("Imposible crear Carpeta"), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find(root), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find("is not a folder"), std::string::npos) << outcome.failure;
     const std::string log = m.home.Log();
     EXPECT_NE(log.find(root), std::string::npos) << log;
     EXPECT_NE(log.find("is not a folder"), std::string::npos) << log;
+    EXPECT_NE(log.find("Not restored [" + root + "sub/b.txt]"), std::string::npos) << log;
+    EXPECT_NE(log.find("3 sin restaurar"), std::string::npos) << log;
 }
 
 // The project folder the restore needs for the catalogue goes at the end only when the restore

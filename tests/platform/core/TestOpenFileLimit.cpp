@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/core/OpenFileLimit.h"
 #include "tests/support/OpenFileLimitGuard.h"
@@ -31,6 +35,24 @@ TEST(OpenFileLimit, NoHigherThanTheHardLimit) {
         GTEST_SKIP() << "no hard limit";
     EXPECT_EQ(platform::OpenFileLimit(static_cast<size_t>(soft.Hard()) + 1000), static_cast<size_t>(soft.Hard()));
     EXPECT_EQ(OpenFileLimitGuard::Soft(), soft.Hard());
+}
+
+// What is left under the soft limit as it stands: each descriptor opened takes one, and the limit
+// itself is never raised by asking.
+TEST(OpenFileLimit, FreeDescriptorsAreTheSoftLimitLessThoseOpen) {
+    OpenFileLimitGuard soft(200);
+    ASSERT_TRUE(soft.Ok());
+    const size_t before = platform::FreeDescriptors();
+    ASSERT_GT(before, 10u);
+    ASSERT_LT(before, 200u);
+    std::vector<int> opened;
+    for (int i = 0; i < 10; ++i)
+        opened.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(platform::FreeDescriptors(), before - 10);
+    for (const int fd : opened)
+        close(fd);
+    EXPECT_EQ(platform::FreeDescriptors(), before);
+    EXPECT_EQ(OpenFileLimitGuard::Soft(), 200u);
 }
 
 }  // namespace

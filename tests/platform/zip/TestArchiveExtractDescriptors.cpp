@@ -1,0 +1,69 @@
+// Entries written ahead on helper threads hold descriptors (each file's and its folder's) until
+// they are named: at a low limit of open files they leave the calling thread room to name them, so
+// that an extraction refuses a file only when it truly cannot open it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/zip/ArchiveObject.h"
+#include "tests/support/OpenFileLimitGuard.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr int kFiles = 3000;
+
+struct LimitCase {
+    const char* name;
+    rlim_t limit;
+    unsigned helpers;
+};
+
+class ArchiveExtractDescriptors : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ArchiveExtractDescriptors, EveryFileIsExtractedAtALowLimit) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "many.zip";
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
+        const std::string source = dir.WriteFile("source.txt", "small file");
+        for (int i = 0; i < kFiles; ++i)
+            archive.ArchiveAddFile(source, "d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
+        archive.ArchiveClose();
+    }
+    std::vector<uint64_t> indices;
+    for (int i = 0; i < kFiles; ++i)
+        indices.push_back(static_cast<uint64_t>(i));
+    const std::string into = dir / "out";
+    std::filesystem::create_directories(into);
+
+    ArchiveObject archive;
+    ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::readOnly));
+    testsupport::OpenFileLimitGuard low(GetParam().limit);
+    ASSERT_TRUE(low.Ok());
+    int refused = 0;
+    std::string first;
+    ASSERT_TRUE(archive.ArchiveExtractEntries(indices, into, true, GetParam().helpers,
+                                              [&](uint64_t, const CZipException* failure) {
+                                                  if (failure && refused++ == 0)
+                                                      first = failure->what();
+                                                  return true;
+                                              }));
+    EXPECT_EQ(refused, 0) << first;
+    size_t found = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(into))
+        found += item.is_regular_file();
+    EXPECT_EQ(found, static_cast<size_t>(kFiles));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ArchiveExtractDescriptors,
+                         ::testing::Values(LimitCase{"limit64_3helpers", 64, 3}, LimitCase{"limit300_16helpers", 300, 16}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
