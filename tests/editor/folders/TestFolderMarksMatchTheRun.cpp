@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/result/RunResult.h"
 #include "projects/project/CBkFolderItem.h"
 #include "tests/editor/folders/FolderPageTestSupport.h"
 #include "tests/engine/run/ProbeRun.h"
@@ -195,8 +196,9 @@ TEST_F(OwnFolderMarksTest, ARootThatIsTheBackupFolderShowsNothingChecked) {
     auto control = home.AddProject("Own", [&](CBkProject& project) {
         testsupport::ProbeRunHome::AddRoot(project, Root() + "Backups/");
     });
+    // the run reads nothing of its only root, and says so with the error result
     const testsupport::ProbeOutcome outcome = home.Run(*control, false, true);
-    ASSERT_EQ(outcome.result, 0) << outcome.worstMessage;
+    EXPECT_EQ(outcome.result, engine::kRunFailed) << outcome.worstMessage;
     EXPECT_TRUE(outcome.selected.empty());
     EXPECT_TRUE(MarkedIn(*control->GetProject(), {"", "Docs/"}).empty());
 }

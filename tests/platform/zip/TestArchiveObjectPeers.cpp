@@ -146,22 +146,19 @@ TEST(ArchiveObject, AnOpenedFileMakesTheEntryItsPathWould) {
     }
 }
 
-// A file that grows after the open test read its head: a head shorter than the test reads was the
-// whole file then, and the entry is the file as read; a full head reads on and takes the growth.
-TEST(ArchiveObject, AnOpenedFileThatGrowsIsTakenAsItsHeadFoundIt) {
+// A file that grows after the open test read its head is not the file the open saw, whatever its
+// head held: the add refuses it as changed, and the entry taken back leaves the archive whole.
+TEST(ArchiveObject, AnOpenedFileThatGrowsIsRefusedAsChanged) {
     testsupport::TempDir dir;
     struct Case {
         const char* name;
         size_t before;
-        bool takesGrowth;
     };
-    const Case cases[] = {{"empty", 0, false}, {"short", 100, false}, {"head-1", kExclusiveReadHead - 1, false},
-                          {"head", kExclusiveReadHead, true}};
+    const Case cases[] = {{"empty", 0}, {"short", 100}, {"head-1", kExclusiveReadHead - 1}, {"head", kExclusiveReadHead}};
     const std::string added = "added after the open test";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string before(c.before, 'b');
-        const std::string file = dir.WriteFile(std::string("src/") + c.name, before);
+        const std::string file = dir.WriteFile(std::string("src/") + c.name, std::string(c.before, 'b'));
         ExclusiveReadStep step = ExclusiveReadStep::Open;
         ExclusiveReadFile opened;
         ASSERT_TRUE(OpenExclusiveRead(file, opened, &step).Ok());
@@ -173,12 +170,18 @@ TEST(ArchiveObject, AnOpenedFileThatGrowsIsTakenAsItsHeadFoundIt) {
         add.sourcePath = file;
         add.nameInArchive = c.name;
         add.openedSource = &opened;
-        ASSERT_TRUE(archive.ArchiveAddFileWithInfo(add));
+        int cause = 0;
+        try {
+            archive.ArchiveAddFileWithInfo(add);
+        } catch (const CZipException& e) {
+            cause = e.m_iCause;
+        }
+        EXPECT_EQ(cause, CZipException::fileChanged);
+        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+        EXPECT_EQ(archive.ArchiveGetEntryCount(), 0u);
         archive.ArchiveClose();
         std::string out;
         EXPECT_EQ(RunProgram({"7z", "t", path}, &out), 0) << out;
-        EXPECT_EQ(RunProgram({"unzip", "-p", path, c.name}, &out), 0);
-        EXPECT_TRUE(out == (c.takesGrowth ? before + added : before)) << out.size();
     }
     // A short head that stopped before the size the test found (a file system that gave less than
     // asked) is not the whole file: the rest is read.

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ParallelWriting,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The outcome of a batch in which a large file is stopped, or shrinks while it is read, is the
-// same with one thread and with four: the same exception, the same entries, the same bytes.
+// same with one thread and with four: the same exception, the same entries, the same bytes. A file
+// that shrank is refused as changed, and taken back leaves nothing.
 TEST(ParallelOutcomes, StopAndShrinkInTheMiddleOfALargeFile) {
     testsupport::TempDir dir;
     const std::string big = Text(20 * B + 5, 11);
@@ -188,7 +189,10 @@ TEST(ParallelOutcomes, StopAndShrinkInTheMiddleOfALargeFile) {
             } catch (const CZipException& e) {
                 cause = e.m_iCause;
             }
-            EXPECT_EQ(cause, c.stopAt ? CZipException::abortedSafely : 0) << c.name << " " << threads;
+            EXPECT_EQ(cause, c.stopAt ? CZipException::abortedSafely : CZipException::fileChanged) << c.name << " " << threads;
+            if (cause == CZipException::fileChanged) {
+                EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+            }
             callback.stopAt = 0;
             callback.actAt = 0;
             archive.ArchiveAddFile(dir / "src/after.txt", "after.txt");
@@ -201,17 +205,10 @@ TEST(ParallelOutcomes, StopAndShrinkInTheMiddleOfALargeFile) {
             archives[threads] = dir.ReadFile(path.substr(dir.Path().size() + 1));
         }
         EXPECT_EQ(entries[4], entries[1]) << c.name;
-        if (c.stopAt) {
-            ASSERT_EQ(entries[1].size(), 2u);
-            EXPECT_EQ(entries[1][1].name, "after.txt");
-            // the stopped file left nothing, so the two archives are the same bytes
-            EXPECT_TRUE(archives[4] == archives[1]);
-        } else {
-            ASSERT_EQ(entries[1].size(), 3u);
-            EXPECT_EQ(entries[1][1].size, 700001u);
-            const std::string kept = big.substr(0, 700001);
-            EXPECT_EQ(entries[1][1].crc, crc32(0, reinterpret_cast<const Bytef*>(kept.data()), 700001));
-        }
+        // the stopped or changed file left nothing, so the two archives are the same bytes
+        ASSERT_EQ(entries[1].size(), 2u);
+        EXPECT_EQ(entries[1][1].name, "after.txt");
+        EXPECT_TRUE(archives[4] == archives[1]);
     }
 }
 
