@@ -49,7 +49,7 @@ long PeakRss() {
 
 class NoPrompts : public restore::ZipJobPrompts {
 public:
-    Password AskPassword(bool) override { return {}; }
+    Password AskPassword(bool, bool) override { return {}; }
     Overwrite AskOverwrite(const std::string&) override { return {}; }
     restore::ZipAnswer AskYesNoCancel(const std::string&, const std::string&) override {
         return restore::ZipAnswer::Cancel;

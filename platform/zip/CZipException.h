@@ -39,6 +39,10 @@ public:
     int m_iCause;
     std::string m_detail;
     Error m_fileFailure;  // set only by the constructor above
+    // badPassword after the cipher's weak check let the password through (the traditional cipher's
+    // one check byte) and the data then failed: that failure's cause (badCrc, badZipFile). A wrong
+    // password, or damaged data under the right one; 0 for any other failure.
+    int m_dataCause = 0;
 };
 
 // The description of a cause code.

@@ -122,9 +122,11 @@ void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition
         // A weak check lets one wrong password in 256 through; its data then fails to
         // decompress or to match the CRC-32, which most likely means the password again.
         if (encryption.WeakPasswordCheck() &&
-            (ex.m_iCause == CZipException::badZipFile || ex.m_iCause == CZipException::badCrc))
-            throw CZipException(CZipException::badPassword,
-                                e.name + ": wrong password, or damaged data: " + ex.what());
+            (ex.m_iCause == CZipException::badZipFile || ex.m_iCause == CZipException::badCrc)) {
+            CZipException either(CZipException::badPassword, e.name + ": wrong password, or damaged data: " + ex.what());
+            either.m_dataCause = ex.m_iCause;
+            throw either;
+        }
         throw;
     }
 }

@@ -12,7 +12,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "projects/stored/TypedValues.h"
 
-CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) {
+CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner, bool offerSkipRest) : QDialog(owner) {
     setWindowTitle(retry ? QStringLiteral("Invalid password") : QStringLiteral("Ingresar Password"));
     setWindowIcon(QApplication::windowIcon());
     auto* label = new QLabel(QStringLiteral("Password:"), this);
@@ -35,6 +35,13 @@ CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner) : QDialog(owner) 
         gui::SetControlId(skip, Skip);
         connect(skip, &QPushButton::clicked, this, [this] { done(Skip); });
         buttons->addWidget(skip);
+        if (offerSkipRest) {
+            auto* skipRest = new QPushButton(QStringLiteral("Saltar Todos"), this);
+            skipRest->setToolTip(QStringLiteral("Saltar este archivo y los demás que esta contraseña no abre"));
+            gui::SetControlId(skipRest, SkipRest);
+            connect(skipRest, &QPushButton::clicked, this, [this] { done(SkipRest); });
+            buttons->addWidget(skipRest);
+        }
     }
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     gui::SetControlId(cancel, Cancel);

@@ -1,7 +1,8 @@
 #pragma once
 // The password question of the archive jobs (dialog 360): first asked with OK and "Cancelar";
-// after a wrong password ("Invalid password") also with "Saltar", which passes over the file.
-// Shared by the restore and the archive windows.
+// after a wrong password ("Invalid password") also with "Saltar", which passes over the file, and
+// where a job goes on over many files also with "Saltar Todos", which passes over the rest of the
+// files that password does not open. Shared by the restore and the archive windows.
 
 #include <QDialog>
 
@@ -11,9 +12,10 @@ class CZkBkPasswordDlg : public QDialog {
     Q_OBJECT
 public:
     // The answers exec() gives.
-    enum Result { Ok = 1, Skip = 7, Cancel = 2 };
+    enum Result { Ok = 1, Skip = 7, Cancel = 2, SkipRest = 8 };
 
-    CZkBkPasswordDlg(bool retry, QWidget* owner);
+    // `offerSkipRest` adds "Saltar Todos" to a retry.
+    CZkBkPasswordDlg(bool retry, QWidget* owner, bool offerSkipRest = false);
 
     // The password typed; read only after OK.
     QString Password() const;

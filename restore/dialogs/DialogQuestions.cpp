@@ -17,14 +17,16 @@ using platform::ui::OverwriteReply;
 using platform::ui::PasswordChoice;
 using platform::ui::PasswordReply;
 
-PasswordReply AskPasswordDialog(const QPointer<QWidget>& owner, bool retry) {
+PasswordAnswer AskPasswordDialog(const QPointer<QWidget>& owner, bool retry, bool offerSkipRest) {
     return gui::AskWithDialog(
-        owner, PasswordReply{}, [retry](QWidget* parent) { return new CZkBkPasswordDlg(retry, parent); },
+        owner, PasswordAnswer{},
+        [retry, offerSkipRest](QWidget* parent) { return new CZkBkPasswordDlg(retry, parent, offerSkipRest); },
         [](QDialog& dialog, int result) {
-            PasswordReply reply;
-            reply.choice = result == CZkBkPasswordDlg::Ok     ? PasswordChoice::Ok
-                           : result == CZkBkPasswordDlg::Skip ? PasswordChoice::Skip
-                                                              : PasswordChoice::Cancel;
+            PasswordAnswer reply;
+            reply.skipRest = result == CZkBkPasswordDlg::SkipRest;
+            reply.choice = result == CZkBkPasswordDlg::Ok                                    ? PasswordChoice::Ok
+                           : result == CZkBkPasswordDlg::Skip || reply.skipRest ? PasswordChoice::Skip
+                                                                                              : PasswordChoice::Cancel;
             if (reply.choice == PasswordChoice::Ok)
                 reply.password = static_cast<CZkBkPasswordDlg&>(dialog).Password().toStdString();
             return reply;

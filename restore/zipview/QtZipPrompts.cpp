@@ -78,12 +78,13 @@ ZipAnswer FromButton(QMessageBox::StandardButton button) {
 }  // namespace
 
 // The same dialogs and the same route as the restore's questions: a stop of the job ends them.
-ZipJobPrompts::Password QtZipPrompts::AskPassword(bool retry) {
+ZipJobPrompts::Password QtZipPrompts::AskPassword(bool retry, bool offerSkipRest) {
     if (m_window.isNull())
         return {};
-    const platform::ui::PasswordReply reply = AskPasswordDialog(m_window, retry);
+    const PasswordAnswer reply = AskPasswordDialog(m_window, retry, offerSkipRest);
     Password answer;
-    answer.answer = reply.choice == platform::ui::PasswordChoice::Ok     ? ZipAnswer::Ok
+    answer.answer = reply.choice == platform::ui::PasswordChoice::Ok ? ZipAnswer::Ok
+                    : reply.skipRest                                 ? ZipAnswer::SkipRest
                     : reply.choice == platform::ui::PasswordChoice::Skip ? ZipAnswer::Skip
                                                                          : ZipAnswer::Cancel;
     answer.password = reply.password;

@@ -16,7 +16,7 @@ class QtZipPrompts : public ZipJobPrompts {
 public:
     explicit QtZipPrompts(QWidget* window) : m_window(window) {}
 
-    Password AskPassword(bool retry) override;
+    Password AskPassword(bool retry, bool offerSkipRest) override;
     Overwrite AskOverwrite(const std::string& targetPath) override;
     ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;

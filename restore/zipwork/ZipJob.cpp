@@ -7,8 +7,9 @@
 
 namespace restore {
 
-ZipJobResult RunZipJob(ZipWorkerRecord&, ZipJobPrompts& prompts, const std::string& caption,
+ZipJobResult RunZipJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, const std::string& caption,
                        const std::function<void(ZipJobResult&)>& body) {
+    record.skipPasswordRest = false;
     ZipJobResult result;
     try {
         body(result);
@@ -33,6 +34,7 @@ void ThrowIfCancelled(const ZipWorkerRecord& record) {
 namespace {
 
 void TakePassword(ZipWorkerRecord& record, const std::string& password) {
+    if (password != record.password) record.passwordProvenIn.clear();
     record.password = password;
     record.passwordGiven = true;
     record.archive.ArchiveSetPassword(password);
@@ -41,20 +43,25 @@ void TakePassword(ZipWorkerRecord& record, const std::string& password) {
 }  // namespace
 
 void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
-    const ZipJobPrompts::Password answer = prompts.AskPassword(false);
+    const ZipJobPrompts::Password answer = prompts.AskPassword(false, false);
     if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
     TakePassword(record, answer.password);
 }
 
 EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
-                  std::string& reason, bool firstAskWithoutPassword) {
+                          std::string& reason, bool firstAskWithoutPassword, bool offerSkipRest) {
+    const std::string archivePath = record.archive.ArchiveGetPath();
     for (;;) {
         bool wrongPassword = false;
+        int dataCause = 0;  // the data failed after the weak password check
         try {
             attempt();
+            // an encrypted entry read whole: the password is right in this archive
+            if (encrypted && !record.password.empty() && !archivePath.empty()) record.passwordProvenIn.insert(archivePath);
             return EntryAttempt::Passed;
         } catch (const platform::CZipException& e) {
             wrongPassword = e.m_iCause == platform::CZipException::badPassword;
+            dataCause = e.m_dataCause;
             reason = platform::ArchiveErrorText(e);
         } catch (const std::bad_alloc&) {
             throw;
@@ -63,10 +70,20 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool 
         }
         ThrowIfCancelled(record);
         if (!encrypted || !wrongPassword) return EntryAttempt::Failed;
+        const bool proven = !archivePath.empty() && record.passwordProvenIn.contains(archivePath);
+        if (dataCause != 0 && proven) {
+            reason = platform::ArchiveErrorText(dataCause);
+            return EntryAttempt::Failed;
+        }
+        if (record.skipPasswordRest) return EntryAttempt::PasswordSkipped;
         const bool retry = !(firstAskWithoutPassword && record.password.empty());
-        const ZipJobPrompts::Password answer = prompts.AskPassword(retry);
-        if (answer.answer == ZipAnswer::Skip) return EntryAttempt::PasswordSkipped;
+        const ZipJobPrompts::Password answer = prompts.AskPassword(retry, retry && offerSkipRest);
+        if (answer.answer == ZipAnswer::SkipRest) record.skipPasswordRest = true;
+        if (answer.answer == ZipAnswer::Skip || answer.answer == ZipAnswer::SkipRest) return EntryAttempt::PasswordSkipped;
         if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
+        // The same password again after its data failed: the person knows it is right.
+        if (dataCause != 0 && answer.password == record.password && !archivePath.empty())
+            record.passwordProvenIn.insert(archivePath);
         TakePassword(record, answer.password);
     }
 }

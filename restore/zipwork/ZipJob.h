@@ -35,6 +35,7 @@ struct ZipJobResult {
     std::string viewedFile;     // view: the file extracted by this job
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
     bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
+    uint64_t rowsTested = 0;    // test: rows of those handled that were read (passed or failed)
 };
 
 inline constexpr const char* kViewerCaption = "Zip archive view exception";
@@ -76,9 +77,13 @@ enum class EntryAttempt {
 
 // Tries `attempt` on one entry until it passes. A wrong password on an encrypted entry asks again
 // (first ask when no password is known and `firstAskWithoutPassword`, else retry): OK tries again,
-// "Saltar" gives up on the entry, Cancel cancels. Unless it passed, `reason` says why (the archive
-// layer's text).
+// "Saltar" gives up on the entry, Cancel cancels; with `offerSkipRest` the retry also offers
+// "Saltar Todos", after which the job's later entries the password does not open are given up
+// without a question. Data that fails after the traditional cipher's weak password check is
+// damage (Failed), not a wrong password, where the password is known to be right: it opened
+// another entry of the archive, or the person gives the same password again. Unless it passed,
+// `reason` says why (the archive layer's text).
 EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
-                  std::string& reason, bool firstAskWithoutPassword = false);
+                          std::string& reason, bool firstAskWithoutPassword = false, bool offerSkipRest = false);
 
 }  // namespace restore

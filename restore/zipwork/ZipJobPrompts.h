@@ -9,19 +9,20 @@
 
 namespace restore {
 
-enum class ZipAnswer { Ok, Yes, No, Skip, Cancel };
+// SkipRest: "Saltar Todos", the file and every later one the password in hand does not open.
+enum class ZipAnswer { Ok, Yes, No, Skip, SkipRest, Cancel };
 
 class ZipJobPrompts {
 public:
     virtual ~ZipJobPrompts() = default;
 
     struct Password {
-        ZipAnswer answer = ZipAnswer::Cancel;  // Ok with the password, Skip (retry only), Cancel
+        ZipAnswer answer = ZipAnswer::Cancel;  // Ok with the password, Skip or SkipRest (retry only), Cancel
         std::string password;
     };
     // The password dialog: first ask (OK, Cancel) or, with `retry`, after a wrong one (OK,
-    // "Saltar", Cancel).
-    virtual Password AskPassword(bool retry) = 0;
+    // "Saltar", Cancel), with `offerSkipRest` also "Saltar Todos".
+    virtual Password AskPassword(bool retry, bool offerSkipRest) = 0;
 
     struct Overwrite {
         ZipAnswer answer = ZipAnswer::Cancel;  // Yes, No or Cancel

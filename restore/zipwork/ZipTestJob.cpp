@@ -15,6 +15,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     bool allPassed = true;
     uint64_t rowsDone = 0;
+    uint64_t rowsTested = 0;
     std::vector<std::string> skipped;
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
@@ -43,9 +44,12 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
                 const int64_t index = access.FindEntry(row);
                 if (index < 0 || !record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
                     throw platform::CZipException(platform::CZipException::generic, row.name);
-            }, reason);
+            }, reason, false, true);
             // a file the person chose not to give the password for is untested, not damaged
-            if (attempt == EntryAttempt::PasswordSkipped) skipped.push_back(row.name);
+            if (attempt == EntryAttempt::PasswordSkipped)
+                skipped.push_back(row.name);
+            else
+                ++rowsTested;
             if (attempt == EntryAttempt::Failed) {
                 allPassed = false;
                 const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
@@ -59,6 +63,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
     access.Finish();
     result.allPassed = allPassed;
     result.rowsDone = rowsDone;
+    result.rowsTested = rowsTested;
     result.skipped = std::move(skipped);
     return result;
 }
@@ -80,9 +85,12 @@ std::string SkippedText(const std::vector<std::string>& skipped) {
 }  // namespace
 
 std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool browser) {
-    if (result.code == kJobCancelled) return {};
     std::string text;
-    if (result.code != kJobDone || result.rowsDone < rowCount)
+    if (result.code == kJobCancelled)
+        text = common::FormatText("Test cancelado: %llu de %llu archivo(s) comprobado(s)%s.",
+                                  static_cast<unsigned long long>(result.rowsTested),
+                                  static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", con errores");
+    else if (result.code != kJobDone || result.rowsDone < rowCount)
         text = common::FormatText("Archive test not finished: %llu of %llu files tested%s",
                                   static_cast<unsigned long long>(result.rowsDone),
                                   static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", with errors");
@@ -90,6 +98,8 @@ std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool brow
         text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
     else if (result.skipped.empty())
         return browser ? "Test de Archivo- OK" : "Archive tested - OK";
+    else if (result.rowsTested == 0)
+        text = "No se comprobó ningún archivo.";
     else
         text = "Sin errores en los archivos comprobados.";
     // Appended in two steps: `"\n" + SkippedText(...)` made GCC 12 at -O3 warn of overlapping copies

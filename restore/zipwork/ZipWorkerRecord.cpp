@@ -22,6 +22,7 @@ void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
     totalCompressed = opened.totalCompressed;
     password = std::move(opened.password);
     passwordGiven = opened.passwordGiven;
+    passwordProvenIn = std::move(opened.passwordProvenIn);
     passwordExpected = opened.passwordExpected;
     archive.ArchiveSetPassword(password);
     catalogue = std::move(opened.catalogue);
@@ -34,6 +35,7 @@ void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
 void ZipWorkerRecord::ClearPassword() {
     password.clear();
     passwordGiven = false;
+    passwordProvenIn.clear();
     archive.ArchiveSetPassword("");
 }
 

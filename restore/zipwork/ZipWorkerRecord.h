@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ struct ZipWorkerRecord {
 
     std::string password;
     bool passwordGiven = false;
+    // The archives (their paths) in which the password is known to be right: it opened an
+    // encrypted entry there, or the person gave it again after an entry failed with it. There a
+    // failure of the data that the traditional cipher's weak check let through is damage, not the
+    // password. Emptied when the password changes.
+    std::set<std::string> passwordProvenIn;
+    // Within one job: the person chose "Saltar Todos", so the files the password does not open
+    // are passed over without asking.
+    bool skipPasswordRest = false;
     bool passwordExpected = false;  // viewer: some entry is encrypted; browser: the catalogue says so
 
     ZipExtractOptions options;

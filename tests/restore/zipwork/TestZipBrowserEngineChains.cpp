@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipTestJob.h"
+#include "tests/engine/restore/CraftedArchives.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 
@@ -224,5 +226,45 @@ TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted
             EXPECT_EQ(back, expected);
             EXPECT_EQ(extracted.extracted, expected.size());
         }
+    }
+}
+
+// A backup chain encrypted with the traditional cipher, one file of its full archive damaged: the
+// browser's open reads the archive's file list with the password, which proves it there, and a.txt,
+// tested first, proves it in the full archive: Test says "Bad CRC" for the damaged file (as the
+// headless restore names it damaged), in whichever archive of the chain the browser was opened,
+// instead of asking for the password again.
+TEST(ZipBrowserEngineChainDamage, ADamagedFileIsBadCrcNotAWrongPassword) {
+    testsupport::RestoreHome m;
+    m.AddProject([&](CBkProject& project) { ASSERT_TRUE(project.SetPassword(kPassword)); });
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    const std::string damaged = "the damaged file's data, long enough to flip a byte inside";
+    m.Write("a.txt", "first file, read whole");
+    m.Write("b.txt", damaged);
+    m.Run(true);
+    m.Write("c.txt", "added by the incremental run");
+    m.Run(false);
+    testsupport::DamageEntry(m.chain[0], "tree/b.txt", 4);  // below the root folder's own name
+    for (const std::string& archive : m.chain) {
+        SCOPED_TRACE(archive);
+        ZipWorkerRecord record{ZipWindowKind::Browser};
+        ziptest::ScriptedPrompts prompts;
+        prompts.passwords = {{ZipAnswer::Ok, kPassword}, {ZipAnswer::Skip, ""}};
+        record.archiveFolder = fs::path(archive).parent_path().string() + "/";
+        record.archiveName = fs::path(archive).filename().string();
+        record.tempFolder = m.home.dir / "browser-temp";
+        fs::create_directories(record.tempFolder);
+        ASSERT_EQ(RunBrowserOpenJob(record, prompts).code, kJobDone);
+        std::vector<uint32_t> byName = ziptest::AllRows(record);
+        std::sort(byName.begin(), byName.end(),
+                  [&](uint32_t a, uint32_t b) { return record.rows[a].name < record.rows[b].name; });
+        ZipChainAccess access(record);
+        const ZipJobResult tested = RunTestJob(record, prompts, access, byName);
+        EXPECT_EQ(prompts.passwordRetries, std::vector<bool>{false}) << "asked once, to open";
+        ASSERT_EQ(prompts.questionTexts.size(), 1u);
+        EXPECT_TRUE(prompts.questionTexts[0].starts_with("Bad CRC in file \n[")) << prompts.questionTexts[0];
+        EXPECT_TRUE(prompts.questionTexts[0].ends_with("/b.txt]\nContinue?")) << prompts.questionTexts[0];
+        EXPECT_TRUE(tested.skipped.empty());
+        EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- Errors");
     }
 }

@@ -238,7 +238,7 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     prompts.questions = {ZipAnswer::No};
     const ZipJobResult stopped = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(stopped.code, kJobCancelled);
-    EXPECT_EQ(TestEndText(stopped, 3, true), "");
+    EXPECT_EQ(TestEndText(stopped, 3, true), "Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.");
 
     // A test that an error ended before every row was tested never reads as passed.
     struct Case {
@@ -289,6 +289,46 @@ TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
     const std::string text = TestEndText(both, 3, false);
     EXPECT_TRUE(text.starts_with("Archive tested - Errors")) << text;
     EXPECT_NE(text.find("[small.bin]"), std::string::npos) << text;
+}
+
+// "Saltar Todos" passes over every later file the password does not open, with one question; the
+// end text says when nothing was tested, and a cancelled test says how far it got.
+TEST_F(ZipJobsTest, SkippingTheRestOfAPasswordAsksOnceAndTheEndTextSaysWhatWasTested) {
+    using Password = ZipJobPrompts::Password;
+    WriteOurArchive(dir / "aes.zip", {{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}}, dir / "src",
+                    "right", platform::ArchiveEncryption::aes256);
+    const struct {
+        const char* name;
+        std::vector<Password> passwords;
+        std::vector<bool> skipRestOffers;  // per password question
+        int code;
+        size_t skipped;
+        std::string text;  // the end text's first line
+    } cases[] = {
+        {"SkipRest", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::SkipRest, ""}}, {false, true}, kJobDone, 3,
+         "No se comprobó ningún archivo."},
+        {"SkipEach", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}},
+         {false, true, true, true}, kJobDone, 3, "No se comprobó ningún archivo."},
+        {"RightAfterOneSkipped", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Ok, "right"}},
+         {false, true, true}, kJobDone, 1, "Sin errores en los archivos comprobados."},
+        {"CancelledAtTheSecondQuestion", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Cancel, ""}},
+         {false, true, true}, kJobCancelled, 1, "Test cancelado: 0 de 3 archivo(s) comprobado(s)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts answers;
+        answers.passwords = c.passwords;
+        const ZipJobResult tested = TestEveryRow(dir / "aes.zip", dir / "temp", answers);
+        EXPECT_EQ(tested.code, c.code);
+        EXPECT_EQ(answers.skipRestOffers, c.skipRestOffers);
+        EXPECT_EQ(tested.skipped.size(), c.skipped);
+        EXPECT_TRUE(tested.allPassed);
+        const std::string text = TestEndText(tested, 3, false);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.text) << text;
+        if (c.skipped > 0) {
+            EXPECT_NE(text.find("sin comprobar: se saltó su contraseña"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {

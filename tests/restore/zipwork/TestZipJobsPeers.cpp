@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipExtractJob.h"
 #include "restore/zipwork/ZipTestJob.h"
+#include "tests/engine/restore/CraftedArchives.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -178,4 +180,61 @@ TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) 
     EXPECT_TRUE(tested.allPassed);
     EXPECT_EQ(tested.rowsDone, size_t{kFiles});
     EXPECT_EQ(tested.skipped.size(), size_t{kFiles});
+}
+
+// A traditionally encrypted file with one data byte flipped, in Info-ZIP's archive and in ours: its
+// check byte passes with the right password and its data then fails, as a wrong password's would
+// 1 time in 256. unzip -t names the damage, and so does Test once the password is known to be
+// right (it opened the file put first, or the person gives it again for the damaged file that
+// comes first): "Bad CRC" and errors at the end, not a skipped password.
+TEST(PeerArchives, DamagedTraditionallyEncryptedFileIsBadCrcOnceThePasswordIsKnownRight) {
+    using Password = ZipJobPrompts::Password;
+    const std::string badContent = "damaged data here, stored";
+    const std::map<std::string, std::string> contents = {{"good.txt", "good data, readable"}, {"bad.txt", badContent}};
+    const std::vector<Password> givenAgain = {{ZipAnswer::Ok, "pw"}, {ZipAnswer::Ok, "pw"}, {ZipAnswer::Skip, ""}};
+    const std::vector<Password> givenOnce = {{ZipAnswer::Ok, "pw"}, {ZipAnswer::Skip, ""}};
+    const struct {
+        const char* name;
+        bool infoZip;                    // else our layer writes it
+        std::vector<std::string> order;  // of the files in the archive
+        std::vector<Password> passwords;
+        std::vector<bool> retries;
+    } cases[] = {
+        {"InfoZipOpenedAnotherFileFirst", true, {"good.txt", "bad.txt"}, givenOnce, {false}},
+        {"InfoZipSamePasswordGivenAgain", true, {"bad.txt", "good.txt"}, givenAgain, {false, true}},
+        {"OursOpenedAnotherFileFirst", false, {"good.txt", "bad.txt"}, givenOnce, {false}},
+        {"OursSamePasswordGivenAgain", false, {"bad.txt", "good.txt"}, givenAgain, {false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "src");
+        fs::create_directories(dir / "temp");
+        std::string output;
+        if (c.infoZip) {
+            std::vector<std::string> argv = {"zip", "-q0", "-P", "pw", "../made.zip"};
+            for (const std::string& name : c.order) {
+                std::ofstream(dir / ("src/" + name)) << contents.at(name);
+                argv.push_back(name);
+            }
+            ASSERT_EQ(testsupport::RunProgram(argv, &output, &output, dir / "src"), 0) << output;
+        } else {
+            std::vector<Entry> entries;
+            for (const std::string& name : c.order) entries.push_back({name, contents.at(name)});
+            WriteOurArchive(dir / "made.zip", entries, dir / "src", "pw", platform::ArchiveEncryption::traditional,
+                            platform::ArchiveCompression::store);
+        }
+        testsupport::DamageEntry(dir / "made.zip", "bad.txt", badContent.size());
+        EXPECT_NE(testsupport::RunProgram({"unzip", "-tqq", "-P", "pw", dir / "made.zip"}, &output, &output), 0)
+            << "unzip finds the damage";
+
+        ScriptedPrompts prompts;
+        prompts.passwords = c.passwords;
+        const ZipJobResult tested = TestEveryRow(dir / "made.zip", dir / "temp", prompts);
+        EXPECT_EQ(tested.code, kJobDone);
+        EXPECT_EQ(prompts.passwordRetries, c.retries);
+        EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Bad CRC in file \n[bad.txt]\nContinue?"}));
+        EXPECT_TRUE(tested.skipped.empty());
+        EXPECT_EQ(TestEndText(tested, 2, false), "Archive tested - Errors");
+    }
 }

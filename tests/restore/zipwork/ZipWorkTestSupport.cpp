@@ -6,15 +6,18 @@
 
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/ProjectFileNames.h"
+#include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipOpenJob.h"
+#include "restore/zipwork/ZipTestJob.h"
 #include "tests/support/RunProgram.h"
 
 namespace ziptest {
 
 using restore::ZipAnswer;
 
-ScriptedPrompts::Password ScriptedPrompts::AskPassword(bool retry) {
+ScriptedPrompts::Password ScriptedPrompts::AskPassword(bool retry, bool offerSkipRest) {
     passwordRetries.push_back(retry);
+    skipRestOffers.push_back(offerSkipRest);
     if (m_password < passwords.size()) return passwords[m_password++];
     return Password{ZipAnswer::Ok, "secret"};
 }
@@ -137,6 +140,15 @@ int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, cons
     record.archiveName = p.filename().string();
     record.tempFolder = temp;
     return restore::RunViewerOpenJob(record, prompts).code;
+}
+
+restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts) {
+    restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
+    restore::ZipJobResult opened;
+    opened.code = OpenInViewer(record, path, temp, prompts);
+    if (opened.code != restore::kJobDone) return opened;
+    restore::ZipOpenArchiveAccess access(record);
+    return restore::RunTestJob(record, prompts, access, AllRows(record));
 }
 
 std::vector<uint32_t> AllRows(const restore::ZipWorkerRecord& record) {

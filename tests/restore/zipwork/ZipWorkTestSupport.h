@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/zip/ArchiveObject.h"
+#include "restore/zipwork/ZipJob.h"
 #include "restore/zipwork/ZipJobPrompts.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
@@ -18,7 +19,7 @@ namespace ziptest {
 // keeps every question asked.
 class ScriptedPrompts : public restore::ZipJobPrompts {
 public:
-    Password AskPassword(bool retry) override;
+    Password AskPassword(bool retry, bool offerSkipRest) override;
     Overwrite AskOverwrite(const std::string& targetPath) override;
     restore::ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
     void ShowError(const std::string& caption, const std::string& text) override;
@@ -33,6 +34,7 @@ public:
     bool chooseViewer = false;
 
     std::vector<bool> passwordRetries;       // the retry flag of each password question
+    std::vector<bool> skipRestOffers;        // whether each offered "Saltar Todos"
     std::vector<std::string> overwritePaths;
     std::vector<std::string> questionTexts;
     std::vector<std::string> errors;
@@ -77,6 +79,10 @@ int PythonZip(const std::string& path, const std::string& body);
 // `temp`); the open's result code.
 int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, const std::string& temp,
                  ScriptedPrompts& prompts);
+
+// The archive at `path` opened by the viewer's open job and every row of it tested with `prompts`'
+// answers: the test's result (the open's code, when the open failed).
+restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts);
 
 // Every row number in archive order.
 std::vector<uint32_t> AllRows(const restore::ZipWorkerRecord& record);

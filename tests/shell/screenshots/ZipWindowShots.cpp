@@ -91,6 +91,8 @@ bool RenderZipWindows(const QString& folder) {
     ok &= shoot(&firstAsk, folder, "password-first");
     CZkBkPasswordDlg retry(true, &viewer);
     ok &= shoot(&retry, folder, "password-retry");
+    CZkBkPasswordDlg testRetry(true, &viewer, true);
+    ok &= shoot(&testRetry, folder, "password-retry-test");
     CZkBkQuestionDlg question(QStringLiteral("Extract files"),
                               QStringLiteral("File [/home/ana/Documentos/informe anual.odt] already exists. Overwrite it?"),
                               &viewer);
