@@ -2,7 +2,9 @@
 """The ZIP viewer's window sorting a large archive by each column, on three archives of the same
 size: names stored in name order, the same names shuffled, and random names in 8 types and 1,000
 folders. Prints, per archive, the window thread's CPU time and the wall time of each sort (the
-worst over the selections zipwindowbench tries).
+worst over the selections zipwindowbench tries) and of type-to-find's keys beside them (find_a: a
+letter most names begin with; find_zzzz: a word no name begins with; find_name: the first letters
+of a name in the middle of the list; the worst key of each, in archive and in name order).
 
 Usage: bench/zipview/zipwindow-benchmark.py BUILD_DIR [ENTRIES] [WORK_DIR]
   BUILD_DIR  a Release build tree with the targets zipviewbench and zipwindowbench built
@@ -21,7 +23,8 @@ import benchtools  # noqa: E402
 
 PIN = ['taskset', '-c', os.environ.get('QB_BENCH_CORES', '0-1')]
 KINDS = ['sorted', 'shuffled', 'random']
-KEYS = ['name', 'type', 'path', 'date', 'size', 'compressed', 'crc', 'attributes', 'reversed']
+KEYS = ['name', 'type', 'path', 'date', 'size', 'compressed', 'crc', 'attributes', 'reversed',
+        'find_a', 'find_zzzz', 'find_name']
 
 
 def main():

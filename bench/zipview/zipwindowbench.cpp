@@ -1,8 +1,10 @@
 // The ZIP viewer's window sorting a large archive: how long a sort holds the window's thread (the
 // rows put in order, the list's selection carried along with its rows, the list drawn again), as
-// the window thread's own CPU time (what a busy machine does not inflate) and as wall time.
+// the window thread's own CPU time (what a busy machine does not inflate) and as wall time; and
+// how long each key of type-to-find holds it (the current row found, the list drawn again).
 //   zipwindowbench ARCHIVE     an archive made by "zipviewbench make"; runs without a display
-// Each line: "<selection>: name 0.041/0.043 s, ..." (CPU/wall per key), then the worst of each.
+// Each line: "<selection>: name 0.041/0.043 s, ..." (CPU/wall per key), then the worst of each;
+// "type-to-find <order>: find_a ..., find_zzzz ..., find_name ..." (the worst key of each word).
 // QUENTOBACKUP_HOME is set to a folder of its own below /tmp when it is not set.
 #include <sys/stat.h>
 #include <time.h>
@@ -86,6 +88,47 @@ void SortRound(CZkBkZipViewer& viewer, const char* selection) {
     std::fflush(stdout);
 }
 
+// One key of type-to-find, until the list has been drawn again.
+Timing TimedKey(CZkBkZipViewer& viewer, const QString& key) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
+    viewer.List()->keyboardSearch(key);
+    viewer.List()->viewport()->repaint();
+    QApplication::processEvents();
+    return {ThreadCpuSeconds() - cpu, Seconds(begin)};
+}
+
+// Words typed a key at a time, each a new search from the top: one letter most names begin with,
+// "zzzz" that none does (every key searches the whole list), and the first letters of the name in
+// the middle of the list. The worst key of each word.
+void FindRound(CZkBkZipViewer& viewer, const char* order) {
+    restore::ZipRecordList* list = viewer.List();
+    const restore::ZipRecordModel* model = viewer.Model();
+    const std::string middle = viewer.Record().rows[model->RowAt(model->rowCount() / 2)].name;
+    const std::string shown = middle.substr(middle.find_last_of('/') + 1).substr(0, 8);
+    const struct {
+        const char* name;
+        QString word;
+    } kWords[] = {{"find_a", QStringLiteral("a")},
+                  {"find_zzzz", QStringLiteral("zzzz")},
+                  {"find_name", QString::fromStdString(shown)}};
+    std::string line = std::string("type-to-find ") + order + ":";
+    for (const auto& w : kWords) {
+        list->setCurrentIndex(viewer.Model()->index(0, 0));
+        Timing worst;
+        for (qsizetype k = 0; k < w.word.size(); ++k) {
+            // the first key begins a new search, the others go on with it
+            QApplication::setKeyboardInputInterval(k == 0 ? -1 : 3'600'000);
+            const Timing t = TimedKey(viewer, w.word.mid(k, 1));
+            worst.cpu = std::max(worst.cpu, t.cpu);
+            worst.wall = std::max(worst.wall, t.wall);
+        }
+        line += " " + std::string(w.name) + " " + Shown(worst) + ",";
+    }
+    std::printf("%s word in the middle \"%s\"\n", line.c_str(), shown.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +184,11 @@ int main(int argc, char** argv) {
     const double all = timed([&] { viewer.SelectAll(); });
     const double cleared = timed([&] { list->clearSelection(); });
     std::printf("invert %.3f s, select all %.3f s, clear %.3f s\n", invert, all, cleared);
+
+    // type-to-find in archive order and in name order
+    viewer.SortUnsorted();
+    FindRound(viewer, "unsorted");
+    viewer.SortBy(restore::ZipSortKey::Name);
+    FindRound(viewer, "by name");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "restore/zipview/ZipRecordList.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -28,7 +29,7 @@ private:
 
 }  // namespace
 
-ZipRecordList::ZipRecordList(ZipRecordModel* model, QWidget* parent) : QTableView(parent) {
+ZipRecordList::ZipRecordList(ZipRecordModel* model, QWidget* parent) : QTableView(parent), m_model(model) {
     setModel(model);
     QItemSelectionModel* first = selectionModel();
     m_selection = new ZipRowSelection(model, this);
@@ -40,6 +41,33 @@ ZipRecordList::ZipRecordList(ZipRecordModel* model, QWidget* parent) : QTableVie
 }
 
 void ZipRecordList::clearSelection() { m_selection->clearSelection(); }
+
+void ZipRecordList::keyboardSearch(const QString& search) {
+    const int rows = m_model->rowCount();
+    if (rows == 0) return;
+    const QModelIndex current = currentIndex();
+    const bool goingOn = m_typedTime.isValid() && !search.isEmpty() &&
+                         m_typedTime.elapsed() <= QApplication::keyboardInputInterval();
+    m_typedTime.start();
+    // a new search begins after the current row; a search typed on begins at it
+    bool skipRow = false;
+    if (goingOn) {
+        m_typed += search;
+    } else {
+        m_typed = search;
+        skipRow = current.isValid();
+    }
+    // the same key again and again: the next row that begins with it
+    QString text = m_typed;
+    if (text.size() > 1 && text.count(text.back()) == text.size()) {
+        text = text.left(1);
+        skipRow = true;
+    }
+    int from = current.isValid() ? current.row() : 0;
+    if (skipRow) from = (from + 1) % rows;
+    const int found = m_model->FindRow(text, from);
+    if (found >= 0) setCurrentIndex(m_model->index(found, current.isValid() ? current.column() : 0));
+}
 
 void ZipRecordList::mousePressEvent(QMouseEvent* event) {
     m_pressed = indexAt(event->position().toPoint());

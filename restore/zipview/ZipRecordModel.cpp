@@ -8,6 +8,7 @@
 #include "common/FormatText.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
 #include "restore/zipwork/ZipEntryAccess.h"
+#include "restore/zipwork/ZipFind.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
 
 namespace restore {
@@ -32,6 +33,7 @@ void ZipRecordModel::Reload() {
     beginResetModel();
     m_order.resize(m_record.rows.size());
     for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+    m_positions.clear();
     endResetModel();
 }
 
@@ -54,11 +56,26 @@ void ZipRecordModel::SetOrder(std::vector<uint32_t> order) {
                                         index.column()));
     }
     m_order = std::move(order);
+    m_positions.clear();
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 uint64_t ZipRecordModel::RecordSize(uint32_t recordRow) const { return m_record.rows[recordRow].size; }
+
+int ZipRecordModel::FindRow(const QString& prefix, int fromListRow) const {
+    if (m_order.empty() || fromListRow < 0) return -1;
+    if (m_positions.size() != m_order.size()) {
+        m_positions.resize(m_order.size());
+        for (uint32_t i = 0; i < m_order.size(); ++i) m_positions[m_order[i]] = i;
+    }
+    const QByteArray text = prefix.toUtf8();
+    const int64_t found =
+        FindRowBeginningWith(m_record.rows, m_record.sortKeys, m_order, m_positions,
+                             std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                             static_cast<uint32_t>(fromListRow) % static_cast<uint32_t>(m_order.size()));
+    return static_cast<int>(found);
+}
 
 int ZipRecordModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_order.size());

@@ -33,6 +33,10 @@ public:
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
     const std::vector<uint32_t>& Order() const { return m_order; }
     uint64_t RecordSize(uint32_t recordRow) const;
+    // Type-to-find: the list row of the first row at or after `fromListRow` (round to the top) whose
+    // shown name begins with `prefix`, ASCII case ignored; -1 when none does. Reads the rows' names
+    // and the sort keys, never a cell's text.
+    int FindRow(const QString& prefix, int fromListRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +55,7 @@ private:
     const ZipWorkerRecord& m_record;
     const bool m_browser;
     std::vector<uint32_t> m_order;
+    mutable std::vector<uint32_t> m_positions;  // each row's list row, made again after a change of order
     std::shared_ptr<const RegisteredFileTypes::Snapshot> m_types;
     mutable CBkImageList m_images{16};
     mutable CBkFileIcons m_icons;

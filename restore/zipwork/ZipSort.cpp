@@ -24,24 +24,35 @@ int CompareValues(T a, T b) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// What a row sorts by is what the list shows of it: a folder entry by its own name (its file
+// name is empty) and the folder it lies in; a folder's name has no extension.
+std::string_view SortName(const CZkBkZipFileRecord& row) { return row.ShownName(); }
+std::string_view SortStem(const CZkBkZipFileRecord& row) {
+    return row.IsFolder() ? row.ShownName() : FileStem(row.FileName());
+}
+std::string_view SortExtension(const CZkBkZipFileRecord& row) {
+    return row.IsFolder() ? std::string_view() : FileExtension(row.FileName());
+}
+std::string_view SortPath(const CZkBkZipFileRecord& row) { return row.ShownPath(); }
+
 int CompareStemThenName(const CZkBkZipFileRecord& a, const CZkBkZipFileRecord& b) {
-    const int stems = CompareNoCase(FileStem(a.FileName()), FileStem(b.FileName()));
-    return stems != 0 ? stems : CompareNoCase(a.FileName(), b.FileName());
+    const int stems = CompareNoCase(SortStem(a), SortStem(b));
+    return stems != 0 ? stems : CompareNoCase(SortName(a), SortName(b));
 }
 
 int CompareByKey(const CZkBkZipFileRecord& a, const CZkBkZipFileRecord& b, ZipSortKey key) {
     switch (key) {
     case ZipSortKey::Unsorted: return CompareValues(a.index, b.index);
     case ZipSortKey::Type: {
-        const int types = CompareNoCase(FileExtension(a.FileName()), FileExtension(b.FileName()));
-        return types != 0 ? types : CompareNoCase(a.FileName(), b.FileName());
+        const int types = CompareNoCase(SortExtension(a), SortExtension(b));
+        return types != 0 ? types : CompareNoCase(SortName(a), SortName(b));
     }
     case ZipSortKey::Name: return CompareStemThenName(a, b);
     case ZipSortKey::Date: return CompareValues(a.modified, b.modified);
     case ZipSortKey::Size: return CompareValues(a.size, b.size);
     case ZipSortKey::Compressed: return CompareValues(a.compressed, b.compressed);
     case ZipSortKey::Path: {
-        const int paths = CompareNoCase(a.Path(), b.Path());
+        const int paths = CompareNoCase(SortPath(a), SortPath(b));
         return paths != 0 ? paths : CompareStemThenName(a, b);
     }
     case ZipSortKey::Crc: return CompareValues(a.crc, b.crc);
@@ -102,19 +113,37 @@ std::vector<uint32_t> TextRanks(const std::vector<CZkBkZipFileRecord>& rows, Par
     return ranks;
 }
 
+// The row numbers in the order of their shown names.
+std::vector<uint32_t> ShownNameOrder(const std::vector<CZkBkZipFileRecord>& rows) {
+    std::vector<TextItem> items(rows.size());
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        const std::string_view name = SortName(rows[i]);
+        items[i] = {Prefix(name), Prefix(name, 8), Prefix(name, 16), i};
+    }
+    std::sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        if (a.third != b.third) return a.third < b.third;
+        return CompareNoCase(SortName(rows[a.row]), SortName(rows[b.row])) < 0;
+    });
+    std::vector<uint32_t> order(rows.size());
+    for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].row;
+    return order;
+}
+
 // Each row's place under the Name or the Type key: the rows put in that order once, and rows
 // that compare equal given one place.
 std::vector<uint32_t> TextPlaces(const std::vector<CZkBkZipFileRecord>& rows, ZipSortKey key) {
     std::vector<uint32_t> extensions;
     if (key == ZipSortKey::Type)
-        extensions = TextRanks(rows, [](const CZkBkZipFileRecord& r) { return FileExtension(r.FileName()); });
+        extensions = TextRanks(rows, SortExtension);
     std::vector<TextItem> items(rows.size());
     for (uint32_t i = 0; i < items.size(); ++i) {
-        const std::string_view name = rows[i].FileName();
+        const std::string_view name = SortName(rows[i]);
         if (key == ZipSortKey::Type) {
             items[i] = {extensions[i], Prefix(name), Prefix(name, 8), i};
         } else {
-            const std::string_view stem = FileStem(name);
+            const std::string_view stem = SortStem(rows[i]);
             items[i] = {Prefix(stem), Prefix(stem, 8), Prefix(stem, 16), i};
         }
     }
@@ -205,6 +234,8 @@ int CompareRecords(const CZkBkZipFileRecord& a, const CZkBkZipFileRecord& b, int
 
 bool FirstAscending(ZipSortKey key) { return key != ZipSortKey::Date; }
 
+int CompareTextNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
+
 ZipSortKey ColumnSortKey(int column, bool& known) {
     static constexpr ZipSortKey kKeys[] = {ZipSortKey::Name, ZipSortKey::Size, ZipSortKey::Compressed,
                                            ZipSortKey::Date, ZipSortKey::Type, ZipSortKey::Crc,
@@ -226,7 +257,8 @@ ZipSortKeys MakeSortKeys(const std::vector<CZkBkZipFileRecord>& rows) {
     ZipSortKeys keys;
     keys.name = TextPlaces(rows, ZipSortKey::Name);
     keys.type = TextPlaces(rows, ZipSortKey::Type);
-    keys.path = TextRanks(rows, [](const CZkBkZipFileRecord& r) { return r.Path(); });
+    keys.path = TextRanks(rows, SortPath);
+    keys.byShownName = ShownNameOrder(rows);
     return keys;
 }
 

@@ -8,6 +8,7 @@
 // thread then orders numbers alone, whatever the names; a million rows take a few tens of ms.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "restore/zipwork/CZkBkZipFileRecord.h"
@@ -43,9 +44,17 @@ struct ZipSortKeys {
     std::vector<uint32_t> name;  // under the Name key: the stem, then the whole file name
     std::vector<uint32_t> type;  // under the Type key: the extension, then the file name
     std::vector<uint32_t> path;  // the row's folder among the folders (the Path key's first part)
+    // The row numbers in the order of the names the list shows (ASCII case ignored): the rows whose
+    // name begins with a text lie together there (type-to-find, ZipFind.h).
+    std::vector<uint32_t> byShownName;
 
-    bool Fits(size_t rows) const { return name.size() == rows && type.size() == rows && path.size() == rows; }
+    bool Fits(size_t rows) const {
+        return name.size() == rows && type.size() == rows && path.size() == rows && byShownName.size() == rows;
+    }
 };
+
+// Negative, 0 or positive as text a sorts before, with or after b, ASCII case ignored.
+int CompareTextNoCase(std::string_view a, std::string_view b);
 
 // The keys of `rows`: a few hundred ms for a million rows, so it runs where the rows are read.
 ZipSortKeys MakeSortKeys(const std::vector<CZkBkZipFileRecord>& rows);

@@ -158,6 +158,35 @@ TEST(ZipSort, SortOrdersAsTheRowComparisonDoes) {
     }
 }
 
+// Folder entries sort by the name and folder the list shows of them ("zeta" for "zeta/"), among
+// the files, not by their empty file name, which left them in archive order.
+TEST(ZipSort, FolderRowsSortByTheNameTheyShow) {
+    const std::vector<CZkBkZipFileRecord> rows = {Row("zeta/", 0),      Row("alpha/", 1),   Row("mid/", 2),
+                                                  Row("Beta/", 3),      Row("kappa.txt", 4), Row("mid/omega/", 5),
+                                                  Row("mid/a.dir/", 6), Row("mid/b.txt", 7)};
+    struct Case {
+        ZipSortKey key;
+        std::vector<std::string> names;
+    } cases[] = {
+        {ZipSortKey::Name,
+         {"mid/a.dir/", "alpha/", "mid/b.txt", "Beta/", "kappa.txt", "mid/", "mid/omega/", "zeta/"}},
+        // a folder has no extension: folders first, by name, then the files by extension
+        {ZipSortKey::Type,
+         {"mid/a.dir/", "alpha/", "Beta/", "mid/", "mid/omega/", "zeta/", "mid/b.txt", "kappa.txt"}},
+        // the folder a folder entry lies in, then its name
+        {ZipSortKey::Path,
+         {"alpha/", "Beta/", "kappa.txt", "mid/", "zeta/", "mid/a.dir/", "mid/b.txt", "mid/omega/"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> order(rows.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        ZipSortState state(false);
+        state.Choose(c.key);
+        state.Sort(rows, MakeSortKeys(rows), order);
+        EXPECT_EQ(Names(rows, order), c.names) << "key " << static_cast<int>(c.key);
+    }
+}
+
 TEST(ZipRecordTexts, SizesAttributesAndTypesAreWrittenAsTheListShowsThem) {
     EXPECT_EQ(GroupedCount(1234567), "1 234 567");
     EXPECT_EQ(GroupedCount(123456), "123 456");
