@@ -22,6 +22,7 @@ constexpr HelpPage kPages[] = {
     {kHelpQuickStart, "quick-start.html"},
     {kHelpProjectEditor, "creating-project.html"},
     {kHelpLogViewer, "log-viewer.html"},
+    {kHelpArchiveManager, "archive-manager.html"},
     {kHelpRestore, "restore.html"},
     {kHelpWizard, "wizard.html"},
     {kHelpZipViewer, "zip-viewer.html"},

@@ -18,6 +18,7 @@ inline constexpr int kHelpIndex = 0;
 inline constexpr int kHelpDialogBase = 0x20000;
 inline constexpr int kHelpQuickStart = 0x21002;
 inline constexpr int kHelpProjectEditor = kHelpDialogBase + 191;
+inline constexpr int kHelpArchiveManager = kHelpDialogBase + 243;
 inline constexpr int kHelpLogViewer = kHelpDialogBase + 240;
 inline constexpr int kHelpRestore = kHelpDialogBase + 277;
 inline constexpr int kHelpWizard = kHelpDialogBase + 323;

@@ -18,6 +18,7 @@
 
 #include "common/SizeDateText.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/archives/CBkArchiveIndex.h"
@@ -146,6 +147,8 @@ CZkBkSaveToDiskDlg::CZkBkSaveToDiskDlg(Context context, QWidget* parent) : QDial
     QPushButton* close = AddButton(kClose, QStringLiteral("&Cerrar"));
     connect(close, &QPushButton::clicked, this, &CZkBkSaveToDiskDlg::reject);
     column->addWidget(close);
+    // F1 anywhere in the window, as the button
+    column->addWidget(gui::AddWindowHelp(this, gui::kHelpArchiveManager));
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);

@@ -8,11 +8,11 @@
 #include <QStyle>
 
 #include "common/SizeDateText.h"
-#include "common/TimeSizeSystem.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
+#include "restore/zipview/SpanishDates.h"
 
 namespace restore {
 
@@ -58,9 +58,7 @@ QString SizeText(uint64_t bytes, const char* pattern) {
     return QString::fromStdString(common::FormatSize(bytes, pattern));
 }
 
-QString CreatedText(platform::Time time) {
-    return QString::fromStdString(common::FormatLongDateLocale(time) + ", " + common::FormatTimeLocale(time));
-}
+QString CreatedText(platform::Time time) { return LongDateAndTime(time); }
 
 bool SaveIndexOf(const std::shared_ptr<CBkProjectArchives>& group, QWidget* owner) {
     CBkArchiveIndex* index = group ? group->GetIndex() : nullptr;

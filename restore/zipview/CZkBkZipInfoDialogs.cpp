@@ -14,11 +14,11 @@
 
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
-#include "common/TimeSizeSystem.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
+#include "restore/zipview/SpanishDates.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
 #include "restore/zipwork/ZipEntryAccess.h"
 #include "restore/zipwork/ZipWorkerRecord.h"
@@ -36,10 +36,7 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-QString LongTime(int64_t seconds) {
-    const platform::Time time(seconds);
-    return Text(common::FormatLongDateLocale(time) + ", " + common::FormatTimeLocale(time));
-}
+QString LongTime(int64_t seconds) { return restore::LongDateAndTime(platform::Time(seconds)); }
 
 QString SizeText(uint64_t bytes) { return Text(common::FormatSize(bytes, "%M (%B %b)")); }
 
@@ -62,9 +59,8 @@ public:
         auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-        auto* help = new QPushButton(QStringLiteral("Ayuda"), dialog);
-        gui::SetControlId(help, 9);
-        QObject::connect(help, &QPushButton::clicked, dialog, [dialog, helpContext] { gui::ShowHelp(helpContext, dialog); });
+        // F1 anywhere in the dialog, as its "Ayuda" button
+        QPushButton* help = gui::AddWindowHelp(dialog, helpContext);
         m_buttons = new QHBoxLayout;
         m_buttons->addStretch();
         m_buttons->addWidget(ok);

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "gui/widgets/HelpPages.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
 #include "restore/archives/ArchiveRemoval.h"
@@ -22,7 +23,9 @@
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/OpenerStandIn.h"
 #include "tests/support/QtTestMain.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +188,24 @@ private slots:
     }
     void cleanupTestCase() { m_home.reset(); }
     void cleanup() { QCOMPARE(HomeFailures(), 0); }
+
+    // F1 anywhere in the window and its "Ayuda" button open the archive manager's help page.
+    void f1AndAyudaOpenItsHelp() {
+        testsupport::TempDir help;
+        for (const char* page : {"index.html", "archive-manager.html"})
+            QVERIFY(platform::WriteFileAtomic(help / page, "<html><body>help</body></html>").Ok());
+        gui::SetHelpFolder(QString::fromStdString(help.Path()));
+        testsupport::OpenerStandIn opener;
+        auto dialog = Open();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTest::keyClick(dialog->Tree(), Qt::Key_F1);
+        const QString page = QString::fromStdString(help / "archive-manager.html");
+        QTRY_COMPARE(opener.Opened(), QStringList({page}));
+        dialog->Button(9)->click();
+        QTRY_COMPARE(opener.Opened(), QStringList({page, page}));
+        QTRY_COMPARE(gui::OpenersRunning(), 0);
+        gui::SetHelpFolder({});
+    }
 
     // Projects > Docs > the archives, newest first, unsaved in bold with their size in KB.
     void treeShowsTheChain() {

@@ -2,10 +2,13 @@
 // opened from (their owner, or the active window when the owner is the program's hidden main
 // window), not where the window manager would drop them.
 #include <QApplication>
+#include <QScreen>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "restore/zipview/CZkBkZipBrowser.h"
 #include "restore/zipview/CZkBkZipViewer.h"
@@ -53,6 +56,41 @@ private slots:
                  qPrintable(QStringLiteral("centre %1,%2, expected %3,%4")
                                 .arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
         window->close();
+    }
+
+    // A window that would open exactly on top of a shown one (the viewer the browser opens, of the
+    // browser's size, over it; a second viewer the archive manager opens where the first one is)
+    // steps a title bar's height aside (down and right where the screen has room), so that both are
+    // seen, and stays on the screen.
+    void stepsAsideFromAWindowInTheSameSpot_data() {
+        QTest::addColumn<bool>("sameSizeOpener");
+        QTest::newRow("viewer over a browser of its size") << true;
+        QTest::newRow("second viewer where the first one is") << false;
+    }
+    void stepsAsideFromAWindowInTheSameSpot() {
+        QFETCH(bool, sameSizeOpener);
+        QWidget from;
+        from.setGeometry(sameSizeOpener ? QRect(1400, 300, 900, 520) : QRect(1400, 300, 700, 500));
+        from.show();
+        QVERIFY(QTest::qWaitForWindowActive(&from));
+        std::vector<std::unique_ptr<QWidget>> shown;
+        if (sameSizeOpener) {
+            shown.push_back(std::make_unique<CZkBkZipBrowser>(nullptr, &from));
+        } else {
+            shown.push_back(std::make_unique<CZkBkZipViewer>(&from));
+            shown.back()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.back().get()));
+            shown.push_back(std::make_unique<CZkBkZipViewer>(&from));
+        }
+        QWidget* window = shown.back().get();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QWidget* under = sameSizeOpener ? &from : shown.front().get();
+        const QPoint apart = window->frameGeometry().topLeft() - under->frameGeometry().topLeft();
+        QVERIFY2(std::abs(apart.x()) >= 16 && std::abs(apart.y()) >= 16,
+                 qPrintable(QStringLiteral("%1,%2 apart").arg(apart.x()).arg(apart.y())));
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        for (auto& each : shown) each->close();
     }
 };
 
