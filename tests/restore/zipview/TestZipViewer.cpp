@@ -399,8 +399,10 @@ private slots:
         std::vector<ziptest::Entry> entries;
         for (int i = 0; i < 1200; ++i) {
             // names, folders, sizes and types each in an order of their own
-            const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string((i * 37) % 1200) +
-                                     (i % 3 ? ".txt" : ".doc");
+            // appended to a string, not "d" + std::to_string(...): GCC 12 flags a literal before a
+            // temporary string with -Wrestrict in a Release build (a false positive in libstdc++)
+            std::string name = "d";
+            name += std::to_string(i % 7) + "/f" + std::to_string((i * 37) % 1200) + (i % 3 ? ".txt" : ".doc");
             entries.push_back({name, std::string(static_cast<size_t>(i % 13), 'x')});
         }
         CZkBkZipViewer viewer(nullptr);
@@ -453,9 +455,11 @@ private slots:
     // those rows and extraction takes them. Another archive opened starts with none chosen.
     void theListChoosesRowsAsAPlainTableDoesBetweenSorts() {
         std::vector<ziptest::Entry> entries;
-        for (int i = 0; i < 12; ++i)  // names, sizes and types each in an order of their own
-            entries.push_back({"f" + std::to_string((i * 5) % 12) + (i % 3 ? ".txt" : ".doc"),
-                               std::string(static_cast<size_t>((i * 7) % 12 + 1), 'x')});
+        for (int i = 0; i < 12; ++i) {  // names, sizes and types each in an order of their own
+            std::string name = "f";  // appended, as above (-Wrestrict)
+            name += std::to_string((i * 5) % 12) + (i % 3 ? ".txt" : ".doc");
+            entries.push_back({name, std::string(static_cast<size_t>((i * 7) % 12 + 1), 'x')});
+        }
         CZkBkZipViewer viewer(nullptr);
         viewer.resize(900, 600);
         viewer.show();
