@@ -56,6 +56,16 @@ std::string Shown(const Timing& t) {
     return text;
 }
 
+// " <name> <cpu>/<wall> s," at the end of a line. Appended piece by piece: a literal added before
+// a temporary string makes GCC 12 warn -Wrestrict in a Release build (a false positive in libstdc++).
+void AddTiming(std::string& line, const char* name, const Timing& t) {
+    line += ' ';
+    line += name;
+    line += ' ';
+    line += Shown(t);
+    line += ',';
+}
+
 // Each sort key in turn, the last one asked again (the other direction), under one selection.
 void SortRound(CZkBkZipViewer& viewer, const char* selection) {
     using restore::ZipSortKey;
@@ -75,7 +85,7 @@ void SortRound(CZkBkZipViewer& viewer, const char* selection) {
     for (const auto& k : kKeys) {
         const Timing t = TimedSort(viewer, k.key);
         note(t);
-        line += " " + std::string(k.name) + " " + Shown(t) + ",";
+        AddTiming(line, k.name, t);
     }
     const Timing back = TimedSort(viewer, kKeys[std::size(kKeys) - 1].key);
     note(back);
@@ -123,7 +133,7 @@ void FindRound(CZkBkZipViewer& viewer, const char* order) {
             worst.cpu = std::max(worst.cpu, t.cpu);
             worst.wall = std::max(worst.wall, t.wall);
         }
-        line += " " + std::string(w.name) + " " + Shown(worst) + ",";
+        AddTiming(line, w.name, worst);
     }
     std::printf("%s word in the middle \"%s\"\n", line.c_str(), shown.c_str());
     std::fflush(stdout);
