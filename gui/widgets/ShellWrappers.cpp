@@ -75,6 +75,14 @@ bool CompactToWidth(const QFontMetrics& metrics, const QString& path, int width,
     return false;
 }
 
+// A file's address made from its path's own bytes: every byte but the unreserved ones and '/' is
+// percent-encoded, so that a name that is not UTF-8 reaches the desktop as the file it is (a text
+// made from the path would have turned such bytes into the replacement character).
+QUrl FileAddress(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QByteArray::fromStdString(path), "/"),
+                             QUrl::StrictMode);
+}
+
 }  // namespace
 
 bool CreateShortcut(const std::string& target, const std::string& shortcutPath, const std::string& workingFolder,
@@ -118,7 +126,7 @@ bool ShowFileProperties(const std::string& path, QWidget* owner) {
 bool OpenWithDesktop(const std::string& fileOrAddress) {
     QUrl url;
     if (!fileOrAddress.empty() && fileOrAddress.front() == '/') {
-        url = QUrl::fromLocalFile(QString::fromStdString(fileOrAddress));
+        url = FileAddress(fileOrAddress);
     } else {
         url = QUrl(QString::fromStdString(fileOrAddress), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())

@@ -31,8 +31,9 @@ bool CreateShortcut(const std::string& target, const std::string& shortcutPath, 
 bool ShowFileProperties(const std::string& path, QWidget* owner);
 
 // Opens a file with the desktop's default program for its type, or an address ("mailto:...",
-// "https://...") with the desktop's handler for it. A text starting with '/' is always a file; any
-// other text must be an address with a scheme. False when the text is neither or nothing opened it.
+// "https://...") with the desktop's handler for it. A text starting with '/' is always a file, its
+// path's bytes handed on as they are (percent-encoded, whether UTF-8 or not); any other text must
+// be an address with a scheme. False when the text is neither or nothing opened it.
 bool OpenWithDesktop(const std::string& fileOrAddress);
 
 // Shortens a path to fit a width in the window's font, keeping its start and its file name with

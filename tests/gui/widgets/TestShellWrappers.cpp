@@ -192,6 +192,32 @@ private slots:
         QCOMPARE(catcher.opened[1], QUrl("mailto:soporte@corvane.example"));
     }
 
+    // A file's path goes to the desktop as its own bytes: a name that is not UTF-8 (kept byte for
+    // byte by backups and extracted as such) is the file that exists, not one with the replacement
+    // character. The address is checked in its encoded form, the one the desktop's opener
+    // (xdg-open) is given.
+    void openWithDesktopHandsOnThePathsBytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("Latin-1") << QByteArray("latin1-caf\xE9.txt");
+        QTest::newRow("UTF-8") << QByteArray("\xC3\xB1and\xC3\xBA.txt");
+        QTest::newRow("reserved characters") << QByteArray("Informe #3 (final)?&100%.txt");
+        QTest::newRow("control byte and blank") << QByteArray("tab\there .txt");
+    }
+    void openWithDesktopHandsOnThePathsBytes() {
+        QFETCH(QByteArray, name);
+        testsupport::TempDir temp;
+        const std::string path = temp.WriteFile(name.toStdString(), "x");
+
+        testsupport::UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        QVERIFY(gui::OpenWithDesktop(path));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.opened.size(), 1);
+        const QByteArray address = catcher.opened.front().toEncoded();
+        QVERIFY2(address.startsWith("file:///"), address.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(address.mid(7)).toStdString(), path);
+    }
+
     void compactPathText() {
         QLabel window;
         const QFontMetrics metrics(window.font());
