@@ -11,6 +11,7 @@
 #include "common/PathText.h"
 #include "gui/widgets/CBkAddFolderDlg.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/WindowLayout.h"
 #include "restore/dialogs/DialogButtons.h"
 
@@ -41,6 +42,8 @@ CZkBkRootFoldersDlg::CZkBkRootFoldersDlg(const std::string& caption, std::vector
     m_list->header()->setStretchLastSection(true);
     m_list->setColumnWidth(0, 100);
     m_list->setMinimumSize(420, 160);
+    // Folders below another one read the same up to where their column cuts them.
+    gui::ShowCutCellsInToolTips(m_list);
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const platform::ui::FolderRow& row : rows) {
         auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(row.label)});
