@@ -5,14 +5,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -127,17 +125,15 @@ LogView::~LogView() {
     m_thread.reset();
 }
 
-// 600 x 400, two thirds across the screen and half-way down, unless a placement was stored; the
-// columns come back only with a stored placement.
+// A stored placement, with the columns, or else 600 x 400 centred over the window the viewer is
+// opened from (the monitor, a result window), or on the screen when it is opened from the tray.
 void LogView::PlaceAtStart() {
-    const QSize size(600, 400);
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
-    int x = screen.width() * 2 / 3 - size.width() / 2;
-    if (x + size.width() > screen.width())
-        x = screen.width() - size.width() - 10;
-    const QPoint position(screen.x() + x, screen.y() + screen.height() / 2 - size.height() / 2);
-    if (gui::RestoreWindowPlacement(this, gui::GetAppSettings(), kPlacementSection, position, size))
+    if (gui::RestoreWindowPlacement(this, gui::GetAppSettings(), kPlacementSection)) {
         gui::LoadListColumns(m_list, gui::GetAppSettings(), kColumnsSection);
+        return;
+    }
+    resize(600, 400);
+    gui::PlaceDialog(this, gui::OpenerOf(this));
 }
 
 QPushButton* LogView::SearchButton() const { return m_btnSearch; }

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -294,6 +295,14 @@ void PlaceDialog(QWidget* dialog, const QWidget* owner) {
             return QRect(corner + QPoint(frame.left(), frame.top()), placed->size());
         },
         true);
+}
+
+const QWidget* OpenerOf(const QWidget* window) {
+    const QWidget* parent = window ? window->parentWidget() : nullptr;
+    if (parent && parent->isVisible() && !parent->isMinimized())
+        return parent->window();
+    const QWidget* active = QApplication::activeWindow();
+    return active && active != window ? active : nullptr;
 }
 
 void SaveListColumns(const QAbstractItemView* list, CIniFile* store, std::string_view section) {

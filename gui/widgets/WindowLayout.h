@@ -74,6 +74,11 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
 // owner or it is hidden or minimised; the frame stays within the screen's free area.
 void PlaceDialog(QWidget* dialog, const QWidget* owner);
 
+// The window a new top-level window is opened from, to place it over: its parent when shown, else
+// the active window (a window whose parent is the program's hidden main window, or none, is opened
+// from the window the person works in); null when there is none (opened from the tray).
+const QWidget* OpenerOf(const QWidget* window);
+
 // The column header of a list (a tree or table view); null for a list without one.
 QHeaderView* HeaderOf(const QAbstractItemView* list);
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
@@ -223,6 +224,38 @@ private slots:
         LogView again({}, {});
         QCOMPARE(again.List()->columnWidth(0), 170);
         QCOMPARE(again.size(), QSize(700, 450));
+        gui::SetAppSettings(nullptr);
+    }
+
+    // Without a stored place the viewer opens centred over the window it was opened from (the
+    // monitor, a result window), or on the screen when opened from the tray.
+    void opensCentredOverItsOpener_data() {
+        QTest::addColumn<QRect>("opener");  // empty: none, opened from the tray
+        QTest::newRow("from a window on the left") << QRect(40, 60, 500, 400);
+        QTest::newRow("from a window low on the right") << QRect(420, 300, 560, 420);
+        QTest::newRow("from the tray") << QRect();
+    }
+    void opensCentredOverItsOpener() {
+        QFETCH(QRect, opener);
+        std::unique_ptr<CIniFile> store = gui::CreateAppSettings();
+        gui::SetAppSettings(store.get());
+        QWidget from(nullptr, Qt::Window);
+        if (!opener.isEmpty()) {
+            from.setGeometry(opener);
+            from.show();
+            from.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&from));
+        }
+        auto* viewer = new LogView({}, {});
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint centre = opener.isEmpty() ? screen.center() : from.frameGeometry().center();
+        QTRY_VERIFY2((viewer->frameGeometry().center() - centre).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("at %1,%2").arg(viewer->frameGeometry().center().x())
+                                    .arg(viewer->frameGeometry().center().y())));
+        QCOMPARE(viewer->size(), QSize(600, 400));
+        viewer->close();
         gui::SetAppSettings(nullptr);
     }
 
