@@ -47,7 +47,7 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     window = &mainWindow;
     mainWindow.Start([&server] {
         if (!server.Listen())
-            std::fprintf(stderr, "QuentoBackup: cannot listen on %s\n", shell::ReadySocketPath().c_str());
+            std::fprintf(stderr, "QuentoBackup: no se pueden recibir órdenes en %s\n", shell::ReadySocketPath().c_str());
     });
     const int status = app.exec();
     EndInstance(mainWindow, server);
@@ -71,10 +71,10 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
             std::fprintf(stderr, "Comando Descono [%s]\n", shell::PrintableWord(word).c_str());
             return 2;
         case shell::SendResult::Busy:
-            std::fprintf(stderr, "QuentoBackup: the running program is busy and goes on\n");
+            std::fprintf(stderr, "QuentoBackup: el programa en marcha está ocupado y sigue en marcha\n");
             return kStatusBusy;
         case shell::SendResult::NoAnswer:
-            std::fprintf(stderr, "QuentoBackup: the running program did not answer\n");
+            std::fprintf(stderr, "QuentoBackup: el programa en marcha no respondió\n");
             return 1;
         case shell::SendResult::NoInstance: break;
         }
@@ -87,7 +87,7 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
             return report(result);
         if (shell::WaitForInstanceEnd(kQuitWaitMs))
             return 0;
-        std::fprintf(stderr, "QuentoBackup: the running program did not end within %d s\n", kQuitWaitMs / 1000);
+        std::fprintf(stderr, "QuentoBackup: el programa en marcha no terminó en %d s\n", kQuitWaitMs / 1000);
         return kStatusQuitTimedOut;
     };
     // An instance that runs, or is still starting, takes the word once it listens.
@@ -103,11 +103,11 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
     if (untrimmed == shell::kQuitWord || untrimmed == shell::kQuitIfIdleWord)
         return 0;
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
-        std::fprintf(stderr, "QuentoBackup: the program could not be started\n");
+        std::fprintf(stderr, "QuentoBackup: no se pudo iniciar el programa\n");
         return 1;
     }
     if (!shell::WaitForReadyInstance(kReadyTimeoutMs)) {
-        std::fprintf(stderr, "QuentoBackup: the program did not get ready in time\n");
+        std::fprintf(stderr, "QuentoBackup: el programa no estuvo listo a tiempo\n");
         return 1;
     }
     const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);

@@ -140,10 +140,43 @@ TEST_F(ProgramInstanceTest, QuitTellsWhenTheInstanceDidNotEnd) {
     const Outcome stuck = Launch({QStringLiteral("/Quit")});
     ASSERT_EQ(::kill(static_cast<pid_t>(m_instance.processId()), SIGCONT), 0);
     EXPECT_EQ(stuck.status, 3) << stuck.errors;
-    EXPECT_NE(stuck.errors.find("did not end"), std::string::npos) << stuck.errors;
+    EXPECT_NE(stuck.errors.find("QuentoBackup: el programa en marcha no terminó en 5 s\n"), std::string::npos)
+        << stuck.errors;
     // The word reached the instance once it went on: it ends, and a later "/Quit" finds none.
     ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
     EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
+}
+
+// What a launcher tells on a terminal is worded in Spanish, as the windows are: a running program
+// that refuses to quit because a person has a box open, and one that cannot answer (stopped here).
+TEST_F(ProgramInstanceTest, TheLauncherTellsTheRunningProgramsStateInSpanish) {
+    struct Case {
+        const char* what;
+        bool stopped;  // else a box is left open in it
+        const char* word;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"busy", false, "/QuitIfIdle", 4, "QuentoBackup: el programa en marcha está ocupado y sigue en marcha\n"},
+        {"no answer", true, "/ShowMonitor", 1, "QuentoBackup: el programa en marcha no respondió\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartInstance();
+        const auto pid = static_cast<pid_t>(m_instance.processId());
+        if (c.stopped)
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        else
+            ASSERT_EQ(Launch({QStringLiteral("/NoSuchWord")}).status, 2);  // its box stays open
+        const Outcome told = Launch({QString::fromUtf8(c.word)});
+        if (c.stopped)
+            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        EXPECT_EQ(told.status, c.status) << told.errors;
+        EXPECT_EQ(told.errors, c.line);
+        m_instance.kill();
+        ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
+    }
 }
 
 TEST_F(ProgramInstanceTest, StartAndShutdownLinesInBothLogs) {
