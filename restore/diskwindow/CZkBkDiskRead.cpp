@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <mutex>
 
 #include "common/CLogFile.h"
 #include "common/FormatText.h"
@@ -26,7 +28,9 @@
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
+#include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkArchiveRecord.h"
+#include "projects/config/CZkBkConfig.h"
 #include "engine/restore/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
@@ -101,6 +105,12 @@ void CZkBkDiskRead::BuildControls() {
     m_localCopies = new QCheckBox(QStringLiteral("Habilitar copia de archivos en HDD"), this);
     gui::SetControlId(m_localCopies, 1233);
     m_destination = new RestoreDestinationBox(this);
+    // The options about files already there, also at hand beside where the files go.
+    connect(m_destination->OnlyModifiedCheck(), &QCheckBox::toggled, this,
+            [this](bool on) { m_options.bOnlyModified = on; });
+    connect(m_destination->AskFirstCheck(), &QCheckBox::toggled, this,
+            [this](bool on) { m_options.bAskOnHddSave = on; });
+    ShowReplaceOptions();
     m_status = new QLabel(this);
     m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing());
     m_status->setMinimumWidth(420);
@@ -177,8 +187,18 @@ void CZkBkDiskRead::ShowArchiveNames() {
 
 void CZkBkDiskRead::OnOptions() {
     CZkBkRestoreOptionsDlg dialog(m_options, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         m_options = dialog.Options();
+        ShowReplaceOptions();
+    }
+}
+
+void CZkBkDiskRead::ShowReplaceOptions() {
+    m_destination->OnlyModifiedCheck()->setChecked(m_options.bOnlyModified);
+    m_destination->AskFirstCheck()->setChecked(m_options.bAskOnHddSave);
+    // Without the files restored they have nothing to act on, as in the options dialog.
+    m_destination->OnlyModifiedCheck()->setEnabled(m_options.bRestoreFiles);
+    m_destination->AskFirstCheck()->setEnabled(m_options.bRestoreFiles);
 }
 
 bool CZkBkDiskRead::TakeArchive(const std::string& path) {
@@ -203,6 +223,10 @@ void CZkBkDiskRead::OnChooseArchive(bool fromButton) {
                                            Q(m_builder.NamePattern()))
                    : QStringLiteral("Archive Files (*.zip)");
     std::string folder = m_builder.SourcePath();
+    // No drive to start from (none configured, or not there): the backup folder, where the
+    // program's archives are.
+    if (folder.empty() || !QFileInfo(Q(folder)).isDir())
+        folder = BackupFolder();
     std::string name;
     if (const std::shared_ptr<CBkArchiveRecord>& chosen = m_builder.Archive()) {
         folder = chosen->GetFolder();
@@ -229,6 +253,16 @@ void CZkBkDiskRead::OnChooseArchive(bool fromButton) {
         folder = common::GetFileDir(path);
         name.clear();
     }
+}
+
+std::string CZkBkDiskRead::BackupFolder() const {
+    if (const CBkArchiveIndex* index = m_request.services.ArchiveIndex(); index && !index->GetFolder().empty())
+        return index->GetFolder();
+    if (const CZkBkConfig* config = m_request.services.Config()) {
+        std::lock_guard lock(config->GetLock());
+        return config->BackupFolder;
+    }
+    return {};
 }
 
 void CZkBkDiskRead::OnStartStop() {

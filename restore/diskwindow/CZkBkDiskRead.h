@@ -77,6 +77,10 @@ private:
     void ShowDriveInfo();
     void ShowArchiveNames();
     void OnOptions();
+    // The destination box's options about files already there, set from the options.
+    void ShowReplaceOptions();
+    // The program's backup folder, where the file dialog starts when there is no drive to start at.
+    std::string BackupFolder() const;
     void OnStartStop();
     // The file dialog for an archive; `fromButton` false is the first choice of modes 1 and 2,
     // whose cancel closes the window.

@@ -1,6 +1,8 @@
 #include "restore/diskwindow/RestoreDestination.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,23 @@ RestoreDestinationBox::RestoreDestinationBox(QWidget* parent) : QGroupBox(QStrin
     grid->addWidget(m_other, 1, 0);
     grid->addWidget(m_folder, 1, 1);
     grid->addWidget(m_browse, 1, 2);
+    // What happens to a file already there, said where the person chooses where the files go.
+    auto* note = new QLabel(QString::fromUtf8("Un archivo que ya existe donde se restaura se reemplaza por su versión del "
+                                              "backup, también si cambió después del backup. Para conservarlo:"),
+                            this);
+    note->setWordWrap(true);
+    gui::SetControlId(note, kReplaceNote);
+    m_onlyModified = new QCheckBox(QStringLiteral("Restaurar solo archivos modificados"), this);
+    m_onlyModified->setToolTip(QString::fromUtf8("Deja como están los archivos iguales a su versión del backup "
+                                                 "(mismo tamaño y fecha)"));
+    gui::SetControlId(m_onlyModified, kOnlyModified);
+    m_askFirst = new QCheckBox(QStringLiteral("Preguntar al Guardar archivos en HDD"), this);
+    m_askFirst->setToolTip(QString::fromUtf8("Pregunta antes de reemplazar cada archivo que ya existe: "
+                                             "responda No para conservar el suyo"));
+    gui::SetControlId(m_askFirst, kAskFirst);
+    grid->addWidget(note, 2, 0, 1, 3);
+    grid->addWidget(m_onlyModified, 3, 0, 1, 3);
+    grid->addWidget(m_askFirst, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     connect(m_other, &QRadioButton::toggled, this, [this] { Follow(); });
     connect(m_browse, &QPushButton::clicked, this, [this] {

@@ -8,20 +8,28 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <optional>
 
 #include "engine/restore/RestoreRequestBuilder.h"
 #include "gui/widgets/ControlId.h"
+#include "gui/widgets/CutCellTips.h"
 #include "platform/core/Thread.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
+#include "projects/config/CZkBkConfig.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/dialogs/CZkBkQuestionDlg.h"
 #include "restore/dialogs/CZkBkRootFoldersDlg.h"
@@ -30,6 +38,7 @@
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
 #include "restore/diskwindow/DiskReadPrompter.h"
 #include "restore/diskwindow/OpenDiskRead.h"
+#include "restore/diskwindow/RestoreDestination.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
@@ -298,6 +307,31 @@ private slots:
         QCOMPARE(reply->second[1].path, std::string("/srv/caf\xe9 edited/"));
     }
 
+    // With "Otra carpeta" every root lies below the one folder chosen: the paths read the same up
+    // to where the Location column cuts them, and each cut cell shows its whole path as its tip.
+    void rootFoldersShowACutPathWholeInItsToolTip() {
+        const std::string below = "/home/anna/Restauraciones/copia de diciembre para revisar con calma/";
+        CZkBkRootFoldersDlg folders("Editar Carpeta Raíz del Backup",
+                                    {{"Folder 1", below + "home/anna/Documentos/Proyectos 2026/"},
+                                     {"Folder 2", below + "home/anna/Documentos/Correo archivado/"}},
+                                    nullptr);
+        folders.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&folders));
+        QTreeWidget* list = folders.List();
+        for (int row = 0; row < 2; ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            QVERIFY(gui::IsCellCut(list, list->model()->index(row, 1)));
+            QToolTip::hideText();
+            QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+            const QRect cell = list->visualItemRect(item);
+            const QPoint at(list->header()->sectionViewportPosition(1) + 20, cell.center().y());
+            QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &hover);
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), item->text(1));
+        }
+    }
+
     void selectArchivesTicksAndKeepsGreyRows() {
         QWidget window;
         window.show();
@@ -444,6 +478,69 @@ private slots:
         const CZkBkDiskReadThread::Options taken = dialog.Options();
         QVERIFY(taken.bRestoreFiles && taken.bOnlyModified && taken.bRestoreProjectConfig && !taken.bRestoreProjectState);
         QVERIFY(taken.bUseLocalCopies);
+    }
+
+    // The two options about files already there stand beside the choice of folders as well as in
+    // the options dialog: a change in either shows in the other and goes to the restore.
+    void theReplaceOptionsBesideTheDestinationAreTheOptions() {
+        testsupport::TempDir dir;
+        restore::DiskReadRequest request;
+        request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr,
+                                                             dir.WriteFile("Docs_20261213_F.zip", "not read here"));
+        CZkBkDiskRead window(request, nullptr);
+        window.show();
+        RestoreDestinationBox* box = window.DestinationBox();
+        QVERIFY(!box->OnlyModifiedCheck()->isChecked() && !box->AskFirstCheck()->isChecked());
+        box->AskFirstCheck()->click();
+        QVERIFY(window.Options().bAskOnHddSave && !window.Options().bOnlyModified);
+
+        bool shownTicked = false;
+        WhenDialogShows([&shownTicked](QDialog* dialog) {
+            auto* options = qobject_cast<CZkBkRestoreOptionsDlg*>(dialog);
+            QVERIFY(options);
+            shownTicked = options->Check(1237)->isChecked() && !options->Check(1234)->isChecked();
+            options->Check(1237)->setChecked(false);
+            options->Check(1234)->setChecked(true);
+            options->accept();
+        });
+        window.OptionsButton()->click();
+        QVERIFY(shownTicked);
+        QVERIFY(box->OnlyModifiedCheck()->isChecked() && !box->AskFirstCheck()->isChecked());
+        QVERIFY(window.Options().bOnlyModified && !window.Options().bAskOnHddSave);
+
+        // No files restored: the options have nothing to act on, here as there.
+        WhenDialogShows([](QDialog* dialog) {
+            auto* options = static_cast<CZkBkRestoreOptionsDlg*>(dialog);
+            options->Check(1240)->setChecked(true);
+            options->Check(1334)->setChecked(false);
+            options->accept();
+        });
+        window.OptionsButton()->click();
+        QVERIFY(!box->OnlyModifiedCheck()->isEnabled() && !box->AskFirstCheck()->isEnabled());
+        window.close();
+    }
+
+    // "Otro proyecto...": any project's archive, from no drive (none configured), is looked for
+    // from the program's backup folder, not from the folder the program was started in.
+    void anyProjectsArchiveIsLookedForInTheBackupFolder() {
+        testsupport::TempDir dir;
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        config.BackupFolder = dir / "Copias/";
+        std::filesystem::create_directories(config.BackupFolder);
+        CBkArchiveIndex index(&config);
+        index.Load();
+        restore::DiskReadRequest request;
+        request.services = engine::ProgramServices({.archiveIndex = &index, .config = &config});
+        QString startedIn;
+        WhenDialogShows([&startedIn](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            startedIn = files->directory().absolutePath();
+            dialog->reject();
+        });
+        const restore::DiskReadOutcome outcome = restore::OpenDiskRead(request, nullptr);
+        QCOMPARE(outcome.result, 2);
+        QCOMPARE(startedIn, QString::fromStdString(dir / "Copias"));
     }
 
     // Modes 1 and 2 ask for the archive at once: a name that does not fit is refused with the

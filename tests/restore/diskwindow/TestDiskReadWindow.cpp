@@ -236,6 +236,58 @@ private slots:
         QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
     }
 
+    // A restore to the original folders replaces a file changed since the backup, as the window
+    // tells beside the choice of folders; the option at hand there to be asked first keeps it.
+    void aFileChangedSinceTheBackupIsToldOfAndCanBeKept_data() {
+        QTest::addColumn<bool>("askFirst");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("the defaults: replaced") << false << QStringLiteral("as backed up");
+        QTest::newRow("asked first, answered No: kept") << true << QStringLiteral("changed since");
+    }
+    void aFileChangedSinceTheBackupIsToldOfAndCanBeKept() {
+        QFETCH(bool, askFirst);
+        QFETCH(QString, after);
+        FixtureChecks checks;
+        {
+            RestoreHome m;
+            m.AddProject();
+            m.targetFolder = m.home.config.BackupFolder + "Docs/";
+            m.Write("a.txt", "as backed up");
+            const std::string archive = m.Run(true);
+            m.Write("a.txt", "changed since");
+
+            testsupport::BoxAnswers boxes;
+            CZkBkDiskRead window(ArchiveRequest(m, archive), nullptr);
+            window.show();
+            QWidget* box = window.DestinationBox();
+            auto* note = windowtest::FindById<QLabel>(box, RestoreDestinationBox::kReplaceNote);
+            QVERIFY(note && note->isVisible());
+            QVERIFY(note->text().contains(QString::fromUtf8("se reemplaza por su versión del backup, también si cambió")));
+            auto* onlyModified = windowtest::FindById<QCheckBox>(box, RestoreDestinationBox::kOnlyModified);
+            auto* ask = windowtest::FindById<QCheckBox>(box, RestoreDestinationBox::kAskFirst);
+            QVERIFY(onlyModified && onlyModified->isVisible() && !onlyModified->isChecked());
+            QVERIFY(ask && ask->isVisible() && !ask->isChecked());
+            if (askFirst)
+                ask->click();
+            QCOMPARE(window.Options().bAskOnHddSave, askFirst);
+
+            QStringList asked;
+            const auto answerNo = [&asked](QDialog* question) {
+                asked << question->windowTitle();
+                question->findChild<QCheckBox*>()->setChecked(true);  // for every file
+                Button(question, 7)->click();                         // No
+            };
+            // a question that is not to come is not waited for, lest a later dialog be taken for it
+            AnswerRootFolders({}, askFirst ? std::function<void(QDialog*)>(answerNo) : nullptr);
+            window.StartButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
+            QCOMPARE(window.result(), 1);
+            QCOMPARE(asked, askFirst ? QStringList{"ArcRead pregunta"} : QStringList{});
+            QCOMPARE(QString::fromStdString(m.home.dir.ReadFile("tree/a.txt")), after);
+        }
+        QVERIFY2(checks.Failures().isEmpty(), qPrintable(checks.Failures()));
+    }
+
     // Another folder chosen in the window before the start: the root-folder dialog already shows
     // the root there, the files come back there, and their original folder is left alone. Without
     // a full path the window says so and does not start.
