@@ -5,7 +5,7 @@
 // For the backup benchmark and the tests that kill a run part-way.
 //
 //   backupbench run --home DIR --root PATH [--root PATH...] [--type full|incremental|differential]
-//                   [--password P | --password-file FILE] [--aes] [--target FOLDER]
+//                   [--password P | --password-file FILE] [--aes] [--target FOLDER] [--project NAME]
 //                   [--unthrottled | --priority normal|low|lowest|idle]
 //   backupbench restore --home DIR --archive PATH [--to FOLDER] ...   (RestoreCommand.cpp)
 //
@@ -14,7 +14,7 @@
 // the run and lets the run go at once, to measure what the engine itself costs; --priority sets the
 // program's priority in the home before the run (a new home has "lowest"), to measure what the hold
 // costs beyond the share it takes.
-// The project is "Bench" in DIR/Projects; its roots take every file below them but hidden ones
+// The project is "Bench" (or NAME) in DIR/Projects; its roots take every file below them but hidden ones
 // (names that begin with "."), which a new project leaves out as the program's default. Without --target
 // the archives go to the program's backup folder. Prints the result code, the files and bytes the
 // run stored and its seconds, one "name: value" a line. Exit status 0 when the run succeeded, 1 when
@@ -42,18 +42,19 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
+#include "projects/project/ProjectNames.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
 
 namespace {
 
-constexpr const char* kProjectName = "Bench";
+constexpr const char* kDefaultProjectName = "Bench";
 
 const char* const kUsage =
     "usage: backupbench run --home DIR --root PATH [--root PATH...]\n"
     "                       [--type full|incremental|differential]\n"
     "                       [--password P | --password-file FILE] [--aes] [--target FOLDER]\n"
-    "                       [--unthrottled | --priority normal|low|lowest|idle]\n"
+    "                       [--project NAME] [--unthrottled | --priority normal|low|lowest|idle]\n"
     "       backupbench restore --home DIR --archive PATH [--to FOLDER]\n"
     "                           [--password P | --password-file FILE] [--only-modified]\n"
     "                           [--overwrite all|none|newer] [--threads N]\n"
@@ -71,6 +72,7 @@ struct Options {
     std::string password;
     bool aes = false;
     std::string target;
+    std::string project = kDefaultProjectName;
     bool unthrottled = false;
     std::optional<projects::ProgramPriority> priority;
 };
@@ -129,6 +131,10 @@ Options Parse(int argc, char** argv) {
                 Usage("--priority takes normal, low, lowest or idle, not \"" + priority + "\"");
         } else if (walker.Is("--target")) {
             options.target = walker.Value();
+        } else if (walker.Is("--project")) {
+            options.project = walker.Value();
+            if (!projects::CheckTypedProjectName(options.project))
+                Usage("--project takes a project's name, not \"" + options.project + "\"");
         } else {
             walker.Unknown();
         }
@@ -235,10 +241,10 @@ bool SetRoots(CBkProject& project, const std::vector<std::string>& roots) {
 // the project commands, as the program's new projects are.
 std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const Options& options) {
     const projects::ProjectCommands commands(manager);
-    std::shared_ptr<CBkRunControl> control = manager.FindByName(kProjectName);
+    std::shared_ptr<CBkRunControl> control = manager.FindByName(options.project);
     std::unique_ptr<CBkProject> made;
     if (!control) {
-        made = commands.Create(kProjectName, projects::ProjectStart::Plain);
+        made = commands.Create(options.project, projects::ProjectStart::Plain);
         // A new project: nobody reads its mail, and it reads its roots live.
         made->Actions.bOnErrorEMail = false;
         made->Actions.bOnWarningEMail = false;

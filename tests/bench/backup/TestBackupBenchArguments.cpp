@@ -29,6 +29,7 @@ const BadLine kBadLines[] = {
     {"RunBadType", {"run", "--type", "weekly"}, "--type takes full, incremental or differential, not \"weekly\""},
     {"RunNoHome", {"run", "--root", "@"}, "--home is missing"},
     {"RunNoRoot", {"run", "--home", "@/home"}, "give at least one --root"},
+    {"RunBadProjectName", {"run", "--project", "a/b"}, "--project takes a project's name, not \"a/b\""},
     {"RunAesWithoutPassword", {"run", "--home", "@/home", "--root", "@", "--aes"}, "--aes needs a password"},
     {"RestoreValueMissing", {"restore", "--archive"}, "--archive needs a value"},
     {"RestoreUnknownOption", {"restore", "--home", "@/home", "--aes"}, "unknown option \"--aes\""},

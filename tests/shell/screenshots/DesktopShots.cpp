@@ -43,6 +43,8 @@
 #include "shell/settings/CConfigDialog.h"
 #include "tests/restore/zipwork/ZipWorkTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "tests/shell/screenshots/OffscreenShots.h"
+#include "tests/shell/screenshots/RealRunLog.h"
 #include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
@@ -106,6 +108,18 @@ bool ShowAndShootWindow(QWidget* window, const QString& folder, const char* name
     if (window)
         window->show();
     return ShootWindow(window, folder, name);
+}
+
+bool ShootWindowWithTip(QWidget* window, const QString& folder, const char* name) {
+    const QWidget* tip = ShownTip();
+    if (!window || !window->windowHandle() || !tip) {
+        std::printf("FAILED %s: no window with a tool tip shown\n", name);
+        return false;
+    }
+    Settle();
+    const QRect area = window->windowHandle()->frameGeometry().united(tip->geometry()).adjusted(-12, -12, 12, 12);
+    return Save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
+                folder, name);
 }
 
 namespace {
@@ -190,29 +204,6 @@ std::string SampleResultText() {
            "Advertencias:\t0";
 }
 
-std::string SampleLog() {
-    const platform::Time start = platform::Time::Now() - 3600;
-    const char* const lines[] = {
-        "==============================",
-        "QuentoBackup 1.0 - inicio del programa",
-        "#N#Start loading CFG settings",
-        "#N#PRJ#Documentos#Backup Full iniciado",
-        "#D#PRJ#Documentos#Copiado /home/ana/Documentos/informe 2026.odt",
-        "#W#PRJ#Documentos#El archivo /home/ana/Documentos/abierto.ods está en uso; se guarda la versión anterior",
-        "#N#PRJ#Documentos#Backup Full terminado: 1.204 archivos, 312 MB",
-        "#N#PRJ#Correo#Backup Incremental iniciado",
-        "#E#PRJ#Correo#No se pudo escribir /media/usb/Correo.zip: no queda espacio en el disco",
-        "#N#PRJ#Correo#Backup Incremental cancelado",
-    };
-    std::string log;
-    int second = 0;
-    for (const char* line : lines)
-        log += (start + 7 * second++).ToStoredText() + "  " + line + "\r\n";
-    log += "05/12/2026 10:1";  // a line a crash cut short
-    log += "\r\n";
-    return log;
-}
-
 int ShootDesktop(const QString& folder) {
     testsupport::TempDir home;
     {
@@ -230,8 +221,11 @@ int ShootDesktop(const QString& folder) {
     for (const char* name : {"Documentos_m12-05-2026_21#00#00.zip", "Documentos_m12-12-2026_21#00#00.zip"})
         ziptest::WriteOurArchive(home / (std::string("Backup/Documentos/") + name), {{"informe.odt", std::string(90000, 'i')}},
                                  home / "src");
-    // A log with a run in it for the viewer.
-    home.WriteFile("backup.log", SampleLog());
+    // The log of two real runs for the viewer; the program adds its own lines as it starts.
+    const std::string runLog = RealRunLog();
+    if (runLog.empty())
+        return 1;
+    home.WriteFile("backup.log", runLog);
     testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
     if (!Await([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
         std::printf("no tray: the program shows its monitor instead\n");
@@ -327,9 +321,10 @@ int ShootDesktop(const QString& folder) {
     ok &= ShootModal(folder, [&program] { program.Monitor()->OnEditProject(); }, {{"project-editor", nullptr}});
 
     // The restore window and its dialogs over the monitor.
-    ok &= ShootDiskReadWindows(program.Monitor(), [&folder](QWidget* window, const char* name) {
-        return ShowAndShootWindow(window, folder, name);
-    });
+    ok &= ShootDiskReadWindows(
+        program.Monitor(),
+        [&folder](QWidget* window, const char* name) { return ShowAndShootWindow(window, folder, name); },
+        [&folder](QWidget* window, const char* name) { return ShootWindowWithTip(window, folder, name); });
 
     program.OnCommandWord(shell::kManualStartWord);
     ok &= Await([] { return ShownDesktopBox() != nullptr; });

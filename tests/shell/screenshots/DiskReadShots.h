@@ -10,8 +10,11 @@ class QWidget;
 
 namespace screenshots {
 
+using Shoot = std::function<bool(QWidget*, const char*)>;
+
 // Makes each restore window over `owner` in a folder of its own, hands it to `shoot` with its
-// name, and closes it again; false when one was not written.
-bool ShootDiskReadWindows(QWidget* owner, const std::function<bool(QWidget*, const char*)>& shoot);
+// name, and closes it again; a window with a tool tip shown over it goes to `shootWithTip`. False
+// when one was not written.
+bool ShootDiskReadWindows(QWidget* owner, const Shoot& shoot, const Shoot& shootWithTip);
 
 }  // namespace screenshots

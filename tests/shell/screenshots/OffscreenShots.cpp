@@ -1,7 +1,10 @@
 #include "tests/shell/screenshots/OffscreenShots.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -45,6 +48,44 @@ bool RenderWindow(QWidget* window, const QString& folder, const char* name) {
     for (const std::string& text : clipped)
         std::printf("CLIPPED %s: %s\n", name, text.c_str());
     return saved && clipped.empty();
+}
+
+QWidget* ShownTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits("QTipLabel"))
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget* ShowCellTip(QAbstractItemView* view, const QModelIndex& index) {
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    QApplication::processEvents();
+    return ShownTip();
+}
+
+bool RenderWindowWithTip(QWidget* window, const QString& folder, const char* name) {
+    QWidget* tip = ShownTip();
+    if (!tip) {
+        std::printf("FAILED %s: no tool tip shown\n", name);
+        return false;
+    }
+    const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect tipArea(tip->pos(), tip->size());
+    const QRect whole = windowArea.united(tipArea);
+    QPixmap picture(whole.size());
+    picture.fill(window->palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(windowArea.topLeft() - whole.topLeft(), window->grab());
+        painter.drawPixmap(tipArea.topLeft() - whole.topLeft(), tip->grab());
+    }
+    const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    return saved;
 }
 
 namespace {

@@ -50,6 +50,7 @@
 #include "tests/shell/screenshots/ZipWindowShots.h"
 #include "tests/shell/screenshots/EditorShots.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
+#include "tests/shell/screenshots/RealRunLog.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"
@@ -57,6 +58,7 @@
 namespace {
 
 using screenshots::RenderWindow;
+using screenshots::ShownTip;
 const auto Render = RenderWindow;
 
 // The message box the program shows last (the newest top-level box that is shown).
@@ -64,15 +66,6 @@ QMessageBox* ShownBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
             return box;
-    }
-    return nullptr;
-}
-
-// The tooltip window shown now, if any.
-QWidget* ShownTip() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->inherits("QTipLabel"))
-            return widget;
     }
     return nullptr;
 }
@@ -185,8 +178,11 @@ int RenderOffscreen(const QString& folder) {
     CZkClearDriveDialog clearDialog(clear);
     ok &= Render(&clearDialog, folder, "drive-clear");
 
-    // The log viewer on a short log of every kind of line, and its selection dialog.
-    const std::string log = dir.WriteFile("viewer.log", screenshots::SampleLog());
+    // The log viewer on the log of two real runs, and its selection dialog.
+    const std::string runLog = screenshots::RealRunLog();
+    if (runLog.empty())
+        ok &= Fail("no log of a real run");
+    const std::string log = dir.WriteFile("viewer.log", runLog);
     auto* viewer = new LogView([] { return std::vector<std::string>{"Documentos", "Correo"}; }, {});
     viewer->SetLogFile(log, nullptr);
     const QDeadlineTimer deadline(10000);
@@ -202,9 +198,9 @@ int RenderOffscreen(const QString& folder) {
     ok &= screenshots::RenderEditorPages(folder);
     ok &= screenshots::RenderEditorWindows(folder);
     ok &= screenshots::RenderArchiveWindows(folder);
-    ok &= screenshots::ShootDiskReadWindows(nullptr, [&folder](QWidget* window, const char* name) {
-        return Render(window, folder, name);
-    });
+    ok &= screenshots::ShootDiskReadWindows(
+        nullptr, [&folder](QWidget* window, const char* name) { return Render(window, folder, name); },
+        [&folder](QWidget* window, const char* name) { return screenshots::RenderWindowWithTip(window, folder, name); });
     ok &= screenshots::RenderFolderPages(folder);
     ok &= screenshots::RenderWizardPages(folder);
 
