@@ -21,7 +21,7 @@ void WriteSample(testsupport::TempDir& dir, const std::string& relative, const s
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
-bool Run(const std::string& home, const std::string& root, const char* type) {
+bool RunBackup(const std::string& home, const std::string& root, const char* type) {
     QProcess run;
     run.setProgram(QStringLiteral(QB_BACKUPBENCH));
     run.setArguments({"run", "--home", QString::fromStdString(home), "--root", QString::fromStdString(root),
@@ -43,11 +43,11 @@ std::string RealRunLog() {
     WriteSample(dir, "Documentos/informe 2026.odt", std::string(24000, 'i'), std::chrono::minutes(90));
     WriteSample(dir, "Documentos/presupuesto.ods", std::string(9000, 'p'), std::chrono::minutes(80));
     WriteSample(dir, "Documentos/fotos/playa.jpg", std::string(60000, 'j'), std::chrono::minutes(70));
-    if (!Run(dir / "home", root, "full"))
+    if (!RunBackup(dir / "home", root, "full"))
         return {};
     WriteSample(dir, "Documentos/informe 2026.odt", std::string(26000, 'I'), std::chrono::minutes(2));
     WriteSample(dir, "Documentos/notas.txt", "Llamar a la gestoría", std::chrono::minutes(1));
-    if (!Run(dir / "home", root, "incremental"))
+    if (!RunBackup(dir / "home", root, "incremental"))
         return {};
     return dir.ReadFile("home/backup.log");
 }
