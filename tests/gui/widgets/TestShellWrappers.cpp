@@ -199,7 +199,7 @@ private slots:
     void openWithDesktopHandsOnThePathsBytes_data() {
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("Latin-1") << QByteArray("latin1-caf\xE9.txt");
-        QTest::newRow("UTF-8") << QByteArray("\xC3\xB1and\xC3\xBA.txt");
+        QTest::newRow("UTF-8") << QByteArray("\xC3\xB1" "and\xC3\xBA.txt");
         QTest::newRow("reserved characters") << QByteArray("Informe #3 (final)?&100%.txt");
         QTest::newRow("control byte and blank") << QByteArray("tab\there .txt");
     }
