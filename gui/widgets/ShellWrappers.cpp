@@ -79,8 +79,7 @@ bool CompactToWidth(const QFontMetrics& metrics, const QString& path, int width,
 // percent-encoded, so that a name that is not UTF-8 reaches the desktop as the file it is (a text
 // made from the path would have turned such bytes into the replacement character).
 QUrl FileAddress(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QByteArray::fromStdString(path), "/"),
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 }  // namespace

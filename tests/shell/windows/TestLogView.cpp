@@ -231,8 +231,9 @@ private slots:
     // monitor, a result window), or on the screen when opened from the tray.
     void opensCentredOverItsOpener_data() {
         QTest::addColumn<QRect>("opener");  // empty: none, opened from the tray
-        QTest::newRow("from a window on the left") << QRect(40, 60, 500, 400);
-        QTest::newRow("from a window low on the right") << QRect(420, 300, 560, 420);
+        // (the offscreen screen is 800 x 600: the viewer fits over both without being moved onto it)
+        QTest::newRow("from a window at the top left") << QRect(20, 30, 700, 500);
+        QTest::newRow("from a window lower on the right") << QRect(90, 80, 650, 460);
         QTest::newRow("from the tray") << QRect();
     }
     void opensCentredOverItsOpener() {
