@@ -165,13 +165,15 @@ TEST_F(ProgramInstanceTest, TheLauncherTellsTheRunningProgramsStateInSpanish) {
         SCOPED_TRACE(c.what);
         StartInstance();
         const auto pid = static_cast<pid_t>(m_instance.processId());
-        if (c.stopped)
+        if (c.stopped) {
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        else
+        } else {
             ASSERT_EQ(Launch({QStringLiteral("/NoSuchWord")}).status, 2);  // its box stays open
+        }
         const Outcome told = Launch({QString::fromUtf8(c.word)});
-        if (c.stopped)
+        if (c.stopped) {
             ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        }
         EXPECT_EQ(told.status, c.status) << told.errors;
         EXPECT_EQ(told.errors, c.line);
         m_instance.kill();
