@@ -131,8 +131,8 @@ TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSte
     archive.ArchiveClose();
 
     std::string output;
-    EXPECT_EQ(RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
-    EXPECT_EQ(RunProgram({"7z", "t", zip}, &output), 0) << output;
+    EXPECT_EQ(ziptest::RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
+    EXPECT_EQ(ziptest::RunProgram({"7z", "t", zip}, &output), 0) << output;
     const std::string out = dir / "x";
     ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
     EXPECT_EQ(ReadTree(out), (Tree{{"before.txt", "a steady file"}, {"moving.bin", steady}, {"after.txt", "a steady file"}}));
@@ -155,8 +155,8 @@ TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
     ASSERT_TRUE(archive.ArchiveAddFile(dir.WriteFile("other.txt", "other"), "other.txt"));
     archive.ArchiveClose();
     std::string output;
-    EXPECT_EQ(RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
-    EXPECT_EQ(RunProgram({"7z", "t", zip}, &output), 0) << output;
+    EXPECT_EQ(ziptest::RunProgram({"unzip", "-tq", zip}, &output), 0) << output;
+    EXPECT_EQ(ziptest::RunProgram({"7z", "t", zip}, &output), 0) << output;
     const std::string out = dir / "x";
     ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
     EXPECT_EQ(ReadTree(out), (Tree{{"other.txt", "other"}}));
