@@ -25,7 +25,7 @@ using namespace ziptest;
 
 namespace {
 
-std::string Bytes(size_t size, char seed) {
+std::string ChangingBytes(size_t size, char seed) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(seed + (i * 7 + i / 1024) % 61);
@@ -112,7 +112,7 @@ TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSte
     const auto& [read, change] = GetParam();
     testsupport::TempDir dir;
     const std::string before = dir.WriteFile("before.txt", "a steady file");
-    const std::string file = dir.WriteFile("moving.bin", Bytes(read.size, 'a'));
+    const std::string file = dir.WriteFile("moving.bin", ChangingBytes(read.size, 'a'));
     const std::string zip = dir / "out.zip";
     ArchiveObject archive;
     archive.ArchiveSetWorkerThreads(read.threads);
@@ -142,7 +142,7 @@ TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSte
 TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
     const auto& [read, change] = GetParam();
     testsupport::TempDir dir;
-    const std::string file = dir.WriteFile("moving.bin", Bytes(read.size, 'k'));
+    const std::string file = dir.WriteFile("moving.bin", ChangingBytes(read.size, 'k'));
     const std::string zip = dir / "out.zip";
     ArchiveObject archive;
     archive.ArchiveSetWorkerThreads(read.threads);
