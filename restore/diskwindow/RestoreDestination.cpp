@@ -31,7 +31,8 @@ RestoreDestinationBox::RestoreDestinationBox(QWidget* parent) : QGroupBox(QStrin
     grid->addWidget(m_browse, 1, 2);
     // What happens to a file already there, said where the person chooses where the files go.
     auto* note = new QLabel(QString::fromUtf8("Un archivo que ya existe donde se restaura se reemplaza por su versión del "
-                                              "backup, también si cambió después del backup. Para conservarlo:"),
+                                              "backup, también si cambió después del backup; para conservarlo, marque "
+                                              "\"Preguntar al Guardar archivos en HDD\" y responda No."),
                             this);
     note->setWordWrap(true);
     gui::SetControlId(note, kReplaceNote);
