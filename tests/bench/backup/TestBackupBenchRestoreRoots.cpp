@@ -38,7 +38,7 @@ TEST(BackupBenchRestoreRoots, ARelativeRootOfACraftedCatalogueIsRefused) {
     fs::create_directories(dir / "craft");
     std::string catalogue;
     ASSERT_EQ(testsupport::RunProgram({"unzip", "-p", archive, "LastFilesList.lst"}, &catalogue, &errors), 0) << errors;
-    const std::string root = ";" + (dir / "b") + "/";
+    const std::string root = std::string(";") + (dir / "b") + "/";
     const size_t at = catalogue.find(root);
     ASSERT_NE(at, std::string::npos) << catalogue;
     catalogue.replace(at, root.size(), ";relative/");

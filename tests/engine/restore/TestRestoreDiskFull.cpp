@@ -29,7 +29,7 @@ int CountMentions(const std::vector<std::string>& lines, const std::string& text
 testsupport::CraftedRoots Files(const std::string& root, int count) {
     std::vector<testsupport::CraftedFile> files;
     for (int i = 0; i < count; ++i)
-        files.push_back({"", "f" + std::to_string(i) + ".bin", std::string(600 * 1024, static_cast<char>('a' + i))});
+        files.push_back({"", std::string("f") + std::to_string(i) + ".bin", std::string(600 * 1024, static_cast<char>('a' + i))});
     return {{root, files}};
 }
 

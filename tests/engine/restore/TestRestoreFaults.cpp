@@ -157,7 +157,7 @@ TEST(RestoreFaults, ACauseThatRefusesFileAfterFileIsAskedAboutOnce) {
     fs::create_directories(outside);
     std::vector<testsupport::CraftedFile> files = {{"", "kept.txt", "kept"}, {"plain/", "f.txt", "under a file"}};
     for (int i = 0; i < 5; ++i)
-        files.push_back({"d" + std::to_string(i) + "/", "f.txt", "under a link"});
+        files.push_back({std::string("d") + std::to_string(i) + "/", "f.txt", "under a link"});
     const std::string archive = m.home.dir / (std::string("Crafted") + kStamp);
     CraftArchive(m, archive, {{root, files}});
     fs::create_directories(root);

@@ -22,7 +22,7 @@ TEST(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
     for (int i = 0; i < 300; ++i)
-        m.Write("f" + std::to_string(i % 7) + "/small " + std::to_string(i) + ".txt", std::string(100 + i, 'a' + i % 26));
+        m.Write(std::string("f") + std::to_string(i % 7) + "/small " + std::to_string(i) + ".txt", std::string(100 + i, 'a' + i % 26));
     m.Write("large.bin", std::string(3 << 20, 'L'));
     m.Run(true);
     const std::string into = disk.MountPoint() + "/restored/";

@@ -31,7 +31,7 @@ constexpr int kReplaced = 240;
 constexpr int kNew = 40;
 constexpr int kCutAtNaming = 120;  // the files named before the cut
 
-std::string NameOf(int i) { return "d" + std::to_string(i % 5) + "/file " + std::to_string(i) + ".txt"; }
+std::string NameOf(int i) { return std::string("d") + std::to_string(i % 5) + "/file " + std::to_string(i) + ".txt"; }
 
 // The tree the older versions stand in: other bytes, other sizes, other times, all on the disk.
 void WriteOldVersions(const std::string& into, const Tree& newer) {

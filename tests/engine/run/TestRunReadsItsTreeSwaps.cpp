@@ -23,8 +23,8 @@ namespace {
 constexpr int kSwappedFolders = 30;
 constexpr int kFilesEach = 100;
 
-std::string SwapFolderName(int index) { return "d" + std::to_string(index); }
-std::string SwapFileName(int index) { return "f" + std::to_string(index) + ".txt"; }
+std::string SwapFolderName(int index) { return std::string("d") + std::to_string(index); }
+std::string SwapFileName(int index) { return std::string("f") + std::to_string(index) + ".txt"; }
 std::string OwnBytes(const std::string& relative) { return "mine " + relative; }
 
 // What went wrong in one run, as counts (all 0 when it went right).

@@ -34,7 +34,7 @@ TEST_P(ArchiveExtractDescriptors, EveryFileIsExtractedAtALowLimit) {
         ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
         const std::string source = dir.WriteFile("source.txt", "small file");
         for (int i = 0; i < kFiles; ++i)
-            archive.ArchiveAddFile(source, "d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
+            archive.ArchiveAddFile(source, std::string("d") + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
         archive.ArchiveClose();
     }
     std::vector<uint64_t> indices;

@@ -44,7 +44,7 @@ int SwapFoldersDuringExtraction(const std::string& root, unsigned threads) {
         fclose(f);
         for (int d = 0; d < kFolders; ++d) {
             for (int i = 0; i < kFilesEach; ++i)
-                archive.ArchiveAddFile(source, "d" + std::to_string(d) + "/e/f" + std::to_string(i) + ".txt");
+                archive.ArchiveAddFile(source, std::string("d") + std::to_string(d) + "/e/f" + std::to_string(i) + ".txt");
         }
         archive.ArchiveClose();
     }

@@ -325,7 +325,7 @@ TEST(ArchiveExtractThreads, SmallEntriesAreWrittenAheadOnTheHelpers) {
     };
     const std::vector<Case> cases = {
         {"one folder", [](int i) { return "f/small" + std::to_string(i) + ".txt"; }},
-        {"a new folder each", [](int i) { return "f" + std::to_string(i) + "/g/small.txt"; }},
+        {"a new folder each", [](int i) { return std::string("f") + std::to_string(i) + "/g/small.txt"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,7 +75,7 @@ TEST(CatalogueLookup, ManyEntriesAndRepeatedNames) {
     scratch.AppendEntry(MakeEntry("F1/", "n1", EntryState::Unchanged, 0, -1));
     folder.AddEntries(scratch);
     for (int i = 0; i < 3000; ++i) {
-        const auto pos = folder.FindEntry("F" + std::to_string(i % 7) + "/", "n" + std::to_string(i));
+        const auto pos = folder.FindEntry(std::string("F") + std::to_string(i % 7) + "/", std::string("n") + std::to_string(i));
         ASSERT_NE(pos, nullptr) << i;
         EXPECT_EQ(pos->Size, i);
     }

@@ -819,7 +819,7 @@ TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
         const std::string key = std::string(c.line).substr(0, std::string(c.line).find('='));
         SCOPED_TRACE(std::string(c.section) + " " + key);
         std::string text = golden;
-        const size_t section = text.find("[" + std::string(c.section) + "]\r\n");
+        const size_t section = text.find(std::string("[") + c.section + "]\r\n");
         ASSERT_NE(section, std::string::npos);
         const size_t at = text.find("\r\n" + std::string(c.line) + "\r\n", section);
         ASSERT_NE(at, std::string::npos);
