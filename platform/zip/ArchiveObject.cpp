@@ -12,6 +12,7 @@
 
 #include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/Thread.h"
@@ -621,7 +622,7 @@ void ArchiveObject::ArchiveSetChosenFolder(const std::string& folder) {
         m_extraction->folders.SetChosenFolder(folder);
 }
 
-void ArchiveObject::ArchiveSetKeepOwners(bool keep) { m_keepOwners = keep && geteuid() == 0; }
+void ArchiveObject::ArchiveSetKeepOwners(bool keep) { m_keepOwners = keep && MayGiveFilesAway(); }
 
 void ArchiveObject::ArchiveSetPrivateFolders(bool listed) {
     m_privateFolders = listed;
