@@ -670,7 +670,7 @@ void CZkBkMonitorDlg::OnNewProject() {
     if (!result.project)
         return;
     std::unique_ptr<CBkProject> project = std::move(result.project);
-    project->GetConfig() = config;
+    commands.TakeManagerConfig(*project);
     if (result.editAfter) {
         // The editor's Cancel keeps what the wizard made; the project is saved either way.
         CBkProject copy(*project);

@@ -47,6 +47,10 @@ void ProjectCommands::Rename(CBkProject& copy, const std::string& name) const {
     copy.SetFolderPath(ProjectFolder(m_manager.GetProjectsFolder(), name));
 }
 
+void ProjectCommands::TakeManagerConfig(CBkProject& project) const {
+    project.GetConfig() = m_manager.GetConfiguration();
+}
+
 platform::Status ProjectCommands::Store(CBkProject& project) {
     if (!project.Save())
         return project.GetError();

@@ -61,6 +61,9 @@ public:
     std::unique_ptr<CBkProject> Copy(const CBkRunControl& control) const;
     // The copy becomes the new project `name` in the projects folder; nothing is written.
     void Rename(CBkProject& copy, const std::string& name) const;
+    // A project the new-project wizard finished takes the manager's configuration as it is now: the
+    // wizard worked on copies, and its Finish gave the drives it detected to that configuration.
+    void TakeManagerConfig(CBkProject& project) const;
 
     // Writes the project; the failure's text for the person.
     static platform::Status Store(CBkProject& project);

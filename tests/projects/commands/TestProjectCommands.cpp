@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "projects/commands/ProjectCommands.h"
+#include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "tests/projects/tasks/StandInRuns.h"
@@ -77,6 +78,21 @@ TEST_F(ProjectCommandsTest, ACopyTakesTheSettingsAndTheLiveConfigurationUnderANe
     EXPECT_EQ(copy->Description, "about Beta");
     EXPECT_EQ(beta->GetProject()->GetName(), "Beta");
     EXPECT_NE(beta->GetProject()->GetConfig().BackupFolder, m_dir / "elsewhere/") << "the listed project is untouched";
+}
+
+// The wizard works on copies and gives the drives it detected to the manager's configuration on
+// Finish: the project it made takes that configuration, and the manager's stays its own.
+TEST_F(ProjectCommandsTest, AProjectTheWizardMadeTakesTheManagersConfiguration) {
+    const std::unique_ptr<CBkProject> made = m_commands.Create("Nuevo", projects::ProjectStart::Wizard);
+    m_home.config.DiskDrives = {CDiskDrive{m_dir / "stick", platform::DriveType::Removable, 1000, 1, 1, 0}};
+    m_home.config.BackupFolder = m_dir / "elsewhere/";
+    ASSERT_NE(made->GetConfig().DiskDrives, m_home.config.DiskDrives);
+
+    m_commands.TakeManagerConfig(*made);
+    EXPECT_EQ(made->GetConfig().DiskDrives, m_home.config.DiskDrives);
+    EXPECT_EQ(made->GetConfig().BackupFolder, m_dir / "elsewhere/");
+    made->GetConfig().BackupFolder = m_dir / "mine/";
+    EXPECT_EQ(m_home.config.BackupFolder, m_dir / "elsewhere/");
 }
 
 TEST_F(ProjectCommandsTest, AnEditedCopyIsStoredOnlyWhileItsProjectIsListed) {

@@ -243,6 +243,8 @@ private slots:
         choices.startNow = true;
         NameNext(QStringLiteral("Nuevo"), [&, choices] {
             WizardNext(choices, [&] {
+                // The configuration as the wizard's Finish leaves it is the one the project takes.
+                home.fixture.config.BackupFolder = home.dir / "after the wizard/";
                 // The editor's Cancel keeps what the wizard made.
                 testsupport::WhenDialogShows([&](QDialog* dialog) {
                     editorOpened = qobject_cast<CBkProjectDlg*>(dialog) != nullptr;
@@ -267,6 +269,8 @@ private slots:
         CBkProject stored(home.ProjectFolder("Nuevo"));
         QVERIFY(stored.Load());
         QCOMPARE(stored.Description, std::string("Fotos de casa"));
+        QCOMPARE(home.fixture.manager->FindByName("Nuevo")->GetProject()->GetConfig().BackupFolder,
+                 home.dir / "after the wizard/");
 
         QTRY_VERIFY(askedType);
         QTRY_COMPARE(starter.StartedRuns().size(), size_t(1));
