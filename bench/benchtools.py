@@ -112,18 +112,21 @@ def loads_text(loads):
 
 
 def measure_interleaved(rounds, commands, before=None):
-    """Each command of the (name, argv) list run once per round, in an order that turns from round
-    to round, so that ours and the peers' meet the same neighbours; returns ({name: (median seconds,
-    median peak MB, [seconds of each round], [output of each round])}, [load at each round])."""
-    runs = {name: [] for name, _ in commands}
+    """Each command of the (name, argv) or (name, argv, cwd) list run once per round, in an order
+    that turns from round to round, so that ours and the peers' meet the same neighbours; before()
+    runs before each command (or, a dict, before[name]() before that command, when it has one).
+    Returns ({name: (median seconds, median peak MB, [seconds of each round], [output of each
+    round])}, [load at each round])."""
+    runs = {command[0]: [] for command in commands}
     loads = []
     for round_ in range(rounds):
         loads.append(round_load())
-        for name, argv in rotated(commands, round_):
-            if before:
-                before()
+        for name, argv, *cwd in rotated(commands, round_):
+            prepare = before.get(name) if isinstance(before, dict) else before
+            if prepare:
+                prepare()
             os.sync()
-            runs[name].append(measure(argv))
+            runs[name].append(measure(argv, *cwd))
     return {name: (median([r[0] for r in results]), median([r[1] for r in results]),
                    [r[0] for r in results], [r[2] for r in results])
             for name, results in runs.items()}, loads
@@ -147,6 +150,14 @@ GOALS = {
     'restore / peer': ('full restore / %s', 1.0, 'x'),
     'chain / 7z': ('chain restore of 6 archives / 7z x of each', 0.5, 'x'),
     'restore memory': ('peak memory, %s restore', 120.0, 'MB'),
+    'zip sizes / one thread': ('archive written with all cores / with one thread', 1.01, 'x'),
+    'zip one thread / zip': ('archive layer, one thread / zip -r', 1.0, 'x'),
+    'zip entry / zip': ('archive layer, cost of each small file / zip -r', 1.0, 'x'),
+    'zip one thread / zlib': ('archive layer, one thread / raw zlib deflate', 1.15, 'x'),
+    'zip aes / plain': ('archive layer, one thread: AES-256 / plain', 1.10, 'x'),
+    'zip extract / peer': ('archive layer, extraction%s / %s', 1.0, 'x'),
+    'zip memory': ('peak memory of the archive layer with one thread, writing or extracting', 64.0, 'MB'),
+    'zip memory, all cores': ('peak memory of the archive layer with all cores, plain or AES-256', 256.0, 'MB'),
 }
 
 

@@ -1,18 +1,24 @@
 #!/usr/bin/python3
 """Times the archive layer against zip, 7z, unzip and raw zlib on a deterministic corpus.
 
-Usage: bench/zip/zip-benchmark.py [--zipbench PATH] [--work FOLDER] [--size-mb N]
+Usage: bench/zip/zip-benchmark.py [--zipbench PATH] [--work FOLDER] [--size-mb N] [--repeat N]
 
 Build zipbench optimised first:
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF
     cmake --build build/release --target zipbench
 The corpus (text-like, random, zeros, many small files; about 300 MB) is made once in the work
-folder and reused, with a second one of 1,330 files of 5 KB for the cost of each entry. Every run
-is timed by wall clock (the best of --repeat runs) with its peak memory (maximum RSS). Ours writes
+folder and reused, with a second one of 1,330 files of 5 KB for the cost of each entry. Ours writes
 with 1, 2, 4 and all usable cores (zipbench --threads), beside zip -r -q, 7z -mmt=1 and 7z with
 all cores (-tzip -mx=5); extraction of our all-cores archive is timed against unzip -q and 7z x.
-The table and the goals are printed at the end. Run it on an idle machine.
+Each group of commands (writing, extracting, the small files written, the small files extracted)
+runs in --repeat rounds, each round in an order turned one further than the last, so that ours and
+the peers' meet the same neighbours; a row gives the median wall time of its rounds with every
+round's seconds and the median peak memory (maximum RSS), a ratio the median of the rounds' ratios
+(ours over the peer's of the same round) and every round's, beside the load average at the start of
+each round. The tables and the goals (their limits are those of benchtools.GOALS) are printed in
+markdown at the end. A quick run: --size-mb 30 --repeat 2.
 """
+
 
 import argparse
 import os
@@ -105,10 +111,112 @@ def corpus_bytes(folder):
                if not n.startswith('.complete'))
 
 
-def best_of(times, argv, cwd=None, before=None):
-    """The fastest wall time of several runs and the largest peak RSS in MB."""
-    results = benchtools.measure_repeatedly(times, argv, cwd, before)
-    return min(r[0] for r in results), max(r[1] for r in results)
+def warm(folder):
+    """Reads every file once: every run starts from a warm page cache."""
+    for d, _, files in os.walk(folder):
+        for n in files:
+            with open(os.path.join(d, n), 'rb') as f:
+                while f.read(1 << 20):
+                    pass
+
+
+def removing(path):
+    """Takes away what an earlier run of a writer left, before it runs again."""
+    return lambda: os.path.exists(path) and os.unlink(path)
+
+
+def timed(rounds, commands, before):
+    """The commands measured in turned rounds: ({name: (median s, median peak MB, [s of each
+    round])}, [load at each round])."""
+    results, loads = benchtools.measure_interleaved(rounds, commands, before)
+    return {name: result[:3] for name, result in results.items()}, loads
+
+
+def write_rows(zipbench, corpus, out, cores, rounds):
+    """The writers of the corpus: ({label: (median s, median MB, [s of each round], archive bytes)},
+    label of ours with one thread, label of ours with all cores, loads)."""
+    def ours_label(n):
+        return 'ours, %d thread%s%s' % (n, '' if n == 1 else 's', ' (all cores)' if n == cores and n > 1 else '')
+
+    commands, archives = [], {}
+    for n in sorted(set(n for n in (1, 2, 4, cores) if n <= cores)):
+        archives[ours_label(n)] = os.path.join(out, 'ours.zip' if n == cores else 'ours%d.zip' % n)
+        commands.append((ours_label(n), [zipbench, 'create', archives[ours_label(n)], corpus, '--threads', str(n)]))
+    peers = [
+        ('ours, 1 thread + AES-256', 'aes1.zip', lambda a: [zipbench, 'create', a, corpus, '--threads', '1',
+                                                            '--password', 'benchmark', '--aes']),
+        ('ours, all cores + AES-256', 'aes.zip', lambda a: [zipbench, 'create', a, corpus,
+                                                            '--password', 'benchmark', '--aes']),
+        ('zip -r -q (level 6)', 'zip.zip', lambda a: ['zip', '-r', '-q', a, '.']),
+        ('7z -tzip -mx=5 -mmt=1', '7z1.zip', lambda a: ['7z', 'a', '-tzip', '-mx=5', '-mmt=1', a, '.']),
+        ('7z -tzip -mx=5 (all cores)', '7zn.zip', lambda a: ['7z', 'a', '-tzip', '-mx=5', a, '.']),
+    ]
+    for label, name, make in peers:
+        archives[label] = os.path.join(out, name)
+        commands.append((label, make(archives[label])))
+    commands = [(label, argv, corpus) for label, argv in commands]
+    commands.append(('raw zlib deflate 6 (Python)', ['/usr/bin/python3', '-c', RAW_ZLIB, corpus], corpus))
+    results, loads = timed(rounds, commands, {label: removing(path) for label, path in archives.items()})
+    rows = {label: result + (os.path.getsize(archives[label]) if label in archives else 0,)
+            for label, result in results.items()}
+    return rows, ours_label(1), ours_label(cores), loads
+
+
+def extract_rows(zipbench, ours, out, rounds):
+    """Our all-cores archive extracted by ours and by the peers: ({label: (median s, median MB,
+    [s of each round])}, loads)."""
+    dest = os.path.join(out, 'x')
+    commands = [
+        ('ours, extract', [zipbench, 'extract', ours, dest]),
+        ('ours, extract, 1 thread', [zipbench, 'extract', ours, dest, '--threads', '1']),
+        ('unzip -q', ['unzip', '-q', ours, '-d', dest]),
+        ('7z x', ['7z', 'x', '-y', '-o' + dest, ours]),
+    ]
+    results = timed(rounds, commands, lambda: shutil.rmtree(dest, ignore_errors=True))
+    shutil.rmtree(dest, ignore_errors=True)
+    return results
+
+
+def per_entry(results, label):
+    """The cost of each small file in each round: the run over all of them less the run over the
+    first alone, spread over the others."""
+    return [(a - b) / (SMALL_FILES - 1) for a, b in zip(results[label][2], results[label + ', one file'][2])]
+
+
+def small_rows(zipbench, small, out, cores, rounds):
+    """The many small files, written and extracted again: the cost of each entry, against zip's
+    and 7z's. Each tool also handles the first of the files alone; the difference, spread over the
+    other files, is the cost of an entry without the cost of starting the program (loading
+    libcrypto alone takes some 30 ms here). Returns ({label: (median s, median MB, [s of each
+    round], archive bytes, [cost of an entry in each round])}, loads)."""
+    writers = [('ours, %d thread%s' % (n, '' if n == 1 else 's'),
+                lambda a, src, n=n: [zipbench, 'create', a, src, '--threads', str(n)]) for n in sorted({1, cores})]
+    writers.append(('zip -r -q (level 6)', lambda a, src: ['zip', '-r', '-q', a, '.']))
+    commands, archives = [], {}
+    for i, (label, make) in enumerate(writers):
+        for k, (suffix, src) in enumerate((('', small), (', one file', small + '-one'))):
+            archives[label + suffix] = os.path.join(out, 'small%d-%d.zip' % (i, k))
+            commands.append((label + suffix, make(archives[label + suffix], src), src))
+    written, loads = timed(rounds, commands, {label: removing(path) for label, path in archives.items()})
+    # extracting them again (ours with one thread, as written), ours against 7z's
+    dest = os.path.join(out, 'x')
+    extractors = []
+    for k, suffix in enumerate(('', ', one file')):
+        archive = archives[writers[0][0] + suffix]
+        extractors += [('ours, extract' + suffix, [zipbench, 'extract', archive, dest]),
+                       ('7z x' + suffix, ['7z', 'x', '-y', '-o' + dest, archive])]
+    extracted, more_loads = timed(rounds, extractors, lambda: shutil.rmtree(dest, ignore_errors=True))
+    shutil.rmtree(dest, ignore_errors=True)
+    rows = {}
+    for label, _ in writers:
+        rows[label] = written[label] + (os.path.getsize(archives[label]), per_entry(written, label))
+    for label in ('ours, extract', '7z x'):
+        rows[label] = extracted[label] + (0, per_entry(extracted, label))
+    return rows, loads + more_loads
+
+
+def each_round(seconds):
+    return ' '.join('%.2f' % x for x in seconds)
 
 
 def main():
@@ -116,133 +224,89 @@ def main():
     parser.add_argument('--zipbench', default=os.path.join(ROOT, 'build/release/bench/zip/zipbench'))
     parser.add_argument('--work', default=os.path.join(ROOT, 'build/zip-benchmark'))
     parser.add_argument('--size-mb', type=int, default=300)
-    parser.add_argument('--repeat', type=int, default=3)
+    parser.add_argument('--repeat', type=int, default=3, help='rounds of every group of commands')
     args = parser.parse_args()
     zipbench = os.path.abspath(args.zipbench)
+    if not os.access(zipbench, os.X_OK):
+        sys.exit('%s is not built (see the usage at the top of this script)' % zipbench)
+    if not os.access('/usr/bin/time', os.X_OK):
+        sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
     work = os.path.abspath(args.work)
     corpus = os.path.join(work, 'corpus')
     make_corpus(corpus, args.size_mb)
     total = corpus_bytes(corpus)
-    for d, _, files in os.walk(corpus):  # every run starts from a warm page cache
-        for n in files:
-            with open(os.path.join(d, n), 'rb') as f:
-                while f.read(1 << 20):
-                    pass
-
+    small = os.path.join(work, 'small-files')
+    make_small_files(small)
+    warm(corpus)
     out = os.path.join(work, 'out')
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     cores = len(os.sched_getaffinity(0)) or 1
-    ours = os.path.join(out, 'ours.zip')
-    thread_counts = sorted(set(n for n in (1, 2, 4, cores) if n <= cores))
 
-    def ours_label(n):
-        return 'ours, %d thread%s%s' % (n, '' if n == 1 else 's', ' (all cores)' if n == cores and n > 1 else '')
+    load = [benchtools.load_average()]
+    rows, one, all_cores, loads = write_rows(zipbench, corpus, out, cores, args.repeat)
+    extracted, more_loads = extract_rows(zipbench, os.path.join(out, 'ours.zip'), out, args.repeat)
+    rows.update({label: result + (0,) for label, result in extracted.items()})
+    small_table, small_loads = small_rows(zipbench, small, out, cores, args.repeat)
+    load.append(benchtools.load_average())
 
-    writers = []
-    for n in thread_counts:
-        path = ours if n == cores else os.path.join(out, 'ours%d.zip' % n)
-        writers.append((ours_label(n), [zipbench, 'create', path, corpus, '--threads', str(n)], path))
-    writers += [
-        ('ours, 1 thread + AES-256', [zipbench, 'create', os.path.join(out, 'aes1.zip'), corpus, '--threads', '1',
-                                      '--password', 'benchmark', '--aes'], os.path.join(out, 'aes1.zip')),
-        ('ours, all cores + AES-256', [zipbench, 'create', os.path.join(out, 'aes.zip'), corpus,
-                                       '--password', 'benchmark', '--aes'], os.path.join(out, 'aes.zip')),
-        ('zip -r -q (level 6)', ['zip', '-r', '-q', os.path.join(out, 'zip.zip'), '.'], os.path.join(out, 'zip.zip')),
-        ('7z -tzip -mx=5 -mmt=1', ['7z', 'a', '-tzip', '-mx=5', '-mmt=1', os.path.join(out, '7z1.zip'), '.'],
-         os.path.join(out, '7z1.zip')),
-        ('7z -tzip -mx=5 (all cores)', ['7z', 'a', '-tzip', '-mx=5', os.path.join(out, '7zn.zip'), '.'],
-         os.path.join(out, '7zn.zip')),
-        ('raw zlib deflate 6 (Python)', ['/usr/bin/python3', '-c', RAW_ZLIB, corpus], None),
-    ]
-    rows = []
-    for label, argv, archive in writers:
-        remove = (lambda a=archive: os.path.exists(a) and os.unlink(a)) if archive else None
-        seconds, rss = best_of(args.repeat, argv, corpus, remove)
-        size = os.path.getsize(archive) if archive else 0
-        rows.append((label, seconds, rss, size))
-    extractors = [
-        ('ours, extract', lambda dest: [zipbench, 'extract', ours, dest]),
-        ('ours, extract, 1 thread', lambda dest: [zipbench, 'extract', ours, dest, '--threads', '1']),
-        ('unzip -q', lambda dest: ['unzip', '-q', ours, '-d', dest]),
-        ('7z x', lambda dest: ['7z', 'x', '-y', '-o' + dest, ours]),
-    ]
-    for label, make in extractors:
-        dest = os.path.join(out, 'x')
-        seconds, rss = best_of(args.repeat, make(dest), before=lambda: shutil.rmtree(dest, ignore_errors=True))
-        rows.append((label, seconds, rss, 0))
-        shutil.rmtree(dest, ignore_errors=True)
-
-    # many small files: the cost of each entry, against zip's. Each tool also archives the first
-    # of the files alone; the difference, spread over the other files, is the cost of an entry
-    # without the cost of starting the program (loading libcrypto alone takes some 30 ms here).
-    small = os.path.join(work, 'small-files')
-    make_small_files(small)
-    small_rows = []
-    small_writers = [(ours_label(n), lambda a, src, n=n: [zipbench, 'create', a, src, '--threads', str(n)])
-                     for n in sorted({1, cores})]
-    small_writers.append(('zip -r -q (level 6)', lambda a, src: ['zip', '-r', '-q', a, '.']))
-    for i, (label, make) in enumerate(small_writers):
-        measured = []
-        for src in (small, small + '-one'):
-            archive = os.path.join(out, 'small%d-%d.zip' % (i, len(measured)))
-            measured.append(best_of(args.repeat, make(archive, src), src,
-                                    lambda a=archive: os.path.exists(a) and os.unlink(a)) + (os.path.getsize(archive),))
-        (seconds, rss, size), (one_seconds, _, _) = measured
-        small_rows.append((label, seconds, rss, size, (seconds - one_seconds) / (SMALL_FILES - 1)))
-    # extracting them again (ours with one thread, as written): the cost of each file created,
-    # without start-up as above, ours against 7z's
-    for label, make in [('ours, extract', lambda a, dest: [zipbench, 'extract', a, dest]),
-                        ('7z x', lambda a, dest: ['7z', 'x', '-y', '-o' + dest, a])]:
-        dest = os.path.join(out, 'x')
-        (seconds, rss), (one_seconds, _) = [
-            best_of(args.repeat, make(os.path.join(out, 'small0-%d.zip' % k), dest),
-                    before=lambda: shutil.rmtree(dest, ignore_errors=True)) for k in (0, 1)]
-        small_rows.append((label, seconds, rss, 0, (seconds - one_seconds) / (SMALL_FILES - 1)))
-        shutil.rmtree(dest, ignore_errors=True)
-
-    print('corpus: %.0f MB in %s; %d usable cores' % (total / 1e6, corpus, cores))
-    print('| run | seconds | MB/s | peak RSS MB | archive MB |')
-    print('|---|---:|---:|---:|---:|')
-    for label, seconds, rss, size in rows:
-        print('| %s | %.2f | %.0f | %.1f | %s |' % (label, seconds, total / 1e6 / seconds, rss,
-                                                  '%.1f' % (size / 1e6) if size else ''))
+    t = {label: row[2] for label, row in rows.items()}
+    seven, zip_ = '7z -tzip -mx=5 (all cores)', 'zip -r -q (level 6)'
+    paired = lambda ours, peer: benchtools.ratios(t[ours], t[peer])  # noqa: E731
+    print('corpus: %.0f MB in %s; %d usable cores; %d rounds a group, order turned each round'
+          % (total / 1e6, corpus, cores, args.repeat))
+    print('load average: %s; %s' % (' -> '.join(load), benchtools.loads_text(loads + more_loads + small_loads)))
+    print()
+    print('| run | median s | MB/s | peak RSS MB | archive MB | each round, s |')
+    print('|---|---:|---:|---:|---:|---|')
+    for label, (seconds, rss, each, size) in rows.items():
+        print('| %s | %.2f | %.0f | %.1f | %s | %s |' % (label, seconds, total / 1e6 / seconds, rss,
+                                                       '%.1f' % (size / 1e6) if size else '', each_round(each)))
     print()
     print('%d small files of %d bytes in %s' % (SMALL_FILES, SMALL_FILE_SIZE, small))
-    print('| run | seconds | microseconds per entry (without start-up) | peak RSS MB | archive MB |')
-    print('|---|---:|---:|---:|---:|')
-    for label, seconds, rss, size, per_entry in small_rows:
-        print('| %s | %.3f | %.0f | %.1f | %.2f |' % (label, seconds, per_entry * 1e6, rss, size / 1e6))
+    print('| run | median s | microseconds per entry (without start-up), median | peak RSS MB | archive MB | '
+          'each round, s |')
+    print('|---|---:|---:|---:|---:|---|')
+    for label, (seconds, rss, each, size, entry) in small_table.items():
+        print('| %s | %.3f | %.0f | %.1f | %s | %s |' % (label, seconds, benchtools.median(entry) * 1e6, rss,
+                                                       '%.2f' % (size / 1e6) if size else '', each_round(each)))
     print()
-
-    t = {label: seconds for label, seconds, _, _ in rows}
-    m = {label: rss for label, _, rss, _ in rows}
-    z = {label: size for label, _, _, size in rows}
-    st = {row[0]: row[4] for row in small_rows}
-    one, all_cores = ours_label(1), ours_label(cores)
-    seven = '7z -tzip -mx=5 (all cores)'
-    print('ours with all cores / 7z with all cores: %.2f' % (t[all_cores] / t[seven]))
-    print('extraction, ours / 7z x: %.2f (one thread: %.2f); small files: %.2f'
-          % (t['ours, extract'] / t['7z x'], t['ours, extract, 1 thread'] / t['7z x'],
-             st['ours, extract'] / st['7z x']))
-    print('archive with all cores / archive with one thread: %.4f' % (z[all_cores] / z[one]))
+    entry = lambda label: small_table[label][4]  # noqa: E731
+    compared = [
+        ('ours with all cores / 7z with all cores', paired(all_cores, seven)),
+        ('ours with one thread / zip', paired(one, zip_)),
+        ('ours with one thread / raw zlib', paired(one, 'raw zlib deflate 6 (Python)')),
+        ('ours with one thread, AES-256 / plain', paired('ours, 1 thread + AES-256', one)),
+        ('extraction, ours / unzip', paired('ours, extract', 'unzip -q')),
+        ('extraction, ours / 7z x', paired('ours, extract', '7z x')),
+        ('extraction with one thread, ours / 7z x', paired('ours, extract, 1 thread', '7z x')),
+        ('each small file written, ours / zip', benchtools.ratios(entry(one), entry(zip_))),
+        ('each small file extracted, ours / 7z x', benchtools.ratios(entry('ours, extract'), entry('7z x'))),
+    ]
+    print('| ratio | median of the rounds (each round) |')
+    print('|---|---:|')
+    for what, each in compared:
+        print('| %s | %s |' % (what, benchtools.ratio_text(each)))
+    print()
     print('peak memory while writing: about base + threads * (0.75 MiB + 2 * 2 * block), '
           'block = 256 KiB: base + 1.75 MiB per thread')
-    goals = [
-        ('writing with all cores at least as fast as 7z -mx=5 with all cores', t[all_cores] <= t[seven]),
-        ('archive with all cores at most 1 % larger than with one thread', z[all_cores] <= 1.01 * z[one]),
-        ('writing with one thread at least as fast as zip', t[one] <= t['zip -r -q (level 6)']),
-        ('per small file no slower than zip', st[one] <= st['zip -r -q (level 6)']),
-        ('writing with one thread within 15 % of raw zlib', t[one] <= 1.15 * t['raw zlib deflate 6 (Python)']),
-        ('AES-256 adds at most 10 % (one thread)', t['ours, 1 thread + AES-256'] <= 1.10 * t[one]),
-        ('extraction at least as fast as unzip', t['ours, extract'] <= t['unzip -q']),
-        ('extraction at least as fast as 7z x', t['ours, extract'] <= t['7z x']),
-        ('extraction of small files at least as fast as 7z x', st['ours, extract'] <= st['7z x']),
-        ('peak memory with one thread below 64 MB', max(m[one], m['ours, extract']) < 64),
-        ('peak memory with all cores below 256 MB', max(m[all_cores], m['ours, all cores + AES-256']) < 256),
-    ]
-    for goal, met in goals:
-        print('%s: %s' % (goal, 'met' if met else 'NOT MET'))
+    print()
+    r = {what: benchtools.median(each) for what, each in compared}
+    m = {label: row[1] for label, row in rows.items()}
+    benchtools.print_goals([
+        benchtools.goal('zipbench / 7z', r['ours with all cores / 7z with all cores'], 'corpus, all cores'),
+        benchtools.goal('zip sizes / one thread', rows[all_cores][3] / rows[one][3]),
+        benchtools.goal('zip one thread / zip', r['ours with one thread / zip']),
+        benchtools.goal('zip entry / zip', r['each small file written, ours / zip']),
+        benchtools.goal('zip one thread / zlib', r['ours with one thread / raw zlib']),
+        benchtools.goal('zip aes / plain', r['ours with one thread, AES-256 / plain']),
+        benchtools.goal('zip extract / peer', r['extraction, ours / unzip'], ('', 'unzip')),
+        benchtools.goal('zip extract / peer', r['extraction, ours / 7z x'], ('', '7z x')),
+        benchtools.goal('zip extract / peer', r['each small file extracted, ours / 7z x'],
+                        (' of each small file', '7z x')),
+        benchtools.goal('zip memory', max(m[one], m['ours, extract'])),
+        benchtools.goal('zip memory, all cores', max(m[all_cores], m['ours, all cores + AES-256'])),
+    ])
 
 
 if __name__ == '__main__':
