@@ -31,6 +31,15 @@ def begin_folder(folder, tag):
     return marker
 
 
+def warm(folder):
+    """Reads every file once, so that every run starts from a warm page cache."""
+    for d, _, names in os.walk(folder):
+        for n in names:
+            with open(os.path.join(d, n), 'rb') as f:
+                while f.read(1 << 20):
+                    pass
+
+
 def words(rng, count):
     """Random lowercase words of 2 to 10 letters, to make text that compresses as prose does."""
     return [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))

@@ -144,13 +144,7 @@ def empty_folder(folder):
     os.makedirs(folder)
 
 
-def warm(folder):
-    """Reads every file once, so that every run starts from a warm page cache."""
-    for d, _, names in os.walk(folder):
-        for n in names:
-            with open(os.path.join(d, n), 'rb') as f:
-                while f.read(1 << 20):
-                    pass
+warm = benchtools.warm
 
 
 def mixed_corpus(folder, maker=None):

@@ -111,15 +111,6 @@ def corpus_bytes(folder):
                if not n.startswith('.complete'))
 
 
-def warm(folder):
-    """Reads every file once: every run starts from a warm page cache."""
-    for d, _, files in os.walk(folder):
-        for n in files:
-            with open(os.path.join(d, n), 'rb') as f:
-                while f.read(1 << 20):
-                    pass
-
-
 def removing(path):
     """Takes away what an earlier run of a writer left, before it runs again."""
     return lambda: os.path.exists(path) and os.unlink(path)
@@ -237,7 +228,7 @@ def main():
     total = corpus_bytes(corpus)
     small = os.path.join(work, 'small-files')
     make_small_files(small)
-    warm(corpus)
+    benchtools.warm(corpus)
     out = os.path.join(work, 'out')
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
