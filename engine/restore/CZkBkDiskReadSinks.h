@@ -1,6 +1,6 @@
 #pragma once
 // Where a restore's progress goes. The catalogue's load goes through the backup run's stage sink
-// (engine/run/CZkBkProgressSink.h) with the restore's view as its place; the total sink follows
+// (engine/worker/CZkBkProgressSink.h) with the restore's view as its place; the total sink follows
 // each archive action (opening, extracting a file) through the archive callback. Each covers a
 // stretch of the overall bar (begin to end, per mille) that the worker sets before the step that
 // uses it, with a status format whose "%s" takes the name at hand. The total sink's sizes are
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/CZkProgressSink.h"
-#include "engine/run/CZkBkProgressSink.h"
+#include "engine/worker/CZkBkProgressSink.h"
 
 class CZkBkDiskReadThread;
 

@@ -2,7 +2,7 @@
 
 #include "common/CLogFile.h"
 #include "common/FormatText.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "platform/core/WriteBackPacer.h"

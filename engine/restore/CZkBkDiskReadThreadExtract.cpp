@@ -14,7 +14,7 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRoots.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/result/RunResult.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/shadowcopy/CZkShadowCopyLoader.h"
 #include "engine/shadowcopy/CZkShadowCopySession.h"
@@ -73,20 +73,26 @@ int CZkBackupThread::ThreadProc(CZkBackupThread* run) {
 
 void CZkBackupThread::Run() {
     LogStart();
-    // Held past the protected region: the clean-up removes what it left.
+    // Held past the protected region: the clean-up removes what the archive left, the notices tell
+    // the naming time; the catalogue goes with the run.
     std::unique_ptr<CZkBkOpenedArchive> archive;
+    platform::Time namingTime = platform::Time::Empty();
+    std::unique_ptr<CBkProjectFileList> catalogue;
     try {
         LimitTaskAmount();
         Initialise();
+        // Before anything is written.
+        const CZkBkArchiveKey key = ReadArchiveKey();
         LockCriticalResources();
-        m_catalogue = LoadCatalogue();
+        catalogue = LoadCatalogue();
         std::unique_ptr<CZkBkRunTarget> target = MakeTarget();
         CZkBkTargetPlan plan = NameArchives(*target);
+        namingTime = plan.namingTime;
         plan.sizing = SizeVolumes(plan.kind, *target);
         m_targetWriter = std::make_unique<CZkBkTargetWriter>(std::move(target), std::move(plan));
         const CZkBkRootSources sources = TakeShadowCopies();
-        CZkBkSelection selection = Collect(sources);
-        archive = OpenArchive(selection);
+        CZkBkSelection selection = Collect(*catalogue, sources);
+        archive = OpenArchive(selection, key);
         if (archive) {
             CZkBkWritten written = WriteArchive(selection, *archive);
             if (CloseAndPlaceArchive(*archive, std::move(written)) == CZkBkPlacement::Placed)
@@ -116,7 +122,7 @@ void CZkBackupThread::Run() {
     }
     archive.reset();
     try {
-        SendNotices();
+        SendNotices(namingTime);
     } catch (const std::exception& e) {
         LogUnexpected(e.what());
     }

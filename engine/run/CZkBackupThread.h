@@ -5,9 +5,10 @@
 // first resume by the run-control thread, and deletes itself when the run is over.
 //
 // Run reads as the list of the run's stages, each in a file of its own. The stages hand each other
-// values (CZkBkSelection.h): the catalogue, where each root is read from, the selection (one value
-// per file, which the writing and the store take), the opened archive, how the writing left it, and
-// what became of it. A stage that cannot go on logs why and throws
+// values (CZkBkSelection.h): the archive's key, the catalogue, the target plan with the naming time,
+// where each root is read from, the selection (every root as the collect's one walk left it, one
+// value per file, which the writing and the store take), the opened archive, how the writing left
+// it, and what became of it. A stage that cannot go on logs why and throws
 // CZkBackupThreadException (Fail, ThrowCancelled); the run then leaves its protected region, gives back
 // what it holds, cleans up, sends its notices and finishes, on every way out. Nothing escapes Run.
 //
@@ -17,28 +18,25 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/run/CZkBackupThreadException.h"
 #include "engine/run/CZkBkExtraEntry.h"
 #include "engine/run/CZkBkFileToStore.h"
-#include "engine/run/CZkBkProgressSink.h"
 #include "engine/run/CZkBkRunTarget.h"
 #include "engine/run/CZkBkSelection.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "engine/run/CZkCriticalResources.h"
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
+#include "engine/worker/CZkBackupThreadException.h"
+#include "engine/worker/CZkBkProgressSink.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
-#include "platform/zip/ArchiveModes.h"
-#include "platform/zip/ZipPassword.h"
 #include "platform/ui/Prompter.h"
 #include "projects/project/ProjectFileNames.h"
 #include "projects/tasks/CBkRunStarter.h"
@@ -160,12 +158,12 @@ protected:
     // (CZkBackupThreadCriticalResources.cpp).
     virtual void LockCriticalResources();
     // The project's catalogue, empty for a full backup; a catalogue that cannot be read ends the
-    // run (CZkBackupThreadCatalogue.cpp). The run keeps it as m_catalogue.
+    // run (CZkBackupThreadCatalogue.cpp). The collect merges the run's files into it.
     virtual std::unique_ptr<CBkProjectFileList> LoadCatalogue();
     // The run's target: what it writes to (a test gives its own).
     virtual std::unique_ptr<CZkBkRunTarget> MakeTarget();
-    // The run's time, the target kind and the archive names, logged; then the target checked for
-    // its kind, erased when wanted, and measured (CZkBkRunTarget::CheckTarget)
+    // The run's time (the plan's naming time), the target kind and the archive names, logged; then
+    // the target checked for its kind, erased when wanted, and measured (CZkBkRunTarget::CheckTarget)
     // (CZkBackupThreadTarget.cpp).
     virtual CZkBkTargetPlan NameArchives(CZkBkRunTarget& target);
     // How the archive is cut into volumes for the medium as measured (the free space as the sizing
@@ -175,14 +173,15 @@ protected:
     // volume that can take one, and the root's path inside it; else the root's own path
     // (CZkBackupThreadShadowCopies.cpp).
     virtual CZkBkRootSources TakeShadowCopies();
-    // The new and changed files of every root, read under its source, merged into m_catalogue with
-    // archive number 0, and those files selected (CZkBackupThreadCollect.cpp).
-    virtual CZkBkSelection Collect(const CZkBkRootSources& sources);
-    // The archive opened under the temporary name, with password and encryption, and the extra
-    // entries listed (CZkBackupThreadOpenArchive.cpp). Null when the selection holds nothing new:
-    // the no-new-files warning is logged, and the writing stages make no archive and save no
+    // The new and changed files of every root, read under its source, merged into the catalogue with
+    // archive number 0, and those files selected root by root as each root's walk ends
+    // (CZkBackupThreadCollect.cpp).
+    virtual CZkBkSelection Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources);
+    // The archive opened under the temporary name, with the key's password and encryption, and the
+    // extra entries listed (CZkBackupThreadOpenArchive.cpp). Null when the selection holds nothing
+    // new: the no-new-files warning is logged, and the writing stages make no archive and save no
     // catalogue; the run's result stays 0.
-    virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection);
+    virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key);
     // The selection narrowed and checked against the size limit, the new catalogue, every selected
     // file, the catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the
     // archive (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing
@@ -195,9 +194,10 @@ protected:
     // A run that did not succeed leaves no part of its archive behind; the new catalogue goes (the
     // archive: null when none was opened) (CZkBackupThreadCleanUp.cpp).
     virtual void CleanUp(CZkBkOpenedArchive* archive);
-    // The window notice, then the e-mail, as the project asks; neither changes the result, and one
-    // that cannot go out is logged (CZkBackupThreadResult.cpp).
-    virtual void SendNotices();
+    // The window notice, then the e-mail, as the project asks, with the time the archive was named
+    // (empty when it was not); neither changes the result, and one that cannot go out is logged
+    // (CZkBackupThreadResult.cpp).
+    virtual void SendNotices(const platform::Time& namingTime);
     // Progress 100, running bit cleared, semaphores given back (CZkBackupThreadFinish.cpp).
     virtual void Finish();
     // When the project asks for it, whatever the result: the computer's power-off, once no other
@@ -221,12 +221,12 @@ protected:
     // out of the run.
     void ReleaseShadowCopies();
 
-    // The project's password (set-up); a password that cannot be read exactly fails
-    // the run.
-    void ReadPassword();
-    // The archive takes the password and its encryption (none without a password).
-    void EncryptArchive(platform::ArchiveObject& archive);
-    bool HasPassword() const { return !m_password.Empty(); }
+    // The project's password and encryption (set-up, CZkBackupThreadSetUp.cpp); a password or an
+    // encryption setting that cannot be read exactly fails the run.
+    CZkBkArchiveKey ReadArchiveKey();
+    // The archive takes the key's password and encryption (none without a password), and the
+    // catalogue records that its archive has a password.
+    static void EncryptArchive(platform::ArchiveObject& archive, const CZkBkArchiveKey& key, CBkProjectFileList& catalogue);
 
     // The project's catalogue file (CZkBackupThreadCatalogue.cpp).
     std::string CataloguePath() const;
@@ -284,15 +284,7 @@ protected:
     int m_warningCount = 0;
     int m_worstLevel = 0;
     std::string m_worstMessage;
-    // The project's password, wiped when the run ends; empty for a project without one.
-    platform::zip::ZipPassword m_password;
-    // AES-256 or traditional ZIP encryption as the project asks; none without a password.
-    platform::ArchiveEncryption m_encryption = platform::ArchiveEncryption::none;
     // --- What the stages share ---------------------------------------------------------------------
-    // The run's catalogue, as LoadCatalogue gave it: loaded from the project's LastFilesList.lst
-    // (empty for a full backup), then every selected file merged in by Collect with ArchiveNumber 0
-    // and State New or Changed.
-    std::unique_ptr<CBkProjectFileList> m_catalogue;
     // The scratch folder Collect scans one directory at a time into; its sink is m_nullSink.
     std::unique_ptr<CBkFileListFolder> m_scratchFolder;
     CZkBkProgressSink m_stageSink;
@@ -309,10 +301,6 @@ protected:
     // Of the files selected for this archive, the files that were not stored after all (the catalogue gave them back their older
     // record or dropped them).
     uint64_t m_leftOutCount = 0;
-    // Roots the collect read (neither refused, nor missing, nor unreadable).
-    int m_rootsRead = 0;
-    // How the collect read the file times of each root, by the root's id.
-    std::map<int32_t, projects::TimeMode> m_rootTimeModes;
     uint64_t m_storedFileCount = 0;
     uint64_t m_storedBytes = 0;
     // The project's catalogue as it stood before this run, read when a changed file could not be
@@ -320,8 +308,6 @@ protected:
     std::unique_ptr<CBkProjectFileList> m_previousCatalogue;
     // Set once the archive is on its target.
     std::string m_placedArchive;
-    // When the run named its archive; the notices' time. Empty until then.
-    platform::Time m_namingTime = platform::Time::Empty();
     // How long the power-off waits for other backups and restores to end.
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
@@ -347,7 +333,7 @@ private:
     // is left out), each root's in the order handed in; their total size.
     uint64_t SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
     // The run's catalogue into the new catalogue file, for the archive being written.
-    platform::Status SaveNewCatalogue(const CZkBkOpenedArchive& archive);
+    platform::Status SaveNewCatalogue(CBkProjectFileList& catalogue, const CZkBkOpenedArchive& archive);
     void StoreExtraEntries(CZkBkOpenedArchive& archive);
     // One of them added; false when the archive is not being written, and a failure throws.
     bool AddExtraEntry(platform::ArchiveObject& archive, const CZkBkExtraEntry& extra, int level);
@@ -368,15 +354,16 @@ private:
     platform::Status SwapCatalogue(const std::string& newCatalogueFile);
     void LinkProgress();
     // The parts of the collect stage (CZkBackupThreadCollect.cpp).
-    // The roots with files to store, each with the base it is read under, and those files listed.
-    void ListFilesToStore(CZkBkSelection& selection, const CZkBkRootSources& sources);
     struct CollectProgress;
     struct CollectRoot;
+    struct CollectedRoot;
     struct ListedFolder;
-    // True when files that no longer exist were removed from the root's catalogue folder.
-    // `walked` gets the folders listed below it, relative to it ("" the root itself).
-    bool CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
-                         CollectProgress& progress, std::vector<std::string>& walked);
+    // The root walked: its catalogue folder (made when the catalogue has none), the folders listed,
+    // whether it was read, and whether files that no longer exist were removed from its folder.
+    CollectedRoot CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root, const CZkBkRootSource& source,
+                                  const projects::OwnFolders& own, CollectProgress& progress);
+    // The root's entries with archive number 0 into the selection, after the root itself.
+    void SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRoot& root);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue;

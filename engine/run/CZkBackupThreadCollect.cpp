@@ -42,6 +42,17 @@ struct CZkBackupThread::ListedFolder {
     std::vector<std::string> subfolders;
 };
 
+// What the walk of one root left: its catalogue folder (there even when the root could not be
+// read), how its file times were read, the folders listed, whether it was read, and whether files
+// that no longer exist left its folder.
+struct CZkBackupThread::CollectedRoot {
+    CBkFileListFolder* folder = nullptr;
+    projects::TimeMode timeMode = projects::TimeMode::Local;
+    std::vector<std::string> walked;
+    bool read = false;
+    bool purged = false;
+};
+
 // The folder of one root in work: its catalogue folder, where it is read from, and how.
 struct CZkBackupThread::CollectRoot {
     CBkRootItem* root = nullptr;
@@ -77,11 +88,12 @@ struct CZkBackupThread::CollectRoot {
     }
 };
 
-CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
+CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources) {
     CZkBkSelection selection;
+    selection.catalogue = &catalogue;
     CollectProgress progress;
     int64_t entries = 0;
-    for (const auto& folder : m_catalogue->Folders)
+    for (const auto& folder : catalogue.Folders)
         entries += static_cast<int64_t>(folder->GetEntryCount());
     progress.estimate = entries + entries / 10;
     if (progress.estimate == 0)
@@ -90,84 +102,73 @@ CZkBkSelection CZkBackupThread::Collect(const CZkBkRootSources& sources) {
 
     const bool removeUnexisting = m_request.project->bRemoveUnexisting;
     m_scratchFolder->MarkAll(removeUnexisting ? projects::KeepUnchanged::Yes : projects::KeepUnchanged::No);
-    m_rootsRead = 0;
     m_request.runControl->SetState(CBkRunControl::kSelectingFiles, CBkRunControl::kInitialising, 0, 0, 0);
 
     // The project's target: where its archives go, whatever the kind of target.
     const std::string finalName = m_targetWriter ? m_targetWriter->Names().finalName : std::string();
     const std::string target = finalName.empty() ? std::string() : common::GetFileDir(finalName);
     const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
+    // The files point at their roots: room for every root first, so that the list never moves.
+    selection.roots.reserve(static_cast<size_t>(m_request.project->GetRootCount()));
+    int rootsRead = 0;
     for (int index = 0; index < m_request.project->GetRootCount(); ++index) {
         progress.rootBase = index * 10 / progress.rootCount;
         m_request.runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
         const CZkBkRootSource& source = sources.at(static_cast<size_t>(index));
-        std::vector<std::string> walked;
-        if (CollectFromRoot(*m_request.project->GetRoot(index), source, own, progress, walked))
+        CollectedRoot collected = CollectFromRoot(catalogue, *m_request.project->GetRoot(index), source, own, progress);
+        if (collected.read)
+            ++rootsRead;
+        if (collected.purged)
             selection.catalogueChanged = true;
-        if (!walked.empty())
-            selection.walked.push_back({static_cast<uint32_t>(m_request.project->GetRoot(index)->GetId()), source.base,
-                                        std::move(walked)});
+        SelectRootFiles(selection, selection.roots.emplace_back(CZkBkSelectedRoot{
+                                       collected.folder, source.base, {}, collected.timeMode, std::move(collected.walked)}));
     }
     // No root refused, missing or unreadable makes a run with nothing new: with none read, the run
     // has seen nothing of what it is to keep.
-    if (m_rootsRead == 0)
+    if (rootsRead == 0)
         Fail("Ninguna carpeta raíz se pudo leer: copia no realizada");
 
     m_request.runControl->SetState(CBkRunControl::kInitialising, CBkRunControl::kSelectingFiles, 0);
     ThrowIfUserBreak();
-    ListFilesToStore(selection, sources);
     return selection;
 }
 
-void CZkBackupThread::ListFilesToStore(CZkBkSelection& selection, const CZkBkRootSources& sources) {
-    const int roots = m_request.project->GetRootCount();
-    // The files point at their roots: room for every root first, so that the list never moves.
-    selection.roots.reserve(static_cast<size_t>(roots));
-    for (int index = 0; index < roots; ++index) {
-        CBkFileListFolder* folder =
-            m_catalogue->FindFolderById(static_cast<uint32_t>(m_request.project->GetRoot(index)->GetId()));
-        if (!folder)
-            continue;
-        const CZkBkSelectedRoot* selected = nullptr;
-        for (CBkFileEntry& entry : folder->EditEntries()) {
-            ThrowIfUserBreak();
-            if (entry.ArchiveNumber != 0)
-                continue;
-            if (!selected) {
-                const std::string& base = sources.at(static_cast<size_t>(index)).base;
-                const auto timeMode = m_rootTimeModes.find(m_request.project->GetRoot(index)->ID);
-                selected = &selection.roots.emplace_back(CZkBkSelectedRoot{
-                    folder, base, {}, timeMode != m_rootTimeModes.end() ? timeMode->second : projects::TimeMode::Local});
-            }
-            selection.files.push_back({&entry, selected});
-        }
+void CZkBackupThread::SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRoot& root) {
+    for (CBkFileEntry& entry : root.folder->EditEntries()) {
+        ThrowIfUserBreak();
+        if (entry.ArchiveNumber == 0)
+            selection.files.push_back({&entry, &root});
     }
 }
 
-bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
-                                      CollectProgress& progress, std::vector<std::string>& walked) {
+CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root,
+                                                                const CZkBkRootSource& source,
+                                                                const projects::OwnFolders& own,
+                                                                CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
-    CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(root.ID));
-    if (!folder) {
-        m_catalogue->Folders.push_back(
-            std::make_unique<CBkFileListFolder>(m_catalogue.get(), rootPath, static_cast<uint32_t>(root.ID)));
-        folder = m_catalogue->Folders.back().get();
+    CollectedRoot collected;
+    collected.folder = catalogue.FindFolderById(static_cast<uint32_t>(root.ID));
+    if (!collected.folder) {
+        catalogue.Folders.push_back(
+            std::make_unique<CBkFileListFolder>(&catalogue, rootPath, static_cast<uint32_t>(root.ID)));
+        collected.folder = catalogue.Folders.back().get();
     } else {
-        folder->Path = rootPath;
+        collected.folder->Path = rootPath;
     }
+    CBkFileListFolder* folder = collected.folder;
     // An unreachable root keeps its catalogued files as they are.
     if (!common::IsValidPath(common::AddBackslash(rootPath), true)) {
         Log(kLogError, "Cannot open root folder [" + rootPath + "]");
         FlushLog();
-        return false;
+        return collected;
     }
     CollectRoot work;
     work.ownBelow = own.Below(rootPath);
     if (projects::OwnFolders::IsOwn("", work.ownBelow)) {
         Log(kLogWarning, "Root folder [" + rootPath + "] holds the program's own files: left out");
         FlushLog();
-        return false;
+        return collected;
     }
     // The root's own path, each part of it, as the write stage will open it (the link rule): a root
     // its owner replaced by a link to what she may not read is left out, and said.
@@ -175,7 +176,7 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
     if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
         Log(kLogError, "Root folder [" + rootPath + "] left out: " + opened.GetError().Text());
         FlushLog();
-        return false;
+        return collected;
     }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
@@ -189,9 +190,9 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
     work.root = &root;
     work.folder = folder;
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
-    m_rootTimeModes[root.ID] = work.timeMode;
+    collected.timeMode = work.timeMode;
     work.scanBase = scanBase;
-    work.walked = &walked;
+    work.walked = &collected.walked;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of
         // 200,000 files on 4 cores: 0.50 s with one helper, 0.29 s with three, 0.33 s with five, as
@@ -231,10 +232,9 @@ bool CZkBackupThread::CollectFromRoot(CBkRootItem& root, const CZkBkRootSource& 
             WalkBelow(work, std::move(listed), byLevel, progress);
     }
     // Read unless every folder of it that was there failed to list (the root's own, most often).
-    if (work.listed > 0 || work.unlistable == 0)
-        ++m_rootsRead;
-
-    return removeUnexisting && folder->PurgeNotFound();
+    collected.read = work.listed > 0 || work.unlistable == 0;
+    collected.purged = removeUnexisting && folder->PurgeNotFound();
+    return collected;
 }
 
 void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending,

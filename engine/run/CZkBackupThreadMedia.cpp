@@ -1,6 +1,6 @@
 #include "engine/run/CZkBackupThread.h"
 
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "platform/burn/DiscDevices.h"
 #include "platform/burn/LibburnRecorder.h"
 #include "projects/tasks/CBkRunControl.h"

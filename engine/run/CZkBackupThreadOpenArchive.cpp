@@ -2,7 +2,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/FileSystem.h"
@@ -30,7 +30,8 @@ int CompressionLevel(uint32_t detectChanges) {
 
 }  // namespace
 
-std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSelection& selection) {
+std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSelection& selection,
+                                                                 const CZkBkArchiveKey& key) {
     if (selection.NothingNew()) {
         Log(kLogWarning, "Sin archivos nuevos[" + m_targetWriter->Names().finalName + "] no creado");
         FlushLog();
@@ -76,7 +77,7 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
         ThrowCancelled();
     }
 
-    EncryptArchive(archive);
+    EncryptArchive(archive, key, *selection.catalogue);
     opened->compressionLevel = CompressionLevel(m_request.project->uDetectChanges);
 
     opened->extraEntries.push_back({kProjectFileName, m_request.project->GetFolderPath() + "/" + kProjectFileName,
@@ -89,10 +90,11 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
     return opened;
 }
 
-void CZkBackupThread::EncryptArchive(platform::ArchiveObject& archive) {
-    if (!HasPassword())
+void CZkBackupThread::EncryptArchive(platform::ArchiveObject& archive, const CZkBkArchiveKey& key,
+                                     CBkProjectFileList& catalogue) {
+    if (!key.HasPassword())
         return;
-    m_catalogue->PwdExists = 1;
-    archive.ArchiveSetPassword(m_password);
-    archive.ArchiveSetEncryption(m_encryption);
+    catalogue.PwdExists = 1;
+    archive.ArchiveSetPassword(key.password);
+    archive.ArchiveSetEncryption(key.encryption);
 }

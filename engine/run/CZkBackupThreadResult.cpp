@@ -10,7 +10,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
-void CZkBackupThread::SendNotices() {
+void CZkBackupThread::SendNotices(const platform::Time& namingTime) {
     // Taken once, before either notice: an e-mail that fails raises the error count only afterwards.
     engine::RunOutcome outcome;
     outcome.projectName = m_request.project->GetName();
@@ -18,7 +18,7 @@ void CZkBackupThread::SendNotices() {
     outcome.errorCount = m_errorCount;
     outcome.warningCount = m_warningCount;
     outcome.worstMessage = m_worstMessage;
-    outcome.namingTime = m_namingTime;
+    outcome.namingTime = namingTime;
     const engine::NoticeContext context = engine::NoticeContext::Current();
     const CBkProjectActions& actions = m_request.project->Actions;
 

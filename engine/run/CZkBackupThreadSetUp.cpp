@@ -64,25 +64,24 @@ void CZkBackupThread::Initialise() {
     if (const platform::Status rules = projects::CheckProjectRunRules(*m_request.project); !rules)
         Fail("Bad configuration - " + rules.GetError().Text());
 
-    // Before anything is written.
-    ReadPassword();
 }
 
-void CZkBackupThread::ReadPassword() {
+CZkBkArchiveKey CZkBackupThread::ReadArchiveKey() {
     // A password that cannot be read would otherwise give an archive without one, or with one
     // nobody knows.
     const platform::Result<platform::zip::ZipPassword> password = m_request.project->ReadPassword();
     if (!password)
         Fail("Cannot read the project's password: " + password.GetError().Text());
-    m_password = *password;
-    m_encryption = platform::ArchiveEncryption::none;
-    if (HasPassword()) {
+    CZkBkArchiveKey key;
+    key.password = *password;
+    if (key.HasPassword()) {
         // Nor may a damaged encryption setting turn AES into the weaker traditional encryption.
         const platform::Result<bool> strong = m_request.project->ReadStrongEncryption();
         if (!strong)
             Fail("Cannot read the project's encryption setting: " + strong.GetError().Text());
-        m_encryption = *strong ? platform::ArchiveEncryption::aes256 : platform::ArchiveEncryption::traditional;
+        key.encryption = *strong ? platform::ArchiveEncryption::aes256 : platform::ArchiveEncryption::traditional;
     }
+    return key;
 }
 
 std::string CZkBackupThread::NewCatalogueFilePrefix() const {

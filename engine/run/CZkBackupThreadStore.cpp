@@ -230,13 +230,14 @@ void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelec
 void CZkBackupThread::StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkSelection& selection) {
     // Folder entries are not files: they are not told to the run's progress, nor counted.
     archive.FollowProgress(false);
-    for (const CZkBkSelection::WalkedRoot& walked : selection.walked) {
-        const CBkFileListFolder* folder = m_catalogue->FindFolderById(walked.rootId);
-        const platform::Result<platform::RootFolder> root = platform::RootFolder::Open(walked.base);
-        if (!folder || !root)
+    for (const CZkBkSelectedRoot& walked : selection.roots) {
+        if (walked.walked.empty())
             continue;
-        const std::string head = folder->GetArchiveFolderName(-1) + "/";
-        for (const std::string& relative : walked.relative) {
+        const platform::Result<platform::RootFolder> root = platform::RootFolder::Open(walked.base);
+        if (!root)
+            continue;
+        const std::string head = walked.folder->GetArchiveFolderName(-1) + "/";
+        for (const std::string& relative : walked.walked) {
             CloseIfUserBreak(archive);
             const platform::Result<platform::UniqueFd> opened = root->OpenFolder(relative);
             const platform::Result<platform::PathInfo> facts =

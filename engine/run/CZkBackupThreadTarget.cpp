@@ -73,7 +73,7 @@ CZkBkTargetPlan CZkBackupThread::NameArchives(CZkBkRunTarget& medium) {
         places.driveRoot = common::AddBackslash(drive.Drive);  // for the names in the log; the checks below fail
     if (plan.kind == engine::TargetKind::BurnedDisc)
         places.tempFolder = m_request.project->GetConfig().GetTempFolder();
-    plan.names = NameByTheSecond(plan.kind, m_request.project->GetName(), places, m_namingTime);
+    plan.names = NameByTheSecond(plan.kind, m_request.project->GetName(), places, plan.namingTime);
     const engine::ArchiveNames& names = plan.names;
 
     std::string targetLine;

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,7 @@ void CZkBackupThread::CloseAndFail(CZkBkOpenedArchive& archive, const std::strin
 }
 
 CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) {
+    CBkProjectFileList& catalogue = *selection.catalogue;
     archive.Archive().ArchiveSetTempFolder(m_request.project->GetConfig().GetTempFolder(), true);
     CloseIfUserBreak(archive);
 
@@ -64,7 +66,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
 
         // Nothing looks files up in the catalogue while the archive grows, which is when memory runs
         // highest: its lookup indexes go (the next lookup, should there be one, makes them again).
-        for (const auto& folder : m_catalogue->Folders)
+        for (const auto& folder : catalogue.Folders)
             folder->ReleaseIndex();
 
         // Folder entries go before the files, where unzip gives a folder its mode and owner.
@@ -74,7 +76,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         std::optional<engine::RunStoreQueue> queue;
         queue.emplace(archive.Archive(), archive.compressionLevel, selection.files);
         queue->Begin();
-        if (const platform::Status saved = SaveNewCatalogue(archive); !saved) {
+        if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
             queue.reset();
             CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
         }
@@ -92,8 +94,8 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         std::vector<CZkBkSelectedFile>().swap(selection.files);
         m_previousCatalogue.reset();
 
-        m_catalogue->PurgeDeleted();
-        if (const platform::Status saved = SaveNewCatalogue(archive); !saved) {
+        catalogue.PurgeDeleted();
+        if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
             Log(kLogError, "Falla al guardar archivos(con CRC): " + saved.GetError().Text());
             FlushLog();
             // The file then holds the catalogue saved before the files, which lists every selected
@@ -122,12 +124,13 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
     return written;
 }
 
-platform::Status CZkBackupThread::SaveNewCatalogue(const CZkBkOpenedArchive& archive) {
+platform::Status CZkBackupThread::SaveNewCatalogue(CBkProjectFileList& catalogue,
+                                                   const CZkBkOpenedArchive& archive) {
     try {
         // A scratch file: SwapCatalogue flushes it as it puts it in place.
-        if (!m_catalogue->Save(archive.newCatalogueFile, m_targetWriter->Names().finalName,
-                               platform::AtomicFile::Durability::failureSafe))
-            return m_catalogue->GetError();
+        if (!catalogue.Save(archive.newCatalogueFile, m_targetWriter->Names().finalName,
+                            platform::AtomicFile::Durability::failureSafe))
+            return catalogue.GetError();
     } catch (const std::exception& e) {
         return platform::Error("writing", archive.newCatalogueFile, e.what());
     }
@@ -147,22 +150,21 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
         m_request.runControl->SetState(0, 0, position, static_cast<int64_t>(selectedFiles), static_cast<int64_t>(selectedBytes));
     };
     m_request.runControl->SetState(CBkRunControl::kCheckingFiles, CBkRunControl::kInitialising, 0, 0, 0);
-    const int roots = m_request.project->GetRootCount();
+    const int roots = static_cast<int>(selection.roots.size());
     int rootCounter = 0;
-    for (int r = 0; r < roots; ++r) {
+    // The files handed in lie root by root, in the order of the roots.
+    std::span<const CZkBkSelectedFile> rest(handed);
+    for (CZkBkSelectedRoot& root : selection.roots) {
         const double base = static_cast<double>(rootCounter) * kSelectionStep / roots;
         publish(static_cast<int>(base));
         CloseIfUserBreak(archive);
-        CBkFileListFolder* folder = m_catalogue->FindFolderById(static_cast<uint32_t>(m_request.project->GetRoot(r)->GetId()));
-        if (!folder)
-            continue;
+        CBkFileListFolder* folder = root.folder;
         // The root's files in the selection handed in, in its order.
-        std::vector<CZkBkSelectedFile> rootFiles;
-        rootFiles.reserve(handed.size());
-        for (const CZkBkSelectedFile& file : handed) {
-            if (&file.Folder() == folder)
-                rootFiles.push_back(file);
-        }
+        size_t count = 0;
+        while (count < rest.size() && rest[count].root == &root)
+            ++count;
+        const std::span<const CZkBkSelectedFile> rootFiles = rest.first(count);
+        rest = rest.subspan(count);
         uint64_t n = 0;
         for (const CZkBkSelectedFile& file : rootFiles) {
             CBkFileEntry& entry = *file.entry;
@@ -187,10 +189,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
             Fail(common::FillProgramText(kSizeLimitText, {common::FormatText("%.2f", gib)}));
         }
         folder->AssignUniqueName(-1);
-        for (CZkBkSelectedRoot& selected : selection.roots) {
-            if (selected.folder == folder)
-                selected.archiveFolder = folder->GetArchiveFolderName(-1);
-        }
+        root.archiveFolder = folder->GetArchiveFolderName(-1);
         if (n > 0) {
             uint64_t k = 0;
             for (const CZkBkSelectedFile& file : rootFiles) {

@@ -6,7 +6,7 @@
 #include "common/PathText.h"
 #include "engine/discs/ClearDriveCheck.h"
 #include "engine/discs/DiscWindows.h"
-#include "engine/run/CZkBkProgressSink.h"
+#include "engine/worker/CZkBkProgressSink.h"
 #include "engine/run/RunMessageBox.h"
 #include "platform/burn/DiscRecorder.h"
 #include "platform/core/DirectoryReader.h"

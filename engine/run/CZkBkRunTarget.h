@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "engine/run/CZkBkTargetMedia.h"
 #include "engine/run/EraseDecision.h"
 #include "engine/run/RunArchiveNames.h"

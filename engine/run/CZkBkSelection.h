@@ -1,7 +1,11 @@
 #pragma once
 // What the stages of a backup run hand each other:
+//   set-up    -> CZkBkArchiveKey     the archive's password and encryption
+//   catalogue -> CBkProjectFileList  the project's catalogue, into which the collect merges
+//   naming    -> CZkBkTargetPlan     the archive's names and the time they tell (CZkBkTargetWriter.h)
 //   snapshots -> CZkBkRootSources    where each root is read from
-//   collect   -> CZkBkSelection      the files chosen for the archive, one value each
+//   collect   -> CZkBkSelection      every root as the collect's one walk left it, and the files
+//                                    chosen for the archive, one value each
 //   store     <- CZkBkFileToStore    a file's add, made once, and what was made of it ahead
 //                                    (CZkBkFileToStore.h)
 //   write     -> CZkBkWritten        how the writing stage left the archive
@@ -14,15 +18,27 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
+#include "platform/zip/ArchiveModes.h"
+#include "platform/zip/ZipPassword.h"
 
 class CBkFileListFolder;
+class CBkProjectFileList;
 class CBkRootItem;
 struct CBkFileEntry;
 
 namespace projects {
 enum class TimeMode : uint8_t;
 }
+
+// The archive's key: the project's password (wiped when the key goes; empty for a project without
+// one) and the encryption the project asks for (none without a password).
+struct CZkBkArchiveKey {
+    platform::zip::ZipPassword password;
+    platform::ArchiveEncryption encryption = platform::ArchiveEncryption::none;
+
+    bool HasPassword() const { return !password.Empty(); }
+};
 
 // Where the run reads one root from: the root's own path, or the path it has inside a snapshot.
 struct CZkBkRootSource {
@@ -33,7 +49,7 @@ struct CZkBkRootSource {
 // One per root of the project, in the project's order.
 using CZkBkRootSources = std::vector<CZkBkRootSource>;
 
-// A root with files in the selection.
+// A root of the project as the collect left it.
 struct CZkBkSelectedRoot {
     CBkFileListFolder* folder = nullptr;  // its folder in the run's catalogue
     std::string base;                     // where its files are read under (CZkBkRootSource::base)
@@ -41,6 +57,9 @@ struct CZkBkSelectedRoot {
     std::string archiveFolder;
     // How the collect read its files' times: the store reads those of the files it stores alike.
     projects::TimeMode timeMode{};
+    // The folders the collect listed, relative to the root ("" the root itself, else ending with
+    // "/"): stored as folder entries, which are not files.
+    std::vector<std::string> walked;
 };
 
 // One selected file: its catalogue entry, its root, and the names made from them.
@@ -67,27 +86,21 @@ struct CZkBkSelection {
     CZkBkSelection(const CZkBkSelection&) = delete;
     CZkBkSelection& operator=(const CZkBkSelection&) = delete;
 
-    // The roots with at least one file to store, in the project's order; made whole before the
-    // first file points at one of them.
+    // The run's catalogue, whose entries the files are.
+    CBkProjectFileList* catalogue = nullptr;
+    // Every root of the project, in the project's order; made whole before the first file points
+    // at one of them.
     std::vector<CZkBkSelectedRoot> roots;
-    // In catalogue order, root by root: every entry with archive number 0. The writing stage stores
-    // these, and narrows the list to the files it stores (a file larger than an archive may be is
-    // left out).
+    // Every entry with archive number 0, root by root in the order of `roots`, each root's in its
+    // catalogue folder's order. The writing stage stores these, and narrows the list to the files it
+    // stores (a file larger than an archive may be is left out).
     std::vector<CZkBkSelectedFile> files;
-    // The folders the collect listed, root by root (each root with a catalogue folder): stored as
-    // folder entries, which are not files.
-    struct WalkedRoot {
-        uint32_t rootId = 0;
-        std::string base;  // where the root is read (CZkBkRootSource::base)
-        std::vector<std::string> relative;  // "" the root itself, else ending with "/"
-    };
-    std::vector<WalkedRoot> walked;
     // Files that no longer exist were removed from the catalogue: a new catalogue is due even with
     // no file to store.
     bool catalogueChanged = false;
 
     // Nothing to store and no catalogue change: no archive is made (the no-new-files ending).
-    bool NothingNew() const { return !catalogueChanged && roots.empty(); }
+    bool NothingNew() const { return !catalogueChanged && files.empty(); }
 };
 
 // How the writing stage left the archive for the closing stage.

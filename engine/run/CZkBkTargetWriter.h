@@ -28,6 +28,7 @@
 #include "engine/run/CZkBkTargetMedia.h"
 #include "engine/run/RunArchiveNames.h"
 #include "engine/run/VolumeSizing.h"
+#include "platform/core/Time.h"
 
 // What the run decided about its target before the archive opens.
 struct CZkBkTargetPlan {
@@ -39,6 +40,8 @@ struct CZkBkTargetPlan {
     // elsewhere later takes them below its own.
     std::string driveRoot;
     engine::VolumeSizing sizing;
+    // When the run named its archive: the time the names tell, and the notices'.
+    platform::Time namingTime = platform::Time::Empty();
 };
 
 class CZkBkTargetWriter {

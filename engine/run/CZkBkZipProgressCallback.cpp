@@ -1,6 +1,6 @@
 #include "engine/run/CZkBkZipProgressCallback.h"
 
-#include "engine/run/CZkBkProgressSink.h"
+#include "engine/worker/CZkBkProgressSink.h"
 
 void CZkBkZipProgressCallback::OnBegin(uint64_t total) {
     ArchiveActionCallback::OnBegin(total);

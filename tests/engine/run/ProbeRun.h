@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,25 @@ protected:
             m_starter.beforeStore(*this);
         CZkBackupThread::StoreFile(archive, file, std::move(item));
     }
-    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
-        CZkBkSelection selection = CZkBackupThread::Collect(sources);
+    std::unique_ptr<CBkProjectFileList> LoadCatalogue() override {
+        std::unique_ptr<CBkProjectFileList> catalogue = CZkBackupThread::LoadCatalogue();
+        m_catalogue = catalogue.get();  // the run keeps it to its end
+        return catalogue;
+    }
+    CZkBkSelection Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources) override {
+        CZkBkSelection selection = CZkBackupThread::Collect(catalogue, sources);
         m_outcome.nothingNew = selection.NothingNew();
         m_outcome.catalogueChanged = selection.catalogueChanged;
-        m_outcome.newFileRootCount = static_cast<int64_t>(selection.roots.size());
+        std::set<const CZkBkSelectedRoot*> withFiles;
+        for (const CZkBkSelectedFile& file : selection.files)
+            withFiles.insert(file.root);
+        m_outcome.newFileRootCount = static_cast<int64_t>(withFiles.size());
         return selection;
+    }
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
+        m_outcome.passwordSet = key.HasPassword();
+        m_outcome.strongEncryption = key.encryption == platform::ArchiveEncryption::aes256;
+        return CZkBackupThread::OpenArchive(selection, key);
     }
     CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& opened) override {
         // Taken here: the real writing stage drops from the catalogue what it could not store.
@@ -161,10 +175,10 @@ protected:
         archive.ArchiveClose();
         return {};
     }
-    void SendNotices() override {
+    void SendNotices(const platform::Time& namingTime) override {
         if (m_starter.beforeNotices)
             m_starter.beforeNotices(*this);
-        CZkBackupThread::SendNotices();
+        CZkBackupThread::SendNotices(namingTime);
     }
     CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written) override {
         if (m_starter.realWriting)
@@ -188,8 +202,6 @@ protected:
             o.shortfall = writer->Sizing().firstVolumeShortfall;
         }
         o.inPlace = KeepsArchiveInPlace() ? 1 : 0;
-        o.passwordSet = HasPassword();
-        o.strongEncryption = m_encryption == platform::ArchiveEncryption::aes256;
         if (m_catalogue) {
             o.pwdExists = m_catalogue->PwdExists;
             for (const auto& folder : m_catalogue->Folders)
@@ -206,6 +218,7 @@ protected:
 private:
     ProbeRunStarter& m_starter;
     ProbeOutcome m_outcome;
+    const CBkProjectFileList* m_catalogue = nullptr;
 };
 
 inline std::unique_ptr<CZkBackupThread> ProbeRunStarter::MakeRun() { return std::make_unique<ProbeRun>(*this); }

@@ -136,8 +136,10 @@ protected:
     }
     // No archive is opened, so none is written or placed here: the writing and placing stages have
     // tests of their own (WritingRun.h).
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection&) override { return nullptr; }
-    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection&, const CZkBkArchiveKey&) override {
+        return nullptr;
+    }
+    CZkBkSelection Collect(CBkProjectFileList&, const CZkBkRootSources& sources) override {
         m_sources = sources;
         if (m_starter.collect)
             m_starter.collect(*this);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/run/ArchiveFiles.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"

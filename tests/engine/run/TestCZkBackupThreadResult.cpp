@@ -13,7 +13,7 @@
 
 #include "common/ProgramTextTable.h"
 #include "engine/notices/ResultMessageSink.h"
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 #include "engine/shutdown/RunPowerControl.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/SmtpTestServer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/CZkBkProgressSink.h"
+#include "engine/worker/CZkBkProgressSink.h"
 #include "engine/run/CZkBkZipProgressCallback.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/project/CBkProject.h"

@@ -84,13 +84,13 @@ protected:
         Gate("TakeShadowCopies");
         return CZkBackupThread::TakeShadowCopies();
     }
-    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
+    CZkBkSelection Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources) override {
         Gate("Collect");
-        return CZkBackupThread::Collect(sources);
+        return CZkBackupThread::Collect(catalogue, sources);
     }
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
         Gate("OpenArchive");
-        return CZkBackupThread::OpenArchive(selection);
+        return CZkBackupThread::OpenArchive(selection, key);
     }
     CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) override {
         Gate("WriteArchive");

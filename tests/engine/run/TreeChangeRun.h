@@ -58,8 +58,8 @@ public:
     explicit TreeChangeRun(TreeChangeStarter& starter) : m_starter(starter) {}
 
 protected:
-    CZkBkSelection Collect(const CZkBkRootSources& sources) override {
-        CZkBkSelection selection = CZkBackupThread::Collect(sources);
+    CZkBkSelection Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources) override {
+        CZkBkSelection selection = CZkBackupThread::Collect(catalogue, sources);
         if (m_starter.afterCollect)
             m_starter.afterCollect();
         return selection;

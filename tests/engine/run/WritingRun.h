@@ -55,7 +55,6 @@ public:
     explicit WritingRun(WritingSetup setup) : m_setup(std::move(setup)) {}
 
     std::string TemporaryArchive() const { return m_setup.targetFolder + "Docs_t$$$.zip"; }
-    CBkProjectFileList& Catalogue() { return *m_catalogue; }
     // Whether the open test of the file about to be stored was made ahead of it.
     bool TestedAhead() const { return m_testedAhead; }
 
@@ -107,8 +106,8 @@ protected:
         return sizing;
     }
     CZkBkRootSources TakeShadowCopies() override { return LiveRootSources(); }
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection) override {
-        std::unique_ptr<CZkBkOpenedArchive> opened = CZkBackupThread::OpenArchive(selection);
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
+        std::unique_ptr<CZkBkOpenedArchive> opened = CZkBackupThread::OpenArchive(selection, key);
         if (opened && m_setup.afterOpen)
             m_setup.afterOpen(*this);
         return opened;

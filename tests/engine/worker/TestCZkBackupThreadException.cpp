@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/run/CZkBackupThreadException.h"
+#include "engine/worker/CZkBackupThreadException.h"
 
 TEST(CZkBackupThreadException, CarriesItsTextOrANumberedOneWhenItHasNone) {
     const CZkBackupThreadException cancel("Backup thread cancelled by user");

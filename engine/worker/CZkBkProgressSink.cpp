@@ -1,4 +1,4 @@
-#include "engine/run/CZkBkProgressSink.h"
+#include "engine/worker/CZkBkProgressSink.h"
 
 #include <cmath>
 #include <limits>
