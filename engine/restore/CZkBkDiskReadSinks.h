@@ -51,6 +51,8 @@ public:
     // Bytes instead of parts: the stretch stands for `total` bytes of which `done` are behind, and
     // each action's bytes move the bar on from there, never back. A total of 0 goes back to parts.
     void SetBytes(uint64_t done, uint64_t total);
+    // `amount` more bytes behind, of the same total.
+    void AddBytesDone(uint64_t amount) { SetBytes(m_bytesDone + amount, m_bytesTotal); }
 
     // The interface's form of the same (values of 32 bits).
     void Notify(int code, const std::string& text, int value) override;

@@ -1,5 +1,7 @@
 #include "engine/restore/CZkBkDiskReadThread.h"
 
+#include <utility>
+
 #include "common/CLogFile.h"
 #include "common/FormatText.h"
 #include "engine/worker/CZkBackupThreadException.h"
@@ -33,22 +35,6 @@ std::string ProjectNameOf(const engine::RestoreRequest& request) {
 }
 
 }  // namespace
-
-// The project's runs held for the length of one restore: let go when it goes, on every way out.
-class CZkBkDiskReadThread::RunHold {
-public:
-    explicit RunHold(std::shared_ptr<CBkRunControl> control) : m_control(std::move(control)) {}
-    ~RunHold() { m_control->ReleaseRestoreHold(m_reloaded); }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-
-    CBkRunControl& Control() const { return *m_control; }
-    void SetReloaded() { m_reloaded = true; }
-
-private:
-    std::shared_ptr<CBkRunControl> m_control;
-    bool m_reloaded = false;
-};
 
 CZkBkDiskReadThread::CZkBkDiskReadThread(CBkProjectManager* manager, CBkArchiveIndex* index,
                                          engine::RestoreRequest request, CZkBkDiskReadView* view)
@@ -120,9 +106,10 @@ int CZkBkDiskReadThread::Run() {
     m_view->SetStep(0, 1000);
     if (m_request.archive)
         Log('N', common::FormatText("Restauración de [%s] iniciada", m_request.archive->GetPath().c_str()));
+    engine::RestoreStart start;
     std::exception_ptr error;
     try {
-        Restore();
+        Restore(start);
     } catch (...) {
         error = std::current_exception();
     }
@@ -143,20 +130,20 @@ int CZkBkDiskReadThread::Run() {
         prompt.icon = Icon::Error;
         Questions().Ask(prompt);
     }
-    End();
+    End(start);
     return 0;
 }
 
-void CZkBkDiskReadThread::Restore() {
+void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
     CheckDisk();
-    const engine::RestoreStart start = FindProject();
+    start = FindProject();
     const engine::BackupFolder backup = CheckArchive(start);
     RestoreArchive newest = OpenNewest(start);
     const engine::ProjectFolder project = ExtractCatalogue(newest);
-    const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project);
-    RestoreConfiguration(newest, project);
+    const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project, start);
+    RestoreConfiguration(newest, project, start);
     if (m_request.options.bRestoreFiles) {
-        const engine::RestorePlan plan = Prepare(newest, *catalogue);
+        const engine::RestorePlan plan = Prepare(newest, *catalogue, start);
         {
             // the folders made get their modes on every way out, once no file goes into them and
             // the files in them have their times
@@ -218,23 +205,29 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
     if (!start.archive)
         Fail("Archive object is not exists");
     start.archivePath = start.archive->GetPath();
-    m_group = m_request.projectGroup;
-    // The name becomes a folder that the clean-up may remove: it is held to the rules of a typed
-    // project name (never empty, never a path).
-    if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
-        Fail(common::FormatText("Archive name [%s]: %s", start.archive->GetName().c_str(), valid.GetError().Text().c_str()));
-    if (!m_group && m_index)
-        m_group = m_index->GetProject(m_projectName, true);
-    if (m_group)
-        m_group->Scan(0);
+    start.group = m_request.projectGroup;
+    try {
+        // The name becomes a folder that the clean-up may remove: it is held to the rules of a
+        // typed project name (never empty, never a path).
+        if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
+            Fail(common::FormatText("Archive name [%s]: %s", start.archive->GetName().c_str(),
+                                    valid.GetError().Text().c_str()));
+        if (!start.group && m_index)
+            start.group = m_index->GetProject(m_projectName, true);
+        if (start.group)
+            start.group->Scan(0);
 
-    if (m_manager) {
-        if (std::shared_ptr<CBkRunControl> control = m_manager->FindByName(m_projectName)) {
-            if (!control->HoldForRestore())
-                Fail(common::FormatText("Project [%s] is running a backup", m_projectName.c_str()));
-            m_hold = std::make_unique<RunHold>(control);
-            m_liveProject = control->GetProject();
+        if (m_manager) {
+            if (std::shared_ptr<CBkRunControl> control = m_manager->FindByName(m_projectName)) {
+                if (!control->HoldForRestore())
+                    Fail(common::FormatText("Project [%s] is running a backup", m_projectName.c_str()));
+                start.hold = std::make_unique<engine::RestoreRunHold>(control);
+                start.liveProject = control->GetProject();
+            }
         }
+    } catch (...) {
+        LetGo(start);  // what was found so far
+        throw;
     }
     return start;
 }
@@ -255,19 +248,23 @@ engine::BackupFolder CZkBkDiskReadThread::CheckArchive(const engine::RestoreStar
     return backup;
 }
 
-void CZkBkDiskReadThread::End() {
-    if (m_hold && m_projectReloaded)
-        m_hold->SetReloaded();
-    m_hold.reset();
-    if (m_group) {
-        if (m_group->GetArchives().empty() && m_index)
-            m_index->RemoveProject(m_group, false);
-        bool listed = false;
-        for (const auto& group : m_touchedGroups)
-            listed = listed || group == m_group;
-        if (!listed)
-            m_touchedGroups.push_back(m_group);
-    }
+void CZkBkDiskReadThread::LetGo(engine::RestoreStart& start) {
+    start.hold.reset();
+    start.liveProject = nullptr;
+    const std::shared_ptr<CBkProjectArchives> found = std::exchange(start.group, nullptr);
+    if (!found)
+        return;
+    if (found->GetArchives().empty() && m_index)
+        m_index->RemoveProject(found, false);
+    bool listed = false;
+    for (const auto& group : m_touchedGroups)
+        listed = listed || group == found;
+    if (!listed)
+        m_touchedGroups.push_back(found);
+}
+
+void CZkBkDiskReadThread::End(engine::RestoreStart& start) {
+    LetGo(start);
     m_errors = m_result != kResultOk || m_counts.failed > 0;
     LogEnd();
     m_view->Finished(m_errors, m_endValue);

@@ -98,23 +98,25 @@ protected:
     int Run() override;
 
 private:
-    class RunHold;
     using ArchiveSource = engine::ArchiveSource;
     using RestoreArchive = engine::RestoreArchive;
     using RestoreRoot = engine::RestoreRoot;
     using Roots = std::vector<RestoreRoot>;
 
-    // The steps, in order.
-    void Restore();
+    // The steps, in order. What FindProject found is the caller's, given back by End.
+    void Restore(engine::RestoreStart& start);
     void CheckDisk();
     engine::RestoreStart FindProject();
     engine::BackupFolder CheckArchive(const engine::RestoreStart& start);
     RestoreArchive OpenNewest(const engine::RestoreStart& start);
     engine::ProjectFolder ExtractCatalogue(RestoreArchive& newest);
-    std::unique_ptr<const CBkProjectFileList> LoadCatalogue(const engine::ProjectFolder& project);
-    void RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project);
+    std::unique_ptr<const CBkProjectFileList> LoadCatalogue(const engine::ProjectFolder& project,
+                                                            const engine::RestoreStart& start);
+    void RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project,
+                              const engine::RestoreStart& start);
     // Where each root folder goes, the source of each older archive, and the password.
-    engine::RestorePlan Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue);
+    engine::RestorePlan Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue,
+                                const engine::RestoreStart& start);
     void ExtractNewest(RestoreArchive& newest, const CBkProjectFileList& catalogue, const Roots& roots);
     void ExtractOlder(const CBkProjectFileList& catalogue, const engine::RestorePlan& plan,
                       const engine::RestoreStart& start);
@@ -126,7 +128,10 @@ private:
     // The files that took a free name get their stored times once flushed; false when there were none.
     bool GiveRestoredTimes();
     void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
-    void End();
+    // The project's runs let go, its group told as touched (and out of the index once it holds no
+    // archive); on every way out, also of FindProject.
+    void LetGo(engine::RestoreStart& start);
+    void End(engine::RestoreStart& start);
 
     // Parts of the steps.
     RestoreArchive OpenArchive(const std::string& path);
@@ -140,27 +145,32 @@ private:
                         const std::string& path, const std::string& kept, const char* failure);
     // Each root folder where the restore puts it: the live project's, then the destination's, then
     // the user's answer.
-    Roots ChooseRoots(RestoreArchive& newest, const CBkProjectFileList& catalogue);
-    std::vector<ArchiveSource> ChooseSources(const CBkProjectFileList& catalogue);
+    Roots ChooseRoots(RestoreArchive& newest, const CBkProjectFileList& catalogue, const CBkProject* liveProject);
+    std::vector<ArchiveSource> ChooseSources(const CBkProjectFileList& catalogue, CBkProjectArchives* group);
     void TakePassword(RestoreArchive& newest, const CBkProjectFileList& catalogue);
     std::string FindOlderArchive(const std::string& name, ArchiveSource source, const engine::RestoreStart& start,
                                  std::string& previousFolder);
     void ExtractFolder(RestoreArchive& archive, const CBkProjectFileList& catalogue, const Roots& roots,
                        const RestoreRoot& root, int archiveNumber);
+    // The archive whose files are being written: every root of the run, and the archive's number.
+    struct Extracting {
+        const Roots& roots;
+        int archiveNumber = 0;
+    };
     // The files chosen of the root, `files[i]` as `items[i]`.
     void ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
                       const std::vector<platform::ArchiveExtractItem>& items,
-                      const std::vector<const CBkFileEntry*>& files, bool newest);
+                      const std::vector<const CBkFileEntry*>& files, bool newest, const Extracting& extracting);
     bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest,
                    int cause = 0);
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
     void AskForSpace(const std::string& path, const std::string& reason, const RestoreRoot& root,
-                     std::span<const CBkFileEntry* const> notReached);
+                     std::span<const CBkFileEntry* const> notReached, const Extracting& extracting);
     // Names as not restored, with `reason`, every file the restore has not reached: `batchLeft` of
     // `root`, then what comes after them in the archive being read and in the older ones.
     void ReportNotReached(const RestoreRoot& root, std::span<const CBkFileEntry* const> batchLeft,
-                          const std::string& reason);
+                          const std::string& reason, const Extracting& extracting);
     bool PasswordFitsAnother(RestoreArchive& archive, const std::vector<platform::ArchiveExtractItem>& items,
                              size_t failed);
     // The file's bytes are behind the overall bar, whatever became of it.
@@ -188,7 +198,7 @@ private:
     CZkBkFileProgressSink m_stepSink;  // shown in m_viewPlace
     CZkBkDiskReadTotalSink m_totalSink{*this};
 
-    // What the whole run shares: its outcome, the holds given back on every way out, and the
+    // What the whole run shares: its outcome, the groups it touched, and the
     // answers that hold for the rest of the run. A thread runs once: each starts as set here.
     int32_t m_result = kResultOk;
     bool m_errors = false;
@@ -196,18 +206,8 @@ private:
     std::string m_failure;
     Counts m_counts;
     std::string m_projectName;
-    std::shared_ptr<CBkProjectArchives> m_group;
-    std::unique_ptr<RunHold> m_hold;
-    CBkProject* m_liveProject = nullptr;
-    bool m_projectReloaded = false;  // from a restored project.cfg
     engine::OverwriteAnswers m_overwrite;
     engine::RestorePassword m_password;
-    uint64_t m_bytesTotal = 0;  // of the catalogue's files
-    uint64_t m_bytesDone = 0;
-    struct Extracting {
-        const Roots* roots = nullptr;
-        int archiveNumber = 0;
-    } m_extracting;  // the archive whose files are being written
     engine::RestoreFolderModes m_folderModes{m_request.destination};  // of the folders files are restored into
     std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past

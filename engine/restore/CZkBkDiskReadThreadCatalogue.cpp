@@ -124,8 +124,9 @@ void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::
     Fail(std::string(failure) + " \n[" + path + "]");
 }
 
-std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project) {
-    auto catalogue = std::make_unique<CBkProjectFileList>(m_liveProject);
+std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project,
+                                                                              const engine::RestoreStart& start) {
+    auto catalogue = std::make_unique<CBkProjectFileList>(start.liveProject);
     m_stepSink.SetRange(500, 500, "Load file list");
     catalogue->SetProgress(&m_stepSink);
     const bool loaded = catalogue->Load(project.cataloguePath);
@@ -142,7 +143,8 @@ std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(con
     return catalogue;
 }
 
-void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project) {
+void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project,
+                                               const engine::RestoreStart& start) {
     const engine::RestoreOptions& options = m_request.options;
     if (!options.bRestoreProjectConfig && !(options.bRestoreProjectState && !project.hadConfiguration))
         return;
@@ -153,7 +155,7 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     ExtractOverOwn(newest, project, projects::kProjectFileName, project.configurationPath,
                    keptOwn ? kept : std::string(), "Can't extract project CFG");
 
-    if (!m_liveProject) {
+    if (!start.liveProject) {
         auto loaded = std::make_unique<CBkProject>(project.path.substr(0, project.path.size() - 1), m_manager);
         if (loaded->Load() && m_manager) {
             m_manager->AddProject(std::move(loaded));
@@ -162,8 +164,8 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
         }
         return;
     }
-    if (m_liveProject->Load()) {
-        m_projectReloaded = true;
+    if (start.liveProject->Load()) {
+        start.hold->SetReloaded();
         if (keptOwn)
             (void)platform::RemoveFile(kept);
         return;
@@ -171,7 +173,7 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     if (!keptOwn)
         return;
     (void)platform::RenameFile(kept, project.configurationPath);
-    (void)m_liveProject->Load();
+    (void)start.liveProject->Load();
     Prompt prompt;
     prompt.text = common::FormatText("Can't load project CFG [%s] from archive\nContinue?", project.configurationPath.c_str());
     prompt.caption = "Error";

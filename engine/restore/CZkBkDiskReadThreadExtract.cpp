@@ -44,34 +44,37 @@ void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string&
     m_view->FileFailed(path, reason);
 }
 
-engine::RestorePlan CZkBkDiskReadThread::Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue) {
+engine::RestorePlan CZkBkDiskReadThread::Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue,
+                                                 const engine::RestoreStart& start) {
     SetStatus("Get root folder info");
     engine::RestorePlan plan;
-    plan.roots = ChooseRoots(newest, catalogue);
+    plan.roots = ChooseRoots(newest, catalogue, start.liveProject);
     SetStatus("Select using local/removable copy of archive");
-    plan.sources = ChooseSources(catalogue);
+    plan.sources = ChooseSources(catalogue, start.group.get());
     TakePassword(newest, catalogue);
+    uint64_t bytes = 0;  // of the catalogue's files
     for (const auto& folder : catalogue.Folders) {
         m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
         for (const CBkFileEntry& entry : folder->GetEntries())
-            m_bytesTotal += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
+            bytes += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
     }
     // The second half of the bar goes by the bytes of the files, written or not.
-    if (m_bytesTotal > 0) {
+    if (bytes > 0) {
         m_totalSink.SetRange(500, 1000);
-        m_totalSink.SetBytes(0, m_bytesTotal);
+        m_totalSink.SetBytes(0, bytes);
     }
     return plan;
 }
 
 std::vector<engine::RestoreRoot> CZkBkDiskReadThread::ChooseRoots(RestoreArchive& newest,
-                                                                   const CBkProjectFileList& catalogue) {
+                                                                   const CBkProjectFileList& catalogue,
+                                                                   const CBkProject* liveProject) {
     Roots roots;
     std::vector<platform::ui::FolderRow> rows;
     for (size_t i = 0; i < catalogue.Folders.size(); ++i) {
         const CBkFileListFolder& folder = *catalogue.Folders[i];
         const CBkRootItem* live =
-            m_liveProject ? m_liveProject->FindRootById(static_cast<int32_t>(folder.Id)) : nullptr;
+            liveProject ? liveProject->FindRootById(static_cast<int32_t>(folder.Id)) : nullptr;
         roots.push_back({&folder, live ? live->GetRootPath() : folder.Path});
         rows.push_back({common::FormatText("Folder %d", static_cast<int>(i + 1)), roots.back().path});
     }
@@ -99,7 +102,8 @@ void CZkBkDiskReadThread::TakePassword(RestoreArchive& newest, const CBkProjectF
     newest.Object().ArchiveSetPassword(m_password.Key());
 }
 
-std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue) {
+std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkProjectFileList& catalogue,
+                                                                      CBkProjectArchives* group) {
     const size_t count = catalogue.Archives.size();
     std::vector<ArchiveSource> sources(count, ArchiveSource::Skip);
     if (count <= 1)
@@ -119,12 +123,12 @@ std::vector<engine::ArchiveSource> CZkBkDiskReadThread::ChooseSources(const CBkP
         if (sources[n - 1] == ArchiveSource::Skip)
             continue;
         const std::string& name = catalogue.Archives[n - 1];
-        std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
+        std::shared_ptr<CBkArchiveRecord> entry = group ? group->FindArchive(name) : nullptr;
         bool available = entry && platform::PathExists(entry->GetPath());
-        if (!available && m_group && !rescanned) {
-            m_group->Scan(0);
+        if (!available && group && !rescanned) {
+            group->Scan(0);
             rescanned = true;
-            entry = m_group->FindArchive(name);
+            entry = group->FindArchive(name);
             available = entry && platform::PathExists(entry->GetPath());
         }
         rows.push_back({name, available, available});
@@ -212,7 +216,7 @@ void CZkBkDiskReadThread::ReportArchiveFiles(const Roots& roots, int archiveNumb
 std::string CZkBkDiskReadThread::FindOlderArchive(const std::string& name, ArchiveSource source,
                                                   const engine::RestoreStart& start, std::string& previousFolder) {
     if (source == ArchiveSource::Local) {
-        const std::shared_ptr<CBkArchiveRecord> entry = m_group ? m_group->FindArchive(name) : nullptr;
+        const std::shared_ptr<CBkArchiveRecord> entry = start.group ? start.group->FindArchive(name) : nullptr;
         return entry && platform::PathExists(entry->GetPath()) ? entry->GetPath() : std::string();
     }
     if (previousFolder.empty()) {

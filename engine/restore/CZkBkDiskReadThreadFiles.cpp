@@ -106,7 +106,7 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
 // here with the reason, every file it did not reach named as not restored. Asked once for the file
 // that met it, not for every file after it.
 void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string& reason, const RestoreRoot& root,
-                                      std::span<const CBkFileEntry* const> notReached) {
+                                      std::span<const CBkFileEntry* const> notReached, const Extracting& extracting) {
     Prompt prompt;
     prompt.text = common::FormatText(
         "There is not enough space on the disk to restore\n[%s]\nFree some space and retry, or cancel to stop the restore.",
@@ -118,7 +118,7 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
     if (Ask(prompt) == Answer::Retry)
         return;
     ThrowIfUserBreak();
-    ReportNotReached(root, notReached, "not restored: the restore stopped for lack of space");
+    ReportNotReached(root, notReached, "not restored: the restore stopped for lack of space", extracting);
     Fail(common::FormatText("Restore stopped, not enough space to restore [%s]: %s", path.c_str(), reason.c_str()));
 }
 
@@ -142,22 +142,22 @@ bool CZkBkDiskReadThread::PasswordFitsAnother(RestoreArchive& archive, const std
 }
 
 void CZkBkDiskReadThread::ReportNotReached(const RestoreRoot& root, std::span<const CBkFileEntry* const> batchLeft,
-                                           const std::string& reason) {
+                                           const std::string& reason, const Extracting& extracting) {
     const auto told = [&](const RestoreRoot& of, const CBkFileEntry& entry) {
         FileFailed(of.path + entry.Folder + entry.FileName, reason);
         FileDone(entry);
     };
     for (const CBkFileEntry* entry : batchLeft)
         told(root, *entry);
-    if (!m_extracting.roots || batchLeft.empty())
+    if (batchLeft.empty())
         return;
     // After the batch: the rest of this folder in this archive, the folders after it, then every
     // older archive (they are read newest first, each folder in turn).
-    const int archive = m_extracting.archiveNumber;
+    const int archive = extracting.archiveNumber;
     const CBkFileEntry* last = batchLeft.back();
     bool after = false;
     bool laterFolder = false;
-    for (const RestoreRoot& each : *m_extracting.roots) {
+    for (const RestoreRoot& each : extracting.roots) {
         if (each.folder == root.folder)
             laterFolder = true;
         if (!engine::IsPlainAbsoluteFolder(each.path) || m_refusedRoots.contains(each.folder))
@@ -177,14 +177,13 @@ void CZkBkDiskReadThread::ReportNotReached(const RestoreRoot& root, std::span<co
 }
 
 void CZkBkDiskReadThread::FileDone(const CBkFileEntry& entry) {
-    m_bytesDone += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
-    m_totalSink.SetBytes(m_bytesDone, m_bytesTotal);
+    m_totalSink.AddBytesDone(static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0));
 }
 
 void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjectFileList& catalogue, const Roots& roots,
                                         const RestoreRoot& root, int archiveNumber) {
     const bool newest = archiveNumber == static_cast<int>(catalogue.Archives.size());
-    m_extracting = {&roots, archiveNumber};
+    const Extracting extracting{roots, archiveNumber};
     const CBkFileListFolder& folder = *root.folder;
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
     // The folders made for the files are private until the end of the restore, which gives them
@@ -205,7 +204,7 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
     std::string lookedAt;
     bool missing = false;
     const auto extract = [&] {
-        ExtractFiles(archive, root, items, files, newest);
+        ExtractFiles(archive, root, items, files, newest, extracting);
         items.clear();
         files.clear();
         lookedAt.clear();
@@ -245,7 +244,8 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
 
 void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
                                        const std::vector<ArchiveExtractItem>& items,
-                                       const std::vector<const CBkFileEntry*>& files, bool newest) {
+                                       const std::vector<const CBkFileEntry*>& files, bool newest,
+                                       const Extracting& extracting) {
     // The files go below the root as the catalogue names them; the layer refuses a name that
     // would lead outside it, and writes each under a temporary name until it is whole.
     const std::string into = root.path.size() > 1 ? root.path.substr(0, root.path.size() - 1) : root.path;
@@ -327,7 +327,7 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
         const std::string& relative = items[told].name;
         const std::string path = root.path + relative;
         if (halt == Halt::NoSpace) {
-            AskForSpace(path, haltReason, root, std::span(files).subspan(told));
+            AskForSpace(path, haltReason, root, std::span(files).subspan(told), extracting);
             next = told;  // again from that file
             continue;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // What the steps of a restore hand each other:
-//   find the project  -> RestoreStart    the archive to start from and the project it belongs to
+//   find the project  -> RestoreStart    the archive to start from and the project it belongs to:
+//                                        its group of archives, the hold on its runs, the
+//                                        program's own copy of it
 //   check the archive -> BackupFolder    the project's folder in the backup folder
 //   open an archive   -> RestoreArchive  (RestoreArchive.h) the archive being read, open
 //   fetch catalogue   -> ProjectFolder   the project's own folder, its catalogue and project.cfg
@@ -13,14 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/restore/RestoreRunHold.h"
+
 class CBkArchiveRecord;
 class CBkFileListFolder;
+class CBkProject;
+class CBkProjectArchives;
 
 namespace engine {
 
 struct RestoreStart {
     std::shared_ptr<CBkArchiveRecord> archive;
     std::string archivePath;  // the newest archive of the chain
+    // The project's group in the archive index (null without one).
+    std::shared_ptr<CBkProjectArchives> group;
+    // While the program has the project: its runs held until the restore ends, and its project.
+    std::unique_ptr<RestoreRunHold> hold;
+    CBkProject* liveProject = nullptr;
 };
 
 struct BackupFolder {
