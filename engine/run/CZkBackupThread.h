@@ -181,7 +181,8 @@ protected:
     // extra entries listed (CZkBackupThreadOpenArchive.cpp). Null when the selection holds nothing
     // new: the no-new-files warning is logged, and the writing stages make no archive and save no
     // catalogue; the run's result stays 0.
-    virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key);
+    virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection,
+                                                            const CZkBkArchiveKey& key);
     // The selection narrowed and checked against the size limit, the new catalogue, every selected
     // file, the catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the
     // archive (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing
@@ -226,7 +227,8 @@ protected:
     CZkBkArchiveKey ReadArchiveKey();
     // The archive takes the key's password and encryption (none without a password), and the
     // catalogue records that its archive has a password.
-    static void EncryptArchive(platform::ArchiveObject& archive, const CZkBkArchiveKey& key, CBkProjectFileList& catalogue);
+    static void EncryptArchive(platform::ArchiveObject& archive, const CZkBkArchiveKey& key,
+                               CBkProjectFileList& catalogue);
 
     // The project's catalogue file (CZkBackupThreadCatalogue.cpp).
     std::string CataloguePath() const;

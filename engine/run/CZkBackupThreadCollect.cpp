@@ -121,8 +121,9 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
             ++rootsRead;
         if (collected.purged)
             selection.catalogueChanged = true;
-        SelectRootFiles(selection, selection.roots.emplace_back(CZkBkSelectedRoot{
-                                       collected.folder, source.base, {}, collected.timeMode, std::move(collected.walked)}));
+        CZkBkSelectedRoot& selected = selection.roots.emplace_back(
+            CZkBkSelectedRoot{collected.folder, source.base, {}, collected.timeMode, std::move(collected.walked)});
+        SelectRootFiles(selection, selected);
     }
     // No root refused, missing or unreadable makes a run with nothing new: with none read, the run
     // has seen nothing of what it is to keep.

@@ -142,7 +142,8 @@ protected:
         m_outcome.newFileRootCount = static_cast<int64_t>(withFiles.size());
         return selection;
     }
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection,
+                                                    const CZkBkArchiveKey& key) override {
         m_outcome.passwordSet = key.HasPassword();
         m_outcome.strongEncryption = key.encryption == platform::ArchiveEncryption::aes256;
         return CZkBackupThread::OpenArchive(selection, key);

@@ -88,7 +88,8 @@ protected:
         Gate("Collect");
         return CZkBackupThread::Collect(catalogue, sources);
     }
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection,
+                                                    const CZkBkArchiveKey& key) override {
         Gate("OpenArchive");
         return CZkBackupThread::OpenArchive(selection, key);
     }

@@ -106,7 +106,8 @@ protected:
         return sizing;
     }
     CZkBkRootSources TakeShadowCopies() override { return LiveRootSources(); }
-    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection, const CZkBkArchiveKey& key) override {
+    std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection,
+                                                    const CZkBkArchiveKey& key) override {
         std::unique_ptr<CZkBkOpenedArchive> opened = CZkBackupThread::OpenArchive(selection, key);
         if (opened && m_setup.afterOpen)
             m_setup.afterOpen(*this);
