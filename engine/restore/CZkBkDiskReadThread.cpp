@@ -17,6 +17,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
+#include "engine/restore/RestoreMarks.h"
 #include "engine/restore/RestoreReport.h"
 
 using platform::ui::Answer;
@@ -143,7 +144,14 @@ void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
     const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project, start);
     RestoreConfiguration(newest, project, start);
     if (m_request.options.bRestoreFiles) {
-        const engine::RestorePlan plan = Prepare(newest, *catalogue, start);
+        engine::RestorePlan plan = Prepare(newest, *catalogue, start);
+        engine::LeftRestoreMarks left = engine::LeftRestoreMarks::Find();
+        for (RestoreRoot& root : plan.roots)
+            root.trustUnchanged = !left.Covers(root.path);
+        engine::RestoreMark mark;
+        if (const platform::Status status = mark.Begin(RestoredRoots(plan.roots)); !status)
+            Fail(common::FormatText("The restore could not note that it is under way: %s",
+                                    status.GetError().Text().c_str()));
         {
             // the folders made get their modes on every way out, once no file goes into them and
             // the files in them have their times
@@ -158,14 +166,16 @@ void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
                 if (catalogue->Archives.size() > 1)
                     ExtractOlder(*catalogue, plan, start);
             } catch (...) {
-                // the files named before a stop or a failure get their times too, once on the disk
+                // what was written before a stop or a failure is on the disk too: no mark needed
                 if (FlushRestored(plan.roots, true))
-                    GiveRestoredTimes();
+                    mark.End();
                 throw;
             }
             FlushRestored(plan.roots);
-            if (GiveRestoredTimes())
-                FlushRestored(plan.roots);
+            mark.End();
+            // the folders of the marks a cut left were written again whole
+            if (m_counts.failed == 0)
+                left.RemoveHealed(RestoredRoots(plan.roots));
         }
     } else {
         newest.Close();

@@ -15,8 +15,10 @@
 // archive layer's extraction), with the mode the archive recorded; a file whose extraction fails
 // keeps what was there before. A power cut leaves under each name the old or the new version: a
 // file that replaces one is flushed to the disk before its name moves; new files are flushed once,
-// at the end (a write-back pacer keeps that flush short), and only then given their stored times,
-// so that a file a cut left torn never looks unchanged to a restore of changed files only. Nothing is written outside the root folders: a catalogue or entry name
+// at the end (a write-back pacer keeps that flush short). A mark of the restore (RestoreMarks.h) is
+// on the disk until then, so that a file a cut left torn with its stored size and time is written
+// again by the next restore, also of changed files only. Nothing is written outside the root
+// folders: a catalogue or entry name
 // that would lead out is refused and reported by its path, and the other files go on. Only what
 // this restore made is removed at its end. While it runs, the project's runs are held (no backup
 // of the project starts, its schedule waits) and they are let go on every way out.
@@ -125,8 +127,6 @@ private:
     // The restored files are on the disk, not only in the system's cache, before the restore
     // says it is complete. Quietly: a failure is not reported (a restore that ends otherwise).
     bool FlushRestored(const Roots& roots, bool quietly = false);
-    // The files that took a free name get their stored times once flushed; false when there were none.
-    bool GiveRestoredTimes();
     void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
     // The project's runs let go, its group told as touched (and out of the index once it holds no
     // archive); on every way out, also of FindProject.
@@ -161,7 +161,7 @@ private:
     void ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
                       const std::vector<platform::ArchiveExtractItem>& items,
                       const std::vector<const CBkFileEntry*>& files, bool newest, const Extracting& extracting);
-    bool WantFile(const CBkFileEntry& entry, const std::string& path);
+    bool WantFile(const CBkFileEntry& entry, const std::string& path, const RestoreRoot& root);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest,
                    int cause = 0);
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
@@ -214,6 +214,4 @@ private:
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;
-    // Files named without their stored time (ArchiveKeepTimesUntilFlushed), by root folder.
-    std::vector<std::pair<std::string, std::vector<platform::ArchiveUntimedFile>>> m_untimed;
 };

@@ -80,7 +80,6 @@ std::vector<engine::RestoreRoot> CZkBkDiskReadThread::ChooseRoots(RestoreArchive
     }
     engine::MoveRootsBelow(m_request.destination, rows);
     newest.Object().ArchiveSetChosenFolder(m_request.destination);
-    newest.Object().ArchiveKeepTimesUntilFlushed(true);
     if (!Questions().AskFolders("Editar Carpeta Raíz del Backup", rows) || IsCancelRequested())
         ThrowCancelled();
     for (size_t i = 0; i < rows.size() && i < roots.size(); ++i) {
@@ -297,7 +296,6 @@ void CZkBkDiskReadThread::ExtractOlder(const CBkProjectFileList& catalogue, cons
             continue;
         }
         older->Object().ArchiveSetChosenFolder(m_request.destination);
-        older->Object().ArchiveKeepTimesUntilFlushed(true);
         SetStatus(common::FormatText("Restore files from prev archive [%s]", name.c_str()));
         for (const RestoreRoot& root : plan.roots) {
             ThrowIfUserBreak();

@@ -49,14 +49,15 @@ unsigned ExtractHelpers(unsigned requested) {
 // Whether to write the file: false for a file left as it is (unchanged with only-modified files,
 // or one the user keeps). A file already there is replaced without a question unless the person
 // asked to be asked.
-bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path) {
+bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path, const RestoreRoot& root) {
     const bool ask = m_request.options.bAskOnHddSave && !m_overwrite.all;
-    if (!m_request.options.bOnlyModified && !ask)
+    const bool onlyModified = m_request.options.bOnlyModified && root.trustUnchanged;
+    if (!onlyModified && !ask)
         return true;  // whatever stands there is replaced: not looked at
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
     if (!info)
         return true;
-    if (m_request.options.bOnlyModified && info->kind == platform::PathInfo::Kind::File &&
+    if (onlyModified && info->kind == platform::PathInfo::Kind::File &&
         info->size == static_cast<uint64_t>(entry.Size) && info->mtimeSeconds == entry.Time.Seconds())
         return false;
     if (!ask)
@@ -221,7 +222,7 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
             const platform::Result<platform::PathInfo> there = platform::QueryPath(lookedAt, platform::Links::NoFollow);
             missing = !there && there.GetError().SystemCode() == ENOENT;
         }
-        if (!missing && !WantFile(entry, path)) {
+        if (!missing && !WantFile(entry, path, root)) {
             ++m_counts.unchanged;
             FileDone(entry);
             continue;
@@ -252,22 +253,6 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
     // Why the extraction stopped before the file at `told`: a password that did not open it, or
     // a full disk. Each is settled here, and the extraction goes on from that file or the next.
     enum class Halt { None, Password, NoSpace };
-    // the files named without their times, given them once flushed (GiveRestoredTimes), also when
-    // the extraction ends by a stop or a failure
-    struct TakeUntimed {
-        platform::ArchiveObject& archive;
-        std::vector<std::pair<std::string, std::vector<platform::ArchiveUntimedFile>>>& into;
-        const std::string& root;
-        ~TakeUntimed() {
-            std::vector<platform::ArchiveUntimedFile> files = archive.ArchiveTakeUntimedFiles();
-            if (files.empty())
-                return;
-            if (into.empty() || into.back().first != root)
-                into.emplace_back(root, std::vector<platform::ArchiveUntimedFile>{});
-            std::vector<platform::ArchiveUntimedFile>& kept = into.back().second;
-            kept.insert(kept.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-        }
-    } takeUntimed{archive.Object(), m_untimed, into};
     size_t next = 0;
     while (next < items.size()) {
         Halt halt = Halt::None;

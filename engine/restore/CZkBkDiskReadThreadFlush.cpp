@@ -6,7 +6,6 @@
 
 #include "common/FormatText.h"
 #include "platform/core/Flush.h"
-#include "platform/zip/ZipExtractTarget.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRoots.h"
 
@@ -36,14 +35,4 @@ bool CZkBkDiskReadThread::FlushRestored(const Roots& roots, bool quietly) {
                                     status.GetError().Text().c_str()));
     }
     return flushed;
-}
-
-bool CZkBkDiskReadThread::GiveRestoredTimes() {
-    bool any = false;
-    for (const auto& [root, files] : m_untimed) {
-        platform::zip::GiveExtractedTimes(root, m_request.destination, files);
-        any = any || !files.empty();
-    }
-    m_untimed.clear();
-    return any;
 }

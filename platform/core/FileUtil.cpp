@@ -221,7 +221,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_durability = durability;
     m_modificationTime.reset();
     m_owner.reset();
-    m_timeOnceFlushed = m_timeGiven = m_flushed = m_timeLeft = false;
+    m_timeGiven = m_flushed = false;
     m_folder = std::move(folder);
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -285,7 +285,7 @@ bool AtomicFile::FinishWriting() {
 }
 
 void AtomicFile::GiveTime() {
-    if (!m_modificationTime || m_timeGiven || (m_timeOnceFlushed && !m_flushed) || !m_fd)
+    if (!m_modificationTime || m_timeGiven || !m_fd)
         return;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
     futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
@@ -305,11 +305,7 @@ bool AtomicFile::FlushData() {
     }
     if (m_flushed)
         return true;
-    // the time first, so that the name's change carries it with the flushed data
-    const bool wasOnceFlushed = m_timeOnceFlushed;
-    m_timeOnceFlushed = false;
-    GiveTime();
-    m_timeOnceFlushed = wasOnceFlushed;
+    GiveTime();  // flushed with the data
     if (fdatasync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     m_flushed = true;
@@ -323,8 +319,6 @@ bool AtomicFile::ReadyToReplace() {
     if (fdatasync(m_fd.Get()) != 0)
         return false;
     m_flushed = true;
-    // given now, so that the name's change carries it with the flushed data
-    GiveTime();
     errno = error;
     return true;
 }
@@ -371,7 +365,6 @@ bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
         WrittenHook(m_tempPath);
     if (m_unnamed ? !NameUnnamed() : !RenameTemporary())
         return Fail("renaming", m_path);
-    m_timeLeft = m_modificationTime && !m_timeGiven;
     if (m_fd) {
         // named whole: a failure of the close is the system's late word on data it took
         if (file) {

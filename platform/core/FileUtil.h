@@ -72,14 +72,8 @@ public:
                 Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
-    // the file system cannot hold leaves the time it was written. With onceFlushed (replaceSafe),
-    // the time is given only with data flushed: a file named without a flush keeps the time it was
-    // written and TimeLeft() tells so, for the caller to give it once the data are on the disk
-    // (a file whose size and time are right but whose data a crash lost would pass for whole).
-    void SetModificationTime(time_t time, bool onceFlushed = false) {
-        m_modificationTime = time;
-        m_timeOnceFlushed = onceFlushed;
-    }
+    // the file system cannot hold leaves the time it was written.
+    void SetModificationTime(time_t time) { m_modificationTime = time; }
     // The owner and group the file gets before it is named, and then `mode` (the owner's change
     // clears set-user and set-group bits, so they are set after it). Only a process that may give
     // files away does so; where the file system refuses, the file keeps its owner and the mode
@@ -106,9 +100,6 @@ public:
     bool Commit(UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
-    // After Commit: the modification time asked for onceFlushed was not given (the file took a
-    // free name without a flush).
-    bool TimeLeft() const { return m_timeLeft; }
 
     // For tests: called by Commit with the temporary file's path (a file without a name: the
     // target's) once the data is written, before it is renamed over the target or named, so that
@@ -137,10 +128,8 @@ private:
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
     std::optional<Owner> m_owner;
-    bool m_timeOnceFlushed = false;
     bool m_timeGiven = false;
     bool m_flushed = false;    // FlushData done
-    bool m_timeLeft = false;   // see TimeLeft
     Error m_error;
 };
 

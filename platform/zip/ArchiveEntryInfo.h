@@ -37,11 +37,4 @@ public:
     ArchiveEncryption m_encryptionMethod = ArchiveEncryption::none;
 };
 
-// A file an extraction named without its modification time (ArchiveKeepTimesUntilFlushed): its
-// path below the folder extracted to, and the time the archive gives it.
-struct ArchiveUntimedFile {
-    std::string relative;
-    time_t time = 0;
-};
-
 }  // namespace platform

@@ -129,14 +129,10 @@ void StoppedSafely(Action&& action) {
     }
 }
 
-// Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe);
-// one that took a free name without its time, which it gets only once flushed, is noted.
-void GiveFinalName(AtomicFile& out, const ZipEntryRecord& e, ZipExtraction& state, const std::string& relative,
-                   UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
+// Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe).
+void GiveFinalName(AtomicFile& out, UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
     if (!out.Commit(folder, file))
         throw CZipException(CZipException::fileError, out.GetError());
-    if (out.TimeLeft())
-        state.untimed.push_back({relative, e.ModificationTime()});
 }
 
 bool IsStop(const CZipException& e) {
@@ -639,22 +635,11 @@ std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
     return made;
 }
 
-void ArchiveObject::ArchiveKeepTimesUntilFlushed(bool keep) {
-    m_timesOnceFlushed = keep;
-    if (m_extraction)
-        m_extraction->timesOnceFlushed = keep;
-}
-
-std::vector<ArchiveUntimedFile> ArchiveObject::ArchiveTakeUntimedFiles() {
-    return m_extraction ? std::exchange(m_extraction->untimed, {}) : std::vector<ArchiveUntimedFile>{};
-}
-
 ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();
         m_extraction->folders.SetChosenFolder(m_chosenFolder);
         m_extraction->folders.SetPrivate(m_privateFolders);
-        m_extraction->timesOnceFlushed = m_timesOnceFlushed;
     }
     return *m_extraction;
 }
@@ -694,7 +679,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     }
     if (const std::optional<AtomicFile::Owner> owner = ExtractedOwner(e, mode, m_keepOwners))
         out.SetOwner(*owner);
-    out.SetModificationTime(e.ModificationTime(), state.timesOnceFlushed);
+    out.SetModificationTime(e.ModificationTime());
     StoppedSafely([&] {
         ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, target, e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
@@ -704,7 +689,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
                       });
         progress.End();
     });
-    GiveFinalName(out, e, state, relative);
+    GiveFinalName(out);
 }
 
 bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder,
@@ -868,7 +853,6 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         }
         job->mode = ExtractedMode(job->record, m_extraction->umask);
         job->owner = ExtractedOwner(job->record, job->mode, m_keepOwners);
-        job->timeOnceFlushed = m_extraction->timesOnceFlushed;
         workers->Queue(*job, turn);
         slot.job = std::move(job);
     };
@@ -901,7 +885,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                     std::rethrow_exception(job.failure);
                 progress.End();
             });
-            GiveFinalName(job.out, e, *m_extraction, slot.relative, &job.folder, job.quietClose ? &job.file : nullptr);
+            GiveFinalName(job.out, &job.folder, job.quietClose ? &job.file : nullptr);
             workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
         });
     };

@@ -228,16 +228,6 @@ public:
     // that entry alone (unsafeName, told to outcome).
     bool ArchiveExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder,
                                unsigned threads, const ExtractOutcome& outcome, size_t bufferSize = 65536);
-    // A restore that flushes its files once at its end: a file that takes a free name is named
-    // without its modification time, which the caller gives once the file's data are on the disk
-    // (FlushFileSystemOf, then GiveTimes), so that a crash before then never leaves a file whose
-    // size and time are the archive's but whose data are lost, which a later restore of changed
-    // files only would take for whole. A file that replaces one is flushed before it is named and
-    // gets its time then. Kept until changed, across archives.
-    void ArchiveKeepTimesUntilFlushed(bool keep);
-    // The files named without their time since the last call, by their paths below the folder
-    // extracted to.
-    std::vector<ArchiveUntimedFile> ArchiveTakeUntimedFiles();
     // Decrypts and decompresses the entry and checks its CRC-32. False for a bad index; a
     // failed check throws (badCrc, badPassword, badZipFile).
     bool ArchiveTestEntry(uint64_t index, size_t bufferSize = 65536);
@@ -278,7 +268,6 @@ private:
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
     bool m_keepOwners = false;                          // see ArchiveSetKeepOwners (and the process is root)
     bool m_privateFolders = false;                      // see ArchiveSetPrivateFolders
-    bool m_timesOnceFlushed = false;                    // see ArchiveKeepTimesUntilFlushed
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
     zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);

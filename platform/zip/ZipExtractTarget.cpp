@@ -115,32 +115,6 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
         ++m_knownCount;
 }
 
-void GiveExtractedTimes(const std::string& folder, const std::string& chosen,
-                        const std::vector<ArchiveUntimedFile>& files) {
-    const Result<RootFolder> root = RootFolder::Open(folder, false, chosen);
-    if (!root)
-        return;
-    std::string_view openParent;
-    UniqueFd parent;
-    bool parentOpened = false;
-    for (const ArchiveUntimedFile& file : files) {
-        const size_t slash = file.relative.rfind('/');
-        const std::string_view parentPath =
-            slash == std::string::npos ? std::string_view() : std::string_view(file.relative).substr(0, slash);
-        if (!parentOpened || parentPath != openParent) {
-            Result<UniqueFd> opened = root->OpenFolder(parentPath);
-            parent = opened ? std::move(*opened) : UniqueFd();
-            openParent = parentPath;
-            parentOpened = true;
-        }
-        if (!parent)
-            continue;
-        const std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {file.time, 0}};
-        (void)utimensat(parent.Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
-}
-
 bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {
     struct statvfs fs {};
     if (statvfs(folder.c_str(), &fs) != 0 || fs.f_frsize == 0)

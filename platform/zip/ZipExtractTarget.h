@@ -109,21 +109,11 @@ private:
     std::map<std::string, Free> m_free;
 };
 
-// Gives each file below `folder` (reached as an extraction reaches it, `chosen` as in
-// ArchiveSetChosenFolder, no link followed below it) the time an extraction left for later
-// (ArchiveObject::ArchiveKeepTimesUntilFlushed), once its data are on the disk. A file gone, or
-// one that cannot be given its time, keeps the one it has: a restore of changed files only takes
-// it again. The files of one folder are best given one after another.
-void GiveExtractedTimes(const std::string& folder, const std::string& chosen,
-                        const std::vector<ArchiveUntimedFile>& files);
-
 // What an archive's extraction learns once and uses for every entry, until the archive is closed.
 struct ZipExtraction {
     ZipExtractFolders folders;
     ZipExtractSpace space;
     std::optional<FileMode> umask;  // read once the first entry without permission bits needs it
-    bool timesOnceFlushed = false;  // see ArchiveObject::ArchiveKeepTimesUntilFlushed
-    std::vector<ArchiveUntimedFile> untimed;  // named without their time, for the caller to give
 };
 
 }  // namespace platform::zip

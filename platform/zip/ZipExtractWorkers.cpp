@@ -121,7 +121,6 @@ void ZipExtractJob::Empty() {
     parent.clear();
     mode = 0;
     owner.reset();
-    timeOnceFlushed = false;
     steps.clear();
     opened = false;
     quietClose = false;
@@ -230,7 +229,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
                         throw CZipException(CZipException::fileError, job.out.GetError());
                 });
             // complete but for its name, which the calling thread gives at the entry's turn
-            job.out.SetModificationTime(e.ModificationTime(), job.timeOnceFlushed);
+            job.out.SetModificationTime(e.ModificationTime());
             if (job.owner)
                 job.out.SetOwner(*job.owner);
             if ((replacing && !job.out.FlushData()) || !job.out.FinishWriting())

@@ -43,7 +43,6 @@ struct ZipExtractJob {
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
     std::optional<AtomicFile::Owner> owner;  // given to the file before it is named
-    bool timeOnceFlushed = false;  // see AtomicFile::SetModificationTime
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order
     bool opened = false;          // the file could be created

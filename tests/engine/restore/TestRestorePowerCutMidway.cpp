@@ -1,6 +1,7 @@
-// A power cut in the middle of a restore over older versions of the files: every name holds the
-// old or the new version, never a torn one, and the same restore again with changed files only
-// brings every file to its new version. The disk (ext4) commits its journal only when asked
+// A power cut in the middle of a restore over older versions of the files: every name that held a
+// file holds the old or the new version, never a torn one, and once the machine is back the same
+// restore again with changed files only brings every file to its new version (the restore's mark,
+// left in the program's folder by the cut, tells it not to trust the sizes and times it finds). The disk (ext4) commits its journal only when asked
 // (commit=300) and starts no write-back when a name moves over a file (noauto_da_alloc); the cut is
 // taken while the restore is held at a chosen file's naming, right after another program's flush
 // has committed what the journal held: the names moved so far, and whatever data were flushed.
@@ -15,8 +16,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/restore/RestoreMarks.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TempFiles.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/LoopMount.h"
 
@@ -46,6 +51,19 @@ void WriteOldVersions(const std::string& into, const Tree& newer) {
     sync();
 }
 
+// The marks of restores in the program's folder, as a cut leaves them; the restarted machine has
+// another boot, so none of them belongs to a process that still runs.
+std::vector<std::pair<std::string, std::string>> MarksAsACutLeavesThem() {
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (const auto& item : fs::directory_iterator(engine::RestoreMarkFolder())) {
+        std::string name = item.path().filename().string();
+        name.replace(0, 8, name.starts_with("deadbeef") ? "feedf00d" : "deadbeef");
+        std::ifstream in(item.path(), std::ios::binary);
+        marks.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return marks;
+}
+
 // Restores the tree's newest archive over the older versions and cuts the power while the
 // restore is held before its kCutAtNaming-th file's name.
 TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
@@ -65,6 +83,7 @@ TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
     ASSERT_EQ(older.size(), static_cast<size_t>(kReplaced));
 
     std::unique_ptr<testsupport::LoopMount> cut;
+    std::vector<std::pair<std::string, std::string>> marks;
     std::atomic<int> named{0};
     platform::ThreadHandle worker;
     platform::AtomicFile::WrittenHook = [&](const std::string& path) {
@@ -79,6 +98,7 @@ TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
         EXPECT_EQ(fsync(fd), 0);
         close(fd);
         cut = testsupport::LoopMount::AfterPowerCut(disk, m.home.dir, m.home.dir / "cut");
+        marks = MarksAsACutLeavesThem();
         worker.Resume();
     };
     const RestoreHome::Outcome outcome =
@@ -90,7 +110,15 @@ TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
     if (!cut->Skip().empty())
         GTEST_SKIP() << cut->Skip();
 
-    const std::string after = cut->MountPoint() + "/restored/";
+    // the machine comes back with the cut disk where it was, and the program's folder as the cut left it
+    const std::string mountPoint = disk.MountPoint();
+    ASSERT_TRUE(disk.Remount(m.home.dir / "before-the-cut"));
+    ASSERT_TRUE(cut->Remount(mountPoint));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].second, into + std::string(1, '\0'));
+    for (const auto& [name, text] : marks)
+        std::ofstream(engine::RestoreMarkFolder() + "/" + name, std::ios::binary) << text;
+    const std::string after = into;
     const Tree left = ReadTree(after);
     int oldOnes = 0;
     int newOnes = 0;
@@ -103,11 +131,9 @@ TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
         } else if (file == isNew->second) {
             ++newOnes;
         } else {
-            // only a file that had no older version may be torn, and then it must not pass for
-            // whole: not the stored size and time
+            // only a file that had no older version may be torn (perhaps with its stored size and
+            // time: the mark makes the next restore write it again)
             EXPECT_EQ(wasOld, older.end()) << relative << " is neither the old nor the new version";
-            EXPECT_FALSE(file.content.size() == isNew->second.content.size() && file.mtime == isNew->second.mtime)
-                << relative << " is torn yet has the stored size and time";
         }
     }
     for (const auto& [relative, file] : older)
@@ -121,7 +147,9 @@ TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
     });
     ASSERT_EQ(again.result, CZkBkDiskReadThread::kResultOk) << again.failure;
     EXPECT_EQ(again.counts.failed, 0);
+    EXPECT_EQ(again.counts.restored, kReplaced + kNew) << "the cut's mark says no file there is to be trusted";
     EXPECT_EQ(ReadTree(after), newer);
+    EXPECT_TRUE(fs::is_empty(engine::RestoreMarkFolder())) << "the mark stays after its folder was written again";
 }
 
 }  // namespace
