@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/zip/ArchiveObject.h"
-#include "restore/zipwork/ZipOpenJob.h"
-#include "restore/zipwork/ZipSort.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipOpenJob.h"
+#include "engine/archives/ZipSort.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "gui/widgets/HelpPages.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipOpenJob.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipOpenJob.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "restore/zipwork/ZipJobPrompts.h"
+#include "engine/archives/ZipJobPrompts.h"
 
 namespace restore {
 

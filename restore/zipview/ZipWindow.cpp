@@ -37,10 +37,10 @@
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "restore/zipview/ZipRowSelection.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipExtractJob.h"
-#include "restore/zipwork/ZipTestJob.h"
-#include "restore/zipwork/ZipViewJob.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipExtractJob.h"
+#include "engine/archives/ZipTestJob.h"
+#include "engine/archives/ZipViewJob.h"
 
 namespace restore {
 namespace {

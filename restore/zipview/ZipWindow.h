@@ -14,9 +14,9 @@
 #include <QMainWindow>
 
 #include "restore/zipview/QtZipPrompts.h"
-#include "restore/zipwork/ZipJob.h"
-#include "restore/zipwork/ZipSort.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipJob.h"
+#include "engine/archives/ZipSort.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 class QAction;
 class QLabel;
