@@ -16,7 +16,7 @@ namespace restore {
 namespace {
 
 // Reads the catalogue out of the open archive through a private folder of its own.
-void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult& result) {
+void LoadCatalogue(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipJobResult& result) {
     const platform::Result<std::string> folder = platform::MakeUniqueFolder(record.tempFolder, "list-");
     if (!folder)
         throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
@@ -53,7 +53,7 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult
     } catch (const platform::CZipException&) {
         extracted = false;
     }
-    if (!extracted && wrongPassword && record.passwordGiven)
+    if (!extracted && wrongPassword && record.password.Held())
         throw CZkBkZipViewException(
             common::FormatText("Wrong password - the file list can't be read without the right one\n[%s]",
                                record.ArchivePath().c_str()),
@@ -63,7 +63,7 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult
         // An archive of no project: the viewer shows it, and is offered.
         result.error = common::FormatText("Can't extract file list \n[%s]\n%s", record.ArchivePath().c_str(),
                                           kNoFileListText);
-        result.openInViewer = prompts.OfferViewer(kBrowserCaption, result.error);
+        result.openInViewer = prompts.AskOffer({kBrowserCaption, result.error, "Abrir en el visor"});
         throw CZkBkZipViewException(result.error, false, kJobNoList);
     }
     if (!extracted)
@@ -77,7 +77,7 @@ void LoadCatalogue(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipJobResult
     record.catalogue->SetProgress(nullptr);
     if (!loaded) {
         ThrowIfCancelled(record);
-        prompts.ShowError(kBrowserCaption,
+        ShowJobError(prompts, kBrowserCaption,
                           common::FormatText("The file list of [%s] is damaged; only what could be read is shown.\n%s",
                                              record.archiveName.c_str(), record.catalogue->GetError().Text().c_str()));
     }
@@ -154,7 +154,7 @@ void ReadSizes(ZipWorkerRecord& record) {
 
 }  // namespace
 
-ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
+ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kBrowserCaption, [&](ZipJobResult& opened) {

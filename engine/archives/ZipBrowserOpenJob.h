@@ -13,6 +13,6 @@ inline constexpr const char* kNoFileListText =
     "El Explorador muestra la cadena de copias de un proyecto, y este archivo no guarda la lista de "
     "archivos de ninguno. Ábralo con el Visor ZIP.";
 
-ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts);
+ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
 
 }  // namespace restore

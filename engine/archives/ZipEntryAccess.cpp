@@ -10,7 +10,7 @@
 
 namespace restore {
 
-bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& prompts, bool* asked) {
+bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, platform::ui::Prompter& prompts, bool* asked) {
     if (Prepare(row)) return true;
     if (row.archive != m_lastAsked || row.archive == 0) {
         m_lastAsked = row.archive;
@@ -20,7 +20,7 @@ bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& 
                                      ? common::FormatText("Can't open archive \n[%s]\nContinue?", ArchiveName().c_str())
                                      : common::FormatText("Can't open archive \n[%s]\n%s\nContinue?",
                                                           ArchiveName().c_str(), reason.c_str());
-        if (prompts.AskYesNoCancel(kBrowserCaption, text) != ZipAnswer::Yes) throw CZkBkZipViewException::Cancelled();
+        if (!AskToContinue(prompts, kBrowserCaption, text)) throw CZkBkZipViewException::Cancelled();
     }
     return false;
 }
@@ -60,7 +60,7 @@ bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
         m_record.archive.ArchiveClose();
         m_opened = m_record.archive.ArchiveOpen(m_path, platform::ArchiveOpenMode::readOnly);
         if (!m_opened) m_reason = common::FormatText("[%s] no se pudo abrir", m_path.c_str());
-        if (m_opened && !m_record.password.empty()) m_record.archive.ArchiveSetPassword(m_record.password);
+        if (m_opened && m_record.password.Held()) m_record.archive.ArchiveSetPassword(m_record.password.Key());
     } catch (const platform::CZipException& e) {
         m_opened = false;
         m_reason = common::FormatText("[%s] %s", m_path.c_str(), platform::ArchiveErrorText(e).c_str());

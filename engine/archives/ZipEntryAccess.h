@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/archives/CZkBkZipFileRecord.h"
-#include "engine/archives/ZipJobPrompts.h"
+#include "engine/archives/ZipJobQuestions.h"
 
 namespace restore {
 
@@ -34,7 +34,7 @@ public:
     // Prepare, and when the archive cannot be opened, ask "Can't open archive ... Continue?" (with
     // the reason) once for each run of rows of that archive: Yes passes over the row (false),
     // anything else cancels.
-    bool PrepareOrAsk(const CZkBkZipFileRecord& row, ZipJobPrompts& prompts, bool* asked = nullptr);
+    bool PrepareOrAsk(const CZkBkZipFileRecord& row, platform::ui::Prompter& prompts, bool* asked = nullptr);
 
 protected:
     ZipWorkerRecord& m_record;

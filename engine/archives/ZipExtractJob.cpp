@@ -16,7 +16,7 @@ namespace {
 // The overwrite rules of one job: the answer given with "Aplicar a Todos" lasts for the job.
 class OverwriteDecision {
 public:
-    OverwriteDecision(const ZipExtractOptions& options, ZipJobPrompts& prompts) : m_options(options), m_prompts(prompts) {}
+    OverwriteDecision(const ZipExtractOptions& options, platform::ui::Prompter& prompts) : m_options(options), m_prompts(prompts) {}
 
     // True when the row is to be written over whatever is at `target`.
     bool ShouldExtract(const std::string& target, int64_t archivedTime) {
@@ -25,16 +25,21 @@ public:
         if (m_options.extractNew && archivedTime <= existing->mtimeSeconds) return false;
         if (m_options.overwrite) return true;
         if (m_applyToAll) return m_yes;
-        const ZipJobPrompts::Overwrite answer = m_prompts.AskOverwrite(target);
-        if (answer.answer == ZipAnswer::Cancel) throw CZkBkZipViewException::Cancelled();
+        platform::ui::OverwriteQuestion question;
+        question.caption = "Extract files";
+        question.path = target;
+        question.newTime = archivedTime;
+        question.existingTime = existing->mtimeSeconds;
+        const platform::ui::OverwriteReply answer = m_prompts.AskOverwrite(question);
+        if (answer.choice == platform::ui::OverwriteChoice::Cancel) throw CZkBkZipViewException::Cancelled();
         m_applyToAll = answer.applyToAll;
-        m_yes = answer.answer == ZipAnswer::Yes;
+        m_yes = answer.choice == platform::ui::OverwriteChoice::Yes;
         return m_yes;
     }
 
 private:
     const ZipExtractOptions& m_options;
-    ZipJobPrompts& m_prompts;
+    platform::ui::Prompter& m_prompts;
     bool m_applyToAll = false;
     bool m_yes = true;
 };
@@ -54,7 +59,7 @@ bool IsSafeEntryName(std::string_view name) {
     return true;
 }
 
-ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                            const std::vector<uint32_t>& order) {
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
@@ -65,7 +70,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipE
 
         bool encryptedAhead = record.kind == ZipWindowKind::Browser && record.passwordExpected;
         for (size_t i = 0; i < order.size() && !encryptedAhead; ++i) encryptedAhead = record.rows[order[i]].IsEncrypted();
-        if (record.password.empty() && encryptedAhead) AskFirstPassword(record, prompts);
+        if (!record.HasPassword() && encryptedAhead) AskFirstPassword(record, prompts);
 
         OverwriteDecision overwrite(record.options, prompts);
         const size_t steps = order.size();
@@ -103,7 +108,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipE
             }
             const std::string text =
                 common::FormatText("Can't extract file \n[%s]\n%s\nContinue?", row.name.c_str(), reason.c_str());
-            if (prompts.AskYesNoCancel(progress->Caption(), text) != ZipAnswer::Yes)
+            if (!AskToContinue(prompts, progress->Caption(), text))
                 throw CZkBkZipViewException::Cancelled();
         }
         // on the disk, not only in the system's cache, before the job says it is done

@@ -14,7 +14,7 @@ class ZipEntryAccess;
 
 // Extracts the rows `order` names (indexes into the record's rows, in the order to take them).
 // `result.extracted` counts the files written.
-ZipJobResult RunExtractJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                            const std::vector<uint32_t>& order);
 
 // True when a row's name stays below the folder it is extracted into: not absolute, no ".." part.

@@ -1,29 +1,46 @@
 #include "engine/archives/ZipJob.h"
 
+#include <exception>
 #include <new>
 
+#include "common/FormatText.h"
 #include "platform/zip/CZipException.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
 namespace restore {
 
-ZipJobResult RunZipJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, const std::string& caption,
+namespace {
+
+// A failure the job did not foresee, with its reason, for the person.
+void Unexpected(ZipJobResult& result, int code, const std::string& reason) {
+    result.code = code;
+    result.error = common::FormatText("La tarea terminó por un error inesperado:\n%s", reason.c_str());
+}
+
+}  // namespace
+
+ZipJobResult RunZipJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& caption,
                        const std::function<void(ZipJobResult&)>& body) {
     record.skipPasswordRest = false;
     ZipJobResult result;
+    bool show = true;
     try {
         body(result);
+        show = false;
     } catch (const CZkBkZipViewException& failure) {
         result.code = failure.m_code == kJobDone ? kJobError : failure.m_code;
-        if (failure.m_show) {
-            result.error = failure.m_message;
-            prompts.ShowError(caption, failure.m_message);
-        }
+        show = failure.m_show;
+        if (show) result.error = failure.m_message;
     } catch (const std::bad_alloc&) {
-        result.code = kJobNoMemory;
+        Unexpected(result, kJobNoMemory, "no hay memoria suficiente");
+    } catch (const platform::CZipException& e) {
+        Unexpected(result, kJobFailed, platform::ArchiveErrorText(e));
+    } catch (const std::exception& e) {
+        Unexpected(result, kJobFailed, e.what());
     } catch (...) {
-        result.code = kJobFailed;
+        Unexpected(result, kJobFailed, "causa desconocida");
     }
+    if (show) ShowJobError(prompts, caption, result.error);
     return result;
 }
 
@@ -31,24 +48,13 @@ void ThrowIfCancelled(const ZipWorkerRecord& record) {
     if (record.IsCancelled()) throw CZkBkZipViewException::Cancelled();
 }
 
-namespace {
-
-void TakePassword(ZipWorkerRecord& record, const std::string& password) {
-    if (password != record.password) record.passwordProvenIn.clear();
-    record.password = password;
-    record.passwordGiven = true;
-    record.archive.ArchiveSetPassword(password);
+void AskFirstPassword(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+    if (record.password.Next(prompts, false) != engine::RestorePassword::Turn::Try)
+        throw CZkBkZipViewException::Cancelled();
+    record.archive.ArchiveSetPassword(record.password.Key());
 }
 
-}  // namespace
-
-void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
-    const ZipJobPrompts::Password answer = prompts.AskPassword(false, false);
-    if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
-    TakePassword(record, answer.password);
-}
-
-EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
+EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& prompts, bool encrypted, const std::function<void()>& attempt,
                           std::string& reason, bool firstAskWithoutPassword, bool offerSkipRest) {
     const std::string archivePath = record.archive.ArchiveGetPath();
     for (;;) {
@@ -57,7 +63,7 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool 
         try {
             attempt();
             // an encrypted entry read whole: the password is right in this archive
-            if (encrypted && !record.password.empty() && !archivePath.empty()) record.passwordProvenIn.insert(archivePath);
+            if (encrypted && record.HasPassword() && !archivePath.empty()) record.password.ProveIn(archivePath);
             return EntryAttempt::Passed;
         } catch (const platform::CZipException& e) {
             wrongPassword = e.m_iCause == platform::CZipException::badPassword;
@@ -70,21 +76,23 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool 
         }
         ThrowIfCancelled(record);
         if (!encrypted || !wrongPassword) return EntryAttempt::Failed;
-        const bool proven = !archivePath.empty() && record.passwordProvenIn.contains(archivePath);
+        const bool proven = !archivePath.empty() && record.password.ProvenIn(archivePath);
         if (dataCause != 0 && proven) {
             reason = platform::ArchiveErrorText(dataCause);
             return EntryAttempt::Failed;
         }
         if (record.skipPasswordRest) return EntryAttempt::PasswordSkipped;
-        const bool retry = !(firstAskWithoutPassword && record.password.empty());
-        const ZipJobPrompts::Password answer = prompts.AskPassword(retry, retry && offerSkipRest);
-        if (answer.answer == ZipAnswer::SkipRest) record.skipPasswordRest = true;
-        if (answer.answer == ZipAnswer::Skip || answer.answer == ZipAnswer::SkipRest) return EntryAttempt::PasswordSkipped;
-        if (answer.answer != ZipAnswer::Ok) throw CZkBkZipViewException::Cancelled();
+        using Turn = engine::RestorePassword::Turn;
+        const bool retry = !(firstAskWithoutPassword && !record.HasPassword());
+        const platform::zip::ZipPassword before = record.password.Key();
+        const Turn turn = record.password.Next(prompts, retry, offerSkipRest);
+        if (turn == Turn::SkipRest) record.skipPasswordRest = true;
+        if (turn == Turn::Skip || turn == Turn::SkipRest) return EntryAttempt::PasswordSkipped;
+        if (turn != Turn::Try) throw CZkBkZipViewException::Cancelled();
         // The same password again after its data failed: the person knows it is right.
-        if (dataCause != 0 && answer.password == record.password && !archivePath.empty())
-            record.passwordProvenIn.insert(archivePath);
-        TakePassword(record, answer.password);
+        if (dataCause != 0 && record.password.Key().View() == before.View() && !archivePath.empty())
+            record.password.ProveIn(archivePath);
+        record.archive.ArchiveSetPassword(record.password.Key());
     }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/archives/CZkBkZipViewException.h"
-#include "engine/archives/ZipJobPrompts.h"
+#include "engine/archives/ZipJobQuestions.h"
 
 namespace restore {
 
@@ -58,15 +58,16 @@ private:
 };
 
 // Runs a job's body and turns the way it ended (a CZkBkZipViewException among others) into the
-// result, showing a failure's text (with `caption`) when it is to be shown.
-ZipJobResult RunZipJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, const std::string& caption,
+// result, showing a failure's text (with `caption`) when it is to be shown. A failure the job did
+// not foresee (any other exception) is shown with its reason and kept in `error`.
+ZipJobResult RunZipJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& caption,
                        const std::function<void(ZipJobResult&)>& body);
 
 // Throws CZkBkZipViewException::Cancelled() while the window asks for a stop.
 void ThrowIfCancelled(const ZipWorkerRecord& record);
 
 // The first password question of a job: OK stores and sets the password, anything else cancels.
-void AskFirstPassword(ZipWorkerRecord& record, ZipJobPrompts& prompts);
+void AskFirstPassword(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
 
 // How an attempt on one entry ended.
 enum class EntryAttempt {
@@ -83,7 +84,7 @@ enum class EntryAttempt {
 // damage (Failed), not a wrong password, where the password is known to be right: it opened
 // another entry of the archive, or the person gives the same password again. Unless it passed,
 // `reason` says why (the archive layer's text).
-EntryAttempt AttemptEntry(ZipWorkerRecord& record, ZipJobPrompts& prompts, bool encrypted, const std::function<void()>& attempt,
+EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& prompts, bool encrypted, const std::function<void()>& attempt,
                           std::string& reason, bool firstAskWithoutPassword = false, bool offerSkipRest = false);
 
 }  // namespace restore

@@ -21,7 +21,7 @@ ZipCallbacksInstalled::~ZipCallbacksInstalled() {
 }
 
 bool ZipJobVolumeCallback::OnVolume(uint64_t) {
-    return m_prompts.AskVolume(m_uVolumeNeeded, SplitVolumeFile(m_record.archive.ArchiveGetPath(), m_uVolumeNeeded));
+    return AskVolume(m_prompts, m_uVolumeNeeded, SplitVolumeFile(m_record.archive.ArchiveGetPath(), m_uVolumeNeeded));
 }
 
 std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume) {

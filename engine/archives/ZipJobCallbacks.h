@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/zip/ArchiveCallback.h"
-#include "engine/archives/ZipJobPrompts.h"
+#include "engine/archives/ZipJobQuestions.h"
 
 namespace restore {
 
@@ -17,12 +17,12 @@ class ZipWindowSink;
 // both windows, in place of CZkBkZipViewerSpanCallback and CZkBkZipBrowserSpanCallback.
 class ZipJobVolumeCallback : public platform::ArchiveVolumeCallback {
 public:
-    ZipJobVolumeCallback(ZipWorkerRecord& record, ZipJobPrompts& prompts) : m_record(record), m_prompts(prompts) {}
+    ZipJobVolumeCallback(ZipWorkerRecord& record, platform::ui::Prompter& prompts) : m_record(record), m_prompts(prompts) {}
     bool OnVolume(uint64_t value) override;
 
 private:
     ZipWorkerRecord& m_record;
-    ZipJobPrompts& m_prompts;
+    platform::ui::Prompter& m_prompts;
 };
 
 // The file that holds volume `volume` (from 1) of the archive at `archivePath` when the archive is

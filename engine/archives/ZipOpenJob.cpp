@@ -38,7 +38,7 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     ThrowIfCancelled(record);
 }
 
-ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) {
+ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {

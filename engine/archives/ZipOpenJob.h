@@ -14,6 +14,6 @@ void OpenArchiveFile(ZipWorkerRecord& record);
 
 // The viewer's open: one row per entry, the totals, whether a password will be needed. The
 // archive stays open for the other jobs.
-ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts);
+ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
 
 }  // namespace restore

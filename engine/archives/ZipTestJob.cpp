@@ -8,7 +8,7 @@
 
 namespace restore {
 
-ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order) {
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
@@ -26,7 +26,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
             ThrowIfCancelled(record);
             encryptedAhead = record.rows[order[i]].IsEncrypted();
         }
-        if (record.password.empty() && encryptedAhead) AskFirstPassword(record, prompts);
+        if (!record.HasPassword() && encryptedAhead) AskFirstPassword(record, prompts);
 
         const size_t steps = order.size();
         for (size_t n = 0; n < steps; ++n) {
@@ -53,7 +53,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
             if (attempt == EntryAttempt::Failed) {
                 allPassed = false;
                 const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
-                if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes)
+                if (!AskToContinue(prompts, kViewerCaption, text))
                     throw CZkBkZipViewException::Cancelled();
             }
             ++rowsDone;

@@ -15,7 +15,7 @@ class ZipEntryAccess;
 // which rows were left untested at the password question ("Saltar", or "Saltar Todos", which passes
 // over every later row the password in hand does not open), `result.rowsDone` how many rows were
 // handled before the job ended and `result.rowsTested` how many of them were read.
-ZipJobResult RunTestJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access,
+ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order);
 
 // The text the window shows after a test: the job's result and the number of rows it had to test,

@@ -10,7 +10,7 @@
 
 namespace restore {
 
-ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access, uint32_t rowNumber,
+ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, uint32_t rowNumber,
                         std::string& folder) {
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
@@ -23,7 +23,7 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
         if (!access.Prepare(row))
             throw CZkBkZipViewException(common::FormatText("Can't open archive [%s]", access.ArchivePath().c_str()), true,
                                         kJobNotFound);
-        if (record.kind == ZipWindowKind::Viewer && row.IsEncrypted() && record.password.empty())
+        if (record.kind == ZipWindowKind::Viewer && row.IsEncrypted() && !record.HasPassword())
             AskFirstPassword(record, prompts);
         const std::string shownName = row.name;
         if (!IsSafeEntryName(row.name) || row.FileName().empty())
@@ -46,7 +46,7 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntr
             // Nothing was extracted now, so there is nothing to open, whatever the answer.
             const std::string text =
                 common::FormatText("Can't extract file \n[%s]\n%s\nContinue?", shownName.c_str(), reason.c_str());
-            if (prompts.AskYesNoCancel(kViewerCaption, text) != ZipAnswer::Yes)
+            if (!AskToContinue(prompts, kViewerCaption, text))
                 throw CZkBkZipViewException::Cancelled();
             return;
         }

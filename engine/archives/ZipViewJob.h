@@ -13,7 +13,7 @@ class ZipEntryAccess;
 // Extracts row `row` into a new folder below the record's temporary folder. On success
 // `result.viewedFile` is the extracted file and `folder` the folder made for it (also when the job
 // failed after making it, so that the window can remove it).
-ZipJobResult RunViewJob(ZipWorkerRecord& record, ZipJobPrompts& prompts, ZipEntryAccess& access, uint32_t row,
+ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, uint32_t row,
                         std::string& folder);
 
 }  // namespace restore

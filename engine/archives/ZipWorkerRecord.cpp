@@ -21,10 +21,8 @@ void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
     totalSize = opened.totalSize;
     totalCompressed = opened.totalCompressed;
     password = std::move(opened.password);
-    passwordGiven = opened.passwordGiven;
-    passwordProvenIn = std::move(opened.passwordProvenIn);
     passwordExpected = opened.passwordExpected;
-    archive.ArchiveSetPassword(password);
+    archive.ArchiveSetPassword(password.Key());
     catalogue = std::move(opened.catalogue);
     projectName = std::move(opened.projectName);
     backupKind = opened.backupKind;
@@ -33,9 +31,7 @@ void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
 }
 
 void ZipWorkerRecord::ClearPassword() {
-    password.clear();
-    passwordGiven = false;
-    passwordProvenIn.clear();
+    password = engine::RestorePassword();
     archive.ArchiveSetPassword("");
 }
 

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/archives/RestorePassword.h"
 #include "platform/zip/ArchiveObject.h"
 #include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipProgressBoard.h"
@@ -41,8 +41,10 @@ struct ZipWorkerRecord {
     ZipWorkerRecord(const ZipWorkerRecord&) = delete;
     ZipWorkerRecord& operator=(const ZipWorkerRecord&) = delete;
 
-    // Empties the password and gives the archive an empty one.
+    // Forgets the password and gives the archive an empty one.
     void ClearPassword();
+    // A password that is not empty is held: asked once, given to every archive the job opens.
+    bool HasPassword() const { return password.Held() && !password.Key().Empty(); }
     // Takes what `opened` read of its archive (the archive's name and time, the rows, their keys
     // and totals, the password, the browser's catalogue and project) in place of what this record
     // held; the window's own settings (options, folders, archive index) stay. Neither record may
@@ -66,13 +68,9 @@ struct ZipWorkerRecord {
     uint64_t totalSize = 0;
     uint64_t totalCompressed = 0;
 
-    std::string password;
-    bool passwordGiven = false;
-    // The archives (their paths) in which the password is known to be right: it opened an
-    // encrypted entry there, or the person gave it again after an entry failed with it. There a
-    // failure of the data that the traditional cipher's weak check let through is damage, not the
-    // password. Emptied when the password changes.
-    std::set<std::string> passwordProvenIn;
+    // Asked through the job's prompter, kept for the window's later jobs; proven in each archive
+    // (by path) where it opened an encrypted entry (RestorePassword::ProveIn).
+    engine::RestorePassword password;
     // Within one job: the person chose "Saltar Todos", so the files the password does not open
     // are passed over without asking.
     bool skipPasswordRest = false;

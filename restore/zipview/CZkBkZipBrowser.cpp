@@ -23,7 +23,7 @@ CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
     m_record.archiveIndex = archiveIndex;
 }
 
-restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     return restore::RunBrowserOpenJob(record, prompts);
 }
 

@@ -17,7 +17,7 @@ const restore::ZipWindow::Texts kViewerTexts = {
 
 CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
 
-restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     return restore::RunViewerOpenJob(record, prompts);
 }
 

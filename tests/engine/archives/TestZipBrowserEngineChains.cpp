@@ -21,6 +21,7 @@
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 
 using namespace restore;
+using platform::ui::PasswordChoice;
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,7 +49,7 @@ protected:
     }
     // The browser's record opened on the archive, with the password given as often as asked.
     int Open(ZipWorkerRecord& record, ziptest::ScriptedPrompts& prompts, const std::string& archive) {
-        prompts.passwords.assign(8, {ZipAnswer::Ok, GetParam().aes ? kPassword : ""});
+        prompts.passwords.assign(8, {PasswordChoice::Ok, GetParam().aes ? kPassword : ""});
         record.archiveFolder = fs::path(archive).parent_path().string() + "/";
         record.archiveName = fs::path(archive).filename().string();
         record.tempFolder = m.home.dir / "browser-temp";
@@ -138,7 +139,7 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
     fs::copy_file(archive, before);
     testsupport::StoreExtrasUnencrypted(before, kPassword, m.home.dir / "extras");
 
-    using Password = ZipJobPrompts::Password;
+    using Password = platform::ui::PasswordReply;
     const struct {
         const char* name;
         std::string archive;
@@ -147,10 +148,10 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
         std::vector<bool> retries;  // the password questions of the open
         const char* error;          // the start of the text shown, if any
     } cases[] = {
-        {"RightAfterWrong", archive, {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Ok, kPassword}}, kJobDone, {false, true}, ""},
-        {"SaltarAfterWrong", archive, {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}}, kJobNoList, {false, true},
+        {"RightAfterWrong", archive, {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Ok, kPassword}}, kJobDone, {false, true}, ""},
+        {"SaltarAfterWrong", archive, {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}}, kJobNoList, {false, true},
          "Wrong password"},
-        {"Cancel", archive, {{ZipAnswer::Cancel, ""}}, kJobCancelled, {false}, ""},
+        {"Cancel", archive, {{PasswordChoice::Cancel, ""}}, kJobCancelled, {false}, ""},
         {"PlainCatalogue", before, {}, kJobDone, {}, ""},
     };
     for (const auto& c : cases) {
@@ -249,7 +250,7 @@ TEST(ZipBrowserEngineChainDamage, ADamagedFileIsBadCrcNotAWrongPassword) {
         SCOPED_TRACE(archive);
         ZipWorkerRecord record{ZipWindowKind::Browser};
         ziptest::ScriptedPrompts prompts;
-        prompts.passwords = {{ZipAnswer::Ok, kPassword}, {ZipAnswer::Skip, ""}};
+        prompts.passwords = {{PasswordChoice::Ok, kPassword}, {PasswordChoice::Skip, ""}};
         record.archiveFolder = fs::path(archive).parent_path().string() + "/";
         record.archiveName = fs::path(archive).filename().string();
         record.tempFolder = m.home.dir / "browser-temp";

@@ -12,6 +12,7 @@
 #include "tests/support/TempDir.h"
 
 using namespace restore;
+using platform::ui::Answer;
 using namespace ziptest;
 namespace fs = std::filesystem;
 
@@ -85,7 +86,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     EXPECT_TRUE(record.archive.IsClosed());
 
     prompts = ScriptedPrompts();
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     ZipChainAccess testAccess(record);
     const ZipJobResult tested = RunTestJob(record, prompts, testAccess, AllRows(record));
     EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- Errors");
@@ -94,7 +95,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     // an archive that is there but no ZIP: the archive layer's reason
     std::ofstream(chain[0], std::ios::binary) << std::string(4000, 'z');
     prompts = ScriptedPrompts();
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     ZipChainAccess damagedAccess(record);
     RunTestJob(record, prompts, damagedAccess, AllRows(record));
     ASSERT_EQ(prompts.questionTexts.size(), 1u);

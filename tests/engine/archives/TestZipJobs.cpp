@@ -13,6 +13,9 @@
 #include "tests/support/TempDir.h"
 
 using namespace restore;
+using platform::ui::Answer;
+using platform::ui::OverwriteChoice;
+using platform::ui::PasswordChoice;
 using namespace ziptest;
 namespace fs = std::filesystem;
 
@@ -127,7 +130,7 @@ TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
     dir.WriteFile("out/c.bin", "mine c");
 
     record.options.overwrite = false;
-    prompts.overwrites = {{ZipAnswer::No, false}, {ZipAnswer::No, true}};
+    prompts.overwrites = {{OverwriteChoice::No, false}, {OverwriteChoice::No, true}};
     ZipJobResult result = Extract(files);
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 0u);
@@ -135,7 +138,7 @@ TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/c.bin"), "mine c");
 
     prompts = ScriptedPrompts();
-    prompts.overwrites = {{ZipAnswer::Cancel, false}};
+    prompts.overwrites = {{OverwriteChoice::Cancel, false}};
     EXPECT_EQ(Extract(files).code, kJobCancelled);
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/a.txt"), "mine a");
 
@@ -160,7 +163,7 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     dir.WriteFile("out/a.txt", "the user's own file");
     record.options.overwrite = true;
 
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     const ZipJobResult result = Extract(AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 1u);
@@ -176,7 +179,7 @@ TEST_F(ZipJobsTest, AFileThatCannotBeWrittenIsNamedByItsPath) {
     Open(dir / "a.zip");
     fs::create_directories(dir / "out/tiny/bigger.bin/in-the-way");
     record.options.overwrite = true;
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     const ZipJobResult result = Extract(AllRows(record));
     EXPECT_EQ(result.extracted, 0u);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
@@ -192,17 +195,17 @@ TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     EXPECT_TRUE(record.passwordExpected);
     EXPECT_TRUE(record.rows[0].IsEncrypted());
 
-    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Ok, "right"}};
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Ok, "right"}};
     ZipJobResult result = Extract(AllRows(record));
     EXPECT_EQ(result.extracted, 2u);
     EXPECT_EQ(prompts.passwordRetries, (std::vector<bool>{false, true}));
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "more secret");
-    EXPECT_EQ(record.password, "right") << "kept for the next job";
+    EXPECT_EQ(record.password.Key().View(), "right") << "kept for the next job";
 
     record.ClearPassword();
     prompts = ScriptedPrompts();
-    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Cancel, ""}};
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Cancel, ""}};
+    prompts.questions = {Answer::Yes};
     record.options.path = dir / "again/";
     fs::create_directories(record.options.path);
     result = Extract(AllRows(record));
@@ -226,7 +229,7 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     record.archive.ArchiveClose();
     PatchBytes(dir / "a.zip", "damaged data!!", "DAMAGED DATA!!");
     Open(dir / "a.zip");
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     const ZipJobResult damaged = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(damaged.code, kJobDone);
     EXPECT_FALSE(damaged.allPassed);
@@ -235,7 +238,7 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     EXPECT_EQ(TestEndText(damaged, 3, false), "Archive tested - Errors");
 
     prompts = ScriptedPrompts();
-    prompts.questions = {ZipAnswer::No};
+    prompts.questions = {Answer::No};
     const ZipJobResult stopped = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(stopped.code, kJobCancelled);
     EXPECT_EQ(TestEndText(stopped, 3, true), "Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.");
@@ -260,7 +263,7 @@ TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
                     dir / "src", "right", platform::ArchiveEncryption::aes256);
     Open(dir / "a.zip");
     ZipOpenArchiveAccess access(record);
-    prompts.passwords = {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}};
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}};
     const ZipJobResult skipped = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(skipped.code, kJobDone);
     EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
@@ -278,7 +281,7 @@ TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
     // with the right password every file is tested and passes
     record.ClearPassword();
     prompts = ScriptedPrompts();
-    prompts.passwords = {{ZipAnswer::Ok, "right"}};
+    prompts.passwords = {{PasswordChoice::Ok, "right"}};
     const ZipJobResult right = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_TRUE(right.skipped.empty());
     EXPECT_EQ(TestEndText(right, 3, false), "Archive tested - OK");
@@ -294,7 +297,7 @@ TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
 // "Saltar Todos" passes over every later file the password does not open, with one question; the
 // end text says when nothing was tested, and a cancelled test says how far it got.
 TEST_F(ZipJobsTest, SkippingTheRestOfAPasswordAsksOnceAndTheEndTextSaysWhatWasTested) {
-    using Password = ZipJobPrompts::Password;
+    using Password = platform::ui::PasswordReply;
     WriteOurArchive(dir / "aes.zip", {{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}}, dir / "src",
                     "right", platform::ArchiveEncryption::aes256);
     const struct {
@@ -305,13 +308,13 @@ TEST_F(ZipJobsTest, SkippingTheRestOfAPasswordAsksOnceAndTheEndTextSaysWhatWasTe
         size_t skipped;
         std::string text;  // the end text's first line
     } cases[] = {
-        {"SkipRest", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::SkipRest, ""}}, {false, true}, kJobDone, 3,
+        {"SkipRest", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::SkipRest, ""}}, {false, true}, kJobDone, 3,
          "No se comprobó ningún archivo."},
-        {"SkipEach", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}, {ZipAnswer::Skip, ""}},
+        {"SkipEach", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}},
          {false, true, true, true}, kJobDone, 3, "No se comprobó ningún archivo."},
-        {"RightAfterOneSkipped", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Ok, "right"}},
+        {"RightAfterOneSkipped", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Ok, "right"}},
          {false, true, true}, kJobDone, 1, "Sin errores en los archivos comprobados."},
-        {"CancelledAtTheSecondQuestion", {{ZipAnswer::Ok, "wrong"}, {ZipAnswer::Skip, ""}, {ZipAnswer::Cancel, ""}},
+        {"CancelledAtTheSecondQuestion", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Cancel, ""}},
          {false, true, true}, kJobCancelled, 1, "Test cancelado: 0 de 3 archivo(s) comprobado(s)."},
     };
     for (const auto& c : cases) {
@@ -356,7 +359,7 @@ TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
     record.tempFolder = dir / "temp";
     ZipOpenArchiveAccess access(record);
     std::string folder;
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     const ZipJobResult result = RunViewJob(record, prompts, access, 0, folder);
     EXPECT_TRUE(result.viewedFile.empty());
     EXPECT_EQ(prompts.questionTexts.size(), 1u);
@@ -383,7 +386,7 @@ TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
 
     fs::rename(dir / "split.z01", dir / "away.z01");
     prompts = ScriptedPrompts();
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     record.options.path = dir / "refused/";
     fs::create_directories(record.options.path);
     const ZipJobResult refused = Extract(RowsNamed(record, {"big.txt"}));
@@ -448,7 +451,7 @@ TEST_F(ZipJobsTest, ASpannedArchiveAsksForEachDiskByNumberAndEveryFileComesBack)
     // A disk the user does not bring: the job asks (it does not go on by itself), and the file
     // is not extracted.
     prompts = ScriptedPrompts();
-    prompts.questions = {ZipAnswer::Yes};
+    prompts.questions = {Answer::Yes};
     record.options.path = dir / "refused/";
     fs::create_directories(record.options.path);
     const std::vector<uint32_t> first = RowsNamed(record, {"docs/first.txt"});
@@ -471,4 +474,33 @@ TEST(ZipEntryNames, NamesThatWouldLeaveTheTargetAreNotSafe) {
         {"c:/evil", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
+}
+
+// A failure no job foresees (the archive layer's, the library's, one with no type the job knows)
+// ends the job with its reason, shown to the person under the job's caption and kept in the result.
+TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        int code;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"library", [] { throw std::runtime_error("el disco dejó de responder"); }, kJobFailed,
+         "el disco dejó de responder"},
+        {"archive layer", [] { throw platform::CZipException(platform::CZipException::badZipFile); }, kJobFailed,
+         platform::ArchiveErrorText(platform::CZipException::badZipFile)},
+        {"memory", [] { throw std::bad_alloc(); }, kJobNoMemory, "no hay memoria suficiente"},
+        {"no type", [] { throw 42; }, kJobFailed, "causa desconocida"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWorkerRecord record(ZipWindowKind::Viewer);
+        ScriptedPrompts prompts;
+        const ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) { c.fail(); });
+        EXPECT_EQ(result.code, c.code);
+        const std::string shown = "La tarea terminó por un error inesperado:\n" + c.reason;
+        EXPECT_EQ(result.error, shown);
+        EXPECT_EQ(prompts.errors, (std::vector<std::string>{shown}));
+    }
 }

@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 
 using namespace restore;
+using platform::ui::PasswordChoice;
 using namespace ziptest;
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
 
         ZipWorkerRecord record(ZipWindowKind::Viewer);
         ScriptedPrompts prompts;
-        prompts.passwords = {{ZipAnswer::Ok, maker.password}};
+        prompts.passwords = {{PasswordChoice::Ok, maker.password}};
         ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
         std::vector<uint32_t> files;
         for (uint32_t i = 0; i < record.rows.size(); ++i)
@@ -172,8 +173,8 @@ TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) 
     ScriptedPrompts prompts;
     ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), size_t{kFiles});
-    prompts.passwords.assign(kFiles + 1, {ZipAnswer::Skip, ""});
-    prompts.passwords.front() = {ZipAnswer::Ok, "wrong"};
+    prompts.passwords.assign(kFiles + 1, {PasswordChoice::Skip, ""});
+    prompts.passwords.front() = {PasswordChoice::Ok, "wrong"};
     ZipOpenArchiveAccess access(record);
     const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
@@ -188,11 +189,11 @@ TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) 
 // right (it opened the file put first, or the person gives it again for the damaged file that
 // comes first): "Bad CRC" and errors at the end, not a skipped password.
 TEST(PeerArchives, DamagedTraditionallyEncryptedFileIsBadCrcOnceThePasswordIsKnownRight) {
-    using Password = ZipJobPrompts::Password;
+    using Password = platform::ui::PasswordReply;
     const std::string badContent = "damaged data here, stored";
     const std::map<std::string, std::string> contents = {{"good.txt", "good data, readable"}, {"bad.txt", badContent}};
-    const std::vector<Password> givenAgain = {{ZipAnswer::Ok, "pw"}, {ZipAnswer::Ok, "pw"}, {ZipAnswer::Skip, ""}};
-    const std::vector<Password> givenOnce = {{ZipAnswer::Ok, "pw"}, {ZipAnswer::Skip, ""}};
+    const std::vector<Password> givenAgain = {{PasswordChoice::Ok, "pw"}, {PasswordChoice::Ok, "pw"}, {PasswordChoice::Skip, ""}};
+    const std::vector<Password> givenOnce = {{PasswordChoice::Ok, "pw"}, {PasswordChoice::Skip, ""}};
     const struct {
         const char* name;
         bool infoZip;                    // else our layer writes it

@@ -13,39 +13,59 @@
 
 namespace ziptest {
 
-using restore::ZipAnswer;
+using platform::ui::Answer;
+using platform::ui::Buttons;
 
-ScriptedPrompts::Password ScriptedPrompts::AskPassword(bool retry, bool offerSkipRest) {
-    passwordRetries.push_back(retry);
-    skipRestOffers.push_back(offerSkipRest);
+namespace {
+
+// The volume and the file a volume question names: "... disk N" or "... volume N of the archive:\n[file]".
+std::pair<uint32_t, std::string> VolumeAskedFor(const std::string& text) {
+    const size_t digits = text.find_first_of("0123456789");
+    const uint32_t volume = digits == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(text.substr(digits)));
+    const size_t open = text.find('[');
+    const size_t close = text.find(']', open);
+    return {volume, open == std::string::npos || close == std::string::npos ? "" : text.substr(open + 1, close - open - 1)};
+}
+
+}  // namespace
+
+Answer ScriptedPrompts::Ask(const platform::ui::Prompt& prompt) {
+    switch (prompt.buttons) {
+    case Buttons::Ok:
+        errors.push_back(prompt.text);
+        return Answer::Ok;
+    case Buttons::YesNoCancel:
+        questionTexts.push_back(prompt.text);
+        return m_question < questions.size() ? questions[m_question++] : Answer::Yes;
+    case Buttons::OkCancel: {
+        const auto [volume, file] = VolumeAskedFor(prompt.text);
+        volumes.push_back(volume);
+        volumeFiles.push_back(file);
+        return onVolume && onVolume(volume) ? Answer::Ok : Answer::Cancel;
+    }
+    default:
+        otherPrompts.push_back(prompt.text);
+        return Answer::Cancel;
+    }
+}
+
+platform::ui::PasswordReply ScriptedPrompts::AskPassword(const platform::ui::PasswordQuestion& question) {
+    passwordRetries.push_back(question.retry);
+    skipRestOffers.push_back(question.offerSkipRest);
     if (m_password < passwords.size()) return passwords[m_password++];
-    return Password{ZipAnswer::Ok, "secret"};
+    return {platform::ui::PasswordChoice::Ok, "secret"};
 }
 
-ScriptedPrompts::Overwrite ScriptedPrompts::AskOverwrite(const std::string& targetPath) {
-    overwritePaths.push_back(targetPath);
+platform::ui::OverwriteReply ScriptedPrompts::AskOverwrite(const platform::ui::OverwriteQuestion& question) {
+    overwritePaths.push_back(question.path);
     if (m_overwrite < overwrites.size()) return overwrites[m_overwrite++];
-    return Overwrite{ZipAnswer::Yes, false};
+    return {platform::ui::OverwriteChoice::Yes, false};
 }
 
-ZipAnswer ScriptedPrompts::AskYesNoCancel(const std::string&, const std::string& text) {
-    questionTexts.push_back(text);
-    if (m_question < questions.size()) return questions[m_question++];
-    return ZipAnswer::Yes;
-}
-
-void ScriptedPrompts::ShowError(const std::string&, const std::string& text) { errors.push_back(text); }
-
-bool ScriptedPrompts::OfferViewer(const std::string&, const std::string& text) {
-    errors.push_back(text);
-    viewerOffers.push_back(text);
+bool ScriptedPrompts::AskOffer(const platform::ui::OfferQuestion& question) {
+    errors.push_back(question.text);
+    viewerOffers.push_back(question.text);
     return chooseViewer;
-}
-
-bool ScriptedPrompts::AskVolume(uint32_t volume, const std::string& volumeFile) {
-    volumes.push_back(volume);
-    volumeFiles.push_back(volumeFile);
-    return onVolume ? onVolume(volume) : false;
 }
 
 void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries, const std::string& scratch,

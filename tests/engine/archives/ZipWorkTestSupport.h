@@ -10,26 +10,25 @@
 
 #include "platform/zip/ArchiveObject.h"
 #include "engine/archives/ZipJob.h"
-#include "engine/archives/ZipJobPrompts.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
 namespace ziptest {
 
 // Answers the jobs' questions from scripts (Yes, and OK with "secret", when a script runs out) and
-// keeps every question asked.
-class ScriptedPrompts : public restore::ZipJobPrompts {
+// keeps every question asked: a message with OK is an error, one with Yes, No and Cancel a
+// question, one with OK and Cancel the volume question (its volume and file read back from its
+// text).
+class ScriptedPrompts : public platform::ui::Prompter {
 public:
-    Password AskPassword(bool retry, bool offerSkipRest) override;
-    Overwrite AskOverwrite(const std::string& targetPath) override;
-    restore::ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
-    void ShowError(const std::string& caption, const std::string& text) override;
+    platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override;
+    platform::ui::PasswordReply AskPassword(const platform::ui::PasswordQuestion& question) override;
+    platform::ui::OverwriteReply AskOverwrite(const platform::ui::OverwriteQuestion& question) override;
     // Kept with the errors; answers `chooseViewer`.
-    bool OfferViewer(const std::string& caption, const std::string& text) override;
-    bool AskVolume(uint32_t volume, const std::string& volumeFile) override;
+    bool AskOffer(const platform::ui::OfferQuestion& question) override;
 
-    std::vector<Password> passwords;
-    std::vector<Overwrite> overwrites;
-    std::vector<restore::ZipAnswer> questions;
+    std::vector<platform::ui::PasswordReply> passwords;
+    std::vector<platform::ui::OverwriteReply> overwrites;
+    std::vector<platform::ui::Answer> questions;
     std::function<bool(uint32_t)> onVolume;
     bool chooseViewer = false;
 
@@ -41,6 +40,7 @@ public:
     std::vector<std::string> viewerOffers;  // the errors that offered the viewer
     std::vector<uint32_t> volumes;
     std::vector<std::string> volumeFiles;
+    std::vector<std::string> otherPrompts;  // the prompts with other buttons (none of the jobs')
 
 private:
     size_t m_password = 0;

@@ -1,7 +1,8 @@
-#include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/dialogs/DiskReadPrompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "common/PathText.h"
 #include "gui/widgets/FileDialogFilter.h"
@@ -13,15 +14,18 @@ namespace restore {
 
 using platform::ui::Answer;
 
+DiskReadPrompter::DiskReadPrompter(QWidget* window, BoxMaker makeBox)
+    : m_window(window), m_makeBox(makeBox ? std::move(makeBox) : BoxMaker(&gui::MakePromptBox)) {}
+
 Answer DiskReadPrompter::Ask(const platform::ui::Prompt& prompt) {
     const Answer unanswered = platform::ui::IsOffered(prompt.buttons, Answer::Cancel) ? Answer::Cancel : prompt.defaultAnswer;
     return gui::AskWithDialog(
-        m_window, unanswered, [prompt](QWidget* parent) { return gui::MakePromptBox(prompt, parent); },
+        m_window, unanswered, [makeBox = m_makeBox, prompt](QWidget* parent) { return makeBox(prompt, parent); },
         [prompt](QDialog&, int result) { return gui::PromptAnswer(result, prompt); });
 }
 
 platform::ui::PasswordReply DiskReadPrompter::AskPassword(const platform::ui::PasswordQuestion& question) {
-    return AskPasswordDialog(m_window, question.retry);
+    return AskPasswordDialog(m_window, question.retry, question.offerSkipRest);
 }
 
 bool DiskReadPrompter::AskFolders(const std::string& caption, std::vector<platform::ui::FolderRow>& rows) {
@@ -34,6 +38,28 @@ bool DiskReadPrompter::AskTicks(const std::string& caption, std::vector<platform
 
 platform::ui::OverwriteReply DiskReadPrompter::AskOverwrite(const platform::ui::OverwriteQuestion& question) {
     return AskOverwriteDialog(m_window, question.caption, question.path);
+}
+
+bool DiskReadPrompter::AskOffer(const platform::ui::OfferQuestion& question) {
+    platform::ui::Prompt message;
+    message.text = question.text;
+    message.caption = question.caption;
+    message.icon = platform::ui::Icon::Error;
+    const QString offer = QString::fromStdString(question.offer);
+    return gui::AskWithDialog(
+        m_window, false,
+        [makeBox = m_makeBox, message, offer](QWidget* parent) {
+            QMessageBox* box = makeBox(message, parent);
+            box->addButton(offer, QMessageBox::AcceptRole);
+            // Enter and Esc close the message; only a choice of the button takes the offer.
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Ok);
+            return box;
+        },
+        [offer](QDialog& dialog, int) {
+            const QAbstractButton* chosen = static_cast<QMessageBox&>(dialog).clickedButton();
+            return chosen && chosen->text() == offer;
+        });
 }
 
 std::string DiskReadPrompter::AskOpenFile(const platform::ui::OpenFileQuestion& question) {
