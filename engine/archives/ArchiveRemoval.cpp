@@ -4,14 +4,15 @@
 #include <cerrno>
 #include <set>
 
+#include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/ArchiveVolumeNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkProjectArchives.h"
+#include "platform/ui/Prompter.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "projects/project/ProjectFileNames.h"
 #include "engine/archives/ArchiveSums.h"
 
 namespace restore {
@@ -20,37 +21,26 @@ namespace {
 
 // The chain named by the catalogue stored in the archive, with the archive numbers its files use;
 // false when it cannot be read (`locked` when it is encrypted and the password did not open it).
-bool ReadChain(const std::string& archivePath, const ChainsToRead& reading, std::vector<std::string>& chain,
-               std::set<int>& used, bool& locked) {
-    const std::string& tempParent = reading.tempParent;
-    const platform::Result<std::string> folder = platform::MakeUniqueFolder(tempParent, "chain-");
-    if (!folder)
-        return false;
-    struct Cleanup {
-        const std::string& folder;
-        ~Cleanup() { static_cast<void>(platform::RemoveTree(folder)); }
-    } cleanup{*folder};
+// Nobody is asked: a password was given, or the catalogue stays locked.
+bool ReadChain(const std::string& archivePath, const std::string& tempParent, engine::RestorePassword& password,
+               std::vector<std::string>& chain, std::set<int>& used, bool& locked) {
+    platform::ui::UnattendedPrompter nobody;
     platform::ArchiveObject archive;
+    engine::ArchiveCatalogue read;
     try {
         if (!archive.ArchiveOpen(archivePath, platform::ArchiveOpenMode::readOnly))
             return false;
-        archive.ArchiveSetPassword(reading.password);
-        const int64_t entry = archive.ArchiveFindEntry(projects::kCatalogueFileName);
-        const bool extracted = entry >= 0 && archive.ArchiveExtractEntry(static_cast<uint64_t>(entry), *folder, false);
-        archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
-        if (!extracted)
-            return false;
-    } catch (const platform::CZipException& e) {
-        locked = e.m_iCause == platform::CZipException::badPassword;
-        archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
-        return false;
+        read = engine::ReadArchiveCatalogue(archive, tempParent, password, nobody);
+    } catch (const platform::CZipException&) {
+        read.read = engine::OwnEntryRead::Failed;
     }
-    CBkProjectFileList catalogue;
-    if (!catalogue.Load(*folder + "/" + projects::kCatalogueFileName))
+    archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
+    locked = read.read == engine::OwnEntryRead::Skipped || read.read == engine::OwnEntryRead::Cancelled;
+    if (!read.loaded)
         return false;
-    chain = catalogue.Archives;
+    chain = read.catalogue->Archives;
     for (int number = 1; number <= static_cast<int>(chain.size()); ++number) {
-        if (catalogue.IsArchiveUsed(number))
+        if (read.catalogue->IsArchiveUsed(number))
             used.insert(number);
     }
     return true;
@@ -109,6 +99,8 @@ ChainsRead ReadChains(const ChainsToRead& reading, const std::function<bool()>& 
     read.needed.assign(reading.chains.size(), false);
     read.locked.assign(reading.chains.size(), false);
     const bool haveTemp = platform::MakePrivateFolder(reading.tempParent).Ok();
+    // one holder for every chain: a given password is tried once, then goes on as the key
+    engine::RestorePassword password = reading.password;
     for (size_t i = 0; i < reading.chains.size(); ++i) {
         if (stopped && stopped())
             break;
@@ -116,7 +108,7 @@ ChainsRead ReadChains(const ChainsToRead& reading, const std::function<bool()>& 
         std::vector<std::string> chain;
         std::set<int> used;
         bool locked = false;
-        read.needed[i] = !haveTemp || !ReadChain(later.path, reading, chain, used, locked) ||
+        read.needed[i] = !haveTemp || !ReadChain(later.path, reading.tempParent, password, chain, used, locked) ||
                          NeedsAny(chain, used, later.removedNames);
         read.locked[i] = locked;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archives/RestorePassword.h"
 #include "platform/core/Error.h"
 
 class CBkArchiveIndex;
@@ -36,9 +37,9 @@ struct ChainsToRead {
     };
     std::vector<Chain> chains;
     std::string tempParent;  // where each catalogue is taken out of its archive
-    // Opens the catalogues of archives written with a password, which keep them encrypted; empty:
-    // none (an encrypted catalogue is then locked).
-    std::string password;
+    // Opens the catalogues of archives written with a password, which keep them encrypted: given
+    // (RestorePassword::Given), or none (an encrypted catalogue is then locked).
+    engine::RestorePassword password;
 };
 
 // What reading the chains found, one value per chain.

@@ -1,6 +1,7 @@
 #include "engine/archives/ZipBrowserOpenJob.h"
 
 #include "common/FormatText.h"
+#include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
@@ -15,71 +16,46 @@
 namespace restore {
 namespace {
 
-// Reads the catalogue out of the open archive through a private folder of its own.
+// Reads the catalogue out of the open archive through a private folder of its own. Archives written
+// with a password keep their catalogue encrypted (older ones stored it plain): the password is
+// asked when it is needed, and again after a wrong one.
 void LoadCatalogue(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipJobResult& result) {
-    const platform::Result<std::string> folder = platform::MakeUniqueFolder(record.tempFolder, "list-");
-    if (!folder)
-        throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
-    const std::string listPath = *folder + "/" + projects::kCatalogueFileName;
-    struct Cleanup {
-        const std::string& folder;
-        ~Cleanup() { static_cast<void>(platform::RemoveTree(folder)); }
-    } cleanup{*folder};
-
-    // Archives written with a password keep their catalogue encrypted (older ones stored it
-    // plain): the password is asked before it is read, and again after a wrong one.
-    bool extracted = false;
-    bool wrongPassword = false;  // the last attempt's failure
-    bool held = true;            // the archive holds a file list
+    using engine::OwnEntryRead;
+    CZkBkZipBrowserListSink sink(record, "Load file list - Prj");
+    engine::ArchiveCatalogue read;
     try {
-        const int64_t index = record.archive.ArchiveFindEntry(projects::kCatalogueFileName);
-        held = index >= 0;
-        platform::ArchiveEntryInfo info;
-        if (index >= 0 && record.archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index))) {
-            bool written = false;
-            const auto extract = [&] {
-                try {
-                    written = record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), *folder, false);
-                    wrongPassword = false;
-                } catch (const platform::CZipException& e) {
-                    wrongPassword = e.m_iCause == platform::CZipException::badPassword;
-                    throw;
-                }
-            };
-            std::string reason;
-            extracted =
-                AttemptEntry(record, prompts, info.IsEncrypted(), extract, reason, true) == EntryAttempt::Passed && written;
-        }
+        read = engine::ReadArchiveCatalogue(record.archive, record.tempFolder, record.password, prompts, &sink,
+                                            [&record] { return record.IsCancelled(); });
     } catch (const platform::CZipException&) {
-        extracted = false;
+        read.read = OwnEntryRead::Failed;  // a volume refused, or a stop
     }
-    if (!extracted && wrongPassword && record.password.Held())
+    if (read.noFolder)
+        throw CZkBkZipViewException("Archive read - can't get temporary name for files list", true, kJobError);
+    ThrowIfCancelled(record);
+    if (read.read == OwnEntryRead::Cancelled) throw CZkBkZipViewException::Cancelled();
+    if (read.read == OwnEntryRead::Skipped)
         throw CZkBkZipViewException(
             common::FormatText("Wrong password - the file list can't be read without the right one\n[%s]",
                                record.ArchivePath().c_str()),
             true, kJobNoList);
     // The archive is named: the temporary file is gone by the time the person reads this.
-    if (!held) {
+    if (read.read == OwnEntryRead::Missing) {
         // An archive of no project: the viewer shows it, and is offered.
         result.error = common::FormatText("Can't extract file list \n[%s]\n%s", record.ArchivePath().c_str(),
                                           kNoFileListText);
         result.openInViewer = prompts.AskOffer({kBrowserCaption, result.error, "Abrir en el visor"});
         throw CZkBkZipViewException(result.error, false, kJobNoList);
     }
-    if (!extracted)
+    if (read.read != OwnEntryRead::Extracted)
         throw CZkBkZipViewException(common::FormatText("Can't extract file list \n[%s]", record.ArchivePath().c_str()),
                                     true, kJobNoList);
 
-    record.catalogue = std::make_unique<CBkProjectFileList>();
-    CZkBkZipBrowserListSink sink(record, "Load file list - Prj");
-    record.catalogue->SetProgress(&sink);
-    const bool loaded = record.catalogue->Load(listPath);
-    record.catalogue->SetProgress(nullptr);
-    if (!loaded) {
+    record.catalogue = std::move(read.catalogue);
+    if (!read.loaded) {
         ThrowIfCancelled(record);
         ShowJobError(prompts, kBrowserCaption,
-                          common::FormatText("The file list of [%s] is damaged; only what could be read is shown.\n%s",
-                                             record.archiveName.c_str(), record.catalogue->GetError().Text().c_str()));
+                     common::FormatText("The file list of [%s] is damaged; only what could be read is shown.\n%s",
+                                        record.archiveName.c_str(), record.catalogue->GetError().Text().c_str()));
     }
 }
 

@@ -655,7 +655,7 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
         if (!self || ticket != m_removalTicket || !m_busy)
             return;
         if (reply.choice == platform::ui::PasswordChoice::Ok) {
-            m_pending.reading.password = reply.password;
+            m_pending.reading.password = engine::RestorePassword::Given(reply.password);
             ReadChainsAndAsk(ticket);
             return;
         }
