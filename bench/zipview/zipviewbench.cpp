@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/zip/ArchiveObject.h"
-#include "restore/zipwork/ZipOpenJob.h"
-#include "restore/zipwork/ZipSort.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipOpenJob.h"
+#include "engine/archives/ZipSort.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 namespace {
 
@@ -47,19 +47,20 @@ long PeakRss() {
     return usage.ru_maxrss * 1024;
 }
 
-class NoPrompts : public restore::ZipJobPrompts {
+// Cancels every question and prints every message.
+class NoPrompts : public platform::ui::Prompter {
 public:
-    Password AskPassword(bool, bool) override { return {}; }
-    Overwrite AskOverwrite(const std::string&) override { return {}; }
-    restore::ZipAnswer AskYesNoCancel(const std::string&, const std::string&) override {
-        return restore::ZipAnswer::Cancel;
+    platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override {
+        std::fprintf(stderr, "%s\n", prompt.text.c_str());
+        return platform::ui::Answer::Cancel;
     }
-    void ShowError(const std::string&, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool OfferViewer(const std::string& caption, const std::string& text) override {
-        ShowError(caption, text);
+    platform::ui::OverwriteReply AskOverwrite(const platform::ui::OverwriteQuestion&) override {
+        return {platform::ui::OverwriteChoice::Cancel, false};
+    }
+    bool AskOffer(const platform::ui::OfferQuestion& question) override {
+        std::fprintf(stderr, "%s\n", question.text.c_str());
         return false;
     }
-    bool AskVolume(uint32_t, const std::string&) override { return false; }
 };
 
 // A random word of `shortest` to `longest` letters and digits, mixed case.

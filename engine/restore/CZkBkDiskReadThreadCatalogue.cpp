@@ -2,6 +2,7 @@
 // project's configuration.
 
 #include "common/FormatText.h"
+#include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
@@ -54,28 +55,15 @@ CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(RestoreArc
                                                                       const engine::ProjectFolder& project,
                                                                       const std::string& entryName,
                                                                       const std::string& newName) {
-    platform::ArchiveObject& object = archive.Object();
-    const int64_t index = object.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
-    if (index < 0)
+    using engine::OwnEntryRead;
+    const OwnEntryRead read = engine::ExtractOwnEntry(archive.Object(), entryName, project.path, newName, m_password,
+                                                      Questions(), [this] { return IsCancelRequested(); });
+    if (read == OwnEntryRead::Extracted)
+        return EntryRead::Extracted;
+    if (read == OwnEntryRead::Missing || read == OwnEntryRead::Failed)
         return EntryRead::Failed;
-    for (;;) {
-        try {
-            return object.ArchiveExtractEntry(static_cast<uint64_t>(index), project.path, true, newName, 65536)
-                       ? EntryRead::Extracted
-                       : EntryRead::Failed;
-        } catch (const CZipException& e) {
-            if (e.m_iCause == CZipException::aborted || e.m_iCause == CZipException::abortedAction ||
-                e.m_iCause == CZipException::abortedSafely)
-                throw;
-            if (e.m_iCause != CZipException::badPassword)
-                return EntryRead::Failed;
-        }
-        const bool refused = m_password.Held();
-        const engine::RestorePassword::Turn turn = m_password.Next(Questions(), refused);
-        if (IsCancelRequested() || turn != engine::RestorePassword::Turn::Try)
-            return refused && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
-        object.ArchiveSetPassword(m_password.Key());
-    }
+    // a password was refused and the person gave up: wrong, unless it was a stop
+    return m_password.Held() && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
 }
 
 engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newest) {

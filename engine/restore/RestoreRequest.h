@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/restore/RestorePassword.h"
+#include "engine/archives/RestorePassword.h"
 #include "projects/project/CBkProjectTarget.h"
 
 class CBkArchiveRecord;

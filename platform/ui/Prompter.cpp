@@ -24,6 +24,8 @@ bool Prompter::AskTicks(const std::string&, std::vector<TickRow>&) { return true
 
 OverwriteReply Prompter::AskOverwrite(const OverwriteQuestion&) { return {OverwriteChoice::Yes, true}; }
 
+bool Prompter::AskOffer(const OfferQuestion&) { return false; }
+
 std::string Prompter::AskOpenFile(const OpenFileQuestion&) { return {}; }
 
 Answer UnattendedPrompter::Ask(const Prompt& prompt) {

@@ -38,11 +38,12 @@ public:
 
     // The questions of Questions.h. The defaults are what nobody at the computer answers: no
     // password (Cancel), the folders and ticks as offered (true, unchanged), overwrite (Yes, to
-    // all), no file (empty).
+    // all), the offer not taken (false), no file (empty).
     virtual PasswordReply AskPassword(const PasswordQuestion& question);
     virtual bool AskFolders(const std::string& caption, std::vector<FolderRow>& rows);
     virtual bool AskTicks(const std::string& caption, std::vector<TickRow>& rows);
     virtual OverwriteReply AskOverwrite(const OverwriteQuestion& question);
+    virtual bool AskOffer(const OfferQuestion& question);
     virtual std::string AskOpenFile(const OpenFileQuestion& question);
 };
 

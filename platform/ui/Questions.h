@@ -1,8 +1,9 @@
 #pragma once
 // The questions a worker asks that are more than a message box: a password (first ask, or again
 // after a wrong one, with "Saltar"), folders to confirm or change, rows to tick, a file to overwrite
-// (with apply-to-all) and a file to pick. They go to the current Prompter like its message boxes;
-// what an unattended prompter answers is said at each default below.
+// (with apply-to-all), an offer beside a message and a file to pick. They go to the current
+// Prompter like its message boxes; what an unattended prompter answers is said at each default
+// below.
 
 #include <cstdint>
 #include <ctime>
@@ -11,11 +12,14 @@
 
 namespace platform::ui {
 
-// The password prompt: retry names a password that did not fit and offers "Saltar".
+// The password prompt: retry names a password that did not fit and offers "Saltar"; with
+// offerSkipRest a retry also offers "Saltar Todos" (this file and every later one the password in
+// hand does not open).
 struct PasswordQuestion {
     bool retry = false;
+    bool offerSkipRest = false;
 };
-enum class PasswordChoice { Ok, Skip, Cancel };
+enum class PasswordChoice { Ok, Skip, Cancel, SkipRest };
 struct PasswordReply {
     PasswordChoice choice = PasswordChoice::Cancel;
     std::string password;  // read only with Ok
@@ -46,6 +50,14 @@ enum class OverwriteChoice { Yes, No, Cancel };
 struct OverwriteReply {
     OverwriteChoice choice = OverwriteChoice::Yes;
     bool applyToAll = false;  // read only with Yes and No
+};
+
+// A message with an offer beside it: OK closes it (Enter and Esc too); only the button named
+// `offer` takes the offer.
+struct OfferQuestion {
+    std::string caption;
+    std::string text;
+    std::string offer;
 };
 
 // A file to open: the caption, where the choice starts and the name it must match.

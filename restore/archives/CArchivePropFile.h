@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "gui/widgets/CPropBkShape.h"
-#include "restore/archives/ArchiveSums.h"
+#include "engine/archives/ArchiveSums.h"
 #include "restore/archives/PageWorker.h"
 
 class CArchivePropDlg;

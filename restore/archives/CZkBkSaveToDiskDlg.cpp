@@ -24,8 +24,8 @@
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
-#include "restore/archives/ArchiveRemoval.h"
-#include "restore/archives/ArchiveSums.h"
+#include "engine/archives/ArchiveRemoval.h"
+#include "engine/archives/ArchiveSums.h"
 #include "restore/archives/CArchivePropDlg.h"
 #include "restore/dialogs/DialogQuestions.h"
 #include "restore/diskwindow/OpenDiskRead.h"
@@ -655,7 +655,7 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
         if (!self || ticket != m_removalTicket || !m_busy)
             return;
         if (reply.choice == platform::ui::PasswordChoice::Ok) {
-            m_pending.reading.password = reply.password;
+            m_pending.reading.password = engine::RestorePassword::Given(reply.password);
             ReadChainsAndAsk(ticket);
             return;
         }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/program/ProgramServices.h"
-#include "restore/archives/ArchiveRemoval.h"
+#include "engine/archives/ArchiveRemoval.h"
 #include "restore/archives/PageWorker.h"
 
 class CBkArchiveIndex;

@@ -17,16 +17,16 @@ using platform::ui::OverwriteReply;
 using platform::ui::PasswordChoice;
 using platform::ui::PasswordReply;
 
-PasswordAnswer AskPasswordDialog(const QPointer<QWidget>& owner, bool retry, bool offerSkipRest) {
+PasswordReply AskPasswordDialog(const QPointer<QWidget>& owner, bool retry, bool offerSkipRest) {
     return gui::AskWithDialog(
-        owner, PasswordAnswer{},
+        owner, PasswordReply{},
         [retry, offerSkipRest](QWidget* parent) { return new CZkBkPasswordDlg(retry, parent, offerSkipRest); },
         [](QDialog& dialog, int result) {
-            PasswordAnswer reply;
-            reply.skipRest = result == CZkBkPasswordDlg::SkipRest;
-            reply.choice = result == CZkBkPasswordDlg::Ok                                    ? PasswordChoice::Ok
-                           : result == CZkBkPasswordDlg::Skip || reply.skipRest ? PasswordChoice::Skip
-                                                                                              : PasswordChoice::Cancel;
+            PasswordReply reply;
+            reply.choice = result == CZkBkPasswordDlg::Ok         ? PasswordChoice::Ok
+                           : result == CZkBkPasswordDlg::Skip     ? PasswordChoice::Skip
+                           : result == CZkBkPasswordDlg::SkipRest ? PasswordChoice::SkipRest
+                                                                  : PasswordChoice::Cancel;
             if (reply.choice == PasswordChoice::Ok)
                 reply.password = static_cast<CZkBkPasswordDlg&>(dialog).Password().toStdString();
             return reply;

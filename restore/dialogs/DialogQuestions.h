@@ -15,12 +15,8 @@
 
 namespace restore {
 
-// The password question; `skipRest` is set when the person chose "Saltar Todos" (offered in a
-// retry with `offerSkipRest`), answered as Skip.
-struct PasswordAnswer : platform::ui::PasswordReply {
-    bool skipRest = false;
-};
-PasswordAnswer AskPasswordDialog(const QPointer<QWidget>& owner, bool retry, bool offerSkipRest = false);
+// The password question; "Saltar Todos" (offered in a retry with `offerSkipRest`) answers SkipRest.
+platform::ui::PasswordReply AskPasswordDialog(const QPointer<QWidget>& owner, bool retry, bool offerSkipRest = false);
 // "File [path] already exists. Overwrite it?" with `caption`; the path is shortened to fit.
 platform::ui::OverwriteReply AskOverwriteDialog(const QPointer<QWidget>& owner, const std::string& caption, const std::string& path);
 // True with the rows as the person left them after OK; false, the rows unchanged, otherwise.

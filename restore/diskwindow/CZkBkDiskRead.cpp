@@ -33,7 +33,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "engine/restore/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
-#include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/dialogs/DiskReadPrompter.h"
 #include "restore/diskwindow/RestoreDestination.h"
 #include "restore/diskwindow/DiskReadRun.h"
 #include "restore/diskwindow/RestoreSource.h"

@@ -5,9 +5,9 @@
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordModel.h"
-#include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "engine/archives/ZipBrowserOpenJob.h"
 #include "gui/widgets/HelpPages.h"
-#include "restore/zipwork/ZipEntryAccess.h"
+#include "engine/archives/ZipEntryAccess.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
     m_record.archiveIndex = archiveIndex;
 }
 
-restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     return restore::RunBrowserOpenJob(record, prompts);
 }
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -20,8 +20,8 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "restore/zipview/SpanishDates.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 namespace restore {
 

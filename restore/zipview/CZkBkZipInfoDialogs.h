@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "restore/zipwork/CZkBkZipFileRecord.h"
+#include "engine/archives/CZkBkZipFileRecord.h"
 
 namespace restore {
 struct ZipWorkerRecord;

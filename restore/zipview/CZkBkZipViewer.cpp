@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "gui/widgets/HelpPages.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipOpenJob.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipOpenJob.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const restore::ZipWindow::Texts kViewerTexts = {
 
 CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
 
-restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, restore::ZipJobPrompts& prompts) {
+restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
     return restore::RunViewerOpenJob(record, prompts);
 }
 

@@ -1,30 +1,18 @@
 #pragma once
-// The archive jobs' questions asked with the program's dialogs: the password dialog, the overwrite
-// question and message boxes, owned by the archive window. A job asks from its own thread; the
-// question is shown on the window's thread and the job waits for the answer. The window's thread
-// is free meanwhile: it runs the progress window's loop and never waits for the job. A name or a
-// path too long for a message box is shortened in its middle, so that the question fits its box.
+// The archive jobs' questions asked with the program's dialogs over the archive window, as the
+// restore window answers its worker (DiskReadPrompter): a job asks from its own thread, the
+// question is shown on the window's thread and the job waits for the answer; a stop of the job, or
+// the window's end, closes it. The window's thread is free meanwhile: it runs the progress window's
+// loop and never waits for the job. A name or a path too long for a message box is shortened in
+// its middle, so that the question fits its box.
 
-#include <QPointer>
-#include <QWidget>
-
-#include "restore/zipwork/ZipJobPrompts.h"
+#include "restore/dialogs/DiskReadPrompter.h"
 
 namespace restore {
 
-class QtZipPrompts : public ZipJobPrompts {
+class QtZipPrompts : public DiskReadPrompter {
 public:
-    explicit QtZipPrompts(QWidget* window) : m_window(window) {}
-
-    Password AskPassword(bool retry, bool offerSkipRest) override;
-    Overwrite AskOverwrite(const std::string& targetPath) override;
-    ZipAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
-    void ShowError(const std::string& caption, const std::string& text) override;
-    bool OfferViewer(const std::string& caption, const std::string& text) override;
-    bool AskVolume(uint32_t volume, const std::string& volumeFile) override;
-
-private:
-    QPointer<QWidget> m_window;
+    explicit QtZipPrompts(QWidget* window);
 };
 
 }  // namespace restore

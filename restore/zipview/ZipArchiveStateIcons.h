@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "restore/zipwork/CZkBkZipFileRecord.h"
+#include "engine/archives/CZkBkZipFileRecord.h"
 
 namespace restore {
 

@@ -13,7 +13,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/Thread.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 namespace restore {
 

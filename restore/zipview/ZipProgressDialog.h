@@ -2,8 +2,8 @@
 // The progress window every job of the archive windows runs under (340 in the viewer, 346 in the
 // browser): the job runs on a thread of its own while this window shows the record's progress
 // board. Cancel asks the job to stop and the window waits, still drawing, until it has; nothing
-// is ever killed. The job's questions are asked on this window's thread through QtZipPrompts.
-// A window that goes while its job runs (the program ends) waits for the job at most the stop
+// is ever killed. The job's questions are asked on this window's thread through QtZipPrompts; a
+// stop of the job closes an open one. A window that goes while its job runs (the program ends) waits for the job at most the stop
 // bound; a job that has not stopped by then is left to end on its own. One class for both windows,
 // in place of CZkBkZipViewerProgressDlg and CZkBkZipBrowserProgressDlg.
 

@@ -7,9 +7,9 @@
 #include "common/TimeSizeSystem.h"
 #include "common/FormatText.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipFind.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipFind.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 namespace restore {
 namespace {

@@ -13,7 +13,7 @@
 #include "gui/icons/CBkFileIcons.h"
 #include "gui/icons/CBkImageList.h"
 #include "projects/filetypes/RegisteredFileTypes.h"
-#include "restore/zipwork/ZipSort.h"
+#include "engine/archives/ZipSort.h"
 
 namespace restore {
 

@@ -37,10 +37,10 @@
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "restore/zipview/ZipRowSelection.h"
-#include "restore/zipwork/ZipEntryAccess.h"
-#include "restore/zipwork/ZipExtractJob.h"
-#include "restore/zipwork/ZipTestJob.h"
-#include "restore/zipwork/ZipViewJob.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipExtractJob.h"
+#include "engine/archives/ZipTestJob.h"
+#include "engine/archives/ZipViewJob.h"
 
 namespace restore {
 namespace {
@@ -330,7 +330,7 @@ void ZipWindow::RemoveViewFolders() {
     m_viewFolders.clear();
 }
 
-ZipJobResult ZipWindow::RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(ZipJobPrompts&)>& job) {
+ZipJobResult ZipWindow::RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(platform::ui::Prompter&)>& job) {
     // The job's thread keeps its own copy of the job and of where its result goes.
     struct Outcome {
         ZipJobResult result;
@@ -380,7 +380,7 @@ bool ZipWindow::OpenZip(const std::string& path) {
     // The open job tells when the folder is missing (the browser reads its file list through it).
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
     const ZipJobResult result =
-        RunJob(*opening, [this, opening](ZipJobPrompts& prompts) { return RunOpenJob(*opening, prompts); });
+        RunJob(*opening, [this, opening](platform::ui::Prompter& prompts) { return RunOpenJob(*opening, prompts); });
     if (result.code != kJobDone) {
         if (!browser) CloseZipFile();
         OnOpenFailed(path, result);
@@ -568,7 +568,7 @@ void ZipWindow::OnExtract() {
     }
     const std::vector<uint32_t> order =
         m_record.options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
-    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
         const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
         return RunExtractJob(m_record, prompts, *access, order);
     });
@@ -584,7 +584,7 @@ std::string ZipWindow::ExtractForView() {
     // The view job tells when no folder can be made in it.
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
     std::string folder;
-    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
         const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
         return RunViewJob(m_record, prompts, *access, selected.front(), folder);
     });
@@ -623,7 +623,7 @@ void ZipWindow::OnOpenFile() {
 void ZipWindow::OnTest() {
     if (!m_record.loaded) return;
     const std::vector<uint32_t> order = m_model->Order();
-    const ZipJobResult result = RunJob([&](ZipJobPrompts& prompts) {
+    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
         const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
         return RunTestJob(m_record, prompts, *access, order);
     });

@@ -14,9 +14,9 @@
 #include <QMainWindow>
 
 #include "restore/zipview/QtZipPrompts.h"
-#include "restore/zipwork/ZipJob.h"
-#include "restore/zipwork/ZipSort.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipJob.h"
+#include "engine/archives/ZipSort.h"
+#include "engine/archives/ZipWorkerRecord.h"
 
 class QAction;
 class QLabel;
@@ -100,7 +100,7 @@ protected:
 
     // The open job of the window, run on the job's thread over `record` (the window's own, or one
     // of the browser's that the window takes once it has been read whole).
-    virtual ZipJobResult RunOpenJob(ZipWorkerRecord& record, ZipJobPrompts& prompts) = 0;
+    virtual ZipJobResult RunOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) = 0;
     // After an open that failed: the browser opens the archive in the viewer when asked to.
     virtual void OnOpenFailed(const std::string& /*path*/, const ZipJobResult& /*result*/) {}
     // Where the jobs read the rows' entries.
@@ -133,8 +133,8 @@ private:
     std::vector<uint32_t> SelectedRows() const;  // display order
     // Runs `job` under the progress window, which shows `record`'s progress (the window's own by
     // default) and asks it to stop on Cancel.
-    ZipJobResult RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(ZipJobPrompts&)>& job);
-    ZipJobResult RunJob(const std::function<ZipJobResult(ZipJobPrompts&)>& job) { return RunJob(m_record, job); }
+    ZipJobResult RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(platform::ui::Prompter&)>& job);
+    ZipJobResult RunJob(const std::function<ZipJobResult(platform::ui::Prompter&)>& job) { return RunJob(m_record, job); }
     void ShowArchiveTitle();
     // Extracts the first selected row into a private folder; "" when nothing was extracted.
     std::string ExtractForView();

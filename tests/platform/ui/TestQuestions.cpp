@@ -1,5 +1,5 @@
 // What nobody at the computer answers to the questions beyond message boxes: no password, the
-// folders and ticks as offered, overwrite everything, no file.
+// folders and ticks as offered, overwrite everything, no offer taken, no file.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ TEST(Questions, TheUnattendedAnswersChangeNothingAndTypeNoPassword) {
     const OverwriteReply overwrite = AskOverwrite({});
     EXPECT_EQ(overwrite.choice, OverwriteChoice::Yes);
     EXPECT_TRUE(overwrite.applyToAll);
+    EXPECT_FALSE(CurrentPrompter()->AskOffer({"caption", "text", "offer"}));
     EXPECT_EQ(AskOpenFile({}), "");
     InstallPrompter(previous);
 }

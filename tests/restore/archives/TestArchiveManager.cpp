@@ -17,7 +17,7 @@
 #include "gui/widgets/HelpPages.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Places.h"
-#include "restore/archives/ArchiveRemoval.h"
+#include "engine/archives/ArchiveRemoval.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"

@@ -36,7 +36,7 @@
 #include "restore/dialogs/CZkBkSelectArchivesDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
-#include "restore/diskwindow/DiskReadPrompter.h"
+#include "restore/dialogs/DiskReadPrompter.h"
 #include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/diskwindow/RestoreDestination.h"
 #include "tests/support/ModalAnswers.h"

@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "restore/zipview/CZkBkZipBrowser.h"
-#include "restore/zipwork/ZipBrowserOpenJob.h"
+#include "engine/archives/ZipBrowserOpenJob.h"
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "tests/restore/zipview/ModalAnswers.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"

@@ -13,7 +13,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/HelpPages.h"
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipWorkerRecord.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/OpenerStandIn.h"
 #include "tests/support/QtTestMain.h"

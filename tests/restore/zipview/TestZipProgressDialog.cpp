@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "restore/zipview/ZipProgressDialog.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipWorkerRecord.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/WaitFor.h"
 

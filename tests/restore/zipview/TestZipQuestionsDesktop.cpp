@@ -14,7 +14,7 @@
 #include "restore/dialogs/CZkBkQuestionDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "tests/restore/zipview/ModalAnswers.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"

@@ -10,8 +10,8 @@
 
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
-#include "restore/zipwork/ZipSort.h"
-#include "restore/zipwork/ZipWorkerRecord.h"
+#include "engine/archives/ZipSort.h"
+#include "engine/archives/ZipWorkerRecord.h"
 #include "tests/support/QtTestMain.h"
 
 namespace {

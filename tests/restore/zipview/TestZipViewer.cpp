@@ -27,7 +27,7 @@
 #include "restore/zipview/ZipRowSelection.h"
 #include "tests/platform/zip/SparseZip64.h"
 #include "tests/restore/zipview/ModalAnswers.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"

@@ -9,7 +9,7 @@
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordModel.h"
 #include "tests/restore/zipview/ModalAnswers.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"

@@ -16,7 +16,7 @@
 #include "restore/archives/CArchivePropFile.h"
 #include "restore/archives/CArchivePropProject.h"
 #include "restore/archives/CZkBkSaveToDiskDlg.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace screenshots {

@@ -41,7 +41,7 @@
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
 #include "shell/settings/CConfigDialog.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
 #include "tests/shell/screenshots/OffscreenShots.h"
 #include "tests/shell/screenshots/RealRunLog.h"

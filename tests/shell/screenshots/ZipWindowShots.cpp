@@ -15,7 +15,7 @@
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipProgressDialog.h"
 #include "restore/zipview/ZipRecordList.h"
-#include "tests/restore/zipwork/ZipWorkTestSupport.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace screenshots {

@@ -1,0 +1,77 @@
+#include "engine/archives/ArchiveCatalogue.h"
+
+#include "platform/core/FileSystem.h"
+#include "platform/zip/ArchiveObject.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+#include "projects/project/ProjectFileNames.h"
+
+using platform::CZipException;
+
+namespace engine {
+namespace {
+
+bool Stopping(const CZipException& e) {
+    return e.m_iCause == CZipException::aborted || e.m_iCause == CZipException::abortedAction ||
+           e.m_iCause == CZipException::abortedSafely;
+}
+
+}  // namespace
+
+OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
+                             const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
+                             const std::function<bool()>& stopped) {
+    const int64_t index = archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
+    if (index < 0)
+        return OwnEntryRead::Missing;
+    platform::ArchiveEntryInfo info;
+    const bool encrypted = archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index)) && info.IsEncrypted();
+    if (password.Held())
+        archive.ArchiveSetPassword(password.Key());
+    for (;;) {
+        try {
+            if (!archive.ArchiveExtractEntry(static_cast<uint64_t>(index), folder, true, newName, 65536))
+                return OwnEntryRead::Failed;
+            if (encrypted && !archive.ArchiveGetPath().empty())
+                password.ProveIn(archive.ArchiveGetPath());
+            return OwnEntryRead::Extracted;
+        } catch (const CZipException& e) {
+            if (Stopping(e))
+                throw;
+            if (e.m_iCause != CZipException::badPassword)
+                return OwnEntryRead::Failed;
+        }
+        const RestorePassword::Turn turn = password.Next(questions, password.Held());
+        if ((stopped && stopped()) || turn == RestorePassword::Turn::Cancel)
+            return OwnEntryRead::Cancelled;
+        if (turn != RestorePassword::Turn::Try)
+            return OwnEntryRead::Skipped;
+        archive.ArchiveSetPassword(password.Key());
+    }
+}
+
+ArchiveCatalogue ReadArchiveCatalogue(platform::ArchiveObject& archive, const std::string& tempParent,
+                                      RestorePassword& password, platform::ui::Prompter& questions,
+                                      CZkProgressSink* progress, const std::function<bool()>& stopped) {
+    ArchiveCatalogue read;
+    const platform::Result<std::string> made = platform::MakeUniqueFolder(tempParent, "list-");
+    if (!made) {
+        read.noFolder = true;
+        return read;
+    }
+    const std::string folder = *made + "/";
+    struct Cleanup {
+        const std::string& folder;
+        ~Cleanup() { static_cast<void>(platform::RemoveTree(folder)); }
+    } cleanup{*made};
+    read.read = ExtractOwnEntry(archive, projects::kCatalogueFileName, folder, projects::kCatalogueFileName, password,
+                                questions, stopped);
+    if (read.read != OwnEntryRead::Extracted)
+        return read;
+    read.catalogue = std::make_unique<CBkProjectFileList>();
+    read.catalogue->SetProgress(progress);
+    read.loaded = read.catalogue->Load(folder + projects::kCatalogueFileName);
+    read.catalogue->SetProgress(nullptr);
+    return read;
+}
+
+}  // namespace engine

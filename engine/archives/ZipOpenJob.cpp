@@ -1,0 +1,89 @@
+#include "engine/archives/ZipOpenJob.h"
+
+#include "common/FormatText.h"
+#include "platform/core/FileSystem.h"
+#include "engine/archives/ZipJobCallbacks.h"
+#include "engine/archives/ZipWorkerRecord.h"
+
+namespace restore {
+
+void OpenArchiveFile(ZipWorkerRecord& record) {
+    record.board.Reset("Start opening archive", false);
+    record.loaded = false;
+    record.totalSize = 0;
+    record.totalCompressed = 0;
+    record.rows.clear();
+    record.sortKeys = {};
+    record.board.SetTitle("Check archive presence");
+
+    const std::string path = record.ArchivePath();
+    const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
+    if (!info || info->kind != platform::PathInfo::Kind::File)
+        throw CZkBkZipViewException(
+            common::FormatText("Archive load - file not found [%s]", record.archiveName.c_str()), true, kJobNotFound);
+    record.archiveTime = info->mtimeSeconds;
+
+    bool opened = false;
+    try {
+        record.archive.ArchiveClose();
+        opened = record.archive.ArchiveOpen(path, platform::ArchiveOpenMode::readOnly);
+    } catch (const platform::CZipException&) {
+        opened = false;
+    }
+    if (!opened)
+        throw CZkBkZipViewException(
+            common::FormatText("Archive open - bad file format [%s]", record.archiveName.c_str()), true, kJobNotFound);
+    record.loaded = true;
+    record.board.SetTitle("Loading archive info");
+    ThrowIfCancelled(record);
+}
+
+ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+    ZipJobVolumeCallback volumes(record, prompts);
+    const ZipCallbacksInstalled installed(record, nullptr, &volumes);
+    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
+        OpenArchiveFile(record);
+        const uint64_t count = record.archive.ArchiveGetEntryCount();
+        record.ClearPassword();
+        record.passwordExpected = false;
+        record.rows.reserve(count);
+        ZipThrottle shown(250);
+        platform::ArchiveEntryInfo info;
+        for (uint64_t i = 0; i < count; ++i) {
+            ThrowIfCancelled(record);
+            if (!record.archive.ArchiveGetEntryInfo(info, i)) continue;
+            if (shown.Due()) record.board.SetItem(static_cast<int>(i * 1000 / count));
+            CZkBkZipFileRecord& row = record.rows.emplace_back();
+            row.SetName(std::move(info.m_name));
+            row.size = info.m_uUncomprSize;
+            row.compressed = info.m_uComprSize;
+            row.modified = info.m_tModificationTime;
+            row.attributes = info.m_uAttributes;
+            row.flags = info.m_uFlag;
+            row.crc = info.m_uCrc32;
+            row.index = static_cast<uint32_t>(i);
+            if (info.m_encryptionMethod != platform::ArchiveEncryption::none || row.IsEncrypted())
+                record.passwordExpected = true;
+            record.totalSize += row.size;
+            record.totalCompressed += row.compressed;
+        }
+        record.rows.shrink_to_fit();
+        record.sortKeys = MakeSortKeys(record.rows);
+        record.board.SetItem(1000);
+        record.board.SetTitle("Archive is opened");
+    });
+    if (result.code != kJobDone) {
+        try {
+            record.archive.ArchiveClose();
+        } catch (const platform::CZipException&) {
+        }
+        record.loaded = false;
+        record.rows.clear();
+        record.sortKeys = {};
+        record.totalSize = 0;
+        record.totalCompressed = 0;
+    }
+    return result;
+}
+
+}  // namespace restore

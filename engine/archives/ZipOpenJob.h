@@ -1,0 +1,19 @@
+#pragma once
+// Opening an archive in an archive window, on the job's thread. The viewer lists the archive's
+// own entries; the browser (ZipBrowserOpenJob.h) starts the same way and then reads the
+// catalogue inside.
+
+#include "engine/archives/ZipJob.h"
+
+namespace restore {
+
+// The start both windows share: the file must exist, its time is read, the archive layer opens it
+// (with the volume callback the job installed). Sets the record's loaded flag.
+// Throws CZkBkZipViewException (-5) with the texts the person sees.
+void OpenArchiveFile(ZipWorkerRecord& record);
+
+// The viewer's open: one row per entry, the totals, whether a password will be needed. The
+// archive stays open for the other jobs.
+ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
+
+}  // namespace restore

@@ -1,0 +1,114 @@
+#include "engine/archives/ZipTestJob.h"
+
+#include "common/FormatText.h"
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipJobCallbacks.h"
+#include "engine/archives/ZipWindowSinks.h"
+#include "engine/archives/ZipWorkerRecord.h"
+
+namespace restore {
+
+ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
+                        const std::vector<uint32_t>& order) {
+    const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
+    ZipJobVolumeCallback volumes(record, prompts);
+    const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
+    bool allPassed = true;
+    uint64_t rowsDone = 0;
+    uint64_t rowsTested = 0;
+    std::vector<std::string> skipped;
+    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
+        record.board.Reset("Test archivo", true);
+        record.board.SetStatus("Start Test");
+
+        bool encryptedAhead = record.kind == ZipWindowKind::Browser && record.passwordExpected;
+        for (size_t i = 0; i < order.size() && !encryptedAhead; ++i) {
+            ThrowIfCancelled(record);
+            encryptedAhead = record.rows[order[i]].IsEncrypted();
+        }
+        if (!record.HasPassword() && encryptedAhead) AskFirstPassword(record, prompts);
+
+        const size_t steps = order.size();
+        for (size_t n = 0; n < steps; ++n) {
+            ThrowIfCancelled(record);
+            const CZkBkZipFileRecord& row = record.rows[order[n]];
+            progress->SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
+            bool asked = false;
+            if (!access.PrepareOrAsk(row, prompts, &asked)) {
+                if (asked) allPassed = false;
+                ++rowsDone;
+                continue;
+            }
+            std::string reason;
+            const EntryAttempt attempt = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
+                const int64_t index = access.FindEntry(row);
+                if (index < 0 || !record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
+                    throw platform::CZipException(platform::CZipException::generic, row.name);
+            }, reason, false, true);
+            // a file the person chose not to give the password for is untested, not damaged
+            if (attempt == EntryAttempt::PasswordSkipped)
+                skipped.push_back(row.name);
+            else
+                ++rowsTested;
+            if (attempt == EntryAttempt::Failed) {
+                allPassed = false;
+                const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
+                if (!AskToContinue(prompts, kViewerCaption, text))
+                    throw CZkBkZipViewException::Cancelled();
+            }
+            ++rowsDone;
+        }
+        record.board.SetOverall(1000);
+    });
+    access.Finish();
+    result.allPassed = allPassed;
+    result.rowsDone = rowsDone;
+    result.rowsTested = rowsTested;
+    result.skipped = std::move(skipped);
+    return result;
+}
+
+namespace {
+
+// The files left untested, their password skipped: "N sin comprobar ..." and their names, the first
+// kSkippedNamed of them.
+std::string SkippedText(const std::vector<std::string>& skipped) {
+    constexpr size_t kSkippedNamed = 10;
+    std::string text = common::FormatText("%llu archivo(s) sin comprobar: se saltó su contraseña.",
+                                          static_cast<unsigned long long>(skipped.size()));
+    for (size_t i = 0; i < skipped.size() && i < kSkippedNamed; ++i) text += "\n[" + skipped[i] + "]";
+    if (skipped.size() > kSkippedNamed)
+        text += common::FormatText("\n... y %llu más", static_cast<unsigned long long>(skipped.size() - kSkippedNamed));
+    return text;
+}
+
+}  // namespace
+
+std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool browser) {
+    std::string text;
+    if (result.code == kJobCancelled)
+        text = common::FormatText("Test cancelado: %llu de %llu archivo(s) comprobado(s)%s.",
+                                  static_cast<unsigned long long>(result.rowsTested),
+                                  static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", con errores");
+    else if (result.code != kJobDone || result.rowsDone < rowCount)
+        text = common::FormatText("Archive test not finished: %llu of %llu files tested%s",
+                                  static_cast<unsigned long long>(result.rowsDone),
+                                  static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", with errors");
+    else if (!result.allPassed)
+        text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
+    else if (result.skipped.empty())
+        return browser ? "Test de Archivo- OK" : "Archive tested - OK";
+    else if (result.rowsTested == 0)
+        text = "No se comprobó ningún archivo.";
+    else
+        text = "Sin errores en los archivos comprobados.";
+    // Appended in two steps: `"\n" + SkippedText(...)` made GCC 12 at -O3 warn of overlapping copies
+    // inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
+    if (!result.skipped.empty()) {
+        text += '\n';
+        text += SkippedText(result.skipped);
+    }
+    return text;
+}
+
+}  // namespace restore

@@ -1,0 +1,38 @@
+#include "engine/archives/ZipWorkerRecord.h"
+
+#include <utility>
+
+#include "projects/archives/CBkProjectArchives.h"
+#include "projects/catalogue/CBkProjectFileList.h"
+
+namespace restore {
+
+ZipWorkerRecord::ZipWorkerRecord(ZipWindowKind kind) : kind(kind) {}
+
+ZipWorkerRecord::~ZipWorkerRecord() = default;
+
+void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
+    archiveFolder = std::move(opened.archiveFolder);
+    archiveName = std::move(opened.archiveName);
+    archiveTime = opened.archiveTime;
+    loaded = opened.loaded;
+    rows = std::move(opened.rows);
+    sortKeys = std::move(opened.sortKeys);
+    totalSize = opened.totalSize;
+    totalCompressed = opened.totalCompressed;
+    password = std::move(opened.password);
+    passwordExpected = opened.passwordExpected;
+    archive.ArchiveSetPassword(password.Key());
+    catalogue = std::move(opened.catalogue);
+    projectName = std::move(opened.projectName);
+    backupKind = opened.backupKind;
+    group = std::move(opened.group);
+    opened.loaded = false;
+}
+
+void ZipWorkerRecord::ClearPassword() {
+    password = engine::RestorePassword();
+    archive.ArchiveSetPassword("");
+}
+
+}  // namespace restore

@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/archives/ZipEntryAccess.h"
+#include "engine/archives/ZipExtractJob.h"
+#include "engine/archives/ZipTestJob.h"
+#include "engine/archives/ZipViewJob.h"
+#include "tests/platform/zip/SparseZip64.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
+#include "tests/support/FolderDisks.h"
+#include "tests/support/TempDir.h"
+
+using namespace restore;
+using platform::ui::Answer;
+using platform::ui::OverwriteChoice;
+using platform::ui::PasswordChoice;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<Entry> kSample = {
+    {"docs/", "", true},
+    {"docs/a.txt", "alpha alpha alpha"},
+    {"docs/sub/b.txt", "beta"},
+    {"c.bin", std::string(70000, 'c')},
+};
+
+// "Can't extract file \n[name]\n<reason>\nContinue?" with a reason that begins with `reason`.
+bool AsksAboutWithReason(const std::string& text, const std::string& name, const std::string& reason) {
+    const std::string head = "Can't extract file \n[" + name + "]\n" + reason;
+    const std::string tail = "\nContinue?";
+    return text.starts_with(head) && text.ends_with(tail) && text.find('\n', head.size()) == text.size() - tail.size();
+}
+
+// Overwrites the first occurrence of `from` in the file with `to` (same length).
+void PatchBytes(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = testsupport::ReadWholeFile(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, to.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ZipJobsTest : public ::testing::Test {
+protected:
+    void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, dir / "temp", prompts), kJobDone); }
+    ZipJobResult Extract(const std::vector<uint32_t>& order) {
+        ZipOpenArchiveAccess access(record);
+        return RunExtractJob(record, prompts, access, order);
+    }
+
+    testsupport::TempDir dir;
+    ZipWorkerRecord record{ZipWindowKind::Viewer};
+    ScriptedPrompts prompts;
+
+    void SetUp() override {
+        fs::create_directories(dir / "temp");
+        record.options.path = dir / "out/";
+        fs::create_directories(record.options.path);
+    }
+};
+
+}  // namespace
+
+TEST_F(ZipJobsTest, OpenListsEveryEntryWithItsFieldsAndTotals) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    ASSERT_EQ(record.rows.size(), 4u);
+    EXPECT_TRUE(record.loaded);
+    EXPECT_EQ(record.rows[0].name, "docs/");
+    EXPECT_EQ(record.rows[1].Path(), "docs/");
+    EXPECT_EQ(record.rows[1].FileName(), "a.txt");
+    EXPECT_EQ(record.rows[2].Path(), "docs/sub/");
+    EXPECT_EQ(record.rows[3].size, 70000u);
+    EXPECT_LT(record.rows[3].compressed, 70000u);
+    EXPECT_EQ(record.rows[3].index, 3u);
+    EXPECT_NE(record.rows[1].crc, 0u);
+    EXPECT_EQ(record.totalSize, 17u + 4u + 70000u);
+    EXPECT_FALSE(record.passwordExpected);
+}
+
+TEST_F(ZipJobsTest, OpenFailuresSayWhatWasWrongAndLeaveNothingLoaded) {
+    fs::create_directories(dir / "temp");
+    std::ofstream(dir / "junk.zip") << "this is no archive at all, not even close";
+    struct Case {
+        std::string file;
+        std::string text;
+    } cases[] = {
+        {"missing.zip", "Archive load - file not found [missing.zip]"},
+        {"junk.zip", "Archive open - bad file format [junk.zip]"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompts answers;
+        ZipWorkerRecord fresh(ZipWindowKind::Viewer);
+        EXPECT_EQ(OpenInViewer(fresh, dir / c.file, dir / "temp", answers), kJobNotFound) << c.file;
+        ASSERT_EQ(answers.errors.size(), 1u) << c.file;
+        EXPECT_EQ(answers.errors[0], c.text);
+        EXPECT_FALSE(fresh.loaded);
+        EXPECT_TRUE(fresh.rows.empty());
+    }
+}
+
+TEST_F(ZipJobsTest, ExtractOptionsDecideWhereFilesGoAndWhichAreWritten) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+
+    ZipJobResult all = Extract(AllRows(record));
+    EXPECT_EQ(all.code, kJobDone);
+    EXPECT_EQ(all.extracted, 3u) << "the files, not the folder entry";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/sub/b.txt"), "beta");
+
+    record.options.path = dir / "flat/";
+    fs::create_directories(record.options.path);
+    record.options.folders = false;
+    const ZipJobResult flat = Extract(RowsNamed(record, {"docs/sub/b.txt"}));
+    EXPECT_EQ(flat.extracted, 1u);
+    EXPECT_TRUE(fs::exists(dir / "flat/b.txt"));
+    EXPECT_FALSE(fs::exists(dir / "flat/docs"));
+}
+
+TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    const std::vector<uint32_t> files = RowsNamed(record, {"docs/a.txt", "docs/sub/b.txt", "c.bin"});
+    dir.WriteFile("out/docs/a.txt", "mine a");
+    dir.WriteFile("out/docs/sub/b.txt", "mine b");
+    dir.WriteFile("out/c.bin", "mine c");
+
+    record.options.overwrite = false;
+    prompts.overwrites = {{OverwriteChoice::No, false}, {OverwriteChoice::No, true}};
+    ZipJobResult result = Extract(files);
+    EXPECT_EQ(result.code, kJobDone);
+    EXPECT_EQ(result.extracted, 0u);
+    EXPECT_EQ(prompts.overwritePaths.size(), 2u) << "the third file follows the answer given for all";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/c.bin"), "mine c");
+
+    prompts = ScriptedPrompts();
+    prompts.overwrites = {{OverwriteChoice::Cancel, false}};
+    EXPECT_EQ(Extract(files).code, kJobCancelled);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/a.txt"), "mine a");
+
+    // Files on disk newer than the archived ones stay, even with overwriting on.
+    record.options.overwrite = true;
+    record.options.extractNew = true;
+    prompts = ScriptedPrompts();
+    result = Extract(files);
+    EXPECT_EQ(result.extracted, 0u);
+    EXPECT_TRUE(prompts.overwritePaths.empty());
+    fs::last_write_time(dir / "out/c.bin", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    result = Extract(files);
+    EXPECT_EQ(result.extracted, 1u) << "an older file on disk is replaced";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/c.bin"), std::string(70000, 'c'));
+}
+
+TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "archived version!"}, {"b.txt", "other"}}, dir / "src", "",
+                    platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    PatchBytes(dir / "a.zip", "archived version!", "ARCHIVED VERSION!");
+    Open(dir / "a.zip");
+    dir.WriteFile("out/a.txt", "the user's own file");
+    record.options.overwrite = true;
+
+    prompts.questions = {Answer::Yes};
+    const ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.code, kJobDone);
+    EXPECT_EQ(result.extracted, 1u);
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Crc is mismatched.")) << prompts.questionTexts[0];
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/a.txt"), "the user's own file");
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
+}
+
+// The reason names the file where it would have gone, the target folder's '/' not doubled.
+TEST_F(ZipJobsTest, AFileThatCannotBeWrittenIsNamedByItsPath) {
+    WriteOurArchive(dir / "a.zip", {{"tiny/bigger.bin", std::string(3000, 'b')}}, dir / "src");
+    Open(dir / "a.zip");
+    fs::create_directories(dir / "out/tiny/bigger.bin/in-the-way");
+    record.options.overwrite = true;
+    prompts.questions = {Answer::Yes};
+    const ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.extracted, 0u);
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    const std::string& text = prompts.questionTexts[0];
+    EXPECT_NE(text.find(dir / "out/tiny/bigger.bin"), std::string::npos) << text;
+    EXPECT_EQ(text.find("//"), std::string::npos) << text;
+}
+
+TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "secret text"}, {"b.txt", "more secret"}}, dir / "src", "right",
+                    platform::ArchiveEncryption::aes256);
+    Open(dir / "a.zip");
+    EXPECT_TRUE(record.passwordExpected);
+    EXPECT_TRUE(record.rows[0].IsEncrypted());
+
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Ok, "right"}};
+    ZipJobResult result = Extract(AllRows(record));
+    EXPECT_EQ(result.extracted, 2u);
+    EXPECT_EQ(prompts.passwordRetries, (std::vector<bool>{false, true}));
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "more secret");
+    EXPECT_EQ(record.password.Key().View(), "right") << "kept for the next job";
+
+    record.ClearPassword();
+    prompts = ScriptedPrompts();
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Cancel, ""}};
+    prompts.questions = {Answer::Yes};
+    record.options.path = dir / "again/";
+    fs::create_directories(record.options.path);
+    result = Extract(AllRows(record));
+    EXPECT_EQ(result.code, kJobCancelled);
+    ASSERT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Incorrect password set for the file."))
+        << prompts.questionTexts[0];
+    EXPECT_FALSE(fs::exists(dir / "again/a.txt"));
+}
+
+TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "good data here"}, {"b.txt", "damaged data!!"}, {"c.txt", "fine"}},
+                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    Open(dir / "a.zip");
+    ZipOpenArchiveAccess access(record);
+    ZipJobResult clean = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(clean.code, kJobDone);
+    EXPECT_TRUE(clean.allPassed);
+    EXPECT_EQ(TestEndText(clean, 3, false), "Archive tested - OK");
+
+    record.archive.ArchiveClose();
+    PatchBytes(dir / "a.zip", "damaged data!!", "DAMAGED DATA!!");
+    Open(dir / "a.zip");
+    prompts.questions = {Answer::Yes};
+    const ZipJobResult damaged = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(damaged.code, kJobDone);
+    EXPECT_FALSE(damaged.allPassed);
+    EXPECT_EQ(damaged.rowsDone, 3u);
+    EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Bad CRC in file \n[b.txt]\nContinue?"}));
+    EXPECT_EQ(TestEndText(damaged, 3, false), "Archive tested - Errors");
+
+    prompts = ScriptedPrompts();
+    prompts.questions = {Answer::No};
+    const ZipJobResult stopped = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(stopped.code, kJobCancelled);
+    EXPECT_EQ(TestEndText(stopped, 3, true), "Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.");
+
+    // A test that an error ended before every row was tested never reads as passed.
+    struct Case {
+        ZipJobResult result;
+        std::string text;
+    } cases[] = {
+        {{kJobNotFound, "Root folder not found", 0, true, 1, {}, {}}, "Archive test not finished: 1 of 3 files tested"},
+        {{kJobFailed, {}, 0, false, 2, {}, {}}, "Archive test not finished: 2 of 3 files tested, with errors"},
+        {{kJobDone, {}, 0, true, 3, {}, {}}, "Test de Archivo- OK"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TestEndText(c.result, 3, true), c.text);
+}
+
+// "Saltar" at the password question leaves a file untested, which is no damage: no "Bad CRC"
+// question, and the end text names the files not tested and why, not "Errors".
+TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
+    WriteOurArchive(dir / "a.zip", {{"plain.txt", "open text"}, {"tiny/bigger.bin", std::string(5000, 'b')},
+                                    {"small.bin", "secret"}},
+                    dir / "src", "right", platform::ArchiveEncryption::aes256);
+    Open(dir / "a.zip");
+    ZipOpenArchiveAccess access(record);
+    prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}};
+    const ZipJobResult skipped = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(skipped.code, kJobDone);
+    EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
+    EXPECT_TRUE(skipped.allPassed) << "nothing was found damaged";
+    EXPECT_EQ(skipped.rowsDone, 3u);
+    EXPECT_EQ(skipped.skipped, (std::vector<std::string>{"plain.txt", "tiny/bigger.bin", "small.bin"}));
+    for (const bool browser : {false, true}) {
+        const std::string text = TestEndText(skipped, 3, browser);
+        EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
+        EXPECT_NE(text.find("sin comprobar"), std::string::npos) << text;
+        EXPECT_NE(text.find("contraseña"), std::string::npos) << text;
+        EXPECT_NE(text.find("[tiny/bigger.bin]"), std::string::npos) << text;
+    }
+
+    // with the right password every file is tested and passes
+    record.ClearPassword();
+    prompts = ScriptedPrompts();
+    prompts.passwords = {{PasswordChoice::Ok, "right"}};
+    const ZipJobResult right = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_TRUE(right.skipped.empty());
+    EXPECT_EQ(TestEndText(right, 3, false), "Archive tested - OK");
+
+    // a damaged file among skipped ones: both are said
+    ZipJobResult both = skipped;
+    both.allPassed = false;
+    const std::string text = TestEndText(both, 3, false);
+    EXPECT_TRUE(text.starts_with("Archive tested - Errors")) << text;
+    EXPECT_NE(text.find("[small.bin]"), std::string::npos) << text;
+}
+
+// "Saltar Todos" passes over every later file the password does not open, with one question; the
+// end text says when nothing was tested, and a cancelled test says how far it got.
+TEST_F(ZipJobsTest, SkippingTheRestOfAPasswordAsksOnceAndTheEndTextSaysWhatWasTested) {
+    using Password = platform::ui::PasswordReply;
+    WriteOurArchive(dir / "aes.zip", {{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}}, dir / "src",
+                    "right", platform::ArchiveEncryption::aes256);
+    const struct {
+        const char* name;
+        std::vector<Password> passwords;
+        std::vector<bool> skipRestOffers;  // per password question
+        int code;
+        size_t skipped;
+        std::string text;  // the end text's first line
+    } cases[] = {
+        {"SkipRest", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::SkipRest, ""}}, {false, true}, kJobDone, 3,
+         "No se comprobó ningún archivo."},
+        {"SkipEach", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}},
+         {false, true, true, true}, kJobDone, 3, "No se comprobó ningún archivo."},
+        {"RightAfterOneSkipped", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Ok, "right"}},
+         {false, true, true}, kJobDone, 1, "Sin errores en los archivos comprobados."},
+        {"CancelledAtTheSecondQuestion", {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Cancel, ""}},
+         {false, true, true}, kJobCancelled, 1, "Test cancelado: 0 de 3 archivo(s) comprobado(s)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts answers;
+        answers.passwords = c.passwords;
+        const ZipJobResult tested = TestEveryRow(dir / "aes.zip", dir / "temp", answers);
+        EXPECT_EQ(tested.code, c.code);
+        EXPECT_EQ(answers.skipRestOffers, c.skipRestOffers);
+        EXPECT_EQ(tested.skipped.size(), c.skipped);
+        EXPECT_TRUE(tested.allPassed);
+        const std::string text = TestEndText(tested, 3, false);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.text) << text;
+        if (c.skipped > 0) {
+            EXPECT_NE(text.find("sin comprobar: se saltó su contraseña"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
+    WriteOurArchive(dir / "a.zip", {{"docs/a.txt", "first"}, {"b.txt", "second"}}, dir / "src");
+    Open(dir / "a.zip");
+    record.tempFolder = dir / "temp";
+    ZipOpenArchiveAccess access(record);
+    std::string first;
+    std::string second;
+    const ZipJobResult one = RunViewJob(record, prompts, access, 0, first);
+    const ZipJobResult two = RunViewJob(record, prompts, access, 0, second);
+    ASSERT_EQ(one.code, kJobDone);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(one.viewedFile, first + "/a.txt");
+    EXPECT_EQ(testsupport::ReadWholeFile(one.viewedFile), "first");
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(second), fs::directory_iterator()), 1);
+}
+
+TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
+    WriteOurArchive(dir / "a.zip", {{"a.txt", "will be damaged"}}, dir / "src", "", platform::ArchiveEncryption::none,
+                    platform::ArchiveCompression::store);
+    PatchBytes(dir / "a.zip", "will be damaged", "WILL BE DAMAGED");
+    Open(dir / "a.zip");
+    record.tempFolder = dir / "temp";
+    ZipOpenArchiveAccess access(record);
+    std::string folder;
+    prompts.questions = {Answer::Yes};
+    const ZipJobResult result = RunViewJob(record, prompts, access, 0, folder);
+    EXPECT_TRUE(result.viewedFile.empty());
+    EXPECT_EQ(prompts.questionTexts.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder + "/a.txt"));
+}
+
+TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+    WriteOurArchive(dir / "split.zip", {{"big.txt", big}, {"small.txt", "tail"}}, dir / "src", "",
+                    platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+    ASSERT_TRUE(fs::exists(dir / "split.z01"));
+    Open(dir / "split.zip");
+    fs::rename(dir / "split.z01", dir / "away.z01");
+    prompts.onVolume = [&](uint32_t) {
+        fs::rename(dir / "away.z01", dir / "split.z01");
+        return true;
+    };
+    const ZipJobResult result = Extract(RowsNamed(record, {"big.txt"}));
+    EXPECT_EQ(result.extracted, 1u);
+    EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(prompts.volumeFiles, (std::vector<std::string>{dir / "split.z01"})) << "the file is named, not a disk";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/big.txt"), big);
+
+    fs::rename(dir / "split.z01", dir / "away.z01");
+    prompts = ScriptedPrompts();
+    prompts.questions = {Answer::Yes};
+    record.options.path = dir / "refused/";
+    fs::create_directories(record.options.path);
+    const ZipJobResult refused = Extract(RowsNamed(record, {"big.txt"}));
+    EXPECT_EQ(refused.extracted, 0u);
+    EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for, not answered at once";
+}
+
+// The archive layer's large-file and volume paths through the viewer's jobs: a Zip64 archive past
+// 4 GiB (sparse, so that it costs no disk space) and an archive spanned over several disks, whose
+// disks the user changes when the job asks for one by number.
+TEST_F(ZipJobsTest, AZip64ArchivePast4GiBListsItsSizesAndExtractsTheEntryBeyondIt) {
+    ASSERT_TRUE(WriteSparseZip64(dir / "big.zip", "docs/past-4-GiB.txt", "beyond the 32-bit offsets"));
+    Open(dir / "big.zip");
+    ASSERT_EQ(record.rows.size(), 2u);
+    EXPECT_EQ(record.rows[0].size, kBigSize);
+    EXPECT_EQ(record.rows[0].compressed, kBigSize);
+    EXPECT_EQ(record.rows[1].FileName(), "past-4-GiB.txt");
+    EXPECT_EQ(record.totalSize, kBigSize + 25);
+
+    const std::vector<uint32_t> beyond = RowsNamed(record, {"docs/past-4-GiB.txt"});
+    ASSERT_EQ(beyond.size(), 1u);
+    const ZipJobResult extracted = Extract(beyond);
+    EXPECT_EQ(extracted.code, kJobDone);
+    EXPECT_EQ(extracted.extracted, 1u);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/past-4-GiB.txt"), "beyond the 32-bit offsets");
+    ZipOpenArchiveAccess access(record);
+    const ZipJobResult tested = RunTestJob(record, prompts, access, beyond);
+    EXPECT_EQ(TestEndText(tested, 1, false), "Archive tested - OK") << "the entry beyond 4 GiB reads whole";
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(ZipJobsTest, ASpannedArchiveAsksForEachDiskByNumberAndEveryFileComesBack) {
+    testsupport::FolderDisks disks(dir / "drive-room");
+    fs::create_directories(dir / "drive-room");
+    ASSERT_TRUE(disks.Insert(1));
+    const std::vector<Entry> entries = {
+        {"docs/first.txt", "on the first disk"},
+        {"docs/middle.bin", std::string(150000, 'm')},  // stored: over two disks
+        {"docs/last.txt", "on the last disk"},
+    };
+    WriteOurArchive(disks.Archive(), entries, dir / "src", "", platform::ArchiveEncryption::none,
+                    platform::ArchiveCompression::store, 64 * 1024, [&](uint32_t disk) { return disks.Insert(disk); });
+    const uint32_t last = disks.Current();
+    ASSERT_GE(last, 3u) << "the archive spans several disks";
+
+    // The user leaves the last disk in, which holds the directory.
+    Open(disks.Archive());
+    ASSERT_EQ(record.rows.size(), 3u);
+    EXPECT_TRUE(prompts.volumes.empty()) << "the directory is on the disk in the drive";
+    prompts.onVolume = [&](uint32_t disk) { return disks.Insert(disk); };
+    const ZipJobResult extracted = Extract(AllRows(record));
+    EXPECT_EQ(extracted.code, kJobDone);
+    EXPECT_EQ(extracted.extracted, 3u);
+    for (const Entry& entry : entries)
+        EXPECT_EQ(testsupport::ReadWholeFile(dir / ("out/" + entry.name)), entry.content) << entry.name;
+    ASSERT_FALSE(prompts.volumes.empty());
+    EXPECT_EQ(prompts.volumes.front(), 1u) << "the first file lies on the first disk";
+    EXPECT_EQ(prompts.volumes.back(), last) << "the last file lies on the last disk";
+    for (size_t i = 1; i < prompts.volumes.size(); ++i)
+        EXPECT_EQ(prompts.volumes[i], prompts.volumes[i - 1] + 1) << "each disk asked for once, in turn";
+
+    // A disk the user does not bring: the job asks (it does not go on by itself), and the file
+    // is not extracted.
+    prompts = ScriptedPrompts();
+    prompts.questions = {Answer::Yes};
+    record.options.path = dir / "refused/";
+    fs::create_directories(record.options.path);
+    const std::vector<uint32_t> first = RowsNamed(record, {"docs/first.txt"});
+    ASSERT_EQ(first.size(), 1u);
+    const ZipJobResult refused = Extract(first);
+    EXPECT_EQ(refused.extracted, 0u);
+    EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{1}));
+    EXPECT_FALSE(fs::exists(dir / "refused/docs/first.txt"));
+}
+
+TEST(ZipEntryNames, NamesThatWouldLeaveTheTargetAreNotSafe) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.txt", true}, {"docs/a.txt", true}, {"docs/", true}, {"a..b/c", true},
+        {"../evil", false}, {"docs/../../evil", false}, {"/etc/evil", false}, {"..", false},
+        // on Linux a backslash or a colon is a character of a name: such a file stays in the folder
+        {"\\evil", true}, {"..\\evil", true}, {"docs\\..\\..\\evil", true}, {"a:colon.txt", true},
+        {"c:/evil", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
+}
+
+// A failure no job foresees (the archive layer's, the library's, one with no type the job knows)
+// ends the job with its reason, shown to the person under the job's caption and kept in the result.
+TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        int code;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"library", [] { throw std::runtime_error("el disco dejó de responder"); }, kJobFailed,
+         "el disco dejó de responder"},
+        {"archive layer", [] { throw platform::CZipException(platform::CZipException::badZipFile); }, kJobFailed,
+         platform::ArchiveErrorText(platform::CZipException::badZipFile)},
+        {"memory", [] { throw std::bad_alloc(); }, kJobNoMemory, "no hay memoria suficiente"},
+        {"no type", [] { throw 42; }, kJobFailed, "causa desconocida"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWorkerRecord record(ZipWindowKind::Viewer);
+        ScriptedPrompts prompts;
+        const ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) { c.fail(); });
+        EXPECT_EQ(result.code, c.code);
+        const std::string shown = "La tarea terminó por un error inesperado:\n" + c.reason;
+        EXPECT_EQ(result.error, shown);
+        EXPECT_EQ(prompts.errors, (std::vector<std::string>{shown}));
+    }
+}
