@@ -43,10 +43,10 @@ public:
             }
         });
     }
+    // A read still waiting (the test failed before it answered) is left waiting, its pipe open.
     ~SilentArchive() {
-        Answer();
         platform::ArchiveSetArchiveReadHook(nullptr);
-        ::close(m_state->pipe[0]);
+        if (m_state->pipe[1] < 0) ::close(m_state->pipe[0]);
     }
     SilentArchive(const SilentArchive&) = delete;
     SilentArchive& operator=(const SilentArchive&) = delete;
@@ -146,7 +146,9 @@ TEST_P(ZipJobOutlivesWindow, EndsOnWhatItOwnsAfterTheProgramEnded) {
         EXPECT_TRUE(silent.Waiting());
         delete owner;  // the window goes with the window it was opened from
     }
-    EXPECT_TRUE(HeldOpen(archive)) << "the job left running holds its archive";
+    // Only a job that owns its record still has the archive open; a job over the window's record
+    // would go on in freed memory once its read answers.
+    ASSERT_TRUE(HeldOpen(archive)) << "the job left running holds its archive";
     silent.Answer();
     EXPECT_TRUE(testsupport::WaitFor([&] { return !HeldOpen(archive); })) << "the job ended and let its archive go";
     restore::ZipWindow::SetStopBound(restore::ZipProgressDialog::kStopBound);
