@@ -36,6 +36,7 @@ struct ZipJobResult {
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
     bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
     uint64_t rowsTested = 0;    // test: rows of those handled that were read (passed or failed)
+    std::string viewFolder{};   // view: the folder made for the file, also when the job failed after making it
 };
 
 inline constexpr const char* kViewerCaption = "Zip archive view exception";

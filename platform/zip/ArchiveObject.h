@@ -93,6 +93,10 @@ class ArchiveAddAhead;
 // worker making it ahead), once the file's data were read to their end and before the file is looked
 // at again to know whether it changed meanwhile; null removes it. Set while no archive is written.
 void ArchiveSetFileReadHook(std::function<void(const std::string& path)> hook);
+// For the tests: a call made on the thread reading an archive, before each read of its bytes (`path`
+// the file read); a call that waits stands for a disk or a share that stopped answering. null
+// removes it.
+void ArchiveSetArchiveReadHook(std::function<void(const std::string& path)> hook);
 
 class ArchiveObject {
 public:

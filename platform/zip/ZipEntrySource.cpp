@@ -1,12 +1,9 @@
 #include "platform/zip/ZipEntrySource.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipTestHooks.h"
 
 namespace platform::zip {
 
@@ -21,24 +19,6 @@ namespace {
 
 [[noreturn]] void Fail(const char* action, const std::string& path, int error = errno) {
     throw CZipException(CZipException::fileError, Error(action, path, error));
-}
-
-// The tests' call at the end of each file's read (ArchiveSetFileReadHook): looked at through the flag
-// alone while none is set.
-std::atomic<bool> g_readHookSet{false};
-std::mutex g_readHookLock;
-std::shared_ptr<const std::function<void(const std::string&)>> g_readHook;
-
-void CallReadHook(const std::string& path) {
-    if (!g_readHookSet.load(std::memory_order_acquire))
-        return;
-    std::shared_ptr<const std::function<void(const std::string&)>> hook;
-    {
-        std::lock_guard lock(g_readHookLock);
-        hook = g_readHook;
-    }
-    if (hook)
-        (*hook)(path);
 }
 
 }  // namespace
@@ -121,7 +101,7 @@ size_t ZipFileSource::Read(uint8_t* data, size_t size) {
 }
 
 void ZipFileSource::CheckUnchanged() const {
-    CallReadHook(m_path);
+    FileReadHook().Run(m_path);
     FileVersion now;
     if (!ReadFileVersion(m_fd, now))
         Fail("reading", m_path);
@@ -139,13 +119,3 @@ size_t ZipMemorySource::Read(uint8_t* data, size_t size) {
 }
 
 }  // namespace platform::zip
-
-namespace platform {
-
-void ArchiveSetFileReadHook(std::function<void(const std::string& path)> hook) {
-    std::lock_guard lock(zip::g_readHookLock);
-    zip::g_readHook = hook ? std::make_shared<const std::function<void(const std::string&)>>(std::move(hook)) : nullptr;
-    zip::g_readHookSet.store(zip::g_readHook != nullptr, std::memory_order_release);
-}
-
-}  // namespace platform

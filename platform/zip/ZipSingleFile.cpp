@@ -10,6 +10,7 @@
 #include "platform/core/Flush.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
+#include "platform/zip/ZipTestHooks.h"
 
 namespace platform::zip {
 
@@ -168,6 +169,7 @@ void ZipSingleFileSource::WillRead(uint64_t offset, uint64_t size) {
 void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
     if (offset > m_size || size > m_size - offset)
         throw CZipException(CZipException::badZipFile, m_path + ": a record lies past the end of the file");
+    ArchiveReadHook().Run(m_path);
     while (size > 0) {
         const ssize_t n = pread(m_fd.Get(), data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)

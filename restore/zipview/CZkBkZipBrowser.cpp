@@ -23,9 +23,7 @@ CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
     m_record.archiveIndex = archiveIndex;
 }
 
-restore::ZipJobResult CZkBkZipBrowser::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-    return restore::RunBrowserOpenJob(record, prompts);
-}
+restore::ZipWindow::OpenJob CZkBkZipBrowser::OpenJobOf() const { return &restore::RunBrowserOpenJob; }
 
 void CZkBkZipBrowser::OnOpenFailed(const std::string& path, const restore::ZipJobResult& result) {
     // A viewer of its own, owned as this browser is, as the archive manager opens one.

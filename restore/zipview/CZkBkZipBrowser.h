@@ -18,7 +18,7 @@ public:
     void OnLegend() override;
 
 protected:
-    restore::ZipJobResult RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) override;
+    OpenJob OpenJobOf() const override;
     // The archive in the viewer, when the person chose it at the failure's message.
     void OnOpenFailed(const std::string& path, const restore::ZipJobResult& result) override;
     std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;

@@ -17,9 +17,7 @@ const restore::ZipWindow::Texts kViewerTexts = {
 
 CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
 
-restore::ZipJobResult CZkBkZipViewer::RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-    return restore::RunViewerOpenJob(record, prompts);
-}
+restore::ZipWindow::OpenJob CZkBkZipViewer::OpenJobOf() const { return &restore::RunViewerOpenJob; }
 
 std::unique_ptr<restore::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {
     return std::make_unique<restore::ZipOpenArchiveAccess>(m_record);

@@ -12,7 +12,7 @@ public:
     explicit CZkBkZipViewer(QWidget* owner);
 
 protected:
-    restore::ZipJobResult RunOpenJob(restore::ZipWorkerRecord& record, platform::ui::Prompter& prompts) override;
+    OpenJob OpenJobOf() const override;
     std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;
     std::vector<uint32_t> AllRowsForExtract() const override;
 };

@@ -66,6 +66,11 @@ ZipWindow::DesktopOpener& Opener() {
     return opener;
 }
 
+std::chrono::milliseconds& StopBound() {
+    static std::chrono::milliseconds bound = ZipProgressDialog::kStopBound;
+    return bound;
+}
+
 bool OpenOnDesktop(const std::string& file) { return Opener() ? Opener()(file) : gui::OpenWithDesktop(file); }
 
 // A new window placed exactly where a shown window of the program is (the browser it was opened
@@ -100,12 +105,15 @@ void StepAsideFromShownWindows(QWidget* window) {
 
 void ZipWindow::SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(opener); }
 
+void ZipWindow::SetStopBound(std::chrono::milliseconds bound) { StopBound() = bound; }
+
 ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
     : QMainWindow(owner, Qt::Window),
-      m_record(kind),
+      m_sharedRecord(std::make_shared<ZipWorkerRecord>(kind)),
+      m_record(*m_sharedRecord),
       m_sort(kind == ZipWindowKind::Browser),
       m_texts(texts),
-      m_prompts(this) {
+      m_prompts(std::make_shared<QtZipPrompts>(this)) {
     setWindowTitle(QString::fromUtf8(texts.windowName));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(350, 250);
@@ -330,22 +338,28 @@ void ZipWindow::RemoveViewFolders() {
     m_viewFolders.clear();
 }
 
-ZipJobResult ZipWindow::RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(platform::ui::Prompter&)>& job) {
-    // The job's thread keeps its own copy of the job and of where its result goes.
+ZipJobResult ZipWindow::RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job) {
+    // The job's thread owns the job, the record, the prompts and where the result goes.
     struct Outcome {
         ZipJobResult result;
         std::atomic<bool> ended{false};
     };
     auto outcome = std::make_shared<Outcome>();
+    const bool own = record == m_sharedRecord;
+    if (own) m_recordBusy = true;
     {
-        ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), record, [this, job, outcome] {
-            outcome->result = job(m_prompts);
-            outcome->ended = true;
-            return outcome->result.code;
-        }, this);
+        ZipProgressDialog dialog(QString::fromUtf8(m_texts.progressCaption), *record,
+                                 [job = std::move(job), record, prompts = m_prompts, outcome] {
+                                     outcome->result = job(*record, *prompts);
+                                     outcome->ended = true;
+                                     return outcome->result.code;
+                                 },
+                                 this, StopBound());
         dialog.exec();
     }
-    // A job left running when its window went counts as cancelled; its result is never read.
+    // A job left running when its window went counts as cancelled; its result is never read, nor
+    // the record it holds closed.
+    if (own) m_recordBusy = !outcome->ended;
     if (!outcome->ended) {
         ZipJobResult cancelled;
         cancelled.code = kJobCancelled;
@@ -364,14 +378,13 @@ bool ZipWindow::OpenZip(const std::string& path) {
     // failed open leaves the chain it showed, which its list goes on drawing meanwhile. The job's
     // thread holds that record as long as it runs.
     const bool browser = m_record.kind == ZipWindowKind::Browser;
-    std::shared_ptr<ZipWorkerRecord> opening;
+    std::shared_ptr<ZipWorkerRecord> opening = m_sharedRecord;
     if (browser) {
         opening = std::make_shared<ZipWorkerRecord>(m_record.kind);
         opening->tempFolder = m_record.tempFolder;
         opening->archiveIndex = m_record.archiveIndex;
     } else {
         CloseZipFile();
-        opening = std::shared_ptr<ZipWorkerRecord>(std::shared_ptr<void>(), &m_record);
     }
     const size_t slash = path.find_last_of('/');
     opening->archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -379,8 +392,7 @@ bool ZipWindow::OpenZip(const std::string& path) {
     if (!browser) ShowArchiveTitle();
     // The open job tells when the folder is missing (the browser reads its file list through it).
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    const ZipJobResult result =
-        RunJob(*opening, [this, opening](platform::ui::Prompter& prompts) { return RunOpenJob(*opening, prompts); });
+    const ZipJobResult result = RunJob(opening, OpenJobOf());
     if (result.code != kJobDone) {
         if (!browser) CloseZipFile();
         OnOpenFailed(path, result);
@@ -428,6 +440,7 @@ void ZipWindow::FitColumnsToValues() {
 }
 
 void ZipWindow::CloseZipFile() {
+    if (m_recordBusy) return;
     if (m_record.loaded) {
         m_record.loaded = false;
         try {
@@ -568,9 +581,9 @@ void ZipWindow::OnExtract() {
     }
     const std::vector<uint32_t> order =
         m_record.options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
-    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
-        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
-        return RunExtractJob(m_record, prompts, *access, order);
+    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), order](
+                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        return RunExtractJob(record, prompts, *access, order);
     });
     if (result.code == kJobDone)
         gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle),
@@ -583,12 +596,14 @@ std::string ZipWindow::ExtractForView() {
     if (selected.empty()) return {};
     // The view job tells when no folder can be made in it.
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    std::string folder;
-    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
-        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
-        return RunViewJob(m_record, prompts, *access, selected.front(), folder);
+    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), row = selected.front()](
+                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        std::string folder;
+        ZipJobResult viewed = RunViewJob(record, prompts, *access, row, folder);
+        viewed.viewFolder = folder;
+        return viewed;
     });
-    if (!folder.empty()) m_viewFolders.push_back(folder);
+    if (!result.viewFolder.empty()) m_viewFolders.push_back(result.viewFolder);
     return result.code == kJobDone ? result.viewedFile : std::string();
 }
 
@@ -623,9 +638,9 @@ void ZipWindow::OnOpenFile() {
 void ZipWindow::OnTest() {
     if (!m_record.loaded) return;
     const std::vector<uint32_t> order = m_model->Order();
-    const ZipJobResult result = RunJob([&](platform::ui::Prompter& prompts) {
-        const std::unique_ptr<ZipEntryAccess> access = MakeAccess();
-        return RunTestJob(m_record, prompts, *access, order);
+    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), order](
+                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        return RunTestJob(record, prompts, *access, order);
     });
     const bool browser = m_record.kind == ZipWindowKind::Browser;
     const std::string text = TestEndText(result, order.size(), browser);

@@ -5,6 +5,7 @@
 // under the progress window. The two windows differ in their texts, their open job and where an
 // entry is read (CZkBkZipViewer.h, CZkBkZipBrowser.h).
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,9 @@ public:
     // Tests put a recorder in its place; null restores the default.
     using DesktopOpener = std::function<bool(const std::string& file)>;
     static void SetDesktopOpener(DesktopOpener opener);
+    // How long a window that goes waits for its job to stop before it leaves the job to end on its
+    // own (ZipProgressDialog::kStopBound); tests shorten it.
+    static void SetStopBound(std::chrono::milliseconds bound);
 
     struct Texts {
         const char* windowName;   // the title without an archive
@@ -98,12 +102,13 @@ public:
 protected:
     ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner);
 
-    // The open job of the window, run on the job's thread over `record` (the window's own, or one
+    // The open job of the window, run on the job's thread over a record (the window's own, or one
     // of the browser's that the window takes once it has been read whole).
-    virtual ZipJobResult RunOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) = 0;
+    using OpenJob = ZipJobResult (*)(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
+    virtual OpenJob OpenJobOf() const = 0;
     // After an open that failed: the browser opens the archive in the viewer when asked to.
     virtual void OnOpenFailed(const std::string& /*path*/, const ZipJobResult& /*result*/) {}
-    // Where the jobs read the rows' entries.
+    // Where the jobs read the rows' entries (over the window's record).
     virtual std::unique_ptr<ZipEntryAccess> MakeAccess() = 0;
     // The browser's "Leyenda" button (built with the toolbar, as the browser's own).
     virtual void OnLegend() {}
@@ -113,7 +118,10 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
-    ZipWorkerRecord m_record;
+    // The record is shared with the job that runs over it: a job left running when the window goes
+    // (the program ends) keeps it as long as it runs.
+    const std::shared_ptr<ZipWorkerRecord> m_sharedRecord;
+    ZipWorkerRecord& m_record;
     ZipRecordModel* m_model = nullptr;
     ZipRecordList* m_list = nullptr;
     ZipSortState m_sort;
@@ -131,22 +139,27 @@ private:
     void OnHeaderClicked(int column);
     void ShowContextMenu(const QPoint& position);
     std::vector<uint32_t> SelectedRows() const;  // display order
-    // Runs `job` under the progress window, which shows `record`'s progress (the window's own by
-    // default) and asks it to stop on Cancel.
-    ZipJobResult RunJob(ZipWorkerRecord& record, const std::function<ZipJobResult(platform::ui::Prompter&)>& job);
-    ZipJobResult RunJob(const std::function<ZipJobResult(platform::ui::Prompter&)>& job) { return RunJob(m_record, job); }
+    // Runs `job` over `record` (the window's own by default) under the progress window, which shows
+    // the record's progress and asks the job to stop on Cancel. The job's thread holds the record,
+    // the prompts and the job itself, which holds by value whatever else it uses: a job that has
+    // not stopped within the bound when the window goes is left to end on its own. While a job runs
+    // over the window's record, and ever after one was left, the window closes nothing of it.
+    using Job = std::function<ZipJobResult(ZipWorkerRecord& record, platform::ui::Prompter& prompts)>;
+    ZipJobResult RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job);
+    ZipJobResult RunJob(Job job) { return RunJob(m_sharedRecord, std::move(job)); }
     void ShowArchiveTitle();
     // Extracts the first selected row into a private folder; "" when nothing was extracted.
     std::string ExtractForView();
     void RemoveViewFolders();
 
     const Texts m_texts;
-    QtZipPrompts m_prompts;
+    const std::shared_ptr<QtZipPrompts> m_prompts;
     std::map<int, QAction*> m_actions;
     std::map<int, ZipSortKey> m_sortCommands;
     QLabel* m_selectionPane = nullptr;
     QLabel* m_totalsPane = nullptr;
     std::vector<std::string> m_viewFolders;
+    bool m_recordBusy = false;  // a job runs over the window's record, or was left running over it
 };
 
 }  // namespace restore
