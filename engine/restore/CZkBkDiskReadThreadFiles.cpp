@@ -248,7 +248,8 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
                                        const std::vector<const CBkFileEntry*>& files, bool newest,
                                        const Extracting& extracting) {
     // The files go below the root as the catalogue names them; the layer refuses a name that
-    // would lead outside it, and writes each under a temporary name until it is whole.
+    // would lead outside it, and writes each without a name (where the system cannot, under a
+    // temporary one), which it gets once it is whole.
     const std::string into = root.path.size() > 1 ? root.path.substr(0, root.path.size() - 1) : root.path;
     // Why the extraction stopped before the file at `told`: a password that did not open it, or
     // a full disk. Each is settled here, and the extraction goes on from that file or the next.
