@@ -1,19 +1,13 @@
 #include "platform/zip/ArchiveObject.h"
 
-#include <algorithm>
-#include <map>
 #include <cerrno>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <sys/stat.h>
 #include <utility>
-#include <unistd.h>
 
-#include "platform/core/FileAttributes.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/OpenFileLimit.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ZipAesKeyPool.h"
@@ -23,7 +17,9 @@
 #include "platform/zip/ZipEntryReader.h"
 #include "platform/zip/ZipEntrySource.h"
 #include "platform/zip/ZipEntryWriter.h"
+#include "platform/zip/ZipExtractFile.h"
 #include "platform/zip/ZipExtractTarget.h"
+#include "platform/zip/ZipExtractWindow.h"
 #include "platform/zip/ZipExtractWorkers.h"
 #include "platform/zip/ZipNewRecord.h"
 #include "platform/zip/ZipPreparedEntry.h"
@@ -33,113 +29,6 @@
 namespace platform {
 
 using namespace zip;
-
-namespace {
-
-// Where an entry goes below the target folder, as the messages name it: one '/' between them
-// whether or not the folder ends with one.
-std::string ExtractTargetPath(const std::string& folder, const std::string& relative) {
-    return !folder.empty() && folder.back() == '/' ? folder + relative : folder + "/" + relative;
-}
-
-// Whether the entry's stored mode gives the extracted file its permission bits.
-bool TakesStoredMode(uint32_t mode) { return mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0) && (mode & 0777) != 0; }
-
-mode_t ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask) {
-    const uint32_t mode = e.UnixMode();
-    if (TakesStoredMode(mode))
-        return static_cast<mode_t>(mode & 0777);
-    if (!umask)
-        umask = CurrentUmask();
-    // Without permission bits the file could not be read back: such a mode says nothing, and its
-    // attribute word (read-only, for want of a write bit) neither.
-    if (mode != 0 && (S_ISREG(mode) || (mode & S_IFMT) == 0))
-        return 0644 & ~*umask;
-    return ((e.Attributes() & kAttrReadOnly) ? 0444 : 0644) & ~*umask;
-}
-
-// The owner an extracted file gets when owners are kept, with `mode` and the set-user, set-group and
-// sticky bits its entry records (given back only with the owner that had them).
-std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, mode_t mode, bool keepOwners) {
-    ZipUnixOwner owner;
-    if (!keepOwners || !e.UnixOwner(owner))
-        return std::nullopt;
-    const uint32_t stored = e.UnixMode();
-    const FileMode special = TakesStoredMode(stored) ? static_cast<FileMode>(stored & 07000) : 0;
-    return AtomicFile::Owner{owner.uid, owner.gid, static_cast<FileMode>(mode | special)};
-}
-
-// How many entries at most a helper extraction keeps between the one at its turn and the last
-// one looked at (per helper, and in all): each holds its folder open until its file is named.
-constexpr size_t kEntriesAheadPerHelper = 16;
-constexpr size_t kEntriesAheadAtMost = 256;
-// Within the descriptors this process may still open: an entry ahead holds its folder's and its
-// file's, and as many again once named, until a helper closes them; the calling thread keeps some
-// for its own opens (the folders it walks, an entry it extracts alone) and the program's other
-// threads for theirs.
-constexpr size_t kDescriptorsPerEntryAhead = 4;
-constexpr size_t kDescriptorsKept = 32;
-
-size_t EntriesAhead(unsigned threads) {
-    const size_t free = FreeDescriptors();
-    const size_t room = free > kDescriptorsKept ? (free - kDescriptorsKept) / kDescriptorsPerEntryAhead : 0;
-    return std::max<size_t>(1, std::min({kEntriesAheadPerHelper * threads, kEntriesAheadAtMost, room}));
-}
-
-// Asks the system to read in the archive's bytes of these entries ahead of the helpers, a run of
-// neighbouring small entries at a time: helpers reading small entries by turns do not look like one
-// sequential reader to the system's own read-ahead, so a page of the archive no longer in memory
-// would otherwise be read alone, with a helper (and the entries named after it) waiting for it. A
-// large entry is read in long reads, which that read-ahead serves; it is left to it.
-void ReadAheadOf(ZipVolumeSource& source, const ZipDirectory& directory, const std::vector<ArchiveExtractItem>& items) {
-    constexpr uint64_t kLargeEntry = 1 << 20;
-    constexpr uint64_t kGap = 64 << 10;  // bytes between two entries read in with them
-    uint64_t start = 0;
-    uint64_t end = 0;
-    const auto flush = [&] {
-        if (end > start)
-            source.WillRead(start, end - start);
-        start = end = 0;
-    };
-    for (const ArchiveExtractItem& item : items) {
-        const ZipDirectory::LocalSpan span = directory.Span(item.index);
-        if (span.volume != directory.central.volume || span.size > kLargeEntry) {
-            flush();
-            continue;
-        }
-        if (end > start && (span.offset < start || span.offset > end + kGap))
-            flush();
-        if (end == start)
-            start = span.offset;
-        end = std::max(end, span.offset + span.size);
-    }
-    flush();
-}
-
-// Runs an action that reports its progress: a stop asked by the callback has left everything as
-// it was before the action (a file not yet under its name), so the stop is a safe one.
-template <class Action>
-void StoppedSafely(Action&& action) {
-    try {
-        action();
-    } catch (const CZipException& ex) {
-        if (ex.m_iCause == CZipException::abortedAction)
-            throw CZipException(CZipException::abortedSafely, ex.m_detail);
-        throw;
-    }
-}
-
-// Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe).
-void GiveFinalName(AtomicFile& out, UniqueFd* folder = nullptr, UniqueFd* file = nullptr) {
-    if (!out.Commit(folder, file))
-        throw CZipException(CZipException::fileError, out.GetError());
-}
-
-bool IsStop(const CZipException& e) {
-    return e.m_iCause == CZipException::abortedAction || e.m_iCause == CZipException::abortedSafely;
-}
-
-}  // namespace
 
 ArchiveObject::ArchiveObject() = default;
 
@@ -715,199 +604,25 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
         if (item.index >= ArchiveGetEntryCount())
             return false;
     }
-    Extraction();
+    ZipExtraction& state = Extraction();
     if (threads == 0)
         threads = UsableCores();
-    // one entry's outcome; false ends the extraction
-    const auto told = [&](uint64_t index, const std::function<void()>& extract) {
-        try {
-            extract();
-        } catch (const CZipException& e) {
-            if (IsStop(e))
-                throw;
-            return outcome(index, &e);
-        }
-        return outcome(index, nullptr);
-    };
-    const auto alone = [&](const ArchiveExtractItem& item) {
-        return told(item.index, [&] { ArchiveExtractEntry(item.index, folder, keepPath, item.name, bufferSize); });
-    };
-
-    // Folders made ahead of their entry's turn, by the entry's place in items, until that turn:
-    // an extraction that ends before it removes them again (those still empty), and so leaves
-    // the folders a one-thread extraction would have left. Goes after the workers, whose
-    // unfinished files may stand in them.
-    struct MadeAhead {
-        ZipExtractFolders& folders;
-        const std::string& root;
-        std::map<size_t, std::vector<std::string>> byPlace;
-        ~MadeAhead() {
-            for (auto place = byPlace.rbegin(); place != byPlace.rend(); ++place) {
-                for (auto made = place->second.rbegin(); made != place->second.rend(); ++made)
-                    folders.RemoveIfEmpty(root, *made);
-            }
-        }
-    } madeAhead{m_extraction->folders, folder, {}};
-    struct Slot {
-        Slot(const ArchiveExtractItem& i, size_t p) : item(i), index(i.index), place(p) {}
-        const ArchiveExtractItem& item;
-        uint64_t index;
-        size_t place;  // in items
-        bool looked = false;    // its path is known, or that it goes alone
-        bool alone = false;     // extracted at its turn by ArchiveExtractEntry
-        std::string relative;   // of its file
-        std::string parent;     // the folders above it
-        uint64_t foldersSeen = 0;  // the folders known when it last waited for its own
-        std::unique_ptr<ZipExtractJob> job;  // handed to the helpers
-    };
-    std::deque<Slot> window;  // indices[head] on; goes after the helpers settle, as they may hold its jobs
-    struct Recount {
-        ZipExtraction& state;
-        ~Recount() { state.space.Forget(); }  // claims of dropped entries were counted
-    } recount{*m_extraction};
     ZipExtractWorkers* const workers = items.size() > 1 ? ExtractWorkers(threads, bufferSize) : nullptr;
-    struct Settle {
-        ZipExtractWorkers* workers;
-        ~Settle() {
-            if (workers)
-                workers->Settle();
-        }
-    } settle{workers};  // done before the window goes: the helpers may hold its jobs
-    if (!workers) {
-        for (const ArchiveExtractItem& item : items) {
-            if (!alone(item))
-                break;
-        }
-        return true;
-    }
-    ReadAheadOf(*m_source, *m_directory, items);
-
-    // An entry goes ahead of its turn into folders that exist already, or that it makes ahead
-    // when no entry before it in the window is named as one of them: every earlier entry meets
-    // the folders a one-thread extraction would have made by then (a file named as a later
-    // entry's folder still fails).
-    const auto mayMakeAhead = [&](size_t k) {
-        const std::string& parent = window[k].parent;
-        for (size_t j = 0; j < k; ++j) {
-            const std::string& earlier = window[j].relative;
-            if (!earlier.empty() && parent.starts_with(earlier) &&
-                (parent.size() == earlier.size() || parent[earlier.size()] == '/'))
-                return false;
-        }
-        return true;
-    };
-    const auto handOver = [&](size_t k, bool turn) {
-        Slot& slot = window[k];
-        const ZipDirectory& directory = *m_directory;
-        if (!slot.looked) {
-            slot.looked = true;
-            slot.alone = directory.IsDirectory(slot.index);
-            try {
-                slot.relative =
-                    slot.item.name.empty()
-                        ? SafeRelativePath(std::string(directory.Name(slot.index)), keepPath,
-                                           NameFormOfHost(directory.Host(slot.index)))
-                        : SafeRelativePath(slot.item.name, keepPath);
-            } catch (const CZipException&) {
-                slot.alone = true;  // refused at its turn
-            }
-            const size_t slash = slot.relative.rfind('/');
-            if (slash != std::string::npos)
-                slot.parent = slot.relative.substr(0, slash);
-        }
-        if (slot.alone)
-            return;
-        bool makeAhead = false;
-        if (!turn) {
-            // looked up again only once more folders are known
-            const uint64_t known = m_extraction->folders.KnownCount();
-            if (slot.foldersSeen == known)
-                return;
-            if (!m_extraction->folders.Knows(folder, slot.parent)) {
-                makeAhead = mayMakeAhead(k);
-                if (!makeAhead) {
-                    slot.foldersSeen = known;
-                    return;
-                }
-            }
-        }
-        std::unique_ptr<ZipExtractJob> job = workers->NewJob();
-        job->record = directory.Record(slot.index);
-        job->target = ExtractTargetPath(folder, slot.relative);
-        try {
-            // a folder known from earlier is opened again by the helper, looked up afresh, so a
-            // link put in its place meanwhile is met there
-            if (makeAhead) {
-                std::vector<std::string>& made = madeAhead.byPlace[slot.place];
-                job->folder = m_extraction->folders.Create(folder, slot.parent, true, &made);
-            } else if (turn) {
-                job->folder = m_extraction->folders.Create(folder, slot.parent);
-            } else {
-                job->root = m_extraction->folders.Target(folder);
-                job->parent = slot.parent;
-            }
-            m_extraction->space.Claim(folder, job->record.uncompressedSize, job->target);
-        } catch (const CZipException&) {
-            slot.alone = true;  // meets the same failure at its turn
-            return;
-        }
-        job->mode = ExtractedMode(job->record, m_extraction->umask);
-        job->owner = ExtractedOwner(job->record, job->mode, m_keepOwners);
-        workers->Queue(*job, turn);
-        slot.job = std::move(job);
-    };
-    // The head entry's file, reported as it is written and named once it is complete.
-    const auto finish = [&](Slot& slot) {
-        ZipExtractJob& job = *slot.job;
-        const ZipEntryRecord& e = job.record;
-        ZipExtractWorkers::Known known;
-        std::vector<uint32_t> steps;
-        const auto follow = [&] {
-            while (!workers->Follow(job, known, steps))
-                Thread::CheckpointCurrent();
-        };
-        while (!known.opened && !known.finished)
-            follow();
-        if (!known.opened)
-            return alone(slot.item);  // which looks at the folders again
-        return told(slot.index, [&] {
-            StoppedSafely([&] {
-                ZipProgress progress(m_progress, m_progressKinds, cbExtract, e.name, job.target, e.uncompressedSize);
-                for (;;) {
-                    for (const uint32_t size : steps)
-                        progress.Step(size);
-                    steps.clear();
-                    if (known.finished)
-                        break;
-                    follow();
-                }
-                if (job.failure)
-                    std::rethrow_exception(job.failure);
-                progress.End();
-            });
-            GiveFinalName(job.out, &job.folder, job.quietClose ? &job.file : nullptr);
-            workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
-        });
-    };
-
-    const size_t limit = EntriesAhead(threads);  // once the helpers hold their readers
-    size_t next = 0;
-    while (next < items.size() || !window.empty()) {
-        while (window.size() < limit && next < items.size()) {
-            window.emplace_back(items[next], next);
-            ++next;
-        }
-        for (size_t k = 0; k < window.size(); ++k) {
-            if (!window[k].job)
-                handOver(k, k == 0);
-        }
-        Slot& head = window.front();
-        madeAhead.byPlace.erase(head.place);  // its folders are those of its turn now
-        const bool goOn = head.job ? finish(head) : alone(head.item);
-        window.pop_front();
-        if (!goOn)
-            break;
-    }
+    ZipExtractWindow window({.folder = folder,
+                             .keepPath = keepPath,
+                             .keepOwners = m_keepOwners,
+                             .source = *m_source,
+                             .directory = *m_directory,
+                             .state = state,
+                             .workers = workers,
+                             .threads = threads,
+                             .progress = m_progress,
+                             .progressKinds = m_progressKinds,
+                             .outcome = outcome,
+                             .alone = [&](const ArchiveExtractItem& item) {
+                                 ArchiveExtractEntry(item.index, folder, keepPath, item.name, bufferSize);
+                             }});
+    window.Run(items);
     return true;
 }
 
@@ -915,16 +630,12 @@ bool ArchiveObject::ArchiveTestEntry(uint64_t index, size_t bufferSize) {
     if (!m_source || index >= ArchiveGetEntryCount())
         return false;
     const ZipEntryRecord e = m_directory->Record(index);
-    try {
+    StoppedSafely([&] {
         ZipProgress progress(m_progress, m_progressKinds, cbTest, e.name, "", e.uncompressedSize);
         ReadEntryData(*m_source, e, m_directory->central, m_password.View(), bufferSize, progress,
                       [](const uint8_t*, size_t) {});
         progress.End();
-    } catch (const CZipException& ex) {
-        if (ex.m_iCause == CZipException::abortedAction)
-            throw CZipException(CZipException::abortedSafely, ex.m_detail);
-        throw;
-    }
+    });
     return true;
 }
 
