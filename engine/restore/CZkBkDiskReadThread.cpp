@@ -143,44 +143,46 @@ void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
     const engine::ProjectFolder project = ExtractCatalogue(newest);
     const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project, start);
     RestoreConfiguration(newest, project, start);
-    if (m_request.options.bRestoreFiles) {
-        engine::RestorePlan plan = Prepare(newest, *catalogue, start);
-        engine::LeftRestoreMarks left = engine::LeftRestoreMarks::Find();
-        for (RestoreRoot& root : plan.roots)
-            root.trustUnchanged = !left.Covers(root.path);
-        engine::RestoreMark mark;
-        if (const platform::Status status = mark.Begin(RestoredRoots(plan.roots)); !status)
-            Fail(common::FormatText("The restore could not note that it is under way: %s",
-                                    status.GetError().Text().c_str()));
-        {
-            // the folders made get their modes on every way out, once no file goes into them and
-            // the files in them have their times
-            struct FolderModes {
-                engine::RestoreFolderModes& modes;
-                ~FolderModes() { modes.Apply(); }
-            } folderModes{m_folderModes};
-            try {
-                // what is written goes on to the disk during the extraction, not all at its end
-                const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
-                ExtractNewest(newest, *catalogue, plan.roots);
-                if (catalogue->Archives.size() > 1)
-                    ExtractOlder(*catalogue, plan, start);
-            } catch (...) {
-                // what was written before a stop or a failure is on the disk too: no mark needed
-                if (FlushRestored(plan.roots, true))
-                    mark.End();
-                throw;
-            }
-            FlushRestored(plan.roots);
-            mark.End();
-            // the folders of the marks a cut left were written again whole
-            if (m_counts.failed == 0)
-                left.RemoveHealed(RestoredRoots(plan.roots));
-        }
-    } else {
+    if (m_request.options.bRestoreFiles)
+        RestoreFiles(newest, *catalogue, start);
+    else
         newest.Close();
-    }
     CleanUp(backup, project);
+}
+
+// The catalogue's files, under the restore's mark (RestoreMarks.h) until they are on the disk.
+void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectFileList& catalogue,
+                                       const engine::RestoreStart& start) {
+    engine::RestorePlan plan = Prepare(newest, catalogue, start);
+    engine::LeftRestoreMarks left = engine::LeftRestoreMarks::Find();
+    for (RestoreRoot& root : plan.roots)
+        root.trustUnchanged = !left.Covers(root.path);
+    engine::RestoreMark mark;
+    if (const platform::Status status = mark.Begin(RestoredRoots(plan.roots)); !status)
+        Fail(common::FormatText("The restore could not note that it is under way: %s",
+                                status.GetError().Text().c_str()));
+    // the folders made get their modes on every way out, once no file goes into them
+    struct FolderModes {
+        engine::RestoreFolderModes& modes;
+        ~FolderModes() { modes.Apply(); }
+    } folderModes{m_folderModes};
+    try {
+        // what is written goes on to the disk during the extraction, not all at its end
+        const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
+        ExtractNewest(newest, catalogue, plan.roots);
+        if (catalogue.Archives.size() > 1)
+            ExtractOlder(catalogue, plan, start);
+    } catch (...) {
+        // what was written before a stop or a failure is on the disk too: no mark needed
+        if (FlushRestored(plan.roots, true))
+            mark.End();
+        throw;
+    }
+    FlushRestored(plan.roots);
+    mark.End();
+    // the folders of the marks a cut left were written again whole
+    if (m_counts.failed == 0)
+        left.RemoveHealed(RestoredRoots(plan.roots));
 }
 
 bool CZkBkDiskReadThread::CheckDiskPresence() {

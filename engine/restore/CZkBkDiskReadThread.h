@@ -119,6 +119,7 @@ private:
     // Where each root folder goes, the source of each older archive, and the password.
     engine::RestorePlan Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue,
                                 const engine::RestoreStart& start);
+    void RestoreFiles(RestoreArchive& newest, const CBkProjectFileList& catalogue, const engine::RestoreStart& start);
     void ExtractNewest(RestoreArchive& newest, const CBkProjectFileList& catalogue, const Roots& roots);
     void ExtractOlder(const CBkProjectFileList& catalogue, const engine::RestorePlan& plan,
                       const engine::RestoreStart& start);
