@@ -221,7 +221,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_durability = durability;
     m_modificationTime.reset();
     m_owner.reset();
-    m_timeGiven = m_flushed = false;
+    m_flushed = false;
     m_folder = std::move(folder);
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -275,21 +275,16 @@ bool AtomicFile::FinishWriting() {
         return Fail("writing", m_tempPath);
     if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0)
         (void)fchmod(m_fd.Get(), m_owner->mode);  // the mode it was opened with stays if this fails
-    GiveTime();
+    if (m_modificationTime) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
+        futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
+    }
     // an unnamed file stays open: it is named through its descriptor; so does a replaceSafe one,
     // which may have to be flushed before its name moves over an existing file
     if (!m_unnamed && m_durability != Durability::replaceSafe && !m_fd.Close())
         return Fail("writing", m_tempPath);
     m_written = true;
     return true;
-}
-
-void AtomicFile::GiveTime() {
-    if (!m_modificationTime || m_timeGiven || !m_fd)
-        return;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
-    futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
-    m_timeGiven = true;
 }
 
 bool AtomicFile::TargetExists() const {
@@ -305,7 +300,6 @@ bool AtomicFile::FlushData() {
     }
     if (m_flushed)
         return true;
-    GiveTime();  // flushed with the data
     if (fdatasync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     m_flushed = true;

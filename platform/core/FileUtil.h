@@ -86,8 +86,8 @@ public:
     void SetOwner(const Owner& owner) { m_owner = owner; }
     // Whether the file's name holds anything now (a file that Commit would replace).
     bool TargetExists() const;
-    // Flushes the data written so far (fdatasync), with the modification time set before: a
-    // replaceSafe file flushed ahead of Commit (on the thread that wrote it) is not flushed again.
+    // Flushes the data written so far (fdatasync): a replaceSafe file flushed ahead of Commit (on
+    // the thread that wrote it) is not flushed again.
     bool FlushData();
     // Ends the writing: the data flushed as the durability asks, the modification time set, the
     // file closed. Commit then only renames; another thread may do this part before it. False (the
@@ -114,8 +114,6 @@ private:
     bool RenameTemporary();
     // Before the name moves over an existing file: the data flushed where the durability asks.
     bool ReadyToReplace();
-    // Gives the modification time asked for, where it may be given now.
-    void GiveTime();
 
     std::string m_path;
     std::string m_tempPath;
@@ -128,7 +126,6 @@ private:
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
     std::optional<Owner> m_owner;
-    bool m_timeGiven = false;
     bool m_flushed = false;    // FlushData done
     Error m_error;
 };
