@@ -157,8 +157,9 @@ void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectF
     engine::LeftRestoreMarks left = engine::LeftRestoreMarks::Find();
     for (RestoreRoot& root : plan.roots)
         root.trustUnchanged = !left.Covers(root.path);
+    const std::vector<std::string> folders = RestoredRoots(plan.roots);
     engine::RestoreMark mark;
-    if (const platform::Status status = mark.Begin(RestoredRoots(plan.roots)); !status)
+    if (const platform::Status status = mark.Begin(folders); !status)
         Fail(common::FormatText("The restore could not note that it is under way: %s",
                                 status.GetError().Text().c_str()));
     // the folders made get their modes on every way out, once no file goes into them
@@ -168,7 +169,7 @@ void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectF
     } folderModes{m_folderModes};
     try {
         // what is written goes on to the disk during the extraction, not all at its end
-        const platform::WriteBackPacer pacer(RestoredRoots(plan.roots));
+        const platform::WriteBackPacer pacer(folders);
         ExtractNewest(newest, catalogue, plan.roots);
         if (catalogue.Archives.size() > 1)
             ExtractOlder(catalogue, plan, start);
@@ -182,7 +183,7 @@ void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectF
     mark.End();
     // the folders of the marks a cut left were written again whole
     if (m_counts.failed == 0)
-        left.RemoveHealed(RestoredRoots(plan.roots));
+        left.RemoveHealed(folders);
 }
 
 bool CZkBkDiskReadThread::CheckDiskPresence() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/PathText.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
@@ -39,12 +40,10 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 // Whether one folder lies in the other (or they are one); root folders end with '/'.
-bool Overlap(std::string a, std::string b) {
-    while (a.size() > 1 && a.back() == '/')
-        a.pop_back();
-    while (b.size() > 1 && b.back() == '/')
-        b.pop_back();
-    return platform::IsPathInside(a, b) || platform::IsPathInside(b, a);
+bool Overlap(const std::string& a, const std::string& b) {
+    const std::string one = common::RemoveBackslash(a);
+    const std::string other = common::RemoveBackslash(b);
+    return platform::IsPathInside(one, other) || platform::IsPathInside(other, one);
 }
 
 }  // namespace

@@ -26,9 +26,7 @@ using testsupport::RestoreHome;
 
 // The name of a mark a restore of this process would have had before the machine was restarted.
 std::string NameFromAnotherBoot(int restore) {
-    std::string tag = platform::ProcessOwnerTag();
-    tag.replace(0, 8, tag.starts_with("deadbeef") ? "feedf00d" : "deadbeef");
-    return tag + "." + std::to_string(restore);
+    return testsupport::FromAnotherBoot(platform::ProcessOwnerTag() + "." + std::to_string(restore));
 }
 
 void PlantMark(const std::string& name, const std::vector<std::string>& roots) {

@@ -56,10 +56,8 @@ void WriteOldVersions(const std::string& into, const Tree& newer) {
 std::vector<std::pair<std::string, std::string>> MarksAsACutLeavesThem() {
     std::vector<std::pair<std::string, std::string>> marks;
     for (const auto& item : fs::directory_iterator(engine::RestoreMarkFolder())) {
-        std::string name = item.path().filename().string();
-        name.replace(0, 8, name.starts_with("deadbeef") ? "feedf00d" : "deadbeef");
-        std::ifstream in(item.path(), std::ios::binary);
-        marks.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        marks.emplace_back(testsupport::FromAnotherBoot(item.path().filename().string()),
+                           testsupport::ReadAll(item.path().string()));
     }
     return marks;
 }
