@@ -13,8 +13,6 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kModeBits = 07777;
-constexpr uint32_t kTypeBits = 0170000;
-constexpr uint32_t kFolderType = 0040000;  // the Unix mode's type of a folder
 
 // The folder at a whole path (without its last '/'), reached as the extraction reached it.
 platform::Result<platform::RootFolder> Reach(const std::string& path, const std::string& chosen) {

@@ -158,8 +158,9 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
         if (listed == folder)
             return RefusedValue("La carpeta raíz " + Quoted(folder), "ya es una carpeta raíz del proyecto");
         // The roots themselves first: their words are the ones a person meets most.
+        const std::vector<ReachedFolder> others = ReachedFolders(other, false);
         for (const ReachedFolder& own : reached)
-            for (const ReachedFolder& theirs : ReachedFolders(other, false))
+            for (const ReachedFolder& theirs : others)
                 if (platform::Status apart = CheckReadApart(own, theirs); !apart)
                     return apart;
     }
