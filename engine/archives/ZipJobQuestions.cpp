@@ -9,6 +9,25 @@ using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::Prompt;
 
+namespace {
+
+Prompt VolumePrompt(uint32_t volume, const std::string& volumeFile) {
+    Prompt prompt;
+    // A split archive's volume is a file beside the others, not a disk to insert.
+    prompt.text = volumeFile.empty()
+                      ? common::FormatText("Please, insert disk %u", volume)
+                      : common::FormatText("Can't find volume %u of the archive:\n[%s]\nPut the file back in its place "
+                                           "and press OK.",
+                                           volume, volumeFile.c_str());
+    prompt.caption = "QuentoBackup";
+    prompt.buttons = Buttons::OkCancel;
+    prompt.icon = Icon::Information;
+    prompt.defaultAnswer = Answer::Ok;
+    return prompt;
+}
+
+}  // namespace
+
 bool AskToContinue(platform::ui::Prompter& prompts, const std::string& caption, const std::string& text) {
     Prompt prompt;
     prompt.text = text;
@@ -25,21 +44,6 @@ void ShowJobError(platform::ui::Prompter& prompts, const std::string& caption, c
     prompt.caption = caption;
     prompt.icon = Icon::Error;
     prompts.Ask(prompt);
-}
-
-Prompt VolumePrompt(uint32_t volume, const std::string& volumeFile) {
-    Prompt prompt;
-    // A split archive's volume is a file beside the others, not a disk to insert.
-    prompt.text = volumeFile.empty()
-                      ? common::FormatText("Please, insert disk %u", volume)
-                      : common::FormatText("Can't find volume %u of the archive:\n[%s]\nPut the file back in its place "
-                                           "and press OK.",
-                                           volume, volumeFile.c_str());
-    prompt.caption = "QuentoBackup";
-    prompt.buttons = Buttons::OkCancel;
-    prompt.icon = Icon::Information;
-    prompt.defaultAnswer = Answer::Ok;
-    return prompt;
 }
 
 bool AskVolume(platform::ui::Prompter& prompts, uint32_t volume, const std::string& volumeFile) {

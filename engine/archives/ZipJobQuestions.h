@@ -21,7 +21,6 @@ void ShowJobError(platform::ui::Prompter& prompts, const std::string& caption, c
 // Volume `volume` (1-based) of a split or spanned archive is not at hand: the person brings it
 // (another disk in the drive, the file put back) and answers OK, or gives up. `volumeFile` names
 // the missing file of an archive split into files ("" for a disk of a spanned one).
-platform::ui::Prompt VolumePrompt(uint32_t volume, const std::string& volumeFile);
 bool AskVolume(platform::ui::Prompter& prompts, uint32_t volume, const std::string& volumeFile);
 
 }  // namespace restore
