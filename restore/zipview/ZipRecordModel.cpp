@@ -29,6 +29,17 @@ ZipRecordModel::ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObj
 
 int ZipRecordModel::DefaultWidth(int column) { return kWidths[column]; }
 
+namespace {
+
+// Each row's list row under `order` (its inverse).
+std::vector<uint32_t> ListRowsOf(const std::vector<uint32_t>& order) {
+    std::vector<uint32_t> listRows(order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) listRows[order[i]] = i;
+    return listRows;
+}
+
+}  // namespace
+
 void ZipRecordModel::Reload() {
     beginResetModel();
     m_order.resize(m_record.rows.size());
@@ -48,30 +59,33 @@ void ZipRecordModel::SetOrder(std::vector<uint32_t> order) {
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
+    std::vector<uint32_t> positions;
     if (!before.isEmpty()) {
-        std::vector<uint32_t> listRowOf(order.size());
-        for (uint32_t i = 0; i < order.size(); ++i) listRowOf[order[i]] = i;
+        positions = ListRowsOf(order);
         for (const QModelIndex& index : before)
-            after.push_back(createIndex(static_cast<int>(listRowOf[m_order[static_cast<size_t>(index.row())]]),
+            after.push_back(createIndex(static_cast<int>(positions[m_order[static_cast<size_t>(index.row())]]),
                                         index.column()));
     }
     m_order = std::move(order);
-    m_positions.clear();
+    m_positions = std::move(positions);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 uint64_t ZipRecordModel::RecordSize(uint32_t recordRow) const { return m_record.rows[recordRow].size; }
 
+const std::vector<uint32_t>& ZipRecordModel::Positions() const {
+    if (m_positions.size() != m_order.size()) m_positions = ListRowsOf(m_order);
+    return m_positions;
+}
+
+int ZipRecordModel::ListRowOf(uint32_t recordRow) const { return static_cast<int>(Positions()[recordRow]); }
+
 int ZipRecordModel::FindRow(const QString& prefix, int fromListRow) const {
     if (m_order.empty() || fromListRow < 0) return -1;
-    if (m_positions.size() != m_order.size()) {
-        m_positions.resize(m_order.size());
-        for (uint32_t i = 0; i < m_order.size(); ++i) m_positions[m_order[i]] = i;
-    }
     const QByteArray text = prefix.toUtf8();
     const int64_t found =
-        FindRowBeginningWith(m_record.rows, m_record.sortKeys, m_order, m_positions,
+        FindRowBeginningWith(m_record.rows, m_record.sortKeys, m_order, Positions(),
                              std::string_view(text.constData(), static_cast<size_t>(text.size())),
                              static_cast<uint32_t>(fromListRow) % static_cast<uint32_t>(m_order.size()));
     return static_cast<int>(found);

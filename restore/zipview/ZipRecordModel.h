@@ -32,6 +32,8 @@ public:
     // The row number (into the record's rows) shown at a list row.
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
     const std::vector<uint32_t>& Order() const { return m_order; }
+    // The list row that shows a row (into the record's rows).
+    int ListRowOf(uint32_t recordRow) const;
     uint64_t RecordSize(uint32_t recordRow) const;
     // Type-to-find: the list row of the first row at or after `fromListRow` (round to the top) whose
     // shown name begins with `prefix`, ASCII case ignored; -1 when none does. Reads the rows' names
@@ -51,6 +53,8 @@ public:
 private:
     QString CellText(const CZkBkZipFileRecord& row, int column) const;
     void SetOrder(std::vector<uint32_t> order);
+    // Each row's list row (the inverse of m_order), made when first asked after a change of order.
+    const std::vector<uint32_t>& Positions() const;
 
     const ZipWorkerRecord& m_record;
     const bool m_browser;

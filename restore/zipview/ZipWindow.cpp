@@ -418,10 +418,7 @@ bool ZipWindow::OpenZip(const std::string& path) {
 void ZipWindow::FitColumnsToValues() {
     // The widest values are known without reading every cell: the largest sizes, and one row of
     // each archive of the chain. A column already wide enough keeps its width.
-    const std::vector<uint32_t>& order = m_model->Order();
-    if (order.empty()) return;
-    std::vector<int> listRowOf(order.size());
-    for (size_t i = 0; i < order.size(); ++i) listRowOf[order[i]] = static_cast<int>(i);
+    if (m_model->Order().empty()) return;
     uint32_t largest = 0;
     uint32_t largestCompressed = 0;
     std::map<uint16_t, uint32_t> rowOfArchive;
@@ -434,7 +431,7 @@ void ZipWindow::FitColumnsToValues() {
     std::vector<std::pair<int, uint32_t>> cells = {{1, largest}, {2, largestCompressed}};  // column, record row
     for (const auto& [archive, row] : rowOfArchive) cells.emplace_back(8, row);
     for (const auto& [column, row] : cells) {
-        const int width = m_list->sizeHintForIndex(m_model->index(listRowOf[row], column)).width();
+        const int width = m_list->sizeHintForIndex(m_model->index(m_model->ListRowOf(row), column)).width();
         if (width > m_list->columnWidth(column)) m_list->setColumnWidth(column, width);
     }
 }
