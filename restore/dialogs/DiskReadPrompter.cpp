@@ -56,9 +56,11 @@ bool DiskReadPrompter::AskOffer(const platform::ui::OfferQuestion& question) {
             box->setEscapeButton(QMessageBox::Ok);
             return box;
         },
-        [offer](QDialog& dialog, int) {
-            const QAbstractButton* chosen = static_cast<QMessageBox&>(dialog).clickedButton();
-            return chosen && chosen->text() == offer;
+        [](QDialog& dialog, int) {
+            // the prompt's buttons are standard ones: the offer is the one that is not
+            const auto& box = static_cast<QMessageBox&>(dialog);
+            QAbstractButton* chosen = box.clickedButton();
+            return chosen && box.standardButton(chosen) == QMessageBox::NoButton;
         });
 }
 

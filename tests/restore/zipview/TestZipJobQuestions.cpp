@@ -1,6 +1,7 @@
 // The archive jobs' questions over an archive window (QtZipPrompts): asked from the job's thread,
 // every one of them ends when the job is asked to stop, whichever dialog or box it shows, and
 // answers as the person's "Cancelar" would (no row skipped, no volume, no viewer, no password).
+#include <QPushButton>
 #include <QtTest>
 
 #include <atomic>
@@ -81,6 +82,24 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return asking.Ended(); }, 20000), "the job still waits for the question");
         QCOMPARE(asking.Answer(), 0);
         QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 20000));
+    }
+
+    // The offer is taken by its button, whatever its text reads once shown: a desktop that marks
+    // the buttons' keys (an '&' put in their texts) changes it.
+    void theOfferIsTakenByItsButton() {
+        QWidget window;
+        window.show();
+        restore::QtZipPrompts prompts(&window);
+        JobAsking asking([&] { return int(prompts.AskOffer({"Zip", "Can't extract file list", "Abrir en el visor"})); });
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 20000));
+        QPushButton* offer = nullptr;
+        for (QPushButton* button : QApplication::activeModalWidget()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Abrir en el visor")) offer = button;
+        QVERIFY(offer);
+        offer->setText(QStringLiteral("&Abrir en el visor"));
+        offer->click();
+        QVERIFY2(QTest::qWaitFor([&] { return asking.Ended(); }, 20000), "the job still waits for the question");
+        QCOMPARE(asking.Answer(), 1);
     }
 };
 
