@@ -82,17 +82,17 @@ std::string CZkBkPassword::Unscramble(const std::string& scrambled, std::span<co
 platform::Result<platform::zip::ZipPassword> CZkBkPassword::UnscrambleExactly(const std::string& scrambled,
                                                                               std::span<const uint8_t> table) {
     if (table.empty())
-        return platform::Error("", "", "no scramble key is loaded");
+        return platform::Error("", "", "la clave de cifrado del programa no está cargada");
     const bool digits = std::all_of(scrambled.begin(), scrambled.end(), [](char c) { return HexValue(c) >= 0; });
     if (scrambled.empty() || scrambled.size() % 2 != 0 || !digits)
-        return platform::Error("", "", "the stored password is damaged");
+        return platform::Error("", "", "el password guardado está dañado");
     std::string plain;
     UnscrambleInto(scrambled, table, plain);
     const bool whole = plain.size() * 2 == scrambled.size();
     platform::zip::ZipPassword held(plain);
     WipeText(plain);
     if (!whole)
-        return platform::Error("", "", "the stored password is damaged");
+        return platform::Error("", "", "el password guardado está dañado");
     return held;
 }
 

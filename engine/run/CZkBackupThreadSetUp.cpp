@@ -1,6 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -56,7 +57,7 @@ void CZkBackupThread::Initialise() {
     // A setting read as its default in place of a damaged value is not the user's choice: a run
     // on it could take nothing and call that a success.
     if (const platform::Status settings = m_request.project->SettingsRead(); !settings)
-        Fail("Cannot read the project's settings: " + settings.GetError().Text());
+        Fail("No se pueden leer los ajustes del proyecto: " + common::SpanishErrorText(settings.GetError()));
     if (m_request.project->GetRootCount() == 0)
         Fail("Bad configuration - select folder for backup");
     // The rules the editor and the wizard hold a project to, for a project.cfg written by other
@@ -71,14 +72,15 @@ CZkBkArchiveKey CZkBackupThread::ReadArchiveKey() {
     // nobody knows.
     const platform::Result<platform::zip::ZipPassword> password = m_request.project->ReadPassword();
     if (!password)
-        Fail("Cannot read the project's password: " + password.GetError().Text());
+        Fail("No se puede leer el password del proyecto: " + common::SpanishErrorText(password.GetError()));
     CZkBkArchiveKey key;
     key.password = *password;
     if (key.HasPassword()) {
         // Nor may a damaged encryption setting turn AES into the weaker traditional encryption.
         const platform::Result<bool> strong = m_request.project->ReadStrongEncryption();
         if (!strong)
-            Fail("Cannot read the project's encryption setting: " + strong.GetError().Text());
+            Fail("No se puede leer el tipo de encriptación del proyecto: " +
+                 common::SpanishErrorText(strong.GetError()));
         key.encryption = *strong ? platform::ArchiveEncryption::aes256 : platform::ArchiveEncryption::traditional;
     }
     return key;

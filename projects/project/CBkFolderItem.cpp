@@ -52,8 +52,10 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platfo
                          platform::Error* unread) {
     projects::SettingsReader reader(ini);
     // This program writes each of these keys into every folder section: a missing one is damage
-    // (its default, say no file type for the folder, would have a run take nothing).
+    // (its default, say no file type for the folder, would have a run take nothing). Level alone
+    // has an exact default, the depth of the entry's path (below), and may be missing.
     reader.RequireEveryKey();
+    reader.MayBeAbsent("Level");
     ExchangeFolder(reader, section, *this);
     reader.RequireKey(section, kIncludeSizeKey);
     reader.RequireKey(section, kExcludeSizeKey);

@@ -164,11 +164,13 @@ bool CBkProject::Load() {
     // The reader gives a missing or damaged setting its default, traditional encryption: a run
     // with a password must not take that for the user's choice.
     const std::string strong = ini.GetString(kMain, kStrongEncryption, "");
-    m_encryptionUnread = strong == "0" || strong == "1"
-                             ? platform::Error()
-                             : platform::Error("reading", ConfigPath(),
-                                               std::string("the encryption setting ") + kStrongEncryption +
-                                                   (strong.empty() ? " is missing" : " is neither 0 nor 1"));
+    const char* strongDamage = !ini.KeyExists(kMain, kStrongEncryption) ? "falta"
+                               : strong.empty()                         ? "está vacía"
+                               : strong != "0" && strong != "1"         ? "no es 0 ni 1"
+                                                                        : nullptr;
+    m_encryptionUnread = strongDamage ? platform::Error("", ConfigPath(),
+                                                        projects::DamagedKeyText(kMain, kStrongEncryption, strongDamage))
+                                      : platform::Error();
     if (platform::Error damage; !ReadSchedule(ini, &damage) && readable) {
         readable = false;
         m_error = damage;
@@ -264,7 +266,8 @@ void CBkProject::ReadPasswordFile() {
     if (!file.ReadAll(m_password))
         m_passwordProblem = file.GetError();
     else if (m_password.empty() && !m_passwordKeyCheck.empty())
-        m_passwordProblem = platform::Error("reading", PasswordPath(), "the project has a password and the file holds none");
+        m_passwordProblem =
+            platform::Error("reading", PasswordPath(), "el proyecto tiene un password y el archivo no guarda ninguno");
     m_passwordUnread = m_passwordProblem.IsSet();
 }
 
@@ -288,7 +291,7 @@ platform::Result<platform::zip::ZipPassword> CBkProject::ReadPassword() const {
     if (!m_passwordKeyCheck.empty() && !ScrambleKey::Current().empty() &&
         m_passwordKeyCheck != CZkBkPassword::KeyCheck())
         return platform::Error("reading", PasswordPath(),
-                               std::string("it was stored with another scramble key than ") + ScrambleKey::kFileName);
+                               std::string("se guardó con otra clave de cifrado que la de ") + ScrambleKey::kFileName);
     platform::Result<platform::zip::ZipPassword> plain = CZkBkPassword::UnscrambleExactly(m_password);
     if (!plain && !ScrambleKey::Current().empty())
         return platform::Error("reading", PasswordPath(), plain.GetError().Reason());

@@ -94,8 +94,8 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
     if (unread && !unread->IsSet() && !IsPlainRootPath(m_rootPath))
-        *unread = platform::Error("reading", ini.GetPath(),
-                                  "the setting RootPath of [" + section + "] is not a plain absolute folder path");
+        *unread = platform::Error("", ini.GetPath(),
+                                  projects::DamagedKeyText(section, "RootPath", "no es una ruta absoluta de carpeta"));
     ID = ini.GetInt(section, "ID", 0);
     platform::Error found;
     const auto keepFirst = [&](const platform::Error& problem) {

@@ -12,7 +12,7 @@ void SettingsReader::operator()(std::string_view section, std::string_view key, 
     value = text.empty() ? byDefault : text == "1";
     if (!text.empty() && text != "0" && text != "1") {
         value = byDefault;
-        NoteDamage(section, key, "is neither 0 nor 1");
+        NoteDamage(section, key, "no es 0 ni 1");
     }
 }
 
@@ -27,11 +27,11 @@ int64_t SettingsReader::Number(std::string_view section, std::string_view key, i
     const char* end = text.data() + text.size();
     const auto [stop, failed] = std::from_chars(text.data(), end, value);
     if (failed != std::errc() || stop != end) {
-        NoteDamage(section, key, "is not a number");
+        NoteDamage(section, key, "no es un número");
         return byDefault;
     }
     if (value < low || value > high) {
-        NoteDamage(section, key, "lies outside its range");
+        NoteDamage(section, key, "está fuera de su rango");
         return byDefault;
     }
     return value;
@@ -39,22 +39,25 @@ int64_t SettingsReader::Number(std::string_view section, std::string_view key, i
 
 void SettingsReader::RequireKey(std::string_view section, std::string_view key) {
     if (!m_ini.KeyExists(section, key))
-        NoteDamage(section, key, "is missing");
+        NoteDamage(section, key, "falta");
 }
 
 void SettingsReader::NoteIfAbsent(std::string_view section, std::string_view key) {
-    if (!m_everyKey)
+    if (!m_everyKey || key == m_mayBeAbsent)
         return;
     if (m_ini.KeyExists(section, key))
-        NoteDamage(section, key, "is empty");
+        NoteDamage(section, key, "está vacía");
     else
-        NoteDamage(section, key, "is missing");
+        NoteDamage(section, key, "falta");
 }
 
 void SettingsReader::NoteDamage(std::string_view section, std::string_view key, const char* what) {
     if (!m_damage.IsSet() && key != m_leftToCaller)
-        m_damage = platform::Error("reading", m_ini.GetPath(),
-                                   "the setting " + std::string(key) + " of [" + std::string(section) + "] " + what);
+        m_damage = platform::Error("", m_ini.GetPath(), DamagedKeyText(section, key, what));
+}
+
+std::string DamagedKeyText(std::string_view section, std::string_view key, std::string_view what) {
+    return "la clave " + std::string(key) + " de la sección [" + std::string(section) + "] " + std::string(what);
 }
 
 void SettingsTextCheck::Check(std::string_view text, std::string_view what) {

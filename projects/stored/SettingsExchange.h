@@ -113,6 +113,9 @@ public:
     // too: for the sections this program always writes whole, where a missing key is a damaged
     // line (its name or its "=" changed), not the setting of an older file.
     void RequireEveryKey() { m_everyKey = true; }
+    // A key such a section may lack after all: its default is exact (a folder entry's Level, the
+    // depth of its path), so its absence changes nothing that is stored.
+    void MayBeAbsent(std::string_view key) { m_mayBeAbsent = key; }
     // A key read apart (a list's count) that such a section always holds: its absence is damage.
     void RequireKey(std::string_view section, std::string_view key);
 
@@ -126,6 +129,7 @@ private:
     const CIniFile& m_ini;
     platform::Error m_damage;
     std::string_view m_leftToCaller;
+    std::string_view m_mayBeAbsent;
     bool m_everyKey = false;
 };
 
@@ -183,6 +187,10 @@ private:
 
     platform::Error m_error;
 };
+
+// What a damaged key of a settings file is told as, for the person: "la clave <key> de la sección
+// [<section>] <what>" (what: "falta", "no es un número", ...); the file's path goes beside it.
+std::string DamagedKeyText(std::string_view section, std::string_view key, std::string_view what);
 
 // ---- Lists ----------------------------------------------------------------------------------
 

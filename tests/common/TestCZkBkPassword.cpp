@@ -112,10 +112,10 @@ TEST_F(CZkBkPasswordTest, TheExactReadRefusesEveryTextScrambleWouldNotHaveWritte
             EXPECT_EQ(read->View(), c.plain);
         }
         if (!c.plain) {
-            EXPECT_EQ(read.GetError().Text(), "the stored password is damaged") << c.text;
+            EXPECT_EQ(read.GetError().Text(), "el password guardado está dañado") << c.text;
         }
     }
-    EXPECT_EQ(CZkBkPassword::UnscrambleExactly(stored, {}).GetError().Text(), "no scramble key is loaded");
+    EXPECT_EQ(CZkBkPassword::UnscrambleExactly(stored, {}).GetError().Text(), "la clave de cifrado del programa no está cargada");
 }
 
 TEST_F(CZkBkPasswordTest, TheKeyCheckTellsTablesApart) {

@@ -142,7 +142,8 @@ TEST_F(RunOpenArchiveTest, APasswordThatCannotBeReadFailsTheRunInsteadOfWritingW
     ScrambleKey::SetCurrent({});
     const ProbeOutcome outcome = home.Run(*control, false, true);
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-    EXPECT_EQ(outcome.worstMessage, "Cannot read the project's password: no scramble key is loaded");
+    EXPECT_EQ(outcome.worstMessage,
+              "No se puede leer el password del proyecto: la clave de cifrado del programa no está cargada");
     EXPECT_FALSE(outcome.archiveOpened);
     EXPECT_FALSE(fs::exists(outcome.temporaryName));
 }
@@ -170,7 +171,7 @@ TEST_F(RunOpenArchiveTest, ADamagedOrLostPasswordFailsTheRunAndWritesNothing) {
         control->GetProject()->Load();  // as the program finds it at its next start
         const ProbeOutcome outcome = home.Run(*control, false, true);
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-        EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's password: ")) << outcome.worstMessage;
+        EXPECT_TRUE(outcome.worstMessage.starts_with("No se puede leer el password del proyecto: ")) << outcome.worstMessage;
         EXPECT_NE(outcome.worstMessage.find("Pwd.dat"), std::string::npos) << outcome.worstMessage;
         EXPECT_FALSE(outcome.archiveOpened);
         EXPECT_FALSE(fs::exists(home.Dir() / ("Backup/" + name))) << "nothing is written";
@@ -205,7 +206,7 @@ TEST_F(RunOpenArchiveTest, AMissingOrDamagedEncryptionSettingFailsARunWithAPassw
                 continue;
             }
             EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-            EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's encryption setting: "))
+            EXPECT_TRUE(outcome.worstMessage.starts_with("No se puede leer el tipo de encriptación del proyecto: "))
                 << outcome.worstMessage;
             EXPECT_NE(outcome.worstMessage.find("project.cfg"), std::string::npos) << outcome.worstMessage;
             EXPECT_NE(outcome.worstMessage.find("bStrongEncryption"), std::string::npos) << outcome.worstMessage;
@@ -241,9 +242,9 @@ TEST_F(RunOpenArchiveTest, ADamagedSettingFailsTheRunNamingItsKey) {
         control->GetProject()->Load();  // as the program finds it at its next start
         const ProbeOutcome outcome = home.Run(*control, false, true);
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-        EXPECT_TRUE(outcome.worstMessage.starts_with("Cannot read the project's settings: ")) << outcome.worstMessage;
+        EXPECT_TRUE(outcome.worstMessage.starts_with("No se pueden leer los ajustes del proyecto: ")) << outcome.worstMessage;
         EXPECT_NE(outcome.worstMessage.find("project.cfg"), std::string::npos) << outcome.worstMessage;
-        EXPECT_NE(outcome.worstMessage.find(std::string("the setting ") + d.key + " of ["), std::string::npos)
+        EXPECT_NE(outcome.worstMessage.find(std::string("la clave ") + d.key + " de la sección ["), std::string::npos)
             << outcome.worstMessage;
         EXPECT_FALSE(outcome.archiveOpened);
         EXPECT_FALSE(fs::exists(home.Dir() / ("Backup/" + std::string(d.name)))) << "nothing is written";
@@ -279,7 +280,7 @@ TEST_F(RunOpenArchiveTest, AOneByteDamageOfAKeyNameFailsTheRunNamingKeyAndSectio
         control->GetProject()->Load();  // as the program finds it at its next start
         const ProbeOutcome outcome = home.Run(*control, false, true);
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
-        EXPECT_NE(outcome.worstMessage.find("the setting iIncludeMethod of [Folder_0] is missing"), std::string::npos)
+        EXPECT_NE(outcome.worstMessage.find("la clave iIncludeMethod de la sección [Folder_0] falta"), std::string::npos)
             << outcome.worstMessage;
         EXPECT_FALSE(outcome.archiveOpened);
     }

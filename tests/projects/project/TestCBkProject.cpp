@@ -808,8 +808,8 @@ TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
         const char* line;  // the section's line whose key goes missing
     } cases[] = {
         {"Folder_0", "iIncludeMethod=1"},          {"Folder_0", "uDetectChanges=35"},
-        {"Folder_0", "bRecursive=1"},              {"Folder_0", "Level=1"},
-        {"Folder_0", "RelativePath="},             {"Folder_0", "FileTypesList_Size=0"},
+        {"Folder_0", "bRecursive=1"},              {"Folder_0", "RelativePath="},
+        {"Folder_0", "FileTypesList_Size=0"},      {"Folder_0_1", "bRecursive=1"},
         {"Folder_0", "ExcFileTypesList_Size=1"},   {"Folder_0", "RootPath=/home/ana/Documents/"},
         {"Folder_0", "ID=1765400000"},             {"Folder_0", "FoldersCount=2"},
         {"Folder_0_0", "iIncludeMethod=0"},        {"Folder_0_1", "RelativePath=Photos/Raw/"},
@@ -829,9 +829,10 @@ TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
         project.Load();
         const platform::Status read = project.SettingsRead();
         ASSERT_FALSE(read);
-        EXPECT_NE(read.GetError().Text().find("the setting " + key + " of [" + c.section + "] is missing"),
+        EXPECT_NE(read.GetError().Text().find("la clave " + key + " de la sección [" + c.section + "] falta"),
                   std::string::npos)
             << read.GetError().Text();
+        EXPECT_NE(read.GetError().Text().find("/Ana/project.cfg: "), std::string::npos) << read.GetError().Text();
     }
     // An empty number is no number either, in such a section.
     std::string text = golden;
@@ -839,8 +840,47 @@ TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
     m_dir.WriteFile("Ana/project.cfg", text);
     CBkProject project(m_dir / "Ana");
     project.Load();
-    EXPECT_NE(project.SettingsRead().GetError().Text().find("the setting iIncludeMethod of [Folder_0] is empty"),
-              std::string::npos);
+    EXPECT_NE(project.SettingsRead().GetError().Text().find("la clave iIncludeMethod de la sección [Folder_0] está vacía"),
+              std::string::npos)
+        << project.SettingsRead().GetError().Text();
+}
+
+// A folder entry's Level is the depth of its path, which the reader works out exactly: one missing
+// or empty is no damage, and the entry reads with its depth, as it was stored.
+TEST_F(CBkProjectTest, AMissingLevelTakesTheDepthOfItsPath) {
+    const std::string golden = ReadGolden();
+    CBkProject whole(m_dir / "Whole");
+    m_dir.WriteFile("Whole/project.cfg", golden);
+    ASSERT_TRUE(whole.Load());
+    ASSERT_TRUE(whole.SettingsRead());
+    for (const char* lost : {"", "Level="}) {
+        SCOPED_TRACE(std::string("Level as \"") + lost + "\"");
+        std::string text = golden;
+        // every Level line of every section
+        size_t levels = 0;
+        for (size_t at = text.find("\r\nLevel="); at != std::string::npos; at = text.find("\r\nLevel=", at + 2)) {
+            const size_t end = text.find("\r\n", at + 2);
+            text.replace(at + 2, end - (at + 2), lost);
+            if (std::string(lost).empty())
+                text.erase(at, 2);
+            ++levels;
+        }
+        ASSERT_GE(levels, 3u);
+        m_dir.WriteFile("Ana/project.cfg", text);
+        CBkProject project(m_dir / "Ana");
+        ASSERT_TRUE(project.Load());
+        EXPECT_TRUE(project.SettingsRead()) << project.SettingsRead().GetError().Text();
+        ASSERT_EQ(project.GetRootCount(), whole.GetRootCount());
+        for (int r = 0; r < project.GetRootCount(); ++r) {
+            const CBkRootItem& root = *project.GetRoot(r);
+            EXPECT_EQ(root.GetDefaultFolder().Level, whole.GetRoot(r)->GetDefaultFolder().Level);
+            ASSERT_EQ(root.GetFolderCount(), whole.GetRoot(r)->GetFolderCount());
+            for (int i = 0; i < root.GetFolderCount(); ++i) {
+                EXPECT_EQ(root.GetFolder(i)->Level, projects::GetPathDepth(root.GetFolder(i)->RelativePath));
+                EXPECT_EQ(root.GetFolder(i)->Level, whole.GetRoot(r)->GetFolder(i)->Level);
+            }
+        }
+    }
 }
 
 // The project files this program wrote before (the golden file, the wizard's) read whole: every key
