@@ -4,13 +4,30 @@
 
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/wizard/CBkProjectWizard.h"
+#include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 
 namespace editor {
 
+bool RefuseDamagedProject(const CBkProject& project, QWidget* owner) {
+    const platform::Status whole = projects::ProjectCommands::CheckReadWhole(project);
+    if (whole)
+        return false;
+    gui::AskMessageBox(
+        QMessageBox::Critical, QStringLiteral("Proyecto dañado"),
+        QStringLiteral("El proyecto \"%1\" está dañado y no se puede abrir ni copiar:\n%2.\n\nSus backups tampoco se "
+                       "ejecutan. Corrija esa clave en el archivo (un archivo de texto) y vuelva a iniciar QuentoBackup, "
+                       "o borre el proyecto y créelo de nuevo.")
+            .arg(QString::fromStdString(project.GetName()), QString::fromStdString(whole.GetError().Text())),
+        QMessageBox::Ok, owner);
+    return true;
+}
+
 bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit) {
+    if (RefuseDamagedProject(project, owner))
+        return false;
     CBkProjectDlg dialog(project, owner, std::move(commit));
     if (!dialog.HasStoredPlacement())
         gui::PlaceDialog(&dialog, owner);

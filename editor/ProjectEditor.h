@@ -19,9 +19,16 @@ namespace editor {
 // (ProjectCommands::CommitNew, CommitEdited).
 using projects::ProjectCommit;
 
+// True, after a box over `owner` names the damaged key, its section and its file and tells how to
+// repair it, when a run refuses the project as damaged (ProjectCommands::CheckReadWhole): no window
+// opens such a project to edit or copy it, since an OK would store the reader's default over the
+// damaged key.
+bool RefuseDamagedProject(const CBkProject& project, QWidget* owner);
+
 // Runs the editor modally over `owner` on `project` (the caller's copy of a project) and returns
 // true when it closed with OK; the copy then holds the changes, which the caller assigns back.
-// With `commit`, OK stores the copy first and the editor stays open while that fails.
+// With `commit`, OK stores the copy first and the editor stays open while that fails. A damaged
+// project is refused (RefuseDamagedProject) and gives false.
 bool EditProject(CBkProject& project, QWidget* owner, ProjectCommit commit = {});
 
 // What the new-project wizard ended with: the project it built (null after a cancel) and the

@@ -695,6 +695,9 @@ void CZkBkMonitorDlg::OnCopyProject() {
     const projects::ProjectCommands commands = Commands();
     const std::string proposal = commands.ProposeName();
     std::unique_ptr<CBkProject> copy = commands.Copy(*control);
+    // A damaged project is refused before its copy is named: the copy would take the damage too.
+    if (editor::RefuseDamagedProject(*copy, this))
+        return;
     // No lock is held while the user names the copy and edits it.
     std::string name;
     if (!AskFreeName(proposal, projects::NameTexts::English, name))

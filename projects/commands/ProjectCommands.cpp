@@ -51,7 +51,20 @@ void ProjectCommands::TakeManagerConfig(CBkProject& project) const {
     project.GetConfig() = m_manager.GetConfiguration();
 }
 
+platform::Status ProjectCommands::CheckReadWhole(const CBkProject& project) {
+    if (platform::Status settings = project.SettingsRead(); !settings)
+        return settings;
+    // Without a password a run never reads the encryption setting; with one that cannot be read
+    // either, the next Save keeps Pwd.dat and would write the setting's default beside it.
+    const bool mayHavePassword = project.HasPassword() || !project.ReadPassword();
+    if (const platform::Result<bool> strong = project.ReadStrongEncryption(); !strong && mayHavePassword)
+        return strong.GetError();
+    return {};
+}
+
 platform::Status ProjectCommands::Store(CBkProject& project) {
+    if (const platform::Status whole = CheckReadWhole(project); !whole)
+        return platform::Error("", "", "El proyecto está dañado y no se guarda: " + whole.GetError().Text());
     if (!project.Save())
         return project.GetError();
     return {};

@@ -65,7 +65,15 @@ public:
     // wizard worked on copies, and its Finish gave the drives it detected to that configuration.
     void TakeManagerConfig(CBkProject& project) const;
 
-    // Writes the project; the failure's text for the person.
+    // Success when the project was read whole by the rule its runs read it by: a failure, naming the
+    // file, the section and the key in Spanish, when a run refuses it as damaged (a setting that
+    // could not be read, CBkProject::SettingsRead; with a password, the encryption setting). Such a
+    // project holds the reader's default in place of the damaged key, which no one chose: the
+    // windows neither open it to edit nor store it. The person repairs the key in project.cfg (a
+    // text file) and starts the program again, or deletes the project and makes it anew; the
+    // refusal tells her so (editor::RefuseDamagedProject).
+    static platform::Status CheckReadWhole(const CBkProject& project);
+    // Writes the project, unless it is damaged (CheckReadWhole); the failure's text for the person.
     static platform::Status Store(CBkProject& project);
     // Stores a project made by the new or copy command once its name is free: something may have
     // taken the name since it was asked for, and a save over it would write into another project's

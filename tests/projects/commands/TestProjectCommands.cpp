@@ -10,12 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "common/ScrambleKey.h"
 #include "projects/commands/ProjectCommands.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "tests/support/DamagedProjectFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -161,3 +163,67 @@ TEST_F(ProjectCommandsTest, DeletingRefusesARunningProjectAndRemovesAnIdleOne) {
 }
 
 }  // namespace
+
+// A project the run refuses as damaged is stored by no command: what would be written in place of
+// the damaged key is the reader's default, which nobody chose (with iIncludeMethod gone, a folder
+// that takes nothing; with a root's FoldersCount gone, its folder entries lost; with a password, AES
+// turned into ZipCrypto). The refusal names the key, its section and the file, in Spanish, and the
+// file keeps its bytes. A missing Level, whose default is exact, is no damage.
+TEST_F(ProjectCommandsTest, ADamagedProjectIsNotStored) {
+    ScrambleKey::SetCurrent({ScrambleKey::DefaultTable().begin(), ScrambleKey::DefaultTable().end()});
+    const struct {
+        const char* section;
+        const char* key;
+        bool password;  // the project has one
+        bool damaged;
+    } cases[] = {
+        {"Folder_0_0", "iIncludeMethod", false, true}, {"Folder_0", "FoldersCount", false, true},
+        {"Folder_0", "ID", false, true},               {"Folder_0_1", "bRecursive", false, true},
+        {"Main", "bStrongEncryption", true, true},     {"Main", "bStrongEncryption", false, false},
+        {"Folder_0_1", "Level", false, false},
+    };
+    // The golden file names a password its folder lacks: without that key it has none.
+    const std::string withoutPassword = testsupport::GoldenProjectFile("Main", "PwdKeyCheck");
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.key) + (c.password ? "Pwd" : "");
+        SCOPED_TRACE(name + " of " + c.section);
+        if (c.password) {
+            m_dir.WriteFile("Projects/" + name + "/project.cfg", withoutPassword);
+            CBkProject withPassword(Folder(name));
+            ASSERT_TRUE(withPassword.Load());
+            ASSERT_TRUE(withPassword.SetPassword("s3cret"));
+            ASSERT_TRUE(withPassword.Save());
+            m_dir.WriteFile("Projects/" + name + "/project.cfg",
+                            testsupport::WithoutKey(m_dir.ReadFile("Projects/" + name + "/project.cfg"), c.section, c.key));
+        } else {
+            m_dir.WriteFile("Projects/" + name + "/project.cfg", testsupport::WithoutKey(withoutPassword, c.section, c.key));
+        }
+    }
+    ASSERT_TRUE(m_home.manager->LoadAllProjects());
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.key) + (c.password ? "Pwd" : "");
+        SCOPED_TRACE(name + " of " + c.section);
+        const std::shared_ptr<CBkRunControl> listed = Listed(name);
+        ASSERT_TRUE(listed) << "the program lists it, and its runs refuse it";
+        const std::string file = Folder(name) + "/project.cfg";
+        const std::string before = m_dir.ReadFile("Projects/" + name + "/project.cfg");
+        const std::unique_ptr<CBkProject> copy = m_commands.Copy(*listed);
+        const platform::Status whole = projects::ProjectCommands::CheckReadWhole(*copy);
+        EXPECT_EQ(whole.Ok(), !c.damaged) << whole.GetError().Text();
+        const platform::Status stored = m_commands.CommitEdited(listed)(*copy);
+        EXPECT_EQ(stored.Ok(), !c.damaged);
+        if (!c.damaged)
+            continue;
+        const std::string told = stored.GetError().Text();
+        EXPECT_TRUE(told.starts_with("El proyecto está dañado y no se guarda: " + file + ": ")) << told;
+        EXPECT_NE(told.find(std::string("la clave ") + c.key + " de la sección [" + c.section + "] falta"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(m_dir.ReadFile("Projects/" + name + "/project.cfg"), before);
+        // Nor under another name ("Copiar Perfil a").
+        m_commands.Rename(*copy, name + "Copia");
+        EXPECT_FALSE(m_commands.CommitNew(projects::NameTexts::Spanish)(*copy));
+        EXPECT_FALSE(fs::exists(Folder(name + "Copia")));
+    }
+    ScrambleKey::SetCurrent({});
+}

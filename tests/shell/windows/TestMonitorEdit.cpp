@@ -3,6 +3,8 @@
 // list while the editor was open is not written.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -12,6 +14,7 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
+#include "tests/support/DamagedProjectFile.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
@@ -35,11 +38,82 @@ void EditNextProject(const QString& description, bool ok, std::function<void()> 
     });
 }
 
+// While it lives, ends every dialog (not a message box) that opens with Cancel, and counts them.
+class DialogCanceller {
+public:
+    DialogCanceller() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<QMessageBox*>(dialog) && dialog->isVisible() && !dialog->property("cancelled").toBool()) {
+                dialog->setProperty("cancelled", true);
+                ++m_opened;
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        });
+        m_poll.start(5);
+    }
+    int Opened() const { return m_opened; }
+
+private:
+    QTimer m_poll;
+    int m_opened = 0;
+};
+
 }  // namespace
 
 class TestMonitorEdit : public QObject {
     Q_OBJECT
 private slots:
+    // A project its runs refuse as damaged is neither edited nor copied: an OK would store the
+    // reader's default over the damaged key (with iIncludeMethod gone, a folder entry that takes
+    // nothing; with a root's FoldersCount gone, both its folder entries lost). "Editar Propiedades"
+    // and "Copiar Perfil a" open no window but a box that names the key, its section and the file,
+    // in Spanish; project.cfg keeps its bytes and no copy is made. A missing Level, whose default is
+    // exact, is no damage: the editor and the name question open.
+    void aDamagedProjectIsNeitherEditedNorCopied_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("iIncludeMethod gone") << "Folder_0_0" << "iIncludeMethod" << true;
+        QTest::newRow("FoldersCount gone") << "Folder_0" << "FoldersCount" << true;
+        QTest::newRow("Level gone") << "Folder_0_1" << "Level" << false;
+    }
+    void aDamagedProjectIsNeitherEditedNorCopied() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(bool, damaged);
+        testsupport::TempDir dir;
+        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
+        testsupport::ProjectsFixture fixture(dir.Path());
+        const std::string file = dir.WriteFile("Projects/Ana/project.cfg",
+                                               testsupport::GoldenProjectFile(section.toStdString(), key.toStdString()));
+        const std::string stored = testsupport::ReadWholeFile(file);
+        QVERIFY(fixture.manager->LoadAllProjects());  // as the program finds it at its start
+        QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
+        CZkBkMonitorDlg::Context context;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
+        CZkBkMonitorDlg monitor(context);
+        monitor.show();
+        monitor.ProjectList()->setCurrentItem(monitor.ProjectList()->topLevelItem(0));
+
+        DialogCanceller dialogs;
+        testsupport::BoxAnswers boxes;
+        monitor.OnEditProject();
+        monitor.OnCopyProject();
+        QCOMPARE(dialogs.Opened(), damaged ? 0 : 2);
+        QCOMPARE(int(boxes.SeenBoxes().size()), damaged ? 2 : 0);
+        for (const auto& seen : boxes.SeenBoxes()) {
+            QCOMPARE(seen.caption, QString::fromUtf8("Proyecto dañado"));
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QVERIFY2(seen.text.startsWith(QString::fromUtf8("El proyecto \"Ana\" está dañado")), qPrintable(seen.text));
+            QVERIFY2(seen.text.contains(QString::fromStdString(file) + QString::fromUtf8(": la clave ") + key +
+                                        QString::fromUtf8(" de la sección [") + section + QStringLiteral("] falta")),
+                     qPrintable(seen.text));
+        }
+        QCOMPARE(testsupport::ReadWholeFile(file), stored);
+        QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
+    }
+
     void editAssignsTheCopyBackOnOk() {
         testsupport::TempDir dir;
         testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
