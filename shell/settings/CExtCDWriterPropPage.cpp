@@ -52,15 +52,25 @@ CExtCDWriterPropPage::CExtCDWriterPropPage(CZkBkConfig* config, QWidget* parent)
     });
 }
 
+std::string CExtCDWriterPropPage::TypedImageFolder() const {
+    return common::AddBackslash(m_imageFolder->text().trimmed().toStdString());
+}
+
+bool CExtCDWriterPropPage::CheckValues() {
+    const platform::Status full = projects::CheckFullPathSetting(TypedImageFolder(), "La carpeta de imágenes de disco");
+    if (full)
+        return true;
+    gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Grabador de CD/DVD Incorporado"),
+                       QString::fromStdString(full.GetError().Text()), QMessageBox::Ok, this);
+    m_imageFolder->setFocus();
+    m_imageFolder->selectAll();
+    return false;
+}
+
 bool CExtCDWriterPropPage::OnOK() {
-    const std::string imageFolder = common::AddBackslash(m_imageFolder->text().trimmed().toStdString());
-    if (const platform::Status full = projects::CheckFullPathSetting(imageFolder, "La carpeta de imágenes de disco"); !full) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Grabador de CD/DVD Incorporado"),
-                           QString::fromStdString(full.GetError().Text()), QMessageBox::Ok, this);
-        m_imageFolder->setFocus();
-        m_imageFolder->selectAll();
+    if (!CheckValues())
         return false;
-    }
+    const std::string imageFolder = TypedImageFolder();
     m_config->bCheckFreeSpaceOnCD = m_checkFreeSpace->isChecked() ? 1 : 0;
     m_config->sCDStoreDir = imageFolder;
     m_imageFolder->setText(QString::fromStdString(m_config->sCDStoreDir));

@@ -3,6 +3,8 @@
 // is built, and the folder the images are built in. The settings of an external burning program
 // have no use here and stay as they were read.
 
+#include <string>
+
 #include "shell/settings/CConfigPage.h"
 
 class CZkBkConfig;
@@ -20,9 +22,13 @@ public:
 
     explicit CExtCDWriterPropPage(CZkBkConfig* config, QWidget* parent = nullptr);
 
+    // The image folder must be a full path; checked before any page of the sheet writes.
+    bool CheckValues() override;
     bool OnOK() override;
 
 private:
+    std::string TypedImageFolder() const;
+
     CZkBkConfig* m_config;
     QCheckBox* m_checkFreeSpace;
     QLineEdit* m_imageFolder;

@@ -14,6 +14,7 @@
 #include "projects/project/CBkProject.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/settings/CConfigDialog.h"
+#include "shell/settings/CExtCDWriterPropPage.h"
 #include "shell/settings/CFileTypesListPropPage.h"
 #include "shell/settings/CMainCfgPropPage.h"
 #include "shell/settings/CNotityPropPage.h"
@@ -100,25 +101,12 @@ private slots:
     // configuration file failed gets its former bytes back, Cancel then leaves both files as they
     // were, and an OK once the file can be written stores both.
     void aFailedSaveKeepsNoTemplateWritten() {
-        {
-            CBkProjectTemplate fotos;
-            fotos.path = *m_dir / "Plugin/Fotos.fsh";
-            fotos.Description = "Fotos de casa";
-            QVERIFY(fotos.Save());
-        }
+        QVERIFY(SaveFotosTemplate());
         CQuentoMainDlg main;
         PlacesInHome(main);
         main.Start();
         // Every template as it is: whichever the page shows first is the one changed.
-        std::map<std::string, std::string> templatesBefore;
-        for (const auto& file : std::filesystem::directory_iterator(*m_dir / "Plugin"))
-            templatesBefore[file.path()] = testsupport::ReadWholeFile(file.path());
-        const auto templatesNow = [&] {
-            std::map<std::string, std::string> now;
-            for (const auto& file : std::filesystem::directory_iterator(*m_dir / "Plugin"))
-                now[file.path()] = testsupport::ReadWholeFile(file.path());
-            return now;
-        };
+        const std::map<std::string, std::string> templatesBefore = TemplatesNow();
         const std::vector<CBkTemplateInfo> typesBefore = main.Config()->ProjectTypes;
         const std::string ini = *m_dir / "QuentoBackup.ini";
         std::filesystem::remove(ini);
@@ -135,7 +123,7 @@ private slots:
                 testsupport::BoxAnswers boxes;
                 dialog->accept();
                 told = boxes.Texts().join("\n");
-                QVERIFY(templatesNow() == templatesBefore);
+                QVERIFY(TemplatesNow() == templatesBefore);
                 if (!retried) {
                     dialog->reject();
                     return;
@@ -147,7 +135,7 @@ private slots:
             main.OnCommand(CQuentoMainDlg::kConfiguration);
             QVERIFY2(told.startsWith(QString::fromUtf8("No se pudo guardar la configuración")), qPrintable(told));
             if (!retried) {
-                QVERIFY(templatesNow() == templatesBefore);
+                QVERIFY(TemplatesNow() == templatesBefore);
                 QCOMPARE(main.Config()->ProjectTypes.size(), typesBefore.size());
                 for (size_t i = 0; i < typesBefore.size(); ++i)
                     QCOMPARE(main.Config()->ProjectTypes[i].Description, typesBefore[i].Description);
@@ -160,6 +148,42 @@ private slots:
         CZkBkConfig saved(ini);
         QVERIFY(saved.Load());
         QCOMPARE(saved.nLimitTaskAmount, 9);
+        main.Shutdown();
+    }
+
+    // Every page checks before any page writes: an image folder the CD/DVD page refuses leaves the
+    // template the templates page was changed on unwritten, and the sheet open; Cancel then leaves
+    // every file as it was.
+    void aLaterPagesRefusalWritesNoTemplate() {
+        QVERIFY(SaveFotosTemplate());
+        CQuentoMainDlg main;
+        PlacesInHome(main);
+        main.Start();
+        const std::map<std::string, std::string> templatesBefore = TemplatesNow();
+        const std::string ini = *m_dir / "QuentoBackup.ini";
+        const bool iniBefore = std::filesystem::exists(ini);
+        const std::string iniBytes = iniBefore ? testsupport::ReadWholeFile(ini) : std::string();
+        QString told;
+        bool stayedOpen = false;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            auto* sheet = static_cast<CConfigDialog*>(dialog);
+            auto* templates = static_cast<CFileTypesListPropPage*>(sheet->Page(3));
+            FindById<QLineEdit>(templates, CFileTypesListPropPage::kDescription)->setText("Fotos y vídeos");
+            FindById<QLineEdit>(sheet->Page(5), CExtCDWriterPropPage::kImageFolder)->setText("imagenes");
+            testsupport::BoxAnswers boxes;
+            dialog->accept();
+            told = boxes.Texts().join("\n");
+            stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            QVERIFY(TemplatesNow() == templatesBefore);
+            dialog->reject();
+        });
+        main.OnCommand(CQuentoMainDlg::kConfiguration);
+        QVERIFY(stayedOpen);
+        QVERIFY2(told.contains(QString::fromUtf8("La carpeta de imágenes de disco")), qPrintable(told));
+        QVERIFY(TemplatesNow() == templatesBefore);
+        QCOMPARE(std::filesystem::exists(ini), iniBefore);
+        if (iniBefore)
+            QCOMPARE(testsupport::ReadWholeFile(ini), iniBytes);
         main.Shutdown();
     }
 
@@ -283,6 +307,20 @@ private slots:
 
 private:
     // The start-up page works in the test's own folders, never the user's.
+    // A template of the test's own in the home's Plugin folder; false when it could not be saved.
+    bool SaveFotosTemplate() const {
+        CBkProjectTemplate fotos;
+        fotos.path = *m_dir / "Plugin/Fotos.fsh";
+        fotos.Description = "Fotos de casa";
+        return fotos.Save();
+    }
+    // Every template file of the home, path and bytes.
+    std::map<std::string, std::string> TemplatesNow() const {
+        std::map<std::string, std::string> now;
+        for (const auto& file : std::filesystem::directory_iterator(*m_dir / "Plugin"))
+            now[file.path()] = testsupport::ReadWholeFile(file.path());
+        return now;
+    }
     void PlacesInHome(CQuentoMainDlg& main) const {
         StartupPlaces& places = main.m_startupPlaces;
         places.startup = {*m_dir / "autostart", *m_dir / "xdg-autostart"};
