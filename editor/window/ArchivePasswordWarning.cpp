@@ -5,7 +5,7 @@
 
 namespace editor {
 
-bool KeepArchivePassword(QWidget* owner, const QString& caption, const std::string& password, bool strongEncryption) {
+bool KeepArchivePassword(QWidget* owner, const QString& caption, std::string_view password, bool strongEncryption) {
     const platform::Status portable = projects::WarnArchivePassword(password, strongEncryption);
     if (portable)
         return true;

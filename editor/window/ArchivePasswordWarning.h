@@ -3,7 +3,7 @@
 // a strong-encryption password whose archives other programs cannot open is taken only once the
 // person, told so, keeps it.
 
-#include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -13,6 +13,6 @@ namespace editor {
 
 // True when the password raises no warning (projects::WarnArchivePassword) or the person answers
 // Yes to it; false keeps the window open to change it.
-bool KeepArchivePassword(QWidget* owner, const QString& caption, const std::string& password, bool strongEncryption);
+bool KeepArchivePassword(QWidget* owner, const QString& caption, std::string_view password, bool strongEncryption);
 
 }  // namespace editor

@@ -23,8 +23,9 @@ const QString kStandIn = QStringLiteral("********");
 
 }  // namespace
 
-CPasswordDialog::CPasswordDialog(bool hasPassword, bool strongEncryption, QWidget* owner)
-    : QDialog(owner), m_hadPassword(hasPassword) {
+CPasswordDialog::CPasswordDialog(bool hasPassword, bool strongEncryption, QWidget* owner,
+                                 const platform::zip::ZipPassword& storedPassword)
+    : QDialog(owner), m_hadPassword(hasPassword), m_wasStrong(strongEncryption), m_storedPassword(storedPassword) {
     setWindowTitle(QStringLiteral("Introducir Password"));
     setWindowIcon(QApplication::windowIcon());
     auto* layout = new QVBoxLayout(this);
@@ -78,9 +79,14 @@ void CPasswordDialog::accept() {
             return;
         }
     }
-    if (typed && !editor::KeepArchivePassword(this, QStringLiteral("Warning"), m_passwordEdit->text().toStdString(),
-                                              m_strongCheck->isChecked())) {
-        m_passwordEdit->setFocus();
+    // The stored password meets the warning too when strong encryption is ticked alone.
+    const bool strongTickedAlone = !typed && m_hadPassword && !m_wasStrong && m_strongCheck->isChecked();
+    const std::string typedText = typed ? m_passwordEdit->text().toStdString() : std::string();
+    if ((typed || strongTickedAlone) &&
+        !editor::KeepArchivePassword(this, QStringLiteral("QuentoBackup"),
+                                     typed ? std::string_view(typedText) : m_storedPassword.View(),
+                                     m_strongCheck->isChecked())) {
+        (typed ? static_cast<QWidget*>(m_passwordEdit) : m_strongCheck)->setFocus();
         return;
     }
     // Untouched edits change nothing, also a stored password this program could not read.

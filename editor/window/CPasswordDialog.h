@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include "platform/zip/ZipPassword.h"
+
 class QCheckBox;
 class QLineEdit;
 
@@ -15,7 +17,10 @@ class CPasswordDialog : public QDialog {
 public:
     enum Control { kPassword = 1356, kConfirm = 1357, kStrong = 1373 };
 
-    CPasswordDialog(bool hasPassword, bool strongEncryption, QWidget* owner);
+    // `storedPassword`: the stored password in clear, for the warning that ticking strong
+    // encryption alone may raise (empty when there is none or it cannot be read).
+    CPasswordDialog(bool hasPassword, bool strongEncryption, QWidget* owner,
+                    const platform::zip::ZipPassword& storedPassword = {});
 
     // After OK: nothing was typed, so the stored password stays as it is (only the strength may
     // have changed).
@@ -26,11 +31,15 @@ public:
     bool Strong() const { return m_strong; }
 
     // Refuses two different texts ("Passwords diferentes!") and a password with a line break or
-    // another control character, keeping the dialog open.
+    // another control character, keeping the dialog open. A strong-encryption password other
+    // programs cannot open is kept only once the person, asked, keeps it: one typed, or the stored
+    // one when strong encryption is ticked alone.
     void accept() override;
 
 private:
     bool m_hadPassword;
+    bool m_wasStrong;
+    platform::zip::ZipPassword m_storedPassword;
     QLineEdit* m_passwordEdit;
     QLineEdit* m_confirmEdit;
     QCheckBox* m_strongCheck;

@@ -324,7 +324,9 @@ void CPropBkProject::OnDeleteSchedule() {
 
 void CPropBkProject::OnPassword() {
     CBkProject& project = Project();
-    CPasswordDialog dialog(project.HasPassword(), project.bStrongEncryption, this);
+    const platform::Result<platform::zip::ZipPassword> stored = project.ReadPassword();
+    CPasswordDialog dialog(project.HasPassword(), project.bStrongEncryption, this,
+                           stored ? *stored : platform::zip::ZipPassword());
     gui::PlaceDialog(&dialog, window());
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -419,6 +419,58 @@ private slots:
         QCOMPARE(project->bStrongEncryption, strongAfter);
     }
 
+    // "Encriptación Fuerte" ticked alone on a stored password other programs cannot open with AES
+    // (over 99 bytes) asks as typing that password would, under the wizard's title for the same
+    // question: No keeps the dialog open, Yes takes it. A shorter stored password asks nothing.
+    void strongTickedAloneOnALongStoredPasswordAsks_data() {
+        QTest::addColumn<int>("bytes");  // of the stored password
+        QTest::addColumn<bool>("typed");  // typed again in both edits, rather than left as stored
+        QTest::newRow("100 bytes, ticked alone") << 100 << false;
+        QTest::newRow("100 bytes, typed") << 100 << true;
+        QTest::newRow("99 bytes, ticked alone") << 99 << false;
+    }
+    void strongTickedAloneOnALongStoredPasswordAsks() {
+        QFETCH(int, bytes);
+        QFETCH(bool, typed);
+        std::unique_ptr<CBkProject> project = GoldenCopy("Ana");
+        QVERIFY(project);
+        const std::string stored(static_cast<size_t>(bytes), 'k');
+        QVERIFY(project->SetPassword(stored));
+        project->bStrongEncryption = false;
+        CBkProjectDlg editor(*project, nullptr);
+        auto* page = qobject_cast<CPropBkProject*>(editor.CurrentPage());
+        QVERIFY(page);
+        testsupport::BoxAnswers boxes;
+        boxes.Then(QMessageBox::No).Then(QMessageBox::Yes);
+        bool stayedOpenOnNo = false;
+        testsupport::WhenDialogShows([&](QDialog* dialog) {
+            if (typed) {
+                for (int id : {CPasswordDialog::kPassword, CPasswordDialog::kConfirm}) {
+                    auto* edit = FindById<QLineEdit>(dialog, id);
+                    edit->selectAll();
+                    QTest::keyClicks(edit, QString::fromStdString(stored));
+                }
+            }
+            FindById<QCheckBox>(dialog, CPasswordDialog::kStrong)->setChecked(true);
+            dialog->accept();
+            stayedOpenOnNo = dialog->isVisible();
+            if (stayedOpenOnNo)
+                dialog->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        page->OnPassword();
+        const bool asks = bytes > 99;
+        QCOMPARE(stayedOpenOnNo, asks);
+        QCOMPARE(int(boxes.SeenBoxes().size()), asks ? 2 : 0);
+        for (const auto& seen : boxes.SeenBoxes()) {
+            QCOMPARE(seen.caption, QStringLiteral("QuentoBackup"));
+            QVERIFY2(seen.text.contains(QStringLiteral("%1 bytes").arg(bytes)), qPrintable(seen.text));
+        }
+        QVERIFY(project->bStrongEncryption);
+        QCOMPARE(project->GetPassword(), stored);
+    }
+
     // A page that refuses keeps its node selected and the editor open; leaving it unchanged takes
     // the selection on and binds the page to the new node's record, keeping the one page window.
     void aPageThatRefusesKeepsTheSelection() {
