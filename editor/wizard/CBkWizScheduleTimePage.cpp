@@ -38,16 +38,26 @@ const char* ScheduleBackupName(const CBkProject& project) {
     return project.PrjType == projects::BackupType::Incremental ? "Incremental" : "Diferencial ";
 }
 
+platform::Time ProposedScheduleTime(platform::Time now) {
+    platform::LocalFields fields = now.Breakdown();
+    const int minutes = fields.hour * 60 + fields.minute + (fields.second > 0 ? 1 : 0) + 30;
+    fields.hour = (minutes + 59) / 60 % 24;
+    fields.minute = 0;
+    fields.second = 0;
+    return platform::Time::FromLocal(fields);
+}
+
 }  // namespace editor
 
 CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& caption, const QString& kindLabel,
                                                const bool (&weekdays)[7], projects::ScheduleBackup backupType,
                                                QWidget* parent)
     : CBkWizPage(dialogId, caption, parent), m_backupType(backupType) {
-    m_tmTime = platform::Time::Now();
+    const platform::Time now = platform::Time::Now();
+    m_tmTime = editor::ProposedScheduleTime(now);
     // A one-time run is proposed for tomorrow: today at this minute is past by the time Next is
     // pressed.
-    m_tmDate = m_tmTime + 24 * 60 * 60;
+    m_tmDate = now + 24 * 60 * 60;
     std::copy(std::begin(weekdays), std::end(weekdays), std::begin(m_bWeekdays));
 
     m_kind = WithId(new QComboBox, kKind);

@@ -21,6 +21,12 @@ namespace editor {
 // How the schedule pages name the project's own backups: "Incremental" or "Diferencial ".
 const char* ScheduleBackupName(const CBkProject& project);
 
+// The time the pages propose, on the date of `now` (which stands for "today"): the first whole hour
+// at least half an hour ahead (01:00 for 23:40). Never the minute now running, or one the person is
+// likely to reach before Finish: a schedule due in it would start a run at once, beside the one
+// "Iniciar Backup Ahora" starts.
+platform::Time ProposedScheduleTime(platform::Time now);
+
 }  // namespace editor
 
 class CBkWizScheduleTimePage : public CBkWizPage {

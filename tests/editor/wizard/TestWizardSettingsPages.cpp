@@ -423,9 +423,11 @@ private slots:
         QCOMPARE(f.Next(), page + 1);
         CBkScheduleItem item;
         static_cast<CBkWizScheduleTimePage*>(wizard.GetPage(page))->FillScheduleItem(item);
-        // The time the wizard opened, to the minute.
+        // The time proposed when the wizard opened: a whole hour ahead of it, never the minute it
+        // opened in (a wizard finished within that minute would start a scheduled run at once).
+        QVERIFY(item.Time == editor::ProposedScheduleTime(before) || item.Time == editor::ProposedScheduleTime(after));
         const auto minuteOf = [](platform::Time t) { return t.Seconds() - t.Breakdown().second; };
-        QVERIFY(minuteOf(item.Time) == minuteOf(before) || minuteOf(item.Time) == minuteOf(after));
+        QVERIFY(minuteOf(item.Time) != minuteOf(before) && minuteOf(item.Time) != minuteOf(after));
         const platform::LocalFields now = item.Time.Breakdown();
         QCOMPARE(int(item.Kind), itemKind);
         QCOMPARE(item.Day, itemDay == -1 ? chosen.day() : itemDay);
@@ -437,6 +439,28 @@ private slots:
         QCOMPARE(item.RunAfterKind, projects::ScheduleRunAfter::None);
         QCOMPARE(item.GetRunAfterCommand(), std::string());
         QVERIFY(item.Enabled);
+    }
+
+    // The time the schedule pages propose has not begun: the first whole hour at least half an
+    // hour ahead, on the same date (which stands for "today"; past midnight, the hour of tomorrow).
+    void proposedTimeHasNotBegun_data() {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QTime>("proposed");
+        QTest::newRow("on the hour") << QTime(12, 0, 0) << QTime(13, 0);
+        QTest::newRow("a second into the hour") << QTime(12, 0, 1) << QTime(13, 0);
+        QTest::newRow("half an hour to go") << QTime(12, 30, 0) << QTime(13, 0);
+        QTest::newRow("a second less") << QTime(12, 30, 1) << QTime(14, 0);
+        QTest::newRow("a minute to the hour") << QTime(12, 59, 10) << QTime(14, 0);
+        QTest::newRow("late evening") << QTime(23, 40, 0) << QTime(1, 0);
+        QTest::newRow("the last minute of the day") << QTime(23, 59, 59) << QTime(1, 0);
+    }
+    void proposedTimeHasNotBegun() {
+        QFETCH(QTime, now);
+        QFETCH(QTime, proposed);
+        const platform::Time at = platform::Time::FromLocal(2026, 12, 16, now.hour(), now.minute(), now.second());
+        const platform::LocalFields fields = editor::ProposedScheduleTime(at).Breakdown();
+        QCOMPARE(QTime(fields.hour, fields.minute, fields.second), proposed);
+        QCOMPARE(QDate(fields.year, fields.month, fields.day), QDate(2026, 12, 16));
     }
 
     // The controls each kind shows, and the day row's label ("Diario" for a yearly run).
