@@ -3,6 +3,7 @@
 // the window thread's own CPU time (what a busy machine does not inflate) and as wall time; and
 // how long each key of type-to-find holds it (the current row found, the list drawn again).
 //   zipwindowbench ARCHIVE     an archive made by "zipviewbench make"; runs without a display
+//   zipwindowbench --help      tells this usage
 // Each line: "<selection>: name 0.041/0.043 s, ..." (CPU/wall per key), then the worst of each;
 // "type-to-find <order>: find_a ..., find_zzzz ..., find_name ..." (the worst key of each word).
 // QUENTOBACKUP_HOME is set to a folder of its own below /tmp when it is not set.
@@ -10,13 +11,18 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "restore/zipview/CZkBkZipViewer.h"
@@ -139,11 +145,36 @@ void FindRound(CZkBkZipViewer& viewer, const char* order) {
     std::fflush(stdout);
 }
 
+constexpr const char* kUsage =
+    "usage: zipwindowbench ARCHIVE\n"
+    "  ARCHIVE  an archive made by \"zipviewbench make\"; the viewer sorts it offscreen and prints\n"
+    "           the window thread's time of each sort and of each key of type-to-find\n";
+
+// Offscreen nobody answers a window's question: a dialog that shows (the open's failure box, a
+// password question) is printed and closed at once, so that the open fails instead of waiting.
+class DialogCloser : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            const auto* box = qobject_cast<QMessageBox*>(dialog);
+            std::fprintf(stderr, "zipwindowbench: %s\n",
+                         (box ? box->text() : dialog->windowTitle()).toLocal8Bit().constData());
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zipwindowbench ARCHIVE\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -153,6 +184,8 @@ int main(int argc, char** argv) {
         setenv("QUENTOBACKUP_HOME", home.c_str(), 1);
     }
     QApplication app(argc, argv);
+    DialogCloser closer;
+    app.installEventFilter(&closer);
     CZkBkZipViewer viewer(nullptr);
     viewer.resize(1000, 700);
     viewer.show();

@@ -3,22 +3,9 @@
 # answers on stdout, a missing password is told from a wrong one, list names the encryption,
 # and a create that fails leaves no archive or volume behind.
 # Usage: zipbench-command-line.sh PATH-TO-ZIPBENCH
-set -uo pipefail
-bench="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS PATTERN-IN-OUTPUT ARGS...: runs zipbench, checks its status and output
-expect() {
-    local status="$1" pattern="$2"
-    shift 2
-    "$bench" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt"
-    local got=$?
-    [ "$got" -eq "$status" ] || fail "zipbench $* gave $got, not $status: $(cat "$work/stderr.txt")"
-    [ -z "$pattern" ] || grep -q -- "$pattern" "$work/stdout.txt" "$work/stderr.txt" || fail "zipbench $* did not say \"$pattern\""
-}
+name=zipbench
+run=("$1")
+source "$(dirname "$0")/../command-line-checks.sh"
 
 mkdir -p "$work/src/sub"
 printf 'hello hello hello\n' >"$work/src/a.txt"
