@@ -29,6 +29,8 @@ std::string ZipOpenArchiveAccess::ArchiveName() const { return m_record.archiveN
 
 std::string ZipOpenArchiveAccess::ArchivePath() const { return m_record.ArchivePath(); }
 
+void ZipOpenArchiveAccess::Finish() { m_record.archive.ArchiveEndExtraction(); }
+
 std::string GetArchiveName(const ZipWorkerRecord& record, int number) {
     if (!record.catalogue || number < 1 || number > static_cast<int>(record.catalogue->Archives.size())) return {};
     return record.catalogue->Archives[static_cast<size_t>(number - 1)];

@@ -28,8 +28,9 @@ public:
     virtual std::string ArchivePath() const = 0;
     // Why Prepare could not open the archive it tried last.
     virtual std::string FailureReason() const { return {}; }
-    // The end of a job: the browser closes the chain archive it opened last.
-    virtual void Finish() {}
+    // The end of a job: nothing the job opened stays open (the browser closes the chain archive it
+    // opened last, the viewer lets go of the folders its extraction opened).
+    virtual void Finish() = 0;
 
     // Prepare, and when the archive cannot be opened, ask "Can't open archive ... Continue?" (with
     // the reason) once for each run of rows of that archive: Yes passes over the row (false),
@@ -51,6 +52,7 @@ public:
     int64_t FindEntry(const CZkBkZipFileRecord& row) override { return row.index; }
     std::string ArchiveName() const override;
     std::string ArchivePath() const override;
+    void Finish() override;
 };
 
 // The browser's: the archives of the backup chain.

@@ -524,6 +524,13 @@ std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
     return made;
 }
 
+void ArchiveObject::ArchiveEndExtraction() {
+    if (m_extraction) {
+        m_extraction->folders.Forget();
+        m_extraction->space.Forget();
+    }
+}
+
 ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();

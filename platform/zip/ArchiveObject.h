@@ -204,6 +204,11 @@ public:
     void ArchiveSetPrivateFolders(bool listed);
     // The folders made private since the last call, outermost first.
     std::vector<ArchiveMadeFolder> ArchiveTakeMadeFolders();
+    // The end of a caller's extractions from an archive it keeps open: the target folders they
+    // opened (held for the entries to come) are let go, so that no descriptor of them outlives the
+    // caller's work; the next extraction opens them again. The folders made private and not yet
+    // taken stay listed. Closing the archive lets them go too.
+    void ArchiveEndExtraction();
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.

@@ -1,8 +1,10 @@
 #include "restore/zipview/ZipProgressDialog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +18,14 @@
 #include "engine/archives/ZipWorkerRecord.h"
 
 namespace restore {
+namespace {
+
+void NoteJobLeft(const QString& title, std::chrono::milliseconds bound) {
+    std::fprintf(stderr, "QuentoBackup: la tarea de \"%s\" no se detuvo en %g s; se deja que termine por sí sola\n",
+                 title.toUtf8().constData(), static_cast<double>(bound.count()) / 1000.0);
+}
+
+}  // namespace
 
 ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job,
                                      QWidget* owner, std::chrono::milliseconds stopBound)
@@ -59,14 +69,15 @@ ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& re
 }
 
 ZipProgressDialog::~ZipProgressDialog() {
-    // The dialog only ends once the job has, or once the stop bound has passed; a dialog never shown
-    // never started it.
+    // The dialog only ends once the job has, or once the stop bound has passed since the stop was
+    // asked; a dialog never shown never started it.
     if (!m_thread.IsValid() || m_thread.IsFinished()) return;
-    m_record.cancel = true;
-    m_thread.RequestCancel();
-    if (m_thread.Wait(static_cast<uint32_t>(m_stopBound.count())) == platform::WaitResult::TimedOut)
-        std::fprintf(stderr, "QuentoBackup: %s did not stop within %d ms; it is left to end on its own\n",
-                     windowTitle().toUtf8().constData(), static_cast<int>(m_stopBound.count()));
+    StopJob();
+    using std::chrono::milliseconds;
+    const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - *m_stopAsked);
+    const milliseconds rest = std::max(m_stopBound - waited, milliseconds(0));
+    if (m_thread.Wait(static_cast<uint32_t>(rest.count())) == platform::WaitResult::TimedOut)
+        NoteJobLeft(windowTitle(), m_stopBound);
 }
 
 void ZipProgressDialog::showEvent(QShowEvent* event) {
@@ -93,9 +104,44 @@ void ZipProgressDialog::reject() {
         QDialog::reject();
         return;
     }
+    AskStop();
+}
+
+void ZipProgressDialog::closeEvent(QCloseEvent* event) {
+    if (!m_thread.IsValid()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    AskStop();
+    // The close button waits as Cancel does; a close by the program (its quit, which closes every
+    // window and goes on only once each has closed) lets the window go now.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        event->accept();
+}
+
+bool ZipProgressDialog::StopJob() {
+    if (m_stopAsked) return false;
+    m_stopAsked = std::chrono::steady_clock::now();
     m_record.cancel = true;
     m_thread.RequestCancel();
+    return true;
+}
+
+void ZipProgressDialog::AskStop() {
+    if (!StopJob()) return;
     m_cancel->setEnabled(false);
+    QTimer::singleShot(m_stopBound, this, &ZipProgressDialog::LeaveJob);
+}
+
+void ZipProgressDialog::LeaveJob() {
+    // A job that ended meanwhile is seen by the next poll.
+    if (!m_thread.IsValid() || m_thread.IsFinished()) return;
+    NoteJobLeft(windowTitle(), m_stopBound);
+    m_timer->stop();
+    m_thread = {};
+    done(QDialog::Rejected);
 }
 
 void ZipProgressDialog::ShowBoard() {

@@ -1,14 +1,18 @@
 #pragma once
 // The progress window every job of the archive windows runs under (340 in the viewer, 346 in the
 // browser): the job runs on a thread of its own while this window shows the record's progress
-// board. Cancel asks the job to stop and the window waits, still drawing, until it has; nothing
+// board. Cancel asks the job to stop and the window waits, still drawing, until it has, at most
+// the stop bound: a job that has not stopped by then (a read of an archive on a share that no
+// longer answers) is left to end on its own, owning what it uses, and the window closes; nothing
 // is ever killed. The job's questions are asked on this window's thread through QtZipPrompts; a
-// stop of the job closes an open one. A window that goes while its job runs (the program ends) waits for the job at most the stop
-// bound; a job that has not stopped by then is left to end on its own. One class for both windows,
-// in place of CZkBkZipViewerProgressDlg and CZkBkZipBrowserProgressDlg.
+// stop of the job closes an open one. Closed by the program (its quit closes every window) the
+// window asks the job to stop and goes at once, so that the quit goes on; its end then waits for
+// the job what is left of the stop bound. One class for both windows, in place of
+// CZkBkZipViewerProgressDlg and CZkBkZipBrowserProgressDlg.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 
@@ -39,11 +43,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;  // Cancel, Esc, the close button
+    void reject() override;  // Cancel, Esc
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowBoard();
     void Poll();
+    // Asks the job to stop, once (false when it was asked before); the stop bound counts from then.
+    bool StopJob();
+    // StopJob, and the window shows it and leaves the job once the stop bound has passed.
+    void AskStop();
+    // The stop bound has passed: a job still running is left to end on its own.
+    void LeaveJob();
 
     ZipWorkerRecord& m_record;
     std::function<int()> m_job;
@@ -57,6 +68,7 @@ private:
     QTimer* m_timer;
     bool m_started = false;
     bool m_succeeded = false;
+    std::optional<std::chrono::steady_clock::time_point> m_stopAsked;
 };
 
 }  // namespace restore

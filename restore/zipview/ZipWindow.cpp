@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "common/CIniFile.h"
@@ -357,9 +359,15 @@ ZipJobResult ZipWindow::RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job)
                                  this, StopBound());
         dialog.exec();
     }
-    // A job left running when its window went counts as cancelled; its result is never read, nor
-    // the record it holds closed.
-    if (own) m_recordBusy = !outcome->ended;
+    // A job left running (Cancel passed the stop bound, or its window went) counts as cancelled;
+    // its result is never read, nor the record it holds closed.
+    if (own) {
+        m_recordBusy = !outcome->ended;
+        if (m_recordBusy)
+            WaitForLeftJob([outcome] { return outcome->ended.load(); });
+        else
+            m_closeWhenFree = false;
+    }
     if (!outcome->ended) {
         ZipJobResult cancelled;
         cancelled.code = kJobCancelled;
@@ -368,11 +376,36 @@ ZipJobResult ZipWindow::RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job)
     return outcome->result;
 }
 
+void ZipWindow::WaitForLeftJob(std::function<bool()> ended) {
+    // Until the job ends the record is its own: the list and every command but the window's close
+    // and its help wait, greyed, and the first pane says why.
+    const auto enable = [this](bool on) {
+        m_list->setEnabled(on);
+        for (const auto& [id, action] : m_actions)
+            if (id != kCmdExit && id != kCmdHelp) action->setEnabled(on);
+    };
+    enable(false);
+    m_selectionPane->setText(
+        QString::fromUtf8("La tarea cancelada aún espera a su archivo, que no responde; la lista vuelve cuando termine."));
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, ended = std::move(ended), enable] {
+        if (!ended()) return;
+        poll->deleteLater();
+        m_recordBusy = false;
+        enable(true);
+        UpdateSelection();
+        // the archive the window was to close meanwhile (a cancelled open's)
+        if (std::exchange(m_closeWhenFree, false)) CloseZipFile();
+    });
+    poll->start(100);
+}
+
 void ZipWindow::ShowArchiveTitle() {
     setWindowTitle(QString::fromUtf8(m_texts.windowName) + QStringLiteral(" - ") + Q(m_record.archiveName));
 }
 
 bool ZipWindow::OpenZip(const std::string& path) {
+    if (m_recordBusy) return false;  // the record is a job's left running (WaitForLeftJob)
     // The viewer reads its rows from the archive it keeps open, so the one shown goes first. The
     // browser reads a chain into a record of its own and shows it only once it was read whole: a
     // failed open leaves the chain it showed, which its list goes on drawing meanwhile. The job's
@@ -437,7 +470,10 @@ void ZipWindow::FitColumnsToValues() {
 }
 
 void ZipWindow::CloseZipFile() {
-    if (m_recordBusy) return;
+    if (m_recordBusy) {
+        m_closeWhenFree = true;  // once a job left running over the record has ended
+        return;
+    }
     if (m_record.loaded) {
         m_record.loaded = false;
         try {
@@ -550,7 +586,7 @@ void ZipWindow::ShowContextMenu(const QPoint& position) {
 }
 
 void ZipWindow::OnExtract() {
-    if (!m_record.loaded) return;
+    if (m_recordBusy || !m_record.loaded) return;
     const std::vector<uint32_t> selected = SelectedRows();
     CZkBkZipExtractDlg dialog(m_record.options, m_record.kind == ZipWindowKind::Browser, this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -588,7 +624,7 @@ void ZipWindow::OnExtract() {
 }
 
 std::string ZipWindow::ExtractForView() {
-    if (!m_record.loaded) return {};
+    if (m_recordBusy || !m_record.loaded) return {};
     const std::vector<uint32_t> selected = SelectedRows();
     if (selected.empty()) return {};
     // The view job tells when no folder can be made in it.
@@ -633,7 +669,7 @@ void ZipWindow::OnOpenFile() {
 }
 
 void ZipWindow::OnTest() {
-    if (!m_record.loaded) return;
+    if (m_recordBusy || !m_record.loaded) return;
     const std::vector<uint32_t> order = m_model->Order();
     const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), order](
                                            ZipWorkerRecord& record, platform::ui::Prompter& prompts) {

@@ -54,7 +54,8 @@ public:
     ~ZipWindow() override;
 
     // Opens an archive in place of the one shown. False when it could not be opened (the person
-    // was told why): the viewer then shows nothing, the browser still the chain it showed.
+    // was told why): the viewer then shows nothing, the browser still the chain it showed. False
+    // too while a job left running holds the window's record (its first pane says so).
     bool OpenZip(const std::string& path);
     void CloseZipFile();
 
@@ -142,12 +143,16 @@ private:
     // Runs `job` over `record` (the window's own by default) under the progress window, which shows
     // the record's progress and asks the job to stop on Cancel. The job's thread holds the record,
     // the prompts and the job itself, which holds by value whatever else it uses: a job that has
-    // not stopped within the bound when the window goes is left to end on its own. While a job runs
-    // over the window's record, and ever after one was left, the window closes nothing of it.
+    // not stopped within the bound after Cancel, or when the window goes, is left to end on its
+    // own. While a job runs over the window's record, and until one left running has ended, the
+    // window closes nothing of it and starts no other job over it.
     using Job = std::function<ZipJobResult(ZipWorkerRecord& record, platform::ui::Prompter& prompts)>;
     ZipJobResult RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job);
     ZipJobResult RunJob(Job job) { return RunJob(m_sharedRecord, std::move(job)); }
     void ShowArchiveTitle();
+    // A job over the window's record was left running: the window lets the record be until
+    // `ended` says the job has ended.
+    void WaitForLeftJob(std::function<bool()> ended);
     // Extracts the first selected row into a private folder; "" when nothing was extracted.
     std::string ExtractForView();
     void RemoveViewFolders();
@@ -160,6 +165,7 @@ private:
     QLabel* m_totalsPane = nullptr;
     std::vector<std::string> m_viewFolders;
     bool m_recordBusy = false;  // a job runs over the window's record, or was left running over it
+    bool m_closeWhenFree = false;  // CloseZipFile was called while the record was busy
 };
 
 }  // namespace restore

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipExtractJob.h"
@@ -42,6 +45,19 @@ void PatchBytes(const std::string& path, const std::string& from, const std::str
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, to.size(), to);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What this process holds open at `folder` or below it.
+std::vector<std::string> DescriptorsBelow(const std::string& folder) {
+    const std::string inside = fs::canonical(folder).string();
+    std::vector<std::string> held;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::string path = fs::read_symlink(fd.path(), unreadable).string();
+        if (path == inside || path.starts_with(inside + "/")) held.push_back(path);
+    }
+    return held;
 }
 
 class ZipJobsTest : public ::testing::Test {
@@ -349,6 +365,41 @@ TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
     EXPECT_EQ(testsupport::ReadWholeFile(one.viewedFile), "first");
     EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(std::distance(fs::directory_iterator(second), fs::directory_iterator()), 1);
+}
+
+// The viewer keeps its archive open between jobs; what a job opened below its target (the folder
+// itself, one made there) goes with the job, so that a file system extracted to can be unmounted
+// with the viewer still open.
+TEST_F(ZipJobsTest, NoDescriptorBelowTheTargetOutlivesTheJob) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    record.tempFolder = dir / "temp";
+    struct Case {
+        const char* name;
+        std::string target;
+        std::function<ZipJobResult()> run;
+    };
+    const Case cases[] = {
+        {"extract", dir / "out", [&] { return Extract(AllRows(record)); }},
+        {"extract without folders", dir / "flat",
+         [&] {
+             record.options.path = dir / "flat/";
+             record.options.folders = false;
+             fs::create_directories(record.options.path);
+             return Extract(RowsNamed(record, {"docs/sub/b.txt"}));
+         }},
+        {"view", dir / "temp",
+         [&] {
+             ZipOpenArchiveAccess access(record);
+             std::string folder;
+             return RunViewJob(record, prompts, access, 1, folder);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.run().code, kJobDone) << c.name;
+        EXPECT_TRUE(record.loaded) << c.name;
+        EXPECT_EQ(DescriptorsBelow(c.target), std::vector<std::string>{}) << c.name;
+    }
 }
 
 TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
