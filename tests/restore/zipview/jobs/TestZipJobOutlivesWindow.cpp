@@ -4,10 +4,8 @@
 // A gtest program of its own, so that it runs in the ThreadSanitizer build too.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 #include <filesystem>
@@ -15,17 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "restore/zipview/CZkBkZipExtractDlg.h"
-#include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipProgressDialog.h"
-#include "restore/zipview/ZipRecordList.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
-#include "tests/restore/zipview/jobs/SilentArchive.h"
+#include "tests/restore/zipview/jobs/ZipJobWindowTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
 
+using ziptest::AcceptExtractDialog;
 using ziptest::HeldOpen;
 using ziptest::SilentArchive;
 
@@ -34,19 +30,6 @@ struct JobCase {
     bool openFirst;  // the archive opened before the read goes silent
     std::function<void(CZkBkZipViewer&, const std::string& archive)> start;
 };
-
-// Accepts the extract dialog as it comes, with the options the window was given.
-void AcceptExtractDialog() {
-    auto* accept = new QTimer(qApp);
-    QObject::connect(accept, &QTimer::timeout, accept, [accept] {
-        if (auto* dialog = qobject_cast<CZkBkZipExtractDlg*>(QApplication::activeModalWidget())) {
-            accept->stop();
-            accept->deleteLater();
-            dialog->accept();
-        }
-    });
-    accept->start(5);
-}
 
 const JobCase kJobCases[] = {
     {"Open", false, [](CZkBkZipViewer& viewer, const std::string& archive) { viewer.OpenZip(archive); }},
@@ -65,22 +48,16 @@ TEST_P(ZipJobOutlivesWindow, EndsOnWhatItOwnsAfterTheProgramEnded) {
     const JobCase& c = GetParam();
     testsupport::TempDir dir;
     const std::string archive = dir / "silent.zip";
-    ziptest::WriteOurArchive(archive, {{"a.txt", std::string(200000, 'a')}, {"b.txt", "bee"}}, dir / "scratch");
+    ziptest::WriteTwoFiles(archive, dir / "scratch");
     const std::string target = dir / "out/";
     std::filesystem::create_directories(target);
-    restore::ZipWindow::SetStopBound(std::chrono::milliseconds(50));
+    const ziptest::StopBoundForTest bound(std::chrono::milliseconds(50));
     SilentArchive silent(archive);
     {
-        int argc = 1;
-        char name[] = "TestZipJobOutlivesWindow";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        auto* owner = new QWidget;
-        auto* viewer = new CZkBkZipViewer(owner);
-        viewer->show();
+        ziptest::ViewerProgram program;
+        CZkBkZipViewer* viewer = program.viewer;
         if (c.openFirst) {
-            ASSERT_TRUE(viewer->OpenZip(archive));
-            viewer->List()->selectAll();
+            ASSERT_TRUE(program.OpenAll(archive));
             viewer->Record().options = {target, 0, true, false, true};
         }
         silent.Arm();
@@ -94,16 +71,13 @@ TEST_P(ZipJobOutlivesWindow, EndsOnWhatItOwnsAfterTheProgramEnded) {
             QCoreApplication::exit(0);
         });
         end.start(5);
-        app.exec();
+        QCoreApplication::exec();
         EXPECT_TRUE(silent.Waiting());
-        delete owner;  // the window goes with the window it was opened from
     }
     // Only a job that owns its record still has the archive open; a job over the window's record
     // would go on in freed memory once its read answers.
     ASSERT_TRUE(HeldOpen(archive)) << "the job left running holds its archive";
-    silent.Answer();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !HeldOpen(archive); })) << "the job ended and let its archive go";
-    restore::ZipWindow::SetStopBound(restore::ZipProgressDialog::kStopBound);
+    ziptest::AnswerAndExpectLetGo(silent, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ZipJobOutlivesWindow, testing::ValuesIn(kJobCases),

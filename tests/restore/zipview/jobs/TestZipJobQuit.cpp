@@ -28,7 +28,7 @@
 #include "restore/zipview/ZipProgressDialog.h"
 #include "restore/zipview/ZipRecordList.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
-#include "tests/restore/zipview/jobs/SilentArchive.h"
+#include "tests/restore/zipview/jobs/ZipJobWindowTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using ziptest::AcceptExtractDialog;
 using ziptest::HeldOpen;
 using ziptest::SilentArchive;
 
@@ -93,19 +94,6 @@ bool QuestionUp() {
            !qobject_cast<CZkBkZipExtractDlg*>(modal);
 }
 
-// Accepts the extract dialog as it comes, with the options the window was given.
-void AcceptExtractDialogOnce() {
-    auto* accept = new QTimer(qApp);
-    QObject::connect(accept, &QTimer::timeout, accept, [accept] {
-        if (auto* dialog = qobject_cast<CZkBkZipExtractDlg*>(QApplication::activeModalWidget())) {
-            accept->stop();
-            accept->deleteLater();
-            dialog->accept();
-        }
-    });
-    accept->start(5);
-}
-
 // The program's quit, as the instance's "/Quit" asks for it.
 void QuitAsTheProgramDoes() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
@@ -119,22 +107,21 @@ struct QuitCase {
     std::function<void(CZkBkZipViewer& viewer, const testsupport::TempDir& dir)> start;
 };
 
-const std::vector<ziptest::Entry> kFiles = {{"a.txt", std::string(200000, 'a')}, {"b.txt", "bee"}};
-
 void MakePlain(const testsupport::TempDir& dir, const std::string& archive) {
-    ziptest::WriteOurArchive(archive, kFiles, dir / "scratch");
+    ziptest::WriteTwoFiles(archive, dir / "scratch");
 }
 
 const QuitCase kQuitCases[] = {
     {"TestInASilentRead", true, MakePlain, [](CZkBkZipViewer& viewer, const testsupport::TempDir&) { viewer.OnTest(); }},
     {"ExtractInASilentRead", true, MakePlain,
      [](CZkBkZipViewer& viewer, const testsupport::TempDir&) {
-         AcceptExtractDialogOnce();
+         AcceptExtractDialog();
          viewer.OnExtract();
      }},
     {"PasswordQuestion", false,
      [](const testsupport::TempDir& dir, const std::string& archive) {
-         ziptest::WriteOurArchive(archive, kFiles, dir / "scratch", "secret", platform::ArchiveEncryption::aes256);
+         ziptest::WriteOurArchive(archive, {{"a.txt", "alpha"}, {"b.txt", "bee"}}, dir / "scratch", "secret",
+                                  platform::ArchiveEncryption::aes256);
      },
      [](CZkBkZipViewer& viewer, const testsupport::TempDir&) { viewer.OnTest(); }},
     {"VolumeQuestion", false,
@@ -152,55 +139,40 @@ const QuitCase kQuitCases[] = {
      [](CZkBkZipViewer& viewer, const testsupport::TempDir& dir) {
          viewer.Record().options.overwrite = false;
          std::ofstream(dir / "out/a.txt") << "older";
-         AcceptExtractDialogOnce();
+         AcceptExtractDialog();
          viewer.OnExtract();
      }},
 };
 
-class ZipJobQuit : public testing::TestWithParam<QuitCase> {
-protected:
-    void SetUp() override {
-        fs::create_directories(target);
-        // a job stuck in a read is left soon; one on a question stops well within the bound
-        restore::ZipWindow::SetStopBound(GetParam().silent ? std::chrono::milliseconds(50)
-                                                           : restore::ZipProgressDialog::kStopBound);
-    }
-    void TearDown() override { restore::ZipWindow::SetStopBound(restore::ZipProgressDialog::kStopBound); }
-
-    testsupport::TempDir dir;
-    const std::string archive = dir / "quit.zip";
-    const std::string target = dir / "out/";
-};
+class ZipJobQuit : public testing::TestWithParam<QuitCase> {};
 
 TEST_P(ZipJobQuit, TheProgramsQuitEndsTheProgram) {
     const QuitCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string archive = dir / "quit.zip";
+    const std::string target = dir / "out/";
+    fs::create_directories(target);
+    // a job stuck in a read is left soon; one on a question stops well within the bound
+    const ziptest::StopBoundForTest bound(c.silent ? std::chrono::milliseconds(50) : restore::ZipProgressDialog::kStopBound);
     c.make(dir, archive);
     SilentArchive silent(archive);
     std::string waitedFor;
     {
-        int argc = 1;
-        char name[] = "TestZipJobQuit";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        auto* owner = new QWidget;
-        auto* viewer = new CZkBkZipViewer(owner);
-        viewer->show();
-        ASSERT_TRUE(viewer->OpenZip(archive));
-        viewer->List()->selectAll();
+        ziptest::ViewerProgram program;
+        CZkBkZipViewer* viewer = program.viewer;
+        ASSERT_TRUE(program.OpenAll(archive));
         viewer->Record().options = {target, 0, true, false, true};
         if (c.silent) silent.Arm();
-        QTimer::singleShot(0, viewer, [&c, viewer, this] { c.start(*viewer, dir); });
+        QTimer::singleShot(0, viewer, [&c, viewer, &dir] { c.start(*viewer, dir); });
         Steps steps({{"the job waits", [&] { return c.silent ? silent.Waiting() : QuestionUp(); }, QuitAsTheProgramDoes}});
         waitedFor = steps.Run();
         EXPECT_FALSE(steps.GaveUp()) << "the quit did not end the program";
-        delete owner;
     }
     EXPECT_EQ(waitedFor, "");
     if (c.silent) {
         EXPECT_TRUE(HeldOpen(archive)) << "the job left running holds its archive";
-        silent.Answer();
     }
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !HeldOpen(archive); })) << "the job ended and let its archive go";
+    ziptest::AnswerAndExpectLetGo(silent, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ZipJobQuit, testing::ValuesIn(kQuitCases),
@@ -223,19 +195,13 @@ TEST_P(ZipJobCancel, CancelEndsTheProgressWindowWithinTheBound) {
     testsupport::TempDir dir;
     const std::string archive = dir / "silent.zip";
     MakePlain(dir, archive);
-    restore::ZipWindow::SetStopBound(std::chrono::milliseconds(50));
+    const ziptest::StopBoundForTest bound(std::chrono::milliseconds(50));
     SilentArchive silent(archive);
     std::string waitedFor;
     {
-        int argc = 1;
-        char name[] = "TestZipJobQuit";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        auto* owner = new QWidget;
-        auto* viewer = new CZkBkZipViewer(owner);
-        viewer->show();
-        ASSERT_TRUE(viewer->OpenZip(archive));
-        viewer->List()->selectAll();
+        ziptest::ViewerProgram program;
+        CZkBkZipViewer* viewer = program.viewer;
+        ASSERT_TRUE(program.OpenAll(archive));
         silent.Arm();
         QTimer::singleShot(0, viewer, [viewer] { viewer->OnTest(); });
         QString waitingText;
@@ -274,11 +240,8 @@ TEST_P(ZipJobCancel, CancelEndsTheProgressWindowWithinTheBound) {
         EXPECT_EQ(waitedFor, "");
         EXPECT_EQ(waitingText.toStdString(),
                   "La tarea cancelada aún espera a su archivo, que no responde; la lista vuelve cuando termine.");
-        delete owner;
     }
-    silent.Answer();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !HeldOpen(archive); })) << "the job ended and let its archive go";
-    restore::ZipWindow::SetStopBound(restore::ZipProgressDialog::kStopBound);
+    ziptest::AnswerAndExpectLetGo(silent, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stuck, ZipJobCancel, testing::ValuesIn(kCancelCases),

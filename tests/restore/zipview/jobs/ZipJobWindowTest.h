@@ -1,0 +1,137 @@
+#pragma once
+// What the tests of the ZIP viewer's jobs in a program of their own share: an archive on a share
+// that stops answering, the program with its viewer, and the answer to the extract dialog.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/zip/ArchiveObject.h"
+#include "restore/zipview/CZkBkZipExtractDlg.h"
+#include "restore/zipview/CZkBkZipViewer.h"
+#include "restore/zipview/ZipProgressDialog.h"
+#include "restore/zipview/ZipRecordList.h"
+#include "tests/engine/archives/ZipWorkTestSupport.h"
+#include "tests/support/WaitFor.h"
+
+namespace ziptest {
+
+// Once armed, the archive layer's next read of the archive blocks in a real read (of a pipe nobody
+// writes to) until Answer(); from then on every read goes through.
+class SilentArchive {
+public:
+    explicit SilentArchive(const std::string& path) : m_state(std::make_shared<State>()) {
+        EXPECT_EQ(pipe2(m_state->pipe, O_CLOEXEC), 0);
+        platform::ArchiveSetArchiveReadHook([state = m_state, path](const std::string& read) {
+            if (read != path || !state->armed.exchange(false)) return;
+            state->waiting = true;
+            char byte = 0;
+            while (::read(state->pipe[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+        });
+    }
+    // A read still waiting (the test failed before it answered) is left waiting, its pipe open.
+    ~SilentArchive() {
+        platform::ArchiveSetArchiveReadHook(nullptr);
+        if (m_state->pipe[1] < 0) ::close(m_state->pipe[0]);
+    }
+    SilentArchive(const SilentArchive&) = delete;
+    SilentArchive& operator=(const SilentArchive&) = delete;
+
+    void Arm() { m_state->armed = true; }
+    bool Waiting() const { return m_state->waiting; }
+    void Answer() {
+        if (m_state->pipe[1] >= 0) ::close(m_state->pipe[1]);
+        m_state->pipe[1] = -1;
+    }
+
+private:
+    struct State {
+        int pipe[2] = {-1, -1};
+        std::atomic<bool> armed{false};
+        std::atomic<bool> waiting{false};
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// True while this process holds `path` open.
+inline bool HeldOpen(const std::string& path) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(fd.path(), unreadable) == path) return true;
+    }
+    return false;
+}
+
+// Answers the silent read: the job left running then ends and lets its archive go.
+inline void AnswerAndExpectLetGo(SilentArchive& silent, const std::string& archive) {
+    silent.Answer();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !HeldOpen(archive); })) << "the job ended and let its archive go";
+}
+
+// The archive windows' stop bound while it lives; the program's own again after it.
+class StopBoundForTest {
+public:
+    explicit StopBoundForTest(std::chrono::milliseconds bound) { restore::ZipWindow::SetStopBound(bound); }
+    ~StopBoundForTest() { restore::ZipWindow::SetStopBound(restore::ZipProgressDialog::kStopBound); }
+    StopBoundForTest(const StopBoundForTest&) = delete;
+    StopBoundForTest& operator=(const StopBoundForTest&) = delete;
+};
+
+// An archive of two files, one large enough to take several reads.
+inline void WriteTwoFiles(const std::string& archive, const std::string& scratch) {
+    WriteOurArchive(archive, {{"a.txt", std::string(200000, 'a')}, {"b.txt", "bee"}}, scratch);
+}
+
+// Accepts the extract dialog as it comes, with the options the window was given.
+inline void AcceptExtractDialog() {
+    auto* accept = new QTimer(qApp);
+    QObject::connect(accept, &QTimer::timeout, accept, [accept] {
+        if (auto* dialog = qobject_cast<CZkBkZipExtractDlg*>(QApplication::activeModalWidget())) {
+            accept->stop();
+            accept->deleteLater();
+            dialog->accept();
+        }
+    });
+    accept->start(5);
+}
+
+// The application with a ZIP viewer shown, owned by a window never shown (as the archive manager
+// owns one); the viewer goes with its owner before the application ends.
+class ViewerProgram {
+public:
+    ViewerProgram() : m_app(m_argc, m_argv), m_owner(new QWidget), viewer(new CZkBkZipViewer(m_owner)) { viewer->show(); }
+    ~ViewerProgram() { delete m_owner; }
+    // Opens the archive in the viewer and chooses every row.
+    bool OpenAll(const std::string& archive) {
+        if (!viewer->OpenZip(archive)) return false;
+        viewer->List()->selectAll();
+        return true;
+    }
+    ViewerProgram(const ViewerProgram&) = delete;
+    ViewerProgram& operator=(const ViewerProgram&) = delete;
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "TestZipJobs";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication m_app;
+    QWidget* m_owner;
+
+public:
+    CZkBkZipViewer* const viewer;
+};
+
+}  // namespace ziptest
