@@ -13,6 +13,7 @@
 #include "tests/platform/zip/SparseZip64.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/FolderDisks.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 
 using namespace restore;
@@ -45,19 +46,6 @@ void PatchBytes(const std::string& path, const std::string& from, const std::str
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, to.size(), to);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// What this process holds open at `folder` or below it.
-std::vector<std::string> DescriptorsBelow(const std::string& folder) {
-    const std::string inside = fs::canonical(folder).string();
-    std::vector<std::string> held;
-    std::error_code error;
-    for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        const std::string path = fs::read_symlink(fd.path(), unreadable).string();
-        if (path == inside || path.starts_with(inside + "/")) held.push_back(path);
-    }
-    return held;
 }
 
 class ZipJobsTest : public ::testing::Test {
@@ -398,7 +386,7 @@ TEST_F(ZipJobsTest, NoDescriptorBelowTheTargetOutlivesTheJob) {
     for (const Case& c : cases) {
         ASSERT_EQ(c.run().code, kJobDone) << c.name;
         EXPECT_TRUE(record.loaded) << c.name;
-        EXPECT_EQ(DescriptorsBelow(c.target), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(testsupport::DescriptorsBelow(c.target), std::vector<std::string>{}) << c.name;
     }
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/zip/ArchiveObject.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -65,5 +67,54 @@ TEST_P(ArchiveExtractDescriptors, EveryFileIsExtractedAtALowLimit) {
 INSTANTIATE_TEST_SUITE_P(Limits, ArchiveExtractDescriptors,
                          ::testing::Values(LimitCase{"limit64_3helpers", 64, 3}, LimitCase{"limit300_16helpers", 300, 16}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// An archive kept open between extractions (the ZIP viewer's) holds the target folders for the
+// entries to come until its caller ends its extractions: then no descriptor below the target is
+// left (a file system extracted to can be unmounted), and the next extraction opens them again.
+TEST(ArchiveEndExtraction, LetsGoOfTheTargetFoldersUntilTheNextExtraction) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "few.zip";
+    const std::vector<std::string> names = {"d/e/f1.txt", "d/f2.txt", "g.txt"};
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
+        const std::string source = dir.WriteFile("source.txt", "small file");
+        for (const std::string& name : names)
+            archive.ArchiveAddFile(source, name);
+        archive.ArchiveClose();
+    }
+    ArchiveObject archive;
+    ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::readOnly));
+    const std::string target = dir / "out";
+    const std::vector<uint64_t> indices = {0, 1, 2};
+    struct ExtractCase {
+        const char* name;
+        std::function<void()> extract;
+    };
+    const ExtractCase cases[] = {
+        {"one by one", [&] {
+             for (const uint64_t index : indices)
+                 archive.ArchiveExtractEntry(index, target);
+         }},
+        {"on helper threads", [&] {
+             archive.ArchiveExtractEntries(indices, target, true, 3, [](uint64_t, const CZipException* failure) {
+                 EXPECT_EQ(failure, nullptr);
+                 return true;
+             });
+         }},
+    };
+    for (const ExtractCase& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            std::filesystem::remove_all(target);
+            std::filesystem::create_directories(target);
+            c.extract();
+            EXPECT_FALSE(testsupport::DescriptorsBelow(target).empty()) << c.name << ": held for the entries to come";
+            archive.ArchiveEndExtraction();
+            EXPECT_EQ(testsupport::DescriptorsBelow(target), std::vector<std::string>{}) << c.name;
+            for (const std::string& name : names)
+                EXPECT_TRUE(std::filesystem::is_regular_file(target + "/" + name)) << c.name << " " << name << " " << round;
+        }
+    }
+}
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <fcntl.h>
@@ -23,6 +22,7 @@
 #include "restore/zipview/ZipProgressDialog.h"
 #include "restore/zipview/ZipRecordList.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/WaitFor.h"
 
 namespace ziptest {
@@ -66,14 +66,7 @@ private:
 };
 
 // True while this process holds `path` open.
-inline bool HeldOpen(const std::string& path) {
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(fd.path(), unreadable) == path) return true;
-    }
-    return false;
-}
+inline bool HeldOpen(const std::string& path) { return !testsupport::DescriptorsBelow(path).empty(); }
 
 // Answers the silent read: the job left running then ends and lets its archive go.
 inline void AnswerAndExpectLetGo(SilentArchive& silent, const std::string& archive) {
