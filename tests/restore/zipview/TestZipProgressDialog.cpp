@@ -33,7 +33,8 @@ private slots:
                 nullptr, std::chrono::milliseconds(50));
             dialog.show();
             QVERIFY(testsupport::WaitFor([&] { return started->load(); }));
-            // Cancel asks the job to stop and keeps the window, still drawing, until it has.
+            // Cancel asks the job to stop and keeps the window, still drawing, until it has (at most
+            // the stop bound).
             QTest::keyClick(&dialog, Qt::Key_Escape);
             QVERIFY(dialog.isVisible());
             QVERIFY(record.cancel.load());
