@@ -20,8 +20,10 @@ class CQuentoBackupApp {
 public:
     // How long a launcher waits for the instance it started to be ready.
     static constexpr int kReadyTimeoutMs = 30000;
-    // How long "/Quit" waits for the running instance to end.
-    static constexpr int kQuitWaitMs = 5000;
+    // How long "/Quit" waits for the running instance to end: longer than a window's bound for a job
+    // that does not stop (an archive window's read stuck on a share is left after 10 s), so that a
+    // quit that ends within that bound is reported as ended.
+    static constexpr int kQuitWaitMs = 15000;
     static constexpr int kConnectTimeoutMs = 2000;
 
     // The process's exit status. `argc`/`argv` as main got them; the QApplication is made here.

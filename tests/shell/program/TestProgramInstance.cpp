@@ -13,6 +13,7 @@
 
 #include "common/ProgramTextTable.h"
 #include "projects/config/CZkBkConfig.h"
+#include "shell/CQuentoBackupApp.h"
 #include "shell/InstanceChannel.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
@@ -140,7 +141,9 @@ TEST_F(ProgramInstanceTest, QuitTellsWhenTheInstanceDidNotEnd) {
     const Outcome stuck = Launch({QStringLiteral("/Quit")});
     ASSERT_EQ(::kill(static_cast<pid_t>(m_instance.processId()), SIGCONT), 0);
     EXPECT_EQ(stuck.status, 3) << stuck.errors;
-    EXPECT_NE(stuck.errors.find("QuentoBackup: el programa en marcha no terminó en 5 s\n"), std::string::npos)
+    const std::string notEnded = "QuentoBackup: el programa en marcha no terminó en " +
+                                 std::to_string(CQuentoBackupApp::kQuitWaitMs / 1000) + " s\n";
+    EXPECT_NE(stuck.errors.find(notEnded), std::string::npos)
         << stuck.errors;
     // The word reached the instance once it went on: it ends, and a later "/Quit" finds none.
     ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
