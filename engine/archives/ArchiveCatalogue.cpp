@@ -19,7 +19,7 @@ bool Stopping(const CZipException& e) {
 
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
                              const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
-                             const std::function<bool()>& stopped) {
+                             const std::function<bool()>& stopped, std::string* reason) {
     const int64_t index = archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
     if (index < 0)
         return OwnEntryRead::Missing;
@@ -37,8 +37,11 @@ OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string
         } catch (const CZipException& e) {
             if (Stopping(e))
                 throw;
-            if (e.m_iCause != CZipException::badPassword)
+            if (e.m_iCause != CZipException::badPassword) {
+                if (reason)
+                    *reason = platform::ArchiveErrorText(e);
                 return OwnEntryRead::Failed;
+            }
         }
         const RestorePassword::Turn turn = password.Next(questions, password.Held());
         if ((stopped && stopped()) || turn == RestorePassword::Turn::Cancel)

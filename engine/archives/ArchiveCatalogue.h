@@ -33,10 +33,11 @@ enum class OwnEntryRead {
 // `password` for the next (through `questions`: first ask while none is held, else again) until
 // it opens or the person gives up. Where it opens an encrypted entry the key counts as proven in
 // that archive (RestorePassword::ProveIn). A stop or a refused volume inside the archive layer
-// passes on as the layer's exception.
+// passes on as the layer's exception. With `reason`, a failure's reason is put there (a full disk,
+// damage).
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
                              const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
-                             const std::function<bool()>& stopped = {});
+                             const std::function<bool()>& stopped = {}, std::string* reason = nullptr);
 
 // The catalogue of an archive, read through a private folder of its own.
 struct ArchiveCatalogue {

@@ -1,5 +1,6 @@
 #include "engine/restore/CZkBkDiskReadThread.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/CLogFile.h"
@@ -70,6 +71,13 @@ void CZkBkDiskReadThread::Log(char type, const std::string& text) {
 }
 
 void CZkBkDiskReadThread::LogEnd() {
+    if (const platform::Error& refused = m_folderModes.OwnersRefused(); refused.IsSet()) {
+        m_endNotes.push_back("No se pudieron conservar los propietarios de las carpetas restauradas: " + refused.Text());
+        Log('W', m_endNotes.back());
+    }
+    if (m_result != kResultOk && m_counts.catalogueRead)
+        m_counts.notReached =
+            std::max<int64_t>(0, m_counts.total - m_counts.restored - m_counts.unchanged - m_counts.failed);
     const std::string counts = engine::CountsText(m_counts);
     if (m_result == kResultOk && m_counts.failed == 0)
         Log('N', "Restauración terminada: " + counts);
@@ -116,21 +124,24 @@ int CZkBkDiskReadThread::Run() {
     }
     const engine::RunEnd end = engine::ClassifyRunEnd<CZkBackupThreadException>(error);
     m_result = engine::FinalRunResult(m_result, end);
-    if (end == engine::RunEnd::OtherException) {
+    if (end == engine::RunEnd::OtherException || end == engine::RunEnd::OutOfMemory) {
+        // a failure no step foresaw (no thread could be made, no memory left): its reason is told
+        // as a step's would be
+        std::string reason = "no queda memoria";
         try {
             std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
         } catch (const std::exception& e) {
-            m_failure = e.what();
+            reason = e.what();
         } catch (...) {
+            reason = "una excepción de tipo desconocido";
         }
+        m_failure = "Fallo inesperado: " + reason;
+        Log('E', m_failure);
     }
-    if (m_result == kResultFailed && !m_failure.empty()) {
-        Prompt prompt;
-        prompt.text = m_failure;
-        prompt.caption = "DiskRead exception";
-        prompt.icon = Icon::Error;
-        Questions().Ask(prompt);
-    }
+    // the end's box (the window's) tells the failure with the counts
+    if (m_result != kResultOk && m_result != kResultCancelled && !m_failure.empty())
+        m_endNotes.insert(m_endNotes.begin(), m_failure);
     End(start);
     return 0;
 }
@@ -216,15 +227,15 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
     engine::RestoreStart start;
     start.archive = m_request.archive;
     if (!start.archive)
-        Fail("Archive object is not exists");
+        Fail("No se indicó ningún archivo que restaurar");
     start.archivePath = start.archive->GetPath();
     start.group = m_request.projectGroup;
     try {
         // The name becomes a folder that the clean-up may remove: it is held to the rules of a
         // typed project name (never empty, never a path).
         if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
-            Fail(common::FormatText("Archive name [%s]: %s", start.archive->GetName().c_str(),
-                                    valid.GetError().Text().c_str()));
+            Fail(common::FormatText("El nombre del archivo [%s] no sirve como nombre de proyecto: %s",
+                                    start.archive->GetName().c_str(), valid.GetError().Text().c_str()));
         if (!start.group && m_index)
             start.group = m_index->GetProject(m_projectName, true);
         if (start.group)
@@ -233,7 +244,8 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
         if (m_manager) {
             if (std::shared_ptr<CBkRunControl> control = m_manager->FindByName(m_projectName)) {
                 if (!control->HoldForRestore())
-                    Fail(common::FormatText("Project [%s] is running a backup", m_projectName.c_str()));
+                    Fail(common::FormatText("El proyecto [%s] está haciendo un backup: no se puede restaurar ahora",
+                                            m_projectName.c_str()));
                 start.hold = std::make_unique<engine::RestoreRunHold>(control);
                 start.liveProject = control->GetProject();
             }
@@ -248,13 +260,14 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
 engine::BackupFolder CZkBkDiskReadThread::CheckArchive(const engine::RestoreStart& start) {
     SetStatus("Read archive");
     if (!platform::PathExists(start.archivePath))
-        Fail(common::FormatText("Archive \n[%s]\nis not found", start.archivePath.c_str()));
+        Fail(common::FormatText("No se encuentra el archivo\n[%s]", start.archivePath.c_str()));
     engine::BackupFolder backup;
     const std::string backupFolder = m_index ? m_index->GetFolder() : std::string();
     backup.path = backupFolder.empty() ? std::string() : backupFolder + m_projectName + "/";
     if (m_request.options.bRestoreFiles && !backup.path.empty() && !platform::IsFolder(backup.path)) {
-        if (!platform::MakeFolder(backup.path, 0700))
-            Fail(common::FormatText("Can't create project Backup folder \n[%s]", backup.path.c_str()));
+        if (const platform::Status made = platform::MakeFolder(backup.path, 0700); !made)
+            Fail(common::FormatText("No se puede crear la carpeta de backup del proyecto\n[%s]\n%s", backup.path.c_str(),
+                                    made.GetError().Text().c_str()));
         backup.made = true;
     }
     ThrowIfUserBreak();

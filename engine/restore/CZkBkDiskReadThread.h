@@ -80,6 +80,9 @@ public:
     const std::string& GetProjectName() const { return m_projectName; }
     // The message of the failure that ended the run (empty after a success or a cancel).
     const std::string& GetFailureMessage() const { return m_failure; }
+    // What the end says besides the counts, in order: the failure that ended the run, and that
+    // the folders' owners could not be kept (each also in the log).
+    const std::vector<std::string>& GetEndNotes() const { return m_endNotes; }
     // The archive groups the runs used, each once.
     const std::vector<std::shared_ptr<CBkProjectArchives>>& GetTouchedGroups() const { return m_touchedGroups; }
 
@@ -137,8 +140,9 @@ private:
     // Parts of the steps.
     RestoreArchive OpenArchive(const std::string& path);
     enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
+    // `reason`: why it failed, where the layer said.
     EntryRead ExtractNamedEntry(RestoreArchive& archive, const engine::ProjectFolder& project,
-                                const std::string& entryName, const std::string& newName);
+                                const std::string& entryName, const std::string& newName, std::string& reason);
     // The entry into the project folder as `path`; when it cannot be, the project's own file,
     // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
     // `failure` followed by the path ("Wrong password - " before it when a password was refused).
@@ -158,6 +162,7 @@ private:
         const Roots& roots;
         int archiveNumber = 0;
     };
+    void MakeEmptyFolders(RestoreArchive& archive, const RestoreRoot& root);
     // The files chosen of the root, `files[i]` as `items[i]`.
     void ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
                       const std::vector<platform::ArchiveExtractItem>& items,
@@ -205,6 +210,7 @@ private:
     bool m_errors = false;
     int m_endValue = 2;
     std::string m_failure;
+    std::vector<std::string> m_endNotes;
     Counts m_counts;
     std::string m_projectName;
     engine::OverwriteAnswers m_overwrite;

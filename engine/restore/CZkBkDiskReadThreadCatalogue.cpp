@@ -36,7 +36,8 @@ engine::RestoreArchive CZkBkDiskReadThread::OpenArchive(const std::string& path)
     } catch (const CZipException& e) {
         if (e.m_iCause == CZipException::aborted)
             ThrowCancelled();
-        Fail(common::FormatText("Archive open - bad file format [%s]", path.c_str()));
+        Fail(common::FormatText("No se puede abrir el archivo [%s]: %s", path.c_str(),
+                                platform::ArchiveErrorText(e).c_str()));
     }
 }
 
@@ -54,12 +55,14 @@ engine::RestoreArchive CZkBkDiskReadThread::OpenNewest(const engine::RestoreStar
 CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(RestoreArchive& archive,
                                                                       const engine::ProjectFolder& project,
                                                                       const std::string& entryName,
-                                                                      const std::string& newName) {
+                                                                      const std::string& newName, std::string& reason) {
     using engine::OwnEntryRead;
     const OwnEntryRead read = engine::ExtractOwnEntry(archive.Object(), entryName, project.path, newName, m_password,
-                                                      Questions(), [this] { return IsCancelRequested(); });
+                                                      Questions(), [this] { return IsCancelRequested(); }, &reason);
     if (read == OwnEntryRead::Extracted)
         return EntryRead::Extracted;
+    if (read == OwnEntryRead::Missing)
+        reason = "el archivo no lo contiene";
     if (read == OwnEntryRead::Missing || read == OwnEntryRead::Failed)
         return EntryRead::Failed;
     // a password was refused and the person gave up: wrong, unless it was a stop
@@ -73,8 +76,9 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
     const std::string projects = m_manager ? m_manager->GetProjectsFolder() : platform::ProgramHome() + "/Projects";
     project.path = projects + "/" + m_projectName + "/";
     if (!platform::IsFolder(project.path)) {
-        if (!platform::MakeFolder(project.path, 0700))
-            Fail(common::FormatText("Can't create project CFG folder \n[%s]", project.path.c_str()));
+        if (const platform::Status made = platform::MakeFolder(project.path, 0700); !made)
+            Fail(common::FormatText("No se puede crear la carpeta del proyecto\n[%s]\n%s", project.path.c_str(),
+                                    made.GetError().Text().c_str()));
         project.made = true;
     }
     project.configurationPath = project.path + projects::kProjectFileName;
@@ -86,7 +90,7 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
     const bool keptOwn = restoreState && platform::PathExists(project.cataloguePath) &&
                          platform::RenameFile(project.cataloguePath, kept).Ok();
     ExtractOverOwn(newest, project, projects::kCatalogueFileName, project.cataloguePath,
-                   keptOwn ? kept : std::string(), "Can't extract file list");
+                   keptOwn ? kept : std::string(), "No se puede extraer el catálogo de archivos");
     if (keptOwn)
         (void)platform::RemoveFile(kept);
     return project;
@@ -96,8 +100,9 @@ void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::
                                          const std::string& entryName, const std::string& path,
                                          const std::string& kept, const char* failure) {
     EntryRead read = EntryRead::Failed;
+    std::string reason;
     try {
-        read = ExtractNamedEntry(archive, project, entryName, path.substr(project.path.size()));
+        read = ExtractNamedEntry(archive, project, entryName, path.substr(project.path.size()), reason);
     } catch (const CZipException&) {
         read = EntryRead::Cancelled;  // a volume refused, or a stop
     }
@@ -108,8 +113,8 @@ void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::
     if (read == EntryRead::Cancelled)
         ThrowCancelled();
     if (read == EntryRead::WrongPassword)
-        Fail(std::string("Wrong password - ") + failure + " \n[" + path + "]");
-    Fail(std::string(failure) + " \n[" + path + "]");
+        Fail(std::string("Contraseña incorrecta - ") + failure + " \n[" + path + "]");
+    Fail(std::string(failure) + " \n[" + path + "]" + (reason.empty() ? std::string() : "\n" + reason));
 }
 
 std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(const engine::ProjectFolder& project,
@@ -121,6 +126,11 @@ std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(con
     catalogue->SetProgress(nullptr);
     if (!m_request.options.bRestoreProjectState)
         (void)platform::RemoveFile(project.cataloguePath);
+    m_counts.catalogueRead = true;
+    if (m_request.options.bRestoreFiles) {
+        for (const auto& folder : catalogue->Folders)
+            m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
+    }
     ThrowIfUserBreak();
     // Names that would lead outside their root were left out by the load, which names them: each
     // is told, and the run ends with errors.
@@ -141,7 +151,7 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     const std::string kept = project.path + kConfigurationCopy;
     const bool keptOwn = project.hadConfiguration && platform::RenameFile(project.configurationPath, kept).Ok();
     ExtractOverOwn(newest, project, projects::kProjectFileName, project.configurationPath,
-                   keptOwn ? kept : std::string(), "Can't extract project CFG");
+                   keptOwn ? kept : std::string(), "No se puede extraer la configuración del proyecto");
 
     if (!start.liveProject) {
         auto loaded = std::make_unique<CBkProject>(project.path.substr(0, project.path.size() - 1), m_manager);

@@ -54,7 +54,6 @@ engine::RestorePlan CZkBkDiskReadThread::Prepare(RestoreArchive& newest, const C
     TakePassword(newest, catalogue);
     uint64_t bytes = 0;  // of the catalogue's files
     for (const auto& folder : catalogue.Folders) {
-        m_counts.total += static_cast<int64_t>(folder->GetEntryCount());
         for (const CBkFileEntry& entry : folder->GetEntries())
             bytes += static_cast<uint64_t>(entry.Size > 0 ? entry.Size : 0);
     }
@@ -147,7 +146,12 @@ void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProject
     for (const RestoreRoot& root : roots) {
         ThrowIfUserBreak();
         SetStatus(common::FormatText("Extraer carpeta root[%s]", root.path.c_str()));
-        if (!RootIsSafe(catalogue, root, number) || !MakeRootFolder(root))
+        if (!RootIsSafe(catalogue, root, number))
+            continue;
+        // the folders' entries before any folder is made: each is made with its owner and mode
+        m_folderModes.Learn(newest.Object(), *root.folder, root.path,
+                            root.folder->GetArchiveFolderName(number) + "/", true);
+        if (!MakeRootFolder(root))
             continue;
         newest.FollowProgress();
         m_totalSink.SetFormat("Extraer arch '%s'");
@@ -163,7 +167,7 @@ void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProject
 // files, of every archive, is told once with the reason; behind a link the others go on, otherwise
 // (a read-only disk, a file in the way) the restore ends there with the reason.
 bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
-    // made private, as the folders below it are, until the restore gives each its mode at its end
+    // made private, then each given its owner and mode at once, as the folders below it are
     std::vector<std::string> made;
     const platform::Result<platform::RootFolder> opened =
         platform::RootFolder::Open(root.path, true, m_request.destination, 0700, &made);

@@ -120,7 +120,8 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
         return;
     ThrowIfUserBreak();
     ReportNotReached(root, notReached, "not restored: the restore stopped for lack of space", extracting);
-    Fail(common::FormatText("Restore stopped, not enough space to restore [%s]: %s", path.c_str(), reason.c_str()));
+    Fail(common::FormatText("Restauración detenida: no hay espacio suficiente para restaurar [%s]: %s", path.c_str(),
+                            reason.c_str()));
 }
 
 // Whether the password decrypts another of the files: with the traditional cipher a wrong
@@ -187,10 +188,13 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
     const Extracting extracting{roots, archiveNumber};
     const CBkFileListFolder& folder = *root.folder;
     const std::string inArchive = folder.GetArchiveFolderName(archiveNumber) + "/";
-    // The folders made for the files are private until the end of the restore, which gives them
-    // their modes (the newest archive's entries first); root gives each file its owner.
-    m_folderModes.Learn(archive.Object(), folder, root.path, inArchive);
-    archive.Object().ArchiveSetPrivateFolders(true);
+    // The folders made for the files are their owners' from the start and get their exact modes
+    // at the end of the restore (the newest archive's entries first); root gives each file its owner.
+    // (the newest archive's were learnt before the root folder was made)
+    if (!newest)
+        m_folderModes.Learn(archive.Object(), folder, root.path, inArchive, false);
+    archive.Object().ArchiveSetFolderMaker(
+        [&modes = m_folderModes](const std::string& path) { return modes.Making(path); });
     archive.Object().ArchiveSetKeepOwners(true);
     struct TakeMade {
         engine::RestoreFolderModes& modes;
@@ -241,6 +245,25 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
             extract();
     }
     extract();
+    if (newest)
+        MakeEmptyFolders(archive, root);
+}
+
+// The folders backed up without a file in them: the catalogue holds files only, the newest
+// archive an entry of every folder the run walked.
+void CZkBkDiskReadThread::MakeEmptyFolders(RestoreArchive& archive, const RestoreRoot& root) {
+    const std::string into = root.path.size() > 1 ? root.path.substr(0, root.path.size() - 1) : root.path;
+    for (const ArchiveExtractItem& folder : m_folderModes.EmptyFolders(*root.folder)) {
+        ThrowIfUserBreak();
+        try {
+            archive.Object().ArchiveExtractEntry(folder.index, into, true, folder.name);
+        } catch (const CZipException& e) {
+            if (IsStop(e) || e.m_iCause == CZipException::aborted)
+                ThrowCancelled();
+            Log('W', common::FormatText("Carpeta vacía no restaurada [%s]: %s", (root.path + folder.name).c_str(),
+                                        platform::ArchiveErrorText(e).c_str()));
+        }
+    }
 }
 
 void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,

@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// "<n> archivos restaurados, <n> dejados como estaban, <n> sin restaurar".
+// "<n> archivos restaurados, <n> dejados como estaban, <n> sin restaurar" (those not reached
+// among the last); a restore that ended before it read its catalogue says so instead.
 std::string CountsText(const RestoreCounts& counts);
 
 }  // namespace engine

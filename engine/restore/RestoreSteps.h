@@ -71,7 +71,10 @@ struct RestoreCounts {
     int64_t restored = 0;   // written
     int64_t unchanged = 0;  // left as they were (only modified files, or not overwritten)
     int64_t failed = 0;     // not brought back (each told to the view)
+    // not brought back because the restore ended (failed or stopped) before it came to them
+    int64_t notReached = 0;
     uint64_t bytes = 0;     // written
+    bool catalogueRead = false;  // the counts cover the catalogue's files
 };
 
 // The answers to the overwrite question that hold for the rest of a run.

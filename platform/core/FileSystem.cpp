@@ -88,6 +88,13 @@ Status SetDescriptorOwner(const UniqueFd& fd, uint32_t owner, uint32_t group, co
 
 bool MayGiveFilesAway() { return ::geteuid() == 0; }
 
+Status GiveMadeFolder(const UniqueFd& fd, const FolderMaking& making, const std::string& path) {
+    // the owner first: a change of owner may take the set-group bit away
+    const Status owner = making.owned ? SetDescriptorOwner(fd, making.owner, making.group, path) : Status();
+    (void)SetDescriptorMode(fd, making.mode, path);
+    return owner;
+}
+
 bool PathExists(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), F_OK) == 0;
 }
@@ -131,12 +138,37 @@ Status MakeFolders(const std::string& path, FileMode mode) {
 }
 
 Status MakePrivateFolder(const std::string& path) {
-    if (Status made = MakeFolders(path, 0700); !made)
+    std::string whole = path;
+    while (whole.size() > 1 && whole.back() == '/')
+        whole.pop_back();
+    const size_t slash = whole.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return Error("making the private folder", path, EINVAL, "not a plain name");
+    if (Status made = MakeFolders(parent, 0700); !made)
         return made;
+    // The folder itself is made, opened and tightened by descriptors, never through a link: one
+    // put at its name (by whoever may write in the folder above) would have the program make the
+    // link's target private and write its own files there.
+    const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above)
+        return Error::FromErrno("opening", parent);
+    if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error::FromErrno("creating", path);
+    const UniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        const int code = errno;
+        struct stat st {};
+        if ((code == ELOOP || code == ENOTDIR) && ::fstatat(above.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return S_ISLNK(st.st_mode) ? Error("making the private folder", path, ELOOP, kLinkAtPrivateFolder)
+                                       : Error("making the private folder", path, ENOTDIR, "exists and is not a folder");
+        return Error("opening", path, code);
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::fstat(folder.Get(), &st) != 0)
         return Error::FromErrno("changing the permissions of", path);
-    return (st.st_mode & 077) == 0 ? Status() : SetMode(path, 0700);
+    return (st.st_mode & 077) == 0 ? Status() : SetDescriptorMode(folder, 0700, path);
 }
 
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix) {

@@ -49,6 +49,18 @@ Status SetDescriptorOwner(const UniqueFd& fd, uint32_t owner, uint32_t group, co
 // True when this process may give files away to other users (it runs as root).
 bool MayGiveFilesAway();
 
+// What a folder just made is given at once: its owner (when `owned`) and its mode.
+struct FolderMaking {
+    FileMode mode = 0700;
+    bool owned = false;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+};
+// Gives the folder open on `fd`, just made, its owner (when `making.owned`), then its mode, which
+// it gets also where the owner is refused (a file system that refuses chown). The result is the
+// owner's: a mode that cannot be given leaves the folder as it was made.
+Status GiveMadeFolder(const UniqueFd& fd, const FolderMaking& making, const std::string& path);
+
 // True when something is at the path; a link counts only when it leads somewhere.
 bool PathExists(const std::string& path);
 // True when the path is a folder or a link to one.
@@ -64,8 +76,12 @@ Status MakeFolder(const std::string& path, FileMode mode = 0777);
 Status MakeFolders(const std::string& path, FileMode mode = 0777);
 // A folder private to this user (0700): the missing levels are made so, and the folder itself,
 // when it exists with access for others, is tightened to 0700. Folders above it that existed
-// are left as they are.
+// are left as they are. The folder itself is made, opened and tightened without following a
+// link: a link at its name is refused (ELOOP, kLinkAtPrivateFolder) and left as it is.
 Status MakePrivateFolder(const std::string& path);
+// The reason given for a link that stands where a private folder of the program belongs.
+inline constexpr const char* kLinkAtPrivateFolder =
+    "a link stands where the program's private folder belongs; not followed";
 // Makes a new folder of mode 0700 in `parent` (which must exist) named `prefix` followed by six
 // characters that no folder there had, and returns its path: a place no one else has seen.
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix);

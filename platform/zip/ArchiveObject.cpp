@@ -478,6 +478,17 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     return true;
 }
 
+std::vector<uint64_t> ArchiveObject::ArchiveFolderEntries(std::string_view prefix) const {
+    std::vector<uint64_t> found;
+    const uint64_t count = m_directory ? m_directory->Count() : 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::string_view name = m_directory->Name(i);
+        if (name.ends_with('/') && name.starts_with(prefix))
+            found.push_back(i);
+    }
+    return found;
+}
+
 int64_t ArchiveObject::ArchiveFindEntry(const std::string& name, ArchiveCaseMode /*caseMode*/, bool fileNameOnly) const {
     int64_t found = -1;
     if (m_spool) {
@@ -509,19 +520,14 @@ void ArchiveObject::ArchiveSetChosenFolder(const std::string& folder) {
 
 void ArchiveObject::ArchiveSetKeepOwners(bool keep) { m_keepOwners = keep && MayGiveFilesAway(); }
 
-void ArchiveObject::ArchiveSetPrivateFolders(bool listed) {
-    m_privateFolders = listed;
+void ArchiveObject::ArchiveSetFolderMaker(ArchiveFolderMaker maker) {
+    m_folderMaker = std::move(maker);
     if (m_extraction)
-        m_extraction->folders.SetPrivate(listed);
+        m_extraction->folders.SetMaker(m_folderMaker);
 }
 
 std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
-    std::vector<ArchiveMadeFolder> made;
-    if (m_extraction) {
-        for (auto& [path, identity] : m_extraction->folders.TakeMade())
-            made.push_back({std::move(path), identity});
-    }
-    return made;
+    return m_extraction ? m_extraction->folders.TakeMade() : std::vector<ArchiveMadeFolder>();
 }
 
 void ArchiveObject::ArchiveEndExtraction() {
@@ -535,7 +541,7 @@ ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();
         m_extraction->folders.SetChosenFolder(m_chosenFolder);
-        m_extraction->folders.SetPrivate(m_privateFolders);
+        m_extraction->folders.SetMaker(m_folderMaker);
     }
     return *m_extraction;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/zip/ArchiveCallback.h"
 #include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/zip/ArchiveMadeFolder.h"
 #include "platform/core/Error.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileIdentity.h"
@@ -78,13 +79,6 @@ struct ArchiveDirectoryInfo {
 struct ArchiveExtractItem {
     uint64_t index = 0;
     std::string name;
-};
-
-// A folder an extraction made: its whole path, and what it was when made (a folder found there
-// later and not this one was put there by someone else).
-struct ArchiveMadeFolder {
-    std::string path;
-    FileIdentity identity;
 };
 
 class ArchiveAddAhead;
@@ -188,6 +182,9 @@ public:
     // differ only in case the one asked for is found.
     int64_t ArchiveFindEntry(const std::string& name, ArchiveCaseMode caseMode = ArchiveCaseMode::byDefault,
                              bool fileNameOnly = false) const;
+    // The indices of the folder entries ("name/") of the archive read whose names begin with
+    // `prefix`, in the archive's order.
+    std::vector<uint64_t> ArchiveFolderEntries(std::string_view prefix) const;
     // A folder the person chose that the folders given to the extractions below lie in (a
     // restore's destination): the parts of such a folder's path below it are walked with no link
     // at all, those up to it as the link rule allows (platform::RootFolder). Empty (the default):
@@ -198,11 +195,12 @@ public:
     // before it is named; entries without an owner, and every file of an ordinary user's
     // extraction, are the user's. Off by default. Kept until changed, across archives.
     void ArchiveSetKeepOwners(bool keep);
-    // Of the extractions from now on: the folders they make are made 0700 and listed for
-    // ArchiveTakeMadeFolders, for the caller to give them their modes once it is done (as a restore
-    // does at its end); off (the default), they are made 0777 less the umask.
-    void ArchiveSetPrivateFolders(bool listed);
-    // The folders made private since the last call, outermost first.
+    // Of the extractions from now on: each folder they make is made 0700, given at once what
+    // `maker` decides for it (its owner and mode: a restore's folders are their owners' from the
+    // start) and listed for ArchiveTakeMadeFolders, for the caller to finish once it is done (as a
+    // restore does at its end). Null (the default): folders are made 0777 less the umask.
+    void ArchiveSetFolderMaker(ArchiveFolderMaker maker);
+    // The folders made through the maker since the last call, outermost first.
     std::vector<ArchiveMadeFolder> ArchiveTakeMadeFolders();
     // The end of a caller's extractions from an archive it keeps open: the target folders they
     // opened (held for the entries to come) are let go, so that no descriptor of them outlives the
@@ -276,7 +274,7 @@ private:
     std::unique_ptr<zip::ZipExtraction> m_extraction;  // made by the first extraction
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
     bool m_keepOwners = false;                          // see ArchiveSetKeepOwners (and the process is root)
-    bool m_privateFolders = false;                      // see ArchiveSetPrivateFolders
+    ArchiveFolderMaker m_folderMaker;                   // see ArchiveSetFolderMaker
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
     zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);

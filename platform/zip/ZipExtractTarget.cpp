@@ -52,7 +52,7 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
     if (known != m_roots.end())
         return known->second;
     std::vector<std::string> made;
-    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, m_private ? 0700 : 0777, &made);
+    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, m_maker ? 0700 : 0777, &made);
     NoteMade(made);
     if (!opened)
         throw CZipException(CZipException::fileError, opened.GetError());
@@ -60,20 +60,23 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
 }
 
 void ZipExtractFolders::NoteMade(const std::vector<std::string>& paths) {
-    if (!m_private)
+    if (!m_maker)
         return;
     for (const std::string& path : paths) {
         // looked at as the end of the caller's work will reach it: a folder swapped since is not its
-        if (const Result<RootFolder> made = RootFolder::Open(path, false, m_chosen)) {
-            if (const Result<FileIdentity> identity = IdentityOf(made->Descriptor(), path))
-                m_made.emplace_back(path, *identity);
-        }
+        if (const Result<RootFolder> made = RootFolder::Open(path, false, m_chosen))
+            GiveMade(made->Descriptor(), path);
     }
+}
+
+void ZipExtractFolders::GiveMade(const UniqueFd& folder, const std::string& path) {
+    if (std::optional<ArchiveMadeFolder> made = GiveArchiveMadeFolder(folder, path, m_maker(path)))
+        m_made.push_back(std::move(*made));
 }
 
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
-    const FileMode mode = m_private ? 0700 : 0777;
+    const FileMode mode = m_maker ? 0700 : 0777;
     std::vector<std::string> madeNow;
     Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, mode);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
@@ -83,12 +86,10 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     }
     if (made)
         made->insert(made->end(), madeNow.begin(), madeNow.end());
-    if (m_private) {
+    if (m_maker) {
         for (const std::string& each : madeNow) {
-            const Result<UniqueFd> made = Root(root)->OpenFolder(each);
-            const std::string path = root.ends_with('/') ? root + each : root + "/" + each;
-            if (const Result<FileIdentity> identity = made ? IdentityOf(*made, path) : made.GetError())
-                m_made.emplace_back(path, *identity);
+            if (const Result<UniqueFd> made = Root(root)->OpenFolder(each))
+                GiveMade(*made, root.ends_with('/') ? root + each : root + "/" + each);
         }
     }
     if (!folder)

@@ -18,6 +18,7 @@
 #include "platform/core/RootFolder.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/zip/ArchiveMadeFolder.h"
 #include "platform/zip/ZipFormat.h"
 
 namespace platform::zip {
@@ -40,12 +41,11 @@ public:
     // first.
     UniqueFd Create(const std::string& root, const std::string& relative, bool make = true,
                     std::vector<std::string>* made = nullptr);
-    // Folders made from now on are made 0700 and listed (TakeMade) when `listed`, else made 0777
-    // less the umask.
-    void SetPrivate(bool listed) { m_private = listed; }
-    // The folders made private since the last call, outermost first: their whole paths and what
-    // they were when made.
-    std::vector<std::pair<std::string, FileIdentity>> TakeMade() { return std::exchange(m_made, {}); }
+    // Folders made from now on are made 0700, given what `maker` decides and listed (TakeMade);
+    // without a maker they are made 0777 less the umask.
+    void SetMaker(ArchiveFolderMaker maker) { m_maker = std::move(maker); }
+    // The folders made through the maker since the last call, outermost first.
+    std::vector<ArchiveMadeFolder> TakeMade() { return std::exchange(m_made, {}); }
     // Removes the folder `relative` below root when it is empty (one made for an entry that never
     // came to its turn), reached as Create reaches it; anything else is left as it is.
     void RemoveIfEmpty(const std::string& root, const std::string& relative);
@@ -77,12 +77,14 @@ public:
 private:
     const std::shared_ptr<const RootFolder>& Root(const std::string& root);
 
-    // Lists the folders just made (whole paths) with what they are, when they are made private.
+    // The folders just made (whole paths), when there is a maker: each given what it decides and
+    // listed with what it is.
     void NoteMade(const std::vector<std::string>& paths);
+    void GiveMade(const UniqueFd& folder, const std::string& path);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
-    bool m_private = false;
-    std::vector<std::pair<std::string, FileIdentity>> m_made;
+    ArchiveFolderMaker m_maker;
+    std::vector<ArchiveMadeFolder> m_made;
     std::set<std::string> m_known;
     std::string m_chosen;
     uint64_t m_knownCount = 1;

@@ -289,7 +289,7 @@ void CZkBkDiskRead::StartRun() {
     run->SetAutoDelete(true);
     if (!run->Create()) {
         delete run;
-        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("DiskRead"), QStringLiteral("Can't start the restore"),
+        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("DiskRead"), QString::fromUtf8("No se puede iniciar la restauración: el sistema no pudo crear su hilo de trabajo"),
                            QMessageBox::Ok, this);
         return;
     }
@@ -373,11 +373,18 @@ void CZkBkDiskRead::OnThreadFinished(const restore::DiskReadEnd& end) {
 }
 
 void CZkBkDiskRead::ShowEndBox(const restore::DiskReadEnd& end) {
-    QPointer<QMessageBox> box =
-        gui::MakeMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("DiskRead"),
-                            end.errors ? QStringLiteral("Some errors occured!") : QStringLiteral("Restoration is complete."),
-                            QMessageBox::Ok, this);
-    box->setInformativeText(Q(engine::CountsText(end.counts) + "."));
+    const bool failed = end.result != CZkBkDiskReadThread::kResultOk;
+    const QString text = failed       ? QStringLiteral("La restauración ha fallado.")
+                         : end.errors ? QStringLiteral("Restauración terminada con errores.")
+                                      : QStringLiteral("Restauración terminada.");
+    QPointer<QMessageBox> box = gui::MakeMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information,
+                                                    QStringLiteral("DiskRead"), text, QMessageBox::Ok, this);
+    // the failure and what else the end says, then the counts
+    QStringList informative;
+    for (const std::string& note : end.notes)
+        informative << Q(note);
+    informative << Q(engine::CountsText(end.counts) + ".");
+    box->setInformativeText(informative.join(QStringLiteral("\n\n")));
     if (!end.failed.empty()) {
         QStringList lines;
         for (const std::string& line : end.failed)

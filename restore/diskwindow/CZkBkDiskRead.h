@@ -3,8 +3,9 @@
 // (see OpenDiskRead.h). It shows where the archives come from (drive, type, size, folder, archive
 // names), lets the person pick another archive ("...", modes 1 and 2) and change the options
 // ("Opciones"), and starts and stops the restore worker ("Iniciar"/"Detener") with its status text
-// and two bars. A run that ends shows "Restoration is complete." or "Some errors occured!" and closes
-// the window; a stopped run leaves it open and idle.
+// and two bars. A run that ends says so in a box ("Restauración terminada.", "... con errores." or
+// "La restauración ha fallado.", with the failure's reason and the counts) and closes the window;
+// a stopped run leaves it open and idle.
 //
 // The worker runs on its own thread and never touches the window: its texts, bars and end arrive by
 // queued calls, its questions through a DiskReadPrompter over this window. "Detener" and closing the
@@ -88,8 +89,8 @@ private:
     void StartRun();
     void StopRun(bool closing);
     void OnStopBoundPassed();
-    // "Restoration is complete." or "Some errors occured!", with the counts and, in its details,
-    // each file not brought back with its reason.
+    // How the restore ended, with the failure's reason and the other notes of the end, the counts
+    // and, in its details, each file not brought back with its reason.
     void ShowEndBox(const restore::DiskReadEnd& end);
     void EnableControls(bool idle);
     void ShowIdle();

@@ -78,6 +78,7 @@ void DiskReadWindowView::Finished(bool errors, int endValue) {
     end.errors = errors;
     end.endValue = endValue;
     end.counts = m_run->GetCounts();
+    end.notes = m_run->GetEndNotes();
     end.failed = std::move(m_failed);
     m_failed.clear();
     end.touchedGroups = m_run->GetTouchedGroups();

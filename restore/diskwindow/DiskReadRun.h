@@ -28,6 +28,7 @@ struct DiskReadEnd {
     int endValue = 2;
     engine::RestoreCounts counts;
     std::vector<std::string> failed;  // each file not brought back: "path: reason"
+    std::vector<std::string> notes;   // CZkBkDiskReadThread::GetEndNotes
     std::vector<std::shared_ptr<CBkProjectArchives>> touchedGroups;
 };
 

@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-FuseMount::FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly)
+FuseMount::FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly,
+                     const std::vector<std::string>& options)
     : m_mountPoint(mountPoint) {
     if (geteuid() != 0) {
         m_skip = "not root: FUSE mounts of other users' folders need root";
@@ -30,6 +31,7 @@ FuseMount::FuseMount(const std::string& source, const std::string& mountPoint, b
     std::vector<std::string> command{"bindfs"};
     if (readOnly)
         command.push_back("-r");
+    command.insert(command.end(), options.begin(), options.end());
     command.push_back(source);
     command.push_back(m_mountPoint);
     if (RunProgram(command, &output, &output) != 0) {

@@ -4,14 +4,17 @@
 // must not replace. Needs root, /dev/fuse and bindfs; Skip() says why the test cannot have one.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 class FuseMount {
 public:
     // Mounts the folder `source` at `mountPoint` (both created when missing); a read-only mirror
-    // refuses every write, root's too (EROFS).
-    FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly = false);
+    // refuses every write, root's too (EROFS). `options` go to bindfs as they are (such as
+    // "--chown-deny": every change of owner refused, root's too).
+    FuseMount(const std::string& source, const std::string& mountPoint, bool readOnly = false,
+              const std::vector<std::string>& options = {});
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;

@@ -121,7 +121,8 @@ TEST_F(ChainFaultTest, AWrongPasswordThenTheRightOneOrSaltar) {
         request.options.bRestoreProjectState = true;  // the catalogue goes over the project's own
     });
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
-    EXPECT_TRUE(outcome.failure.starts_with("Wrong password - Can't extract file list")) << outcome.failure;
+    EXPECT_TRUE(outcome.failure.starts_with("Contraseña incorrecta - No se puede extraer el catálogo de archivos"))
+        << outcome.failure;
     EXPECT_EQ(ReadTree(skipped).size(), 1u);
     EXPECT_EQ(ReadAll(skipped + "a.txt"), "the user's a");
     EXPECT_EQ(ReadAll(m.ProjectFolder() + "LastFilesList.lst"), ownCatalogue);

@@ -69,7 +69,7 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
                     << i;
         } else {
             EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
-            EXPECT_NE(outcome.failure.find("not enough space"), std::string::npos) << outcome.failure;
+            EXPECT_NE(outcome.failure.find("no hay espacio suficiente"), std::string::npos) << outcome.failure;
             EXPECT_LT(outcome.counts.restored, 6);
             // every file not brought back is counted and named: the one the disk refused and
             // those the restore never reached

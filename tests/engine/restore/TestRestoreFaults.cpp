@@ -109,7 +109,7 @@ TEST(RestoreFaults, AnArchiveNameThatGivesNoProjectNameIsRefused) {
         CraftArchive(m, archive, {{m.home.dir / "into/", {{"", "a.txt", "a"}}}});
         const RestoreHome::Outcome outcome = m.Restore(archive);
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed) << prefix;
-        EXPECT_TRUE(outcome.failure.starts_with("Archive name [" + prefix + kStamp + "]")) << outcome.failure;
+        EXPECT_TRUE(outcome.failure.starts_with("El nombre del archivo [" + prefix + kStamp + "]")) << outcome.failure;
         EXPECT_EQ(ReadAll(m.home.dir / "Projects/keep.txt"), "kept") << prefix;
         EXPECT_FALSE(fs::exists(m.home.dir / "into")) << prefix;
     }

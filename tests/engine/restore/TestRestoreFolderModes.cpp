@@ -1,6 +1,8 @@
 // Folders keep their modes through a backup and a restore, and root's restore gives a user's files
 // and folders back to her: the chain's newest archive, holding few files, gives the modes of every
-// folder; the folders the restore makes are 0700 while files go into them.
+// folder, also of folders that hold no file; the folders the restore makes have their modes plus
+// the owner's rwx while files go into them, never more for group and others; where the file system
+// refuses to give owners, the modes still come back and the end says so once.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "platform/core/FileUtil.h"
 #include "tests/engine/restore/RestoreHome.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/OtherUser.h"
 
 namespace {
@@ -26,18 +29,22 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
-// Folders of several levels with various modes, each holding a file (0644, what umask 022 gives).
+// Folders of several levels with various modes, each holding a file (0644, what umask 022 gives)
+// but for two empty ones; one without its owner's write bit.
 const std::map<std::string, mode_t> kFolderModes = {
-    {"docs/", 0755}, {"docs/private/", 0700}, {"a/", 0750}, {"a/b/", 0711}, {"a/b/c/", 0705},
+    {"docs/", 0755}, {"docs/private/", 0700}, {"a/", 0750},       {"a/b/", 0711},
+    {"a/b/c/", 0705}, {"ro/", 0555},          {"empty/", 0750},   {"empty/deeper/", 0701},
 };
 
 void WriteTree(RestoreHome& m) {
     m.Write("docs/private/diary.txt", "dear diary");
     m.Write("a/b/c/deep.txt", "deep");
     m.Write("a/top.txt", "top");
+    m.Write("ro/read-only.txt", "only read");
+    fs::create_directories(m.Root() + "empty/deeper");
     for (const auto& [folder, mode] : kFolderModes)
         ASSERT_EQ(chmod((m.Root() + folder).c_str(), mode), 0) << folder;
-    for (const char* file : {"docs/private/diary.txt", "a/b/c/deep.txt", "a/top.txt"})
+    for (const char* file : {"docs/private/diary.txt", "a/b/c/deep.txt", "a/top.txt", "ro/read-only.txt"})
         ASSERT_EQ(chmod((m.Root() + file).c_str(), 0644), 0);
 }
 
@@ -58,7 +65,7 @@ TEST(RestoreFolderModes, FoldersComeBackWithTheirModesFromTheNewestArchive) {
     m.Run(false);
 
     // Lost and restored to its place, and to another folder: the modes come back, and every folder
-    // the restore makes is 0700 while its files are written.
+    // the restore makes has its mode and the owner's rwx while its files are written.
     std::mutex lock;
     std::map<std::string, mode_t> seen;  // a restored file's folder, as its file was named
     platform::AtomicFile::WrittenHook = [&](const std::string& path) {
@@ -66,8 +73,8 @@ TEST(RestoreFolderModes, FoldersComeBackWithTheirModesFromTheNewestArchive) {
         const std::lock_guard held(lock);
         seen[folder] = StatOf(folder).st_mode & 07777;
     };
-    fs::remove_all(m.Root() + "docs");
-    fs::remove_all(m.Root() + "a");
+    for (const char* lost : {"docs", "a", "ro", "empty"})
+        fs::remove_all(m.Root() + lost);
     const std::string elsewhere = m.home.dir / "restored/";
     for (const std::string& into : {std::string(), elsewhere}) {
         seen.clear();
@@ -75,12 +82,13 @@ TEST(RestoreFolderModes, FoldersComeBackWithTheirModesFromTheNewestArchive) {
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
         EXPECT_FALSE(outcome.errors) << ::testing::PrintToString(outcome.failed);
         // folder entries are not files
-        EXPECT_EQ(outcome.counts.restored, 4);
-        EXPECT_EQ(outcome.counts.total, 4);
+        EXPECT_EQ(outcome.counts.restored, 5);
+        EXPECT_EQ(outcome.counts.total, 5);
         const std::string root = into.empty() ? m.Root() : into;  // one root goes to the destination itself
         ExpectFolderModes(root);
         for (const char* made : {"docs/private", "a/b/c", "a"})
-            EXPECT_EQ(seen[root + made], 0700u) << made;
+            EXPECT_EQ(seen[root + made], kFolderModes.at(std::string(made) + "/")) << made;
+        EXPECT_EQ(seen[root + "ro"], 0755u) << "its mode with the owner's rwx while files go in";
     }
     platform::AtomicFile::WrittenHook = nullptr;
 
@@ -146,6 +154,34 @@ TEST(RestoreFolderModes, RootsRestoreGivesAUsersFilesBackToHer) {
         ++checked;
     }
     EXPECT_EQ(checked, 3u);
+}
+
+// A file system that refuses every change of owner (bindfs --chown-deny) under root's restore of a
+// user's folders: each folder still gets its mode (none is left 0700), every file comes back, and
+// the end says once that the owners could not be kept.
+TEST(RestoreFolderModes, WhereOwnersAreRefusedTheModesStillComeBackAndTheEndSaysSoOnce) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    WriteTree(m);
+    if (geteuid() == 0) {
+        for (const auto& item : fs::recursive_directory_iterator(m.Root()))
+            ASSERT_EQ(lchown(item.path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    }
+    m.Run(true);
+    testsupport::FuseMount mirror(m.home.dir / "disk", m.home.dir / "mirror", false, {"--chown-deny"});
+    if (!mirror.Skip().empty())
+        GTEST_SKIP() << mirror.Skip();
+    const std::string into = mirror.MountPoint() + "/restored/";
+    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_EQ(outcome.counts.restored, 4) << ::testing::PrintToString(outcome.failed);
+    ExpectFolderModes(into);
+    const std::string log = m.home.Log();
+    const std::string said = "No se pudieron conservar los propietarios de las carpetas restauradas";
+    const size_t first = log.find(said);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "said once: " << log;
 }
 
 }  // namespace

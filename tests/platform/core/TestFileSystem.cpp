@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/FileSystem.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -83,6 +85,57 @@ TEST(FileSystem, MakePrivateFolderMakesOrTightensTheFolderOnly) {
     EXPECT_EQ(modeOf(dir / "parent"), 0755u);  // folders that were there are not the program's
     EXPECT_EQ(modeOf(dir / "open"), 0700u);
     EXPECT_EQ(modeOf(dir / "open/inside"), 0755u);
+}
+
+// A link at a private folder's name (put there by whoever may write in the folder above, as a
+// user may where root's program home lies in her folders) is refused, and what it leads to is
+// neither made private nor written in.
+TEST(FileSystem, MakePrivateFolderRefusesALinkAtItsName) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "etc");
+    chmod((dir / "etc").c_str(), 0755);
+    fs::create_directories(dir / "hers");
+    fs::create_symlink(dir / "etc", dir / "hers/Restoring");
+    fs::create_symlink(dir / "nowhere", dir / "hers/Dangling");
+    for (const std::string name : {"Restoring", "Restoring/", "Dangling"}) {
+        const Status made = MakePrivateFolder(dir / ("hers/" + name));
+        ASSERT_FALSE(made.Ok()) << name;
+        EXPECT_EQ(made.GetError().SystemCode(), ELOOP) << name;
+        EXPECT_EQ(made.GetError().Reason(), kLinkAtPrivateFolder) << name;
+        EXPECT_NE(made.GetError().Text().find("hers/" + name), std::string::npos) << made.GetError().Text();
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "etc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "the link's target is left as it was";
+    EXPECT_FALSE(fs::exists(dir / "nowhere")) << "nothing is made where a dangling link leads";
+    EXPECT_TRUE(fs::is_symlink(dir / "hers/Restoring"));
+}
+
+// A folder just made gets its owner, then its mode; where the file system refuses the owner (a
+// FUSE mirror that denies chown, root's too) the mode is still given and the refusal comes back.
+TEST(FileSystem, GiveMadeFolderGivesTheModeAlsoWhereTheOwnerIsRefused) {
+    testsupport::TempDir dir;
+    testsupport::FuseMount mirror(dir / "disk", dir / "mirror", false, {"--chown-deny"});
+    if (!mirror.Skip().empty())
+        GTEST_SKIP() << mirror.Skip();
+    const struct {
+        std::string folder;
+        bool refused;
+    } cases[] = {{dir / "disk/plain", false}, {mirror.MountPoint() + "/denied", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(MakeFolder(c.folder, 0700).Ok()) << c.folder;
+        const UniqueFd fd(open(c.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Status given = GiveMadeFolder(fd, {02750, true, 65534, 65534}, c.folder);
+        EXPECT_EQ(given.Ok(), !c.refused) << c.folder << ": " << given.GetError().Text();
+        if (c.refused) {
+            EXPECT_TRUE(given.GetError().SystemCode() == EPERM || given.GetError().SystemCode() == EACCES)
+                << given.GetError().Text();
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02750u) << c.folder;
+        EXPECT_EQ(st.st_uid, c.refused ? 0u : 65534u) << c.folder;
+    }
 }
 
 TEST(FileSystem, RemoveFileTakesFilesAndLinksButNeverFolders) {

@@ -60,6 +60,11 @@ TEST(ArchiveOwners, FolderEntriesAndOwnersAreReadBackAndPeersAcceptThem) {
     ASSERT_TRUE(zip.ArchiveGetEntryInfo(file, 1));
     EXPECT_EQ(folder.GetName(), "docs/private/");
     EXPECT_TRUE(folder.IsDirectory());
+    // the folder entries below a prefix, files left out
+    EXPECT_EQ(zip.ArchiveFolderEntries("docs/"), std::vector<uint64_t>{0});
+    EXPECT_EQ(zip.ArchiveFolderEntries(""), std::vector<uint64_t>{0});
+    EXPECT_TRUE(zip.ArchiveFolderEntries("docs/private/x").empty());
+    EXPECT_TRUE(zip.ArchiveFolderEntries("plano/").empty());
     EXPECT_EQ(folder.m_uUnixMode, S_IFDIR | 0700u);
     EXPECT_TRUE(folder.m_bHasOwner);
     EXPECT_EQ(folder.m_uOwner, kUid);
@@ -146,31 +151,46 @@ TEST(ArchiveOwners, AnOrdinaryUsersExtractionKeepsTheFilesHers) {
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
-// A private extraction makes its folders 0700 and lists them, outermost first; an ordinary one makes
-// them 0777 less the umask, as before.
-TEST(ArchiveOwners, APrivateExtractionMakesItsFoldersPrivateAndListsThem) {
+// An extraction with a folder maker gives each folder it makes what the maker decides at once (its
+// owner where this process may give it, and its mode) and lists them, outermost first; an ordinary
+// one makes them 0777 less the umask, as before.
+TEST(ArchiveOwners, AnExtractionGivesTheFoldersItMakesWhatItsMakerDecides) {
     testsupport::TempDir dir;
     const std::string path = WriteOwnersArchive(dir);
-    for (const bool listed : {true, false}) {
-        const std::string into = dir / (listed ? "private" : "plain");
+    const bool root = MayGiveFilesAway();
+    for (const bool withMaker : {true, false}) {
+        const std::string into = dir / (withMaker ? "made" : "plain");
         std::filesystem::create_directory(into);
         ArchiveObject zip;
         ASSERT_TRUE(zip.ArchiveOpen(path));
-        zip.ArchiveSetPrivateFolders(listed);
+        std::vector<std::string> asked;
+        if (withMaker) {
+            zip.ArchiveSetFolderMaker([&](const std::string& folder) {
+                asked.push_back(folder);
+                const bool deep = folder.ends_with("/private");
+                return FolderMaking{deep ? 0711u : 02750u, root, testsupport::kNobody, testsupport::kNobody};
+            });
+        }
         ASSERT_TRUE(zip.ArchiveExtractEntry(1, into));
-        const mode_t expected = listed ? 0700 : (0777 & ~CurrentUmask());
-        EXPECT_EQ(StatOf(into + "/docs").st_mode & 07777, expected);
-        EXPECT_EQ(StatOf(into + "/docs/private").st_mode & 07777, expected);
         const std::vector<ArchiveMadeFolder> made = zip.ArchiveTakeMadeFolders();
-        if (!listed) {
+        if (!withMaker) {
+            const mode_t plain = 0777 & ~CurrentUmask();
+            EXPECT_EQ(StatOf(into + "/docs").st_mode & 07777, plain);
+            EXPECT_EQ(StatOf(into + "/docs/private").st_mode & 07777, plain);
             EXPECT_TRUE(made.empty());
             continue;
         }
+        EXPECT_EQ(asked, (std::vector<std::string>{into + "/docs", into + "/docs/private"}));
+        EXPECT_EQ(StatOf(into + "/docs").st_mode & 07777, 02750u);
+        EXPECT_EQ(StatOf(into + "/docs/private").st_mode & 07777, 0711u);
         ASSERT_EQ(made.size(), 2u);
         EXPECT_EQ(made[0].path, into + "/docs");
         EXPECT_EQ(made[1].path, into + "/docs/private");
         const struct stat st = StatOf(made[1].path);
         EXPECT_EQ(made[1].identity, (FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
+        EXPECT_EQ(st.st_uid, root ? testsupport::kNobody : geteuid());
+        EXPECT_EQ(made[1].ownerGiven, root);
+        EXPECT_FALSE(made[1].ownerRefused.IsSet());
         EXPECT_TRUE(zip.ArchiveTakeMadeFolders().empty());
     }
 }

@@ -134,7 +134,7 @@ private slots:
             QVERIFY(!window.CancelButton()->isEnabled());
             QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
             QCOMPARE(window.result(), 1);
-            QCOMPARE(boxes.Texts(), QStringList({"Restoration is complete."}));
+            QCOMPARE(boxes.Texts(), QStringList({QString::fromUtf8("Restauración terminada.")}));
             QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("DiskRead"));
             QVERIFY(ReadTree(into) == m.trees.back());
             QCOMPARE(window.TouchedGroups().size(), size_t(1));
@@ -223,7 +223,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
             QVERIFY(!boxes.SeenBoxes().empty());
             const testsupport::BoxAnswers::Seen& end = boxes.SeenBoxes().back();
-            QCOMPARE(end.text, QStringLiteral("Some errors occured!"));
+            QCOMPARE(end.text, QString::fromUtf8("Restauración terminada con errores."));
             QVERIFY2(end.informative.contains(QString::fromUtf8("1 archivos restaurados, 0 dejados como estaban, 2 sin restaurar")),
                      qPrintable(end.informative));
             QVERIFY2(end.detailed.contains(QString::fromStdString(root + "gone.txt: not in the archive")),
