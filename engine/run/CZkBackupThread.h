@@ -59,6 +59,7 @@ class CZipException;
 class ArchiveObject;
 }  // namespace platform
 namespace engine {
+class RunStoreOpen;
 class RunStoreQueue;
 }  // namespace engine
 class CZkShadowCopyLoader;
@@ -314,16 +315,20 @@ protected:
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
-    // What became of one selected file: stored; not stored, keeping its older record (or left out of
-    // the catalogue) with the reason, an error, or a warning when it is no longer the file the
-    // collect met (Changed); or the run ends (a failure, or the user's stop) with the reason. Every
-    // reason names the file and the system's reason.
+    // What became of one selected file: stored (with a note naming it when it grew while it was
+    // read); stored as read, though it was cut or rewritten while it was read on every read, with a
+    // warning naming it (StoredAsRead); not stored, keeping its older record (or left out of the
+    // catalogue) with the reason, an error, or a warning when it is no longer the file the collect
+    // met (Changed); or the run ends (a failure, or the user's stop) with the reason. Every reason
+    // names the file and the system's reason.
     struct FileOutcome {
-        enum class Kind { Stored, NotStored, Changed, EndsRun, Cancelled };
+        enum class Kind { Stored, StoredAsRead, NotStored, Changed, EndsRun, Cancelled };
         Kind kind = Kind::Stored;
         std::string reason;
     };
     FileOutcome AddToArchive(CZkBkOpenedArchive& archive, const CZkBkSelectedFile& file, CZkBkFileToStore& item);
+    // Why the file as opened is not to be stored: it did not open, or it is not the file the collect met.
+    static std::optional<FileOutcome> Refused(const engine::RunStoreOpen& open, const CZkBkSelectedFile& file);
     FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.
@@ -337,11 +342,9 @@ private:
     // The run's catalogue into the new catalogue file, for the archive being written.
     platform::Status SaveNewCatalogue(CBkProjectFileList& catalogue, const CZkBkOpenedArchive& archive);
     void StoreExtraEntries(CZkBkOpenedArchive& archive);
-    // One of them added; false when the archive is not being written, and a failure throws.
+    // One of them added, as any file is (engine::AddOneVersion); false when the archive is not being
+    // written, and a failure throws.
     bool AddExtraEntry(platform::ArchiveObject& archive, const CZkBkExtraEntry& extra, int level);
-    // Reads of a file that is written to while it is read, before it is left out (or, one of the
-    // run's own files, the run fails).
-    static constexpr int kReadsOfAChangingFile = 3;
     // The cancel point of the writing stage: the archive closed and deleted, result -2.
     void CloseIfUserBreak(CZkBkOpenedArchive& archive);
     // A failure once the archive was begun: the archive closed and the failure protocol.

@@ -7,8 +7,10 @@
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
+#include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
+#include "engine/run/RunStoreOpen.h"
 #include "engine/run/RunStoreQueue.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileSystem.h"
@@ -43,87 +45,78 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
                                                            CZkBkFileToStore& item) {
     platform::ArchiveAddInfo& add = item.add;
     const std::string& source = add.sourcePath;
-    // One open for the test and the storing: the test made ahead, else made here.
-    platform::ExclusiveReadFile ownOpen;
-    platform::ExclusiveReadFile* opened = &ownOpen;
-    platform::Status readable;
-    platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-    if (item.tested) {
-        readable = item.tested->status;
-        step = item.tested->step;
-        opened = &item.tested->file;
-    } else {
-        readable = platform::OpenExclusiveRead(item.at, source, ownOpen, &step);
-    }
+    engine::RunStoreOpen open(item);
     // What was opened is what the collect met, or nothing of it is stored (not even what was read
     // and compressed ahead).
-    const auto refused = [&]() -> std::optional<FileOutcome> {
-        if (!readable) {
-            if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
-                return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
-            return FileOutcome{FileOutcome::Kind::NotStored, OpenFailureText(readable, step, source)};
-        }
-        if (file.entry->Identity.IsKnown() && opened->identity != file.entry->Identity)
-            return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
-        return std::nullopt;
-    };
-    if (std::optional<FileOutcome> outcome = refused())
-        return *outcome;
-    // read whole, right after its test, and compressed on a worker
+    if (std::optional<FileOutcome> refused = Refused(open, file))
+        return *refused;
     const platform::zip::ZipPreparedEntry* prepared = item.prepared;
-    if (!prepared && opened != &ownOpen && opened->headSize >= platform::kExclusiveReadHead) {
+    // The entry carries the time of the version read, and the catalogue records it: the file may
+    // have changed since the collect met it. One made ahead with the collect's time is read again
+    // here with its own.
+    platform::Time readTime;
+    const auto timeOfRead = [&] {
+        const platform::FileVersion& version = open.File().version;
+        readTime = projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.root->timeMode);
+    };
+    timeOfRead();
+    const bool headOnly = !prepared && open.TestedAhead() && open.File().headSize >= platform::kExclusiveReadHead;
+    if (headOnly || (prepared && readTime.Seconds() != add.modificationTime)) {
         // A file longer than the head read ahead is read on from its descriptor now: the head and
         // the lock test are made again, so that what is stored is the file at one time, not its
         // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-        readable = platform::RetestExclusiveRead(source, *opened, &step);
-        if (std::optional<FileOutcome> outcome = refused())
-            return *outcome;
-    }
-    // The file read anew: tested again on its descriptor, or, read ahead and closed since, opened
-    // again where it was.
-    const auto readAgain = [&]() -> std::optional<FileOutcome> {
         prepared = nullptr;
-        if (opened->fd) {
-            readable = platform::RetestExclusiveRead(source, *opened, &step);
-        } else {
-            readable = platform::OpenExclusiveRead(item.tested ? item.tested->at : item.at, source, ownOpen, &step);
-            opened = &ownOpen;
-        }
-        return refused();
-    };
-    for (int reads = 1;; ++reads) {
-        // The entry carries the time of the version read, and the catalogue records it: the file may
-        // have changed since the collect met it. One made ahead with the collect's time is read
-        // again here with its own.
-        const platform::FileVersion& version = opened->version;
-        const platform::Time readTime =
-            projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.root->timeMode);
-        if (prepared && readTime.Seconds() != add.modificationTime) {
-            if (std::optional<FileOutcome> outcome = readAgain())
-                return *outcome;
-            continue;
-        }
+        open.Again();
+        if (std::optional<FileOutcome> refused = Refused(open, file))
+            return *refused;
+        timeOfRead();
+    }
+    const auto readAs = [&] {
         add.modificationTime = static_cast<time_t>(readTime.Seconds());
         add.prepared = prepared;
-        add.openedSource = prepared ? nullptr : opened;
-        try {
-            if (!archive.Archive().ArchiveAddFileWithInfo(add))
-                return {FileOutcome::Kind::NotStored, {}};
-            file.entry->Time = readTime;
-            return {FileOutcome::Kind::Stored, {}};
-        } catch (const platform::CZipException& e) {
-            if (e.m_iCause != platform::CZipException::fileChanged)
-                throw;
-        }
-        // Written to while it was read: what was read is no one version of it. Read again, a few
-        // times; a file that changes on every read is left out.
-        archive.Archive().ArchiveCloseNewEntry(true);
-        if (reads == kReadsOfAChangingFile)
-            return {FileOutcome::Kind::Changed,
-                    "Left out [" + source + "]: changed while it was read, " + std::to_string(reads) + " times"};
-        if (std::optional<FileOutcome> outcome = readAgain())
-            return *outcome;
+        add.openedSource = prepared ? nullptr : &open.File();
+    };
+    readAs();
+    std::optional<FileOutcome> refusedAgain;
+    const engine::AddedVersion added = engine::AddOneVersion(archive.Archive(), add, [&] {
+        prepared = nullptr;
+        open.Again();
+        refusedAgain = Refused(open, file);
+        if (refusedAgain)
+            return false;
+        timeOfRead();
+        readAs();
+        return true;
+    });
+    if (refusedAgain)
+        return *refusedAgain;
+    if (!added.added)
+        return {FileOutcome::Kind::NotStored, {}};
+    file.entry->Time = readTime;
+    switch (added.read.change) {
+    case platform::ReadChange::Grown:
+        return {FileOutcome::Kind::Stored, engine::GrownWhileReadText(source, added.read.bytesRead)};
+    case platform::ReadChange::Cut:
+    case platform::ReadChange::Rewritten:
+        // No version the file had: the next run reads it again, whatever its time then.
+        file.entry->Time = platform::Time::Now();
+        return {FileOutcome::Kind::StoredAsRead, engine::ChangedWhileReadText(source)};
+    default:
+        return {FileOutcome::Kind::Stored, {}};
     }
+}
+
+std::optional<CZkBackupThread::FileOutcome> CZkBackupThread::Refused(const engine::RunStoreOpen& open, const CZkBkSelectedFile& file) {
+    const std::string& source = open.Path();
+    const platform::Status& readable = open.Readable();
+    if (!readable) {
+        if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
+            return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
+        return FileOutcome{FileOutcome::Kind::NotStored, OpenFailureText(readable, open.Step(), source)};
+    }
+    if (file.entry->Identity.IsKnown() && open.File().identity != file.entry->Identity)
+        return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
+    return std::nullopt;
 }
 
 CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e,
@@ -170,7 +163,12 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& 
     }
 
     switch (outcome.kind) {
-    case FileOutcome::Kind::Stored: {
+    case FileOutcome::Kind::Stored:
+    case FileOutcome::Kind::StoredAsRead: {
+        if (!outcome.reason.empty()) {
+            Log(outcome.kind == FileOutcome::Kind::StoredAsRead ? kLogWarning : kLogGeneral, outcome.reason);
+            FlushLog();
+        }
         platform::ArchiveEntryInfo info;
         const uint64_t count = archive.Archive().ArchiveGetEntryCount();
         // The catalogue describes the bytes stored: their size, their CRC-32 and (AddToArchive) the

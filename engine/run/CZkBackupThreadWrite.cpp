@@ -11,6 +11,7 @@
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunStoreQueue.h"
 #include "platform/core/FileUtil.h"
@@ -248,18 +249,16 @@ bool CZkBackupThread::AddExtraEntry(platform::ArchiveObject& archive, const CZkB
     add.openedSource = extra.opened;
     add.nameInArchive = extra.name;
     add.level = level;
-    for (int reads = 1;; ++reads) {
-        try {
-            return archive.ArchiveAddFileWithInfo(add);
-        } catch (const platform::CZipException& e) {
-            if (e.m_iCause != platform::CZipException::fileChanged || reads == kReadsOfAChangingFile)
-                throw;
-        }
-        // Written to while it was read, or replaced whole (a save of the project puts a new file in
-        // its place, and the old one, still open here, changes as it loses its name): read again.
-        archive.ArchiveCloseNewEntry(true);
+    const engine::AddedVersion added = engine::AddOneVersion(archive, add, [&] {
+        // Written to while it was read: read again, on the descriptor the run holds.
         platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
         if (extra.opened && !platform::RetestExclusiveRead(extra.path, *extra.opened, &step))
             add.openedSource = nullptr;  // opened again by its path
+        return true;
+    });
+    if (added.added && !added.read.IsOneVersion()) {
+        Log(kLogWarning, engine::ChangedWhileReadText(extra.path));
+        FlushLog();
     }
+    return added.added;
 }

@@ -131,6 +131,10 @@ std::shared_ptr<ZipPreparedEntry> Prepare(const ArchiveAddInfo& info, ExclusiveR
             MakePass(prepared->stored, prepared->record, source, prepared->size, settings, shared.descriptor,
                      info.bufferSize);
         }
+        const ZipPreparedEntry::Pass& last = prepared->stored.made ? prepared->stored : prepared->deflated;
+        if (last.made)
+            source.ConfirmWritten(last.data.contentCrc);
+        prepared->read = source.LastRead();
     } catch (...) {
         prepared->recordFailure = std::current_exception();
     }

@@ -291,12 +291,17 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
             source.emplace(info.sourcePath, *info.openedSource);
         else
             source.emplace(info.sourcePath);
+        source->TakeChangedAsRead(info.takeChangedAsRead);
         record = NewRecord(info, *source);
     }
-    if (prepared)
+    m_lastRead = {};
+    if (prepared) {
         AddNewEntry(record, nullptr, prepared, false, prepared->size, info);
-    else
+        m_lastRead = prepared->read;
+    } else {
         AddNewEntry(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
+        m_lastRead = source->LastRead();
+    }
     return true;
 }
 
@@ -372,6 +377,8 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource* data, c
         settings.method = ArchiveCompression::store;
         written = pass(cbAddStore, prepared ? &prepared->stored : nullptr);
     }
+    if (data)
+        data->ConfirmWritten(written.contentCrc);
     record = std::move(written);
 }
 

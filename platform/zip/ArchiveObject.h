@@ -19,6 +19,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileIdentity.h"
+#include "platform/core/FileVersionRead.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipPassword.h"
@@ -56,6 +57,10 @@ struct ArchiveAddInfo {
     // archive, written in place of reading the file; openedSource is then not used. One made with
     // other settings than the archive's now is passed over, and the file read as without it.
     const zip::ZipPreparedEntry* prepared = nullptr;
+    // The last read of a file that keeps changing: what it read is stored as read, even when the
+    // file was cut or rewritten meanwhile (ArchiveLastRead tells how); else such a read throws
+    // fileChanged.
+    bool takeChangedAsRead = false;
 };
 
 // One folder to add as a folder entry ("name/"), with what its caller found of it (it is not
@@ -161,6 +166,9 @@ public:
     bool ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level = -1, int smartLevel = 7,
                         size_t bufferSize = 65536);
     bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
+    // Of the last file added from disk: the version its entry holds (the bytes read, up to the size
+    // its open saw) and how the file changed while it was read (platform::FileVersionRead).
+    const FileVersionRead& ArchiveLastRead() const { return m_lastRead; }
     // Adds a folder entry (no data) as the caller describes the folder; false when no archive is
     // being written, and throws as an add does (for a mode that is not a folder's too).
     bool ArchiveAddFolder(const ArchiveFolderInfo& folder);
@@ -293,6 +301,7 @@ private:
     ArchiveVolumeCallback* m_volumeCallback = nullptr;
     int m_volumeKinds = 0;
     Error m_error;
+    FileVersionRead m_lastRead;
     // Last, so that it goes before the source its helpers read and the password they hold.
     std::unique_ptr<zip::ZipExtractWorkers> m_extractWorkers;
 };

@@ -12,6 +12,7 @@
 #include "platform/zip/ArchiveObject.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipTestHooks.h"
+#include "platform/zip/ZipWholeDeflate.h"
 
 namespace platform::zip {
 
@@ -21,6 +22,11 @@ namespace {
     throw CZipException(CZipException::fileError, Error(action, path, error));
 }
 
+// What was read of the file is no one version of it.
+[[noreturn]] void ThrowChanged(const std::string& path) {
+    throw CZipException(CZipException::fileChanged, Error("reading", path, "changed while it was read"));
+}
+
 }  // namespace
 
 ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
@@ -28,28 +34,27 @@ ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     m_ownFd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!m_ownFd)
         Fail("opening", path);
-    m_fd = m_ownFd.Get();
     struct stat st {};
-    if (fstat(m_fd, &st) != 0)
+    if (fstat(m_ownFd.Get(), &st) != 0)
         Fail("opening", path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
     m_mode = st.st_mode;
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
-    m_version = FileVersion::Of(st);
     m_owner = {static_cast<uint32_t>(st.st_uid), static_cast<uint32_t>(st.st_gid)};
+    m_reader = FileVersionReader(m_ownFd.Get(), m_path, FileVersion::Of(st), {}, false);
 }
 
+// A head shorter than the open test asked for, and not shorter than the file's size when tested,
+// was the whole file when it was read: that read already found its end.
 ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& opened)
     : m_path(path),
-      m_fd(opened.fd.Get()),
-      m_head(opened.Head()),
-      m_headIsWhole(opened.headSize < kExclusiveReadHead && opened.headSize >= opened.size),
+      m_reader(opened.fd.Get(), m_path, opened.version, opened.Head(),
+               opened.headSize < kExclusiveReadHead && opened.headSize >= opened.size),
       m_mode(static_cast<mode_t>(opened.mode)),
       m_size(opened.size),
       m_modificationTime(opened.modificationTime),
-      m_version(opened.version),
       m_owner{opened.uid, opened.gid} {
     if (!S_ISREG(m_mode))
         throw CZipException(CZipException::fileError, Error("opening", path, "not a regular file"));
@@ -68,48 +73,43 @@ bool ZipFileSource::IsFolder() const { return S_ISDIR(m_mode); }
 size_t ZipFileSource::Read(uint8_t* data, size_t size) {
     if (IsFolder())
         return 0;
-    size_t given = 0;
-    if (m_offset < m_head.size()) {
-        given = std::min(size, m_head.size() - static_cast<size_t>(m_offset));
-        std::memcpy(data, m_head.data() + m_offset, given);
-        m_offset += given;
-        if (given == size)
-            return given;  // else the head is used up
-    }
-    // A head shorter than the read test asked for, and not shorter than the file's size when tested,
-    // was the whole file when it was read: that read already found its end. A file this small is
-    // taken as it was then, without a second read (most files a backup stores are this small). A
-    // short read that stopped before the size (a file system that gives less than asked) reads on.
-    if (m_headIsWhole) {
-        if (given == 0)
-            CheckUnchanged();
-        return given;
-    }
-    for (;;) {
-        const ssize_t n = pread(m_fd, data + given, size - given, static_cast<off_t>(m_offset));
-        if (n > 0 || (n == 0 && given > 0)) {
-            m_offset += static_cast<uint64_t>(n);
-            return given + static_cast<size_t>(n);
-        }
-        if (n == 0) {
-            CheckUnchanged();
-            return 0;
-        }
-        if (errno != EINTR)
-            Fail("reading", m_path);
-    }
+    const Result<size_t> n = m_reader.Read(data, size);
+    if (!n)
+        throw CZipException(CZipException::fileError, n.GetError());
+    if (*n == 0)
+        EndOfVersion();
+    return *n;
 }
 
-void ZipFileSource::CheckUnchanged() const {
+void ZipFileSource::EndOfVersion() {
     FileReadHook().Run(m_path);
-    FileVersion now;
-    if (!ReadFileVersion(m_fd, now))
-        Fail("reading", m_path);
-    if (m_offset != m_version.size || !(now == m_version))
-        throw CZipException(CZipException::fileChanged, Error("reading", m_path, "changed while it was read"));
+    const Result<FileVersionRead> read = m_reader.End();
+    if (!read)
+        throw CZipException(CZipException::fileError, read.GetError());
+    m_lastRead = *read;
+    if (!m_lastRead.IsOneVersion() && !m_takeChangedAsRead)
+        ThrowChanged(m_path);
 }
 
-void ZipFileSource::Rewind() { m_offset = 0; }
+void ZipFileSource::Rewind() { m_reader.Rewind(); }
+
+void ZipFileSource::ConfirmWritten(uint32_t contentCrc) {
+    if (IsFolder() || m_lastRead.change != ReadChange::Grown)
+        return;
+    uint32_t crc = 0;
+    uint64_t bytes = 0;
+    const Status read = m_reader.ReadAgain([&](const uint8_t* data, size_t size) {
+        crc = Crc32(crc, data, size);
+        bytes += size;
+    });
+    if (!read)
+        throw CZipException(CZipException::fileError, read.GetError());
+    if (bytes == m_lastRead.bytesRead && crc == contentCrc)
+        return;
+    m_lastRead.change = ReadChange::Rewritten;
+    if (!m_takeChangedAsRead)
+        ThrowChanged(m_path);
+}
 
 size_t ZipMemorySource::Read(uint8_t* data, size_t size) {
     const size_t n = std::min(size, m_data.size() - m_position);

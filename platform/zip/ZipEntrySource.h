@@ -10,6 +10,7 @@
 
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileVersion.h"
+#include "platform/core/FileVersionRead.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipFormat.h"
 #include "platform/zip/ZipStream.h"
@@ -20,13 +21,17 @@ class ZipEntrySource : public ZipInStream {
 public:
     // Reads again from the first byte: an entry whose compressed form did not pay is stored.
     virtual void Rewind() = 0;
+    // The entry's data were written with this CRC-32 (ZipEntryRecord::contentCrc): a source may
+    // refuse them yet, as a read refuses a changed file.
+    virtual void ConfirmWritten(uint32_t contentCrc) { (void)contentCrc; }
 };
 
 // A file or folder on disk. A failure to open, stat or read it throws CZipException fileError naming
-// the file and the system's reason. Each pass over a file's data ends with a look at the file: one
-// whose bytes read differ in number from the size its open saw, or whose size, last write or last
-// change differ now from what its open saw, was written while it was read, and the read that met
-// its end throws CZipException fileChanged naming it (its entry holds no one version of it).
+// the file and the system's reason. A file is read as one version (platform::FileVersionReader): up
+// to the size its open saw, never further, and each pass over its data ends with a look at the
+// file. A file that only grew, or lost its name, gave one version it had; one cut or rewritten
+// meanwhile did not, and the read that met its end throws CZipException fileChanged naming it (its
+// entry holds no one version of it), unless TakeChangedAsRead: then what was read is given as read.
 class ZipFileSource : public ZipEntrySource {
 public:
     // Refuses at once (never waits on) anything that is neither a regular file nor a folder.
@@ -51,24 +56,30 @@ public:
 
     size_t Read(uint8_t* data, size_t size) override;  // a folder has no data
     void Rewind() override;
+    // A file that grew while it was read is the version its open saw only while the bytes read are
+    // still its first bytes (a file cut and written anew, larger, looks grown too): they are read
+    // again and their CRC-32 compared; others differ, the read was no one version of the file.
+    void ConfirmWritten(uint32_t contentCrc) override;
+
+    // The last read of a file that keeps changing: a pass that meets a change ends as read.
+    void TakeChangedAsRead(bool take) { m_takeChangedAsRead = take; }
+    // What the last pass that reached the file's end read, and how the file changed meanwhile.
+    const FileVersionRead& LastRead() const { return m_lastRead; }
 
 private:
-    // At the end of a pass over a file's data: throws fileChanged when the file is not the version
-    // its open saw.
-    void CheckUnchanged() const;
+    // At the end of a pass over a file's data: the look at the file; throws fileChanged when what
+    // was read is no one version of it (unless it is to be taken as read).
+    void EndOfVersion();
 
     std::string m_path;
     UniqueFd m_ownFd;  // when the source opened the file itself
-    int m_fd = -1;
-    std::string_view m_head;  // bytes already read from the file's start
-    bool m_headIsWhole = false;  // that read ended at the file's end
-    uint64_t m_offset = 0;    // of the next byte to give (read at a position: the descriptor's own
-                              // offset is never moved)
+    FileVersionReader m_reader;
     mode_t m_mode = 0;
     uint64_t m_size = 0;
     time_t m_modificationTime = 0;
-    FileVersion m_version;  // of a file, as its open saw it
     ZipUnixOwner m_owner;
+    bool m_takeChangedAsRead = false;
+    FileVersionRead m_lastRead;
 };
 
 // Bytes in memory, which must outlive the source.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/FileVersionRead.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/ZipEntryRecord.h"
 #include "platform/zip/ZipEntryWriter.h"
@@ -34,6 +35,7 @@ struct ZipPreparedEntry {
     std::exception_ptr recordFailure;  // the record could not be made (a name no entry takes)
     ZipEntryRecord record;
     uint64_t size = 0;  // of the file when it was tested
+    FileVersionRead read;  // what the last pass read, and how the file changed meanwhile
     Pass deflated;      // the first pass, with the archive's method
     Pass stored;        // made when the first did not pay
 };

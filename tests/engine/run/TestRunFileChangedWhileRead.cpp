@@ -1,7 +1,10 @@
-// A file written to while the run reads it is never stored torn: read again, it is stored as it is
-// once steady, and catalogued with the size and time of the bytes stored; one that changes on every
-// read is left out with a warning naming it, and the run goes on. A file cut after the collect and
-// before its read is catalogued at the size it was stored at, not the one the collect met.
+// A file written to while the run reads it is never stored torn and never left out for changing. Read
+// up to the size its open saw: one that only grew is stored as it was then, a version it had, named
+// in a note line; one cut or rewritten is read again and stored as it is once steady, catalogued
+// with the size and time of the bytes stored; one cut or rewritten on every read is stored as its
+// last read read it, with a warning naming it, and catalogued with a time that makes the next run
+// store it again. A file cut after the collect and before its read is catalogued at the size it was
+// stored at, not the one the collect met.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,6 @@
 #include <unistd.h>
 
 #include "platform/zip/ArchiveObject.h"
-#include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/ProjectFileNames.h"
 #include "tests/engine/run/TreeChangeRun.h"
 #include "tests/support/RunProgram.h"
@@ -40,23 +42,10 @@ void RewriteInPlace(const std::string& path, const std::string& bytes, time_t ti
     ::close(fd);
 }
 
-struct Catalogued {
-    int64_t size = 0;
-    int64_t time = 0;
-    bool operator==(const Catalogued&) const = default;
-};
+using Catalogued = testsupport::CataloguedFile;
+constexpr auto Catalogue = testsupport::CataloguedFiles;
 
-std::map<std::string, Catalogued> Catalogue(const std::string& path) {
-    std::map<std::string, Catalogued> entries;
-    CBkProjectFileList list;
-    EXPECT_TRUE(list.Load(path)) << path;
-    for (const auto& folder : list.Folders)
-        for (const CBkFileEntry& entry : folder->GetEntries())
-            entries[std::string(entry.Folder) + std::string(entry.FileName)] = {entry.Size, entry.Time.Seconds()};
-    return entries;
-}
-
-TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrLeftOutNeverStoredTorn) {
+TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorLeftOut) {
     testsupport::TreeChangeHome home;
     const std::string tree = home.Tree();
     constexpr time_t kOld = 1700000000;
@@ -89,8 +78,12 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrLeftOutNeverStoredTorn) {
             RewriteInPlace(path, largeNew, kNew);
         if (path == tree + "/small-once.bin" && !smallChanged.exchange(true))
             RewriteInPlace(path, small + "grown", kNew);
-        if (path == tree + "/always.bin")
-            RewriteInPlace(path, Bytes(200 * 1024 + static_cast<size_t>(++alwaysReads), 'z'), kNew + alwaysReads);
+        if (path == tree + "/always.bin") {
+            // larger each time, and other bytes: no log's growth
+            const int reads = ++alwaysReads;
+            RewriteInPlace(path, Bytes(200 * 1024 + static_cast<size_t>(reads), static_cast<char>('A' + reads)),
+                           kNew + reads);
+        }
     });
     const testsupport::TreeRunEnd end = home.Run();
     platform::ArchiveSetFileReadHook(nullptr);
@@ -98,27 +91,48 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrLeftOutNeverStoredTorn) {
     EXPECT_EQ(end.result, CZkBackupThread::kResultOk) << home.Log();
     EXPECT_EQ(end.errors, 0) << home.Log();
     EXPECT_EQ(end.warnings, 1) << home.Log();
-    EXPECT_TRUE(home.Logged("#W#PRJ#Docs#Left out [" + tree + "/always.bin]: changed while it was read, 3 times"))
+    EXPECT_TRUE(home.Logged("#W#PRJ#Docs#[" + tree +
+                            "/always.bin] cambió mientras se leía: guardado como se leyó, puede ser inconsistente"))
+        << home.Log();
+    // rewritten as itself and more: as grown as a log, and its first bytes are what was read
+    EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/small-once.bin] creció mientras se leía: guardado como era al abrirlo, " +
+                            std::to_string(small.size()) + " bytes"))
         << home.Log();
     EXPECT_EQ(alwaysReads, 3);
+    const std::string alwaysLastRead = Bytes(200 * 1024 + 2, 'A' + 2);
     EXPECT_EQ(home.Archived(), (std::map<std::string, std::string>{{"steady.txt", "steady"},
                                                                    {"large-once.bin", largeNew},
-                                                                   {"small-once.bin", small + "grown"},
+                                                                   {"small-once.bin", small},
+                                                                   {"always.bin", alwaysLastRead},
                                                                    {"cut.bin", cutBefore.substr(0, 1024)}}));
-    const std::map<std::string, Catalogued> catalogue = Catalogue(home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName)));
+    const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
+    const std::map<std::string, Catalogued> catalogue = Catalogue(cataloguePath);
     EXPECT_EQ(catalogue.at("large-once.bin"), (Catalogued{static_cast<int64_t>(largeNew.size()), kNew}));
-    EXPECT_EQ(catalogue.at("small-once.bin"), (Catalogued{static_cast<int64_t>(small.size() + 5), kNew}));
+    EXPECT_EQ(catalogue.at("small-once.bin"), (Catalogued{static_cast<int64_t>(small.size()), kOld}));
     EXPECT_EQ(catalogue.at("cut.bin"), (Catalogued{1024, kNew}));
     EXPECT_EQ(catalogue.at("steady.txt"), (Catalogued{6, kOld}));
-    EXPECT_EQ(catalogue.count("always.bin"), 0u) << "not stored, so not catalogued";
+    // the bytes stored, at a time within the run that stored them
+    EXPECT_EQ(catalogue.at("always.bin").size, static_cast<int64_t>(alwaysLastRead.size()));
+    EXPECT_GT(catalogue.at("always.bin").time, kNew + 3);
+
+    // The next run stores again the file stored as read, though it holds now what was stored, at
+    // the time catalogued; and the one that grew; not the steady ones.
+    const time_t catalogued = catalogue.at("always.bin").time;
+    RewriteInPlace(tree + "/always.bin", alwaysLastRead, catalogued);
+    const testsupport::TreeRunEnd next = home.Run(false);
+    EXPECT_EQ(next.result, CZkBackupThread::kResultOk) << home.Log();
+    EXPECT_EQ(next.warnings, 0) << home.Log();
+    const std::vector<std::string> archives = home.Archives();
+    ASSERT_EQ(archives.size(), 2u);
+    EXPECT_EQ(home.ArchivedIn(archives[1]),
+              (std::map<std::string, std::string>{{"always.bin", alwaysLastRead}, {"small-once.bin", small + "grown"}}));
+    EXPECT_EQ(Catalogue(cataloguePath).at("always.bin"), (Catalogued{static_cast<int64_t>(alwaysLastRead.size()), catalogued}));
 
     // The peers find the archive whole.
-    for (const auto& item : fs::recursive_directory_iterator(home.config.BackupFolder)) {
-        if (item.path().extension() != ".zip")
-            continue;
+    for (const std::string& archive : archives) {
         std::string output;
-        EXPECT_EQ(testsupport::RunProgram({"unzip", "-tq", item.path().string()}, &output), 0) << output;
-        EXPECT_EQ(testsupport::RunProgram({"7z", "t", item.path().string()}, &output), 0) << output;
+        EXPECT_EQ(testsupport::RunProgram({"unzip", "-tq", archive}, &output), 0) << output;
+        EXPECT_EQ(testsupport::RunProgram({"7z", "t", archive}, &output), 0) << output;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/archives/CBkArchiveIndex.h"
+#include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 #include "tests/engine/run/RunHome.h"
@@ -27,6 +29,24 @@
 #include "tests/support/TempDir.h"
 
 namespace testsupport {
+
+// A file as a catalogue records it: its size and last write (seconds).
+struct CataloguedFile {
+    int64_t size = 0;
+    int64_t time = 0;
+    bool operator==(const CataloguedFile&) const = default;
+};
+
+// The files of the catalogue at `path`, by their path below their root.
+inline std::map<std::string, CataloguedFile> CataloguedFiles(const std::string& path) {
+    std::map<std::string, CataloguedFile> entries;
+    CBkProjectFileList list;
+    EXPECT_TRUE(list.Load(path)) << path;
+    for (const auto& folder : list.Folders)
+        for (const CBkFileEntry& entry : folder->GetEntries())
+            entries[std::string(entry.Folder) + std::string(entry.FileName)] = {entry.Size, entry.Time.Seconds()};
+    return entries;
+}
 
 struct TreeRunEnd {
     int32_t result = 1;
@@ -91,28 +111,39 @@ public:
 
     std::string Tree() const { return dir / "tree"; }
 
-    // A full run to its end.
-    TreeRunEnd Run() {
-        platform::ThreadHandle run = Start(*control, 0, true);
+    // A run to its end: full, or the project's own kind (incremental).
+    TreeRunEnd Run(bool full = true) {
+        platform::ThreadHandle run = Start(*control, 0, full);
         EXPECT_EQ(run.Wait(300000), platform::WaitResult::Signalled);
         return starter.TakeEnd().value_or(TreeRunEnd{});
     }
 
-    // The files the run's archive holds below the root's folder, by their path relative to the
-    // root, with their content; empty when there is no one archive in the backup folder.
-    std::map<std::string, std::string> Archived() {
+    // The archives in the backup folder, oldest first (their names hold the time they were made).
+    std::vector<std::string> Archives() {
         namespace fs = std::filesystem;
         std::vector<std::string> archives;
         for (const auto& item : fs::recursive_directory_iterator(config.BackupFolder)) {
             if (item.path().extension() == ".zip")
                 archives.push_back(item.path().string());
         }
+        std::sort(archives.begin(), archives.end());
+        return archives;
+    }
+
+    // The files the run's archive holds below the root's folder, by their path relative to the
+    // root, with their content; empty when there is no one archive in the backup folder.
+    std::map<std::string, std::string> Archived() {
+        const std::vector<std::string> archives = Archives();
+        return archives.size() == 1 ? ArchivedIn(archives[0]) : std::map<std::string, std::string>{};
+    }
+
+    // The files `path` holds below the root's folder, as Archived() gives them.
+    std::map<std::string, std::string> ArchivedIn(const std::string& path) {
+        namespace fs = std::filesystem;
         std::map<std::string, std::string> files;
-        if (archives.size() != 1)
-            return files;
-        const std::string out = dir / "extracted";
+        const std::string out = dir / ("extracted-" + fs::path(path).stem().string());
         platform::ArchiveObject archive;
-        if (!archive.ArchiveOpen(archives[0]))
+        if (!archive.ArchiveOpen(path))
             return files;
         std::vector<uint64_t> all(archive.ArchiveGetEntryCount());
         for (uint64_t i = 0; i < all.size(); ++i)

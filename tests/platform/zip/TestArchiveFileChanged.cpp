@@ -1,8 +1,10 @@
-// A file written to while it is read for an entry: the add throws fileChanged once the read met the
-// file's end, whichever way the file was read (on the writing thread, in blocks on the workers, or
-// made ahead on a worker), and whatever the change (grown, shrunk, rewritten at the same size).
-// Taken back with ArchiveCloseNewEntry, the entry leaves nothing: the archive stays whole for the
-// peers, and the file added again once it is steady is stored as it is then.
+// A file written to while it is read for an entry, whichever way the file was read (on the writing
+// thread, in blocks on the workers, or made ahead on a worker). Read up to the size its open saw,
+// a file that only grew is stored as it was then, a version it had, and the add says so. One cut
+// or rewritten at the same size throws fileChanged once the read met its end; taken back with
+// ArchiveCloseNewEntry, the entry leaves nothing: the archive stays whole for the peers, and the
+// file added again once it is steady is stored as it is then. A last read that is to be taken as
+// read stores what it read and says how the file changed.
 
 #include <gtest/gtest.h>
 
@@ -32,10 +34,11 @@ std::string ChangingBytes(size_t size, char seed) {
     return bytes;
 }
 
-// What a change does to the file at the end of its read.
+// What a change does to the file at the end of its read, and how the add tells it.
 struct Change {
     const char* name;
     void (*apply)(const std::string& path);
+    ReadChange change;
 };
 
 void Rewrite(const std::string& path, const std::string& bytes) {
@@ -46,15 +49,37 @@ void Rewrite(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
+// The times a change gives, apart from each other: the system's clock ticks coarser than a read.
+void NextWriteTime(const std::string& path) {
+    static std::atomic<time_t> time{1600000000};
+    const time_t t = ++time;
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 const Change kChanges[] = {
-    {"Grown", [](const std::string& path) { Rewrite(path, ReadBytes(path) + "more"); }},
-    {"CutTo1KiB", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 1024), 0); }},
+    {"Grown",
+     [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "more", 4), 4);
+         ::close(fd);
+     },
+     ReadChange::Grown},
+    {"CutToHalf",
+     [](const std::string& path) {
+         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size() / 2)), 0);
+         NextWriteTime(path);
+     },
+     ReadChange::Cut},
     {"SameSizeOtherBytes",
      [](const std::string& path) {
          std::string bytes = ReadBytes(path);
          bytes[bytes.size() / 2] ^= 0x55;
          Rewrite(path, bytes);
-     }},
+         NextWriteTime(path);
+     },
+     ReadChange::Rewritten},
 };
 
 // The read hook for the test's span: `changes` changes of the file named `path`, then none.
@@ -108,25 +133,35 @@ int Add(ArchiveObject& archive, const ReadPath& read, const std::string& path, c
 
 class ArchiveFileChanged : public ::testing::TestWithParam<std::tuple<ReadPath, Change>> {};
 
-TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSteady) {
+TEST_P(ArchiveFileChanged, GrownIsStoredAsOpenedOtherChangesAreRefusedAndReadAgainOnceSteady) {
     const auto& [read, change] = GetParam();
     testsupport::TempDir dir;
     const std::string before = dir.WriteFile("before.txt", "a steady file");
-    const std::string file = dir.WriteFile("moving.bin", ChangingBytes(read.size, 'a'));
+    const std::string opened = ChangingBytes(read.size, 'a');
+    const std::string file = dir.WriteFile("moving.bin", opened);
     const std::string zip = dir / "out.zip";
     ArchiveObject archive;
     archive.ArchiveSetWorkerThreads(read.threads);
     ASSERT_TRUE(archive.ArchiveOpen(zip, ArchiveOpenMode::create));
     ASSERT_TRUE(archive.ArchiveAddFile(before, "before.txt"));
+    std::string stored;
     {
         ChangeWhenRead changing(file, change, 1);
-        EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
-        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
-        EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
-        // read again, steady now: stored as it is
-        EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
+        if (change.change == ReadChange::Grown) {
+            EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
+            EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::Grown);
+            EXPECT_EQ(archive.ArchiveLastRead().bytesRead, read.size);
+            stored = opened;
+        } else {
+            EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
+            EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+            EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
+            // read again, steady now: stored as it is
+            EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
+            EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::None);
+            stored = ReadBytes(file);
+        }
     }
-    const std::string steady = ReadBytes(file);
     ASSERT_TRUE(archive.ArchiveAddFile(before, "after.txt"));
     archive.ArchiveClose();
 
@@ -135,11 +170,13 @@ TEST_P(ArchiveFileChanged, ChangedWhileReadIsRefusedTakenBackAndReadAgainOnceSte
     EXPECT_EQ(ziptest::RunProgram({"7z", "t", zip}, &output), 0) << output;
     const std::string out = dir / "x";
     ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
-    EXPECT_EQ(ReadTree(out), (Tree{{"before.txt", "a steady file"}, {"moving.bin", steady}, {"after.txt", "a steady file"}}));
+    EXPECT_EQ(ReadTree(out), (Tree{{"before.txt", "a steady file"}, {"moving.bin", stored}, {"after.txt", "a steady file"}}));
 }
 
-// A file that changes on every read is refused every time, and the archive without it is whole.
-TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
+// A file that changes on every read: a grown one is stored at once, as its open saw it; one cut or
+// rewritten is refused until the read that is to be taken as read (on the writing thread, as a
+// run reads again), which stores what it read and tells how the file changed.
+TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsStoredAsItsLastReadReadIt) {
     const auto& [read, change] = GetParam();
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("moving.bin", ChangingBytes(read.size, 'k'));
@@ -148,10 +185,23 @@ TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
     archive.ArchiveSetWorkerThreads(read.threads);
     ASSERT_TRUE(archive.ArchiveOpen(zip, ArchiveOpenMode::create));
     ChangeWhenRead changing(file, change, 1000);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
-        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+    std::string lastRead = ReadBytes(file);
+    if (change.change != ReadChange::Grown) {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
+            EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
+            lastRead = ReadBytes(file);
+        }
+        ArchiveAddInfo info;
+        info.sourcePath = file;
+        info.nameInArchive = "moving.bin";
+        info.takeChangedAsRead = true;
+        EXPECT_EQ(CauseOf([&] { archive.ArchiveAddFileWithInfo(info); }), 0);
+    } else {
+        EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
     }
+    EXPECT_EQ(archive.ArchiveLastRead().change, change.change);
+    EXPECT_EQ(archive.ArchiveLastRead().IsOneVersion(), change.change == ReadChange::Grown);
     ASSERT_TRUE(archive.ArchiveAddFile(dir.WriteFile("other.txt", "other"), "other.txt"));
     archive.ArchiveClose();
     std::string output;
@@ -159,7 +209,7 @@ TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsNeverStored) {
     EXPECT_EQ(ziptest::RunProgram({"7z", "t", zip}, &output), 0) << output;
     const std::string out = dir / "x";
     ASSERT_EQ(PythonTestAndExtract(zip, out, "", &output), 0) << output;
-    EXPECT_EQ(ReadTree(out), (Tree{{"other.txt", "other"}}));
+    EXPECT_EQ(ReadTree(out), (Tree{{"moving.bin", lastRead}, {"other.txt", "other"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadPathsAndChanges, ArchiveFileChanged,

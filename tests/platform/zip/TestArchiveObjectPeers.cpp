@@ -146,9 +146,9 @@ TEST(ArchiveObject, AnOpenedFileMakesTheEntryItsPathWould) {
     }
 }
 
-// A file that grows after the open test read its head is not the file the open saw, whatever its
-// head held: the add refuses it as changed, and the entry taken back leaves the archive whole.
-TEST(ArchiveObject, AnOpenedFileThatGrowsIsRefusedAsChanged) {
+// A file that grows after its open test is read as the open saw it, whatever its head held: its
+// entry holds the bytes up to that size, a version the file had, and the add says it grew.
+TEST(ArchiveObject, AnOpenedFileThatGrowsIsStoredAsItsOpenSawIt) {
     testsupport::TempDir dir;
     struct Case {
         const char* name;
@@ -176,12 +176,17 @@ TEST(ArchiveObject, AnOpenedFileThatGrowsIsRefusedAsChanged) {
         } catch (const CZipException& e) {
             cause = e.m_iCause;
         }
-        EXPECT_EQ(cause, CZipException::fileChanged);
-        EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
-        EXPECT_EQ(archive.ArchiveGetEntryCount(), 0u);
+        EXPECT_EQ(cause, 0);
+        EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::Grown);
+        EXPECT_EQ(archive.ArchiveLastRead().bytesRead, c.before);
+        EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
         archive.ArchiveClose();
         std::string out;
         EXPECT_EQ(RunProgram({"7z", "t", path}, &out), 0) << out;
+        ArchiveObject reader;
+        ASSERT_TRUE(reader.ArchiveOpen(path));
+        ASSERT_TRUE(reader.ArchiveExtractEntry(0, dir / (std::string("out-") + c.name)));
+        EXPECT_EQ(dir.ReadFile(std::string("out-") + c.name + "/" + c.name), std::string(c.before, 'b'));
     }
     // A short head that stopped before the size the test found (a file system that gave less than
     // asked) is not the whole file: the rest is read.
