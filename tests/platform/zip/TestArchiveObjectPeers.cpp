@@ -21,45 +21,44 @@ using namespace ziptest;
 namespace {
 
 // A file that opens but cannot be read is named with the system's reason, not only as the
-// entry it was to become, and leaves nothing of that entry behind: added by its path, or handed
-// over open with its first bytes already read (the failure comes past them).
+// entry it was to become, and leaves nothing of that entry behind: handed over open with its first
+// bytes already read, the failure comes past them. (Added by its path, /proc/self/mem is read up
+// to the size its open saw, none.)
 TEST(ArchiveObject, ReadFailureNamesTheFileOnDisk) {
     testsupport::TempDir dir;
     const std::string file = dir.WriteFile("f.txt", "readable");
-    for (const bool handedOver : {false, true}) {
-        SCOPED_TRACE(handedOver ? "handed over" : "by path");
-        ArchiveObject archive;
-        archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
-        ExclusiveReadFile opened;
-        opened.fd.Reset(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
-        ASSERT_TRUE(opened.fd.IsOpen());
-        opened.headBytes.fill('h');
-        opened.headSize = kExclusiveReadHead;
-        opened.mode = S_IFREG | 0600;
-        ArchiveAddInfo add;
-        add.sourcePath = "/proc/self/mem";  // its first page is never mapped
-        add.nameInArchive = "memory.bin";
-        add.openedSource = handedOver ? &opened : nullptr;
-        try {
-            archive.ArchiveAddFileWithInfo(add);
-            FAIL() << "no exception";
-        } catch (const CZipException& e) {
-            EXPECT_EQ(e.m_iCause, CZipException::fileError);
-            const Error error = ArchiveError(e, "adding", "memory.bin");
-            EXPECT_EQ(error.Action(), "reading");
-            EXPECT_EQ(error.Path(), "/proc/self/mem");
-            EXPECT_EQ(error.SystemCode(), EIO);
-            EXPECT_EQ(error.Text(), "reading /proc/self/mem: " + std::string(strerror(EIO)));
-            EXPECT_NE(std::string(e.what()).find(error.Text()), std::string::npos) << e.what();
-        }
-        archive.ArchiveAddFile(file, "after.txt");
-        archive.ArchiveClose();
-        archive.ArchiveOpen(dir / "a.zip");
-        EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
-        std::string out;
-        EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
-        archive.ArchiveClose();
+    ArchiveObject archive;
+    archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create);
+    ExclusiveReadFile opened;
+    opened.fd.Reset(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(opened.fd.IsOpen());
+    opened.headBytes.fill('h');
+    opened.headSize = kExclusiveReadHead;
+    opened.mode = S_IFREG | 0600;
+    opened.size = opened.version.size = 3 * kExclusiveReadHead;
+    ArchiveAddInfo add;
+    add.sourcePath = "/proc/self/mem";  // its first pages are never mapped
+    add.nameInArchive = "memory.bin";
+    add.openedSource = &opened;
+    try {
+        archive.ArchiveAddFileWithInfo(add);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::fileError);
+        const Error error = ArchiveError(e, "adding", "memory.bin");
+        EXPECT_EQ(error.Action(), "reading");
+        EXPECT_EQ(error.Path(), "/proc/self/mem");
+        EXPECT_EQ(error.SystemCode(), EIO);
+        EXPECT_EQ(error.Text(), "reading /proc/self/mem: " + std::string(strerror(EIO)));
+        EXPECT_NE(std::string(e.what()).find(error.Text()), std::string::npos) << e.what();
     }
+    archive.ArchiveAddFile(file, "after.txt");
+    archive.ArchiveClose();
+    archive.ArchiveOpen(dir / "a.zip");
+    EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
+    std::string out;
+    EXPECT_EQ(RunProgram({"7z", "t", dir / "a.zip"}, &out), 0) << out;
+    archive.ArchiveClose();
 }
 
 // A file handed over open by the open test, with its first bytes already read, makes the entry its
