@@ -24,7 +24,8 @@ AddedVersion AddOneVersion(platform::ArchiveObject& archive, platform::ArchiveAd
 }
 
 std::string GrownWhileReadText(const std::string& path, uint64_t bytes) {
-    return "[" + path + "] creció mientras se leía: guardado como era al abrirlo, " + std::to_string(bytes) + " bytes";
+    return "[" + path + "] creció mientras se leía: guardado como era al abrirlo, " + std::to_string(bytes) +
+           " bytes";
 }
 
 std::string ChangedWhileReadText(const std::string& path) {

@@ -106,7 +106,8 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
     }
 }
 
-std::optional<CZkBackupThread::FileOutcome> CZkBackupThread::Refused(const engine::RunStoreOpen& open, const CZkBkSelectedFile& file) {
+std::optional<CZkBackupThread::FileOutcome> CZkBackupThread::Refused(const engine::RunStoreOpen& open,
+                                                                     const CZkBkSelectedFile& file) {
     const std::string& source = open.Path();
     const platform::Status& readable = open.Readable();
     if (!readable) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -85,8 +86,13 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(RunChangingFiles, ALogAndADatabaseWrittenAt100HzAreInEveryRunsArchive) {
     testsupport::TreeChangeHome home;
     const std::string tree = home.Tree();
-    for (int i = 0; i < 20; ++i)
-        home.dir.WriteFile("tree/small/file" + std::to_string(i) + ".txt", Pattern(1000 + 37 * i, i));
+    // written long before the first run: not in the second a run read them (the next run takes those again)
+    for (int i = 0; i < 20; ++i) {
+        const std::string file =
+            home.dir.WriteFile("tree/small/file" + std::to_string(i) + ".txt", Pattern(1000 + 37 * i, i));
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
     const std::string log = home.dir.WriteFile("tree/app.log", Pattern(kLarge, 1));
     const std::string database = home.dir.WriteFile("tree/data.db", Pattern(kLarge, 2));
     const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
