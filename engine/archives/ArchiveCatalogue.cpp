@@ -1,5 +1,8 @@
 #include "engine/archives/ArchiveCatalogue.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/core/FileSystem.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -15,12 +18,33 @@ bool Stopping(const CZipException& e) {
            e.m_iCause == CZipException::abortedSafely;
 }
 
+bool SameNameAnyCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The entry of that name: the one spelt so when there is one (of two names that differ only in case,
+// the one asked for), else the first whose name differs only in the case of its letters (an archive
+// written where names have no case, "LASTFILESLIST.LST"). -1 when there is none.
+int64_t FindOwnEntry(const platform::ArchiveObject& archive, const std::string& entryName) {
+    const int64_t exact = archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::sensitive, false);
+    if (exact >= 0)
+        return exact;
+    platform::ArchiveEntryInfo info;
+    const uint64_t count = archive.ArchiveGetEntryCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        if (archive.ArchiveGetEntryInfo(info, i) && SameNameAnyCase(info.GetName(), entryName))
+            return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
                              const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
                              const std::function<bool()>& stopped, std::string* reason) {
-    const int64_t index = archive.ArchiveFindEntry(entryName, platform::ArchiveCaseMode::insensitive, false);
+    const int64_t index = FindOwnEntry(archive, entryName);
     if (index < 0)
         return OwnEntryRead::Missing;
     platform::ArchiveEntryInfo info;

@@ -28,7 +28,8 @@ enum class OwnEntryRead {
     Cancelled,  // the password question was cancelled (or not answered), or `stopped` said so
 };
 
-// Takes entry `entryName` out of the open `archive` into `folder` (ending with '/') under `newName`.
+// Takes entry `entryName` (spelt so, or else in any case of its letters: "LASTFILESLIST.LST") out of
+// the open `archive` into `folder` (ending with '/') under `newName`.
 // The archive reads with the key `password` holds; an encrypted entry that key does not open asks
 // `password` for the next (through `questions`: first ask while none is held, else again) until
 // it opens or the person gives up. Where it opens an encrypted entry the key counts as proven in

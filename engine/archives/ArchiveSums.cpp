@@ -72,6 +72,8 @@ ArchiveContents SumArchiveContents(const std::string& path, const ContentsProgre
         if (archive.ArchiveGetEntryInfo(info, i)) {
             sums.compressed += info.m_uComprSize;
             sums.unpacked += info.m_uUncomprSize;
+            if (info.IsDirectory())
+                ++sums.folders;
         }
         sums.walked = i + 1;
         if (progress && !progress(sums))
@@ -79,6 +81,13 @@ ArchiveContents SumArchiveContents(const std::string& path, const ContentsProgre
     }
     archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
     return sums;
+}
+
+std::string ContentsText(uint64_t files, uint64_t folders) {
+    std::string text = std::to_string(files) + " Files";
+    if (folders > 0)
+        text += ", " + std::to_string(folders) + " carpeta(s)";
+    return text;
 }
 
 GroupSums SumArchives(const std::vector<std::shared_ptr<CBkArchiveRecord>>& archives,

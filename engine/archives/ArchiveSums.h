@@ -31,6 +31,10 @@ struct ArchiveContents {
     uint64_t compressed = 0;  // the entries' compressed sizes
     uint64_t entries = 0;     // the archive's entry count (0 when it could not be opened)
     uint64_t walked = 0;      // entries looked at so far
+    uint64_t folders = 0;     // folder entries among those looked at ("name/"): no files
+
+    // The files among the entries looked at so far (all of them once the walk is done).
+    uint64_t Files() const { return walked - folders; }
 
     // The compressed sum as a percentage of the uncompressed one; 100 while nothing is unpacked.
     int Ratio() const;
@@ -44,6 +48,10 @@ using ContentsProgress = std::function<bool(const ArchiveContents&)>;
 // archive, or one that is no archive, counts as empty; an entry whose header cannot be read is
 // skipped.
 ArchiveContents SumArchiveContents(const std::string& path, const ContentsProgress& progress = {});
+
+// What an archive's "Contiene:" says: "%d Files" of its files, and its folder entries apart
+// ("7 Files, 3 carpeta(s)") when it has any.
+std::string ContentsText(uint64_t files, uint64_t folders);
 
 struct GroupSums {
     uint64_t size = 0;  // bytes on disk of every archive, volumes included

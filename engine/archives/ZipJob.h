@@ -35,7 +35,8 @@ struct ZipJobResult {
     std::string viewedFile;     // view: the file extracted by this job
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
     bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
-    uint64_t rowsTested = 0;    // test: rows of those handled that were read (passed or failed)
+    uint64_t filesTested = 0;   // test: files (not folder rows) of those handled that were read (passed or failed)
+    uint64_t filesDone = 0;     // test: files (not folder rows) handled before the job ended
     std::string viewFolder{};   // view: the folder made for the file, also when the job failed after making it
 };
 

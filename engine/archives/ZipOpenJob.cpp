@@ -27,7 +27,13 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     try {
         record.archive.ArchiveClose();
         opened = record.archive.ArchiveOpen(path, platform::ArchiveOpenMode::readOnly);
-    } catch (const platform::CZipException&) {
+    } catch (const platform::CZipException& e) {
+        // the person cancelled the question for a volume the directory lies in: a sound archive
+        if (e.m_iCause == platform::CZipException::aborted)
+            throw CZkBkZipViewException(
+                common::FormatText("No se abrió el archivo [%s]: falta uno de sus volúmenes y se canceló su petición.",
+                                   record.archiveName.c_str()),
+                true, kJobCancelled);
         opened = false;
     }
     if (!opened)

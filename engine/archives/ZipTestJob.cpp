@@ -1,6 +1,7 @@
 #include "engine/archives/ZipTestJob.h"
 
 #include "common/FormatText.h"
+#include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipJobCallbacks.h"
 #include "engine/archives/ZipWindowSinks.h"
@@ -15,7 +16,8 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
     bool allPassed = true;
     uint64_t rowsDone = 0;
-    uint64_t rowsTested = 0;
+    uint64_t filesDone = 0;
+    uint64_t filesTested = 0;
     std::vector<std::string> skipped;
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
@@ -32,11 +34,13 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
         for (size_t n = 0; n < steps; ++n) {
             ThrowIfCancelled(record);
             const CZkBkZipFileRecord& row = record.rows[order[n]];
+            const uint64_t file = row.IsFolder() ? 0 : 1;
             progress->SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
             bool asked = false;
             if (!access.PrepareOrAsk(row, prompts, &asked)) {
                 if (asked) allPassed = false;
                 ++rowsDone;
+                filesDone += file;
                 continue;
             }
             std::string reason;
@@ -49,7 +53,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
             if (attempt == EntryAttempt::PasswordSkipped)
                 skipped.push_back(row.name);
             else
-                ++rowsTested;
+                filesTested += file;
             if (attempt == EntryAttempt::Failed) {
                 allPassed = false;
                 const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
@@ -57,15 +61,24 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
                     throw CZkBkZipViewException::Cancelled();
             }
             ++rowsDone;
+            filesDone += file;
         }
         record.board.SetOverall(1000);
     });
     access.Finish();
     result.allPassed = allPassed;
     result.rowsDone = rowsDone;
-    result.rowsTested = rowsTested;
+    result.filesDone = filesDone;
+    result.filesTested = filesTested;
     result.skipped = std::move(skipped);
     return result;
+}
+
+uint64_t FilesAmongRows(const std::vector<CZkBkZipFileRecord>& rows, const std::vector<uint32_t>& order) {
+    uint64_t files = 0;
+    for (const uint32_t row : order)
+        if (row < rows.size() && !rows[row].IsFolder()) ++files;
+    return files;
 }
 
 namespace {
@@ -84,21 +97,21 @@ std::string SkippedText(const std::vector<std::string>& skipped) {
 
 }  // namespace
 
-std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool browser) {
+std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool browser) {
     std::string text;
     if (result.code == kJobCancelled)
         text = common::FormatText("Test cancelado: %llu de %llu archivo(s) comprobado(s)%s.",
-                                  static_cast<unsigned long long>(result.rowsTested),
-                                  static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", con errores");
-    else if (result.code != kJobDone || result.rowsDone < rowCount)
+                                  static_cast<unsigned long long>(result.filesTested),
+                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
+    else if (result.code != kJobDone || result.filesDone < fileCount)
         text = common::FormatText("Archive test not finished: %llu of %llu files tested%s",
-                                  static_cast<unsigned long long>(result.rowsDone),
-                                  static_cast<unsigned long long>(rowCount), result.allPassed ? "" : ", with errors");
+                                  static_cast<unsigned long long>(result.filesDone),
+                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", with errors");
     else if (!result.allPassed)
         text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
     else if (result.skipped.empty())
         return browser ? "Test de Archivo- OK" : "Archive tested - OK";
-    else if (result.rowsTested == 0)
+    else if (result.filesTested == 0)
         text = "No se comprobó ningún archivo.";
     else
         text = "Sin errores en los archivos comprobados.";

@@ -7,6 +7,8 @@
 
 #include "engine/archives/ZipJob.h"
 
+struct CZkBkZipFileRecord;
+
 namespace restore {
 
 class ZipEntryAccess;
@@ -14,12 +16,17 @@ class ZipEntryAccess;
 // Tests the rows `order` names. `result.allPassed` says whether no row failed, `result.skipped`
 // which rows were left untested at the password question ("Saltar", or "Saltar Todos", which passes
 // over every later row the password in hand does not open), `result.rowsDone` how many rows were
-// handled before the job ended and `result.rowsTested` how many of them were read.
+// handled before the job ended. A folder row (an archive's folder entry) is tested too, but it is
+// no file: `result.filesDone` and `result.filesTested` count the files handled and read.
 ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order);
 
-// The text the window shows after a test: the job's result and the number of rows it had to test,
-// with the files left untested named; a cancelled test says how many rows it had tested.
-std::string TestEndText(const ZipJobResult& result, uint64_t rowCount, bool browser);
+// How many of the rows `order` names are files, not folder rows: what a test's end text counts.
+uint64_t FilesAmongRows(const std::vector<CZkBkZipFileRecord>& rows, const std::vector<uint32_t>& order);
+
+// The text the window shows after a test: the job's result and the number of files it had to test
+// (`fileCount`, folder rows left out), with the files left untested named; a cancelled test says how
+// many files it had tested.
+std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool browser);
 
 }  // namespace restore

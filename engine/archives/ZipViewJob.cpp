@@ -20,6 +20,11 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
         record.board.Reset("Wait for closing external view", false);
         if (rowNumber >= record.rows.size()) throw CZkBkZipViewException("Empty file reference", true, kJobNotFound);
         const CZkBkZipFileRecord& row = record.rows[rowNumber];
+        // a folder entry holds no file to show: its files are rows of their own
+        if (row.IsFolder())
+            throw CZkBkZipViewException(
+                common::FormatText("[%s] es una carpeta: solo se pueden ver y abrir archivos.", row.name.c_str()), true,
+                kJobError);
         if (!access.Prepare(row))
             throw CZkBkZipViewException(common::FormatText("Can't open archive [%s]", access.ArchivePath().c_str()), true,
                                         kJobNotFound);

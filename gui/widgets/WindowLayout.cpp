@@ -1,6 +1,7 @@
 #include "gui/widgets/WindowLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -38,6 +40,33 @@ QMargins FrameMargins(const QWidget* window) {
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return QMargins();
     return frame;
+}
+
+// How far a window whose frame would be `frame` moves so as not to lie where a shown window of the
+// program is: a title bar's height down and right of it; where that would leave the screen, down
+// and left, up and right or up and left. Nothing when no shown window is in that place (within
+// half a step: a frame's difference included, the other window is all but hidden there).
+QPoint AsideOffset(const QWidget* window, const QRect& frame) {
+    const int step = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    const int samePlace = step / 2;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    QPoint moved;
+    const auto covers = [window, samePlace, &frame, &moved](const QWidget* other) {
+        const QPoint apart = other->frameGeometry().topLeft() - (frame.topLeft() + moved);
+        return other != window && other->isVisible() && !other->isMinimized() && std::abs(apart.x()) < samePlace &&
+               std::abs(apart.y()) < samePlace;
+    };
+    const QPoint steps[] = {{step, step}, {-step, step}, {step, -step}, {-step, -step}};
+    for (int moves = 0; moves < 32; ++moves) {
+        const QWidgetList shown = QApplication::topLevelWidgets();
+        if (std::none_of(shown.begin(), shown.end(), covers))
+            break;
+        const auto fits = [&](QPoint offset) { return area.contains(frame.translated(moved + offset)); };
+        const QPoint* offset = std::find_if(std::begin(steps), std::end(steps), fits);
+        moved += offset != std::end(steps) ? *offset : steps[0];
+    }
+    return moved;
 }
 
 // The client rectangle that gives the window the frame wanted, for the frame's margins.
@@ -78,7 +107,10 @@ public:
         m_placedFor = frame;
         // A maximised window keeps its place; it is placed when it is un-maximised.
         if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-            const QRect client = m_clientRect(m_window, frame);
+            QRect client = m_clientRect(m_window, frame);
+            // placed where it was wanted, and aside from a window there in the same move
+            if (m_stepsAside)
+                client.translate(AsideOffset(m_window, client.marginsAdded(frame)));
             if (m_moves)
                 m_window->setGeometry(client);
             else if (client.size() != m_window->size())
@@ -86,6 +118,9 @@ public:
         }
         return false;
     }
+
+    // Each placement from now on also steps the window aside (AsideOffset).
+    void StepAsideToo() { m_stepsAside = true; }
 
 private:
     static constexpr int kSettleMs = 2000;
@@ -102,6 +137,7 @@ private:
     ClientRectFor m_clientRect;
     bool m_moves;
     QMargins m_placedFor;
+    bool m_stepsAside = false;
 };
 
 // Places the window so that its frame gets what `clientRect` asks, now with the frame known so far
@@ -295,6 +331,16 @@ void PlaceDialog(QWidget* dialog, const QWidget* owner) {
             return QRect(corner + QPoint(frame.left(), frame.top()), placed->size());
         },
         true);
+}
+
+void StepAsideFromShownWindows(QWidget* window) {
+    if (!window || window->isMaximized())
+        return;
+    window->move(window->pos() + AsideOffset(window, window->frameGeometry()));
+    // A placement that waits for the frame places the window again once the manager has framed it:
+    // over its opener, or at its stored place, where the step would be undone.
+    for (QObject* pending : window->findChildren<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
+        static_cast<FramePlacer*>(pending)->StepAsideToo();
 }
 
 const QWidget* OpenerOf(const QWidget* window) {

@@ -74,6 +74,13 @@ bool RestoreWindowPlacement(QWidget* window, CIniFile* store, std::string_view s
 // owner or it is hidden or minimised; the frame stays within the screen's free area.
 void PlaceDialog(QWidget* dialog, const QWidget* owner);
 
+// Moves a top-level window about to be shown, placed where a shown window of the program is (the
+// browser it was opened from, of its size; a viewer opened before from the same stored place), a
+// title bar's height down and right, or in another direction where that would leave the screen, so
+// that both are seen. A placement of this module still waiting for the window's frame keeps the
+// step: once the window manager has framed the window, it is placed and stepped aside again.
+void StepAsideFromShownWindows(QWidget* window);
+
 // The window a new top-level window is opened from, to place it over: its parent when shown, else
 // the active window (a window whose parent is the program's hidden main window, or none, is opened
 // from the window the person works in); null when there is none (opened from the tray).

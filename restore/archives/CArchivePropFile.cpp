@@ -77,10 +77,10 @@ void CArchivePropFile::ZkCloseWindow() { m_worker.Stop(m_log, "Archive propertie
 
 void CArchivePropFile::ShowSize(uint64_t bytes) { m_size->setText(restore::SizeText(bytes, kFullSize)); }
 
-void CArchivePropFile::ShowContents(const ArchiveContents& sums, uint64_t count) {
+void CArchivePropFile::ShowContents(const ArchiveContents& sums) {
     m_ratio->setValue(sums.Ratio());
     m_unpacked->setText(restore::SizeText(sums.unpacked, kFullSize));
-    m_contents->setText(QStringLiteral("%1 Files").arg(count));
+    m_contents->setText(QString::fromStdString(restore::ContentsText(sums.Files(), sums.folders)));
 }
 
 void CArchivePropFile::CalcUnpakSize() {
@@ -96,10 +96,10 @@ void CArchivePropFile::CalcUnpakSize() {
             if (PageWorker::Stopped())
                 return false;
             if (pace.Due())
-                PageWorker::Post(page, [this, sofar] { ShowContents(sofar, sofar.walked); });
+                PageWorker::Post(page, [this, sofar] { ShowContents(sofar); });
             return true;
         });
         if (!PageWorker::Stopped())
-            PageWorker::Post(page, [this, sums] { ShowContents(sums, sums.entries); });
+            PageWorker::Post(page, [this, sums] { ShowContents(sums); });
     });
 }

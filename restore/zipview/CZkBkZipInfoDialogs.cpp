@@ -20,6 +20,7 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "restore/zipview/SpanishDates.h"
 #include "restore/zipview/ZipArchiveStateIcons.h"
+#include "engine/archives/ArchiveSums.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
@@ -115,7 +116,10 @@ CZkBkZipArchiveInfoDlg::CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& r
     layout.Field("Tamaño:", SizeText(record.totalCompressed), 1009);
     layout.Field("Tamaño unZIP:", SizeText(record.totalSize), 1214);
     layout.Ratio(record.totalCompressed, record.totalSize);
-    layout.Field(browser ? "Contiene:" : "Contenido:", Text(common::FormatText("%zu Files", record.rows.size())), 1218);
+    const auto folders = static_cast<uint64_t>(
+        std::count_if(record.rows.begin(), record.rows.end(), [](const CZkBkZipFileRecord& row) { return row.IsFolder(); }));
+    layout.Field(browser ? "Contiene:" : "Contenido:", Text(restore::ContentsText(record.rows.size() - folders, folders)),
+                 1218);
     layout.Field("Creado:", LongTime(record.archiveTime), 1209);
     gui::PlaceDialog(this, owner);
 }

@@ -75,34 +75,6 @@ std::chrono::milliseconds& StopBound() {
 
 bool OpenOnDesktop(const std::string& file) { return Opener() ? Opener()(file) : gui::OpenWithDesktop(file); }
 
-// A new window placed exactly where a shown window of the program is (the browser it was opened
-// from, with the same size; a viewer the archive manager opened before, from the same stored
-// place) moves a title bar's height down and right of it, so that both are seen; where that would
-// leave the screen, down and left, up and right or up and left.
-void StepAsideFromShownWindows(QWidget* window) {
-    if (window->isMaximized()) return;
-    const int step = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
-    // within half a step, a frame's difference included, the other window is all but hidden
-    const int samePlace = step / 2;
-    const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
-    const auto covers = [window, samePlace](const QWidget* other) {
-        const QPoint apart = other->pos() - window->pos();
-        return other != window && other->isVisible() && !other->isMinimized() && std::abs(apart.x()) < samePlace &&
-               std::abs(apart.y()) < samePlace;
-    };
-    const QPoint steps[] = {{step, step}, {-step, step}, {step, -step}, {-step, -step}};
-    for (int moves = 0; moves < 32; ++moves) {
-        const QWidgetList shown = QApplication::topLevelWidgets();
-        if (std::none_of(shown.begin(), shown.end(), covers)) return;
-        const QPoint from = window->pos();
-        const QSize size = window->frameGeometry().size();
-        const auto fits = [&](QPoint offset) { return area.contains(QRect(from + offset, size)); };
-        const QPoint* offset = std::find_if(std::begin(steps), std::end(steps), fits);
-        window->move(from + (offset != std::end(steps) ? *offset : steps[0]));
-    }
-}
-
 }  // namespace
 
 void ZipWindow::SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(opener); }
@@ -298,7 +270,8 @@ void ZipWindow::LoadLayout() {
         resize(900, 520);
         gui::PlaceDialog(this, over);
     }
-    StepAsideFromShownWindows(this);
+    // A viewer over the browser of its size, or a second viewer from the same stored place.
+    gui::StepAsideFromShownWindows(this);
     gui::LoadListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
     ZipExtractOptions& o = m_record.options;
@@ -676,7 +649,7 @@ void ZipWindow::OnTest() {
         return RunTestJob(record, prompts, *access, order);
     });
     const bool browser = m_record.kind == ZipWindowKind::Browser;
-    const std::string text = TestEndText(result, order.size(), browser);
+    const std::string text = TestEndText(result, FilesAmongRows(m_record.rows, order), browser);
     if (text.empty()) return;
     const bool complete = result.code == kJobDone && result.rowsDone == order.size();
     const QMessageBox::Icon icon = !complete || !result.allPassed ? QMessageBox::Critical

@@ -125,3 +125,30 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     EXPECT_TRUE(prompts.viewerOffers.empty());
     EXPECT_TRUE(record.rows.empty());
 }
+
+// An archive written where names have no case may hold the catalogue as "LASTFILESLIST.LST": it is the
+// catalogue all the same, for the open and for the files read from the older archives of the chain.
+// Of two entries whose names differ only in case, the one spelt as the program writes it is read.
+TEST_F(ZipBrowserJobsTest, TheFileListIsFoundWhateverTheCaseOfItsName) {
+    const std::vector<std::string> upper =
+        WriteChain(dir / "upper", {{{"a.txt", "first a"}}, {{"b.txt", "newest b"}}}, dir / "scratch-upper", "Docs",
+                   "LASTFILESLIST.LST");
+    ASSERT_EQ(Open(upper[1]), kJobDone) << (prompts.errors.empty() ? std::string() : prompts.errors[0]);
+    EXPECT_TRUE(prompts.errors.empty());
+    ASSERT_EQ(record.rows.size(), 2u);
+    EXPECT_EQ(Row("a.txt")->archive, 1);
+    ZipChainAccess access(record);
+    const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(result.code, kJobDone);
+    EXPECT_EQ(result.extracted, 2u);
+
+    // the exact spelling wins over another entry of the same letters
+    WriteOurArchive(dir / "both.zip",
+                    {{"lastfileslist.lst", "[General]\nName=x\n"},
+                     {"LastFilesList.lst", testsupport::ReadWholeFile(dir / "scratch-upper/list1")}},
+                    dir / "both");
+    prompts = ScriptedPrompts();
+    EXPECT_EQ(Open(dir / "both.zip"), kJobDone);
+    EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    EXPECT_EQ(record.rows.size(), 2u);
+}

@@ -247,16 +247,25 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     EXPECT_EQ(stopped.code, kJobCancelled);
     EXPECT_EQ(TestEndText(stopped, 3, true), "Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.");
 
-    // A test that an error ended before every row was tested never reads as passed.
+    // A test that an error ended before every file was tested never reads as passed.
     struct Case {
-        ZipJobResult result;
+        int code;
+        bool allPassed;
+        uint64_t filesDone;
         std::string text;
     } cases[] = {
-        {{kJobNotFound, "Root folder not found", 0, true, 1, {}, {}}, "Archive test not finished: 1 of 3 files tested"},
-        {{kJobFailed, {}, 0, false, 2, {}, {}}, "Archive test not finished: 2 of 3 files tested, with errors"},
-        {{kJobDone, {}, 0, true, 3, {}, {}}, "Test de Archivo- OK"},
+        {kJobNotFound, true, 1, "Archive test not finished: 1 of 3 files tested"},
+        {kJobFailed, false, 2, "Archive test not finished: 2 of 3 files tested, with errors"},
+        {kJobDone, true, 3, "Test de Archivo- OK"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TestEndText(c.result, 3, true), c.text);
+    for (const Case& c : cases) {
+        ZipJobResult result;
+        result.code = c.code;
+        result.allPassed = c.allPassed;
+        result.rowsDone = c.filesDone;
+        result.filesDone = c.filesDone;
+        EXPECT_EQ(TestEndText(result, 3, true), c.text);
+    }
 }
 
 // "Saltar" at the password question leaves a file untested, which is no damage: no "Bad CRC"
@@ -336,6 +345,87 @@ TEST_F(ZipJobsTest, SkippingTheRestOfAPasswordAsksOnceAndTheEndTextSaysWhatWasTe
             EXPECT_NE(text.find("sin comprobar: se saltó su contraseña"), std::string::npos) << text;
         }
     }
+}
+
+// Every archive the program writes has folder entries: they are tested as rows, but the end texts
+// count files. A cancel after the second file says "2 de 3", not the rows; a test whose every file
+// was skipped at the password question says that no file was tested, whatever its folders did.
+TEST_F(ZipJobsTest, TheTestsTextsCountFilesNotFolderEntries) {
+    WriteOurArchive(dir / "f.zip",
+                    {{"docs/", "", true}, {"docs/a.txt", "good data here"}, {"docs/sub/", "", true},
+                     {"docs/sub/b.txt", "damaged data!!"}, {"docs/sub/deeper/", "", true}, {"c.txt", "fine"}},
+                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    PatchBytes(dir / "f.zip", "damaged data!!", "DAMAGED DATA!!");
+    Open(dir / "f.zip");
+    const std::vector<uint32_t> order = AllRows(record);
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(FilesAmongRows(record.rows, order), 3u);
+    ZipOpenArchiveAccess access(record);
+    prompts.questions = {Answer::No};
+    const ZipJobResult stopped = RunTestJob(record, prompts, access, order);
+    EXPECT_EQ(stopped.code, kJobCancelled);
+    EXPECT_EQ(stopped.filesTested, 2u);
+    EXPECT_EQ(TestEndText(stopped, FilesAmongRows(record.rows, order), false),
+              "Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.");
+
+    prompts = ScriptedPrompts();
+    prompts.questions = {Answer::Yes};
+    const ZipJobResult whole = RunTestJob(record, prompts, access, order);
+    EXPECT_EQ(whole.filesDone, 3u);
+    EXPECT_EQ(whole.rowsDone, 6u);
+    EXPECT_EQ(TestEndText(whole, FilesAmongRows(record.rows, order), false), "Archive tested - Errors");
+
+    // the files encrypted, the folders not: every password skipped leaves no file tested
+    WriteOurArchive(dir / "locked.zip", {{"docs/", "", true}, {"docs/a.txt", "first"}, {"docs/b.txt", "second"}},
+                    dir / "locked-src", "right", platform::ArchiveEncryption::aes256);
+    ScriptedPrompts answers;
+    answers.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::SkipRest, ""}};
+    ZipWorkerRecord locked(ZipWindowKind::Viewer);
+    ASSERT_EQ(OpenInViewer(locked, dir / "locked.zip", dir / "temp", answers), kJobDone);
+    ASSERT_FALSE(locked.rows[0].IsEncrypted()) << "a folder entry holds nothing to encrypt";
+    ZipOpenArchiveAccess lockedAccess(locked);
+    const std::vector<uint32_t> all = AllRows(locked);
+    const ZipJobResult skipped = RunTestJob(locked, answers, lockedAccess, all);
+    EXPECT_EQ(skipped.code, kJobDone);
+    EXPECT_EQ(skipped.skipped.size(), 2u);
+    const std::string text = TestEndText(skipped, FilesAmongRows(locked.rows, all), false);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "No se comprobó ningún archivo.") << text;
+}
+
+// "Ver" and "Abrir" of a folder row say in Spanish that a folder is no file to show.
+TEST_F(ZipJobsTest, ViewingAFolderRowSaysItIsAFolder) {
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    Open(dir / "a.zip");
+    ZipOpenArchiveAccess access(record);
+    std::string folder;
+    const ZipJobResult result = RunViewJob(record, prompts, access, RowsNamed(record, {"docs/"}).at(0), folder);
+    EXPECT_EQ(result.code, kJobError);
+    EXPECT_TRUE(result.viewedFile.empty());
+    EXPECT_TRUE(folder.empty()) << "no folder is made for it";
+    EXPECT_EQ(prompts.errors, (std::vector<std::string>{"[docs/] es una carpeta: solo se pueden ver y abrir archivos."}));
+}
+
+// Opening a split archive whose directory begins in a volume that is not at hand asks for it; the
+// person's cancel is said as such, not as a damaged archive.
+TEST_F(ZipJobsTest, CancellingAMissingVolumeAtOpenSaysSo) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"a-folder-with-a-long-name/and-another-one/file-number-" + std::to_string(i) + ".txt", "x"});
+    WriteOurArchive(dir / "many.zip", entries, dir / "src", "", platform::ArchiveEncryption::none,
+                    platform::ArchiveCompression::store, 16384);
+    std::vector<fs::path> volumes;
+    for (int n = 1; fs::exists(dir / ("many.z" + std::string(n < 10 ? "0" : "") + std::to_string(n))); ++n)
+        volumes.push_back(dir / ("many.z" + std::string(n < 10 ? "0" : "") + std::to_string(n)));
+    ASSERT_GE(volumes.size(), 2u);
+    fs::rename(volumes.back(), dir / "away");  // the volume before the last holds the directory's start
+
+    ScriptedPrompts answers;  // the volume question cancelled
+    ZipWorkerRecord fresh(ZipWindowKind::Viewer);
+    EXPECT_EQ(OpenInViewer(fresh, dir / "many.zip", dir / "temp", answers), kJobCancelled);
+    EXPECT_FALSE(answers.volumes.empty()) << "the volume is asked for";
+    EXPECT_EQ(answers.errors, (std::vector<std::string>{
+                                  "No se abrió el archivo [many.zip]: falta uno de sus volúmenes y se canceló su petición."}));
+    EXPECT_FALSE(fresh.loaded);
 }
 
 TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {

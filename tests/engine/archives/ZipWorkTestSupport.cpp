@@ -106,7 +106,8 @@ std::string ChainArchiveName(int number, const std::string& project) {
 
 std::vector<std::string> WriteChain(const std::string& folder,
                                     const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
-                                    const std::string& scratch, const std::string& project) {
+                                    const std::string& scratch, const std::string& project,
+                                    const std::string& catalogueEntry) {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(scratch);
     CBkProjectFileList catalogue;
@@ -138,7 +139,8 @@ std::vector<std::string> WriteChain(const std::string& folder,
         const std::string top = root.GetArchiveFolderName(static_cast<int>(k) + 1);
         for (const auto& [name, content] : archives[k]) entries.push_back({top + "/" + name, content});
         std::ifstream in(list, std::ios::binary);
-        entries.push_back({projects::kCatalogueFileName, std::string(std::istreambuf_iterator<char>(in), {})});
+        entries.push_back({catalogueEntry.empty() ? std::string(projects::kCatalogueFileName) : catalogueEntry,
+                           std::string(std::istreambuf_iterator<char>(in), {})});
         WriteOurArchive(path, entries, scratch + "/a" + std::to_string(k));
         paths.push_back(path);
     }

@@ -65,10 +65,12 @@ void WriteOurArchive(const std::string& path, const std::vector<Entry>& entries,
 
 // A backup chain as the engine leaves it: `archives.size()` archives in `folder`, each holding the
 // files given for it (relative name -> content) under the root folder's name in the archive, and
-// the catalogue LastFilesList.lst of the chain up to it. Returns the archives' paths, oldest first.
+// the catalogue LastFilesList.lst of the chain up to it (named `catalogueEntry` in the archive when
+// given). Returns the archives' paths, oldest first.
 std::vector<std::string> WriteChain(const std::string& folder,
                                     const std::vector<std::vector<std::pair<std::string, std::string>>>& archives,
-                                    const std::string& scratch, const std::string& project = "Docs");
+                                    const std::string& scratch, const std::string& project = "Docs",
+                                    const std::string& catalogueEntry = {});
 // The archive names of a chain of a project, one per second from 10:00:00.
 std::string ChainArchiveName(int number, const std::string& project = "Docs");
 

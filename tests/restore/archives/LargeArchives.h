@@ -92,17 +92,19 @@ struct SevenZipTotals {
     uint64_t size = 0;
     uint64_t packed = 0;
     uint64_t files = 0;
+    uint64_t folders = 0;
 };
 
 inline std::optional<SevenZipTotals> SevenZipList(const std::string& path) {
     std::string output;
     if (RunProgram({"7z", "l", path}, &output) != 0)
         return std::nullopt;
-    static const std::regex total(R"((\d+)\s+(\d+)\s+(\d+) files)");
+    static const std::regex total(R"((\d+)\s+(\d+)\s+(\d+) files(?:, (\d+) folders)?)");
     std::smatch match;
     std::optional<SevenZipTotals> found;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), total); it != std::sregex_iterator(); ++it)
-        found = SevenZipTotals{std::stoull((*it)[1]), std::stoull((*it)[2]), std::stoull((*it)[3])};
+        found = SevenZipTotals{std::stoull((*it)[1]), std::stoull((*it)[2]), std::stoull((*it)[3]),
+                               (*it)[4].matched ? std::stoull((*it)[4]) : 0};
     return found;
 }
 

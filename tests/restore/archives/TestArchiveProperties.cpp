@@ -139,6 +139,27 @@ private slots:
         dialog.reject();
     }
 
+    // An archive the program writes holds folder entries: "Contiene:" counts its files, as 7z does,
+    // and names its folders apart.
+    void folderEntriesAreCountedApartFromFiles() {
+        const std::string path = m_dir / "Other_m12-04-2026_10#00#00.zip";
+        ziptest::WriteOurArchive(path,
+                                 {{"docs/", "", true}, {"docs/a.txt", "alpha"}, {"docs/sub/", "", true},
+                                  {"docs/sub/b.txt", "beta"}, {"docs/empty/", "", true}, {"c.txt", "gamma"}},
+                                 m_dir / "folders-src");
+        const std::optional<testsupport::SevenZipTotals> seven = testsupport::SevenZipList(path);
+        QVERIFY2(seven, "7z could not list the archive");
+        QCOMPARE(seven->files, uint64_t(3));
+        QCOMPARE(seven->folders, uint64_t(3));
+        auto archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, path);
+        CArchivePropDlg dialog(archive, nullptr);
+        CArchivePropFile* page = FilePage(dialog);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsWorking() && !TextOf(page, 1218).isEmpty(), 60000);
+        QCOMPARE(TextOf(page, 1218), QStringLiteral("%1 Files, %2 carpeta(s)").arg(seven->files).arg(seven->folders));
+        dialog.reject();
+    }
+
     void missingArchiveShowsNothingInside() {
         auto missing = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr,
                                                           m_dir / "Proj_m12-03-2026_10#00#00.zip");

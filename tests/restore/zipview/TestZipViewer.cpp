@@ -19,7 +19,9 @@
 
 #include "common/CIniFile.h"
 #include "common/SizeDateText.h"
+#include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
+#include "platform/zip/ArchiveVolumeNames.h"
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordList.h"
@@ -351,6 +353,72 @@ private slots:
         viewer.OnTest();
         QCOMPARE(answers.texts, (QStringList{QStringLiteral("Bad CRC in file \n[b.txt]\nContinue?"),
                                              QStringLiteral("Archive tested - Errors")}));
+    }
+
+    // Folder rows are no files: a test cancelled at its second file says "2 de 3" (not the rows),
+    // the archive's information counts its files and its folders apart, and "Ver" on a folder row
+    // says that it is a folder.
+    void folderRowsAreNoFilesToTestCountOrView() {
+        const std::string path = Archive("folders.zip",
+                                         {{"docs/", "", true}, {"docs/a.txt", "healthy"}, {"docs/sub/", "", true},
+                                          {"docs/sub/b.txt", "to be damaged"}, {"c.txt", "fine"}},
+                                         platform::ArchiveCompression::store);
+        std::string bytes = testsupport::ReadWholeFile(path);
+        bytes.replace(bytes.find("to be damaged"), 2, "TO");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(path));
+        ModalAnswers answers;
+        answers.Press(QStringLiteral("No"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnTest();
+        QCOMPARE(answers.texts, (QStringList{QStringLiteral("Bad CRC in file \n[docs/sub/b.txt]\nContinue?"),
+                                             QStringLiteral("Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.")}));
+
+        QString contents;
+        answers.Then([&contents](QWidget* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (gui::GetControlId(label) == 1218) contents = label->text();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        viewer.OnArchiveInfo();
+        QCOMPARE(contents, QStringLiteral("3 Files, 2 carpeta(s)"));
+
+        answers.texts.clear();
+        SelectRow(viewer, QStringLiteral("docs"));
+        answers.Press(QStringLiteral("OK"));
+        viewer.OnView();
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts,
+                 QStringList{QStringLiteral("[docs/] es una carpeta: solo se pueden ver y abrir archivos.")});
+        QVERIFY(m_opened.empty() || m_opened.back().find("folders") == std::string::npos);
+    }
+
+    // A split archive whose directory begins in a volume not at hand: the volume is asked for, and
+    // its cancel is told as such (not as a damaged archive).
+    void cancellingAMissingVolumeAtOpenSaysSo() {
+        std::vector<ziptest::Entry> entries;
+        for (int i = 0; i < 300; ++i)
+            entries.push_back({"a-folder-with-a-long-name/and-another-one/file-number-" + std::to_string(i) + ".txt", "x"});
+        const std::string path = m_dir / "manyvol.zip";
+        ziptest::WriteOurArchive(path, entries, m_dir / "manyvol-src", "", platform::ArchiveEncryption::none,
+                                 platform::ArchiveCompression::store, 16384);
+        std::string last;
+        for (uint32_t n = 1; fs::exists(platform::ArchiveSplitVolumePath(path, n)); ++n)
+            last = platform::ArchiveSplitVolumePath(path, n);
+        QVERIFY(!last.empty());
+        fs::rename(last, m_dir / "manyvol-away");
+        CZkBkZipViewer viewer(nullptr);
+        ModalAnswers answers;
+        answers.Press(QStringLiteral("Cancelar"));
+        answers.Press(QStringLiteral("OK"));
+        QVERIFY(!viewer.OpenZip(path));
+        fs::rename(m_dir / "manyvol-away", last);
+        QVERIFY(answers.Done());
+        QCOMPARE(answers.texts.size(), 2);
+        QCOMPARE(answers.texts[1], QStringLiteral("No se abrió el archivo [manyvol.zip]: falta uno de sus volúmenes y se "
+                                                  "canceló su petición."));
+        QVERIFY(!viewer.Record().loaded);
     }
 
     // Whatever sorts the list, the rows selected stay selected and the commands act on them.
