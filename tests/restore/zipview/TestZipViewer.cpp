@@ -339,41 +339,45 @@ private slots:
         for (const std::string& folder : folders) QVERIFY2(!fs::exists(folder), folder.c_str());
     }
 
-    void testSaysErrorsAfterADamagedEntry() {
-        const std::string path = Archive("t.zip", {{"a.txt", "healthy"}, {"b.txt", "to be damaged"}},
-                                         platform::ArchiveCompression::store);
+    // An archive stored without compression whose entry "to be damaged" no longer matches its CRC.
+    std::string DamagedArchive(const std::string& name, const std::vector<ziptest::Entry>& entries) {
+        const std::string path = Archive(name, entries, platform::ArchiveCompression::store);
         std::string bytes = testsupport::ReadWholeFile(path);
         bytes.replace(bytes.find("to be damaged"), 2, "TO");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        CZkBkZipViewer viewer(nullptr);
-        QVERIFY(viewer.OpenZip(path));
+        return path;
+    }
+
+    // The boxes of a test whose "Bad CRC" question is answered `answer`: the question's and the end's.
+    static QStringList TestAnswering(CZkBkZipViewer& viewer, const QString& answer) {
         ModalAnswers answers;
-        answers.Press(QStringLiteral("Si"));
+        answers.Press(answer);
         answers.Press(QStringLiteral("OK"));
         viewer.OnTest();
-        QCOMPARE(answers.texts, (QStringList{QStringLiteral("Bad CRC in file \n[b.txt]\nContinue?"),
-                                             QStringLiteral("Archive tested - Errors")}));
+        return answers.texts;
+    }
+
+    void testSaysErrorsAfterADamagedEntry() {
+        CZkBkZipViewer viewer(nullptr);
+        QVERIFY(viewer.OpenZip(DamagedArchive("t.zip", {{"a.txt", "healthy"}, {"b.txt", "to be damaged"}})));
+        QCOMPARE(TestAnswering(viewer, QStringLiteral("Si")),
+                 (QStringList{QStringLiteral("Bad CRC in file \n[b.txt]\nContinue?"),
+                              QStringLiteral("Archive tested - Errors")}));
     }
 
     // Folder rows are no files: a test cancelled at its second file says "2 de 3" (not the rows),
     // the archive's information counts its files and its folders apart, and "Ver" on a folder row
     // says that it is a folder.
     void folderRowsAreNoFilesToTestCountOrView() {
-        const std::string path = Archive("folders.zip",
-                                         {{"docs/", "", true}, {"docs/a.txt", "healthy"}, {"docs/sub/", "", true},
-                                          {"docs/sub/b.txt", "to be damaged"}, {"c.txt", "fine"}},
-                                         platform::ArchiveCompression::store);
-        std::string bytes = testsupport::ReadWholeFile(path);
-        bytes.replace(bytes.find("to be damaged"), 2, "TO");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         CZkBkZipViewer viewer(nullptr);
-        QVERIFY(viewer.OpenZip(path));
+        QVERIFY(viewer.OpenZip(DamagedArchive("folders.zip", {{"docs/", "", true}, {"docs/a.txt", "healthy"},
+                                                             {"docs/sub/", "", true}, {"docs/sub/b.txt", "to be damaged"},
+                                                             {"c.txt", "fine"}})));
+        QCOMPARE(TestAnswering(viewer, QStringLiteral("No")),
+                 (QStringList{QStringLiteral("Bad CRC in file \n[docs/sub/b.txt]\nContinue?"),
+                              QStringLiteral("Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.")}));
+
         ModalAnswers answers;
-        answers.Press(QStringLiteral("No"));
-        answers.Press(QStringLiteral("OK"));
-        viewer.OnTest();
-        QCOMPARE(answers.texts, (QStringList{QStringLiteral("Bad CRC in file \n[docs/sub/b.txt]\nContinue?"),
-                                             QStringLiteral("Test cancelado: 2 de 3 archivo(s) comprobado(s), con errores.")}));
 
         QString contents;
         answers.Then([&contents](QWidget* dialog) {

@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -20,8 +19,6 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDesktop.h"
-
-namespace fs = std::filesystem;
 
 using OpenZipWindow = std::function<QWidget*(QWidget* owner)>;
 Q_DECLARE_METATYPE(OpenZipWindow)
@@ -50,13 +47,11 @@ class TestZipWindowPlacementDesktop : public QObject {
     Q_OBJECT
 private:
     testsupport::TempDir m_dir;
-    std::unique_ptr<testsupport::EnvGuard> m_home;
+    testsupport::EnvGuard m_home{"QUENTOBACKUP_HOME", m_dir.Path()};
 
 private slots:
-    void initTestCase() {
+    void init() {
         if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
-        m_home = std::make_unique<testsupport::EnvGuard>("QUENTOBACKUP_HOME", m_dir / "home");
-        fs::create_directories(m_dir / "home");
     }
 
     void stepsAsideFromTheWindowInItsPlace_data() {
@@ -73,7 +68,7 @@ private slots:
         QFETCH(OpenZipWindow, first);
         QFETCH(OpenZipWindow, second);
         QFETCH(bool, storedPlace);
-        CIniFile store(m_dir / "home/QuentoBackup.sv", false);
+        CIniFile store(m_dir / "QuentoBackup.sv", false);
         if (storedPlace) {
             // as the archive manager opens two viewers: both read the place the last one left
             store.SetBool("BkZipViewer", "maximized", false);
