@@ -4,6 +4,7 @@
 
 #include "common/CIniFile.h"
 #include "common/PathText.h"
+#include "platform/core/FolderPlace.h"
 #include "projects/project/CBkProject.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
@@ -76,8 +77,8 @@ CBkRootItem& CBkRootItem::operator=(const CBkRootItem& other) {
 
 platform::Status CBkRootItem::SetRootPath(const std::string& path) {
     platform::Status checked = projects::CheckFieldText(path, "La ruta de carpeta \"" + path + "\"");
-    if (checked)
-        m_rootPath = AsFolderPath(path);
+    if (checked)  // one spelling: "/a//b/./" is stored "/a/b/"
+        m_rootPath = AsFolderPath(platform::NormalFolderPath(path));
     return checked;
 }
 

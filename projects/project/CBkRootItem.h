@@ -32,7 +32,8 @@ public:
     // The full path of the root folder, ending with "/".
     const std::string& GetRootPath() const { return m_rootPath; }
     // Refuses (a failure whose text is a message for the user; nothing changed) a path that the
-    // stored formats cannot hold: a ";" or a line break.
+    // stored formats cannot hold: a ";" or a line break. The path is kept in one spelling (repeated
+    // "/" and "." parts dropped).
     platform::Status SetRootPath(const std::string& path);
 
     // False, and nothing changed, when the section has no RootPath key. The listed entries end at

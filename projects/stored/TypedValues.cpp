@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/FolderPlace.h"
 #include "projects/stored/StoredFields.h"
 
 namespace projects {
@@ -80,22 +81,26 @@ platform::Status CheckFullPath(std::string_view path, std::string_view what) {
 }
 
 // A folder a root reads, named for a message: the root itself ("La carpeta raíz ...") or one of
-// its entries ("la subcarpeta ... de la carpeta raíz ...").
+// its entries ("la subcarpeta ... de la carpeta raíz ..."). Folders are compared where the file
+// system has them, not by their text: another spelling of a path, a link to a folder or a folder
+// mounted at a second place would otherwise read the same files twice.
 struct ReachedFolder {
-    std::string path;  // with its closing "/"
+    platform::FolderPlace place;
     bool subFolders;
     std::string name;  // as the subject of a sentence
 };
 
+// The path as a message names it: its one spelling, with its closing "/".
+std::string FolderShown(std::string_view path) { return WithSlash(platform::NormalFolderPath(path)); }
+
 std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own) {
-    const std::string folder = WithSlash(root.path);
+    const std::string folder = FolderShown(root.path);
     const std::string rootName = std::string(own ? "La" : "la") + " carpeta raíz " + Quoted(folder);
-    std::vector<ReachedFolder> reached{{folder, root.subFolders, rootName}};
+    std::vector<ReachedFolder> reached{{platform::FolderPlace::Of(root.path), root.subFolders, rootName}};
     for (const ReadFolder& entry : root.entries) {
-        const std::string path = WithSlash(entry.path);
-        reached.push_back({path, entry.subFolders,
-                           std::string(own ? "La" : "la") + " subcarpeta " + Quoted(path) + " de la carpeta raíz " +
-                               Quoted(folder)});
+        reached.push_back({platform::FolderPlace::Of(entry.path), entry.subFolders,
+                           std::string(own ? "La" : "la") + " subcarpeta " + Quoted(FolderShown(entry.path)) +
+                               " de la carpeta raíz " + Quoted(folder)});
     }
     return reached;
 }
@@ -103,11 +108,13 @@ std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own) {
 // Refuses two folders of different roots whose files both would read.
 platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& theirs) {
     const char* twice = ": sus archivos se guardarían dos veces";
-    if (own.path == theirs.path)
+    const bool ownWithin = own.place.IsWithin(theirs.place);
+    const bool theirsWithin = theirs.place.IsWithin(own.place);
+    if (ownWithin && theirsWithin)
         return RefusedValue(own.name, "es también " + theirs.name + twice);
-    if (theirs.subFolders && own.path.starts_with(theirs.path))
+    if (theirs.subFolders && ownWithin)
         return RefusedValue(own.name, "está dentro de " + theirs.name + ", que incluye sus subcarpetas" + twice);
-    if (own.subFolders && theirs.path.starts_with(own.path))
+    if (own.subFolders && theirsWithin)
         return RefusedValue(own.name, "contiene " + theirs.name + " e incluye sus subcarpetas" + twice);
     return {};
 }
@@ -151,14 +158,13 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
         return full;
     if (platform::Status field = CheckFileTypeText(root.path, "La carpeta raíz"); !field)
         return field;
-    const std::string folder = WithSlash(root.path);
     const std::vector<ReachedFolder> reached = ReachedFolders(root, true);
     for (const RootFolder& other : otherRoots) {
-        const std::string listed = WithSlash(other.path);
-        if (listed == folder)
-            return RefusedValue("La carpeta raíz " + Quoted(folder), "ya es una carpeta raíz del proyecto");
-        // The roots themselves first: their words are the ones a person meets most.
         const std::vector<ReachedFolder> others = ReachedFolders(other, false);
+        // The same path as a root has: another spelling, a link or a mount says "es también".
+        if (FolderShown(root.path) == FolderShown(other.path))
+            return RefusedValue("La carpeta raíz " + Quoted(FolderShown(root.path)), "ya es una carpeta raíz del proyecto");
+        // The roots themselves first: their words are the ones a person meets most.
         for (const ReachedFolder& own : reached)
             for (const ReachedFolder& theirs : others)
                 if (platform::Status apart = CheckReadApart(own, theirs); !apart)

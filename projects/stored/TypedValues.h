@@ -51,6 +51,8 @@ struct RootFolder {
 // parts, and not one of `otherRoots`. Nor may any folder it reads (itself, or one of its entries)
 // be read by another root too: the same folder, one inside a folder read with its sub-folders, or
 // one holding such a folder while it is read with its own: such files would be stored twice.
+// Folders are the same, or one inside the other, as the file system has them now (another spelling
+// of the path, a link, a bind mount: platform::FolderPlace), by their text where they do not exist.
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
 // The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line
 // of the project's file, so a folder whose name holds a line break cannot have one.

@@ -697,6 +697,35 @@ private slots:
         QVERIFY2(boxes.Texts().front().contains(QStringLiteral("dos veces")), qPrintable(boxes.Texts().front()));
     }
 
+    // Roots are compared as the file system has them: a link into a root that takes its
+    // sub-folders is refused where it is added, and at OK when a project arrives with it.
+    void rootsNeverNestByALink() {
+        m_dir->WriteFile("data/a/b/file.txt", "x");
+        std::filesystem::create_directory_symlink(*m_dir / "data/a", *m_dir / "enlace");
+        auto project = std::make_unique<CBkProject>(*m_dir / "linked");
+        auto root = std::make_unique<CBkRootItem>(project.get());
+        QVERIFY(root->SetRootPath(*m_dir / "data/"));
+        project->AddRoot(std::move(root));
+        CBkProjectDlg editor(*project, nullptr);
+        editor.show();
+        testsupport::BoxAnswers boxes;
+
+        ChooseFolderNext(*m_dir / "enlace");
+        editor.AddRootFolder();
+        QCOMPARE(project->GetRootCount(), 1);
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("dos veces")), qPrintable(boxes.Texts().front()));
+
+        auto linked = std::make_unique<CBkRootItem>(project.get());
+        QVERIFY(linked->SetRootPath(*m_dir / "enlace/b"));
+        project->AddRoot(std::move(linked));
+        boxes.Clear();
+        editor.accept();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(boxes.SeenBoxes().size(), size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("dos veces")), qPrintable(boxes.Texts().front()));
+    }
+
     // The tree is listed one level ahead: a folder shows an expansion mark only when it has
     // folders; folders only listed in the project stand beside those on disk, each once.
     void foldersAreListedOneLevelAhead() {

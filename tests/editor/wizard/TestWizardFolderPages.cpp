@@ -333,6 +333,32 @@ private slots:
         QCOMPARE(RowTexts(page->List()), QStringList({"/srv/datos/otros"}));
     }
 
+    // A folder is the same folder whatever its spelling or a link on the way: typed beside a root
+    // that takes its sub-folders, another spelling of a folder inside it, or a link into it, is
+    // refused as the folder itself is.
+    void aFolderInsideARootByAnotherSpellingOrALinkIsRefused() {
+        wizardtest::WizardFixture f;
+        std::filesystem::create_directories(f.dir / "user/data2/docs");
+        std::filesystem::create_directory_symlink(f.dir / "user/data2/docs", f.dir / "user/enlace");
+        std::filesystem::create_directory_symlink(f.dir / "user/data2", f.dir / "user/mismo");
+        CBkWizPropFldLoc* page = OpenFolderPage(f);
+        QStringList& boxes = wizardtest::FolderDialogBoxes();
+        const QString data2 = QString::fromStdString(f.dir / "user/data2");
+        wizardtest::TypeFolderNext(data2);
+        page->OnAdd();
+        QCOMPARE(RowTexts(page->List()), QStringList{data2});
+        for (const std::string& typed : {f.dir / "user//data2/docs", f.dir / "user/data2//docs/", f.dir / "user/enlace",
+                                        f.dir / "user/mismo", f.dir / "user/mismo/nueva"}) {
+            boxes.clear();
+            wizardtest::TypeFolderNext(QString::fromStdString(typed));
+            page->OnAdd();
+            QCOMPARE(RowTexts(page->List()), QStringList{data2});
+            const QStringList refused = Refusals(boxes);
+            QVERIFY2(refused.size() == 1 && refused.front().contains(QStringLiteral("dos veces")),
+                     qPrintable(QString::fromStdString(typed) + ": " + boxes.join('|')));
+        }
+    }
+
     // A folder that does not exist is taken with the editor's warning (every run would end in
     // error on it until it is there); a refused folder keeps the dialog open with what was typed.
     void aMissingFolderWarnsAndARefusalKeepsTheText() {

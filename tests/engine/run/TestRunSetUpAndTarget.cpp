@@ -85,16 +85,20 @@ TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
 
 // A project.cfg written by other means with a root inside another that reads it: through the outer
 // root's own box, or through a folder entry below it used with its sub-folders (which the run walks
-// whatever the root's box says). The run refuses it with the rule's words before it stores
-// anything, rather than storing the inner root's files twice.
+// whatever the root's box says), or by a link into it or to it. The run refuses it with the rule's
+// words before it stores anything, rather than storing the inner root's files twice.
 TEST_F(RunSetUpTest, NestedRootsFailBeforeAnythingIsStored) {
     home.Dir().WriteFile("data/docs/sub/a.txt", "abc");
+    fs::create_directory_symlink(home.Dir() / "data/docs/sub", home.Dir() / "enlace");
+    fs::create_directory_symlink(home.Dir() / "data/docs", home.Dir() / "mismo");
     struct Case {
         const char* name;
         bool outerSubFolders;
         const char* entry;  // a folder entry of the outer root, used with its sub-folders; empty: none
+        const char* inner;  // the second root
     };
-    for (const Case& c : {Case{"Box", true, ""}, Case{"Entry", false, "sub/"}}) {
+    for (const Case& c : {Case{"Box", true, "", "data/docs/sub"}, Case{"Entry", false, "sub/", "data/docs/sub"},
+                          Case{"LinkInside", true, "", "enlace"}, Case{"LinkToIt", false, "", "mismo"}}) {
         SCOPED_TRACE(c.name);
         auto control = home.AddProject(std::string("Nested") + c.name, [&](CBkProject& p) {
             CBkRootItem* outer = ProbeRunHome::AddRoot(p, home.Dir() / "data/docs", c.outerSubFolders);
@@ -104,7 +108,7 @@ TEST_F(RunSetUpTest, NestedRootsFailBeforeAnythingIsStored) {
                 entry->bRecursive = true;
                 outer->AddFolder(std::move(entry));
             }
-            ProbeRunHome::AddRoot(p, home.Dir() / "data/docs/sub", true);
+            ProbeRunHome::AddRoot(p, home.Dir() / c.inner, true);
         });
         const ProbeOutcome outcome = home.Run(*control);
         EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include "projects/project/CBkRootItem.h"
 #include "projects/stored/TypedValues.h"
 #include "tests/support/TempDir.h"
 
@@ -75,6 +77,91 @@ TEST(TypedValuesTest, RootFoldersMustBeFullAndApartFromTheOtherRoots) {
         if (!c.passes) {
             EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
         }
+    }
+}
+
+// Two roots are compared as the file system has their folders, not by their text: every other
+// spelling of a path and every link or bind mount that reaches a folder is that folder. A folder
+// that does not exist (yet) is compared by its names below the nearest folder that does.
+TEST(TypedValuesTest, RootsNestAsTheFileSystemSeesThem) {
+    testsupport::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "data2/docs");
+    fs::create_directories(dir / "other");
+    fs::create_directory_symlink(dir / "data2/docs", dir / "into");     // into another root
+    fs::create_directory_symlink(dir / "data2", dir / "same");          // to the root itself
+    fs::create_directory_symlink(dir / "other", dir / "apart");         // to a folder of its own
+    fs::create_directory_symlink(dir.Path(), dir / "around");            // to a folder holding the root
+    struct Case {
+        const char* name;
+        std::string other;  // the other root, with its sub-folders
+        std::string path;   // the root checked, with its sub-folders
+        const char* said;   // empty: taken
+    };
+    const std::string data2 = dir / "data2";
+    const Case cases[] = {
+        {"double slash", data2, dir.Path() + "//data2/docs", "está dentro de"},
+        {"double slash inside", data2, dir / "data2//docs", "está dentro de"},
+        {"trailing slash", data2, data2 + "/", "ya es una carpeta raíz"},
+        {"trailing slashes", data2, data2 + "//", "ya es una carpeta raíz"},
+        {"double slash, the same", data2, dir.Path() + "//data2", "ya es una carpeta raíz"},
+        {"dot part", data2, dir / "data2/./docs", "\".\""},
+        {"dot-dot part", data2, dir / "other/../data2/docs", "\"..\""},
+        {"link into the root", data2, dir / "into", "está dentro de"},
+        {"link to the root", data2, dir / "same", "es también la carpeta raíz"},
+        {"folder below a link to the root", data2, dir / "same/docs", "está dentro de"},
+        {"link holding the root", data2, dir / "around", "contiene"},
+        {"root reached through a link on the way", data2, dir / "around/data2/docs", "está dentro de"},
+        {"the other root is the link", dir / "into", data2, "contiene"},
+        {"link apart", data2, dir / "apart", ""},
+        {"name that only starts like the root", data2, data2 + "x", ""},
+        {"missing folder inside the root", data2, dir / "data2/new/deep", "está dentro de"},
+        {"missing folder below a link to the root", data2, dir / "same/new", "está dentro de"},
+        {"missing folder apart", data2, dir / "gone/x", ""},
+        {"both missing, one inside", dir / "gone/a", dir / "gone//a/b", "está dentro de"},
+        {"both missing, apart", dir / "gone/a", dir / "gone/ab", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Status checked = projects::CheckRootFolder({c.path, true}, {{c.other, true}});
+        if (*c.said == 0) {
+            EXPECT_TRUE(checked) << checked.GetError().Text();
+            continue;
+        }
+        ASSERT_FALSE(checked);
+        EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+    }
+}
+
+// A folder mounted at a second place (a bind mount) is the same folder there.
+TEST(TypedValuesTest, ABindMountOfARootIsThatRoot) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "data2/docs");
+    std::filesystem::create_directories(dir / "bound");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: a bind mount needs root";
+    if (mount((dir / "data2").c_str(), (dir / "bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are refused on this machine";
+    const platform::Status same = projects::CheckRootFolder({dir / "bound", true}, {{dir / "data2", true}});
+    const platform::Status inside = projects::CheckRootFolder({dir / "bound/docs", true}, {{dir / "data2", true}});
+    const platform::Status around = projects::CheckRootFolder({dir / "data2/docs", true}, {{dir / "bound", true}});
+    umount2((dir / "bound").c_str(), MNT_DETACH);
+    ASSERT_FALSE(same);
+    EXPECT_NE(same.GetError().Text().find("es también la carpeta raíz"), std::string::npos) << same.GetError().Text();
+    ASSERT_FALSE(inside);
+    EXPECT_NE(inside.GetError().Text().find("está dentro de"), std::string::npos) << inside.GetError().Text();
+    ASSERT_FALSE(around);
+    EXPECT_NE(around.GetError().Text().find("está dentro de"), std::string::npos) << around.GetError().Text();
+}
+
+// A root is stored in one spelling, whatever way it was typed.
+TEST(TypedValuesTest, ARootIsStoredInOneSpelling) {
+    for (const auto& [typed, stored] : std::vector<std::pair<std::string, std::string>>{
+             {"/srv//datos", "/srv/datos/"}, {"/srv/datos//", "/srv/datos/"}, {"//srv/./datos/.", "/srv/datos/"},
+             {"/srv/datos/", "/srv/datos/"}, {"/", "/"}}) {
+        CBkRootItem root(nullptr);
+        ASSERT_TRUE(root.SetRootPath(typed));
+        EXPECT_EQ(root.GetRootPath(), stored) << typed;
     }
 }
 
