@@ -10,6 +10,8 @@
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CommandWord.h"
 #include "shell/InstanceChannel.h"
+#include "shell/ProgramHomeLock.h"
+#include "platform/core/Places.h"
 
 int CQuentoBackupApp::InitInstance(int argc, char** argv) {
     std::string commandLine;
@@ -43,6 +45,11 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
         shell::SendWhenReady(std::string(), kReadyTimeoutMs);
         return 0;
     }
+    // The home next, before anything in it is read: another program may hold it from another
+    // runtime folder (another computer or log-in), which this process's instance lock cannot see.
+    platform::HolderLock homeLock(shell::HomeLockPath(platform::ProgramHome()));
+    if (!shell::TakeProgramHome(platform::ProgramHome(), homeLock))
+        return kStatusHomeHeld;
     CQuentoMainDlg mainWindow;
     window = &mainWindow;
     mainWindow.Start([&server] {
@@ -50,13 +57,17 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
             std::fprintf(stderr, "QuentoBackup: no se pueden recibir órdenes en %s\n", shell::ReadySocketPath().c_str());
     });
     const int status = app.exec();
-    EndInstance(mainWindow, server);
+    EndInstance(mainWindow, server, &homeLock);
     window = nullptr;
     return status;
 }
 
-void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server) {
+void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
+                                   platform::HolderLock* homeLock) {
     mainWindow.Shutdown();
+    // The home before the instance lock: a launcher that saw this instance end may start the next.
+    if (homeLock)
+        homeLock->Release();
     server.Close();
 }
 
@@ -102,6 +113,12 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
     const std::string untrimmed = shell::CommandWord(commandLine);
     if (untrimmed == shell::kQuitWord || untrimmed == shell::kQuitIfIdleWord)
         return 0;
+    // A program that holds the home from another runtime folder cannot take the word, and a
+    // program started here would refuse the home.
+    if (const std::string held = shell::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
+        std::fprintf(stderr, "%s\n", held.c_str());
+        return kStatusHomeHeld;
+    }
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
         std::fprintf(stderr, "QuentoBackup: no se pudo iniciar el programa\n");
         return 1;

@@ -7,11 +7,15 @@
 // running instance starts waits for it (bounded) rather than starting another. Its exit status:
 // 0 done, 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent
 // but the running instance had not ended within kQuitWaitMs, 4 "/QuitIfIdle" was refused: the
-// running instance is busy and goes on.
+// running instance is busy and goes on, 5 (kStatusHomeHeld) another program holds the program home
+// (seen from another runtime folder: another computer or log-in), which a start says naming it.
 
 #include <string>
 
 class CQuentoMainDlg;
+namespace platform {
+class HolderLock;
+}
 namespace shell {
 class InstanceServer;
 }
@@ -29,12 +33,15 @@ public:
     // The process's exit status. `argc`/`argv` as main got them; the QApplication is made here.
     int InitInstance(int argc, char** argv);
 
-    // The running instance's end: the whole shut-down, then the instance lock is let go, so that no
-    // second instance starts while runs are still stopping or the logs are still open.
-    static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server);
+    // The running instance's end: the whole shut-down, then the program home's lock and the instance
+    // lock are let go, so that no second instance starts while runs are still stopping or the logs
+    // are still open.
+    static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
+                            platform::HolderLock* homeLock = nullptr);
 
     static constexpr int kStatusQuitTimedOut = 3;
     static constexpr int kStatusBusy = 4;
+    static constexpr int kStatusHomeHeld = 5;
 
 private:
     int RunInstance(int argc, char** argv);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/ProgramTextTable.h"
+#include "platform/core/Host.h"
 #include "projects/config/CZkBkConfig.h"
 #include "shell/CQuentoBackupApp.h"
 #include "shell/InstanceChannel.h"
@@ -35,18 +36,19 @@ protected:
             m_env.Set(name, value);
     }
 
-    std::vector<std::pair<std::string, std::string>> Environment() const {
+    // `runtime`: another runtime folder than the test's own (another computer or log-in).
+    std::vector<std::pair<std::string, std::string>> Environment(const std::string& runtime = {}) const {
         return {{"HOME", m_home},
-                {"XDG_RUNTIME_DIR", m_runtime},
+                {"XDG_RUNTIME_DIR", runtime.empty() ? m_runtime : runtime},
                 {"XDG_DATA_HOME", m_home + "/.local/share"},
                 {"XDG_CONFIG_HOME", m_home + "/.config"},
                 {"QUENTOBACKUP_HOME", m_programHome},
                 {"QT_QPA_PLATFORM", "offscreen"}};
     }
 
-    void Prepare(QProcess& process, const QStringList& arguments) const {
+    void Prepare(QProcess& process, const QStringList& arguments, const std::string& runtime = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : Environment())
+        for (const auto& [name, value] : Environment(runtime))
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(env);
         process.setProgram(QStringLiteral(QB_PROGRAM));
@@ -65,9 +67,9 @@ protected:
         int status = -1;
         std::string errors;
     };
-    Outcome Launch(const QStringList& arguments) const {
+    Outcome Launch(const QStringList& arguments, const std::string& runtime = {}) const {
         QProcess launcher;
-        Prepare(launcher, arguments);
+        Prepare(launcher, arguments, runtime);
         launcher.start();
         Outcome outcome;
         if (launcher.waitForStarted(kStartMs) && launcher.waitForFinished(kStartMs) &&
@@ -211,6 +213,40 @@ TEST_F(ProgramInstanceTest, StartAndShutdownLinesInBothLogs) {
         struct stat info {};
         EXPECT_EQ(::stat((m_programHome + "/" + folder).c_str(), &info), 0) << folder;
     }
+}
+
+// Two programs on one program home from two runtime folders (a second computer sharing the home,
+// another log-in): the second start refuses, naming the first; the lock dies with a killed holder.
+TEST_F(ProgramInstanceTest, ASecondProgramOnTheHomeRefusesNamingTheFirstUntilItIsKilled) {
+    const std::string otherRuntime = m_dir / "runtime-other";
+    ::mkdir(otherRuntime.c_str(), 0700);
+    StartInstance();
+    const platform::Result<std::string> host = platform::HostName();
+    ASSERT_TRUE(host);
+    const std::string named = "QuentoBackup: otro QuentoBackup ya usa la carpeta del programa " + m_programHome +
+                              " (equipo " + *host + ", proceso " + std::to_string(m_instance.processId()) +
+                              "): solo un programa puede usarla a la vez; ciérrelo antes de iniciar este\n";
+
+    const Outcome second = Launch({}, otherRuntime);
+    EXPECT_EQ(second.status, 5) << second.errors;
+    EXPECT_NE(second.errors.find(named), std::string::npos) << second.errors;
+    // A word from there is refused the same way, without starting a program that would refuse.
+    const Outcome word = Launch({QStringLiteral("/ShowMonitor")}, otherRuntime);
+    EXPECT_EQ(word.status, 5) << word.errors;
+    EXPECT_EQ(word.errors, named);
+    EXPECT_EQ(m_instance.state(), QProcess::Running);
+
+    m_instance.kill();  // SIGKILL: nothing of the program's own end runs
+    ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
+    QProcess next;
+    Prepare(next, {}, otherRuntime);
+    next.start();
+    ASSERT_TRUE(next.waitForStarted(kStartMs));
+    m_env.Set("XDG_RUNTIME_DIR", otherRuntime);
+    EXPECT_TRUE(shell::WaitForReadyInstance(kStartMs)) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(Launch({QStringLiteral("/Quit")}, otherRuntime).status, 0);
+    ASSERT_TRUE(next.waitForFinished(kStartMs));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
 }
 
 TEST_F(ProgramInstanceTest, QuitWithoutInstanceStartsNothing) {

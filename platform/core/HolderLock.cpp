@@ -1,0 +1,102 @@
+#include "platform/core/HolderLock.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/core/Host.h"
+#include "platform/core/Processes.h"
+
+namespace platform {
+
+namespace {
+
+// The whole file, exclusively.
+struct flock WholeFileLock(short type) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    lock.l_pid = 0;  // an open file description lock wants 0 here
+    return lock;
+}
+
+// "<host> <pid>\n" as the holder wrote it; a line cut or not written yet gives what it can.
+LockHolder ReadHolder(const UniqueFd& fd) {
+    char buffer[512];
+    const ssize_t got = pread(fd.Get(), buffer, sizeof buffer - 1, 0);
+    LockHolder holder;
+    if (got <= 0)
+        return holder;
+    std::string_view line(buffer, static_cast<size_t>(got));
+    line = line.substr(0, line.find('\n'));
+    const size_t space = line.rfind(' ');
+    if (space == std::string_view::npos)
+        return holder;
+    holder.host = std::string(line.substr(0, space));
+    const std::string_view number = line.substr(space + 1);
+    std::from_chars(number.data(), number.data() + number.size(), holder.pid);
+    return holder;
+}
+
+}  // namespace
+
+HolderLock::HolderLock(std::string path) : m_path(std::move(path)) {}
+
+HolderLock::~HolderLock() { Release(); }
+
+HolderLock::Outcome HolderLock::Take() {
+    if (m_taken)
+        return Outcome::Taken;
+    m_error = {};
+    m_holder = {};
+    if (!m_fd)
+        m_fd.Reset(open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!m_fd) {
+        m_error = Error::FromErrno("opening the lock file", m_path);
+        return Outcome::Failed;
+    }
+    struct flock lock = WholeFileLock(F_WRLCK);
+    if (fcntl(m_fd.Get(), F_OFD_SETLK, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES) {
+            m_holder = ReadHolder(m_fd);
+            return Outcome::Held;
+        }
+        m_error = Error::FromErrno("locking", m_path);
+        return Outcome::Failed;
+    }
+    m_taken = true;
+    const Result<std::string> host = HostName();
+    const std::string line = (host ? *host : std::string("?")) + " " + std::to_string(CurrentProcessId()) + "\n";
+    // Who holds it is only told to others: a line that cannot be written leaves the lock held.
+    if (ftruncate(m_fd.Get(), 0) == 0)
+        (void)!pwrite(m_fd.Get(), line.data(), line.size(), 0);
+    return Outcome::Taken;
+}
+
+void HolderLock::Release() {
+    if (!m_taken)
+        return;
+    struct flock lock = WholeFileLock(F_UNLCK);
+    fcntl(m_fd.Get(), F_OFD_SETLK, &lock);
+    m_taken = false;
+}
+
+Result<std::optional<LockHolder>> HolderLock::HolderOf(const std::string& path) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        if (errno == ENOENT)
+            return std::optional<LockHolder>();
+        return Error::FromErrno("opening the lock file", path);
+    }
+    struct flock lock = WholeFileLock(F_WRLCK);
+    if (fcntl(fd.Get(), F_OFD_GETLK, &lock) != 0)
+        return Error::FromErrno("testing the lock of", path);
+    if (lock.l_type == F_UNLCK)
+        return std::optional<LockHolder>();
+    return std::optional<LockHolder>(ReadHolder(fd));
+}
+
+}  // namespace platform
