@@ -55,7 +55,7 @@ TEST(BackupBenchRestore, BringsBackEveryFileAndSaysWhenItCannot) {
     EXPECT_EQ(testsupport::RunProgram(argv, &output, &errors), 1) << output << errors;
     EXPECT_EQ(OutputLine(output, "result"), "-4") << output;
     EXPECT_NE(errors.find("the password does not fit"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("backupbench: Wrong password"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("backupbench: Contraseña incorrecta"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(dir / "wrong")) << "nothing is written";
 
     argv = restore;
