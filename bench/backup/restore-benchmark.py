@@ -13,14 +13,16 @@ and run it on cores of its own. The tree of backup-benchmark.py (by default 200,
 engine into a full archive, then changed five times (1,000 files rewritten each time) with an
 incremental run after each. Rows, each timed in --repeat rounds into an empty folder, every command
 pinned to --cores with taskset:
-  - the full archive: `backupbench restore` against `7z x`, `unzip` and `restic restore` of the same
+  - the full archive: `backupbench restore` against `7z x`, `7z x && sync` (ours flushes what it
+    wrote before it says it is done; 7z flushes nothing), `unzip` and `restic restore` of the same
     tree (its repository made once beside the archives);
   - the chain full + 5 incrementals: `backupbench restore` of the newest archive (the worker takes
     each file from the archive that holds its newest copy) against `7z x` and `unzip -o` of the six
     archives in turn, oldest first (which writes every file that changed once per version);
   - replacing: `backupbench restore` of the full archive again over the tree it restored (every
-    file replaced, each flushed before its name moves over the old one) against `7z x -aoa` over
-    the same tree (the tree restored, untimed, before each command);
+    file replaced, named in batches once its data are on the disk) against `7z x -aoa` and
+    `7z x -aoa && sync` over the same tree (the tree restored, untimed, before each command), and
+    against `backupbench restore` of the same archive into an empty folder in the same rounds;
   - the peak memory (maximum RSS, by GNU time) of the restores, which must stay below 120 MB.
 As root, the folder restored into lies on an ext4 image of its own on a loop device, mounted
 nodiscard (a root file system mounted with discard makes every removal wait for the disk), for ours
@@ -134,8 +136,11 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
     have['restic'] = have['restic'] and os.path.isdir(restic_repo)
     seven_chain = pin + ['sh', '-c', ' && '.join("7z x -y -bd -aoa -o'%s' '%s' >/dev/null" % (out, a) for a in chain)]
     unzip_chain = pin + ['sh', '-c', ' && '.join("unzip -q -o '%s' -d '%s'" % (a, out) for a in chain)]
+    seven_sync = lambda *options: pin + ['sh', '-c', "7z x -y -bd %s -o'%s' '%s' >/dev/null && sync"  # noqa: E731
+                                         % (' '.join(options), out, full)]
     peers = {
         'full': [('7z', 'full: 7z x', pin + ['7z', 'x', '-y', '-bd', '-o' + out, full]),
+                 ('7z', 'full: 7z x && sync', seven_sync()),
                  ('unzip', 'full: unzip', pin + ['unzip', '-q', '-o', full, '-d', out]),
                  ('restic', 'full: restic restore', pin + ['restic', 'restore', '-q', '--repo', restic_repo,
                                                           'latest', '--target', out])],
@@ -147,10 +152,13 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
         'chain': [('chain of 6: backupbench restore', restore(chain[-1]))],
         'replace': [('replace: backupbench restore', restore(full))],
     }
+    groups['replace'].append(('replace: backupbench restore into an empty folder', restore(full)))
     if have['7z']:
         groups['replace'].append(('replace: 7z x -aoa', pin + ['7z', 'x', '-y', '-bd', '-aoa', '-o' + out, full]))
-    # the tree restored before each command that replaces it
+        groups['replace'].append(('replace: 7z x -aoa && sync', seven_sync('-aoa')))
+    # the tree restored before each command that replaces it (an empty folder for the new files)
     restored = lambda: (clean(), benchtools.measure(restore(full)))  # noqa: E731
+    before_replace = {name: clean if 'empty folder' in name else restored for name, _ in groups['replace']}
     missing = []
     for group, commands in peers.items():
         for tool, name, argv in commands:
@@ -165,7 +173,7 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
         if only and group != only:
             continue
         results, group_loads = benchtools.measure_interleaved(repeat, groups[group],
-                                                              before=restored if group == 'replace' else clean)
+                                                              before=before_replace if group == 'replace' else clean)
         loads.append(benchtools.load_average())
         round_loads += group_loads
         rows += [(name, results[name][0], results[name][1], results[name][2]) for name, _ in groups[group]]
@@ -199,6 +207,16 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
                 goals.append(benchtools.goal('restore / 7z', ratio, '{:,}'.format(count)) if peer == 'full: 7z x'
                              else benchtools.goal('restore / peer', ratio, peer[6:]))
         goals.append(benchtools.goal('restore memory', m['full: backupbench restore'], 'full'))
+    if 'full: 7z x && sync' in m:
+        goals.append(benchtools.goal('restore / 7z sync', benchtools.median(per_round['full: 7z x && sync']),
+                                     '{:,}'.format(count)))
+    if 'replace: backupbench restore' in m:
+        goals.append(benchtools.goal('replace / new', benchtools.median(
+            per_round['replace: backupbench restore into an empty folder']), '{:,}'.format(count)))
+        if 'replace: 7z x -aoa && sync' in m:
+            goals.append(benchtools.goal('replace / 7z sync', benchtools.median(
+                per_round['replace: 7z x -aoa && sync']), '{:,}'.format(count)))
+        goals.append(benchtools.goal('restore memory', m['replace: backupbench restore'], 'replacing'))
     if 'chain of 6: 7z x each, oldest first' in m:
         goals += [benchtools.goal('chain / 7z', benchtools.median(per_round['chain of 6: 7z x each, oldest first'])),
                   benchtools.goal('restore memory', m['chain of 6: backupbench restore'], 'chain')]

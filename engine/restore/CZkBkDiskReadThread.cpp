@@ -8,7 +8,6 @@
 #include "engine/worker/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
-#include "platform/core/WriteBackPacer.h"
 #include "projects/archives/ArchiveNames.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/archives/CBkArchiveRecord.h"
@@ -18,7 +17,6 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
-#include "engine/restore/RestoreMarks.h"
 #include "engine/restore/RestoreReport.h"
 
 using platform::ui::Answer;
@@ -161,40 +159,28 @@ void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
     CleanUp(backup, project);
 }
 
-// The catalogue's files, under the restore's mark (RestoreMarks.h) until they are on the disk.
+// The catalogue's files. Each gets its name only once its data are on the disk, in batches
+// (m_naming), so that a power cut leaves under each name the old file, the new one or none.
 void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectFileList& catalogue,
                                        const engine::RestoreStart& start) {
     engine::RestorePlan plan = Prepare(newest, catalogue, start);
-    engine::LeftRestoreMarks left = engine::LeftRestoreMarks::Find();
-    for (RestoreRoot& root : plan.roots)
-        root.trustUnchanged = !left.Covers(root.path);
-    const std::vector<std::string> folders = RestoredRoots(plan.roots);
-    engine::RestoreMark mark;
-    if (const platform::Status status = mark.Begin(folders); !status)
-        Fail(common::FormatText("The restore could not note that it is under way: %s",
-                                status.GetError().Text().c_str()));
     // the folders made get their modes on every way out, once no file goes into them
     struct FolderModes {
         engine::RestoreFolderModes& modes;
         ~FolderModes() { modes.Apply(); }
     } folderModes{m_folderModes};
+    platform::NamingBatches naming(NamingBounds());
+    m_naming = &naming;
     try {
-        // what is written goes on to the disk during the extraction, not all at its end
-        const platform::WriteBackPacer pacer(folders);
         ExtractNewest(newest, catalogue, plan.roots);
         if (catalogue.Archives.size() > 1)
             ExtractOlder(catalogue, plan, start);
     } catch (...) {
-        // what was written before a stop or a failure is on the disk too: no mark needed
-        if (FlushRestored(plan.roots, true))
-            mark.End();
+        // what was written whole before a stop or a failure is named, and told where it could not be
+        EndNaming(true);
         throw;
     }
-    FlushRestored(plan.roots);
-    mark.End();
-    // the folders of the marks a cut left were written again whole
-    if (m_counts.failed == 0)
-        left.RemoveHealed(folders);
+    EndNaming(false);
 }
 
 bool CZkBkDiskReadThread::CheckDiskPresence() {

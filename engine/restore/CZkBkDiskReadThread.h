@@ -11,14 +11,13 @@
 // step that cannot go on calls Fail (the message shown and kept, result kResultFailed) and a stop
 // found ends with ThrowCancelled (result kResultCancelled), both by the run's exception.
 //
-// Files are written without a name (or under a temporary one) and named once complete (the
-// archive layer's extraction), with the mode the archive recorded; a file whose extraction fails
-// keeps what was there before. A power cut leaves under each name the old or the new version: a
-// file that replaces one is flushed to the disk before its name moves; new files are flushed once,
-// at the end (a write-back pacer keeps that flush short). A mark of the restore (RestoreMarks.h) is
-// on the disk until then, so that a file a cut left torn with its stored size and time is written
-// again by the next restore, also of changed files only. Nothing is written outside the root
-// folders: a catalogue or entry name
+// Files are written without a name (or under a temporary one), with the mode and time the archive
+// recorded, and named only once their data are on the disk, in batches (platform::NamingBatches:
+// each file system the batch was written to flushed once, then the names given, new or over the
+// old file); a file whose extraction or naming fails keeps what was there before and is counted as
+// not restored. A power cut therefore leaves under each name the old version, the new one whole,
+// or nothing where there was nothing: a later restore, also of changed files only, never meets a
+// torn file under its name. Nothing is written outside the root folders: a catalogue or entry name
 // that would lead out is refused and reported by its path, and the other files go on. Only what
 // this restore made is removed at its end. While it runs, the project's runs are held (no backup
 // of the project starts, its schedule waits) and they are let go on every way out.
@@ -38,6 +37,7 @@
 #include "engine/restore/RestoreRequest.h"
 #include "engine/restore/RestoreSteps.h"
 #include "engine/result/RunResult.h"
+#include "platform/core/NamingBatches.h"
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
 #include "platform/zip/ArchiveObject.h"
@@ -126,11 +126,13 @@ private:
     void ExtractNewest(RestoreArchive& newest, const CBkProjectFileList& catalogue, const Roots& roots);
     void ExtractOlder(const CBkProjectFileList& catalogue, const engine::RestorePlan& plan,
                       const engine::RestoreStart& start);
-    // The root folders files are restored below, each once.
-    static std::vector<std::string> RestoredRoots(const Roots& roots);
-    // The restored files are on the disk, not only in the system's cache, before the restore
-    // says it is complete. Quietly: a failure is not reported (a restore that ends otherwise).
-    bool FlushRestored(const Roots& roots, bool quietly = false);
+    // How many files and bytes are named together at most, and how soon.
+    platform::NamingBatches::Bounds NamingBounds() const;
+    // The files that could not be named are counted and told as not restored.
+    void TellNamingFailures();
+    // Every file written is named and the names are on the disk before the restore says it is
+    // complete. Quietly: a failed flush is not reported (a restore that ends otherwise).
+    void EndNaming(bool quietly);
     void CleanUp(const engine::BackupFolder& backup, const engine::ProjectFolder& project);
     // The project's runs let go, its group told as touched (and out of the index once it holds no
     // archive); on every way out, also of FindProject.
@@ -167,7 +169,7 @@ private:
     void ExtractFiles(RestoreArchive& archive, const RestoreRoot& root,
                       const std::vector<platform::ArchiveExtractItem>& items,
                       const std::vector<const CBkFileEntry*>& files, bool newest, const Extracting& extracting);
-    bool WantFile(const CBkFileEntry& entry, const std::string& path, const RestoreRoot& root);
+    bool WantFile(const CBkFileEntry& entry, const std::string& path);
     void AskToGoOn(const std::string& relative, const std::string& path, const std::string& reason, bool newest,
                    int cause = 0);
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
@@ -218,6 +220,7 @@ private:
     engine::RestoreFolderModes m_folderModes{m_request.destination};  // of the folders files are restored into
     std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past
+    platform::NamingBatches* m_naming = nullptr;  // while the catalogue's files are written
     uint64_t m_totalSpace = 0;
     uint64_t m_freeSpace = 0;
     std::vector<std::shared_ptr<CBkProjectArchives>> m_touchedGroups;

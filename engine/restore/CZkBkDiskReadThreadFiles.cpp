@@ -49,9 +49,9 @@ unsigned ExtractHelpers(unsigned requested) {
 // Whether to write the file: false for a file left as it is (unchanged with only-modified files,
 // or one the user keeps). A file already there is replaced without a question unless the person
 // asked to be asked.
-bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path, const RestoreRoot& root) {
+bool CZkBkDiskReadThread::WantFile(const CBkFileEntry& entry, const std::string& path) {
     const bool ask = m_request.options.bAskOnHddSave && !m_overwrite.all;
-    const bool onlyModified = m_request.options.bOnlyModified && root.trustUnchanged;
+    const bool onlyModified = m_request.options.bOnlyModified;
     if (!onlyModified && !ask)
         return true;  // whatever stands there is replaced: not looked at
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path, platform::Links::NoFollow);
@@ -196,10 +196,14 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
     archive.Object().ArchiveSetFolderMaker(
         [&modes = m_folderModes](const std::string& path) { return modes.Making(path); });
     archive.Object().ArchiveSetKeepOwners(true);
+    archive.Object().ArchiveSetNamingBatches(m_naming);
     struct TakeMade {
         engine::RestoreFolderModes& modes;
         platform::ArchiveObject& archive;
-        ~TakeMade() { modes.Made(archive.ArchiveTakeMadeFolders()); }
+        ~TakeMade() {
+            modes.Made(archive.ArchiveTakeMadeFolders());
+            archive.ArchiveSetNamingBatches(nullptr);
+        }
     } takeMade{m_folderModes, archive.Object()};
     std::vector<ArchiveExtractItem> items;
     std::vector<const CBkFileEntry*> files;  // of items, in their order
@@ -226,7 +230,7 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
             const platform::Result<platform::PathInfo> there = platform::QueryPath(lookedAt, platform::Links::NoFollow);
             missing = !there && there.GetError().SystemCode() == ENOENT;
         }
-        if (!missing && !WantFile(entry, path, root)) {
+        if (!missing && !WantFile(entry, path)) {
             ++m_counts.unchanged;
             FileDone(entry);
             continue;
@@ -359,4 +363,5 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
         FileDone(*files[told]);
         next = told + 1;
     }
+    TellNamingFailures();
 }

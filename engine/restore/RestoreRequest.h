@@ -5,6 +5,7 @@
 // fill the same record, and everything either asks for goes through the same steps of the worker:
 // a root folder the catalogue gives is taken, moved below the destination and refused alike.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,8 @@ struct RestoreRequest {
     RestorePassword password;
     // The extraction's helpers (0: one fewer than the cores from three on, else one per core).
     unsigned extractThreads = 0;
+    // The files named together at most once their data are on the disk (0: the restore's own bound).
+    size_t namingBatch = 0;
     // Who answers the questions; null: the program's prompter.
     std::shared_ptr<platform::ui::Prompter> prompter;
 };

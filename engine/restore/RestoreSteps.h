@@ -55,9 +55,6 @@ enum class ArchiveSource { Removable = 0, Local = 1, Skip = 2 };
 struct RestoreRoot {
     const CBkFileListFolder* folder = nullptr;
     std::string path;
-    // A file of the catalogued size and time below it may be taken as unchanged: no restore that
-    // was cut off left files there (RestoreMarks.h).
-    bool trustUnchanged = true;
 };
 
 struct RestorePlan {

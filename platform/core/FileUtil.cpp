@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +111,26 @@ Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
 std::function<void(const std::string& tempPath)> AtomicFile::WrittenHook;
 
 AtomicFile::~AtomicFile() { Discard(); }
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+    if (this == &other)
+        return *this;
+    Discard();
+    m_path = std::exchange(other.m_path, {});
+    m_tempPath = std::exchange(other.m_tempPath, {});
+    m_folder = std::move(other.m_folder);
+    m_name = std::exchange(other.m_name, {});
+    m_tempName = std::exchange(other.m_tempName, {});
+    m_fd = std::move(other.m_fd);
+    m_unnamed = std::exchange(other.m_unnamed, false);
+    m_written = std::exchange(other.m_written, false);
+    m_durability = other.m_durability;
+    m_modificationTime = std::exchange(other.m_modificationTime, std::nullopt);
+    m_owner = std::exchange(other.m_owner, std::nullopt);
+    m_flushed = std::exchange(other.m_flushed, false);
+    m_error = std::exchange(other.m_error, {});
+    return *this;
+}
 
 bool AtomicFile::Fail(const char* action, const std::string& path) {
     m_error = Error::FromErrno(action, path);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Error.h"
 #include "platform/core/FileSystem.h"
@@ -62,6 +63,10 @@ public:
     ~AtomicFile();  // an uncommitted file is discarded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
+    // A file being written moves whole (a file written on one thread, named on another); the one
+    // moved from is left as a new one.
+    AtomicFile(AtomicFile&& other) noexcept { *this = std::move(other); }
+    AtomicFile& operator=(AtomicFile&& other) noexcept;
 
     bool Open(const std::string& path, FileMode mode = kKeepMode, Durability durability = Durability::crashSafe);
     // The same in the folder open on `folder` (taken), reached by the caller without links
@@ -100,6 +105,11 @@ public:
     bool Commit(UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
+    // The file's full path as given to Open.
+    const std::string& Path() const { return m_path; }
+    // A descriptor on the file system the file is written to (its own while it is open, else its
+    // folder's): for a flush of that file system before the file is named. Invalid once named.
+    const UniqueFd& FileSystemDescriptor() const { return m_fd ? m_fd : m_folder; }
 
     // For tests: called by Commit with the temporary file's path (a file without a name: the
     // target's) once the data is written, before it is renamed over the target or named, so that

@@ -8,6 +8,7 @@
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/NamingBatches.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ZipAesKeyPool.h"
@@ -577,13 +578,16 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     ZipExtraction& state = Extraction();
     UniqueFd into = state.folders.Create(folder, parent);
     state.space.Claim(folder, e.uncompressedSize, target);
-    // a failed extraction leaves an existing file as it was and no half-written one
+    // a failed extraction leaves an existing file as it was and no half-written one; a file named
+    // in batches is flushed with its batch
     AtomicFile out;
     const mode_t mode = ExtractedMode(e, state.umask);
-    if (!out.OpenIn(std::move(into), target, mode, AtomicFile::Durability::replaceSafe)) {
+    const AtomicFile::Durability durability =
+        m_naming ? AtomicFile::Durability::failureSafe : AtomicFile::Durability::replaceSafe;
+    if (!out.OpenIn(std::move(into), target, mode, durability)) {
         // a folder made earlier in this extraction may have gone since: made again and tried once more
         state.folders.Forget();
-        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, AtomicFile::Durability::replaceSafe))
+        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, durability))
             throw CZipException(CZipException::fileError, out.GetError());
     }
     if (const std::optional<AtomicFile::Owner> owner = ExtractedOwner(e, mode, m_keepOwners))
@@ -598,7 +602,13 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
                       });
         progress.End();
     });
-    GiveFinalName(out);
+    if (!m_naming) {
+        GiveFinalName(out);
+        return;
+    }
+    if (!out.FinishWriting())
+        throw CZipException(CZipException::fileError, out.GetError());
+    m_naming->Add(std::move(out), e.uncompressedSize);
 }
 
 bool ArchiveObject::ArchiveExtractEntries(const std::vector<uint64_t>& indices, const std::string& folder,
@@ -638,6 +648,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
                              .threads = threads,
                              .progress = m_progress,
                              .progressKinds = m_progressKinds,
+                             .naming = m_naming,
                              .outcome = outcome,
                              .alone = [&](const ArchiveExtractItem& item) {
                                  ArchiveExtractEntry(item.index, folder, keepPath, item.name, bufferSize);

@@ -87,6 +87,7 @@ struct ArchiveExtractItem {
 };
 
 class ArchiveAddAhead;
+class NamingBatches;
 
 // For the tests: a call made on the thread reading a file being added (the writing thread or a
 // worker making it ahead), once the file's data were read to their end and before the file is looked
@@ -215,6 +216,11 @@ public:
     // caller's work; the next extraction opens them again. The folders made private and not yet
     // taken stay listed. Closing the archive lets them go too.
     void ArchiveEndExtraction();
+    // Of the extractions from now on: each file is handed to `batches` once written, which names it
+    // once its data are on the disk (NamingBatches.h), instead of being named at once; an outcome
+    // then tells the file written and handed on, and its naming is told by `batches`. Null (the
+    // default): named at once, a file that replaces another flushed first. Kept until changed.
+    void ArchiveSetNamingBatches(NamingBatches* batches) { m_naming = batches; }
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.
@@ -283,6 +289,7 @@ private:
     std::string m_chosenFolder;                         // see ArchiveSetChosenFolder
     bool m_keepOwners = false;                          // see ArchiveSetKeepOwners (and the process is root)
     ArchiveFolderMaker m_folderMaker;                   // see ArchiveSetFolderMaker
+    NamingBatches* m_naming = nullptr;                  // see ArchiveSetNamingBatches
     zip::ZipExtraction& Extraction();                   // m_extraction, made when missing
     // The helpers of an extraction of the archive read, kept for the next one (null where there are none).
     zip::ZipExtractWorkers* ExtractWorkers(unsigned threads, size_t bufferSize);

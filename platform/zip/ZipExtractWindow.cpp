@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/NamingBatches.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/ZipDirectory.h"
@@ -70,6 +71,8 @@ ZipExtractWindow::~ZipExtractWindow() {
         m_setup.workers->Settle();  // the helpers may hold the window's jobs
     m_setup.state.space.Forget();   // claims of dropped entries were counted
     m_window.clear();               // their files, never named, go
+    if (m_setup.naming && !m_madeAhead.empty())
+        m_setup.naming->NameAll();  // the files that came to their turn are in their folders
     RemoveMadeAhead();              // and the folders made for them, where empty
 }
 
@@ -195,6 +198,7 @@ void ZipExtractWindow::Queue(Slot& slot, bool turn, bool makeAhead) {
         slot.alone = true;  // meets the same failure at its turn
         return;
     }
+    job->durability = m_setup.naming ? AtomicFile::Durability::failureSafe : AtomicFile::Durability::replaceSafe;
     job->mode = ExtractedMode(job->record, state.umask);
     job->owner = ExtractedOwner(job->record, job->mode, m_setup.keepOwners);
     m_setup.workers->Queue(*job, turn);
@@ -227,7 +231,10 @@ bool ZipExtractWindow::Finish(Slot& slot) {
                 std::rethrow_exception(job.failure);
             progress.End();
         });
-        GiveFinalName(job.out, &job.folder, job.quietClose ? &job.file : nullptr);
+        if (m_setup.naming)
+            m_setup.naming->Add(std::move(job.out), job.record.uncompressedSize);
+        else
+            GiveFinalName(job.out, &job.folder, job.quietClose ? &job.file : nullptr);
         m_setup.workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
     });
 }

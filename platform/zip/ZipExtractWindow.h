@@ -30,7 +30,8 @@
 // stopped after their current buffer); then the free space counted (the entries dropped had claimed
 // theirs), asked afresh by the next extraction; then the jobs of the entries dropped, whose unnamed or
 // temporary files go with them; last, the folders made ahead for an entry that never came to its turn,
-// those still empty, innermost and latest first. So the folders an entry meets, and those a stop leaves,
+// those still empty, innermost and latest first (files named in batches are all named first: an
+// entry's folder made ahead by a later one holds nothing until then). So the folders an entry meets, and those a stop leaves,
 // are those a one-thread extraction would have made by then. A folder made ahead for an entry that
 // came to its turn is that entry's own and stays.
 
@@ -65,6 +66,7 @@ public:
         unsigned threads = 1;                  // the helpers' number, which the window ahead follows
         ArchiveActionCallback* progress = nullptr;
         uint32_t progressKinds = 0;
+        NamingBatches* naming = nullptr;  // see ArchiveObject::ArchiveSetNamingBatches
         const ArchiveObject::ExtractOutcome& outcome;
         // Extracts one entry on the calling thread as ArchiveExtractEntry does (throwing its failure).
         std::function<void(const ArchiveExtractItem& item)> alone;

@@ -120,6 +120,7 @@ void ZipExtractJob::Empty() {
     root.reset();
     parent.clear();
     mode = 0;
+    durability = AtomicFile::Durability::replaceSafe;
     owner.reset();
     steps.clear();
     opened = false;
@@ -201,12 +202,12 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
         last.quietClose = CloseReportsNothing(job.folder);
     }
     job.quietClose = job.folder && last.quietClose;
-    const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode,
-                                                     AtomicFile::Durability::replaceSafe);
+    const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability);
     // A file that will replace one is flushed here, on the helpers, several at once (their journal
     // commits shared), rather than by the calling thread as it names it; a name taken only later
-    // is met there (AtomicFile::Commit flushes then).
-    const bool replacing = opened && job.out.TargetExists();
+    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed there.
+    const bool replacing =
+        opened && job.durability == AtomicFile::Durability::replaceSafe && job.out.TargetExists();
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {

@@ -2,7 +2,8 @@
 // Helper threads that decompress entries of a one-file archive into their files while the
 // calling thread reports and names earlier ones. A helper opens the file's folder (when the
 // calling thread did not), creates the file without a name, writes it and sets its time, flushes
-// it to the disk when its name holds a file already (which the new one replaces), but never gives
+// it to the disk when its name holds a file already (which the new one replaces) unless its
+// naming flushes it (the job's durability), but never gives
 // it its name: the calling thread does, in entry order, once it has told the progress
 // callback about the entry as a one-thread extraction would, so that callers see the same
 // callbacks, files and failures whatever the number of threads. The descriptors a named file
@@ -42,6 +43,8 @@ struct ZipExtractJob {
     std::string parent;
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
+    // replaceSafe: a file that replaces one is flushed here; failureSafe: its naming flushes it
+    AtomicFile::Durability durability = AtomicFile::Durability::replaceSafe;
     std::optional<AtomicFile::Owner> owner;  // given to the file before it is named
     // set by the helper, read through ZipExtractWorkers::Follow
     std::vector<uint32_t> steps;  // the size of each buffer written, in order

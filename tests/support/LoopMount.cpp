@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -19,11 +21,13 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
         m_skip = "not root: loop devices and mounts need root";
         return;
     }
-    // btrfs wants a little over 100 MB; the image file is sparse.
+    // btrfs wants a little over 100 MB, xfs 300 MB; the image file is sparse.
     const bool btrfs = fsType == "btrfs";
+    const char* size = btrfs ? "128M" : fsType == "xfs" ? "300M" : "8M";
     const std::vector<std::string> mkfs = btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", "-f", "-L", label, m_image}
-                                                : std::vector<std::string>{"mkfs." + fsType, "-q", "-F", "-L", label, m_image};
-    if (RunProgram({"truncate", "-s", btrfs ? "128M" : "8M", m_image}) != 0 || RunProgram(mkfs) != 0) {
+                                                : std::vector<std::string>{"mkfs." + fsType, "-q", fsType == "xfs" ? "-f" : "-F",
+                                                                           "-L", label, m_image};
+    if (RunProgram({"truncate", "-s", size, m_image}) != 0 || RunProgram(mkfs) != 0) {
         m_skip = mkfs[0] + " cannot make an image here";
         return;
     }
@@ -49,14 +53,16 @@ std::unique_ptr<LoopMount> LoopMount::AfterPowerCut(const LoopMount& disk, const
     std::unique_ptr<LoopMount> copy(new LoopMount);
     copy->m_mountPoint = mountPoint;
     copy->m_fsType = disk.m_fsType;
-    copy->m_image = dir / ("cut-" + std::filesystem::path(mountPoint).filename().string() + ".img");
-    std::error_code failed;
-    std::filesystem::copy_file(disk.m_image, copy->m_image, failed);
-    if (failed) {
-        copy->m_skip = "the disk's image cannot be copied: " + failed.message();
+    static std::atomic<int> copies{0};  // inner disks' mount points share their names
+    copy->m_image = dir / ("cut-" + std::filesystem::path(mountPoint).filename().string() + "-" +
+                           std::to_string(++copies) + ".img");
+    // sparse, as the image is: an xfs image is 300 MB long
+    if (RunProgram({"cp", "--sparse=always", disk.m_image, copy->m_image}) != 0) {
+        copy->m_skip = "the disk's image cannot be copied";
         return copy;
     }
-    copy->Attach(disk.m_fsType, "");
+    // the copy has the disk's identity, which xfs refuses twice unless told
+    copy->Attach(disk.m_fsType, disk.m_fsType == "xfs" ? "nouuid" : "");
     return copy;
 }
 
@@ -67,7 +73,8 @@ bool LoopMount::Remount(const std::string& mountPoint) {
     rmdir(m_mountPoint.c_str());
     m_mountPoint = mountPoint;
     mkdir(m_mountPoint.c_str(), 0755);
-    m_mounted = mount(m_device.c_str(), m_mountPoint.c_str(), m_fsType.c_str(), 0, nullptr) == 0;
+    m_mounted = mount(m_device.c_str(), m_mountPoint.c_str(), m_fsType.c_str(), 0,
+                      m_fsType == "xfs" ? "nouuid" : nullptr) == 0;
     return m_mounted;
 }
 

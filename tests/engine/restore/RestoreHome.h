@@ -216,13 +216,6 @@ inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
     return found;
 }
 
-// A name that starts with this process's owner tag (platform::ProcessOwnerTag) as a process of
-// another boot of the machine would have had it: what a power cut leaves of a restore's mark.
-inline std::string FromAnotherBoot(std::string name) {
-    name.replace(0, 8, name.starts_with("deadbeef") ? "feedf00d" : "deadbeef");
-    return name;
-}
-
 inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
     for (const std::string& line : lines) {
         if (line.find(text) != std::string::npos)

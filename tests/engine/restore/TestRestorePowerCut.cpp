@@ -1,39 +1,66 @@
 // A power cut right after a restore said it was complete: every file it brought back is on the
-// disk, whole, with its time and mode (ext4 with a long commit interval, so that only what the
-// restore flushed is there).
+// disk, whole, with its time and mode, on the disk of the restore's folder and on a second disk
+// mounted inside it, whether the files were new or replaced older versions (ext4 with a long
+// commit interval, and xfs: only what the restore flushed is there).
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "tests/engine/restore/PowerCutDisks.h"
 #include "tests/engine/restore/RestoreHome.h"
-#include "tests/support/LoopMount.h"
 
 namespace {
 
-using testsupport::ReadTree;
+namespace fs = std::filesystem;
+using testsupport::PowerCutCase;
+using testsupport::PowerCutDisks;
+using testsupport::ReadRestoredTree;
 using testsupport::RestoreHome;
 
-TEST(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
+class RestorePowerCut : public ::testing::TestWithParam<PowerCutCase> {};
+
+TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
+    const PowerCutCase& c = GetParam();
     RestoreHome m;
-    testsupport::LoopMount disk(m.home.dir, m.home.dir / "disk", "QB_RESTORED", "ext4", "commit=300");
-    if (!disk.Skip().empty())
-        GTEST_SKIP() << disk.Skip();
+    PowerCutDisks disks(m.home.dir, "disk", c.fsType);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
     for (int i = 0; i < 300; ++i)
-        m.Write(std::string("f") + std::to_string(i % 7) + "/small " + std::to_string(i) + ".txt", std::string(100 + i, 'a' + i % 26));
+        m.Write(std::string(i % 2 == 0 ? "inner/" : "") + "f" + std::to_string(i % 7) + "/small " + std::to_string(i) + ".txt",
+                std::string(100 + i, static_cast<char>('a' + i % 26)));
     m.Write("large.bin", std::string(3 << 20, 'L'));
+    m.Write("inner/large.bin", std::string(2 << 20, 'I'));
     m.Run(true);
-    const std::string into = disk.MountPoint() + "/restored/";
+    const std::string into = disks.Folder();
+    if (c.replacing) {
+        for (const auto& [relative, file] : m.trees.back()) {
+            fs::create_directories(fs::path(into + relative).parent_path());
+            std::ofstream(into + relative, std::ios::binary) << "an older version";
+        }
+        sync();
+    }
     const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
     ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
-    ASSERT_EQ(ReadTree(into), m.trees.back());
+    ASSERT_TRUE(ReadRestoredTree(into) == m.trees.back());
 
-    const auto cut = testsupport::LoopMount::AfterPowerCut(disk, m.home.dir, m.home.dir / "cut");
-    if (!cut->Skip().empty())
-        GTEST_SKIP() << cut->Skip();
-    EXPECT_EQ(ReadTree(cut->MountPoint() + "/restored/"), m.trees.back());
+    const PowerCutDisks::Cut cut = disks.CutNow(m.home.dir, "cut");
+    if (!cut.Skip().empty())
+        GTEST_SKIP() << cut.Skip();
+    EXPECT_TRUE(ReadRestoredTree(cut.folder) == m.trees.back());
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCut,
+                         ::testing::Values(PowerCutCase{"ext4_new", "ext4", false},
+                                           PowerCutCase{"ext4_replacing", "ext4", true},
+                                           PowerCutCase{"xfs_new", "xfs", false},
+                                           PowerCutCase{"xfs_replacing", "xfs", true}),
+                         [](const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,153 +1,219 @@
-// A power cut in the middle of a restore over older versions of the files: every name that held a
-// file holds the old or the new version, never a torn one, and once the machine is back the same
-// restore again with changed files only brings every file to its new version (the restore's mark,
-// left in the program's folder by the cut, tells it not to trust the sizes and times it finds). The disk (ext4) commits its journal only when asked
-// (commit=300) and starts no write-back when a name moves over a file (noauto_da_alloc); the cut is
-// taken while the restore is held at a chosen file's naming, right after another program's flush
-// has committed what the journal held: the names moved so far, and whatever data were flushed.
+// Power cuts in the middle of restores, of new files and over older versions, on ext4 and xfs,
+// with a second disk mounted inside the restore's folder: every name holds the old version, the new
+// one whole, or (a new file) nothing; never a torn file. The same restore again, changed files
+// only, then brings every file to its new version, and a backup run of what a cut left stores no
+// torn file. Each cut is taken as the restore is about to give a chosen file its name: the
+// restore held there, another program's flush commits what each disk's journal holds (every name
+// given so far, and whatever data were flushed), and the images are copied.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "engine/restore/RestoreMarks.h"
 #include "platform/core/FileUtil.h"
-#include "platform/core/TempFiles.h"
+#include "tests/engine/restore/PowerCutDisks.h"
 #include "tests/engine/restore/RestoreHome.h"
-#include "tests/support/LoopMount.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PowerCutCase;
+using testsupport::PowerCutDisks;
+using testsupport::ReadRestoredTree;
 using testsupport::ReadTree;
 using testsupport::RestoreHome;
 using testsupport::Tree;
 
-constexpr int kReplaced = 240;
-constexpr int kNew = 40;
-constexpr int kCutAtNaming = 120;  // the files named before the cut
+constexpr int kFiles = 240;
+constexpr size_t kNamedTogether = 40;  // several batches, each with files on both disks
+constexpr int kCutsAt[] = {1, 95, 205};  // the namings the power is cut at (1: before any name)
 
-std::string NameOf(int i) { return std::string("d") + std::to_string(i % 5) + "/file " + std::to_string(i) + ".txt"; }
+// Every third file on the inner disk.
+std::string NameOf(int i) {
+    return std::string(i % 3 == 0 ? "inner/" : "") + "d" + std::to_string(i % 4) + "/file " + std::to_string(i) + ".txt";
+}
 
-// The tree the older versions stand in: other bytes, other sizes, other times, all on the disk.
-void WriteOldVersions(const std::string& into, const Tree& newer) {
+void WriteTree(RestoreHome& m) {
+    for (int i = 0; i < kFiles; ++i)
+        m.Write(NameOf(i), std::string(2000 + 37 * i, static_cast<char>('a' + i % 26)));
+}
+
+// Older versions of every file: other bytes, other sizes, other times, all on the disk.
+Tree WriteOldVersions(const std::string& into, const Tree& newer) {
     int i = 0;
     for (const auto& [relative, file] : newer) {
-        if (i++ >= kReplaced)
-            break;
         const std::string path = into + relative;
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << std::string(50 + i % 30, 'o');
+        std::ofstream(path, std::ios::binary) << std::string(50 + ++i % 30, 'o');
     }
     sync();
+    return ReadRestoredTree(into);
 }
 
-// The marks of restores in the program's folder, as a cut leaves them; the restarted machine has
-// another boot, so none of them belongs to a process that still runs.
-std::vector<std::pair<std::string, std::string>> MarksAsACutLeavesThem() {
-    std::vector<std::pair<std::string, std::string>> marks;
-    for (const auto& item : fs::directory_iterator(engine::RestoreMarkFolder())) {
-        marks.emplace_back(testsupport::FromAnotherBoot(item.path().filename().string()),
-                           testsupport::ReadAll(item.path().string()));
+// A name a replacing file takes for a moment beside its own (platform/core/TempFiles.h): whole,
+// and removed by the next program that writes there.
+bool IsTemporaryName(const std::string& relative) { return relative.find(".qbtmp-") != std::string::npos; }
+
+// What a cut left below `folder`: each file counted as old, new or torn; every name of a file that
+// had an older version is still there.
+struct Left {
+    int olds = 0;
+    int news = 0;
+    int absent = 0;
+    std::vector<std::string> torn;
+};
+Left LookAtWhatACutLeft(const std::string& folder, const Tree& newer, const Tree& older) {
+    Left left;
+    const Tree found = ReadRestoredTree(folder);
+    for (const auto& [relative, file] : newer) {
+        const auto at = found.find(relative);
+        const auto old = older.find(relative);
+        if (at == found.end()) {
+            ++left.absent;
+            EXPECT_EQ(old, older.end()) << relative << " lost its older version";
+        } else if (at->second == file) {
+            ++left.news;
+        } else if (old != older.end() && at->second == old->second) {
+            ++left.olds;
+        } else {
+            left.torn.push_back(relative);
+        }
     }
-    return marks;
+    for (const auto& [relative, file] : found)
+        EXPECT_TRUE(newer.contains(relative) || IsTemporaryName(relative)) << relative << " is no file of the tree";
+    return left;
 }
 
-// Restores the tree's newest archive over the older versions and cuts the power while the
-// restore is held before its kCutAtNaming-th file's name.
-TEST(RestorePowerCut, ACutWhileFilesAreReplacedLeavesEachOldOrNew) {
+class RestorePowerCutMidway : public ::testing::TestWithParam<PowerCutCase> {};
+
+TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
+    const PowerCutCase& c = GetParam();
     RestoreHome m;
-    testsupport::LoopMount disk(m.home.dir, m.home.dir / "disk", "QB_RESTORED", "ext4", "commit=300,noauto_da_alloc");
-    if (!disk.Skip().empty())
-        GTEST_SKIP() << disk.Skip();
+    PowerCutDisks disks(m.home.dir, "disk", c.fsType);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
-    for (int i = 0; i < kReplaced + kNew; ++i)
-        m.Write(NameOf(i), std::string(2000 + 37 * i, static_cast<char>('a' + i % 26)));
+    WriteTree(m);
     m.Run(true);
     const Tree& newer = m.trees.back();
-    const std::string into = disk.MountPoint() + "/restored/";
-    WriteOldVersions(into, newer);
-    const Tree older = ReadTree(into);
-    ASSERT_EQ(older.size(), static_cast<size_t>(kReplaced));
+    const std::string into = disks.Folder();
+    const Tree older = c.replacing ? WriteOldVersions(into, newer) : Tree();
+    ASSERT_TRUE(testsupport::CommitJournal(disks.outer.MountPoint()));
 
-    std::unique_ptr<testsupport::LoopMount> cut;
-    std::vector<std::pair<std::string, std::string>> marks;
+    std::vector<PowerCutDisks::Cut> cuts;
     std::atomic<int> named{0};
     platform::ThreadHandle worker;
     platform::AtomicFile::WrittenHook = [&](const std::string& path) {
-        if (!path.starts_with(into) || ++named != kCutAtNaming)
+        if (!path.starts_with(into))
             return;
-        worker.Suspend();  // the helpers stop at their next buffer, the write-back pacer makes no round
-        // another program's flush commits the journal: every name moved so far
-        const std::string other = disk.MountPoint() + "/other";
-        const int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, "x", 1), 1);
-        EXPECT_EQ(fsync(fd), 0);
-        close(fd);
-        cut = testsupport::LoopMount::AfterPowerCut(disk, m.home.dir, m.home.dir / "cut");
-        marks = MarksAsACutLeavesThem();
+        const int n = ++named;
+        if (std::find(std::begin(kCutsAt), std::end(kCutsAt), n) == std::end(kCutsAt))
+            return;
+        worker.Suspend();  // its helpers stop at their next buffer
+        EXPECT_TRUE(testsupport::CommitJournal(disks.outer.MountPoint()));
+        EXPECT_TRUE(testsupport::CommitJournal(disks.inner->MountPoint()));
+        cuts.push_back(disks.CutNow(m.home.dir, "cut" + std::to_string(n)));
         worker.Resume();
     };
-    const RestoreHome::Outcome outcome =
-        m.Restore(m.chain.back(), into, {}, nullptr, [&](CZkBkDiskReadThread& thread) { worker = thread.Handle(); });
+    const RestoreHome::Outcome outcome = m.Restore(
+        m.chain.back(), into, [](engine::RestoreRequest& request) { request.namingBatch = kNamedTogether; }, nullptr,
+        [&](CZkBkDiskReadThread& thread) { worker = thread.Handle(); });
     platform::AtomicFile::WrittenHook = nullptr;
     ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
-    ASSERT_EQ(ReadTree(into), newer);
+    ASSERT_EQ(outcome.counts.restored, kFiles);
+    ASSERT_TRUE(ReadRestoredTree(into) == newer);
+    ASSERT_EQ(cuts.size(), std::size(kCutsAt));
+
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        SCOPED_TRACE("the cut at naming " + std::to_string(kCutsAt[k]));
+        if (!cuts[k].Skip().empty())
+            GTEST_SKIP() << cuts[k].Skip();
+        const Left left = LookAtWhatACutLeft(cuts[k].folder, newer, older);
+        EXPECT_EQ(left.torn, std::vector<std::string>{}) << "named files torn";
+        if (k == 0)
+            EXPECT_EQ(left.news, 0) << "a name was given before the first one";
+        else
+            EXPECT_GT(left.news, 0);
+        EXPECT_GT(left.olds + left.absent, 0) << "the cut came after every file was named";
+
+        // the same restore again, changed files only, brings every file to its new version
+        const RestoreHome::Outcome again = m.Restore(m.chain.back(), cuts[k].folder, [](engine::RestoreRequest& request) {
+            request.options.bOnlyModified = true;
+        });
+        ASSERT_EQ(again.result, CZkBkDiskReadThread::kResultOk) << again.failure;
+        EXPECT_EQ(again.counts.failed, 0);
+        EXPECT_EQ(again.counts.unchanged, left.news);
+        EXPECT_TRUE(ReadRestoredTree(cuts[k].folder) == newer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCutMidway,
+                         ::testing::Values(PowerCutCase{"ext4_new", "ext4", false},
+                                           PowerCutCase{"ext4_replacing", "ext4", true},
+                                           PowerCutCase{"xfs_new", "xfs", false},
+                                           PowerCutCase{"xfs_replacing", "xfs", true}),
+                         [](const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; });
+
+// A project's own folder restored to its place and cut midway: the next backup run reads what the
+// cut left and stores no torn file (it stores only what differs from its catalogue; a torn file
+// with the stored time would be one).
+TEST(RestorePowerCutMidwayRun, ARunAfterACutStoresNoTornFile) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    WriteTree(m);
+    m.Run(true);
+    const Tree newer = m.trees.back();
+    fs::remove_all(m.Root());
+    fs::create_directories(m.Root());
+    testsupport::LoopMount disk(m.home.dir, m.Root(), "QB_ROOT", "ext4", testsupport::PowerCutMountOptions("ext4"));
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+
+    std::unique_ptr<testsupport::LoopMount> cut;
+    std::atomic<int> named{0};
+    platform::ThreadHandle worker;
+    platform::AtomicFile::WrittenHook = [&](const std::string& path) {
+        if (!path.starts_with(m.Root()) || ++named != 2 * static_cast<int>(kNamedTogether) + 10)
+            return;
+        worker.Suspend();
+        EXPECT_TRUE(testsupport::CommitJournal(disk.MountPoint()));
+        cut = testsupport::LoopMount::AfterPowerCut(disk, m.home.dir, m.home.dir / "cut");
+        worker.Resume();
+    };
+    const RestoreHome::Outcome outcome = m.Restore(
+        m.chain.back(), "", [](engine::RestoreRequest& request) { request.namingBatch = kNamedTogether; }, nullptr,
+        [&](CZkBkDiskReadThread& thread) { worker = thread.Handle(); });
+    platform::AtomicFile::WrittenHook = nullptr;
+    ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     ASSERT_TRUE(cut);
     if (!cut->Skip().empty())
         GTEST_SKIP() << cut->Skip();
 
-    // the machine comes back with the cut disk where it was, and the program's folder as the cut left it
-    const std::string mountPoint = disk.MountPoint();
+    // the machine comes back with the cut disk in the project's folder
     ASSERT_TRUE(disk.Remount(m.home.dir / "before-the-cut"));
-    ASSERT_TRUE(cut->Remount(mountPoint));
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0].second, into + std::string(1, '\0'));
-    for (const auto& [name, text] : marks)
-        std::ofstream(engine::RestoreMarkFolder() + "/" + name, std::ios::binary) << text;
-    const std::string after = into;
-    const Tree left = ReadTree(after);
-    int oldOnes = 0;
-    int newOnes = 0;
-    for (const auto& [relative, file] : left) {
-        const auto wasOld = older.find(relative);
-        const auto isNew = newer.find(relative);
-        ASSERT_NE(isNew, newer.end()) << relative;
-        if (wasOld != older.end() && file == wasOld->second) {
-            ++oldOnes;
-        } else if (file == isNew->second) {
-            ++newOnes;
-        } else {
-            // only a file that had no older version may be torn (perhaps with its stored size and
-            // time: the mark makes the next restore write it again)
-            EXPECT_EQ(wasOld, older.end()) << relative << " is neither the old nor the new version";
-        }
-    }
-    for (const auto& [relative, file] : older)
-        EXPECT_TRUE(left.contains(relative)) << relative << " lost";
-    EXPECT_GT(newOnes, 0) << "the cut came before any file was named";
-    EXPECT_GT(oldOnes, 0) << "the cut came after every file was named";
-
-    // the same restore again, changed files only, heals whatever the cut left
-    const RestoreHome::Outcome again = m.Restore(m.chain.back(), after, [](engine::RestoreRequest& request) {
-        request.options.bOnlyModified = true;
-    });
-    ASSERT_EQ(again.result, CZkBkDiskReadThread::kResultOk) << again.failure;
-    EXPECT_EQ(again.counts.failed, 0);
-    EXPECT_EQ(again.counts.restored, kReplaced + kNew) << "the cut's mark says no file there is to be trusted";
-    EXPECT_EQ(ReadTree(after), newer);
-    EXPECT_TRUE(fs::is_empty(engine::RestoreMarkFolder())) << "the mark stays after its folder was written again";
+    ASSERT_TRUE(cut->Remount(m.Root()));
+    const Left left = LookAtWhatACutLeft(m.Root(), newer, {});
+    EXPECT_EQ(left.torn, std::vector<std::string>{});
+    ASSERT_GT(left.news, 0);
+    ASSERT_GT(left.absent, 0);
+    m.Run(false);
+    const std::string back = m.home.dir / "back/";
+    const RestoreHome::Outcome restored = m.Restore(m.chain.back(), back);
+    ASSERT_EQ(restored.result, CZkBkDiskReadThread::kResultOk) << restored.failure;
+    const Tree stored = ReadTree(back);
+    EXPECT_EQ(static_cast<int>(stored.size()), left.news);
+    for (const auto& [relative, file] : stored)
+        EXPECT_EQ(file, newer.at(relative)) << relative << " stored torn";
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "platform/core/NamingBatches.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/OpenFileLimit.h"
+
+namespace platform {
+
+namespace {
+
+// An unnamed file holds two descriptors until it is named (its own and its folder's; a file under
+// a temporary name its folder's). The batch the helper names holds its own already: a batch's room
+// is what is free as it begins.
+constexpr size_t kDescriptorsPerFile = 2;
+// Left to the rest of the process (half of what is free where that is less): the writer's helpers
+// and the files they hold ahead of their turn (256 at most, four descriptors each), the archive,
+// the program's other threads.
+constexpr size_t kDescriptorsLeft = 1536;
+constexpr size_t kFewestFiles = 16;
+// The soft limit is raised this far (or to the hard limit).
+constexpr size_t kOpenFilesWanted = size_t{1} << 20;
+
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
+    (void)OpenFileLimit(kOpenFilesWanted);
+    m_helper = std::thread([this] { Work(); });
+}
+
+NamingBatches::~NamingBatches() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_helper.join();
+}
+
+uint64_t NamingBatches::Batches() const {
+    std::lock_guard lock(m_mutex);
+    return m_batches;
+}
+
+void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
+    Batch& batch = m_filling;
+    if (batch.files.empty()) {
+        batch.begun = std::chrono::steady_clock::now();
+        const size_t free = FreeDescriptors();
+        const size_t left = std::min(kDescriptorsLeft, free / 2);
+        batch.room = std::max(kFewestFiles, (free - left) / kDescriptorsPerFile);
+    }
+    uint64_t device = 0;
+    struct stat st {};
+    if (fstat(file.FileSystemDescriptor().Get(), &st) == 0)
+        device = static_cast<uint64_t>(st.st_dev);
+    if (!batch.fileSystems.contains(device)) {
+        // its own descriptor: the file's goes once it is named
+        UniqueFd own(fcntl(file.FileSystemDescriptor().Get(), F_DUPFD_CLOEXEC, 0));
+        batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path())});
+    }
+    batch.devices.push_back(device);
+    batch.sizes.push_back(bytes);
+    batch.bytes += bytes;
+    batch.files.push_back(std::move(file));
+    std::unique_lock lock(m_mutex);
+    if (Complete(batch, !m_handed))
+        HandOn(lock);
+}
+
+bool NamingBatches::Complete(const Batch& batch, bool helperIdle) const {
+    if (batch.files.empty())
+        return false;
+    if (batch.files.size() >= std::min(m_bounds.files, batch.room) || batch.bytes >= m_bounds.bytes)
+        return true;
+    return helperIdle && std::chrono::steady_clock::now() - batch.begun >= m_bounds.age;
+}
+
+void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {
+    m_done.wait(lock, [this] { return !m_handed; });
+    m_handed = std::make_unique<Batch>(std::exchange(m_filling, Batch{}));
+    ++m_batches;
+    m_wake.notify_one();
+}
+
+void NamingBatches::NameAll() {
+    std::unique_lock lock(m_mutex);
+    if (!m_filling.files.empty())
+        HandOn(lock);
+    m_done.wait(lock, [this] { return !m_handed; });
+}
+
+Status NamingBatches::Finish() {
+    NameAll();
+    std::map<uint64_t, FileSystem> written;
+    {
+        std::lock_guard lock(m_mutex);
+        written.swap(m_written);
+    }
+    Status status;
+    for (const auto& [device, fileSystem] : written) {
+        if (syncfs(fileSystem.fd.Get()) != 0 && status)
+            status = Error::FromErrno("writing", fileSystem.folder);
+    }
+    return status;
+}
+
+std::vector<NamingBatches::Failure> NamingBatches::TakeFailures() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_failures, {});
+}
+
+void NamingBatches::Work() {
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_handed; });
+            if (m_stop)
+                return;  // a batch not named is discarded with this object
+            batch = m_handed.get();
+        }
+        Name(*batch);
+        std::unique_ptr<Batch> named;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto& [device, fileSystem] : batch->fileSystems)
+                m_written.try_emplace(device, std::move(fileSystem));
+            named = std::move(m_handed);
+        }
+        m_done.notify_all();
+        named.reset();  // the descriptors of the files that failed closed off the lock
+    }
+}
+
+void NamingBatches::Name(Batch& batch) {
+    // each file system once: the data of every file of the batch on the disk before any name
+    std::map<uint64_t, Error> unflushed;
+    for (const auto& [device, fileSystem] : batch.fileSystems) {
+        if (!fileSystem.fd)
+            unflushed.emplace(device, Error("writing", fileSystem.folder, EBADF));
+        else if (syncfs(fileSystem.fd.Get()) != 0)
+            unflushed.emplace(device, Error::FromErrno("writing", fileSystem.folder));
+    }
+    std::vector<Failure> failures;
+    for (size_t i = 0; i < batch.files.size(); ++i) {
+        AtomicFile& file = batch.files[i];
+        const auto failed = unflushed.find(batch.devices[i]);
+        if (failed != unflushed.end()) {
+            failures.push_back({file.Path(), batch.sizes[i], failed->second});
+            file.Discard();
+        } else if (!file.Commit()) {
+            failures.push_back({file.Path(), batch.sizes[i], file.GetError()});
+        }
+    }
+    if (failures.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (Failure& failure : failures)
+        m_failures.push_back(std::move(failure));
+}
+
+}  // namespace platform

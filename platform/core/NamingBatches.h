@@ -1,0 +1,105 @@
+#pragma once
+// Names given to written files only once their data are on the disk, a batch at a time: a bulk
+// writer (a restore's extraction) writes each file without a name (or under a temporary one) and
+// hands it here whole; once a batch is complete, a helper thread flushes each file system the
+// batch was written to once (syncfs), then gives the batch's files their names in the order they
+// came (a new name, or a rename over the file of that name). So a power cut at any moment leaves
+// each name holding the old file, the new one whole, or (a file that had none) nothing, never a
+// torn file; and the writer goes on with the next batch while the last one is flushed.
+//
+// A batch is complete when it holds `files` files or `bytes` bytes, when it holds as many files as
+// the descriptors free allow (an unnamed file holds its own and its folder's until it is named),
+// or once it is older than `age` and the helper is idle. Add waits while the batch in hand is
+// complete and the helper still names the one before: at most two batches are held at once.
+// A file that cannot be named (its file system's flush failed, or the name could not be given) is
+// not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
+// file is named, and flushes each file system written to again, so that the names are on the disk
+// too. Files held when this object ends unfinished are discarded, never named.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/core/FileUtil.h"
+#include "platform/core/UniqueFd.h"
+
+namespace platform {
+
+class NamingBatches {
+public:
+    struct Bounds {
+        size_t files = 4096;
+        uint64_t bytes = uint64_t{256} << 20;
+        std::chrono::milliseconds age{500};
+    };
+    // A file that was not named, and why.
+    struct Failure {
+        std::string path;
+        uint64_t bytes = 0;
+        Error error;
+    };
+
+    // Raises the soft open-files limit to the hard one: each file waiting for its name holds
+    // descriptors.
+    explicit NamingBatches(Bounds bounds);
+    ~NamingBatches();
+    NamingBatches(const NamingBatches&) = delete;
+    NamingBatches& operator=(const NamingBatches&) = delete;
+
+    // Takes a file whose writing is finished (AtomicFile::FinishWriting), `bytes` long.
+    void Add(AtomicFile file, uint64_t bytes);
+    // Every file taken so far named or failed (the names not yet flushed).
+    void NameAll();
+    // NameAll, then each file system written to flushed again: the names are on the disk. The
+    // error of the first flush that failed.
+    Status Finish();
+    // The files not named since the last call, in the order they came.
+    std::vector<Failure> TakeFailures();
+
+    // For the tests: the batches handed to the helper so far.
+    uint64_t Batches() const;
+
+private:
+    // A file system written to: a descriptor on it, and a folder of it for an error to name.
+    struct FileSystem {
+        UniqueFd fd;
+        std::string folder;
+    };
+    struct Batch {
+        std::vector<AtomicFile> files;
+        std::vector<uint64_t> sizes;    // of each file
+        std::vector<uint64_t> devices;  // of each file's file system
+        uint64_t bytes = 0;
+        std::chrono::steady_clock::time_point begun;
+        size_t room = 0;  // files it may hold, by the descriptors free
+        std::map<uint64_t, FileSystem> fileSystems;  // by device
+    };
+
+    bool Complete(const Batch& batch, bool helperIdle) const;
+    // Hands the batch in hand to the helper, once it has named the one before.
+    void HandOn(std::unique_lock<std::mutex>& lock);
+    void Work();
+    void Name(Batch& batch);
+
+    const Bounds m_bounds;
+    Batch m_filling;  // the writer's
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;  // the helper waits here for a batch
+    std::condition_variable m_done;  // the writer waits here for the helper's batch to be named
+    std::unique_ptr<Batch> m_handed;  // the helper's, until named
+    bool m_stop = false;
+    uint64_t m_batches = 0;
+    std::vector<Failure> m_failures;
+    std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
+    std::thread m_helper;
+};
+
+}  // namespace platform

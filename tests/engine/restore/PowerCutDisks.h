@@ -1,0 +1,88 @@
+#pragma once
+// The disks of the restore's power-cut tests: a loop disk holding the restore's folder, and a
+// second one mounted inside that folder ("inner"), both ext4 or both xfs; and their images copied
+// at a moment as a power cut then would leave them, the inner copy mounted inside the outer one.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/engine/restore/RestoreHome.h"
+#include "tests/support/LoopMount.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+// The file systems tried, by name as mount takes it.
+struct PowerCutCase {
+    const char* name;
+    const char* fsType;
+    bool replacing;  // the restore writes over older versions of every file
+};
+
+// ext4 commits its journal only when asked (commit=300) and starts no write-back when a name moves
+// over a file (noauto_da_alloc): what the restore did not flush is not on the disk. xfs has no
+// such setting; its log is written when asked or after 30 s.
+inline std::string PowerCutMountOptions(const std::string& fsType) {
+    return fsType == "ext4" ? "commit=300,noauto_da_alloc" : "";
+}
+
+// Commits what the disk's journal holds, as another program's flush of a file of its own does
+// (kOtherProgramsFile at the disk's top): every name given so far, and the data that were flushed.
+inline constexpr const char* kOtherProgramsFile = ".other-program";
+// Every file below `folder` but the other program's.
+inline Tree ReadRestoredTree(const std::string& folder) {
+    Tree tree = ReadTree(folder);
+    std::erase_if(tree, [](const auto& file) { return file.first.ends_with(kOtherProgramsFile); });
+    return tree;
+}
+inline bool CommitJournal(const std::string& mountPoint) {
+    const std::string other = mountPoint + "/" + kOtherProgramsFile;
+    const int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool committed = write(fd, "x", 1) == 1 && fsync(fd) == 0;
+    close(fd);
+    return committed;
+}
+
+struct PowerCutDisks {
+    // The disk mounted at `dir`/`name`, the restore's folder (Folder()) on it with the inner disk
+    // mounted at its "inner".
+    PowerCutDisks(const TempDir& dir, const std::string& name, const std::string& fsType)
+        : outer(dir, dir / name, "QB_RESTORED", fsType, PowerCutMountOptions(fsType)) {
+        if (!outer.Skip().empty())
+            return;
+        std::filesystem::create_directories(Folder() + "inner");
+        inner = std::make_unique<LoopMount>(dir, Folder() + "inner", "QB_INNER", fsType, PowerCutMountOptions(fsType));
+    }
+    std::string Skip() const { return !outer.Skip().empty() ? outer.Skip() : inner ? inner->Skip() : std::string(); }
+    std::string Folder() const { return outer.MountPoint() + "/restored/"; }
+
+    // What a power cut now would leave of both disks, mounted at `dir`/`name` (the restore's folder
+    // at Folder() of the copy).
+    struct Cut {
+        std::unique_ptr<LoopMount> outer;
+        std::unique_ptr<LoopMount> inner;  // goes first
+        std::string folder;  // the restore's folder on the copy
+        std::string Skip() const {
+            return !outer->Skip().empty() ? outer->Skip() : inner ? inner->Skip() : std::string();
+        }
+    };
+    Cut CutNow(const TempDir& dir, const std::string& name) const {
+        Cut cut;
+        cut.outer = LoopMount::AfterPowerCut(outer, dir, dir / name);
+        cut.folder = cut.outer->MountPoint() + "/restored/";
+        if (cut.outer->Skip().empty())
+            cut.inner = LoopMount::AfterPowerCut(*inner, dir, cut.folder + "inner");
+        return cut;
+    }
+
+    LoopMount outer;
+    std::unique_ptr<LoopMount> inner;  // goes first
+};
+
+}  // namespace testsupport

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/FileUtil.h"
+#include "platform/core/NamingBatches.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+using testsupport::WaitFor;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file written whole without its name, as an extraction hands it on.
+AtomicFile Written(const std::string& path, const std::string& content) {
+    AtomicFile file;
+    EXPECT_TRUE(file.Open(path, 0644, AtomicFile::Durability::failureSafe)) << file.GetError().Text();
+    EXPECT_TRUE(file.Write(content));
+    EXPECT_TRUE(file.FinishWriting());
+    return file;
+}
+
+std::string Content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+NamingBatches::Bounds FilesAtOnce(size_t files) {
+    NamingBatches::Bounds bounds;
+    bounds.files = files;
+    bounds.age = 1h;
+    return bounds;
+}
+
+}  // namespace
+
+// Nothing is named before its batch is complete; then the batch's files are named, new and over
+// older files alike, and Finish names the batch in hand.
+TEST(NamingBatches, NamesABatchOnlyOnceItIsComplete) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    std::ofstream(folder + "b.txt") << "older b";
+    NamingBatches batches(FilesAtOnce(3));
+    batches.Add(Written(folder + "a.txt", "new a"), 5);
+    batches.Add(Written(folder + "b.txt", "new b"), 5);
+    EXPECT_FALSE(fs::exists(folder + "a.txt"));
+    EXPECT_EQ(Content(folder + "b.txt"), "older b");
+    EXPECT_EQ(batches.Batches(), 0u);
+    batches.Add(Written(folder + "c.txt", "new c"), 5);
+    EXPECT_EQ(batches.Batches(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "c.txt"); }));
+    EXPECT_EQ(Content(folder + "a.txt"), "new a");
+    EXPECT_EQ(Content(folder + "b.txt"), "new b");
+
+    batches.Add(Written(folder + "d.txt", "new d"), 5);
+    EXPECT_FALSE(fs::exists(folder + "d.txt"));
+    EXPECT_TRUE(batches.Finish().Ok());
+    EXPECT_EQ(Content(folder + "d.txt"), "new d");
+    EXPECT_EQ(batches.Batches(), 2u);
+    EXPECT_TRUE(batches.TakeFailures().empty());
+    int names = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(folder))
+        ++names;
+    EXPECT_EQ(names, 4) << "a name left beside a replaced file";
+}
+
+// A batch is complete by its bytes too, and by its age once the helper has nothing to name.
+TEST(NamingBatches, ABatchIsCompleteByItsBytesOrItsAge) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    NamingBatches::Bounds bounds = FilesAtOnce(1000);
+    bounds.bytes = 100;
+    {
+        NamingBatches batches(bounds);
+        batches.Add(Written(folder + "small.txt", "s"), 1);
+        EXPECT_EQ(batches.Batches(), 0u);
+        batches.Add(Written(folder + "large.txt", std::string(100, 'l')), 100);
+        EXPECT_EQ(batches.Batches(), 1u);
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "large.txt") && fs::exists(folder + "small.txt"); }));
+    }
+    bounds.bytes = 1 << 20;
+    bounds.age = 1ms;
+    NamingBatches batches(bounds);
+    batches.Add(Written(folder + "first.txt", "1"), 1);
+    std::this_thread::sleep_for(5ms);  // at least the batch's age: never too short on a busy machine
+    batches.Add(Written(folder + "second.txt", "2"), 1);
+    EXPECT_EQ(batches.Batches(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "second.txt"); }));
+}
+
+// A file whose name cannot be given is told with its path and bytes, and the others are named;
+// files of a batch never complete are discarded with the object, never named.
+TEST(NamingBatches, TellsTheFilesItCouldNotNameAndNamesNoneItWasNotAsked) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    fs::create_directories(folder + "taken/by a folder");
+    {
+        NamingBatches batches(FilesAtOnce(10));
+        batches.Add(Written(folder + "before.txt", "before"), 6);
+        batches.Add(Written(folder + "taken", "a file where a folder is"), 24);
+        batches.Add(Written(folder + "after.txt", "after"), 5);
+        EXPECT_TRUE(batches.Finish().Ok());
+        const std::vector<NamingBatches::Failure> failures = batches.TakeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, folder + "taken");
+        EXPECT_EQ(failures[0].bytes, 24u);
+        EXPECT_FALSE(failures[0].error.Text().empty());
+        EXPECT_TRUE(fs::is_directory(folder + "taken"));
+        EXPECT_EQ(Content(folder + "before.txt"), "before");
+        EXPECT_EQ(Content(folder + "after.txt"), "after");
+        EXPECT_TRUE(batches.TakeFailures().empty());
+    }
+    {
+        NamingBatches batches(FilesAtOnce(10));
+        batches.Add(Written(folder + "never.txt", "never named"), 11);
+    }
+    EXPECT_FALSE(fs::exists(folder + "never.txt"));
+}
