@@ -158,8 +158,9 @@ GOALS = {
     'restore / 7z': ('full restore of %s files / 7z x', 0.4, 'x'),
     'restore / peer': ('full restore / %s', 1.0, 'x'),
     'chain / 7z': ('chain restore of 6 archives / 7z x of each', 0.5, 'x'),
-    # no slower than before its files were named in batches: 0.49x in the rounds of that build
-    'restore / 7z sync': ('full restore of %s files / 7z x && sync', 0.49, 'x'),
+    # no slower than the build before (--baseline): in each round, the ratio to 7z x && sync over
+    # the same ratio of that build, which is the ratio of the two restores
+    'restore / baseline': ('full restore of %s files, its ratio to 7z x && sync / the baseline build\'s', 1.0, 'x'),
     'replace / new': ('restore of %s files over themselves / into an empty folder', 1.5, 'x'),
     'replace / 7z sync': ('restore of %s files over themselves / 7z x -aoa && sync', 0.5, 'x'),
     'restore memory': ('peak memory, %s restore', 120.0, 'MB'),

@@ -2,7 +2,7 @@
 """Times the restore worker against 7z x and unzip on the same archives and the same cores.
 
 Usage: bench/backup/restore-benchmark.py [--build FOLDER] [--work FOLDER] [--files N] [--repeat N]
-                                         [--cores LIST] [--only full|chain|replace]
+                                         [--cores LIST] [--only full|chain|replace] [--baseline FOLDER]
 (bench/backup/backup-benchmark.py runs the same rows among its own.)
 
 Build backupbench optimised first (not the sanitizer trees):
@@ -23,7 +23,9 @@ pinned to --cores with taskset:
     file replaced, named in batches once its data are on the disk) against `7z x -aoa` and
     `7z x -aoa && sync` over the same tree (the tree restored, untimed, before each command), and
     against `backupbench restore` of the same archive into an empty folder in the same rounds;
-  - the peak memory (maximum RSS, by GNU time) of the restores, which must stay below 120 MB.
+  - the peak memory (maximum RSS, by GNU time) of the restores, which must stay below 120 MB;
+  - with --baseline (another build tree, e.g. of main), its `backupbench restore` of the full
+    archive among ours in the same rounds.
 As root, the folder restored into lies on an ext4 image of its own on a loop device, mounted
 nodiscard (a root file system mounted with discard makes every removal wait for the disk), for ours
 and the peers' alike; otherwise in the work folder.
@@ -85,7 +87,7 @@ def loop_mounted(work, size='8G'):
     return point
 
 
-def restore_rows(backupbench, work, files, repeat, cores, only=None):
+def restore_rows(backupbench, work, files, repeat, cores, only=None, baseline=None):
     """Makes the archives (once) and times the restores beside the peers; prints the tables and
     returns the goal rows (goal, measured, limit, met)."""
     pin = ['taskset', '-c', cores]
@@ -153,6 +155,9 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
         'replace': [('replace: backupbench restore', restore(full))],
     }
     groups['replace'].append(('replace: backupbench restore into an empty folder', restore(full)))
+    if baseline:
+        base = lambda archive: [baseline if arg == backupbench else arg for arg in restore(archive)]  # noqa: E731
+        groups['full'].append(('full: baseline backupbench restore', base(full)))
     if have['7z']:
         groups['replace'].append(('replace: 7z x -aoa', pin + ['7z', 'x', '-y', '-bd', '-aoa', '-o' + out, full]))
         groups['replace'].append(('replace: 7z x -aoa && sync', seven_sync('-aoa')))
@@ -207,9 +212,9 @@ def restore_rows(backupbench, work, files, repeat, cores, only=None):
                 goals.append(benchtools.goal('restore / 7z', ratio, '{:,}'.format(count)) if peer == 'full: 7z x'
                              else benchtools.goal('restore / peer', ratio, peer[6:]))
         goals.append(benchtools.goal('restore memory', m['full: backupbench restore'], 'full'))
-    if 'full: 7z x && sync' in m:
-        goals.append(benchtools.goal('restore / 7z sync', benchtools.median(per_round['full: 7z x && sync']),
-                                     '{:,}'.format(count)))
+    if 'full: baseline backupbench restore' in m:
+        goals.append(benchtools.goal('restore / baseline', benchtools.median(
+            per_round['full: baseline backupbench restore']), '{:,}'.format(count)))
     if 'replace: backupbench restore' in m:
         goals.append(benchtools.goal('replace / new', benchtools.median(
             per_round['replace: backupbench restore into an empty folder']), '{:,}'.format(count)))
@@ -231,13 +236,18 @@ def main():
     parser.add_argument('--repeat', type=int, default=3)
     parser.add_argument('--cores', default='0-5')
     parser.add_argument('--only', choices=('full', 'chain', 'replace'))
+    parser.add_argument('--baseline', help='another build tree whose restores run among ours')
     args = parser.parse_args()
     backupbench = os.path.join(os.path.abspath(args.build), 'bench/backup/backupbench')
     if not os.access(backupbench, os.X_OK):
         sys.exit('%s is not built (see the usage at the top of this script)' % backupbench)
     if not os.access('/usr/bin/time', os.X_OK):
         sys.exit('GNU time (/usr/bin/time) is needed to measure the peak memory')
-    benchtools.print_goals(restore_rows(backupbench, os.path.abspath(args.work), args.files, args.repeat, args.cores, args.only))
+    baseline = os.path.join(os.path.abspath(args.baseline), 'bench/backup/backupbench') if args.baseline else None
+    if baseline and not os.access(baseline, os.X_OK):
+        sys.exit('%s is not built' % baseline)
+    benchtools.print_goals(restore_rows(backupbench, os.path.abspath(args.work), args.files, args.repeat, args.cores,
+                                        args.only, baseline))
 
 
 if __name__ == '__main__':

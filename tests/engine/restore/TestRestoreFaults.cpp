@@ -143,6 +143,28 @@ TEST(RestoreFaults, AFileThatCannotBeExtractedLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(ReadAll(root + "a.txt"), "the user's a");
 }
 
+// A file written whole that cannot be given its name (a folder holds it) is counted and told as
+// not restored, with the system's reason; it is never counted as restored.
+TEST(RestoreFaults, AFileThatCannotBeNamedIsCountedAsNotRestored) {
+    RestoreHome m;
+    const std::string root = m.home.dir / "into/";
+    const std::string archive = m.home.dir / (std::string("Crafted") + kStamp);
+    CraftArchive(m, archive, {{root, {{"", "a.txt", "new a"}, {"", "b.txt", "good b"}}}});
+    fs::create_directories(root + "a.txt/inside");
+    const RestoreHome::Outcome outcome = m.Restore(archive);
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+    EXPECT_TRUE(outcome.errors);
+    EXPECT_EQ(outcome.counts.failed, 1);
+    EXPECT_EQ(outcome.counts.restored, 1);
+    EXPECT_EQ(outcome.counts.bytes, 6u);
+    ASSERT_EQ(outcome.failed.size(), 1u);
+    EXPECT_TRUE(Mentions(outcome.failed, root + "a.txt: ")) << outcome.failed[0];
+    EXPECT_TRUE(Mentions(outcome.failed, "Is a directory")) << outcome.failed[0];
+    EXPECT_TRUE(fs::is_directory(root + "a.txt/inside"));
+    EXPECT_EQ(ReadAll(root + "b.txt"), "good b");
+    EXPECT_EQ(TemporaryFiles(root), std::vector<std::string>());
+}
+
 }  // namespace
 
 namespace {

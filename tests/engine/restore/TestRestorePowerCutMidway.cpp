@@ -32,18 +32,18 @@ using testsupport::ReadTree;
 using testsupport::RestoreHome;
 using testsupport::Tree;
 
-constexpr int kFiles = 240;
+constexpr int kCutTreeFiles = 240;
 constexpr size_t kNamedTogether = 40;  // several batches, each with files on both disks
 constexpr int kCutsAt[] = {1, 95, 205};  // the namings the power is cut at (1: before any name)
 
 // Every third file on the inner disk.
-std::string NameOf(int i) {
+std::string CutTreeName(int i) {
     return std::string(i % 3 == 0 ? "inner/" : "") + "d" + std::to_string(i % 4) + "/file " + std::to_string(i) + ".txt";
 }
 
-void WriteTree(RestoreHome& m) {
-    for (int i = 0; i < kFiles; ++i)
-        m.Write(NameOf(i), std::string(2000 + 37 * i, static_cast<char>('a' + i % 26)));
+void WriteCutTree(RestoreHome& m) {
+    for (int i = 0; i < kCutTreeFiles; ++i)
+        m.Write(CutTreeName(i), std::string(2000 + 37 * i, static_cast<char>('a' + i % 26)));
 }
 
 // Older versions of every file: other bytes, other sizes, other times, all on the disk.
@@ -102,7 +102,7 @@ TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
         GTEST_SKIP() << disks.Skip();
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
-    WriteTree(m);
+    WriteCutTree(m);
     m.Run(true);
     const Tree& newer = m.trees.back();
     const std::string into = disks.Folder();
@@ -129,7 +129,7 @@ TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
         [&](CZkBkDiskReadThread& thread) { worker = thread.Handle(); });
     platform::AtomicFile::WrittenHook = nullptr;
     ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
-    ASSERT_EQ(outcome.counts.restored, kFiles);
+    ASSERT_EQ(outcome.counts.restored, kCutTreeFiles);
     ASSERT_TRUE(ReadRestoredTree(into) == newer);
     ASSERT_EQ(cuts.size(), std::size(kCutsAt));
 
@@ -170,7 +170,7 @@ TEST(RestorePowerCutMidwayRun, ARunAfterACutStoresNoTornFile) {
     RestoreHome m;
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
-    WriteTree(m);
+    WriteCutTree(m);
     m.Run(true);
     const Tree newer = m.trees.back();
     fs::remove_all(m.Root());
