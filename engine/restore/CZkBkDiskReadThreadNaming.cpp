@@ -9,11 +9,13 @@
 namespace {
 
 // A batch's flush (syncfs) costs about the same however few files it holds, and it runs beside the
-// writing of the next batch: batches large enough that the flushes keep up with the writing (a few
-// thousand small files are written in a tenth of a second), small enough that the files held
-// unnamed, two batches at most, stay within the descriptors and the memory a restore may take, and
-// that a slow disk shows names coming at least twice a second.
+// writing of the next batch. A batch goes to the naming helper once it holds a few thousand files
+// (a tenth to half a second of small files) or is half a second old, so that names come steadily;
+// while the helper still flushes the last one it grows, so that a slow disk flushes more files at
+// once rather than holding the writer back, up to a bound that keeps the files held unnamed (two
+// batches at most) within the memory and the descriptors a restore may take.
 constexpr size_t kNamedTogether = 4096;
+constexpr size_t kMostNamedTogether = 16384;
 constexpr uint64_t kBytesNamedTogether = uint64_t{256} << 20;
 constexpr std::chrono::milliseconds kNamingAge{500};
 
@@ -22,6 +24,7 @@ constexpr std::chrono::milliseconds kNamingAge{500};
 platform::NamingBatches::Bounds CZkBkDiskReadThread::NamingBounds() const {
     platform::NamingBatches::Bounds bounds;
     bounds.files = m_request.namingBatch != 0 ? m_request.namingBatch : kNamedTogether;
+    bounds.most = m_request.namingBatch != 0 ? m_request.namingBatch : kMostNamedTogether;
     bounds.bytes = kBytesNamedTogether;
     bounds.age = kNamingAge;
     return bounds;

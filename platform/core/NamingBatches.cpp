@@ -74,16 +74,16 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     batch.bytes += bytes;
     batch.files.push_back(std::move(file));
     std::unique_lock lock(m_mutex);
-    if (Complete(batch, !m_handed))
+    if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
 }
 
-bool NamingBatches::Complete(const Batch& batch, bool helperIdle) const {
-    if (batch.files.empty())
-        return false;
-    if (batch.files.size() >= std::min(m_bounds.files, batch.room) || batch.bytes >= m_bounds.bytes)
-        return true;
-    return helperIdle && std::chrono::steady_clock::now() - batch.begun >= m_bounds.age;
+bool NamingBatches::Full(const Batch& batch) const {
+    return batch.files.size() >= std::min({m_bounds.most, batch.room}) || batch.bytes >= m_bounds.bytes;
+}
+
+bool NamingBatches::Ready(const Batch& batch) const {
+    return batch.files.size() >= m_bounds.files || std::chrono::steady_clock::now() - batch.begun >= m_bounds.age;
 }
 
 void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {

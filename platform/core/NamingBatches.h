@@ -7,10 +7,11 @@
 // each name holding the old file, the new one whole, or (a file that had none) nothing, never a
 // torn file; and the writer goes on with the next batch while the last one is flushed.
 //
-// A batch is complete when it holds `files` files or `bytes` bytes, when it holds as many files as
-// the descriptors free allow (an unnamed file holds its own and its folder's until it is named),
-// or once it is older than `age` and the helper is idle. Add waits while the batch in hand is
-// complete and the helper still names the one before: at most two batches are held at once.
+// The batch in hand goes to the helper as soon as the helper is idle and the batch holds `files`
+// files or is older than `age`; while the helper is busy it grows, so that a slow flush is paid
+// once for more files, until it holds `most` files, `bytes` bytes or as many files as the
+// descriptors free allow (an unnamed file holds its own and its folder's until it is named): Add
+// then waits for the helper. At most two batches are held at once.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
 // file is named, and flushes each file system written to again, so that the names are on the disk
@@ -37,6 +38,7 @@ class NamingBatches {
 public:
     struct Bounds {
         size_t files = 4096;
+        size_t most = 16384;
         uint64_t bytes = uint64_t{256} << 20;
         std::chrono::milliseconds age{500};
     };
@@ -83,7 +85,9 @@ private:
         std::map<uint64_t, FileSystem> fileSystems;  // by device
     };
 
-    bool Complete(const Batch& batch, bool helperIdle) const;
+    // Whether the batch must go now (Add waits for the helper), or may go to an idle helper.
+    bool Full(const Batch& batch) const;
+    bool Ready(const Batch& batch) const;
     // Hands the batch in hand to the helper, once it has named the one before.
     void HandOn(std::unique_lock<std::mutex>& lock);
     void Work();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +39,7 @@ std::string Content(const std::string& path) {
 NamingBatches::Bounds FilesAtOnce(size_t files) {
     NamingBatches::Bounds bounds;
     bounds.files = files;
+    bounds.most = files;
     bounds.age = 1h;
     return bounds;
 }
@@ -124,4 +127,48 @@ TEST(NamingBatches, TellsTheFilesItCouldNotNameAndNamesNoneItWasNotAsked) {
         batches.Add(Written(folder + "never.txt", "never named"), 11);
     }
     EXPECT_FALSE(fs::exists(folder + "never.txt"));
+}
+
+// While the helper still names the last batch, the next one grows past `files` rather than
+// waiting, up to `most`: a slow flush is paid once for more files.
+TEST(NamingBatches, ABatchGrowsWhileTheHelperIsBusyUpToItsMost) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    NamingBatches::Bounds bounds = FilesAtOnce(2);
+    bounds.most = 6;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool release = false;
+    AtomicFile::WrittenHook = [&](const std::string& path) {
+        if (!path.ends_with("first.txt"))
+            return;
+        std::unique_lock waiting(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(waiting, [&] { return release; });
+    };
+    {
+        NamingBatches batches(bounds);
+        batches.Add(Written(folder + "first.txt", "1"), 1);
+        batches.Add(Written(folder + "second.txt", "2"), 1);
+        {
+            std::unique_lock waiting(lock);
+            changed.wait(waiting, [&] { return held; });  // the helper names the first batch
+        }
+        for (int i = 0; i < 5; ++i)
+            batches.Add(Written(folder + "more" + std::to_string(i), "m"), 1);
+        EXPECT_EQ(batches.Batches(), 1u) << "the next batch went at its files, not its most";
+        {
+            const std::lock_guard released(lock);
+            release = true;
+        }
+        changed.notify_all();
+        batches.Add(Written(folder + "sixth", "6"), 1);  // its most: handed once the helper is done
+        EXPECT_EQ(batches.Batches(), 2u);
+        EXPECT_TRUE(batches.Finish().Ok());
+    }
+    AtomicFile::WrittenHook = nullptr;
+    EXPECT_TRUE(fs::exists(folder + "more4"));
+    EXPECT_TRUE(fs::exists(folder + "sixth"));
 }
