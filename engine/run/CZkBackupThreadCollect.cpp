@@ -167,7 +167,7 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     CollectRoot work;
     work.ownBelow = own.Below(rootPath);
     if (projects::OwnFolders::IsOwn("", work.ownBelow)) {
-        Log(kLogWarning, "Root folder [" + rootPath + "] holds the program's own files: left out");
+        Log(kLogWarning, "Carpeta raíz [" + rootPath + "]: contiene los archivos del propio programa, no se guarda");
         FlushLog();
         return collected;
     }
@@ -175,7 +175,7 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     // its owner replaced by a link to what she may not read is left out, and said.
     const std::string& scanBase = source.base;
     if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
-        Log(kLogError, "Root folder [" + rootPath + "] left out: " + opened.GetError().Text());
+        Log(kLogError, "Carpeta raíz [" + rootPath + "] no se guarda: " + opened.GetError().Text());
         FlushLog();
         return collected;
     }
@@ -278,7 +278,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<C
 bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& relative) {
     if (!projects::OwnFolders::IsOwn(relative, work.ownBelow))
         return false;
-    Log(kLogDetail, "Left out [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: the program's own files");
+    Log(kLogDetail, "No se guarda [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: son archivos del propio programa");
     return true;
 }
 

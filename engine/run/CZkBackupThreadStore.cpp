@@ -36,7 +36,7 @@ std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveR
 // A selected file that is no longer the one the collect met: its folder was swapped for a link, or
 // another file stands in its place.
 std::string ChangedText(const std::string& path, const std::string& why) {
-    return "Left out [" + path + "]: changed since it was selected (" + why + ")";
+    return "No se guarda [" + path + "]: cambió desde que se seleccionó (" + why + ")";
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListF
     if (!m_previousCatalogue) {
         m_previousCatalogue = std::make_unique<CBkProjectFileList>();
         if (!m_previousCatalogue->Load(CataloguePath()))
-            Log(kLogWarning, "Previous catalogue not read: " + m_previousCatalogue->GetError().Text());
+            Log(kLogWarning, "No se leyó el catálogo anterior: " + m_previousCatalogue->GetError().Text());
     }
     CBkFileListFolder* previousFolder = m_previousCatalogue->FindFolderById(folder.Id);
     const CBkFileEntry* previous = previousFolder ? previousFolder->FindEntry(entry.Folder, entry.FileName) : nullptr;

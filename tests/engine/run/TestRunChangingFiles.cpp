@@ -146,7 +146,7 @@ TEST(RunChangingFiles, ALogAndADatabaseWrittenAt100HzAreInEveryRunsArchive) {
     EXPECT_EQ(Count(backupLog, "#W#PRJ#Docs#" + changed), static_cast<size_t>(warned)) << backupLog;
     EXPECT_GE(warned, 1) << backupLog;
     EXPECT_GE(Count(backupLog, "#N#PRJ#Docs#[" + tree + "/app.log] creció mientras se leía"), 1u) << backupLog;
-    EXPECT_EQ(backupLog.find("Left out"), std::string::npos) << backupLog;
+    EXPECT_EQ(backupLog.find("No se guarda ["), std::string::npos) << backupLog;
 }
 
 }  // namespace

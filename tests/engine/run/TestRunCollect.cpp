@@ -156,13 +156,13 @@ TEST_F(RunCollectTest, TheWalkGoesBreadthFirstInListingOrder) {
     for (std::string line; std::getline(log, line);) {
         if (line.ends_with('\r'))
             line.pop_back();
-        for (const char* kind : {"#W#PRJ#Docs#Skipped ", "#D#PRJ#Docs#Left out "})
+        for (const char* kind : {"#W#PRJ#Docs#Skipped ", "#D#PRJ#Docs#No se guarda "})
             if (const size_t at = line.find(kind); at != std::string::npos)
                 said.push_back(line.substr(at + 12));
     }
     EXPECT_EQ(said, (std::vector<std::string>{
                         "Skipped [" + Root() + "fifo]: not a regular file (a FIFO, socket or device)",
-                        "Left out [" + Root() + "Target/]: the program's own files",
+                        "No se guarda [" + Root() + "Target/]: son archivos del propio programa",
                         "Skipped link [" + Root() + "G/H/dangling]: it leads nowhere (No such file or directory)"}));
 }
 
@@ -186,13 +186,13 @@ TEST_F(RunCollectTest, TheProgramsOwnFoldersAreLeftOutWhereverTheyLie) {
     const ProbeOutcome outcome = home.Run(*control, false, true);
     EXPECT_EQ(outcome.result, 0) << outcome.worstMessage;
     EXPECT_EQ(Selected(outcome), (std::set<std::string>{"a.txt", "sub/b.txt", "tmp/kept.txt"}));
-    EXPECT_TRUE(home.Logged("#D#PRJ#Docs#Left out [" + Root() + "Target/]: the program's own files"));
+    EXPECT_TRUE(home.Logged("#D#PRJ#Docs#No se guarda [" + Root() + "Target/]: son archivos del propio programa"));
 
     // A root that is one of them is left out whole, and said so.
     auto own = home.AddProject("Own", [&](CBkProject& p) { ProbeRunHome::AddRoot(p, Root() + "Backups/"); });
     const ProbeOutcome ownOutcome = home.Run(*own, false, true);
     EXPECT_TRUE(ownOutcome.selected.empty());
-    EXPECT_TRUE(home.Logged("#W#PRJ#Own#Root folder [" + Root() + "Backups/] holds the program's own files: left out"));
+    EXPECT_TRUE(home.Logged("#W#PRJ#Own#Carpeta raíz [" + Root() + "Backups/]: contiene los archivos del propio programa, no se guarda"));
 }
 
 TEST_F(RunCollectTest, DeletedFilesLeaveTheCatalogueOnlyWhenTheProjectSaysSo) {

@@ -91,7 +91,7 @@ TEST_P(RunReadsItsTree, AFileChangedAfterTheCollectIsLeftOutAndNamed) {
     std::map<std::string, std::string> wanted = kTreeFiles;
     for (const std::string& relative : change.leftOut) {
         wanted.erase(relative);
-        EXPECT_TRUE(home.Logged("Left out [" + home.Tree() + "/" + relative + "]: changed since it was selected (" +
+        EXPECT_TRUE(home.Logged("No se guarda [" + home.Tree() + "/" + relative + "]: cambió desde que se seleccionó (" +
                                 change.why))
             << relative << "\n"
             << home.Log();

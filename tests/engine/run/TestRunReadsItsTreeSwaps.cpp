@@ -90,7 +90,7 @@ SwapFaults SwapFoldersDuringTheWrite() {
     for (int d = 0; d < kSwappedFolders; ++d) {
         for (int i = 0; i < kFilesEach; ++i) {
             const std::string relative = SwapFolderName(d) + "/" + SwapFileName(i);
-            const bool named = log.find("Left out [" + tree + "/" + relative + "]: changed since it was selected") !=
+            const bool named = log.find("No se guarda [" + tree + "/" + relative + "]: cambió desde que se seleccionó") !=
                                std::string::npos;
             if (d == 0 && !named)
                 ++faults.firstSwapNotNamed;

@@ -64,7 +64,7 @@ TEST(RunRootLinks, ARootReplacedByItsOwnersLinkIsFollowedOnlyAsTheLinkRuleAllows
             EXPECT_EQ(content.find("SECRET"), std::string::npos) << relative;
         EXPECT_GT(end.errors, 0) << home.Log();
         if (!c.afterCollect) {
-            EXPECT_TRUE(home.Logged("Root folder [" + tree + "/] left out: opening " + tree + ": " +
+            EXPECT_TRUE(home.Logged("Carpeta raíz [" + tree + "/] no se guarda: opening " + tree + ": " +
                                     platform::kLinkNotFollowed))
                 << home.Log();
         }
