@@ -17,15 +17,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::PowerCutCase;
 using testsupport::PowerCutDisks;
 using testsupport::ReadRestoredTree;
 using testsupport::RestoreHome;
 
-class RestorePowerCut : public ::testing::TestWithParam<PowerCutCase> {};
+class RestorePowerCut : public ::testing::TestWithParam<testsupport::PowerCutCase> {};
 
 TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
-    const PowerCutCase& c = GetParam();
+    const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
     PowerCutDisks disks(m.home.dir, "disk", c.fsType);
     if (!disks.Skip().empty())
@@ -56,11 +55,11 @@ TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
     EXPECT_TRUE(ReadRestoredTree(cut.folder) == m.trees.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCut,
-                         ::testing::Values(PowerCutCase{"ext4_new", "ext4", false},
-                                           PowerCutCase{"ext4_replacing", "ext4", true},
-                                           PowerCutCase{"xfs_new", "xfs", false},
-                                           PowerCutCase{"xfs_replacing", "xfs", true}),
-                         [](const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; });
-
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCut,
+                         ::testing::Values(testsupport::PowerCutCase{"ext4_new", "ext4", false},
+                                           testsupport::PowerCutCase{"ext4_replacing", "ext4", true},
+                                           testsupport::PowerCutCase{"xfs_new", "xfs", false},
+                                           testsupport::PowerCutCase{"xfs_replacing", "xfs", true}),
+                         [](const ::testing::TestParamInfo<testsupport::PowerCutCase>& info) { return info.param.name; });

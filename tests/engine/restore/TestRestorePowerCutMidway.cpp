@@ -25,7 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::PowerCutCase;
 using testsupport::PowerCutDisks;
 using testsupport::ReadRestoredTree;
 using testsupport::ReadTree;
@@ -92,10 +91,10 @@ Left LookAtWhatACutLeft(const std::string& folder, const Tree& newer, const Tree
     return left;
 }
 
-class RestorePowerCutMidway : public ::testing::TestWithParam<PowerCutCase> {};
+class RestorePowerCutMidway : public ::testing::TestWithParam<testsupport::PowerCutCase> {};
 
 TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
-    const PowerCutCase& c = GetParam();
+    const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
     PowerCutDisks disks(m.home.dir, "disk", c.fsType);
     if (!disks.Skip().empty())
@@ -156,13 +155,6 @@ TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCutMidway,
-                         ::testing::Values(PowerCutCase{"ext4_new", "ext4", false},
-                                           PowerCutCase{"ext4_replacing", "ext4", true},
-                                           PowerCutCase{"xfs_new", "xfs", false},
-                                           PowerCutCase{"xfs_replacing", "xfs", true}),
-                         [](const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; });
-
 // A project's own folder restored to its place and cut midway: the next backup run reads what the
 // cut left and stores no torn file (it stores only what differs from its catalogue; a torn file
 // with the stored time would be one).
@@ -217,3 +209,10 @@ TEST(RestorePowerCutMidwayRun, ARunAfterACutStoresNoTornFile) {
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCutMidway,
+                         ::testing::Values(testsupport::PowerCutCase{"ext4_new", "ext4", false},
+                                           testsupport::PowerCutCase{"ext4_replacing", "ext4", true},
+                                           testsupport::PowerCutCase{"xfs_new", "xfs", false},
+                                           testsupport::PowerCutCase{"xfs_replacing", "xfs", true}),
+                         [](const ::testing::TestParamInfo<testsupport::PowerCutCase>& info) { return info.param.name; });

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(OpenZipWindow)
 namespace {
 
 constexpr int kFrameWaitMs = 10000;
-QString g_skipReason;
+QString g_placementSkipReason;
 
 // Shown, framed by the manager, and no longer placed again for its frame (the placement's short
 // while is over): where it stays.
@@ -51,7 +51,7 @@ private:
 
 private slots:
     void init() {
-        if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
+        if (!g_placementSkipReason.isEmpty()) QSKIP(qPrintable(g_placementSkipReason));
     }
 
     void stepsAsideFromTheWindowInItsPlace_data() {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     // The desktop comes before the application, which connects to it.
     testsupport::XDesktop desktop;
     desktop.UseForQt();
-    if (!desktop.Started()) g_skipReason = QStringLiteral("No X desktop to test on: ") + desktop.Failure();
+    if (!desktop.Started()) g_placementSkipReason = QStringLiteral("No X desktop to test on: ") + desktop.Failure();
     QApplication app(argc, argv);
     TestZipWindowPlacementDesktop test;
     return QTest::qExec(&test, argc, argv);
