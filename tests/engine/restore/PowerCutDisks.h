@@ -4,6 +4,7 @@
 // at a moment as a power cut then would leave them, the inner copy mounted inside the outer one.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +23,12 @@ struct PowerCutCase {
     const char* fsType;
     bool replacing;  // the restore writes over older versions of every file
 };
+
+// What every power-cut test tries: each file system, into new files and over older versions.
+inline constexpr PowerCutCase kPowerCutCases[] = {
+    {"ext4_new", "ext4", false}, {"ext4_replacing", "ext4", true},
+    {"xfs_new", "xfs", false},   {"xfs_replacing", "xfs", true}};
+inline std::string PowerCutCaseName(const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; }
 
 // ext4 commits its journal only when asked (commit=300) and starts no write-back when a name moves
 // over a file (noauto_da_alloc): what the restore did not flush is not on the disk. xfs has no

@@ -57,9 +57,5 @@ TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCut,
-                         ::testing::Values(testsupport::PowerCutCase{"ext4_new", "ext4", false},
-                                           testsupport::PowerCutCase{"ext4_replacing", "ext4", true},
-                                           testsupport::PowerCutCase{"xfs_new", "xfs", false},
-                                           testsupport::PowerCutCase{"xfs_replacing", "xfs", true}),
-                         [](const ::testing::TestParamInfo<testsupport::PowerCutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCut, ::testing::ValuesIn(testsupport::kPowerCutCases),
+                         testsupport::PowerCutCaseName);

@@ -210,9 +210,5 @@ TEST(RestorePowerCutMidwayRun, ARunAfterACutStoresNoTornFile) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCutMidway,
-                         ::testing::Values(testsupport::PowerCutCase{"ext4_new", "ext4", false},
-                                           testsupport::PowerCutCase{"ext4_replacing", "ext4", true},
-                                           testsupport::PowerCutCase{"xfs_new", "xfs", false},
-                                           testsupport::PowerCutCase{"xfs_replacing", "xfs", true}),
-                         [](const ::testing::TestParamInfo<testsupport::PowerCutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FileSystems, RestorePowerCutMidway, ::testing::ValuesIn(testsupport::kPowerCutCases),
+                         testsupport::PowerCutCaseName);
