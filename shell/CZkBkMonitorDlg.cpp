@@ -528,7 +528,7 @@ void CZkBkMonitorDlg::OnExtractFiles() {
             return;
         folder = common::AddBackslash(control->GetProject()->GetTargetPath());
     }
-    OpenZipBrowser(folder + "*.zip", m_context.services.ArchiveIndex(), this);
+    OpenZipBrowser(folder + "*.zip", m_context.services.SharedArchiveIndex(), this);
 }
 
 void CZkBkMonitorDlg::OnManageArchives() {

@@ -25,11 +25,11 @@ bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, platform::ui::P
     return false;
 }
 
-std::string ZipOpenArchiveAccess::ArchiveName() const { return m_record.archiveName; }
+std::string ZipOpenArchiveAccess::ArchiveName() const { return m_record->archiveName; }
 
-std::string ZipOpenArchiveAccess::ArchivePath() const { return m_record.ArchivePath(); }
+std::string ZipOpenArchiveAccess::ArchivePath() const { return m_record->ArchivePath(); }
 
-void ZipOpenArchiveAccess::Finish() { m_record.archive.ArchiveEndExtraction(); }
+void ZipOpenArchiveAccess::Finish() { m_record->archive.ArchiveEndExtraction(); }
 
 std::string GetArchiveName(const ZipWorkerRecord& record, int number) {
     if (!record.catalogue || number < 1 || number > static_cast<int>(record.catalogue->Archives.size())) return {};
@@ -50,8 +50,8 @@ std::string GetArchivePath(const ZipWorkerRecord& record, int number) {
 bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
     if (row.archive == m_current) return m_opened;
     m_current = row.archive;
-    m_name = GetArchiveName(m_record, m_current);
-    m_path = GetArchivePath(m_record, m_current);
+    m_name = GetArchiveName(*m_record, m_current);
+    m_path = GetArchivePath(*m_record, m_current);
     m_opened = false;
     m_reason.clear();
     if (m_path.empty()) {
@@ -59,10 +59,10 @@ bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
         return false;
     }
     try {
-        m_record.archive.ArchiveClose();
-        m_opened = m_record.archive.ArchiveOpen(m_path, platform::ArchiveOpenMode::readOnly);
+        m_record->archive.ArchiveClose();
+        m_opened = m_record->archive.ArchiveOpen(m_path, platform::ArchiveOpenMode::readOnly);
         if (!m_opened) m_reason = common::FormatText("[%s] no se pudo abrir", m_path.c_str());
-        if (m_opened && m_record.password.Held()) m_record.archive.ArchiveSetPassword(m_record.password.Key());
+        if (m_opened && m_record->password.Held()) m_record->archive.ArchiveSetPassword(m_record->password.Key());
     } catch (const platform::CZipException& e) {
         m_opened = false;
         m_reason = common::FormatText("[%s] %s", m_path.c_str(), platform::ArchiveErrorText(e).c_str());
@@ -72,14 +72,14 @@ bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
 
 int64_t ZipChainAccess::FindEntry(const CZkBkZipFileRecord& row) {
     try {
-        return m_record.archive.ArchiveFindEntry(row.name);
+        return m_record->archive.ArchiveFindEntry(row.name);
     } catch (const platform::CZipException&) {
         return -1;
     }
 }
 
 void ZipChainAccess::Finish() {
-    m_record.archive.ArchiveClose();
+    m_record->archive.ArchiveClose();
     m_current = 0;
     m_opened = false;
 }

@@ -4,7 +4,9 @@
 // it, opening the chain's archives as the rows ask for them and finding the entry by its name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipJobQuestions.h"
@@ -13,9 +15,11 @@ namespace restore {
 
 struct ZipWorkerRecord;
 
+// The access shares the record with the job it serves: a job left running when its window goes
+// keeps both for as long as it runs.
 class ZipEntryAccess {
 public:
-    explicit ZipEntryAccess(ZipWorkerRecord& record) : m_record(record) {}
+    explicit ZipEntryAccess(std::shared_ptr<ZipWorkerRecord> record) : m_record(std::move(record)) {}
     virtual ~ZipEntryAccess() = default;
 
     // Makes the row's archive the open one; false when it cannot be opened.
@@ -38,7 +42,7 @@ public:
     bool PrepareOrAsk(const CZkBkZipFileRecord& row, platform::ui::Prompter& prompts, bool* asked = nullptr);
 
 protected:
-    ZipWorkerRecord& m_record;
+    const std::shared_ptr<ZipWorkerRecord> m_record;
 
 private:
     int m_lastAsked = 0;

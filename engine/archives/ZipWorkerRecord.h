@@ -80,11 +80,12 @@ struct ZipWorkerRecord {
     std::string tempFolder;  // where "Ver" and "Abrir" make their private folders
 
     // The browser's: the catalogue read from the archive, the project, the archive index it was
-    // given and the project's group in it.
+    // given (shared with the program, so that a job left running past the program's end still
+    // holds it) and the project's group in it.
     std::unique_ptr<CBkProjectFileList> catalogue;
     std::string projectName;
     int backupKind = 0;  // 0 one archive, 1 a chain
-    CBkArchiveIndex* archiveIndex = nullptr;
+    std::shared_ptr<CBkArchiveIndex> archiveIndex;
     std::shared_ptr<CBkProjectArchives> group;
 };
 

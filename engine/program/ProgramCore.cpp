@@ -69,7 +69,7 @@ void ProgramCore::OpenLogs(const std::string& programPath, const std::string& os
         m_logConfig.Flush();
     }
 
-    m_archiveIndex = std::make_unique<CBkArchiveIndex>(m_config.get(), &m_logBackup);
+    m_archiveIndex = std::make_shared<CBkArchiveIndex>(m_config.get(), &m_logBackup);
     m_archiveIndex->Load();
     m_archiveIndex->ClearTemp();
     // Saves and extractions of an earlier start that was killed part-way left their temporary
@@ -160,6 +160,8 @@ void ProgramCore::Close() {
     m_starter.reset();
     if (m_archiveIndex) {
         m_archiveIndex->ClearTemp();
+        // A job left running may hold the index still: it scans and looks up projects, which
+        // touch neither the configuration nor the log that go here.
         m_archiveIndex.reset();
     }
     m_config.reset();

@@ -50,8 +50,9 @@ public:
     // what the runs use are kept for them, and Close ends the process.
     bool StopRuns(std::chrono::milliseconds bound);
     // The starter, the archive index and the configuration go, the logs are closed with their end
-    // lines. Runs once; the destructor calls it. When StopRuns left runs working, the process ends
-    // here with kExitRunsLeft, without running any destructor.
+    // lines (the index lives on while a job left running holds it: see SharedArchiveIndex). Runs
+    // once; the destructor calls it. When StopRuns left runs working, the process ends here with
+    // kExitRunsLeft, without running any destructor.
     void Close();
 
     static constexpr int kExitRunsLeft = 1;
@@ -66,6 +67,8 @@ public:
     CLogFile& ConfigLog() { return m_logConfig; }
     CZkErrorCounter& ErrorCounter() { return m_errorCounter; }
     CBkArchiveIndex* ArchiveIndex() const { return m_archiveIndex.get(); }
+    // The index for a holder that may outlive the core: a job of an archive window left running.
+    std::shared_ptr<CBkArchiveIndex> SharedArchiveIndex() const { return m_archiveIndex; }
     CBkProjectManager* ProjectManager() const { return m_projectManager.get(); }
 
 private:
@@ -81,7 +84,7 @@ private:
     CLogFile m_logBackup;
     CLogFile m_logConfig;
     CZkErrorCounter m_errorCounter;
-    std::unique_ptr<CBkArchiveIndex> m_archiveIndex;
+    std::shared_ptr<CBkArchiveIndex> m_archiveIndex;
     std::unique_ptr<CBkRunStarter> m_starter;
     std::unique_ptr<CBkProjectManager> m_projectManager;
 };

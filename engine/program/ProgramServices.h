@@ -6,6 +6,8 @@
 // once the runs were stopped at shut-down). A window's test, or a tool without a core, makes one of
 // its own parts; any part may be null (the window then goes without it).
 
+#include <memory>
+
 #include "engine/program/ProgramCore.h"
 
 class CBkArchiveIndex;
@@ -33,6 +35,12 @@ public:
 
     CBkProjectManager* ProjectManager() const { return m_core ? m_core->ProjectManager() : m_parts.manager; }
     CBkArchiveIndex* ArchiveIndex() const { return m_core ? m_core->ArchiveIndex() : m_parts.archiveIndex; }
+    // The index for a holder that may outlive the window (an archive window's job): the core's is
+    // shared with it; a part is its maker's, who keeps it as long as the windows made with it.
+    std::shared_ptr<CBkArchiveIndex> SharedArchiveIndex() const {
+        if (m_core) return m_core->SharedArchiveIndex();
+        return std::shared_ptr<CBkArchiveIndex>(std::shared_ptr<void>(), m_parts.archiveIndex);
+    }
     CZkBkConfig* Config() const { return m_core ? m_core->Config() : m_parts.config; }
     // The program's log: what a window could not tell the person (a restore left to end).
     CLogFile* BackupLog() const { return m_core ? &m_core->BackupLog() : m_parts.log; }

@@ -563,7 +563,8 @@ void CZkBkSaveToDiskDlg::OnView() {
 void CZkBkSaveToDiskDlg::OnExplore() {
     QTreeWidgetItem* item = Selected();
     const std::shared_ptr<CBkArchiveRecord> archive = KindOf(item) == kArchiveItem ? ArchiveOf(item) : nullptr;
-    OpenZipBrowser(archive ? archive->GetPath() : std::string("*.zip"), m_context.services.ArchiveIndex(), ViewerOwner());
+    OpenZipBrowser(archive ? archive->GetPath() : std::string("*.zip"), m_context.services.SharedArchiveIndex(),
+                   ViewerOwner());
 }
 
 void CZkBkSaveToDiskDlg::OnShowNew() {

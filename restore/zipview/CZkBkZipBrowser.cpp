@@ -1,5 +1,7 @@
 #include "restore/zipview/CZkBkZipBrowser.h"
 
+#include <utility>
+
 #include <QTimer>
 
 #include "restore/zipview/CZkBkZipInfoDialogs.h"
@@ -18,9 +20,9 @@ const restore::ZipWindow::Texts kBrowserTexts = {
 
 }  // namespace
 
-CZkBkZipBrowser::CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner)
+CZkBkZipBrowser::CZkBkZipBrowser(std::shared_ptr<CBkArchiveIndex> archiveIndex, QWidget* owner)
     : ZipWindow(restore::ZipWindowKind::Browser, kBrowserTexts, owner) {
-    m_record.archiveIndex = archiveIndex;
+    m_record.archiveIndex = std::move(archiveIndex);
 }
 
 restore::ZipWindow::OpenJob CZkBkZipBrowser::OpenJobOf() const { return &restore::RunBrowserOpenJob; }
@@ -31,7 +33,7 @@ void CZkBkZipBrowser::OnOpenFailed(const std::string& path, const restore::ZipJo
 }
 
 std::unique_ptr<restore::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {
-    return std::make_unique<restore::ZipChainAccess>(m_record);
+    return std::make_unique<restore::ZipChainAccess>(m_sharedRecord);
 }
 
 std::vector<uint32_t> CZkBkZipBrowser::AllRowsForExtract() const { return m_model->Order(); }
@@ -41,8 +43,9 @@ void CZkBkZipBrowser::OnLegend() {
     dialog.exec();
 }
 
-CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, CBkArchiveIndex* archiveIndex, QWidget* owner) {
-    auto* browser = new CZkBkZipBrowser(archiveIndex, owner);
+CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, std::shared_ptr<CBkArchiveIndex> archiveIndex,
+                                QWidget* owner) {
+    auto* browser = new CZkBkZipBrowser(std::move(archiveIndex), owner);
     browser->setAttribute(Qt::WA_DeleteOnClose);
     if (browser->isMinimized()) browser->showNormal();
     browser->show();

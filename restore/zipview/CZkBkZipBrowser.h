@@ -3,6 +3,7 @@
 // from the archive of the backup chain that holds it. A top-level window that deletes itself when
 // closed.
 
+#include <memory>
 #include <string>
 
 #include "restore/zipview/ZipWindow.h"
@@ -12,8 +13,9 @@ class CBkArchiveIndex;
 class CZkBkZipBrowser : public restore::ZipWindow {
     Q_OBJECT
 public:
-    // `archiveIndex` (may be null) finds the chain's archives that are not beside the opened one.
-    CZkBkZipBrowser(CBkArchiveIndex* archiveIndex, QWidget* owner);
+    // `archiveIndex` (may be null) finds the chain's archives that are not beside the opened one;
+    // the browser's jobs share it, so that one left running keeps it after the program let it go.
+    CZkBkZipBrowser(std::shared_ptr<CBkArchiveIndex> archiveIndex, QWidget* owner);
 
     void OnLegend() override;
 
@@ -27,4 +29,5 @@ protected:
 
 // Shows a new browser over `owner`. A path without "*" is opened at once; a path with "*" is a
 // folder and a mask ("/backups/*.zip") for the open dialog, which is shown at once.
-CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, CBkArchiveIndex* archiveIndex, QWidget* owner);
+CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, std::shared_ptr<CBkArchiveIndex> archiveIndex,
+                                QWidget* owner);

@@ -20,7 +20,7 @@ CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKin
 restore::ZipWindow::OpenJob CZkBkZipViewer::OpenJobOf() const { return &restore::RunViewerOpenJob; }
 
 std::unique_ptr<restore::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {
-    return std::make_unique<restore::ZipOpenArchiveAccess>(m_record);
+    return std::make_unique<restore::ZipOpenArchiveAccess>(m_sharedRecord);
 }
 
 std::vector<uint32_t> CZkBkZipViewer::AllRowsForExtract() const {

@@ -68,7 +68,8 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
     for (size_t k = 0; k < m.chain.size(); ++k) {
         SCOPED_TRACE("archive " + std::to_string(k + 1) + " of the chain");
         const testsupport::Tree& tree = m.trees[k];
-        ZipWorkerRecord record{ZipWindowKind::Browser};
+        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         ASSERT_EQ(Open(record, prompts, m.chain[k]), kJobDone);
         EXPECT_EQ(record.projectName, "Docs");
@@ -103,7 +104,7 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
         const std::string out = m.home.dir / ("browsed" + std::to_string(k) + "/");
         fs::create_directories(out);
         record.options.path = out;
-        ZipChainAccess access(record);
+        ZipChainAccess access(recordHeld);
         const ZipJobResult extracted = RunExtractJob(record, prompts, access, ziptest::AllRows(record));
         EXPECT_EQ(extracted.code, kJobDone);
         EXPECT_EQ(extracted.extracted, tree.size());
@@ -112,7 +113,7 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
             back[name] = {file.content, file.mtime, tree.count(name) ? tree.at(name).mode : 0};
         EXPECT_EQ(back, tree) << "bytes and modification times as at the run";
 
-        ZipChainAccess testAccess(record);
+        ZipChainAccess testAccess(recordHeld);
         const ZipJobResult tested = RunTestJob(record, prompts, testAccess, ziptest::AllRows(record));
         EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- OK");
         EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
@@ -156,7 +157,8 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ZipWorkerRecord record{ZipWindowKind::Browser};
+        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         prompts.passwords = c.passwords;
         record.archiveFolder = fs::path(c.archive).parent_path().string() + "/";
@@ -191,7 +193,8 @@ TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted
         for (const ZipWindowKind kind : {ZipWindowKind::Browser, ZipWindowKind::Viewer}) {
             const bool browser = kind == ZipWindowKind::Browser;
             SCOPED_TRACE((browser ? "browser, archive " : "viewer, archive ") + std::to_string(k + 1));
-            ZipWorkerRecord record{kind};
+            const auto recordHeld = std::make_shared<ZipWorkerRecord>(kind);
+            ZipWorkerRecord& record = *recordHeld;
             ziptest::ScriptedPrompts prompts;
             record.tempFolder = m.home.dir / "browser-temp";
             fs::create_directories(record.tempFolder);
@@ -210,9 +213,9 @@ TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted
                 if (record.rows[i].name.starts_with(rootInArchive)) files.push_back(i);
             std::unique_ptr<ZipEntryAccess> access;
             if (browser)
-                access = std::make_unique<ZipChainAccess>(record);
+                access = std::make_unique<ZipChainAccess>(recordHeld);
             else
-                access = std::make_unique<ZipOpenArchiveAccess>(record);
+                access = std::make_unique<ZipOpenArchiveAccess>(recordHeld);
             const ZipJobResult extracted = RunExtractJob(record, prompts, *access, files);
             EXPECT_EQ(extracted.code, kJobDone);
             EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
@@ -248,7 +251,8 @@ TEST(ZipBrowserEngineChainDamage, ADamagedFileIsBadCrcNotAWrongPassword) {
     testsupport::DamageEntry(m.chain[0], "tree/b.txt", 4);  // below the root folder's own name
     for (const std::string& archive : m.chain) {
         SCOPED_TRACE(archive);
-        ZipWorkerRecord record{ZipWindowKind::Browser};
+        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         prompts.passwords = {{PasswordChoice::Ok, kPassword}, {PasswordChoice::Skip, ""}};
         record.archiveFolder = fs::path(archive).parent_path().string() + "/";
@@ -259,7 +263,7 @@ TEST(ZipBrowserEngineChainDamage, ADamagedFileIsBadCrcNotAWrongPassword) {
         std::vector<uint32_t> byName = ziptest::AllRows(record);
         std::sort(byName.begin(), byName.end(),
                   [&](uint32_t a, uint32_t b) { return record.rows[a].name < record.rows[b].name; });
-        ZipChainAccess access(record);
+        ZipChainAccess access(recordHeld);
         const ZipJobResult tested = RunTestJob(record, prompts, access, byName);
         EXPECT_EQ(prompts.passwordRetries, std::vector<bool>{false}) << "asked once, to open";
         ASSERT_EQ(prompts.questionTexts.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "engine/archives/ZipBrowserOpenJob.h"
@@ -43,7 +44,8 @@ protected:
 
     testsupport::TempDir dir;
     std::vector<std::string> chain;
-    ZipWorkerRecord record{ZipWindowKind::Browser};
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+    ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
 };
 
@@ -72,7 +74,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     ASSERT_EQ(Open(chain[2]), kJobDone);
     EXPECT_EQ(Row("a.txt")->where, ZipRowArchive::OlderMissing);
     EXPECT_EQ(Row("c.txt")->where, ZipRowArchive::Older);
-    ZipChainAccess access(record);
+    ZipChainAccess access(recordHeld);
     const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 3u);
@@ -87,7 +89,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
 
     prompts = ScriptedPrompts();
     prompts.questions = {Answer::Yes};
-    ZipChainAccess testAccess(record);
+    ZipChainAccess testAccess(recordHeld);
     const ZipJobResult tested = RunTestJob(record, prompts, testAccess, AllRows(record));
     EXPECT_EQ(TestEndText(tested, record.rows.size(), true), "Test de Archivo- Errors");
     EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{missing}));
@@ -96,7 +98,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     std::ofstream(chain[0], std::ios::binary) << std::string(4000, 'z');
     prompts = ScriptedPrompts();
     prompts.questions = {Answer::Yes};
-    ZipChainAccess damagedAccess(record);
+    ZipChainAccess damagedAccess(recordHeld);
     RunTestJob(record, prompts, damagedAccess, AllRows(record));
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
     const std::string& damaged = prompts.questionTexts[0];
@@ -137,7 +139,7 @@ TEST_F(ZipBrowserJobsTest, TheFileListIsFoundWhateverTheCaseOfItsName) {
     EXPECT_TRUE(prompts.errors.empty());
     ASSERT_EQ(record.rows.size(), 2u);
     EXPECT_EQ(Row("a.txt")->archive, 1);
-    ZipChainAccess access(record);
+    ZipChainAccess access(recordHeld);
     const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 2u);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,13 @@ class ZipJobsTest : public ::testing::Test {
 protected:
     void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, dir / "temp", prompts), kJobDone); }
     ZipJobResult Extract(const std::vector<uint32_t>& order) {
-        ZipOpenArchiveAccess access(record);
+        ZipOpenArchiveAccess access(recordHeld);
         return RunExtractJob(record, prompts, access, order);
     }
 
     testsupport::TempDir dir;
-    ZipWorkerRecord record{ZipWindowKind::Viewer};
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
 
     void SetUp() override {
@@ -224,7 +226,7 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     WriteOurArchive(dir / "a.zip", {{"a.txt", "good data here"}, {"b.txt", "damaged data!!"}, {"c.txt", "fine"}},
                     dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
     Open(dir / "a.zip");
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     ZipJobResult clean = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(clean.code, kJobDone);
     EXPECT_TRUE(clean.allPassed);
@@ -275,7 +277,7 @@ TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {
                                     {"small.bin", "secret"}},
                     dir / "src", "right", platform::ArchiveEncryption::aes256);
     Open(dir / "a.zip");
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}, {PasswordChoice::Skip, ""}};
     const ZipJobResult skipped = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_EQ(skipped.code, kJobDone);
@@ -360,7 +362,7 @@ TEST_F(ZipJobsTest, TheTestsTextsCountFilesNotFolderEntries) {
     const std::vector<uint32_t> order = AllRows(record);
     ASSERT_EQ(order.size(), 6u);
     EXPECT_EQ(FilesAmongRows(record.rows, order), 3u);
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     prompts.questions = {Answer::No};
     const ZipJobResult stopped = RunTestJob(record, prompts, access, order);
     EXPECT_EQ(stopped.code, kJobCancelled);
@@ -380,10 +382,11 @@ TEST_F(ZipJobsTest, TheTestsTextsCountFilesNotFolderEntries) {
                     dir / "locked-src", "right", platform::ArchiveEncryption::aes256);
     ScriptedPrompts answers;
     answers.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::SkipRest, ""}};
-    ZipWorkerRecord locked(ZipWindowKind::Viewer);
+    const auto lockedHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    ZipWorkerRecord& locked = *lockedHeld;
     ASSERT_EQ(OpenInViewer(locked, dir / "locked.zip", dir / "temp", answers), kJobDone);
     ASSERT_FALSE(locked.rows[0].IsEncrypted()) << "a folder entry holds nothing to encrypt";
-    ZipOpenArchiveAccess lockedAccess(locked);
+    ZipOpenArchiveAccess lockedAccess(lockedHeld);
     const std::vector<uint32_t> all = AllRows(locked);
     const ZipJobResult skipped = RunTestJob(locked, answers, lockedAccess, all);
     EXPECT_EQ(skipped.code, kJobDone);
@@ -396,7 +399,7 @@ TEST_F(ZipJobsTest, TheTestsTextsCountFilesNotFolderEntries) {
 TEST_F(ZipJobsTest, ViewingAFolderRowSaysItIsAFolder) {
     WriteOurArchive(dir / "a.zip", kSample, dir / "src");
     Open(dir / "a.zip");
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     std::string folder;
     const ZipJobResult result = RunViewJob(record, prompts, access, RowsNamed(record, {"docs/"}).at(0), folder);
     EXPECT_EQ(result.code, kJobError);
@@ -432,7 +435,7 @@ TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
     WriteOurArchive(dir / "a.zip", {{"docs/a.txt", "first"}, {"b.txt", "second"}}, dir / "src");
     Open(dir / "a.zip");
     record.tempFolder = dir / "temp";
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     std::string first;
     std::string second;
     const ZipJobResult one = RunViewJob(record, prompts, access, 0, first);
@@ -468,7 +471,7 @@ TEST_F(ZipJobsTest, NoDescriptorBelowTheTargetOutlivesTheJob) {
          }},
         {"view", dir / "temp",
          [&] {
-             ZipOpenArchiveAccess access(record);
+             ZipOpenArchiveAccess access(recordHeld);
              std::string folder;
              return RunViewJob(record, prompts, access, 1, folder);
          }},
@@ -486,7 +489,7 @@ TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
     PatchBytes(dir / "a.zip", "will be damaged", "WILL BE DAMAGED");
     Open(dir / "a.zip");
     record.tempFolder = dir / "temp";
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     std::string folder;
     prompts.questions = {Answer::Yes};
     const ZipJobResult result = RunViewJob(record, prompts, access, 0, folder);
@@ -541,7 +544,7 @@ TEST_F(ZipJobsTest, AZip64ArchivePast4GiBListsItsSizesAndExtractsTheEntryBeyondI
     EXPECT_EQ(extracted.code, kJobDone);
     EXPECT_EQ(extracted.extracted, 1u);
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/past-4-GiB.txt"), "beyond the 32-bit offsets");
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     const ZipJobResult tested = RunTestJob(record, prompts, access, beyond);
     EXPECT_EQ(TestEndText(tested, 1, false), "Archive tested - OK") << "the entry beyond 4 GiB reads whole";
     EXPECT_TRUE(prompts.errors.empty());
@@ -624,7 +627,8 @@ TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZipWorkerRecord record(ZipWindowKind::Viewer);
+        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+        ZipWorkerRecord& record = *recordHeld;
         ScriptedPrompts prompts;
         const ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) { c.fail(); });
         EXPECT_EQ(result.code, c.code);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipExtractJob.h"
@@ -62,7 +63,8 @@ TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
         std::string output;
         ASSERT_EQ(testsupport::RunProgram(maker.argv, &output, &output, dir / "src"), 0) << output;
 
-        ZipWorkerRecord record(ZipWindowKind::Viewer);
+        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+        ZipWorkerRecord& record = *recordHeld;
         ScriptedPrompts prompts;
         prompts.passwords = {{PasswordChoice::Ok, maker.password}};
         ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
@@ -74,7 +76,7 @@ TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
 
         record.options.path = dir / "out/";
         fs::create_directories(record.options.path);
-        ZipOpenArchiveAccess access(record);
+        ZipOpenArchiveAccess access(recordHeld);
         const ZipJobResult extracted = RunExtractJob(record, prompts, access, files);
         EXPECT_EQ(extracted.code, kJobDone);
         EXPECT_EQ(extracted.extracted, 3u);
@@ -99,7 +101,8 @@ TEST(PeerArchives, HostileNamesAreRefusedOneByOneAndTheRestIsExtracted) {
                         "    i.create_system = 0 if '\\\\' in n else 3\n"
                         "    z.writestr(i, 'payload of ' + n)"),
               0);
-    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
     ASSERT_EQ(OpenInViewer(record, dir / "hostile.zip", dir / "temp", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), 6u);
@@ -109,7 +112,7 @@ TEST(PeerArchives, HostileNamesAreRefusedOneByOneAndTheRestIsExtracted) {
         SCOPED_TRACE(folders ? "with folders" : "without folders");
         record.options.folders = folders;
         prompts = ScriptedPrompts();
-        ZipOpenArchiveAccess access(record);
+        ZipOpenArchiveAccess access(recordHeld);
         const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
         EXPECT_EQ(result.code, kJobDone);
         EXPECT_EQ(result.extracted, 2u);
@@ -137,7 +140,8 @@ TEST(PeerArchives, UnicodeAndCodePage437NamesAreShownAsText) {
     for (size_t at = bytes.find("cafX"); at != std::string::npos; at = bytes.find("cafX", at)) bytes[at + 3] = '\x82';
     std::ofstream(dir / "names.zip", std::ios::binary | std::ios::trunc) << bytes;
 
-    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
     ASSERT_EQ(OpenInViewer(record, dir / "names.zip", dir / "temp", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), 2u);
@@ -146,7 +150,7 @@ TEST(PeerArchives, UnicodeAndCodePage437NamesAreShownAsText) {
     EXPECT_EQ(record.rows[1].FileName(), "café.txt");
     record.options.path = dir / "out/";
     fs::create_directories(record.options.path);
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     EXPECT_EQ(RunExtractJob(record, prompts, access, AllRows(record)).extracted, 2u);
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/café.txt"), "cp437");
 }
@@ -169,13 +173,14 @@ TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) 
                                       &output, &output, dir / "src"),
               0)
         << output;
-    ZipWorkerRecord record(ZipWindowKind::Viewer);
+    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
     ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), size_t{kFiles});
     prompts.passwords.assign(kFiles + 1, {PasswordChoice::Skip, ""});
     prompts.passwords.front() = {PasswordChoice::Ok, "wrong"};
-    ZipOpenArchiveAccess access(record);
+    ZipOpenArchiveAccess access(recordHeld);
     const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
     EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
     EXPECT_TRUE(tested.allPassed);

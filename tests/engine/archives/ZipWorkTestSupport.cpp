@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/ProjectFileNames.h"
@@ -165,11 +166,12 @@ int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, cons
 }
 
 restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts) {
-    restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
+    const auto recordHeld = std::make_shared<restore::ZipWorkerRecord>(restore::ZipWindowKind::Viewer);
+    restore::ZipWorkerRecord& record = *recordHeld;
     restore::ZipJobResult opened;
     opened.code = OpenInViewer(record, path, temp, prompts);
     if (opened.code != restore::kJobDone) return opened;
-    restore::ZipOpenArchiveAccess access(record);
+    restore::ZipOpenArchiveAccess access(recordHeld);
     return restore::RunTestJob(record, prompts, access, AllRows(record));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of the ZIP viewer's jobs in a program of their own share: an archive on a share
-// that stops answering, the program with its viewer, and the answer to the extract dialog.
+// What the tests of the archive windows' jobs in a program of their own share: an archive on a
+// share that stops answering, the program with its windows, and the answer to the extract dialog.
 
 #include <gtest/gtest.h>
 
@@ -101,20 +101,15 @@ inline void AcceptExtractDialog() {
     accept->start(5);
 }
 
-// The application with a ZIP viewer shown, owned by a window never shown (as the archive manager
-// owns one); the viewer goes with its owner before the application ends.
-class ViewerProgram {
+// The application with an owner window never shown (as the archive manager owns the archive
+// windows); the windows owned by it go with it before the application ends.
+class WindowsProgram {
 public:
-    ViewerProgram() : m_app(m_argc, m_argv), m_owner(new QWidget), viewer(new CZkBkZipViewer(m_owner)) { viewer->show(); }
-    ~ViewerProgram() { delete m_owner; }
-    // Opens the archive in the viewer and chooses every row.
-    bool OpenAll(const std::string& archive) {
-        if (!viewer->OpenZip(archive)) return false;
-        viewer->List()->selectAll();
-        return true;
-    }
-    ViewerProgram(const ViewerProgram&) = delete;
-    ViewerProgram& operator=(const ViewerProgram&) = delete;
+    WindowsProgram() : m_app(m_argc, m_argv), m_owner(new QWidget) {}
+    ~WindowsProgram() { delete m_owner; }
+    WindowsProgram(const WindowsProgram&) = delete;
+    WindowsProgram& operator=(const WindowsProgram&) = delete;
+    QWidget* Owner() const { return m_owner; }
 
 private:
     int m_argc = 1;
@@ -122,8 +117,19 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     QApplication m_app;
     QWidget* m_owner;
+};
 
+// The application with a ZIP viewer shown.
+class ViewerProgram : public WindowsProgram {
 public:
+    ViewerProgram() : viewer(new CZkBkZipViewer(Owner())) { viewer->show(); }
+    // Opens the archive in the viewer and chooses every row.
+    bool OpenAll(const std::string& archive) {
+        if (!viewer->OpenZip(archive)) return false;
+        viewer->List()->selectAll();
+        return true;
+    }
+
     CZkBkZipViewer* const viewer;
 };
 
