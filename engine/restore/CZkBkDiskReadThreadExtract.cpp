@@ -8,6 +8,7 @@
 #include "common/PathText.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
+#include "platform/zip/ArchiveMadeFolder.h"
 #include "platform/zip/CZipException.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
@@ -167,11 +168,13 @@ void CZkBkDiskReadThread::ExtractNewest(RestoreArchive& newest, const CBkProject
 // files, of every archive, is told once with the reason; behind a link the others go on, otherwise
 // (a read-only disk, a file in the way) the restore ends there with the reason.
 bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
-    // made private, then each given its owner and mode at once, as the folders below it are
-    std::vector<std::string> made;
+    // each folder made given its owner and mode before its name, as the folders below it are
+    std::vector<platform::ArchiveMadeFolder> made;
+    const platform::FolderMaker maker = platform::ListingFolderMaker(
+        [&modes = m_folderModes](const std::string& path) { return modes.Making(path); }, made);
     const platform::Result<platform::RootFolder> opened =
-        platform::RootFolder::Open(root.path, true, m_request.destination, 0700, &made);
-    m_folderModes.MadeAt(made);
+        platform::RootFolder::Open(root.path, true, m_request.destination, &maker);
+    m_folderModes.Made(std::move(made));
     if (opened)
         return true;
     m_refusedRoots.insert(root.folder);

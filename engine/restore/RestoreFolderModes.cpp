@@ -116,19 +116,6 @@ void RestoreFolderModes::Made(std::vector<platform::ArchiveMadeFolder> made) {
     m_made.insert(m_made.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
 }
 
-void RestoreFolderModes::MadeAt(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        const platform::Result<platform::RootFolder> folder = Reach(path, m_chosen);
-        if (!folder)
-            continue;
-        if (std::optional<platform::ArchiveMadeFolder> made =
-                platform::GiveArchiveMadeFolder(folder->Descriptor(), path, Making(path))) {
-            NoteRefusal(made->ownerRefused);
-            m_made.push_back(std::move(*made));
-        }
-    }
-}
-
 void RestoreFolderModes::Apply() {
     try {
         const bool mayGiveAway = platform::MayGiveFilesAway();

@@ -1,15 +1,15 @@
 #pragma once
-// The modes (and, for root, the owners) of the folders a restore writes into. A folder the
-// restore makes is its owner's from the start: made, it is given at once the owner its folder
-// entry records (root's restore) and the entry's mode plus the owner's rwx, never wider for group
-// and others; at the end it gets exactly the entry's mode (which differs only where the entry
-// gives the owner less than rwx, such as 0555). The newest archive that has a folder's entry
-// decides; a folder without an entry is made 0777 less the umask (plus the owner's rwx), as
-// before folders had entries. A restore killed at any point so leaves every folder it made its
-// owner's, with its stored mode for group and others. A folder of a root that was there already is
-// never left wider than its entry says: its mode loses the bits the entry does not give. Folders
-// are reached again from '/' as the extraction reaches them (RootFolder: no link below the
-// person's chosen folder), and a made folder that is no longer the one made is left alone.
+// The modes (and, for root, the owners) of the folders a restore writes into. A folder the restore
+// makes is its owner's from the start: it has its name only once given the owner its folder entry
+// records (root's restore) and the entry's mode plus the owner's rwx, never wider for group and
+// others (platform::FolderMaker); at the end it gets exactly the entry's mode (which differs only
+// where the entry gives the owner less than rwx, such as 0555). The newest archive that has a
+// folder's entry decides; a folder without an entry is made 0777 less the umask (plus the owner's
+// rwx), as before folders had entries. A restore killed at any point so leaves every folder it made
+// its owner's, with its stored mode for group and others. A folder of a root that was there already
+// is never left wider than its entry says: its mode loses the bits the entry does not give. Folders
+// are reached again from '/' as the extraction reaches them (RootFolder: no link below the person's
+// chosen folder), and a made folder that is no longer the one made is left alone.
 //
 // Where the system refuses to give an owner (a file system that refuses chown), each folder still
 // gets its mode, and OwnersRefused tells the first refusal, for the restore's end to say once.
@@ -46,11 +46,9 @@ public:
     // How the folder at the whole path `path` is made (the extraction's folder maker). Call from
     // the thread that calls Learn, between its calls.
     platform::FolderMaking Making(const std::string& path);
-    // Folders the restore made (given Making already), to be given their exact modes at the end.
+    // Folders the restore made (given Making before their names: the extraction's, and the root
+    // folders and those above them), to be given their exact modes at the end.
     void Made(std::vector<platform::ArchiveMadeFolder> made);
-    // The same for folders made 0700 by their whole paths (a root folder and those above it):
-    // each is given Making now.
-    void MadeAt(const std::vector<std::string>& paths);
     // Gives every folder made and every folder learnt its mode, the deepest first. Never throws.
     void Apply();
     // The first owner the system refused to give a folder (not set: none was refused).

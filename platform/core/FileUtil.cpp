@@ -35,11 +35,9 @@ FileMode CurrentUmask() {
     return static_cast<mode_t>(value);
 }
 
-namespace {
-
-// FUSE file systems (bindfs, sshfs), NFS and ntfs-3g answer EINVAL to RENAME_NOREPLACE; older
-// kernels ENOSYS.
 bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+namespace {
 
 // A rename that will not replace, where the file system cannot promise it in one call. A file is
 // linked under its new name (which fails when the name is taken) and its old name removed. Where no
@@ -139,19 +137,6 @@ bool AtomicFile::Fail(const char* action, const std::string& path) {
 }
 
 namespace {
-
-// A temporary name for `name` of the form TempFilePattern gives, its random part filled in.
-std::string TempNameFor(const std::string& name) {
-    static thread_local std::mt19937 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string tempName = TempFilePattern(name);
-    size_t x = tempName.size();
-    while (x > 0 && tempName[x - 1] == 'X')
-        --x;
-    for (size_t i = x; i < tempName.size(); ++i)
-        tempName[i] = kLetters[random() % (sizeof kLetters - 1)];
-    return tempName;
-}
 
 // The folder a file at `path` lies in, for making and renaming files in it; links in the path are
 // followed. A folder whose entries cannot be read is still written in.

@@ -151,6 +151,11 @@ Status CopyFileAtomic(const std::string& from, const std::string& to);
 // be flushed or given the mode, or lies on another file system.
 Status ReplaceFileWith(const std::string& path, const std::string& from);
 
+// Whether a rename's `error` says that the file system cannot refuse to replace in the rename
+// itself (RENAME_NOREPLACE): FUSE file systems (bindfs, sshfs), NFS and ntfs-3g answer EINVAL,
+// older kernels ENOSYS.
+bool NoReplaceUnsupported(int error);
+
 // Gives a file or folder a new name in one step: afterwards it is found under one of the two names,
 // never under both or neither. Refused (EEXIST) when `to` exists, or when it lies on another file
 // system. On file systems that cannot refuse in the rename itself (FUSE, NFS, ntfs-3g) a file is

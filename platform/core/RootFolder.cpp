@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/core/FolderMaker.h"
+
 namespace platform {
 
 namespace {
@@ -44,19 +46,26 @@ int OpenFolderAt(int parent, const char* name) {
     return fd;
 }
 
-// `name` of `parent` opened as OpenFolderAt opens it, made first (`mode` less the umask) when missing
-// and `create` (`made` then set). When it is not open, errno is as the open left it, or
-// `makeFailed` is set with errno as the make left it.
-UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, bool create, bool& makeFailed, bool& made,
-                            FileMode mode) {
+// `name` of `parent` (at the whole path `path`) opened as OpenFolderAt opens it, made first when
+// missing and `create` (`made` then set): as `maker` says (MakeGivenFolderAt), else 0777 less the
+// umask. When it is not open, errno is as the open left it, or `makeFailed` is set with errno as
+// the make left it.
+UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, const std::string& path, bool create,
+                            const FolderMaker* maker, bool& makeFailed, bool& made) {
     UniqueFd folder(OpenFolderAt(parent, name.c_str()));
     if (!folder && errno == ENOENT && create) {
-        made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode)) == 0;
+        if (maker) {
+            folder = MakeGivenFolderAt(parent, name, path, *maker);
+            made = static_cast<bool>(folder);
+        } else {
+            made = mkdirat(parent, name.c_str(), 0777) == 0;
+        }
         if (!made && errno != EEXIST) {
             makeFailed = true;
             return folder;
         }
-        folder.Reset(OpenFolderAt(parent, name.c_str()));
+        if (!folder)
+            folder.Reset(OpenFolderAt(parent, name.c_str()));
     }
     return folder;
 }
@@ -123,8 +132,8 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen, FileMode makeMode,
-                                     std::vector<std::string>* made) {
+Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen,
+                                     const FolderMaker* maker, std::vector<std::string>* made) {
     const std::string full = WholePath(path.empty() ? std::string(".") : path);
     // The parts that end at or before `ruleEnd` are under the link rule, those after it take no link.
     size_t ruleEnd = full.size();
@@ -150,7 +159,7 @@ Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const 
             continue;
         bool makeFailed = false;
         bool madeHere = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere, makeMode);
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, reached, create, maker, makeFailed, madeHere);
         if (madeHere && made)
             made->push_back(reached);
         if (makeFailed)
@@ -179,7 +188,7 @@ std::string RootFolder::PathOf(std::string_view relative) const {
 }
 
 Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, std::vector<std::string>* made,
-                                        FileMode makeMode) const {
+                                        const FolderMaker* maker) const {
     if (!m_fd)
         return Error("opening", PathOf(relative), EBADF);
     if (relative.empty()) {
@@ -215,7 +224,7 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, 
             return Error("opening", path, EINVAL, "not a plain name");
         bool makeFailed = false;
         bool madeHere = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, create, makeFailed, madeHere, makeMode);
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, path, create, maker, makeFailed, madeHere);
         if (madeHere && made)
             made->push_back(text.substr(0, end));
         if (makeFailed)

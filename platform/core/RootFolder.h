@@ -27,6 +27,8 @@
 
 namespace platform {
 
+struct FolderMaker;
+
 // The reason given for a link that stands where a folder belongs.
 inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
 // The reason given when something else stood where a folder belongs as it was opened, and the
@@ -55,12 +57,12 @@ public:
 
     // Opens the folder at `path`, following a link on its way only as the link rule allows (a link
     // refused fails with ELOOP and kLinkNotFollowed, naming the path up to the link); with `create`,
-    // the missing folders are made (`makeMode` less the umask), and with `made` their whole paths
-    // are added there, outermost first. `chosen`, when given and `path` lies in it, is a folder the
-    // person chose: below it no link is followed at all (ELOOP with kLinkInPlaceOfFolder), as below
-    // the opened folder.
+    // the missing folders are made (as `maker` says, FolderMaker.h; without one 0777 less the
+    // umask), and with `made` their whole paths are added there, outermost first. `chosen`, when
+    // given and `path` lies in it, is a folder the person chose: below it no link is followed at
+    // all (ELOOP with kLinkInPlaceOfFolder), as below the opened folder.
     static Result<RootFolder> Open(const std::string& path, bool create = false, const std::string& chosen = {},
-                                   FileMode makeMode = 0777, std::vector<std::string>* made = nullptr);
+                                   const FolderMaker* maker = nullptr, std::vector<std::string>* made = nullptr);
 
     bool IsOpen() const { return m_fd.IsOpen(); }
     const std::string& Path() const { return m_path; }
@@ -69,12 +71,12 @@ public:
     std::string PathOf(std::string_view relative) const;
 
     // The folder at `relative`, open for making, renaming and listing entries in it. With `create`
-    // the missing folders are made (`makeMode` less the umask), and with `made` their relative paths are
+    // the missing folders are made (as Open makes them), and with `made` their relative paths are
     // added there, outermost first. A link, or anything else but a folder, where a folder belongs
     // is refused and never followed: ELOOP with kLinkInPlaceOfFolder for a link, ENOTDIR for
     // anything else.
     Result<UniqueFd> OpenFolder(std::string_view relative, bool create = false,
-                                std::vector<std::string>* made = nullptr, FileMode makeMode = 0777) const;
+                                std::vector<std::string>* made = nullptr, const FolderMaker* maker = nullptr) const;
 
     // The parent folder of `relative` (which must name something below the root) and the last part.
     struct Parent {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
+#include <random>
 #include <set>
 #include <string_view>
 #include <unistd.h>
@@ -176,6 +177,18 @@ std::string TempFilePattern(const std::string& path) {
     return (path.size() - nameStart > room ? path.substr(0, nameStart + room) : path) + tail;
 }
 
+std::string TempNameFor(const std::string& name) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string tempName = TempFilePattern(name);
+    size_t x = tempName.size();
+    while (x > 0 && tempName[x - 1] == 'X')
+        --x;
+    for (size_t i = x; i < tempName.size(); ++i)
+        tempName[i] = kLetters[random() % (sizeof kLetters - 1)];
+    return tempName;
+}
+
 bool IsTempFileName(const std::string& name) {
     Owner owner;
     return ParseOwner(name, owner);
@@ -235,6 +248,18 @@ bool IsFileLeftBy(const Owner& owner, const std::string& path) {
            OwnerGone(owner, info->mtimeSeconds < BootEpoch());
 }
 
+// A folder made under a temporary name and never named: empty, of this user (or given away by
+// root before its naming), its maker gone. Its removal refuses anything but an empty folder.
+bool IsFolderLeftBy(const Owner& owner, const std::string& path) {
+    const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
+    if (!info || info->kind != PathInfo::Kind::Folder || (info->owner != geteuid() && !MayGiveFilesAway()) ||
+        !OwnerGone(owner, info->mtimeSeconds < BootEpoch()))
+        return false;
+    DirectoryReader reader;
+    DirectoryItem item;
+    return reader.Open(path, DirectoryReader::Detail::KindOnly) && !reader.Next(item) && !reader.GetError().IsSet();
+}
+
 }  // namespace
 
 bool IsLeftByEndedProcess(std::string_view tag, const std::string& path) {
@@ -247,9 +272,15 @@ Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
         folder,
         [](const DirectoryItem& item, const std::string& path) {
             Owner owner;
-            return ParseOwner(item.name, owner) && IsFileLeftBy(owner, path);
+            if (!ParseOwner(item.name, owner))
+                return false;
+            return item.kind == DirectoryItem::Kind::Directory && !item.isLink ? IsFolderLeftBy(owner, path)
+                                                                               : IsFileLeftBy(owner, path);
         },
-        [](const std::string& path) { return RemoveFile(path); });
+        [](const std::string& path) {
+            const Status removed = RemoveFile(path);
+            return !removed && removed.GetError().SystemCode() == EISDIR ? RemoveFolder(path) : removed;
+        });
 }
 
 void RemoveStaleTempFilesOnce(const std::string& folder) {

@@ -49,15 +49,22 @@ Result<size_t> SweepFolders(const std::vector<std::string>& folders,
 // where the rest would make it longer than a name may be.
 std::string TempFilePattern(const std::string& path);
 
+// A temporary name for `name` (a file name, no folder) of the form TempFilePattern gives, its
+// random part filled in.
+std::string TempNameFor(const std::string& name);
+
 // True when `name` (a file name, no folder) has the form of our temporary files.
 bool IsTempFileName(const std::string& name);
 
 // Removes the temporary files of our form directly in `folder` that no live process can own: of a
 // process of this system that has ended (or whose id now belongs to a process started later), or of
 // another boot (or another machine sharing the folder) when the file was last written before this
-// system started. Only regular files of this user; never a link, never another file. Returns how
-// many were removed; a folder that does not exist holds none. The first failure (the folder cannot
-// be listed, a stale file cannot be removed) is the result after every other file was tried.
+// system started. Only regular files of this user; never a link, never another file. The empty
+// folders of that form go the same way (a folder made under a temporary name, FolderMaker.h): of
+// this user, or of anyone where this process may give files away (root gives such a folder its
+// owner before naming it). Returns how many were removed; a folder that does not exist holds none.
+// The first failure (the folder cannot be listed, a stale file cannot be removed) is the result
+// after every other file was tried.
 Result<size_t> RemoveStaleTempFiles(const std::string& folder);
 
 // RemoveStaleTempFiles once per process for each folder, before the first save into it. Failures

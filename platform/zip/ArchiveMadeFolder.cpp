@@ -4,13 +4,12 @@
 
 namespace platform {
 
-std::optional<ArchiveMadeFolder> GiveArchiveMadeFolder(const UniqueFd& fd, const std::string& path,
-                                                       const FolderMaking& making) {
-    const Result<FileIdentity> identity = IdentityOf(fd, path);
-    if (!identity)
-        return std::nullopt;
-    const Status owner = GiveMadeFolder(fd, making, path);
-    return ArchiveMadeFolder{path, *identity, making.owned && owner.Ok(), owner.GetError()};
+FolderMaker ListingFolderMaker(ArchiveFolderMaker maker, std::vector<ArchiveMadeFolder>& made) {
+    return {std::move(maker),
+            [&made](const UniqueFd& folder, const std::string& path, const FolderMaking& given, const Status& owner) {
+                if (const Result<FileIdentity> identity = IdentityOf(folder, path))
+                    made.push_back({path, *identity, given.owned && owner.Ok(), owner.GetError()});
+            }};
 }
 
 }  // namespace platform

@@ -3,17 +3,18 @@
 // when made, for the caller's work at its end.
 
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/FolderMaker.h"
 
 namespace platform {
 
-// How a folder about to be made at the whole path `path` is made: it is made 0700, then given
-// this at once (GiveMadeFolder).
+// How a folder about to be made at the whole path `path` is made: it gets this before its name
+// (FolderMaker.h).
 using ArchiveFolderMaker = std::function<FolderMaking(const std::string& path)>;
 
 // A folder an extraction made: its whole path, what it was when made (a folder found there later
@@ -25,9 +26,8 @@ struct ArchiveMadeFolder {
     Error ownerRefused;  // set where the owner was to be given and the system refused it
 };
 
-// Gives the folder just made, open on `fd` at the whole path `path`, what `making` says
-// (GiveMadeFolder) and tells what it is; nothing where it cannot be looked at.
-std::optional<ArchiveMadeFolder> GiveArchiveMadeFolder(const UniqueFd& fd, const std::string& path,
-                                                       const FolderMaking& making);
+// Makes folders as `maker` decides and adds each one made to `made` (which must outlive it), as it
+// was when named; one that cannot be looked at is left out.
+FolderMaker ListingFolderMaker(ArchiveFolderMaker maker, std::vector<ArchiveMadeFolder>& made);
 
 }  // namespace platform

@@ -204,9 +204,9 @@ public:
     // before it is named; entries without an owner, and every file of an ordinary user's
     // extraction, are the user's. Off by default. Kept until changed, across archives.
     void ArchiveSetKeepOwners(bool keep);
-    // Of the extractions from now on: each folder they make is made 0700, given at once what
-    // `maker` decides for it (its owner and mode: a restore's folders are their owners' from the
-    // start) and listed for ArchiveTakeMadeFolders, for the caller to finish once it is done (as a
+    // Of the extractions from now on: each folder they make is given what `maker` decides for it
+    // (its owner and mode: a restore's folders are their owners' from the start) before it has its
+    // name (FolderMaker.h) and listed for ArchiveTakeMadeFolders, for the caller to finish once it is done (as a
     // restore does at its end). Null (the default): folders are made 0777 less the umask.
     void ArchiveSetFolderMaker(ArchiveFolderMaker maker);
     // The folders made through the maker since the last call, outermost first.

@@ -51,46 +51,27 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
     const auto known = m_roots.find(root);
     if (known != m_roots.end())
         return known->second;
-    std::vector<std::string> made;
-    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, m_maker ? 0700 : 0777, &made);
-    NoteMade(made);
+    const std::optional<FolderMaker> maker = Maker();
+    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, maker ? &*maker : nullptr);
     if (!opened)
         throw CZipException(CZipException::fileError, opened.GetError());
     return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
-void ZipExtractFolders::NoteMade(const std::vector<std::string>& paths) {
+std::optional<FolderMaker> ZipExtractFolders::Maker() {
     if (!m_maker)
-        return;
-    for (const std::string& path : paths) {
-        // looked at as the end of the caller's work will reach it: a folder swapped since is not its
-        if (const Result<RootFolder> made = RootFolder::Open(path, false, m_chosen))
-            GiveMade(made->Descriptor(), path);
-    }
-}
-
-void ZipExtractFolders::GiveMade(const UniqueFd& folder, const std::string& path) {
-    if (std::optional<ArchiveMadeFolder> made = GiveArchiveMadeFolder(folder, path, m_maker(path)))
-        m_made.push_back(std::move(*made));
+        return std::nullopt;
+    return ListingFolderMaker([this](const std::string& path) { return m_maker(path); }, m_made);
 }
 
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
-    const FileMode mode = m_maker ? 0700 : 0777;
-    std::vector<std::string> madeNow;
-    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, mode);
+    const std::optional<FolderMaker> maker = Maker();
+    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
         // the target folder itself may have been removed since it was opened: made again
         m_roots.erase(root);
-        folder = Root(root)->OpenFolder(relative, make, &madeNow, mode);
-    }
-    if (made)
-        made->insert(made->end(), madeNow.begin(), madeNow.end());
-    if (m_maker) {
-        for (const std::string& each : madeNow) {
-            if (const Result<UniqueFd> made = Root(root)->OpenFolder(each))
-                GiveMade(*made, root.ends_with('/') ? root + each : root + "/" + each);
-        }
+        folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
     }
     if (!folder)
         throw CZipException(CZipException::fileError, folder.GetError());

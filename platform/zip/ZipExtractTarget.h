@@ -41,8 +41,8 @@ public:
     // first.
     UniqueFd Create(const std::string& root, const std::string& relative, bool make = true,
                     std::vector<std::string>* made = nullptr);
-    // Folders made from now on are made 0700, given what `maker` decides and listed (TakeMade);
-    // without a maker they are made 0777 less the umask.
+    // Folders made from now on get what `maker` decides before they have their names (FolderMaker.h)
+    // and are listed (TakeMade); without a maker they are made 0777 less the umask.
     void SetMaker(ArchiveFolderMaker maker) { m_maker = std::move(maker); }
     // The folders made through the maker since the last call, outermost first.
     std::vector<ArchiveMadeFolder> TakeMade() { return std::exchange(m_made, {}); }
@@ -77,10 +77,9 @@ public:
 private:
     const std::shared_ptr<const RootFolder>& Root(const std::string& root);
 
-    // The folders just made (whole paths), when there is a maker: each given what it decides and
-    // listed with what it is.
-    void NoteMade(const std::vector<std::string>& paths);
-    void GiveMade(const UniqueFd& folder, const std::string& path);
+    // How folders are made, where there is a maker: given what it decides before their names and
+    // listed in m_made.
+    std::optional<FolderMaker> Maker();
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;

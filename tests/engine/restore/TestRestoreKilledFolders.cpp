@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/FolderMaker.h"
+#include "platform/core/TempFiles.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/OtherUser.h"
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 using testsupport::RestoreHome;
 
 constexpr const char* kKillAtVariable = "QB_TEST_RESTORE_KILL_AT";  // 0: not killed
+constexpr const char* kKillAtFolderVariable = "QB_TEST_RESTORE_KILL_AT_FOLDER";  // 0: not killed
 constexpr const char* kArchiveVariable = "QB_TEST_RESTORE_ARCHIVE";
 constexpr const char* kUserVariable = "QB_TEST_RESTORE_AS_USER";   // the user it runs as
 constexpr const char* kIntoVariable = "QB_TEST_RESTORE_INTO";      // the destination
@@ -44,8 +47,9 @@ const std::map<std::string, mode_t> kHerFolders = {
 constexpr int kFilesPerFolder = 8;
 
 // The restore the tests below run in a process of its own: as the user kUserVariable names when
-// set, into kIntoVariable when set, and killed as the file numbered by kKillAtVariable is written
-// (0, or a number not reached: it ends as any restore ends), counting the files below
+// set, into kIntoVariable when set, and killed as the file numbered by kKillAtVariable is written,
+// or as the folder numbered by kKillAtFolderVariable is made, before it is given anything (0, or a
+// number not reached: it ends as any restore ends), counting the files and folders below
 // kBelowVariable (the restore writes its own files too).
 TEST(RestoreKilledFolders, RestoreOfItsOwn) {
     const char* killAt = std::getenv(kKillAtVariable);
@@ -57,10 +61,16 @@ TEST(RestoreKilledFolders, RestoreOfItsOwn) {
         ASSERT_TRUE(setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0);
     }
     const int at = std::atoi(killAt);
+    const int atFolder = std::getenv(kKillAtFolderVariable) ? std::atoi(std::getenv(kKillAtFolderVariable)) : 0;
     std::atomic<int> written{0};
+    std::atomic<int> made{0};
     const std::string below = std::getenv(kBelowVariable) ? std::getenv(kBelowVariable) : "/";
     platform::AtomicFile::WrittenHook = [&](const std::string& path) {
         if (path.starts_with(below) && ++written == at)
+            std::raise(SIGKILL);
+    };
+    platform::FolderMaker::MadeHook = [&](const std::string& path) {
+        if (path.starts_with(below) && ++made == atFolder)
             std::raise(SIGKILL);
     };
     engine::RestoreRequest request;
@@ -97,8 +107,9 @@ int BackUpHerFolders(RestoreHome& m, int perFolder, uid_t owner) {
 }
 
 // The exit status of the restore above, run in a new process of this test program.
-int RunRestoreOfItsOwn(const std::string& archive, int killAt, const std::string& below = "/") {
+int RunRestoreOfItsOwn(const std::string& archive, int killAt, const std::string& below = "/", int killAtFolder = 0) {
     testsupport::EnvGuard at{kKillAtVariable, std::to_string(killAt)};
+    testsupport::EnvGuard atFolder{kKillAtFolderVariable, std::to_string(killAtFolder)};
     testsupport::EnvGuard counted{kBelowVariable, below};
     testsupport::EnvGuard from{kArchiveVariable, archive};
     std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -152,6 +163,72 @@ TEST(RestoreKilledFolders, ARootRestoreKilledAtSeveralPointsLeavesEveryFolderHer
             EXPECT_EQ(st.st_gid, her) << folder;
             EXPECT_EQ(st.st_mode & 07777, mode) << folder;
         }
+    }
+}
+
+// A root restore killed the moment a folder is made, before it has its owner and mode (the restore's
+// root folder itself, made with it, and folders of hers at several depths), leaves no folder at its
+// name that is not hers with her access; the restore after it, a new process as after any kill,
+// gives every folder its stored owner and mode and leaves nothing of the killed one's beside them.
+TEST(RestoreKilledFolders, ARootRestoreKilledAsItMakesAFolderLeavesNoneWithoutItsOwnerOrMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "owners are given back by root only";
+    const uid_t her = testsupport::kNobody;
+    RestoreHome m;
+    BackUpHerFolders(m, 2, her);
+    const std::string archive = m.chain.back();
+    const std::string tree = m.Root().substr(0, m.Root().size() - 1);  // the restore's root folder
+    const std::string above = fs::path(tree).parent_path().string();
+    struct Stored {
+        mode_t mode;
+        uid_t owner;
+    };
+    std::map<std::string, Stored> stored{{tree, {0, 0}}};
+    for (const auto& [folder, mode] : kHerFolders)
+        stored[m.Root() + folder] = {mode, her};
+    for (auto& [path, folder] : stored) {
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        folder.mode = st.st_mode & 07777;
+    }
+    const testsupport::Tree files = testsupport::ReadTree(m.Root());
+
+    // the root folder, "home" in it, then folders of hers below folders of hers
+    for (const int killAt : {1, 2, 4, 6}) {
+        SCOPED_TRACE("killed as folder " + std::to_string(killAt) + " was made");
+        fs::remove_all(tree);
+        const int status = RunRestoreOfItsOwn(archive, 0, above + "/", killAt);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        // beside the folders, the kill left at most the one being made: empty, under a temporary name
+        std::vector<std::string> left = testsupport::TemporaryFiles(tree);
+        for (const auto& item : fs::directory_iterator(above))
+            if (platform::IsTempFileName(item.path().filename()))
+                left.push_back(item.path());
+        EXPECT_LE(left.size(), 1u);
+        for (const std::string& temporary : left)
+            EXPECT_TRUE(fs::is_directory(temporary) && fs::is_empty(temporary)) << temporary;
+        for (const auto& [path, folder] : stored) {
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0)
+                continue;
+            EXPECT_EQ(st.st_uid, folder.owner) << path;
+            EXPECT_EQ(st.st_mode & 0700, 0700u) << path << ": its owner kept out";
+            EXPECT_EQ(st.st_mode & 07077 & ~folder.mode, 0u) << path << std::oct << ": " << (st.st_mode & 07777);
+        }
+
+        const int again = RunRestoreOfItsOwn(archive, 0, above + "/");
+        ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "status " << again;
+        for (const auto& [path, folder] : stored) {
+            struct stat st {};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_uid, folder.owner) << path;
+            EXPECT_EQ(st.st_gid, folder.owner) << path;
+            EXPECT_EQ(st.st_mode & 07777, folder.mode) << path << std::oct << ": " << (st.st_mode & 07777);
+        }
+        EXPECT_EQ(testsupport::ReadTree(m.Root()), files);
+        EXPECT_EQ(testsupport::TemporaryFiles(tree), std::vector<std::string>{});
+        for (const auto& item : fs::directory_iterator(above))
+            EXPECT_FALSE(platform::IsTempFileName(item.path().filename())) << item.path() << ": left by the kill";
     }
 }
 

@@ -126,8 +126,8 @@ TEST(TempFiles, ASaveKilledMidWayLeavesAFileTheNextProcessRemoves) {
     EXPECT_TRUE(TempFilesIn(dir).empty());
 }
 
-// Only a regular file of our form whose writer cannot be alive goes; anything else that looks
-// alike stays.
+// Only a regular file or an empty folder (a folder made under a temporary name, never named) of
+// our form whose writer cannot be alive goes; anything else that looks alike stays.
 TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
     TempDir dir;
     const OwnParts own = OwnTag(dir);
@@ -137,7 +137,7 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
     waitpid(dead, nullptr, 0);
     const std::string deadPid = std::to_string(dead);
     const std::string otherBoot = own.boot == "00000000" ? "11111111" : "00000000";
-    enum class Make { File, OldFile, Link, Folder };
+    enum class Make { File, OldFile, Link, Folder, FullFolder, FolderLink };
     struct Case {
         std::string name;
         Make make;
@@ -149,7 +149,10 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
         {"d.qbtmp-" + own.boot + "-" + own.pid + "-" + own.start + "-Ab12Cd", Make::File, false},  // this process
         {"e.qbtmp-" + otherBoot + "-" + deadPid + "-123-Ab12Cd", Make::File, false},  // another machine, lately
         {"f.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::Link, false},
-        {"g.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::Folder, false},
+        {"g.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::Folder, true},
+        {"m.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::FullFolder, false},
+        {"n.qbtmp-" + own.boot + "-" + own.pid + "-" + own.start + "-Ab12Cd", Make::Folder, false},
+        {"o.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Ce", Make::FolderLink, false},
         {"h.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12", Make::File, false},
         {"i.qbtmp-" + own.boot + "-" + deadPid + "-12x-Ab12Cd", Make::File, false},
         {"j.qbtmp-" + deadPid + "-Ab12Cd", Make::File, false},
@@ -172,6 +175,14 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
         case Make::Folder:
             fs::create_directory(dir / c.name);
             break;
+        case Make::FullFolder:
+            fs::create_directory(dir / c.name);
+            dir.WriteFile(c.name + "/kept", "k");
+            break;
+        case Make::FolderLink:
+            fs::create_directory(dir / "empty");
+            fs::create_directory_symlink(dir / "empty", dir / c.name);
+            break;
         }
     }
     const Result<size_t> swept = RemoveStaleTempFiles(dir.Path());
@@ -183,6 +194,7 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
     }
     EXPECT_EQ(*swept, expected);
     EXPECT_EQ(dir.ReadFile("target"), "t");
+    EXPECT_TRUE(fs::is_directory(dir / "empty"));
 }
 
 TEST(TempFiles, NamesStayWithinTheLimitAndAFolderThatIsNotThereHoldsNone) {
