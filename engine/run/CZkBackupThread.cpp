@@ -94,7 +94,7 @@ void CZkBackupThread::Run() {
         CZkBkSelection selection = Collect(*catalogue, sources);
         archive = OpenArchive(selection, key);
         if (archive) {
-            CZkBkWritten written = WriteArchive(selection, *archive);
+            CZkBkWritten written = WriteArchive(std::move(selection), *archive);
             if (CloseAndPlaceArchive(*archive, std::move(written)) == CZkBkPlacement::Placed)
                 m_placedArchive = m_targetWriter->Names().finalName;
         }

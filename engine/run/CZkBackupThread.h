@@ -7,8 +7,8 @@
 // Run reads as the list of the run's stages, each in a file of its own. The stages hand each other
 // values (CZkBkSelection.h): the archive's key, the catalogue, the target plan with the naming time,
 // where each root is read from, the selection (every root as the collect's one walk left it, one
-// value per file, which the writing and the store take), the opened archive, how the writing left
-// it, and what became of it. A stage that cannot go on logs why and throws
+// value per file), what the archive stores of it (which the writing and the store take), the opened
+// archive, how the writing left it, and what became of it. A stage that cannot go on logs why and throws
 // CZkBackupThreadException (Fail, ThrowCancelled); the run then leaves its protected region, gives back
 // what it holds, cleans up, sends its notices and finishes, on every way out. Nothing escapes Run.
 //
@@ -184,11 +184,11 @@ protected:
     // catalogue; the run's result stays 0.
     virtual std::unique_ptr<CZkBkOpenedArchive> OpenArchive(const CZkBkSelection& selection,
                                                             const CZkBkArchiveKey& key);
-    // The selection narrowed and checked against the size limit, the new catalogue, every selected
-    // file, the catalogue again with the files' CRC-32 values, project.cfg and the catalogue into the
-    // archive (CZkBackupThreadWrite.cpp). A run exception from the files on is held for the closing
-    // stage.
-    virtual CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive);
+    // What the archive stores of the selection (SelectFiles), checked against the size limit, the
+    // new catalogue, every file chosen, the catalogue again with the files' CRC-32 values, project.cfg
+    // and the catalogue into the archive (CZkBackupThreadWrite.cpp). A run exception from the files
+    // on is held for the closing stage.
+    virtual CZkBkWritten WriteArchive(CZkBkSelection selection, CZkBkOpenedArchive& archive);
     // The archive closed, placed on its target by the target writer, the new catalogue made the
     // project's, the archive entered into the archive index (CZkBackupThreadPlace.cpp).
     virtual CZkBkPlacement CloseAndPlaceArchive(CZkBkOpenedArchive& archive, CZkBkWritten written);
@@ -253,16 +253,16 @@ protected:
     // One selected file into the archive with its add and what was made of it ahead
     // (CZkBackupThreadStore.cpp): stored (its CRC-32 into the catalogue), not stored (logged, the
     // run goes on), or the run ends (a stop: cancel; anything else: failure) by the run exception.
-    virtual void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item);
-    // Every selected file through StoreFile in order, as the store queue hands it over
+    virtual void StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore item);
+    // Every file of the contents through StoreFile in order, as the store queue hands it over
     // (engine::RunStoreQueue, begun before the catalogue's save): the open test of the next ones
     // made ahead while the file in hand is stored.
-    void StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection, engine::RunStoreQueue& queue);
+    void StoreSelectedFiles(CZkBkOpenedArchive& archive, const CZkBkArchiveContents& contents, engine::RunStoreQueue& queue);
     // A folder entry for every folder the collect listed, with its mode, owner and time as the
     // folder is now (reached from its root without links), so that a restore gives folders their
     // modes back. A folder gone or no longer reachable is passed over; a failure of the archive
     // ends the run as a file's would.
-    void StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkSelection& selection);
+    void StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkArchiveContents& contents);
     // Each root read from its own path.
     CZkBkRootSources LiveRootSources() const;
 
@@ -326,9 +326,9 @@ private:
         Kind kind = Kind::Stored;
         std::string reason;
     };
-    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, const CZkBkSelectedFile& file, CZkBkFileToStore& item);
+    FileOutcome AddToArchive(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore& item);
     // Why the file as opened is not to be stored: it did not open, or it is not the file the collect met.
-    static std::optional<FileOutcome> Refused(const engine::RunStoreOpen& open, const CZkBkSelectedFile& file);
+    static std::optional<FileOutcome> Refused(const engine::RunStoreOpen& open, const CZkBkArchiveFile& file);
     FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.
@@ -336,9 +336,11 @@ private:
                   const std::string& nameInArchive);
 
     // The writing stage's parts (CZkBackupThreadWrite.cpp).
-    // The selection narrowed to the files this archive stores (a file larger than an archive may be
-    // is left out), each root's in the order handed in; their total size.
-    uint64_t SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection);
+    // What the archive stores of the selection: every root with its folder's name in the archive
+    // (brought up to date in the catalogue), the files (a file larger than an archive may be is left
+    // out, and forgotten by the catalogue), each root's in the order handed in, and their size,
+    // checked against the archive's limit. The selection stays as the collect left it.
+    CZkBkArchiveContents SelectFiles(CZkBkOpenedArchive& archive, const CZkBkSelection& selection);
     // The run's catalogue into the new catalogue file, for the archive being written.
     platform::Status SaveNewCatalogue(CBkProjectFileList& catalogue, const CZkBkOpenedArchive& archive);
     void StoreExtraEntries(CZkBkOpenedArchive& archive);

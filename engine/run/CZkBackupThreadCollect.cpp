@@ -122,7 +122,7 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
         if (collected.purged)
             selection.catalogueChanged = true;
         CZkBkSelectedRoot& selected = selection.roots.emplace_back(
-            CZkBkSelectedRoot{collected.folder, source.base, {}, collected.timeMode, std::move(collected.walked)});
+            CZkBkSelectedRoot{collected.folder, source.base, collected.timeMode, std::move(collected.walked)});
         SelectRootFiles(selection, selected);
     }
     // No root refused, missing or unreadable makes a run with nothing new: with none read, the run

@@ -41,7 +41,7 @@ std::string ChangedText(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, const CZkBkSelectedFile& file,
+CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file,
                                                            CZkBkFileToStore& item) {
     platform::ArchiveAddInfo& add = item.add;
     const std::string& source = add.sourcePath;
@@ -57,7 +57,7 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
     platform::Time readTime;
     const auto timeOfRead = [&] {
         const platform::FileVersion& version = open.File().version;
-        readTime = projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.root->timeMode);
+        readTime = projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.Collected().timeMode);
     };
     timeOfRead();
     const bool headOnly = !prepared && open.TestedAhead() && open.File().headSize >= platform::kExclusiveReadHead;
@@ -107,7 +107,7 @@ CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& a
 }
 
 std::optional<CZkBackupThread::FileOutcome> CZkBackupThread::Refused(const engine::RunStoreOpen& open,
-                                                                     const CZkBkSelectedFile& file) {
+                                                                     const CZkBkArchiveFile& file) {
     const std::string& source = open.Path();
     const platform::Status& readable = open.Readable();
     if (!readable) {
@@ -143,7 +143,7 @@ CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive&
     return {FileOutcome::Kind::NotStored, std::move(message)};
 }
 
-void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) {
+void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore item) {
     CBkFileEntry& entry = *file.entry;
     const std::string& source = item.add.sourcePath;
     const std::string& nameInArchive = item.add.nameInArchive;
@@ -220,22 +220,23 @@ void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
     }
 }
 
-void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection,
+void CZkBackupThread::StoreSelectedFiles(CZkBkOpenedArchive& archive, const CZkBkArchiveContents& contents,
                                          engine::RunStoreQueue& queue) {
-    for (CZkBkSelectedFile& file : selection.files)
+    for (const CZkBkArchiveFile& file : contents.files)
         StoreFile(archive, file, queue.Take());
 }
 
-void CZkBackupThread::StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkSelection& selection) {
+void CZkBackupThread::StoreFolderEntries(CZkBkOpenedArchive& archive, const CZkBkArchiveContents& contents) {
     // Folder entries are not files: they are not told to the run's progress, nor counted.
     archive.FollowProgress(false);
-    for (const CZkBkSelectedRoot& walked : selection.roots) {
+    for (const CZkBkArchiveRoot& stored : contents.roots) {
+        const CZkBkSelectedRoot& walked = *stored.collected;
         if (walked.walked.empty())
             continue;
         const platform::Result<platform::RootFolder> root = platform::RootFolder::Open(walked.base);
         if (!root)
             continue;
-        const std::string head = walked.folder->GetArchiveFolderName(-1) + "/";
+        const std::string head = stored.folderName + "/";
         for (const std::string& relative : walked.walked) {
             CloseIfUserBreak(archive);
             const platform::Result<platform::UniqueFd> opened = root->OpenFolder(relative);

@@ -50,7 +50,7 @@ void CZkBackupThread::CloseAndFail(CZkBkOpenedArchive& archive, const std::strin
     Fail(message, setFailedBit);
 }
 
-CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) {
+CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection selection, CZkBkOpenedArchive& archive) {
     CBkProjectFileList& catalogue = *selection.catalogue;
     archive.Archive().ArchiveSetTempFolder(m_request.project->GetConfig().GetTempFolder(), true);
     CloseIfUserBreak(archive);
@@ -59,8 +59,10 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
     // failure, which fails the run instead of letting it place a half-written archive.
     CZkBkWritten written;
     try {
-        const uint64_t totalToStore = SelectFiles(archive, selection);
-        if (!selection.catalogueChanged && selection.files.empty()) {
+        CZkBkArchiveContents contents = SelectFiles(archive, selection);
+        // The collect's list is done with; its roots stay, which the contents point at.
+        std::vector<CZkBkSelectedFile>().swap(selection.files);
+        if (!selection.catalogueChanged && contents.files.empty()) {
             written.empty = true;  // nothing to write: the closing stage drops the archive
             return written;
         }
@@ -71,11 +73,11 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
             folder->ReleaseIndex();
 
         // Folder entries go before the files, where unzip gives a folder its mode and owner.
-        StoreFolderEntries(archive, selection);
+        StoreFolderEntries(archive, contents);
 
         // The archive's workers begin on the first files while the catalogue is saved.
         std::optional<engine::RunStoreQueue> queue;
-        queue.emplace(archive.Archive(), archive.compressionLevel, selection.files);
+        queue.emplace(archive.Archive(), archive.compressionLevel, contents.files);
         queue->Begin();
         if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
             queue.reset();
@@ -85,14 +87,14 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection& selection, CZkBkOpene
         const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || KeepsArchiveInPlace() ? 95 : 75;
         m_byteSink.SetRange(0, end, "Compressing : %s");
         m_byteSink.Notify(CZkBkByteProgressSink::kPartCount, std::string(),
-                          static_cast<int64_t>(selection.files.size() + 2));
-        m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(totalToStore));
+                          static_cast<int64_t>(contents.files.size() + 2));
+        m_byteSink.Notify(CZkBkByteProgressSink::kRestart, std::string(), static_cast<int64_t>(contents.totalSize));
 
-        StoreSelectedFiles(archive, selection, *queue);
+        StoreSelectedFiles(archive, contents, *queue);
         queue.reset();
         // The catalogue's save and the archive's closing follow, with the archive's directory at its
         // largest: what only the storing needed goes first.
-        std::vector<CZkBkSelectedFile>().swap(selection.files);
+        std::vector<CZkBkArchiveFile>().swap(contents.files);
         m_previousCatalogue.reset();
 
         catalogue.PurgeDeleted();
@@ -138,13 +140,16 @@ platform::Status CZkBackupThread::SaveNewCatalogue(CBkProjectFileList& catalogue
     return {};
 }
 
-uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelection& selection) {
-    uint64_t totalToStore = 0;
+CZkBkArchiveContents CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, const CZkBkSelection& selection) {
+    CZkBkArchiveContents contents;
+    uint64_t& totalToStore = contents.totalSize;
     uint64_t selectedFiles = 0;
     uint64_t selectedBytes = 0;
-    std::vector<CZkBkSelectedFile> handed;
-    handed.swap(selection.files);
-    selection.files.reserve(handed.size());
+    // The files point at their roots: every root first, so that the list never moves.
+    contents.roots.reserve(selection.roots.size());
+    for (const CZkBkSelectedRoot& root : selection.roots)
+        contents.roots.push_back({&root, {}});
+    contents.files.reserve(selection.files.size());
     m_leftOutCount = 0;
     const CBkFileEntry* hashedLast = nullptr;  // the files of one folder lie together
     const auto publish = [&](int position) {
@@ -154,15 +159,15 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
     const int roots = static_cast<int>(selection.roots.size());
     int rootCounter = 0;
     // The files handed in lie root by root, in the order of the roots.
-    std::span<const CZkBkSelectedFile> rest(handed);
-    for (CZkBkSelectedRoot& root : selection.roots) {
+    std::span<const CZkBkSelectedFile> rest(selection.files);
+    for (CZkBkArchiveRoot& root : contents.roots) {
         const double base = static_cast<double>(rootCounter) * kSelectionStep / roots;
         publish(static_cast<int>(base));
         CloseIfUserBreak(archive);
-        CBkFileListFolder* folder = root.folder;
+        CBkFileListFolder* folder = root.collected->folder;
         // The root's files in the selection handed in, in its order.
         size_t count = 0;
-        while (count < rest.size() && rest[count].root == &root)
+        while (count < rest.size() && rest[count].root == root.collected)
             ++count;
         const std::span<const CZkBkSelectedFile> rootFiles = rest.first(count);
         rest = rest.subspan(count);
@@ -190,7 +195,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
             Fail(common::FillProgramText(kSizeLimitText, {common::FormatText("%.2f", gib)}));
         }
         folder->AssignUniqueName(-1);
-        root.archiveFolder = folder->GetArchiveFolderName(-1);
+        root.folderName = folder->GetArchiveFolderName(-1);
         if (n > 0) {
             uint64_t k = 0;
             for (const CZkBkSelectedFile& file : rootFiles) {
@@ -201,7 +206,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
                     continue;  // not to be stored, or left out above
                 CBkFileListFolder::SetHashes(entry, hashedLast);
                 hashedLast = &entry;
-                selection.files.push_back(file);
+                contents.files.push_back({file.entry, &root});
                 CloseIfUserBreak(archive);
                 ++selectedFiles;
                 selectedBytes += static_cast<uint64_t>(entry.Size);
@@ -214,7 +219,7 @@ uint64_t CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, CZkBkSelectio
                                         common::FormatSize(selectedBytes, "%M (%B %b)").c_str()));
     FlushLog();
     m_request.runControl->SetState(0, CBkRunControl::kCheckingFiles | CBkRunControl::kInitialising, 0, 0, 0);
-    return totalToStore;
+    return contents;
 }
 
 void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {

@@ -2,9 +2,9 @@
 
 #include "projects/catalogue/CBkFileEntry.h"
 
-std::string_view CZkBkSelectedFile::RelativeFolder() const { return entry->Folder; }
+std::string_view CZkBkArchiveFile::RelativeFolder() const { return entry->Folder; }
 
-std::string_view CZkBkSelectedFile::Name() const { return entry->FileName; }
+std::string_view CZkBkArchiveFile::Name() const { return entry->FileName; }
 
 namespace {
 
@@ -20,6 +20,6 @@ std::string JoinedWithEntry(std::string_view head, std::string_view separator, c
 
 }  // namespace
 
-std::string CZkBkSelectedFile::SourcePath() const { return JoinedWithEntry(root->base, "", *entry); }
+std::string CZkBkArchiveFile::SourcePath() const { return JoinedWithEntry(root->collected->base, "", *entry); }
 
-std::string CZkBkSelectedFile::NameInArchive() const { return JoinedWithEntry(root->archiveFolder, "/", *entry); }
+std::string CZkBkArchiveFile::NameInArchive() const { return JoinedWithEntry(root->folderName, "/", *entry); }

@@ -6,6 +6,8 @@
 //   snapshots -> CZkBkRootSources    where each root is read from
 //   collect   -> CZkBkSelection      every root as the collect's one walk left it, and the files
 //                                    chosen for the archive, one value each
+//   select    -> CZkBkArchiveContents  what of the selection the archive stores: every root with
+//                                    its folder's name in the archive, the files, their size
 //   store     <- CZkBkFileToStore    a file's add, made once, and what was made of it ahead
 //                                    (CZkBkFileToStore.h)
 //   write     -> CZkBkWritten        how the writing stage left the archive
@@ -53,8 +55,6 @@ using CZkBkRootSources = std::vector<CZkBkRootSource>;
 struct CZkBkSelectedRoot {
     CBkFileListFolder* folder = nullptr;  // its folder in the run's catalogue
     std::string base;                     // where its files are read under (CZkBkRootSource::base)
-    // Its folder's name in the archive, given by the writing stage as it takes the root's files.
-    std::string archiveFolder;
     // How the collect read its files' times: the store reads those of the files it stores alike.
     projects::TimeMode timeMode{};
     // The folders the collect listed, relative to the root ("" the root itself, else ending with
@@ -62,19 +62,12 @@ struct CZkBkSelectedRoot {
     std::vector<std::string> walked;
 };
 
-// One selected file: its catalogue entry, its root, and the names made from them.
+// One selected file: its catalogue entry and its root.
 struct CZkBkSelectedFile {
     CBkFileEntry* entry = nullptr;
     const CZkBkSelectedRoot* root = nullptr;
 
     CBkFileListFolder& Folder() const { return *root->folder; }
-    // Below the root: the folder ("" or ending with "/") and the name.
-    std::string_view RelativeFolder() const;
-    std::string_view Name() const;
-    // Where it is read: the base of its root, its folder and its name.
-    std::string SourcePath() const;
-    // Its name in the archive: its root's archive folder, its folder and its name.
-    std::string NameInArchive() const;
 };
 
 // The files chosen for the archive: entries of the run's catalogue, which must not change while the
@@ -92,8 +85,8 @@ struct CZkBkSelection {
     // at one of them.
     std::vector<CZkBkSelectedRoot> roots;
     // Every entry with archive number 0, root by root in the order of `roots`, each root's in its
-    // catalogue folder's order. The writing stage stores these, and narrows the list to the files it
-    // stores (a file larger than an archive may be is left out).
+    // catalogue folder's order. The writing stage chooses the files it stores among these
+    // (CZkBkArchiveContents).
     std::vector<CZkBkSelectedFile> files;
     // Files that no longer exist were removed from the catalogue: a new catalogue is due even with
     // no file to store.
@@ -101,6 +94,48 @@ struct CZkBkSelection {
 
     // Nothing to store and no catalogue change: no archive is made (the no-new-files ending).
     bool NothingNew() const { return !catalogueChanged && files.empty(); }
+};
+
+// A root of the selection as the archive stores it: the collect's root, and its folder's name in
+// this archive.
+struct CZkBkArchiveRoot {
+    const CZkBkSelectedRoot* collected = nullptr;
+    std::string folderName;
+};
+
+// One file the archive stores: its catalogue entry, its root, and the names made from them.
+struct CZkBkArchiveFile {
+    CBkFileEntry* entry = nullptr;
+    const CZkBkArchiveRoot* root = nullptr;
+
+    CBkFileListFolder& Folder() const { return *root->collected->folder; }
+    const CZkBkSelectedRoot& Collected() const { return *root->collected; }
+    // Below the root: the folder ("" or ending with "/") and the name.
+    std::string_view RelativeFolder() const;
+    std::string_view Name() const;
+    // Where it is read: the base of its root, its folder and its name.
+    std::string SourcePath() const;
+    // Its name in the archive: its root's folder name, its folder and its name.
+    std::string NameInArchive() const;
+};
+
+// What the archive stores of a selection, as the writing stage chose it (a file larger than an
+// archive may be is left out). Points into the selection, which must outlive it; moved, never
+// copied: the files point at their roots.
+struct CZkBkArchiveContents {
+    CZkBkArchiveContents() = default;
+    CZkBkArchiveContents(CZkBkArchiveContents&&) = default;
+    CZkBkArchiveContents& operator=(CZkBkArchiveContents&&) = default;
+    CZkBkArchiveContents(const CZkBkArchiveContents&) = delete;
+    CZkBkArchiveContents& operator=(const CZkBkArchiveContents&) = delete;
+
+    // Every root of the selection, in its order; made whole before the first file points at one.
+    std::vector<CZkBkArchiveRoot> roots;
+    // The files to store, root by root in the selection's order.
+    std::vector<CZkBkArchiveFile> files;
+    // The size the archive's limit is checked on: every entry with archive number 0 that was not
+    // left out (the files to store, and the entries of deleted files the catalogue still lists).
+    uint64_t totalSize = 0;
 };
 
 // How the writing stage left the archive for the closing stage.

@@ -19,12 +19,12 @@ const RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& 
     return root;
 }
 
-platform::FileInFolder RunSourceFolders::Locate(const CZkBkSelectedFile& file) {
+platform::FileInFolder RunSourceFolders::Locate(const CZkBkArchiveFile& file) {
     const std::string_view folder = file.RelativeFolder();
-    if (m_last && m_lastRoot == file.root && m_lastFolder == folder)
+    if (m_last && m_lastRoot == file.root->collected && m_lastFolder == folder)
         return {m_last, std::string(file.Name())};
 
-    const Root& where = RootOf(*file.root);
+    const Root& where = RootOf(file.Collected());
     auto opened = std::make_shared<platform::OpenedFolder>();
     if (!where.opened.IsOpen()) {
         opened->failure = where.failure;
@@ -36,7 +36,7 @@ platform::FileInFolder RunSourceFolders::Locate(const CZkBkSelectedFile& file) {
         else
             opened->failure = fd.GetError();
     }
-    m_lastRoot = file.root;
+    m_lastRoot = file.root->collected;
     m_lastFolder = folder;
     m_last = std::move(opened);
     return {m_last, std::string(file.Name())};

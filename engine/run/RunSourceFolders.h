@@ -23,7 +23,7 @@ public:
     // Where a selected file is opened: its folder, opened below the base its root is read under,
     // and its name. A root or folder that cannot be opened comes with its failure, which the open of
     // the file then gives. Never a folder-less place: the file is never opened by its path.
-    platform::FileInFolder Locate(const CZkBkSelectedFile& file);
+    platform::FileInFolder Locate(const CZkBkArchiveFile& file);
 
 private:
     struct Root {

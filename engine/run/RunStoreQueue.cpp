@@ -9,7 +9,7 @@
 
 namespace engine {
 
-RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkSelectedFile>& files)
+RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkArchiveFile>& files)
     : m_files(files), m_level(level), m_compressing(platform::ArchiveAddAhead::For(archive)) {
     if (!m_compressing) {
         try {
@@ -24,7 +24,7 @@ RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const 
 
 RunStoreQueue::~RunStoreQueue() = default;
 
-platform::ArchiveAddInfo RunStoreQueue::AddOf(const CZkBkSelectedFile& file, int level) {
+platform::ArchiveAddInfo RunStoreQueue::AddOf(const CZkBkArchiveFile& file, int level) {
     platform::ArchiveAddInfo add;
     add.sourcePath = file.SourcePath();
     add.nameInArchive = file.NameInArchive();
@@ -36,7 +36,7 @@ platform::ArchiveAddInfo RunStoreQueue::AddOf(const CZkBkSelectedFile& file, int
 
 void RunStoreQueue::QueueAhead() {
     while (m_next < m_files.size() && (m_compressing ? m_compressing->HasRoom() : m_testing->HasRoom())) {
-        const CZkBkSelectedFile& file = m_files[m_next];
+        const CZkBkArchiveFile& file = m_files[m_next];
         platform::ArchiveAddInfo& add = m_queued[m_next % m_queued.size()];
         add = AddOf(file, m_level);
         platform::FileInFolder at = m_folders.Locate(file);
@@ -56,7 +56,7 @@ void RunStoreQueue::Begin() {
 CZkBkFileToStore RunStoreQueue::Take() {
     CZkBkFileToStore next;
     if (!m_compressing && !m_testing) {
-        const CZkBkSelectedFile& file = m_files[m_taken++];
+        const CZkBkArchiveFile& file = m_files[m_taken++];
         next.add = AddOf(file, m_level);
         next.at = m_folders.Locate(file);
         return next;

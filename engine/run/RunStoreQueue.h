@@ -25,7 +25,7 @@ class RunStoreQueue {
 public:
     // The files of `files`, which must stay as they are while the queue lives, to be added to
     // `archive` at compression `level` (-1 the default, 0 store, 1..9).
-    RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkSelectedFile>& files);
+    RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkArchiveFile>& files);
     ~RunStoreQueue();
     RunStoreQueue(const RunStoreQueue&) = delete;
     RunStoreQueue& operator=(const RunStoreQueue&) = delete;
@@ -40,13 +40,13 @@ public:
 
     // How a selected file is added: from its source path under its name in the archive, with the
     // time and attributes its entry records.
-    static platform::ArchiveAddInfo AddOf(const CZkBkSelectedFile& file, int level);
+    static platform::ArchiveAddInfo AddOf(const CZkBkArchiveFile& file, int level);
 
 private:
     // Files queued ahead while there is room.
     void QueueAhead();
 
-    const std::vector<CZkBkSelectedFile>& m_files;
+    const std::vector<CZkBkArchiveFile>& m_files;
     const int m_level;
     RunSourceFolders m_folders;
     std::unique_ptr<platform::ArchiveAddAhead> m_compressing;

@@ -122,7 +122,7 @@ protected:
             m_starter.afterShadowCopies(*this);
         return sources;
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore item) override {
         if (m_starter.beforeStore)
             m_starter.beforeStore(*this);
         CZkBackupThread::StoreFile(archive, file, std::move(item));
@@ -148,14 +148,14 @@ protected:
         m_outcome.strongEncryption = key.encryption == platform::ArchiveEncryption::aes256;
         return CZkBackupThread::OpenArchive(selection, key);
     }
-    CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& opened) override {
+    CZkBkWritten WriteArchive(CZkBkSelection selection, CZkBkOpenedArchive& opened) override {
         // Taken here: the real writing stage drops from the catalogue what it could not store.
         for (const CZkBkSelectedFile& file : selection.files)
             m_outcome.selected.push_back(file.Folder().Path + file.entry->Folder + file.entry->FileName);
         m_outcome.extraEntries = opened.extraEntries;
         m_outcome.newCatalogueFile = opened.newCatalogueFile;
         if (m_starter.realWriting)
-            return CZkBackupThread::WriteArchive(selection, opened);
+            return CZkBackupThread::WriteArchive(std::move(selection), opened);
         m_outcome.archiveOpened = true;
         if (std::filesystem::exists(opened.newCatalogueFile)) {
             m_outcome.newCatalogueStatus = std::filesystem::status(opened.newCatalogueFile);

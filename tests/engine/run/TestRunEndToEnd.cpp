@@ -93,11 +93,11 @@ protected:
         Gate("OpenArchive");
         return CZkBackupThread::OpenArchive(selection, key);
     }
-    CZkBkWritten WriteArchive(CZkBkSelection& selection, CZkBkOpenedArchive& archive) override {
+    CZkBkWritten WriteArchive(CZkBkSelection selection, CZkBkOpenedArchive& archive) override {
         Gate("WriteArchive");
-        return CZkBackupThread::WriteArchive(selection, archive);
+        return CZkBackupThread::WriteArchive(std::move(selection), archive);
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore item) override {
         Gate("StoreFile");
         CZkBackupThread::StoreFile(archive, file, std::move(item));
     }

@@ -113,7 +113,7 @@ protected:
             m_setup.afterOpen(*this);
         return opened;
     }
-    void StoreFile(CZkBkOpenedArchive& archive, CZkBkSelectedFile& file, CZkBkFileToStore item) override {
+    void StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore item) override {
         m_testedAhead = item.tested != nullptr;
         if (m_setup.beforeStore)
             m_setup.beforeStore(*this, *file.entry);
