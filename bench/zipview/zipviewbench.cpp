@@ -114,12 +114,10 @@ int Make(const std::string& path, long count, const std::string& kind) {
 int Open(const std::string& path) {
     const long before = CurrentRss();
     restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
-    const size_t slash = path.find_last_of('/');
-    record.archiveFolder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    record.archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     NoPrompts prompts;
     const auto start = std::chrono::steady_clock::now();
-    const restore::ZipJobResult result = restore::RunViewerOpenJob(record, prompts);
+    const restore::ZipJobResult result = restore::RunViewerOpenJob(record, prompts, where);
     const double open = Seconds(start);
     if (result.code != restore::kJobDone) return 1;
     const long peak = PeakRss();

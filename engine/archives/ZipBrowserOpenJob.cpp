@@ -130,11 +130,11 @@ void ReadSizes(ZipWorkerRecord& record) {
 
 }  // namespace
 
-ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path) {
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kBrowserCaption, [&](ZipJobResult& opened) {
-        OpenArchiveFile(record);
+        OpenArchiveFile(record, path);
         record.ClearPassword();
         record.catalogue.reset();
         record.group.reset();

@@ -13,6 +13,7 @@ inline constexpr const char* kNoFileListText =
     "El Explorador muestra la cadena de copias de un proyecto, y este archivo no guarda la lista de "
     "archivos de ninguno. Ábralo con el Visor ZIP.";
 
-ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
+// Opens the archive at `path`.
+ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
 
 }  // namespace restore

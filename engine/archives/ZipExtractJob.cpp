@@ -60,7 +60,7 @@ bool IsSafeEntryName(std::string_view name) {
 }
 
 ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
-                           const std::vector<uint32_t>& order) {
+                           const ZipExtractOptions& options, const std::vector<uint32_t>& order) {
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
@@ -72,7 +72,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
         for (size_t i = 0; i < order.size() && !encryptedAhead; ++i) encryptedAhead = record.rows[order[i]].IsEncrypted();
         if (!record.HasPassword() && encryptedAhead) AskFirstPassword(record, prompts);
 
-        OverwriteDecision overwrite(record.options, prompts);
+        OverwriteDecision overwrite(options, prompts);
         const size_t steps = order.size();
         for (size_t i = 0; i < steps; ++i) {
             ThrowIfCancelled(record);
@@ -84,21 +84,21 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
             // Without its folders a folder entry has nothing to make; with them it is made (or
             // found made) without a question. Either way it is no file and is not counted.
             const bool folder = row.IsFolder();
-            if (folder && !record.options.folders) continue;
+            if (folder && !options.folders) continue;
 
             bool written = false;
             std::string reason = platform::ArchiveErrorText(platform::CZipException::unsafeName);
             if (IsSafeEntryName(row.name)) {
                 const std::string target =
-                    record.options.path + (record.options.folders ? row.name : std::string(row.FileName()));
+                    options.path + (options.folders ? row.name : std::string(row.FileName()));
                 if (!folder && !overwrite.ShouldExtract(target, row.modified)) continue;
                 written = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
                     const int64_t index = access.FindEntry(row);
                     if (index < 0)
                         throw std::runtime_error(common::FormatText("The archive [%s] holds no entry of this name.",
                                                                     access.ArchiveName().c_str()));
-                    if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), record.options.path,
-                                                            record.options.folders))
+                    if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), options.path,
+                                                            options.folders))
                         throw platform::CZipException(platform::CZipException::generic, row.name);
                 }, reason, record.kind == ZipWindowKind::Browser) == EntryAttempt::Passed;
             }
@@ -113,7 +113,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
         }
         // on the disk, not only in the system's cache, before the job says it is done
         if (done.extracted > 0) {
-            const platform::Status flushed = platform::FlushFileSystemOf(record.options.path);
+            const platform::Status flushed = platform::FlushFileSystemOf(options.path);
             if (!flushed)
                 throw CZkBkZipViewException(common::FormatText("Can't write the extracted files to the disk: %s",
                                                                flushed.GetError().Text().c_str()),

@@ -11,11 +11,12 @@
 namespace restore {
 
 class ZipEntryAccess;
+struct ZipExtractOptions;
 
-// Extracts the rows `order` names (indexes into the record's rows, in the order to take them).
-// `result.extracted` counts the files written.
+// Extracts the rows `order` names (indexes into the record's rows, in the order to take them) as
+// `options` say. `result.extracted` counts the files written.
 ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
-                           const std::vector<uint32_t>& order);
+                           const ZipExtractOptions& options, const std::vector<uint32_t>& order);
 
 // True when a row's name stays below the folder it is extracted into: not absolute, no ".." part.
 // Rows carry names as the archive layer gives them, '/' between the parts ('\' and ':' are

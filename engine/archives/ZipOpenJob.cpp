@@ -7,7 +7,10 @@
 
 namespace restore {
 
-void OpenArchiveFile(ZipWorkerRecord& record) {
+void OpenArchiveFile(ZipWorkerRecord& record, const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    record.archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    record.archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
     record.board.Reset("Start opening archive", false);
     record.loaded = false;
     record.totalSize = 0;
@@ -16,7 +19,6 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     record.sortKeys = {};
     record.board.SetTitle("Check archive presence");
 
-    const std::string path = record.ArchivePath();
     const platform::Result<platform::PathInfo> info = platform::QueryPath(path);
     if (!info || info->kind != platform::PathInfo::Kind::File)
         throw CZkBkZipViewException(
@@ -44,11 +46,11 @@ void OpenArchiveFile(ZipWorkerRecord& record) {
     ThrowIfCancelled(record);
 }
 
-ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path) {
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, nullptr, &volumes);
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
-        OpenArchiveFile(record);
+        OpenArchiveFile(record, path);
         const uint64_t count = record.archive.ArchiveGetEntryCount();
         record.ClearPassword();
         record.passwordExpected = false;

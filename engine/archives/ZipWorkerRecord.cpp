@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "platform/zip/CZipException.h"
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 
 namespace restore {
 
-ZipWorkerRecord::ZipWorkerRecord(ZipWindowKind kind) : kind(kind) {}
+ZipWorkerRecord::ZipWorkerRecord(ZipWindowKind kind, std::string tempFolder, std::shared_ptr<CBkArchiveIndex> archiveIndex)
+    : kind(kind), tempFolder(std::move(tempFolder)), archiveIndex(std::move(archiveIndex)) {}
 
 ZipWorkerRecord::~ZipWorkerRecord() = default;
 
@@ -28,6 +30,24 @@ void ZipWorkerRecord::TakeOpened(ZipWorkerRecord& opened) {
     backupKind = opened.backupKind;
     group = std::move(opened.group);
     opened.loaded = false;
+}
+
+void ZipWorkerRecord::Close() {
+    if (loaded) {
+        loaded = false;
+        try {
+            archive.ArchiveClose();
+        } catch (const platform::CZipException&) {
+        }
+    }
+    ClearPassword();
+    rows.clear();
+    rows.shrink_to_fit();
+    sortKeys = {};
+    catalogue.reset();
+    group.reset();
+    totalSize = 0;
+    totalCompressed = 0;
 }
 
 void ZipWorkerRecord::ClearPassword() {

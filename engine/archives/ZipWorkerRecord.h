@@ -1,9 +1,17 @@
 #pragma once
-// The one record an archive window shares with its jobs: the open archive, the rows, the totals,
-// the password and the extract options. A job runs on its own thread while the window's progress
-// window is up and the window touches nothing of the record but the cancel flag; the window reads
-// the results once the job has ended. One record for both windows (ZipWindowKind tells which), in
-// place of CZkBkZipViewerThreadData and CZkBkZipBrowserThreadData.
+// The one record an archive window shares with its jobs: the open archive, the rows, the totals and
+// the password. One record for both windows (ZipWindowKind tells which), in place of
+// CZkBkZipViewerThreadData and CZkBkZipBrowserThreadData. Who may touch what shows in its type:
+// - what the window gives it when it makes it (the kind, the temporary folder, the archive index) is
+//   const: no job changes it. What the window changes between jobs goes to a job by value when it
+//   starts: the path an open job opens, the extract options of an extract job (ZipExtractOptions);
+// - while a job runs the two share only the cancel flag (atomic: the window sets it, the job reads
+//   it) and the progress board (under its lock: the job writes it, the window reads it);
+// - the rest the jobs write. The window holds the record as const (ZipWindow::Record): it reads
+//   what a job wrote once the job has ended, and the rows while a job that only reads them runs
+//   (only an open job writes rows: the viewer's into a record whose list the window emptied first,
+//   the browser's into a record of its own); it changes the record only while no job runs over it,
+//   and then only through Close and TakeOpened.
 
 #include <atomic>
 #include <cstdint>
@@ -26,7 +34,7 @@ namespace restore {
 // Which window the record serves: their jobs differ in captions and in where an entry is read.
 enum class ZipWindowKind { Viewer, Browser };
 
-// The five extract options, kept by the window in the layout store.
+// The five extract options, kept by the window in the layout store and given to each extract job.
 struct ZipExtractOptions {
     std::string path;          // the target folder, ending with '/' once the dialog stored it
     int mode = 1;              // 0 every row, 1 the selected rows
@@ -36,7 +44,8 @@ struct ZipExtractOptions {
 };
 
 struct ZipWorkerRecord {
-    explicit ZipWorkerRecord(ZipWindowKind kind);
+    explicit ZipWorkerRecord(ZipWindowKind kind, std::string tempFolder = {},
+                             std::shared_ptr<CBkArchiveIndex> archiveIndex = nullptr);
     ~ZipWorkerRecord();
     ZipWorkerRecord(const ZipWorkerRecord&) = delete;
     ZipWorkerRecord& operator=(const ZipWorkerRecord&) = delete;
@@ -47,18 +56,29 @@ struct ZipWorkerRecord {
     bool HasPassword() const { return password.Held() && !password.Key().Empty(); }
     // Takes what `opened` read of its archive (the archive's name and time, the rows, their keys
     // and totals, the password, the browser's catalogue and project) in place of what this record
-    // held; the window's own settings (options, folders, archive index) stay. Neither record may
-    // hold its archive open.
+    // held; what the window gave this record stays. Neither record may hold its archive open.
     void TakeOpened(ZipWorkerRecord& opened);
+    // Forgets the archive: closed when it is open, its rows, totals, password, catalogue and group
+    // gone; its name stays.
+    void Close();
     // The archive's path: folder + file name.
     std::string ArchivePath() const { return archiveFolder + archiveName; }
     bool IsCancelled() const { return cancel.load(); }
 
+    // --- Given by the window when it makes the record.
     const ZipWindowKind kind;
+    const std::string tempFolder;  // where "Ver" and "Abrir" make their private folders
+    // The browser's: the program's archive index, where the chain's archives are looked up (shared
+    // with the program, so that a job left running past the program's end still holds it).
+    const std::shared_ptr<CBkArchiveIndex> archiveIndex;
+
+    // --- Shared while a job runs.
     std::atomic<bool> cancel{false};
-    platform::ArchiveObject archive;
     ZipProgressBoard board;
 
+    // --- Written by the jobs.
+    platform::ArchiveObject archive;
+    // The archive an open job opened (set from the path it was given, also when the open failed).
     std::string archiveFolder;  // with its trailing '/'
     std::string archiveName;
     int64_t archiveTime = 0;
@@ -76,16 +96,11 @@ struct ZipWorkerRecord {
     bool skipPasswordRest = false;
     bool passwordExpected = false;  // viewer: some entry is encrypted; browser: the catalogue says so
 
-    ZipExtractOptions options;
-    std::string tempFolder;  // where "Ver" and "Abrir" make their private folders
-
-    // The browser's: the catalogue read from the archive, the project, the archive index it was
-    // given (shared with the program, so that a job left running past the program's end still
-    // holds it) and the project's group in it.
+    // The browser's: the catalogue read from the archive, the project and the project's group in
+    // the archive index.
     std::unique_ptr<CBkProjectFileList> catalogue;
     std::string projectName;
     int backupKind = 0;  // 0 one archive, 1 a chain
-    std::shared_ptr<CBkArchiveIndex> archiveIndex;
     std::shared_ptr<CBkProjectArchives> group;
 };
 

@@ -21,9 +21,7 @@ const restore::ZipWindow::Texts kBrowserTexts = {
 }  // namespace
 
 CZkBkZipBrowser::CZkBkZipBrowser(std::shared_ptr<CBkArchiveIndex> archiveIndex, QWidget* owner)
-    : ZipWindow(restore::ZipWindowKind::Browser, kBrowserTexts, owner) {
-    m_record.archiveIndex = std::move(archiveIndex);
-}
+    : ZipWindow(restore::ZipWindowKind::Browser, kBrowserTexts, owner, std::move(archiveIndex)) {}
 
 restore::ZipWindow::OpenJob CZkBkZipBrowser::OpenJobOf() const { return &restore::RunBrowserOpenJob; }
 
@@ -53,9 +51,7 @@ CZkBkZipBrowser* OpenZipBrowser(const std::string& pathOrMask, std::shared_ptr<C
     if (pathOrMask.find('*') == std::string::npos) {
         browser->OpenZip(pathOrMask);
     } else {
-        const size_t slash = pathOrMask.find_last_of('/');
-        browser->Record().archiveFolder = slash == std::string::npos ? std::string() : pathOrMask.substr(0, slash + 1);
-        browser->Record().archiveName = pathOrMask.substr(slash == std::string::npos ? 0 : slash + 1);
+        browser->SetOpenStart(pathOrMask);
         QTimer::singleShot(0, browser, &CZkBkZipBrowser::OnFileOpen);
     }
     return browser;

@@ -81,9 +81,10 @@ void ZipWindow::SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(op
 
 void ZipWindow::SetStopBound(std::chrono::milliseconds bound) { StopBound() = bound; }
 
-ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
+ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner,
+                     std::shared_ptr<CBkArchiveIndex> archiveIndex)
     : QMainWindow(owner, Qt::Window),
-      m_sharedRecord(std::make_shared<ZipWorkerRecord>(kind)),
+      m_sharedRecord(std::make_shared<ZipWorkerRecord>(kind, platform::ProgramTempFolder(), std::move(archiveIndex))),
       m_record(*m_sharedRecord),
       m_sort(kind == ZipWindowKind::Browser),
       m_texts(texts),
@@ -91,7 +92,6 @@ ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner)
     setWindowTitle(QString::fromUtf8(texts.windowName));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(350, 250);
-    m_record.tempFolder = platform::ProgramTempFolder();
 
     m_model = new ZipRecordModel(m_record, kind == ZipWindowKind::Browser, this);
     m_list = new ZipRecordList(m_model, this);
@@ -274,7 +274,7 @@ void ZipWindow::LoadLayout() {
     gui::StepAsideFromShownWindows(this);
     gui::LoadListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
-    ZipExtractOptions& o = m_record.options;
+    ZipExtractOptions& o = m_options;
     o.path = platform::HomeFolder() + "/";
     if (store) {
         o.path = store->KeyExists(options, "ExtractPath") ? store->ReadEntry(options, "ExtractPath") : o.path;
@@ -292,7 +292,7 @@ void ZipWindow::SaveLayout() {
     gui::SaveWindowPlacement(this, store, section);
     gui::SaveListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
-    const ZipExtractOptions& o = m_record.options;
+    const ZipExtractOptions& o = m_options;
     store->WriteEntry(options, "ExtractPath", o.path);
     store->SetInt(options, "ExtractMode", o.mode);
     store->SetBool(options, "OverWrite", o.overwrite);
@@ -373,8 +373,8 @@ void ZipWindow::WaitForLeftJob(std::function<bool()> ended) {
     poll->start(100);
 }
 
-void ZipWindow::ShowArchiveTitle() {
-    setWindowTitle(QString::fromUtf8(m_texts.windowName) + QStringLiteral(" - ") + Q(m_record.archiveName));
+void ZipWindow::ShowArchiveTitle(const std::string& archiveName) {
+    setWindowTitle(QString::fromUtf8(m_texts.windowName) + QStringLiteral(" - ") + Q(archiveName));
 }
 
 bool ZipWindow::OpenZip(const std::string& path) {
@@ -386,19 +386,19 @@ bool ZipWindow::OpenZip(const std::string& path) {
     const bool browser = m_record.kind == ZipWindowKind::Browser;
     std::shared_ptr<ZipWorkerRecord> opening = m_sharedRecord;
     if (browser) {
-        opening = std::make_shared<ZipWorkerRecord>(m_record.kind);
-        opening->tempFolder = m_record.tempFolder;
-        opening->archiveIndex = m_record.archiveIndex;
+        opening = std::make_shared<ZipWorkerRecord>(m_record.kind, m_record.tempFolder, m_record.archiveIndex);
     } else {
         CloseZipFile();
+        m_openStart = path;
+        const size_t slash = path.find_last_of('/');
+        ShowArchiveTitle(slash == std::string::npos ? path : path.substr(slash + 1));
     }
-    const size_t slash = path.find_last_of('/');
-    opening->archiveFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    opening->archiveName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!browser) ShowArchiveTitle();
     // The open job tells when the folder is missing (the browser reads its file list through it).
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    const ZipJobResult result = RunJob(opening, OpenJobOf());
+    const ZipJobResult result =
+        RunJob(opening, [open = OpenJobOf(), path](ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+            return open(record, prompts, path);
+        });
     if (result.code != kJobDone) {
         if (!browser) CloseZipFile();
         OnOpenFailed(path, result);
@@ -406,8 +406,9 @@ bool ZipWindow::OpenZip(const std::string& path) {
     }
     if (browser) {
         CloseZipFile();
-        m_record.TakeOpened(*opening);
-        ShowArchiveTitle();
+        m_sharedRecord->TakeOpened(*opening);
+        m_openStart = path;
+        ShowArchiveTitle(m_record.archiveName);
     }
     m_model->Reload();
     if (m_record.kind == ZipWindowKind::Browser) {
@@ -447,21 +448,7 @@ void ZipWindow::CloseZipFile() {
         m_closeWhenFree = true;  // once a job left running over the record has ended
         return;
     }
-    if (m_record.loaded) {
-        m_record.loaded = false;
-        try {
-            m_record.archive.ArchiveClose();
-        } catch (const platform::CZipException&) {
-        }
-    }
-    m_record.ClearPassword();
-    m_record.rows.clear();
-    m_record.rows.shrink_to_fit();
-    m_record.sortKeys = {};
-    m_record.catalogue.reset();
-    m_record.group.reset();
-    m_record.totalSize = 0;
-    m_record.totalCompressed = 0;
+    m_sharedRecord->Close();
     m_model->Reload();
     UpdateTotals();
     UpdateSelection();
@@ -469,7 +456,7 @@ void ZipWindow::CloseZipFile() {
 }
 
 void ZipWindow::OnFileOpen() {
-    const QString start = Q(m_record.archiveFolder + m_record.archiveName);
+    const QString start = Q(m_openStart);
     const QString path = QFileDialog::getOpenFileName(this, QString(), start,
                                                       QStringLiteral("Archive Files (%1)").arg(m_openFilter));
     if (!path.isEmpty()) OpenZip(path.toStdString());
@@ -561,15 +548,15 @@ void ZipWindow::ShowContextMenu(const QPoint& position) {
 void ZipWindow::OnExtract() {
     if (m_recordBusy || !m_record.loaded) return;
     const std::vector<uint32_t> selected = SelectedRows();
-    CZkBkZipExtractDlg dialog(m_record.options, m_record.kind == ZipWindowKind::Browser, this);
+    CZkBkZipExtractDlg dialog(m_options, m_record.kind == ZipWindowKind::Browser, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    m_record.options = dialog.Options();
-    if (m_record.options.mode == 1 && selected.empty()) {
+    m_options = dialog.Options();
+    if (m_options.mode == 1 && selected.empty()) {
         gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), QStringLiteral("No files selected!"),
                            QMessageBox::Ok, this);
         return;
     }
-    const std::string& target = m_record.options.path;
+    const std::string& target = m_options.path;
     if (!platform::IsFolder(target)) {
         std::string shown = target;
         gui::CompactPathText(this, shown, 300, 300, 50);
@@ -586,10 +573,10 @@ void ZipWindow::OnExtract() {
         }
     }
     const std::vector<uint32_t> order =
-        m_record.options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
-    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), order](
-                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-        return RunExtractJob(record, prompts, *access, order);
+        m_options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
+    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), options = m_options,
+                                        order](ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        return RunExtractJob(record, prompts, *access, options, order);
     });
     if (result.code == kJobDone)
         gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle),

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include "engine/archives/ZipSort.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
+class CBkArchiveIndex;
 class QAction;
 class QLabel;
 class QMenu;
@@ -74,7 +76,14 @@ public:
 
     ZipRecordList* List() const { return m_list; }
     ZipRecordModel* Model() const { return m_model; }
-    ZipWorkerRecord& Record() { return m_record; }
+    // The window's record, read only: the window changes it only while no job runs over it.
+    const ZipWorkerRecord& Record() const { return m_record; }
+    // The extract options, given to each extract job.
+    ZipExtractOptions& Options() { return m_options; }
+    // Where the open dialog starts: the archive opened last, or a folder and a mask
+    // ("/backups/*.zip") given before the first.
+    const std::string& OpenStart() const { return m_openStart; }
+    void SetOpenStart(std::string pathOrMask) { m_openStart = std::move(pathOrMask); }
     QAction* Action(int id) const;
     QString StatusText(int pane) const;  // 0 the selection, 1 the totals
     const ZipSortState& Sort() const { return m_sort; }
@@ -101,11 +110,12 @@ public:
     };
 
 protected:
-    ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner);
+    // `archiveIndex` (the browser's; may be null) is given to the window's records.
+    ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner, std::shared_ptr<CBkArchiveIndex> archiveIndex = nullptr);
 
     // The open job of the window, run on the job's thread over a record (the window's own, or one
-    // of the browser's that the window takes once it has been read whole).
-    using OpenJob = ZipJobResult (*)(ZipWorkerRecord& record, platform::ui::Prompter& prompts);
+    // of the browser's that the window takes once it has been read whole) on the archive at `path`.
+    using OpenJob = ZipJobResult (*)(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
     virtual OpenJob OpenJobOf() const = 0;
     // After an open that failed: the browser opens the archive in the viewer when asked to.
     virtual void OnOpenFailed(const std::string& /*path*/, const ZipJobResult& /*result*/) {}
@@ -120,9 +130,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     // The record is shared with the job that runs over it: a job left running when the window goes
-    // (the program ends) keeps it as long as it runs.
+    // (the program ends) keeps it as long as it runs. The window reads it through m_record; it hands
+    // m_sharedRecord to the jobs, and changes it only while no job runs over it (m_recordBusy).
     const std::shared_ptr<ZipWorkerRecord> m_sharedRecord;
-    ZipWorkerRecord& m_record;
+    const ZipWorkerRecord& m_record;
     ZipRecordModel* m_model = nullptr;
     ZipRecordList* m_list = nullptr;
     ZipSortState m_sort;
@@ -149,7 +160,7 @@ private:
     using Job = std::function<ZipJobResult(ZipWorkerRecord& record, platform::ui::Prompter& prompts)>;
     ZipJobResult RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job);
     ZipJobResult RunJob(Job job) { return RunJob(m_sharedRecord, std::move(job)); }
-    void ShowArchiveTitle();
+    void ShowArchiveTitle(const std::string& archiveName);
     // A job over the window's record was left running: the window lets the record be until
     // `ended` says the job has ended.
     void WaitForLeftJob(std::function<bool()> ended);
@@ -164,6 +175,8 @@ private:
     QLabel* m_selectionPane = nullptr;
     QLabel* m_totalsPane = nullptr;
     std::vector<std::string> m_viewFolders;
+    ZipExtractOptions m_options;
+    std::string m_openStart;
     bool m_recordBusy = false;  // a job runs over the window's record, or was left running over it
     bool m_closeWhenFree = false;  // CloseZipFile was called while the record was busy
 };

@@ -50,11 +50,8 @@ protected:
     // The browser's record opened on the archive, with the password given as often as asked.
     int Open(ZipWorkerRecord& record, ziptest::ScriptedPrompts& prompts, const std::string& archive) {
         prompts.passwords.assign(8, {PasswordChoice::Ok, GetParam().aes ? kPassword : ""});
-        record.archiveFolder = fs::path(archive).parent_path().string() + "/";
-        record.archiveName = fs::path(archive).filename().string();
-        record.tempFolder = m.home.dir / "browser-temp";
         fs::create_directories(record.tempFolder);
-        return RunBrowserOpenJob(record, prompts).code;
+        return RunBrowserOpenJob(record, prompts, archive).code;
     }
 
     testsupport::RestoreHome m;
@@ -68,7 +65,7 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
     for (size_t k = 0; k < m.chain.size(); ++k) {
         SCOPED_TRACE("archive " + std::to_string(k + 1) + " of the chain");
         const testsupport::Tree& tree = m.trees[k];
-        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser, m.home.dir / "browser-temp");
         ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         ASSERT_EQ(Open(record, prompts, m.chain[k]), kJobDone);
@@ -103,9 +100,10 @@ TEST_P(ZipBrowserEngineChainTest, EachArchiveListsExtractsAndTestsItsRunsFiles) 
 
         const std::string out = m.home.dir / ("browsed" + std::to_string(k) + "/");
         fs::create_directories(out);
-        record.options.path = out;
+        ZipExtractOptions options;
+        options.path = out;
         ZipChainAccess access(recordHeld);
-        const ZipJobResult extracted = RunExtractJob(record, prompts, access, ziptest::AllRows(record));
+        const ZipJobResult extracted = RunExtractJob(record, prompts, access, options, ziptest::AllRows(record));
         EXPECT_EQ(extracted.code, kJobDone);
         EXPECT_EQ(extracted.extracted, tree.size());
         testsupport::Tree back;
@@ -157,15 +155,12 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser, m.home.dir / "browser-temp");
         ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         prompts.passwords = c.passwords;
-        record.archiveFolder = fs::path(c.archive).parent_path().string() + "/";
-        record.archiveName = fs::path(c.archive).filename().string();
-        record.tempFolder = m.home.dir / "browser-temp";
         fs::create_directories(record.tempFolder);
-        EXPECT_EQ(RunBrowserOpenJob(record, prompts).code, c.code);
+        EXPECT_EQ(RunBrowserOpenJob(record, prompts, c.archive).code, c.code);
         EXPECT_EQ(prompts.passwordRetries, c.retries);
         if (*c.error) {
             ASSERT_EQ(prompts.errors.size(), 1u);
@@ -193,21 +188,19 @@ TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted
         for (const ZipWindowKind kind : {ZipWindowKind::Browser, ZipWindowKind::Viewer}) {
             const bool browser = kind == ZipWindowKind::Browser;
             SCOPED_TRACE((browser ? "browser, archive " : "viewer, archive ") + std::to_string(k + 1));
-            const auto recordHeld = std::make_shared<ZipWorkerRecord>(kind);
+            const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(kind, m.home.dir / "browser-temp");
             ZipWorkerRecord& record = *recordHeld;
             ziptest::ScriptedPrompts prompts;
-            record.tempFolder = m.home.dir / "browser-temp";
             fs::create_directories(record.tempFolder);
             if (browser) {
-                record.archiveFolder = fs::path(m.chain[k]).parent_path().string() + "/";
-                record.archiveName = fs::path(m.chain[k]).filename().string();
-                ASSERT_EQ(RunBrowserOpenJob(record, prompts).code, kJobDone);
+                ASSERT_EQ(RunBrowserOpenJob(record, prompts, m.chain[k]).code, kJobDone);
             } else {
-                ASSERT_EQ(ziptest::OpenInViewer(record, m.chain[k], record.tempFolder, prompts), kJobDone);
+                ASSERT_EQ(ziptest::OpenInViewer(record, m.chain[k], prompts), kJobDone);
             }
             const std::string out = m.home.dir / ((browser ? "browsed" : "viewed") + std::to_string(k) + "/");
             fs::create_directories(out);
-            record.options.path = out;
+            ZipExtractOptions options;
+            options.path = out;
             std::vector<uint32_t> files;  // the viewer also lists the project's own entries
             for (uint32_t i = 0; i < record.rows.size(); ++i)
                 if (record.rows[i].name.starts_with(rootInArchive)) files.push_back(i);
@@ -216,7 +209,7 @@ TEST(ZipBrowserEngineChainNames, NamesThatLookLikePathPartsAreListedAndExtracted
                 access = std::make_unique<ZipChainAccess>(recordHeld);
             else
                 access = std::make_unique<ZipOpenArchiveAccess>(recordHeld);
-            const ZipJobResult extracted = RunExtractJob(record, prompts, *access, files);
+            const ZipJobResult extracted = RunExtractJob(record, prompts, *access, options, files);
             EXPECT_EQ(extracted.code, kJobDone);
             EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
             std::map<std::string, std::string> back;
@@ -251,15 +244,12 @@ TEST(ZipBrowserEngineChainDamage, ADamagedFileIsBadCrcNotAWrongPassword) {
     testsupport::DamageEntry(m.chain[0], "tree/b.txt", 4);  // below the root folder's own name
     for (const std::string& archive : m.chain) {
         SCOPED_TRACE(archive);
-        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+        const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser, m.home.dir / "browser-temp");
         ZipWorkerRecord& record = *recordHeld;
         ziptest::ScriptedPrompts prompts;
         prompts.passwords = {{PasswordChoice::Ok, kPassword}, {PasswordChoice::Skip, ""}};
-        record.archiveFolder = fs::path(archive).parent_path().string() + "/";
-        record.archiveName = fs::path(archive).filename().string();
-        record.tempFolder = m.home.dir / "browser-temp";
         fs::create_directories(record.tempFolder);
-        ASSERT_EQ(RunBrowserOpenJob(record, prompts).code, kJobDone);
+        ASSERT_EQ(RunBrowserOpenJob(record, prompts, archive).code, kJobDone);
         std::vector<uint32_t> byName = ziptest::AllRows(record);
         std::sort(byName.begin(), byName.end(),
                   [&](uint32_t a, uint32_t b) { return record.rows[a].name < record.rows[b].name; });

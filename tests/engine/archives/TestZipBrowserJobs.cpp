@@ -27,15 +27,10 @@ protected:
                                             {{"sub/b.txt", "second b!"}, {"c.txt", "only in two"}},
                                             {{"d.txt", "newest"}}},
                            dir / "scratch");
-        record.options.path = dir / "out/";
-        fs::create_directories(record.options.path);
+        options.path = dir / "out/";
+        fs::create_directories(options.path);
     }
-    int Open(const std::string& path) {
-        record.archiveFolder = fs::path(path).parent_path().string() + "/";
-        record.archiveName = fs::path(path).filename().string();
-        record.tempFolder = dir / "temp";
-        return RunBrowserOpenJob(record, prompts).code;
-    }
+    int Open(const std::string& path) { return RunBrowserOpenJob(record, prompts, path).code; }
     const CZkBkZipFileRecord* Row(const std::string& fileName) const {
         for (const CZkBkZipFileRecord& row : record.rows)
             if (row.FileName() == fileName) return &row;
@@ -44,8 +39,9 @@ protected:
 
     testsupport::TempDir dir;
     std::vector<std::string> chain;
-    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser);
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Browser, dir / "temp");
     ZipWorkerRecord& record = *recordHeld;
+    ZipExtractOptions options;
     ScriptedPrompts prompts;
 };
 
@@ -75,7 +71,7 @@ TEST_F(ZipBrowserJobsTest, ExtractReadsEachFileFromItsArchiveAndAsksOnceForAMiss
     EXPECT_EQ(Row("a.txt")->where, ZipRowArchive::OlderMissing);
     EXPECT_EQ(Row("c.txt")->where, ZipRowArchive::Older);
     ZipChainAccess access(recordHeld);
-    const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
+    const ZipJobResult result = RunExtractJob(record, prompts, access, options, AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 3u);
     // the question says why: the archive is neither beside the opened one nor in the archive index
@@ -140,7 +136,7 @@ TEST_F(ZipBrowserJobsTest, TheFileListIsFoundWhateverTheCaseOfItsName) {
     ASSERT_EQ(record.rows.size(), 2u);
     EXPECT_EQ(Row("a.txt")->archive, 1);
     ZipChainAccess access(recordHeld);
-    const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
+    const ZipJobResult result = RunExtractJob(record, prompts, access, options, AllRows(record));
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 2u);
 

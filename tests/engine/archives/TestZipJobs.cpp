@@ -51,21 +51,22 @@ void PatchBytes(const std::string& path, const std::string& from, const std::str
 
 class ZipJobsTest : public ::testing::Test {
 protected:
-    void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, dir / "temp", prompts), kJobDone); }
+    void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, prompts), kJobDone); }
     ZipJobResult Extract(const std::vector<uint32_t>& order) {
         ZipOpenArchiveAccess access(recordHeld);
-        return RunExtractJob(record, prompts, access, order);
+        return RunExtractJob(record, prompts, access, options, order);
     }
 
     testsupport::TempDir dir;
-    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
     ZipWorkerRecord& record = *recordHeld;
+    ZipExtractOptions options;
     ScriptedPrompts prompts;
 
     void SetUp() override {
         fs::create_directories(dir / "temp");
-        record.options.path = dir / "out/";
-        fs::create_directories(record.options.path);
+        options.path = dir / "out/";
+        fs::create_directories(options.path);
     }
 };
 
@@ -100,8 +101,8 @@ TEST_F(ZipJobsTest, OpenFailuresSayWhatWasWrongAndLeaveNothingLoaded) {
     };
     for (const Case& c : cases) {
         ScriptedPrompts answers;
-        ZipWorkerRecord fresh(ZipWindowKind::Viewer);
-        EXPECT_EQ(OpenInViewer(fresh, dir / c.file, dir / "temp", answers), kJobNotFound) << c.file;
+        ZipWorkerRecord fresh(ZipWindowKind::Viewer, dir / "temp");
+        EXPECT_EQ(OpenInViewer(fresh, dir / c.file, answers), kJobNotFound) << c.file;
         ASSERT_EQ(answers.errors.size(), 1u) << c.file;
         EXPECT_EQ(answers.errors[0], c.text);
         EXPECT_FALSE(fresh.loaded);
@@ -118,9 +119,9 @@ TEST_F(ZipJobsTest, ExtractOptionsDecideWhereFilesGoAndWhichAreWritten) {
     EXPECT_EQ(all.extracted, 3u) << "the files, not the folder entry";
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/sub/b.txt"), "beta");
 
-    record.options.path = dir / "flat/";
-    fs::create_directories(record.options.path);
-    record.options.folders = false;
+    options.path = dir / "flat/";
+    fs::create_directories(options.path);
+    options.folders = false;
     const ZipJobResult flat = Extract(RowsNamed(record, {"docs/sub/b.txt"}));
     EXPECT_EQ(flat.extracted, 1u);
     EXPECT_TRUE(fs::exists(dir / "flat/b.txt"));
@@ -135,7 +136,7 @@ TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
     dir.WriteFile("out/docs/sub/b.txt", "mine b");
     dir.WriteFile("out/c.bin", "mine c");
 
-    record.options.overwrite = false;
+    options.overwrite = false;
     prompts.overwrites = {{OverwriteChoice::No, false}, {OverwriteChoice::No, true}};
     ZipJobResult result = Extract(files);
     EXPECT_EQ(result.code, kJobDone);
@@ -149,8 +150,8 @@ TEST_F(ZipJobsTest, ExistingFilesFollowTheOverwriteRulesAndTheAnswerForAll) {
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/docs/a.txt"), "mine a");
 
     // Files on disk newer than the archived ones stay, even with overwriting on.
-    record.options.overwrite = true;
-    record.options.extractNew = true;
+    options.overwrite = true;
+    options.extractNew = true;
     prompts = ScriptedPrompts();
     result = Extract(files);
     EXPECT_EQ(result.extracted, 0u);
@@ -167,7 +168,7 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     PatchBytes(dir / "a.zip", "archived version!", "ARCHIVED VERSION!");
     Open(dir / "a.zip");
     dir.WriteFile("out/a.txt", "the user's own file");
-    record.options.overwrite = true;
+    options.overwrite = true;
 
     prompts.questions = {Answer::Yes};
     const ZipJobResult result = Extract(AllRows(record));
@@ -184,7 +185,7 @@ TEST_F(ZipJobsTest, AFileThatCannotBeWrittenIsNamedByItsPath) {
     WriteOurArchive(dir / "a.zip", {{"tiny/bigger.bin", std::string(3000, 'b')}}, dir / "src");
     Open(dir / "a.zip");
     fs::create_directories(dir / "out/tiny/bigger.bin/in-the-way");
-    record.options.overwrite = true;
+    options.overwrite = true;
     prompts.questions = {Answer::Yes};
     const ZipJobResult result = Extract(AllRows(record));
     EXPECT_EQ(result.extracted, 0u);
@@ -212,8 +213,8 @@ TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     prompts = ScriptedPrompts();
     prompts.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}, {PasswordChoice::Cancel, ""}};
     prompts.questions = {Answer::Yes};
-    record.options.path = dir / "again/";
-    fs::create_directories(record.options.path);
+    options.path = dir / "again/";
+    fs::create_directories(options.path);
     result = Extract(AllRows(record));
     EXPECT_EQ(result.code, kJobCancelled);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
@@ -382,9 +383,9 @@ TEST_F(ZipJobsTest, TheTestsTextsCountFilesNotFolderEntries) {
                     dir / "locked-src", "right", platform::ArchiveEncryption::aes256);
     ScriptedPrompts answers;
     answers.passwords = {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::SkipRest, ""}};
-    const auto lockedHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    const std::shared_ptr<ZipWorkerRecord> lockedHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
     ZipWorkerRecord& locked = *lockedHeld;
-    ASSERT_EQ(OpenInViewer(locked, dir / "locked.zip", dir / "temp", answers), kJobDone);
+    ASSERT_EQ(OpenInViewer(locked, dir / "locked.zip", answers), kJobDone);
     ASSERT_FALSE(locked.rows[0].IsEncrypted()) << "a folder entry holds nothing to encrypt";
     ZipOpenArchiveAccess lockedAccess(lockedHeld);
     const std::vector<uint32_t> all = AllRows(locked);
@@ -423,8 +424,8 @@ TEST_F(ZipJobsTest, CancellingAMissingVolumeAtOpenSaysSo) {
     fs::rename(volumes.back(), dir / "away");  // the volume before the last holds the directory's start
 
     ScriptedPrompts answers;  // the volume question cancelled
-    ZipWorkerRecord fresh(ZipWindowKind::Viewer);
-    EXPECT_EQ(OpenInViewer(fresh, dir / "many.zip", dir / "temp", answers), kJobCancelled);
+    ZipWorkerRecord fresh(ZipWindowKind::Viewer, dir / "temp");
+    EXPECT_EQ(OpenInViewer(fresh, dir / "many.zip", answers), kJobCancelled);
     EXPECT_FALSE(answers.volumes.empty()) << "the volume is asked for";
     EXPECT_EQ(answers.errors, (std::vector<std::string>{
                                   "No se abrió el archivo [many.zip]: falta uno de sus volúmenes y se canceló su petición."}));
@@ -434,7 +435,6 @@ TEST_F(ZipJobsTest, CancellingAMissingVolumeAtOpenSaysSo) {
 TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
     WriteOurArchive(dir / "a.zip", {{"docs/a.txt", "first"}, {"b.txt", "second"}}, dir / "src");
     Open(dir / "a.zip");
-    record.tempFolder = dir / "temp";
     ZipOpenArchiveAccess access(recordHeld);
     std::string first;
     std::string second;
@@ -454,7 +454,6 @@ TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
 TEST_F(ZipJobsTest, NoDescriptorBelowTheTargetOutlivesTheJob) {
     WriteOurArchive(dir / "a.zip", kSample, dir / "src");
     Open(dir / "a.zip");
-    record.tempFolder = dir / "temp";
     struct Case {
         const char* name;
         std::string target;
@@ -464,9 +463,9 @@ TEST_F(ZipJobsTest, NoDescriptorBelowTheTargetOutlivesTheJob) {
         {"extract", dir / "out", [&] { return Extract(AllRows(record)); }},
         {"extract without folders", dir / "flat",
          [&] {
-             record.options.path = dir / "flat/";
-             record.options.folders = false;
-             fs::create_directories(record.options.path);
+             options.path = dir / "flat/";
+             options.folders = false;
+             fs::create_directories(options.path);
              return Extract(RowsNamed(record, {"docs/sub/b.txt"}));
          }},
         {"view", dir / "temp",
@@ -488,7 +487,6 @@ TEST_F(ZipJobsTest, ViewOfAFileThatCannotBeExtractedOpensNothing) {
                     platform::ArchiveCompression::store);
     PatchBytes(dir / "a.zip", "will be damaged", "WILL BE DAMAGED");
     Open(dir / "a.zip");
-    record.tempFolder = dir / "temp";
     ZipOpenArchiveAccess access(recordHeld);
     std::string folder;
     prompts.questions = {Answer::Yes};
@@ -519,8 +517,8 @@ TEST_F(ZipJobsTest, AMissingVolumeIsAskedForAndReadOnceBroughtBack) {
     fs::rename(dir / "split.z01", dir / "away.z01");
     prompts = ScriptedPrompts();
     prompts.questions = {Answer::Yes};
-    record.options.path = dir / "refused/";
-    fs::create_directories(record.options.path);
+    options.path = dir / "refused/";
+    fs::create_directories(options.path);
     const ZipJobResult refused = Extract(RowsNamed(record, {"big.txt"}));
     EXPECT_EQ(refused.extracted, 0u);
     EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for, not answered at once";
@@ -584,8 +582,8 @@ TEST_F(ZipJobsTest, ASpannedArchiveAsksForEachDiskByNumberAndEveryFileComesBack)
     // is not extracted.
     prompts = ScriptedPrompts();
     prompts.questions = {Answer::Yes};
-    record.options.path = dir / "refused/";
-    fs::create_directories(record.options.path);
+    options.path = dir / "refused/";
+    fs::create_directories(options.path);
     const std::vector<uint32_t> first = RowsNamed(record, {"docs/first.txt"});
     ASSERT_EQ(first.size(), 1u);
     const ZipJobResult refused = Extract(first);

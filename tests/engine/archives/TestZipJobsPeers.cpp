@@ -63,21 +63,22 @@ TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
         std::string output;
         ASSERT_EQ(testsupport::RunProgram(maker.argv, &output, &output, dir / "src"), 0) << output;
 
-        const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+        const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
         ZipWorkerRecord& record = *recordHeld;
         ScriptedPrompts prompts;
         prompts.passwords = {{PasswordChoice::Ok, maker.password}};
-        ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
+        ASSERT_EQ(OpenInViewer(record, dir / "made.zip", prompts), kJobDone);
         std::vector<uint32_t> files;
         for (uint32_t i = 0; i < record.rows.size(); ++i)
             if (!record.rows[i].FileName().empty()) files.push_back(i);
         ASSERT_EQ(files.size(), 3u);
         EXPECT_EQ(record.passwordExpected, !maker.password.empty());
 
-        record.options.path = dir / "out/";
-        fs::create_directories(record.options.path);
+        ZipExtractOptions options;
+        options.path = dir / "out/";
+        fs::create_directories(options.path);
         ZipOpenArchiveAccess access(recordHeld);
-        const ZipJobResult extracted = RunExtractJob(record, prompts, access, files);
+        const ZipJobResult extracted = RunExtractJob(record, prompts, access, options, files);
         EXPECT_EQ(extracted.code, kJobDone);
         EXPECT_EQ(extracted.extracted, 3u);
         EXPECT_TRUE(prompts.questionTexts.empty()) << prompts.questionTexts.front();
@@ -101,19 +102,20 @@ TEST(PeerArchives, HostileNamesAreRefusedOneByOneAndTheRestIsExtracted) {
                         "    i.create_system = 0 if '\\\\' in n else 3\n"
                         "    z.writestr(i, 'payload of ' + n)"),
               0);
-    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
     ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
-    ASSERT_EQ(OpenInViewer(record, dir / "hostile.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(OpenInViewer(record, dir / "hostile.zip", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), 6u);
-    record.options.path = dir / "target/deep/";
-    fs::create_directories(record.options.path);
+    ZipExtractOptions options;
+    options.path = dir / "target/deep/";
+    fs::create_directories(options.path);
     for (const bool folders : {true, false}) {
         SCOPED_TRACE(folders ? "with folders" : "without folders");
-        record.options.folders = folders;
+        options.folders = folders;
         prompts = ScriptedPrompts();
         ZipOpenArchiveAccess access(recordHeld);
-        const ZipJobResult result = RunExtractJob(record, prompts, access, AllRows(record));
+        const ZipJobResult result = RunExtractJob(record, prompts, access, options, AllRows(record));
         EXPECT_EQ(result.code, kJobDone);
         EXPECT_EQ(result.extracted, 2u);
         EXPECT_EQ(prompts.questionTexts.size(), 4u) << "each hostile name is refused on its own";
@@ -140,18 +142,19 @@ TEST(PeerArchives, UnicodeAndCodePage437NamesAreShownAsText) {
     for (size_t at = bytes.find("cafX"); at != std::string::npos; at = bytes.find("cafX", at)) bytes[at + 3] = '\x82';
     std::ofstream(dir / "names.zip", std::ios::binary | std::ios::trunc) << bytes;
 
-    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
     ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
-    ASSERT_EQ(OpenInViewer(record, dir / "names.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(OpenInViewer(record, dir / "names.zip", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), 2u);
     EXPECT_EQ(record.rows[0].Path(), "ñandú/");
     EXPECT_EQ(record.rows[0].FileName(), "年.txt");
     EXPECT_EQ(record.rows[1].FileName(), "café.txt");
-    record.options.path = dir / "out/";
-    fs::create_directories(record.options.path);
+    ZipExtractOptions options;
+    options.path = dir / "out/";
+    fs::create_directories(options.path);
     ZipOpenArchiveAccess access(recordHeld);
-    EXPECT_EQ(RunExtractJob(record, prompts, access, AllRows(record)).extracted, 2u);
+    EXPECT_EQ(RunExtractJob(record, prompts, access, options, AllRows(record)).extracted, 2u);
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/café.txt"), "cp437");
 }
 
@@ -173,10 +176,10 @@ TEST(PeerArchives, ZipCryptoFilesSkippedAfterAWrongPasswordAreNotCalledDamaged) 
                                       &output, &output, dir / "src"),
               0)
         << output;
-    const auto recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer);
+    const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
     ZipWorkerRecord& record = *recordHeld;
     ScriptedPrompts prompts;
-    ASSERT_EQ(OpenInViewer(record, dir / "made.zip", dir / "temp", prompts), kJobDone);
+    ASSERT_EQ(OpenInViewer(record, dir / "made.zip", prompts), kJobDone);
     ASSERT_EQ(record.rows.size(), size_t{kFiles});
     prompts.passwords.assign(kFiles + 1, {PasswordChoice::Skip, ""});
     prompts.passwords.front() = {PasswordChoice::Ok, "wrong"};

@@ -156,20 +156,15 @@ int PythonZip(const std::string& path, const std::string& body) {
     return testsupport::RunProgram({"/usr/bin/python3", "-c", script, path}, &output, &output);
 }
 
-int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, const std::string& temp,
-                 ScriptedPrompts& prompts) {
-    const std::filesystem::path p(path);
-    record.archiveFolder = p.parent_path().string() + "/";
-    record.archiveName = p.filename().string();
-    record.tempFolder = temp;
-    return restore::RunViewerOpenJob(record, prompts).code;
+int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts) {
+    return restore::RunViewerOpenJob(record, prompts, path).code;
 }
 
 restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts) {
-    const auto recordHeld = std::make_shared<restore::ZipWorkerRecord>(restore::ZipWindowKind::Viewer);
+    const std::shared_ptr<restore::ZipWorkerRecord> recordHeld = std::make_shared<restore::ZipWorkerRecord>(restore::ZipWindowKind::Viewer, temp);
     restore::ZipWorkerRecord& record = *recordHeld;
     restore::ZipJobResult opened;
-    opened.code = OpenInViewer(record, path, temp, prompts);
+    opened.code = OpenInViewer(record, path, prompts);
     if (opened.code != restore::kJobDone) return opened;
     restore::ZipOpenArchiveAccess access(recordHeld);
     return restore::RunTestJob(record, prompts, access, AllRows(record));

@@ -77,10 +77,8 @@ std::string ChainArchiveName(int number, const std::string& project = "Docs");
 // Runs Python's zipfile: `body` is Python code that sees `z`, a ZipFile open for writing at `path`.
 int PythonZip(const std::string& path, const std::string& body);
 
-// A record with the archive at `path` opened by the viewer's open job (the temporary folder is
-// `temp`); the open's result code.
-int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, const std::string& temp,
-                 ScriptedPrompts& prompts);
+// A record with the archive at `path` opened by the viewer's open job; the open's result code.
+int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts);
 
 // The archive at `path` opened by the viewer's open job and every row of it tested with `prompts`'
 // answers: the test's result (the open's code, when the open failed).

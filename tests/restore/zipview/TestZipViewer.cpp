@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(answers.texts.mid(1), (QStringList{QStringLiteral("Target folder [%1]\nis not exists. Create it?").arg(QString::fromStdString(target)),
                                                      QStringLiteral("2 files was extracted.")}));
         QCOMPARE(testsupport::ReadWholeFile(target + "docs/b.txt"), std::string("bbb"));
-        QCOMPARE(viewer.Record().options.path, target);
+        QCOMPARE(viewer.Options().path, target);
 
         // The selected rows only, and none selected.
         SelectRow(viewer, QStringLiteral("a.txt"));
@@ -798,21 +798,21 @@ private slots:
         gui::SetAppSettings(&store);
         {
             CZkBkZipViewer viewer(nullptr);
-            QCOMPARE(viewer.Record().options.mode, 1);
-            QVERIFY(viewer.Record().options.overwrite);
-            QVERIFY(!viewer.Record().options.extractNew);
-            QVERIFY(viewer.Record().options.folders);
-            viewer.Record().options = {"/somewhere/", 0, false, true, false};
+            QCOMPARE(viewer.Options().mode, 1);
+            QVERIFY(viewer.Options().overwrite);
+            QVERIFY(!viewer.Options().extractNew);
+            QVERIFY(viewer.Options().folders);
+            viewer.Options() = {"/somewhere/", 0, false, true, false};
             viewer.show();
             viewer.List()->setColumnWidth(0, 222);
             viewer.close();
         }
         QCOMPARE(store.ReadEntry("BkZipViewer_Options", "ExtractPath"), std::string("/somewhere/"));
         CZkBkZipViewer again(nullptr);
-        QCOMPARE(again.Record().options.path, std::string("/somewhere/"));
-        QCOMPARE(again.Record().options.mode, 0);
-        QVERIFY(!again.Record().options.overwrite);
-        QVERIFY(again.Record().options.extractNew);
+        QCOMPARE(again.Options().path, std::string("/somewhere/"));
+        QCOMPARE(again.Options().mode, 0);
+        QVERIFY(!again.Options().overwrite);
+        QVERIFY(again.Options().extractNew);
         QCOMPARE(again.List()->columnWidth(0), 222);
         gui::SetAppSettings(nullptr);
     }

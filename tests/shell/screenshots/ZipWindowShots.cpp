@@ -71,18 +71,20 @@ bool RenderZipWindows(const QString& folder) {
     ok &= shoot(menu, folder, "zip-viewer-context-menu");
     delete menu;
 
-    CZkBkZipExtractDlg extract(viewer.Record().options, false, &viewer);
+    CZkBkZipExtractDlg extract(viewer.Options(), false, &viewer);
     ok &= shoot(&extract, folder, "zip-extract");
     CZkBkZipArchiveInfoDlg archiveInfo(viewer.Record(), &viewer);
     ok &= shoot(&archiveInfo, folder, "zip-viewer-archive-info");
     CZkBkZipFileInfoDlg fileInfo(viewer.Record(), viewer.Record().rows[1], &viewer);
     ok &= shoot(&fileInfo, folder, "zip-viewer-file-properties");
 
-    viewer.Record().board.Reset("Extract files", true);
-    viewer.Record().board.SetStatus("Documentos/informe anual.odt");
-    viewer.Record().board.SetItem(400);
-    viewer.Record().board.SetOverall(650);
-    restore::ZipProgressDialog progress(QStringLiteral("Progreso de la Compresión de Archivos"), viewer.Record(),
+    // A record of its own: the window's is a job's to write.
+    restore::ZipWorkerRecord job(restore::ZipWindowKind::Viewer);
+    job.board.Reset("Extract files", true);
+    job.board.SetStatus("Documentos/informe anual.odt");
+    job.board.SetItem(400);
+    job.board.SetOverall(650);
+    restore::ZipProgressDialog progress(QStringLiteral("Progreso de la Compresión de Archivos"), job,
                                         [] { return 0; }, &viewer);
     ok &= shoot(&progress, folder, "zip-progress");
     progress.hide();

@@ -46,8 +46,8 @@ private slots:
 
         struct Case {
             bool select;
-            std::string folder;
-        } cases[] = {{false, ""}, {true, common::AddBackslash(target)}};
+            std::string start;
+        } cases[] = {{false, "*.zip"}, {true, common::AddBackslash(target) + "*.zip"}};
         for (const Case& c : cases) {
             monitor.ProjectList()->clearSelection();
             if (c.select) monitor.ProjectList()->topLevelItem(0)->setSelected(true);
@@ -58,8 +58,7 @@ private slots:
             QVERIFY(browser);
             QVERIFY(answers.Done());
             QCOMPARE(answers.texts.size(), 1);
-            QCOMPARE(QString::fromStdString(browser->Record().archiveFolder), QString::fromStdString(c.folder));
-            QCOMPARE(browser->Record().archiveName, std::string("*.zip"));
+            QCOMPARE(QString::fromStdString(browser->OpenStart()), QString::fromStdString(c.start));
             browser->close();
             QApplication::processEvents();
         }

@@ -78,7 +78,7 @@ TEST_P(ZipJobOutlivesWindow, EndsOnWhatItOwnsAfterTheProgramEnded) {
         CZkBkZipViewer* viewer = program.viewer;
         if (c.openFirst) {
             ASSERT_TRUE(program.OpenAll(archive));
-            viewer->Record().options = {target, 0, true, false, true};
+            viewer->Options() = {target, 0, true, false, true};
         }
         silent.Arm();
         QTimer::singleShot(0, viewer, [&c, viewer, archive] { c.start(*viewer, archive); });

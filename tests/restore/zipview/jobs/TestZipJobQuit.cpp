@@ -137,7 +137,7 @@ const QuitCase kQuitCases[] = {
      }},
     {"OverwriteQuestion", false, MakePlain,
      [](CZkBkZipViewer& viewer, const testsupport::TempDir& dir) {
-         viewer.Record().options.overwrite = false;
+         viewer.Options().overwrite = false;
          std::ofstream(dir / "out/a.txt") << "older";
          AcceptExtractDialog();
          viewer.OnExtract();
@@ -161,7 +161,7 @@ TEST_P(ZipJobQuit, TheProgramsQuitEndsTheProgram) {
         ziptest::ViewerProgram program;
         CZkBkZipViewer* viewer = program.viewer;
         ASSERT_TRUE(program.OpenAll(archive));
-        viewer->Record().options = {target, 0, true, false, true};
+        viewer->Options() = {target, 0, true, false, true};
         if (c.silent) silent.Arm();
         QTimer::singleShot(0, viewer, [&c, viewer, &dir] { c.start(*viewer, dir); });
         Steps steps({{"the job waits", [&] { return c.silent ? silent.Waiting() : QuestionUp(); }, QuitAsTheProgramDoes}});
