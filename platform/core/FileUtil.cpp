@@ -152,12 +152,17 @@ std::string ProcPathOf(const UniqueFd& fd) { return "/proc/self/fd/" + std::to_s
 
 // Names the unnamed file `fd` beside the file `name` of the folder and renames it over that one,
 // so that the name holds the old file or the new one, never neither; false with errno. `tempName`
-// holds the name beside while there is one (a killed process leaves it to the stale sweep).
-bool LinkBesideAndReplace(const UniqueFd& fd, const UniqueFd& folder, const std::string& name, std::string& tempName) {
-    const std::string self = ProcPathOf(fd);
+// holds the name beside while there is one (a killed process leaves it to the stale sweep). The
+// file is linked by its descriptor where `byDescriptor` (AT_EMPTY_PATH), else through /proc.
+bool LinkBesideAndReplace(const UniqueFd& fd, bool byDescriptor, const UniqueFd& folder, const std::string& name,
+                          std::string& tempName) {
+    const std::string self = byDescriptor ? std::string() : ProcPathOf(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = TempNameFor(name);
-        if (linkat(AT_FDCWD, self.c_str(), folder.Get(), tempName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        const int linked = byDescriptor
+                               ? linkat(fd.Get(), "", folder.Get(), tempName.c_str(), AT_EMPTY_PATH)
+                               : linkat(AT_FDCWD, self.c_str(), folder.Get(), tempName.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked == 0)
             break;
         tempName.clear();
         if (errno != EEXIST)
@@ -332,7 +337,7 @@ bool AtomicFile::NameUnnamed() {
         if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno == EEXIST)
-            return ReadyToReplace() && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+            return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, m_folder, m_name, m_tempName);
         if (errno != ENOENT)
             return false;
     }
@@ -340,7 +345,7 @@ bool AtomicFile::NameUnnamed() {
         byDescriptor.store(false, std::memory_order_relaxed);
         return true;
     }
-    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, m_folder, m_name, m_tempName);
+    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, m_folder, m_name, m_tempName);
 }
 
 bool AtomicFile::RenameTemporary() {

@@ -15,8 +15,8 @@ namespace platform {
 namespace {
 
 // An unnamed file holds two descriptors until it is named (its own and its folder's; a file under
-// a temporary name its folder's). The batch the helper names holds its own already: a batch's room
-// is what is free as it begins.
+// a temporary name its folder's). A batch's room is what was free as this object began less what
+// the batches not yet named hold.
 constexpr size_t kDescriptorsPerFile = 2;
 // Left to the rest of the process (half of what is free where that is less): the writer's helpers
 // and the files they hold ahead of their turn (256 at most, four descriptors each), the archive,
@@ -35,7 +35,9 @@ std::string FolderPart(const std::string& path) {
 
 NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
     (void)OpenFileLimit(kOpenFilesWanted);
-    m_helper = std::thread([this] { Work(); });
+    m_freeAtStart = FreeDescriptors();
+    m_flusher = std::thread([this] { Flush(); });
+    m_namer = std::thread([this] { Work(); });
 }
 
 NamingBatches::~NamingBatches() {
@@ -43,8 +45,10 @@ NamingBatches::~NamingBatches() {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_wake.notify_one();
-    m_helper.join();
+    m_wake.notify_all();
+    m_done.notify_all();
+    m_flusher.join();
+    m_namer.join();
 }
 
 uint64_t NamingBatches::Batches() const {
@@ -56,7 +60,10 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     Batch& batch = m_filling;
     if (batch.files.empty()) {
         batch.begun = std::chrono::steady_clock::now();
-        const size_t free = FreeDescriptors();
+        // what was free at the start less what the batches held now hold: counting the open
+        // descriptors anew for each batch costs a listing of every one of them
+        const size_t held = m_held.load(std::memory_order_relaxed);
+        const size_t free = m_freeAtStart > held ? m_freeAtStart - held : 0;
         const size_t left = std::min(kDescriptorsLeft, free / 2);
         batch.room = std::max(kFewestFiles, (free - left) / kDescriptorsPerFile);
     }
@@ -73,6 +80,7 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     batch.sizes.push_back(bytes);
     batch.bytes += bytes;
     batch.files.push_back(std::move(file));
+    m_held.fetch_add(kDescriptorsPerFile, std::memory_order_relaxed);
     std::unique_lock lock(m_mutex);
     if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
@@ -89,15 +97,16 @@ bool NamingBatches::Ready(const Batch& batch) const {
 void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {
     m_done.wait(lock, [this] { return !m_handed; });
     m_handed = std::make_unique<Batch>(std::exchange(m_filling, Batch{}));
+    m_flushed = false;
     ++m_batches;
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 void NamingBatches::NameAll() {
     std::unique_lock lock(m_mutex);
     if (!m_filling.files.empty())
         HandOn(lock);
-    m_done.wait(lock, [this] { return !m_handed; });
+    m_done.wait(lock, [this] { return !m_handed && !m_naming; });
 }
 
 Status NamingBatches::Finish() {
@@ -120,38 +129,62 @@ std::vector<NamingBatches::Failure> NamingBatches::TakeFailures() {
     return std::exchange(m_failures, {});
 }
 
+void NamingBatches::Flush() {
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || (m_handed && !m_flushed); });
+            if (m_stop)
+                return;  // a batch not named is discarded with this object
+            batch = m_handed.get();
+        }
+        // each file system once: the data of every file of the batch on the disk before any name
+        for (const auto& [device, fileSystem] : batch->fileSystems) {
+            if (!fileSystem.fd)
+                batch->unflushed.emplace(device, Error("writing", fileSystem.folder, EBADF));
+            else if (syncfs(fileSystem.fd.Get()) != 0)
+                batch->unflushed.emplace(device, Error::FromErrno("writing", fileSystem.folder));
+        }
+        {
+            // the naming helper takes it once idle: until then it is the one the writer waits for
+            std::lock_guard lock(m_mutex);
+            m_flushed = true;
+        }
+        m_wake.notify_all();
+    }
+}
+
 void NamingBatches::Work() {
     for (;;) {
         Batch* batch = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_handed; });
+            m_wake.wait(lock, [this] { return m_stop || (m_handed && m_flushed); });
             if (m_stop)
-                return;  // a batch not named is discarded with this object
-            batch = m_handed.get();
+                return;
+            m_naming = std::move(m_handed);
+            m_flushed = false;
+            batch = m_naming.get();
         }
+        m_done.notify_all();
         Name(*batch);
         std::unique_ptr<Batch> named;
         {
             std::lock_guard lock(m_mutex);
             for (auto& [device, fileSystem] : batch->fileSystems)
                 m_written.try_emplace(device, std::move(fileSystem));
-            named = std::move(m_handed);
+            named = std::move(m_naming);
         }
         m_done.notify_all();
+        const size_t files = named->files.size();
         named.reset();  // the descriptors of the files that failed closed off the lock
+        m_held.fetch_sub(files * kDescriptorsPerFile, std::memory_order_relaxed);
     }
 }
 
 void NamingBatches::Name(Batch& batch) {
-    // each file system once: the data of every file of the batch on the disk before any name
-    std::map<uint64_t, Error> unflushed;
-    for (const auto& [device, fileSystem] : batch.fileSystems) {
-        if (!fileSystem.fd)
-            unflushed.emplace(device, Error("writing", fileSystem.folder, EBADF));
-        else if (syncfs(fileSystem.fd.Get()) != 0)
-            unflushed.emplace(device, Error::FromErrno("writing", fileSystem.folder));
-    }
+    const std::map<uint64_t, Error>& unflushed = batch.unflushed;
     std::vector<Failure> failures;
     for (size_t i = 0; i < batch.files.size(); ++i) {
         AtomicFile& file = batch.files[i];

@@ -5,18 +5,22 @@
 // batch was written to once (syncfs), then gives the batch's files their names in the order they
 // came (a new name, or a rename over the file of that name). So a power cut at any moment leaves
 // each name holding the old file, the new one whole, or (a file that had none) nothing, never a
-// torn file; and the writer goes on with the next batch while the last one is flushed.
+// torn file; and the writer goes on with the next batch while the last ones are flushed and named.
 //
-// The batch in hand goes to the helper as soon as the helper is idle and the batch holds `files`
-// files or is older than `age`; while the helper is busy it grows, so that a slow flush is paid
-// once for more files, until it holds `most` files, `bytes` bytes or as many files as the
+// Two helpers overlap: one flushes a batch while the other names the batch flushed before it (a
+// name given over an old file frees the old file's blocks, which costs about what the flush does).
+// The batch in hand goes to the flushing helper as soon as that one is idle and the batch holds
+// `files` files or is older than `age`; while it is busy the batch grows, so that a slow flush is
+// paid once for more files, until it holds `most` files, `bytes` bytes or as many files as the
 // descriptors free allow (an unnamed file holds its own and its folder's until it is named): Add
-// then waits for the helper. At most two batches are held at once.
+// then waits for it. At most three batches are held at once: the one in hand, the one flushed
+// (or waiting for its names) and the one named.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
 // file is named, and flushes each file system written to again, so that the names are on the disk
 // too. Files held when this object ends unfinished are discarded, never named.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -83,27 +87,35 @@ private:
         std::chrono::steady_clock::time_point begun;
         size_t room = 0;  // files it may hold, by the descriptors free
         std::map<uint64_t, FileSystem> fileSystems;  // by device
+        std::map<uint64_t, Error> unflushed;          // the file systems whose flush failed
     };
 
-    // Whether the batch must go now (Add waits for the helper), or may go to an idle helper.
+    // Whether the batch must go now (Add waits for the flushing helper), or may go to it idle.
     bool Full(const Batch& batch) const;
     bool Ready(const Batch& batch) const;
-    // Hands the batch in hand to the helper, once it has named the one before.
+    // Hands the batch in hand to the flushing helper, once it has passed on the one before.
     void HandOn(std::unique_lock<std::mutex>& lock);
+    // The helpers: one flushes each batch handed on and passes it to the other, which names it.
+    void Flush();
     void Work();
     void Name(Batch& batch);
 
     const Bounds m_bounds;
     Batch m_filling;  // the writer's
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;  // the helper waits here for a batch
-    std::condition_variable m_done;  // the writer waits here for the helper's batch to be named
-    std::unique_ptr<Batch> m_handed;  // the helper's, until named
+    std::condition_variable m_wake;  // the helpers wait here for a batch
+    std::condition_variable m_done;  // the writer waits here for a batch passed on
+    std::unique_ptr<Batch> m_handed;   // the flushing helper's, until the naming one takes it
+    bool m_flushed = false;            // m_handed flushed: the naming helper may take it
+    std::unique_ptr<Batch> m_naming;   // the naming helper's, until named
     bool m_stop = false;
     uint64_t m_batches = 0;
+    size_t m_freeAtStart = 0;          // descriptors free as this object began
+    std::atomic<size_t> m_held{0};     // descriptors the files taken and not yet named hold
     std::vector<Failure> m_failures;
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
-    std::thread m_helper;
+    std::thread m_flusher;
+    std::thread m_namer;
 };
 
 }  // namespace platform

@@ -129,9 +129,10 @@ TEST(NamingBatches, TellsTheFilesItCouldNotNameAndNamesNoneItWasNotAsked) {
     EXPECT_FALSE(fs::exists(folder + "never.txt"));
 }
 
-// While the helper still names the last batch, the next one grows past `files` rather than
-// waiting, up to `most`: a slow flush is paid once for more files.
-TEST(NamingBatches, ABatchGrowsWhileTheHelperIsBusyUpToItsMost) {
+// While one batch is named and the next is flushed, the one after grows past `files` rather than
+// waiting, up to `most`: a slow flush is paid once for more files, and no more than three batches
+// are held.
+TEST(NamingBatches, ABatchGrowsWhileTheHelpersAreBusyUpToItsMost) {
     testsupport::TempDir tmp;
     const std::string folder = tmp.Path() + "/";
     NamingBatches::Bounds bounds = FilesAtOnce(2);
@@ -154,21 +155,26 @@ TEST(NamingBatches, ABatchGrowsWhileTheHelperIsBusyUpToItsMost) {
         batches.Add(Written(folder + "second.txt", "2"), 1);
         {
             std::unique_lock waiting(lock);
-            changed.wait(waiting, [&] { return held; });  // the helper names the first batch
+            changed.wait(waiting, [&] { return held; });  // the first batch is being named
         }
+        // the flushing helper is idle: the second batch goes at its files
+        batches.Add(Written(folder + "third.txt", "3"), 1);
+        batches.Add(Written(folder + "fourth.txt", "4"), 1);
+        EXPECT_EQ(batches.Batches(), 2u);
         for (int i = 0; i < 5; ++i)
             batches.Add(Written(folder + "more" + std::to_string(i), "m"), 1);
-        EXPECT_EQ(batches.Batches(), 1u) << "the next batch went at its files, not its most";
+        EXPECT_EQ(batches.Batches(), 2u) << "the third batch went at its files, not its most";
+        EXPECT_FALSE(fs::exists(folder + "third.txt")) << "named before the batch before it";
         {
             const std::lock_guard released(lock);
             release = true;
         }
         changed.notify_all();
-        batches.Add(Written(folder + "sixth", "6"), 1);  // its most: handed once the helper is done
-        EXPECT_EQ(batches.Batches(), 2u);
+        batches.Add(Written(folder + "sixth", "6"), 1);  // its most: handed once the second is taken
+        EXPECT_EQ(batches.Batches(), 3u);
         EXPECT_TRUE(batches.Finish().Ok());
     }
     AtomicFile::WrittenHook = nullptr;
-    EXPECT_TRUE(fs::exists(folder + "more4"));
-    EXPECT_TRUE(fs::exists(folder + "sixth"));
+    for (const char* name : {"first.txt", "fourth.txt", "more4", "sixth"})
+        EXPECT_TRUE(fs::exists(folder + name)) << name;
 }
