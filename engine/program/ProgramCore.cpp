@@ -1,5 +1,6 @@
 #include "engine/program/ProgramCore.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/FilesFolders.h"
@@ -136,13 +137,47 @@ void ProgramCore::CreateWorkFolders() {
     ensure(ProgramPath("DiskImage/"));
 }
 
+void ProgramCore::TrackRestore(const platform::ThreadHandle& restore) {
+    std::lock_guard lock(m_restoresLock);
+    std::erase_if(m_restores, [](const platform::ThreadHandle& seen) { return seen.IsFinished(); });
+    m_restores.push_back(restore);
+}
+
+bool ProgramCore::WaitForRestores(std::chrono::steady_clock::time_point deadline) {
+    std::vector<platform::ThreadHandle> restores;
+    {
+        std::lock_guard lock(m_restoresLock);
+        restores = m_restores;
+    }
+    bool stopped = true;
+    for (platform::ThreadHandle& restore : restores) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto waitMs = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+        stopped = restore.Wait(waitMs) == platform::WaitResult::Signalled && stopped;
+    }
+    return stopped;
+}
+
 bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
-    if (!m_projectManager)
-        return !m_runsLeft;
-    if (!m_projectManager->StopAllRuns(bound)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    {
+        std::lock_guard lock(m_restoresLock);
+        for (platform::ThreadHandle& restore : m_restores)
+            restore.RequestCancel();
+    }
+    bool stopped = true;
+    if (m_projectManager && !m_projectManager->StopAllRuns(bound)) {
         // Each run that did not stop is named in the log already.
         m_logBackup.AddLine("#E#The program ends while backups are still working");
         m_logBackup.Flush();
+        stopped = false;
+    }
+    if (!WaitForRestores(deadline)) {
+        m_logBackup.AddLine("#E#The program ends while a restore is still working");
+        m_logBackup.Flush();
+        stopped = false;
+    }
+    if (!stopped) {
         m_runsLeft = true;
         return false;
     }
@@ -153,7 +188,7 @@ bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
 void ProgramCore::Close() {
     if (m_runsLeft) {
         CloseLogs();
-        // Whatever a run still uses stays: the process ends without destroying anything.
+        // Whatever a run or a restore still uses stays: the process ends without destroying anything.
         platform::EndProcessNow(kExitRunsLeft);
     }
     m_projectManager.reset();

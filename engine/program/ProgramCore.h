@@ -10,14 +10,19 @@
 // Shut-down: StopRuns (it may wait long: the main window calls it off its own thread), then Close.
 // The runs get one bounded wait: a run that has not ended by then still uses the project manager,
 // the configuration and the logs, so nothing of that is destroyed under it; Close then ends the
-// process at once (after closing the logs, which name the runs that did not stop).
+// process at once (after closing the logs, which name the runs that did not stop). A restore worker
+// uses the manager and the archive index alike: the program knows each one from its start
+// (TrackRestore), and one still working at the exit is a run left.
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
+#include "platform/core/Thread.h"
 
 class CBkArchiveIndex;
 class CBkProjectManager;
@@ -45,9 +50,12 @@ public:
     // snapshots that killed runs left in the volumes of the roots that read open files deleted, the
     // work folders made, the run states read.
     void StartProjects(std::unique_ptr<CBkRunStarter> starter = nullptr);
-    // Asks every run to stop and waits for them together, at most `bound` (no longer than an earlier
-    // stop request allowed); then the manager goes. False when a run did not end: the manager and
-    // what the runs use are kept for them, and Close ends the process.
+    // A restore worker started over the manager and the index: StopRuns stops it with the runs.
+    // Any thread may call it.
+    void TrackRestore(const platform::ThreadHandle& restore);
+    // Asks every run and restore to stop and waits for them together, at most `bound` (no longer
+    // than an earlier stop request allowed); then the manager goes. False when a run or a restore
+    // did not end: the manager and what they use are kept for them, and Close ends the process.
     bool StopRuns(std::chrono::milliseconds bound);
     // The starter, the archive index and the configuration go, the logs are closed with their end
     // lines (the index lives on while a job left running holds it: see SharedArchiveIndex). Runs
@@ -75,6 +83,8 @@ private:
     void RemoveStaleSnapshots();
     void CloseLogs();
     void CreateWorkFolders();
+    // Waits for the restores still working until `deadline`; true when none is left.
+    bool WaitForRestores(std::chrono::steady_clock::time_point deadline);
 
     std::string m_home;  // with a trailing "/"
     bool m_firstStart = false;
@@ -87,6 +97,8 @@ private:
     std::shared_ptr<CBkArchiveIndex> m_archiveIndex;
     std::unique_ptr<CBkRunStarter> m_starter;
     std::unique_ptr<CBkProjectManager> m_projectManager;
+    std::mutex m_restoresLock;
+    std::vector<platform::ThreadHandle> m_restores;  // those not seen finished yet
 };
 
 }  // namespace engine

@@ -45,6 +45,12 @@ public:
     // The program's log: what a window could not tell the person (a restore left to end).
     CLogFile* BackupLog() const { return m_core ? &m_core->BackupLog() : m_parts.log; }
     CZkErrorCounter* ErrorCounter() const { return m_core ? &m_core->ErrorCounter() : m_parts.errorCounter; }
+    // A restore worker started over these services: the program's exit stops it with the runs and
+    // keeps what it uses while it works (see ProgramCore::TrackRestore). Parts have no exit of their
+    // own: their maker keeps them until its workers end.
+    void TrackRestore(const platform::ThreadHandle& restore) const {
+        if (m_core) m_core->TrackRestore(restore);
+    }
 
 private:
     ProgramCore* m_core = nullptr;

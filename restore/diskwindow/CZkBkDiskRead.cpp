@@ -294,6 +294,8 @@ void CZkBkDiskRead::StartRun() {
         return;
     }
     m_run = run->Handle();
+    // the program's exit stops it with the runs, and keeps what it uses while it works
+    m_request.services.TrackRestore(m_run);
     m_closing = false;
     EnableControls(false);
     m_run.Resume();

@@ -2,11 +2,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "common/ProgramTextTable.h"
 #include "engine/program/ProgramCore.h"
+#include "engine/program/ProgramServices.h"
+#include "engine/restore/CZkBkDiskReadThread.h"
+#include "engine/restore/RestoreRequestBuilder.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
+#include "tests/engine/archives/SilentArchive.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
@@ -43,6 +49,56 @@ void RunAProgramWhoseRunDoesNotStop(const std::string& home) {
     std::_Exit(14);  // Close must not return
 }
 
+// A restore of `archive` over the program's services, started as the restore window starts one;
+// invalid when its thread could not be made.
+platform::ThreadHandle StartRestore(engine::ProgramCore& core, const std::string& archive) {
+    engine::RestoreRequest request = engine::RestoreRequestBuilder::ForArchiveFile(archive).Request();
+    auto* restore = new platform::FinalThread<CZkBkDiskReadThread>(core.ProjectManager(), core.ArchiveIndex(),
+                                                                   std::move(request));
+    restore->SetAutoDelete(true);
+    if (!restore->Create()) {
+        delete restore;
+        return {};
+    }
+    platform::ThreadHandle handle = restore->Handle();
+    engine::ProgramServices(core).TrackRestore(handle);
+    handle.Resume();
+    return handle;
+}
+
+// Not an archive: a restore of it fails once its first read answers, and goes to its end.
+std::string WriteNoArchive(const std::string& home) {
+    const std::string archive = home + "/Backup/Docs/Docs_f12-13-2026_10#00#00.zip";
+    std::filesystem::create_directories(home + "/Backup/Docs");
+    std::ofstream(archive) << std::string(4096, 'x');
+    return archive;
+}
+
+// A program whose restore waits in a read of its archive that does not answer (a share gone silent):
+// asked to stop, it cannot. It gets the runs' bounded wait and the program ends without destroying
+// the manager and the index it still uses. Were they destroyed, the answer would wake it into freed
+// memory: its end lets the project's archives go in the index and logs through the manager.
+void RunAProgramWhoseRestoreDoesNotStop(const std::string& home, const std::string& archive) {
+    ziptest::SilentArchive silent(archive);
+    engine::ProgramCore core;
+    core.OpenHome(home);
+    core.OpenLogs("/usr/bin/quentobackup", "Linux");
+    core.StartProjects();
+    silent.Arm();
+    platform::ThreadHandle handle = StartRestore(core, archive);
+    if (!handle.IsValid())
+        std::_Exit(20);
+    if (!testsupport::WaitFor([&silent] { return silent.Waiting(); }))
+        std::_Exit(21);
+    // as the main window ends, whatever StopRuns says
+    core.StopRuns(std::chrono::milliseconds(100));
+    core.Close();
+    // Close must not return; had it, the restore now wakes over what it freed
+    silent.Answer();
+    handle.Wait();
+    std::_Exit(23);
+}
+
 }  // namespace
 
 TEST(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
@@ -54,4 +110,37 @@ TEST(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
     EXPECT_NE(log.find("#E#PRJ#Stuck#Failed stop project"), std::string::npos) << log;
     EXPECT_NE(log.find("#E#The program ends while backups are still working"), std::string::npos) << log;
     EXPECT_NE(log.find(common::GetProgramText(81)), std::string::npos) << "the log was closed with its end lines";
+}
+
+TEST(ProgramExit, ARestoreThatDoesNotStopIsLeftWhatItUses) {
+    testsupport::TempDir dir;
+    const std::string home = dir / "home";
+    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+    EXPECT_EXIT(RunAProgramWhoseRestoreDoesNotStop(home, WriteNoArchive(home)),
+                ::testing::ExitedWithCode(engine::ProgramCore::kExitRunsLeft), "");
+    const std::string log = dir.ReadFile("home/backup.log");
+    EXPECT_NE(log.find("#E#The program ends while a restore is still working"), std::string::npos) << log;
+    EXPECT_NE(log.find(common::GetProgramText(81)), std::string::npos) << "the log was closed with its end lines";
+}
+
+// A restore that has ended by the exit holds nothing: the program ends as usual.
+TEST(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
+    testsupport::TempDir dir;
+    const std::string home = dir / "home";
+    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+    const std::string archive = WriteNoArchive(home);
+    {
+        engine::ProgramCore core;
+        core.OpenHome(home);
+        core.OpenLogs("/usr/bin/quentobackup", "Linux");
+        core.StartProjects();
+        platform::ThreadHandle restore = StartRestore(core, archive);
+        ASSERT_TRUE(restore.IsValid());
+        EXPECT_EQ(restore.Wait(), platform::WaitResult::Signalled);
+        EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(100)));
+        core.Close();
+    }
+    const std::string log = dir.ReadFile("home/backup.log");
+    EXPECT_NE(log.find("Restauración fallida"), std::string::npos) << log;
+    EXPECT_EQ(log.find("still working"), std::string::npos) << log;
 }

@@ -8,62 +8,21 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <memory>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/zip/ArchiveObject.h"
 #include "restore/zipview/CZkBkZipExtractDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipProgressDialog.h"
 #include "restore/zipview/ZipRecordList.h"
+#include "tests/engine/archives/SilentArchive.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/WaitFor.h"
 
 namespace ziptest {
-
-// Once armed, the archive layer's next read of the archive blocks in a real read (of a pipe nobody
-// writes to) until Answer(); from then on every read goes through.
-class SilentArchive {
-public:
-    explicit SilentArchive(const std::string& path) : m_state(std::make_shared<State>()) {
-        EXPECT_EQ(pipe2(m_state->pipe, O_CLOEXEC), 0);
-        platform::ArchiveSetArchiveReadHook([state = m_state, path](const std::string& read) {
-            if (read != path || !state->armed.exchange(false)) return;
-            state->waiting = true;
-            char byte = 0;
-            while (::read(state->pipe[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-        });
-    }
-    // A read still waiting (the test failed before it answered) is left waiting, its pipe open.
-    ~SilentArchive() {
-        platform::ArchiveSetArchiveReadHook(nullptr);
-        if (m_state->pipe[1] < 0) ::close(m_state->pipe[0]);
-    }
-    SilentArchive(const SilentArchive&) = delete;
-    SilentArchive& operator=(const SilentArchive&) = delete;
-
-    void Arm() { m_state->armed = true; }
-    bool Waiting() const { return m_state->waiting; }
-    void Answer() {
-        if (m_state->pipe[1] >= 0) ::close(m_state->pipe[1]);
-        m_state->pipe[1] = -1;
-    }
-
-private:
-    struct State {
-        int pipe[2] = {-1, -1};
-        std::atomic<bool> armed{false};
-        std::atomic<bool> waiting{false};
-    };
-    std::shared_ptr<State> m_state;
-};
 
 // True while this process holds `path` open.
 inline bool HeldOpen(const std::string& path) { return !testsupport::DescriptorsBelow(path).empty(); }
