@@ -99,12 +99,17 @@ void RunAProgramWhoseRestoreDoesNotStop(const std::string& home, const std::stri
     std::_Exit(23);
 }
 
-}  // namespace
-
-TEST(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
+// A program home of its own, the program's home by the environment too.
+class ProgramExit : public testing::Test {
+protected:
     testsupport::TempDir dir;
     const std::string home = dir / "home";
-    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+    const testsupport::EnvGuard homeGuard{"QUENTOBACKUP_HOME", home};
+};
+
+}  // namespace
+
+TEST_F(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
     EXPECT_EXIT(RunAProgramWhoseRunDoesNotStop(home), ::testing::ExitedWithCode(engine::ProgramCore::kExitRunsLeft), "");
     const std::string log = dir.ReadFile("home/backup.log");
     EXPECT_NE(log.find("#E#PRJ#Stuck#Failed stop project"), std::string::npos) << log;
@@ -112,10 +117,7 @@ TEST(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
     EXPECT_NE(log.find(common::GetProgramText(81)), std::string::npos) << "the log was closed with its end lines";
 }
 
-TEST(ProgramExit, ARestoreThatDoesNotStopIsLeftWhatItUses) {
-    testsupport::TempDir dir;
-    const std::string home = dir / "home";
-    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+TEST_F(ProgramExit, ARestoreThatDoesNotStopIsLeftWhatItUses) {
     EXPECT_EXIT(RunAProgramWhoseRestoreDoesNotStop(home, WriteNoArchive(home)),
                 ::testing::ExitedWithCode(engine::ProgramCore::kExitRunsLeft), "");
     const std::string log = dir.ReadFile("home/backup.log");
@@ -124,10 +126,7 @@ TEST(ProgramExit, ARestoreThatDoesNotStopIsLeftWhatItUses) {
 }
 
 // A restore that has ended by the exit holds nothing: the program ends as usual.
-TEST(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
-    testsupport::TempDir dir;
-    const std::string home = dir / "home";
-    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+TEST_F(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
     const std::string archive = WriteNoArchive(home);
     {
         engine::ProgramCore core;
