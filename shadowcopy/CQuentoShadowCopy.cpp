@@ -29,7 +29,7 @@ std::pair<int32_t, int32_t> CurrentFailure() {
     } catch (const CQuentoWscStdException& e) {
         return {e.GetError(), 0};
     } catch (...) {
-        return {shadowstep::kUnexpected, 0};
+        return {shadowcopy::step::kUnexpected, 0};
     }
 }
 
@@ -51,7 +51,7 @@ int CQuentoShadowCopy::StartSnapshotSet(ShadowCopyId* setId) {
         try {
             m_backupComponents = new CQuentoSnapshotSet();
         } catch (const std::bad_alloc&) {
-            throw CQuentoWscComException(ENOMEM, shadowstep::kCreateComponents);
+            throw CQuentoWscComException(ENOMEM, shadowcopy::step::kCreateComponents);
         }
         // No program registers as a writer here: the gathering finds none, and the list stays
         // empty for DoSnapshotSet to walk.
@@ -74,7 +74,7 @@ int CQuentoShadowCopy::AddToSnapshotSet(const char* volume, ShadowCopyId* snapsh
         return 0;
     try {
         ShadowCopyId id;
-        ThrowIfFailed(m_backupComponents->AddVolume(volume ? volume : "", id), shadowstep::kAddToSnapshotSet);
+        ThrowIfFailed(m_backupComponents->AddVolume(volume ? volume : "", id), shadowcopy::step::kAddToSnapshotSet);
         if (snapshotId)
             *snapshotId = id;
         return 1;
@@ -96,14 +96,14 @@ int CQuentoShadowCopy::DoSnapshotSet() {
                     if (component.IsIncluded())
                         m_backupComponents->AddComponent(writer, component);
         }
-        ThrowIfFailed(m_backupComponents->TakeSnapshots(), shadowstep::kDoSnapshotSet);
+        ThrowIfFailed(m_backupComponents->TakeSnapshots(), shadowcopy::step::kDoSnapshotSet);
         m_setCreated = 1;
         return 1;
     } catch (...) {
         const auto [step, error] = CurrentFailure();
         Record(step, error);
         // A failed step aborts the set; an unexpected failure leaves it as it is.
-        if (step != shadowstep::kUnexpected)
+        if (step != shadowcopy::step::kUnexpected)
             DeteleSnapShot(1, m_setCreated);
     }
     return 0;
@@ -115,10 +115,10 @@ int CQuentoShadowCopy::GetSnapshotDeviceObject(ShadowCopyId snapshotId, char* de
     try {
         const platform::Result<std::string> folder = m_backupComponents->GetSnapshotFolder(snapshotId);
         ThrowIfFailed(folder.Ok() ? platform::Status() : platform::Status(folder.GetError()),
-                      shadowstep::kGetSnapshotProperties);
+                      shadowcopy::step::kGetSnapshotProperties);
         // A name cut short would name another folder.
         if (folder->size() + 1 > static_cast<size_t>(kShadowCopyPathSize))
-            throw CQuentoWscComException(ENAMETOOLONG, shadowstep::kGetSnapshotProperties);
+            throw CQuentoWscComException(ENAMETOOLONG, shadowcopy::step::kGetSnapshotProperties);
         std::memcpy(device, folder->c_str(), folder->size() + 1);
         return 1;
     } catch (...) {

@@ -36,7 +36,7 @@ constexpr int kShadowCopyPathSize = 4096;
 // Step codes of GetLastError, in the order the steps run. The steps of the writers (29 to 45) and
 // the waits have nothing to fail on Linux, where no program registers as a writer and a snapshot is
 // made in one call; their codes stay reserved.
-namespace shadowstep {
+namespace shadowcopy::step {
 constexpr int32_t kNone = 0;
 constexpr int32_t kUnexpected = -1;
 constexpr int32_t kCreateComponents = 20;
@@ -52,7 +52,7 @@ constexpr int32_t kGatherWriterMetadata = 29;
 constexpr int32_t kAddComponent = 40;
 constexpr int32_t kSetBackupState = 41;
 constexpr int32_t kPrepareForBackup = 42;
-}  // namespace shadowstep
+}  // namespace shadowcopy::step
 
 // The library frees the object (ReleaseQuentoShadowCopy); the program never deletes it.
 // The virtual table is the contract with the program, slot by slot: a virtual destructor would add

@@ -167,7 +167,7 @@ int RunRestoreCommand(int argc, char** argv) {
         request.options.bOnlyModified = options.onlyModified;
         request.options.bAskOnHddSave = options.overwrite != Overwrite::All;
         if (!options.password.empty())
-            request.password = engine::RestorePassword::Given(options.password);
+            request.password = engine::ArchivePassword::Given(options.password);
         request.extractThreads = options.threads;
         platform::FinalThread<CZkBkDiskReadThread> worker(core.ProjectManager(), core.ArchiveIndex(), std::move(request),
                                                           &view);

@@ -214,7 +214,7 @@ int BenchScan(const Options& options) {
     CBkFolderItem& item = root.GetDefaultFolder();
     CBkFileType all;
     all.mask = "*.*";
-    all.flags = DetectChanges::kByDate | DetectChanges::kOpenFiles;
+    all.flags = projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles;
     item.IncludeList.Add(all);
 
     CBkFileListFolder catalogue(nullptr, tree, 1);

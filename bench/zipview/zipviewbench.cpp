@@ -113,21 +113,21 @@ int Make(const std::string& path, long count, const std::string& kind) {
 
 int Open(const std::string& path) {
     const long before = CurrentRss();
-    restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
+    engine::ZipWorkerRecord record(engine::ZipWindowKind::Viewer);
     const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     NoPrompts prompts;
     const auto start = std::chrono::steady_clock::now();
-    const restore::ZipJobResult result = restore::RunViewerOpenJob(record, prompts, where);
+    const engine::ZipJobResult result = engine::RunViewerOpenJob(record, prompts, where);
     const double open = Seconds(start);
-    if (result.code != restore::kJobDone) return 1;
+    if (result.code != engine::kJobDone) return 1;
     const long peak = PeakRss();
     const long after = CurrentRss();
     const size_t rows = record.rows.size();
 
     std::vector<uint32_t> order(rows);
     for (uint32_t i = 0; i < rows; ++i) order[i] = i;
-    restore::ZipSortState sort(false);
-    auto timed = [&](restore::ZipSortKey key) {
+    engine::ZipSortState sort(false);
+    auto timed = [&](engine::ZipSortKey key) {
         const auto begin = std::chrono::steady_clock::now();
         sort.Choose(key);
         sort.Sort(record.rows, record.sortKeys, order);
@@ -136,32 +136,32 @@ int Open(const std::string& path) {
     // The same sorts as one comparison of two rows at a time would make them (a stable sort with
     // CompareRecords), to set the sort's times beside.
     std::vector<uint32_t> plainOrder = order;
-    restore::ZipSortState plainSort(false);
-    auto plain = [&](restore::ZipSortKey key) {
+    engine::ZipSortState plainSort(false);
+    auto plain = [&](engine::ZipSortKey key) {
         const auto begin = std::chrono::steady_clock::now();
         plainSort.Choose(key);
         const int parameter = plainSort.Parameter();
         std::stable_sort(plainOrder.begin(), plainOrder.end(), [&](uint32_t a, uint32_t b) {
-            return restore::CompareRecords(record.rows[a], record.rows[b], parameter) < 0;
+            return engine::CompareRecords(record.rows[a], record.rows[b], parameter) < 0;
         });
         return Seconds(begin);
     };
     // what the open spent making the sort keys, made again here
     const auto keysBegin = std::chrono::steady_clock::now();
-    const restore::ZipSortKeys keys = restore::MakeSortKeys(record.rows);
+    const engine::ZipSortKeys keys = engine::MakeSortKeys(record.rows);
     const double keysMade = Seconds(keysBegin);
     if (!keys.Fits(rows)) return 1;
     std::printf("sort keys made in %.3f s of the open\n", keysMade);
-    const double byName = timed(restore::ZipSortKey::Name);
-    const double byNameBack = timed(restore::ZipSortKey::Name);
-    const double byDate = timed(restore::ZipSortKey::Date);
-    const double byPath = timed(restore::ZipSortKey::Path);
-    const double byType = timed(restore::ZipSortKey::Type);
-    const double plainName = plain(restore::ZipSortKey::Name);
-    const double plainNameBack = plain(restore::ZipSortKey::Name);
-    const double plainDate = plain(restore::ZipSortKey::Date);
-    const double plainPath = plain(restore::ZipSortKey::Path);
-    const double plainType = plain(restore::ZipSortKey::Type);
+    const double byName = timed(engine::ZipSortKey::Name);
+    const double byNameBack = timed(engine::ZipSortKey::Name);
+    const double byDate = timed(engine::ZipSortKey::Date);
+    const double byPath = timed(engine::ZipSortKey::Path);
+    const double byType = timed(engine::ZipSortKey::Type);
+    const double plainName = plain(engine::ZipSortKey::Name);
+    const double plainNameBack = plain(engine::ZipSortKey::Name);
+    const double plainDate = plain(engine::ZipSortKey::Date);
+    const double plainPath = plain(engine::ZipSortKey::Path);
+    const double plainType = plain(engine::ZipSortKey::Type);
     if (plainOrder != order) std::fprintf(stderr, "the two sorts differ\n");
     std::printf("open %.3f s, %zu rows, peak %.1f MB: %.0f bytes per row at the peak, %.0f held once open "
                 "(rows %zu bytes each plus their names, and the archive's directory)\n",

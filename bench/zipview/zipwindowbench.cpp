@@ -47,7 +47,7 @@ struct Timing {
 };
 
 // The window thread's time for one sort command, until the list has been drawn again.
-Timing TimedSort(CZkBkZipViewer& viewer, restore::ZipSortKey key) {
+Timing TimedSort(CZkBkZipViewer& viewer, engine::ZipSortKey key) {
     const auto begin = std::chrono::steady_clock::now();
     const double cpu = ThreadCpuSeconds();
     viewer.SortBy(key);
@@ -74,7 +74,7 @@ void AddTiming(std::string& line, const char* name, const Timing& t) {
 
 // Each sort key in turn, the last one asked again (the other direction), under one selection.
 void SortRound(CZkBkZipViewer& viewer, const char* selection) {
-    using restore::ZipSortKey;
+    using engine::ZipSortKey;
     const struct {
         const char* name;
         ZipSortKey key;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     // type-to-find in archive order and in name order
     viewer.SortUnsorted();
     FindRound(viewer, "unsorted");
-    viewer.SortBy(restore::ZipSortKey::Name);
+    viewer.SortBy(engine::ZipSortKey::Name);
     FindRound(viewer, "by name");
     return 0;
 }

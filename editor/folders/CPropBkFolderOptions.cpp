@@ -54,12 +54,12 @@ bool CPropBkFolderOptions::SaveData(bool save) {
         return true;
     if (save) {
         const bool result = CPropBkFileOptions::SaveData(true);
-        entry->uDetectChanges = (uFileOptions & ~DetectChanges::kUseProjectSettings) |
-                                (m_useDefaults->isChecked() ? DetectChanges::kUseProjectSettings : 0);
+        entry->uDetectChanges = (uFileOptions & ~projects::DetectChanges::kUseProjectSettings) |
+                                (m_useDefaults->isChecked() ? projects::DetectChanges::kUseProjectSettings : 0);
         return result;
     }
     uFileOptions = entry->uDetectChanges;
-    m_useDefaults->setChecked((entry->uDetectChanges & DetectChanges::kUseProjectSettings) != 0);
+    m_useDefaults->setChecked((entry->uDetectChanges & projects::DetectChanges::kUseProjectSettings) != 0);
     const bool result = CPropBkFileOptions::SaveData(false);
     FollowUseDefaults();
     return result;

@@ -53,7 +53,7 @@ std::vector<platform::Error> CBkWizFolderTypePage::AddFolders(CBkProject& projec
         settings.iIncludeMethod = row.method;
         settings.bRecursive = row.subFolders;
         if (row.ownOptions)
-            settings.uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles;
+            settings.uDetectChanges = projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles;
         for (const std::string& mask : row.masks) {
             if (!usable)
                 break;

@@ -42,7 +42,7 @@ int64_t FindOwnEntry(const platform::ArchiveObject& archive, const std::string& 
 }  // namespace
 
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
-                             const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
+                             const std::string& newName, ArchivePassword& password, platform::ui::Prompter& questions,
                              const std::function<bool()>& stopped, std::string* reason) {
     const int64_t index = FindOwnEntry(archive, entryName);
     if (index < 0)
@@ -67,17 +67,17 @@ OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string
                 return OwnEntryRead::Failed;
             }
         }
-        const RestorePassword::Turn turn = password.Next(questions, password.Held());
-        if ((stopped && stopped()) || turn == RestorePassword::Turn::Cancel)
+        const ArchivePassword::Turn turn = password.Next(questions, password.Held());
+        if ((stopped && stopped()) || turn == ArchivePassword::Turn::Cancel)
             return OwnEntryRead::Cancelled;
-        if (turn != RestorePassword::Turn::Try)
+        if (turn != ArchivePassword::Turn::Try)
             return OwnEntryRead::Skipped;
         archive.ArchiveSetPassword(password.Key());
     }
 }
 
 ArchiveCatalogue ReadArchiveCatalogue(platform::ArchiveObject& archive, const std::string& tempParent,
-                                      RestorePassword& password, platform::ui::Prompter& questions,
+                                      ArchivePassword& password, platform::ui::Prompter& questions,
                                       CZkProgressSink* progress, const std::function<bool()>& stopped) {
     ArchiveCatalogue read;
     const platform::Result<std::string> made = platform::MakeUniqueFolder(tempParent, "list-");

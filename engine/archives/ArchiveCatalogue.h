@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 
 class CBkProjectFileList;
 class CZkProgressSink;
@@ -33,11 +33,11 @@ enum class OwnEntryRead {
 // The archive reads with the key `password` holds; an encrypted entry that key does not open asks
 // `password` for the next (through `questions`: first ask while none is held, else again) until
 // it opens or the person gives up. Where it opens an encrypted entry the key counts as proven in
-// that archive (RestorePassword::ProveIn). A stop or a refused volume inside the archive layer
+// that archive (ArchivePassword::ProveIn). A stop or a refused volume inside the archive layer
 // passes on as the layer's exception. With `reason`, a failure's reason is put there (a full disk,
 // damage).
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
-                             const std::string& newName, RestorePassword& password, platform::ui::Prompter& questions,
+                             const std::string& newName, ArchivePassword& password, platform::ui::Prompter& questions,
                              const std::function<bool()>& stopped = {}, std::string* reason = nullptr);
 
 // The catalogue of an archive, read through a private folder of its own.
@@ -53,7 +53,7 @@ struct ArchiveCatalogue {
 // Extracts the catalogue of the open `archive` (ExtractOwnEntry) into a private folder made below
 // `tempParent` and loads it, `progress` told of the load; the folder goes afterwards.
 ArchiveCatalogue ReadArchiveCatalogue(platform::ArchiveObject& archive, const std::string& tempParent,
-                                      RestorePassword& password, platform::ui::Prompter& questions,
+                                      ArchivePassword& password, platform::ui::Prompter& questions,
                                       CZkProgressSink* progress = nullptr, const std::function<bool()>& stopped = {});
 
 }  // namespace engine

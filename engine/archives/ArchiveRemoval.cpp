@@ -15,14 +15,14 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "engine/archives/ArchiveSums.h"
 
-namespace restore {
+namespace engine {
 
 namespace {
 
 // The chain named by the catalogue stored in the archive, with the archive numbers its files use;
 // false when it cannot be read (`locked` when it is encrypted and the password did not open it).
 // Nobody is asked: a password was given, or the catalogue stays locked.
-bool ReadChain(const std::string& archivePath, const std::string& tempParent, engine::RestorePassword& password,
+bool ReadChain(const std::string& archivePath, const std::string& tempParent, engine::ArchivePassword& password,
                std::vector<std::string>& chain, std::set<int>& used, bool& locked) {
     platform::ui::UnattendedPrompter nobody;
     platform::ArchiveObject archive;
@@ -100,7 +100,7 @@ ChainsRead ReadChains(const ChainsToRead& reading, const std::function<bool()>& 
     read.locked.assign(reading.chains.size(), false);
     const bool haveTemp = platform::MakePrivateFolder(reading.tempParent).Ok();
     // one holder for every chain: a given password is tried once, then goes on as the key
-    engine::RestorePassword password = reading.password;
+    engine::ArchivePassword password = reading.password;
     for (size_t i = 0; i < reading.chains.size(); ++i) {
         if (stopped && stopped())
             break;
@@ -126,7 +126,7 @@ ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& ne
     return dependents;
 }
 
-platform::Status DeleteArchiveFiles(const std::string& path) {
+platform::Status DeleteArchiveAndVolumes(const std::string& path) {
     auto remove = [](const std::string& file) -> platform::Status {
         platform::Status status = platform::RemoveFile(file);
         if (!status.Ok() && status.GetError().SystemCode() == ENOENT)
@@ -156,7 +156,7 @@ std::vector<RemovalFailure> RemoveArchives(CBkArchiveIndex* index, const Archive
         const std::shared_ptr<CBkProjectArchives> group = archive->GetGroup();
         if (!group)
             continue;
-        const platform::Status deleted = DeleteArchiveFiles(archive->GetPath());
+        const platform::Status deleted = DeleteArchiveAndVolumes(archive->GetPath());
         if (!deleted.Ok() && platform::PathExists(archive->GetPath())) {
             failures.push_back({archive, deleted.GetError()});
             continue;
@@ -178,4 +178,4 @@ std::vector<RemovalFailure> RemoveArchives(CBkArchiveIndex* index, const Archive
     return failures;
 }
 
-}  // namespace restore
+}  // namespace engine

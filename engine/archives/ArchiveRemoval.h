@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 #include "platform/core/Error.h"
 
 class CBkArchiveIndex;
 class CBkArchiveRecord;
 
-namespace restore {
+namespace engine {
 
 using ArchiveList = std::vector<std::shared_ptr<CBkArchiveRecord>>;
 
@@ -38,8 +38,8 @@ struct ChainsToRead {
     std::vector<Chain> chains;
     std::string tempParent;  // where each catalogue is taken out of its archive
     // Opens the catalogues of archives written with a password, which keep them encrypted: given
-    // (RestorePassword::Given), or none (an encrypted catalogue is then locked).
-    engine::RestorePassword password;
+    // (ArchivePassword::Given), or none (an encrypted catalogue is then locked).
+    engine::ArchivePassword password;
 };
 
 // What reading the chains found, one value per chain.
@@ -62,7 +62,7 @@ ArchiveList PickDependents(const ArchiveList& later, const std::vector<bool>& ne
 
 // Deletes the archive's file and its split volumes (".z01" ... beside it). A file already missing
 // counts as deleted. The first failure, naming the file and the system's reason.
-platform::Status DeleteArchiveFiles(const std::string& path);
+platform::Status DeleteArchiveAndVolumes(const std::string& path);
 
 struct RemovalFailure {
     std::shared_ptr<CBkArchiveRecord> archive;
@@ -74,4 +74,4 @@ struct RemovalFailure {
 // returned with the reason; a failed save of the index is returned too (without an archive).
 std::vector<RemovalFailure> RemoveArchives(CBkArchiveIndex* index, const ArchiveList& removing);
 
-}  // namespace restore
+}  // namespace engine

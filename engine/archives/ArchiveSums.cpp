@@ -6,7 +6,7 @@
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
 
-namespace restore {
+namespace engine {
 
 namespace {
 
@@ -107,4 +107,4 @@ GroupSums SumArchives(const std::vector<std::shared_ptr<CBkArchiveRecord>>& arch
     return sums;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -12,7 +12,7 @@
 class CBkArchiveRecord;
 class CBkProjectArchives;
 
-namespace restore {
+namespace engine {
 
 // True for the name of a split archive's volume (".z01" ... ".z100" ...): a part of the archive
 // of the same name with ".zip", never an archive of its own.
@@ -64,4 +64,4 @@ struct GroupSums {
 GroupSums SumArchives(const std::vector<std::shared_ptr<CBkArchiveRecord>>& archives,
                       const std::function<bool(const GroupSums&)>& keepGoing = {});
 
-}  // namespace restore
+}  // namespace engine

@@ -4,7 +4,7 @@
 
 #include "engine/archives/ZipWorkerRecord.h"
 
-CZkBkZipBrowserListSink::CZkBkZipBrowserListSink(restore::ZipWorkerRecord& record, std::string heading)
+CZkBkZipBrowserListSink::CZkBkZipBrowserListSink(engine::ZipWorkerRecord& record, std::string heading)
     : m_record(record), m_heading(std::move(heading)) {}
 
 void CZkBkZipBrowserListSink::Notify(int code, const std::string&, int value) {

@@ -7,19 +7,19 @@
 
 #include "common/CZkProgressSink.h"
 
-namespace restore {
+namespace engine {
 struct ZipWorkerRecord;
 }
 
 class CZkBkZipBrowserListSink : public CZkProgressSink {
 public:
-    CZkBkZipBrowserListSink(restore::ZipWorkerRecord& record, std::string heading);
+    CZkBkZipBrowserListSink(engine::ZipWorkerRecord& record, std::string heading);
 
     void Notify(int code, const std::string& text, int value) override;
     uint8_t IsCancelled() override;
 
 private:
-    restore::ZipWorkerRecord& m_record;
+    engine::ZipWorkerRecord& m_record;
     std::string m_heading;
     int m_total = 0;
 };

@@ -20,7 +20,7 @@ std::string_view CZkBkZipFileRecord::ShownPath() const {
     return std::string_view(name).substr(0, name.size() - 1 - ShownName().size());
 }
 
-namespace restore {
+namespace engine {
 
 std::string GroupedCount(uint64_t value) {
     const std::string digits = std::to_string(value);
@@ -64,4 +64,4 @@ std::string TypeText(std::string_view fileName, const CBkFileTypeList* types) {
     return "File '" + std::string(extension.substr(1)) + "'";
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -46,7 +46,7 @@ struct CZkBkZipFileRecord {
     bool IsHidden() const { return attributes & 0x2; }
 };
 
-namespace restore {
+namespace engine {
 
 // A count written "%I64d"-style and grouped in threes from the right with blanks: 1 234 567.
 std::string GroupedCount(uint64_t value);
@@ -60,4 +60,4 @@ std::string_view FileStem(std::string_view fileName);
 // "File 'ext'" when it gives none.
 std::string TypeText(std::string_view fileName, const CBkFileTypeList* types);
 
-}  // namespace restore
+}  // namespace engine

@@ -14,5 +14,5 @@ CZkBkZipViewException::CZkBkZipViewException(const std::string& text, bool show,
       m_code(code) {}
 
 CZkBkZipViewException CZkBkZipViewException::Cancelled() {
-    return CZkBkZipViewException("Archive reading cancelled by user", false, restore::kJobCancelled);
+    return CZkBkZipViewException("Archive reading cancelled by user", false, engine::kJobCancelled);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What ends a job of the archive windows early: a failure with its message for the person, or a
-// cancel (nothing shown). The job's frame (restore::RunZipJob) turns it into the job's result.
+// cancel (nothing shown). The job's frame (engine::RunZipJob) turns it into the job's result.
 // The jobs of both windows throw it, the browser's in place of CZkBkZipBrowseException.
 
 #include <stdexcept>
@@ -8,7 +8,7 @@
 
 class CZkBkZipViewException : public std::runtime_error {
 public:
-    // `code` is the job's result code (restore::ZipJobCode; 0 stands for kJobError). An empty
+    // `code` is the job's result code (engine::ZipJobCode; 0 stands for kJobError). An empty
     // text becomes "ZkDiskWrite Error <code>".
     CZkBkZipViewException(const std::string& text, bool show, int code);
 

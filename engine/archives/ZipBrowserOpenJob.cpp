@@ -13,7 +13,7 @@
 #include "engine/archives/ZipOpenJob.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 namespace {
 
 // Reads the catalogue out of the open archive through a private folder of its own. Archives written
@@ -168,4 +168,4 @@ ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& 
     return result;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -6,7 +6,7 @@
 
 #include "engine/archives/ZipJob.h"
 
-namespace restore {
+namespace engine {
 
 // Why an archive without a file list does not open in the browser, and where it does.
 inline constexpr const char* kNoFileListText =
@@ -16,4 +16,4 @@ inline constexpr const char* kNoFileListText =
 // Opens the archive at `path`.
 ZipJobResult RunBrowserOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
 
-}  // namespace restore
+}  // namespace engine

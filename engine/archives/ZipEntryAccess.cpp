@@ -8,7 +8,7 @@
 #include "engine/archives/ZipJob.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 bool ZipEntryAccess::PrepareOrAsk(const CZkBkZipFileRecord& row, platform::ui::Prompter& prompts, bool* asked) {
     if (Prepare(row)) return true;
@@ -84,4 +84,4 @@ void ZipChainAccess::Finish() {
     m_opened = false;
 }
 
-}  // namespace restore
+}  // namespace engine

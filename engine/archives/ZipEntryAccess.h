@@ -11,7 +11,7 @@
 #include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipJobQuestions.h"
 
-namespace restore {
+namespace engine {
 
 struct ZipWorkerRecord;
 
@@ -84,4 +84,4 @@ std::string GetArchivePath(const ZipWorkerRecord& record, int number);
 // The name of chain archive `number`; "" when the number is not in the chain.
 std::string GetArchiveName(const ZipWorkerRecord& record, int number);
 
-}  // namespace restore
+}  // namespace engine

@@ -10,7 +10,7 @@
 #include "engine/archives/ZipWindowSinks.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 namespace {
 
 // The overwrite rules of one job: the answer given with "Aplicar a Todos" lasts for the job.
@@ -126,4 +126,4 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
     return result;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -8,7 +8,7 @@
 
 #include "engine/archives/ZipJob.h"
 
-namespace restore {
+namespace engine {
 
 class ZipEntryAccess;
 struct ZipExtractOptions;
@@ -23,4 +23,4 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
 // characters of a name; the layer itself refuses the drives and parents of names made on DOS).
 bool IsSafeEntryName(std::string_view name);
 
-}  // namespace restore
+}  // namespace engine

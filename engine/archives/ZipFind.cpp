@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace restore {
+namespace engine {
 namespace {
 
 bool BeginsWith(const CZkBkZipFileRecord& row, std::string_view prefix) {
@@ -46,4 +46,4 @@ int64_t FindRowBeginningWith(const std::vector<CZkBkZipFileRecord>& rows, const 
     return after >= 0 ? after : top;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -12,7 +12,7 @@
 #include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipSort.h"
 
-namespace restore {
+namespace engine {
 
 // The list position (into `order`, the rows in list order) of the first row at or after position
 // `from`, going round to the top, whose shown name begins with `prefix`; -1 when none does.
@@ -22,4 +22,4 @@ int64_t FindRowBeginningWith(const std::vector<CZkBkZipFileRecord>& rows, const 
                              const std::vector<uint32_t>& order, const std::vector<uint32_t>& positions,
                              std::string_view prefix, uint32_t from);
 
-}  // namespace restore
+}  // namespace engine

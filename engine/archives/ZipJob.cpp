@@ -7,7 +7,7 @@
 #include "platform/zip/CZipException.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 namespace {
 
@@ -49,7 +49,7 @@ void ThrowIfCancelled(const ZipWorkerRecord& record) {
 }
 
 void AskFirstPassword(ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-    if (record.password.Next(prompts, false) != engine::RestorePassword::Turn::Try)
+    if (record.password.Next(prompts, false) != engine::ArchivePassword::Turn::Try)
         throw CZkBkZipViewException::Cancelled();
     record.archive.ArchiveSetPassword(record.password.Key());
 }
@@ -82,7 +82,7 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
             return EntryAttempt::Failed;
         }
         if (record.skipPasswordRest) return EntryAttempt::PasswordSkipped;
-        using Turn = engine::RestorePassword::Turn;
+        using Turn = engine::ArchivePassword::Turn;
         const bool retry = !(firstAskWithoutPassword && !record.HasPassword());
         const platform::zip::ZipPassword before = record.password.Key();
         const Turn turn = record.password.Next(prompts, retry, offerSkipRest);
@@ -96,4 +96,4 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
     }
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -11,7 +11,7 @@
 #include "engine/archives/CZkBkZipViewException.h"
 #include "engine/archives/ZipJobQuestions.h"
 
-namespace restore {
+namespace engine {
 
 struct ZipWorkerRecord;
 
@@ -89,4 +89,4 @@ enum class EntryAttempt {
 EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& prompts, bool encrypted, const std::function<void()>& attempt,
                           std::string& reason, bool firstAskWithoutPassword = false, bool offerSkipRest = false);
 
-}  // namespace restore
+}  // namespace engine

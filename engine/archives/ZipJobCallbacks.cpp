@@ -6,7 +6,7 @@
 #include "engine/archives/ZipWindowSinks.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 ZipCallbacksInstalled::ZipCallbacksInstalled(ZipWorkerRecord& record, ZipWindowSink* progress,
                                              ZipJobVolumeCallback* volumes)
@@ -41,4 +41,4 @@ std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume) {
     return platform::PathExists(wanted) ? archivePath : wanted;
 }
 
-}  // namespace restore
+}  // namespace engine

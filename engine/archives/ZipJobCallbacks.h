@@ -8,7 +8,7 @@
 #include "platform/zip/ArchiveCallback.h"
 #include "engine/archives/ZipJobQuestions.h"
 
-namespace restore {
+namespace engine {
 
 struct ZipWorkerRecord;
 class ZipWindowSink;
@@ -42,4 +42,4 @@ private:
     ZipWorkerRecord& m_record;
 };
 
-}  // namespace restore
+}  // namespace engine

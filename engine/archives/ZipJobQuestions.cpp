@@ -2,7 +2,7 @@
 
 #include "common/FormatText.h"
 
-namespace restore {
+namespace engine {
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -50,4 +50,4 @@ bool AskVolume(platform::ui::Prompter& prompts, uint32_t volume, const std::stri
     return prompts.Ask(VolumePrompt(volume, volumeFile)) == Answer::Ok;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -9,7 +9,7 @@
 
 #include "platform/ui/Prompter.h"
 
-namespace restore {
+namespace engine {
 
 // A question about one row or archive with Yes, No and Cancel and the error icon ("... Continue?"):
 // true when the person said Yes.
@@ -23,4 +23,4 @@ void ShowJobError(platform::ui::Prompter& prompts, const std::string& caption, c
 // the missing file of an archive split into files ("" for a disk of a spanned one).
 bool AskVolume(platform::ui::Prompter& prompts, uint32_t volume, const std::string& volumeFile);
 
-}  // namespace restore
+}  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/archives/ZipJobCallbacks.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 void OpenArchiveFile(ZipWorkerRecord& record, const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -94,4 +94,4 @@ ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& p
     return result;
 }
 
-}  // namespace restore
+}  // namespace engine

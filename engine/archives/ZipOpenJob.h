@@ -5,7 +5,7 @@
 
 #include "engine/archives/ZipJob.h"
 
-namespace restore {
+namespace engine {
 
 // The start both windows share: the record takes the archive's folder and name from `path`, the
 // file must exist, its time is read, the archive layer opens it (with the volume callback the job
@@ -17,4 +17,4 @@ void OpenArchiveFile(ZipWorkerRecord& record, const std::string& path);
 // will be needed. The archive stays open for the other jobs.
 ZipJobResult RunViewerOpenJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
 
-}  // namespace restore
+}  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/archives/ZipProgressBoard.h"
 
-namespace restore {
+namespace engine {
 
 void ZipProgressBoard::Reset(const std::string& title, bool showStatusAndOverall) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -32,4 +32,4 @@ ZipProgressBoard::State ZipProgressBoard::Read() const {
     return m_state;
 }
 
-}  // namespace restore
+}  // namespace engine

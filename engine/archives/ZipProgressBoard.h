@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace restore {
+namespace engine {
 
 class ZipProgressBoard {
 public:
@@ -31,4 +31,4 @@ private:
     State m_state;
 };
 
-}  // namespace restore
+}  // namespace engine

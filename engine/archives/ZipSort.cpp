@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace restore {
+namespace engine {
 namespace {
 
 int Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -275,4 +275,4 @@ void ZipSortState::Sort(const std::vector<CZkBkZipFileRecord>& rows, const ZipSo
     m_lastSorted = m_key;
 }
 
-}  // namespace restore
+}  // namespace engine

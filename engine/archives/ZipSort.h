@@ -13,7 +13,7 @@
 
 #include "engine/archives/CZkBkZipFileRecord.h"
 
-namespace restore {
+namespace engine {
 
 enum class ZipSortKey : int {
     Unsorted = 0,  // archive order (viewer) or catalogue order (browser)
@@ -91,4 +91,4 @@ private:
     ZipSortKey m_lastSorted = ZipSortKey::Unsorted;
 };
 
-}  // namespace restore
+}  // namespace engine

@@ -7,7 +7,7 @@
 #include "engine/archives/ZipWindowSinks.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order) {
@@ -124,4 +124,4 @@ std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool bro
     return text;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -9,7 +9,7 @@
 
 struct CZkBkZipFileRecord;
 
-namespace restore {
+namespace engine {
 
 class ZipEntryAccess;
 
@@ -29,4 +29,4 @@ uint64_t FilesAmongRows(const std::vector<CZkBkZipFileRecord>& rows, const std::
 // many files it had tested.
 std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool browser);
 
-}  // namespace restore
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include "engine/archives/ZipWindowSinks.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, uint32_t rowNumber,
                         std::string& folder) {
@@ -63,4 +63,4 @@ ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     return result;
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -6,7 +6,7 @@
 
 #include "engine/archives/ZipJob.h"
 
-namespace restore {
+namespace engine {
 
 class ZipEntryAccess;
 
@@ -16,4 +16,4 @@ class ZipEntryAccess;
 ZipJobResult RunViewJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, uint32_t row,
                         std::string& folder);
 
-}  // namespace restore
+}  // namespace engine

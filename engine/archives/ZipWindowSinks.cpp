@@ -2,7 +2,7 @@
 
 #include "engine/archives/ZipWorkerRecord.h"
 
-namespace restore {
+namespace engine {
 
 ZipWindowSink::ZipWindowSink(ZipWorkerRecord& record, const char* caption, int rowPeriodMs)
     : m_record(record), m_caption(caption), m_rowShown(rowPeriodMs) {}
@@ -43,4 +43,4 @@ std::unique_ptr<ZipWindowSink> MakeWindowSink(ZipWorkerRecord& record) {
     return std::make_unique<CZkBkZipViewerSink>(record);
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -11,7 +11,7 @@
 #include "platform/zip/ArchiveCallback.h"
 #include "engine/archives/ZipJob.h"
 
-namespace restore {
+namespace engine {
 
 struct ZipWorkerRecord;
 
@@ -56,4 +56,4 @@ public:
 // The sink of the window the record serves.
 std::unique_ptr<ZipWindowSink> MakeWindowSink(ZipWorkerRecord& record);
 
-}  // namespace restore
+}  // namespace engine

@@ -6,7 +6,7 @@
 #include "projects/archives/CBkProjectArchives.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 
-namespace restore {
+namespace engine {
 
 ZipWorkerRecord::ZipWorkerRecord(ZipWindowKind kind, std::string tempFolder, std::shared_ptr<CBkArchiveIndex> archiveIndex)
     : kind(kind), tempFolder(std::move(tempFolder)), archiveIndex(std::move(archiveIndex)) {}
@@ -51,8 +51,8 @@ void ZipWorkerRecord::Close() {
 }
 
 void ZipWorkerRecord::ClearPassword() {
-    password = engine::RestorePassword();
+    password = engine::ArchivePassword();
     archive.ArchiveSetPassword("");
 }
 
-}  // namespace restore
+}  // namespace engine

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 #include "platform/zip/ArchiveObject.h"
 #include "engine/archives/CZkBkZipFileRecord.h"
 #include "engine/archives/ZipProgressBoard.h"
@@ -29,7 +29,7 @@ class CBkArchiveIndex;
 class CBkProjectArchives;
 class CBkProjectFileList;
 
-namespace restore {
+namespace engine {
 
 // Which window the record serves: their jobs differ in captions and in where an entry is read.
 enum class ZipWindowKind { Viewer, Browser };
@@ -89,8 +89,8 @@ struct ZipWorkerRecord {
     uint64_t totalCompressed = 0;
 
     // Asked through the job's prompter, kept for the window's later jobs; proven in each archive
-    // (by path) where it opened an encrypted entry (RestorePassword::ProveIn).
-    engine::RestorePassword password;
+    // (by path) where it opened an encrypted entry (ArchivePassword::ProveIn).
+    engine::ArchivePassword password;
     // Within one job: the person chose "Saltar Todos", so the files the password does not open
     // are passed over without asking.
     bool skipPasswordRest = false;
@@ -104,4 +104,4 @@ struct ZipWorkerRecord {
     std::shared_ptr<CBkProjectArchives> group;
 };
 
-}  // namespace restore
+}  // namespace engine

@@ -216,7 +216,7 @@ private:
     Counts m_counts;
     std::string m_projectName;
     engine::OverwriteAnswers m_overwrite;
-    engine::RestorePassword m_password;
+    engine::ArchivePassword m_password;
     engine::RestoreFolderModes m_folderModes{m_request.destination};  // of the folders files are restored into
     std::set<const CBkFileListFolder*> m_refusedRoots;  // behind a link not followed: told once
     std::set<int> m_goneOnPast;  // the system's causes of refused files the person chose to go on past

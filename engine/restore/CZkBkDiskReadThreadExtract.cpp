@@ -96,7 +96,7 @@ void CZkBkDiskReadThread::TakePassword(RestoreArchive& newest, const CBkProjectF
     // (written before the catalogue took the archive's encryption).
     if (!catalogue.PwdExists || m_password.Held())
         return;
-    if (m_password.Next(Questions(), false) != engine::RestorePassword::Turn::Try || IsCancelRequested())
+    if (m_password.Next(Questions(), false) != engine::ArchivePassword::Turn::Try || IsCancelRequested())
         ThrowCancelled();
     newest.Object().ArchiveSetPassword(m_password.Key());
 }

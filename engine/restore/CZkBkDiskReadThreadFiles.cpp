@@ -351,10 +351,10 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
             next = told + 1;
             continue;
         }
-        const engine::RestorePassword::Turn turn = m_password.Next(Questions(), true);
-        if (IsCancelRequested() || turn == engine::RestorePassword::Turn::Cancel)
+        const engine::ArchivePassword::Turn turn = m_password.Next(Questions(), true);
+        if (IsCancelRequested() || turn == engine::ArchivePassword::Turn::Cancel)
             ThrowCancelled();
-        if (turn == engine::RestorePassword::Turn::Try) {
+        if (turn == engine::ArchivePassword::Turn::Try) {
             archive.Object().ArchiveSetPassword(m_password.Key());
             next = told;  // the same file with the new password
             continue;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 #include "projects/project/CBkProjectTarget.h"
 
 class CBkArchiveRecord;
@@ -50,7 +50,7 @@ struct RestoreRequest {
     RestoreOptions options;
     // The password of encrypted archives: asked through the prompter (the default), or given (a
     // command line; one that does not fit is asked for again).
-    RestorePassword password;
+    ArchivePassword password;
     // The extraction's helpers (0: one fewer than the cores from three on, else one per core).
     unsigned extractThreads = 0;
     // The files named together at most once their data are on the disk (0: the restore's own bound).

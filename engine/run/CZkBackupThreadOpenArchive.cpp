@@ -16,12 +16,12 @@ namespace {
 
 // The compression level the project's flags word asks for.
 int CompressionLevel(uint32_t detectChanges) {
-    switch (detectChanges & DetectChanges::kCompressionMask) {
-    case DetectChanges::kCompressionStore:
+    switch (detectChanges & projects::DetectChanges::kCompressionMask) {
+    case projects::DetectChanges::kCompressionStore:
         return 0;
-    case DetectChanges::kCompressionFast:
+    case projects::DetectChanges::kCompressionFast:
         return 1;
-    case DetectChanges::kCompressionHigh:
+    case projects::DetectChanges::kCompressionHigh:
         return 9;
     default:
         return -1;

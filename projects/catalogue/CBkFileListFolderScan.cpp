@@ -29,7 +29,7 @@ using projects::UpdateMode;
 
 namespace {
 
-constexpr uint32_t kOptionsCompression = DetectChanges::kCompressionMask;
+constexpr uint32_t kOptionsCompression = projects::DetectChanges::kCompressionMask;
 
 // A name that the catalogue's line format cannot carry back: a line break ends the line, and the
 // sequence ";" is what separates the quoted name from its folder (a name ending in "; makes that
@@ -135,7 +135,7 @@ void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& 
     // Without a previous catalogue the first matching type decides, and a selected file is Unchanged.
     const int type = item.IncludeList.Match(entry.FileName, true);
     const bool hiddenRefused =
-        type >= 0 && projects::IsHiddenEntry(entry) && (item.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0;
+        type >= 0 && projects::IsHiddenEntry(entry) && (item.IncludeList[type].flags & projects::DetectChanges::kHiddenFiles) == 0;
     entry.State = type < 0 || hiddenRefused ? EntryState::NotSelected : EntryState::Unchanged;
 }
 
@@ -173,25 +173,25 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
         return unreadable();
     // Made only for a test that opens the file: an unchanged file compared by date needs none.
     const auto path = [this, &entry] { return Path + entry.Folder + entry.FileName; };
-    if ((options & DetectChanges::kByContent) != 0 && !ComputeCrc(entry, path()))
+    if ((options & projects::DetectChanges::kByContent) != 0 && !ComputeCrc(entry, path()))
         return unreadable();
 
     if (!known) {
         entry.State = EntryState::New;
     } else {
         entry.State = EntryState::Unchanged;
-        if ((options & DetectChanges::kByDate) != 0) {
-            const bool changed = (options & DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
+        if ((options & projects::DetectChanges::kByDate) != 0) {
+            const bool changed = (options & projects::DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
                                                                                  : entry.Time != catalogued->Time;
             if (changed || entry.Size != catalogued->Size || ReadInItsOwnSecond(*catalogued, previous))
                 entry.State = EntryState::New;
         }
-        if (entry.State != EntryState::New && (options & DetectChanges::kByContent) != 0 &&
+        if (entry.State != EntryState::New && (options & projects::DetectChanges::kByContent) != 0 &&
             (entry.Size != catalogued->Size || entry.Crc != catalogued->Crc))
             entry.State = EntryState::New;
     }
 
-    if (entry.State > EntryState::Unchanged && (options & DetectChanges::kOpenFiles) == 0) {
+    if (entry.State > EntryState::Unchanged && (options & projects::DetectChanges::kOpenFiles) == 0) {
         if (const platform::Status free = platform::TestExclusiveOpen(path()); !free) {
             Warn(free.GetError().Text());
             return unreadable();

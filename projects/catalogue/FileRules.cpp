@@ -16,7 +16,7 @@ EntryState ClassifyByRules(const CBkFileEntry& entry, const CBkFolderItem& effec
     if (effective.ExcludeList.Match(entry.FileName, true) >= 0)
         return EntryState::Excluded;
     const int type = effective.IncludeList.Match(entry.FileName, false);
-    if (type < 0 || (IsHiddenEntry(entry) && (effective.IncludeList[type].flags & DetectChanges::kHiddenFiles) == 0))
+    if (type < 0 || (IsHiddenEntry(entry) && (effective.IncludeList[type].flags & projects::DetectChanges::kHiddenFiles) == 0))
         return EntryState::NotSelected;
     return IncludeTypeState(type);
 }
@@ -29,7 +29,7 @@ bool TakenByRules(const CBkFileEntry& entry, EntryState verdict, const CBkFolder
         if (verdict > EntryState::NotSelected)
             return true;
         return verdict == EntryState::NotSelected &&
-               (!IsHiddenEntry(entry) || (effective.uDetectChanges & DetectChanges::kHiddenFiles) != 0);
+               (!IsHiddenEntry(entry) || (effective.uDetectChanges & projects::DetectChanges::kHiddenFiles) != 0);
     case IncludeMethod::FolderExcluded:
         break;
     }

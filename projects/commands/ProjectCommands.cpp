@@ -26,9 +26,9 @@ platform::Status ProjectCommands::CheckNameFree(const std::string& name, NameTex
 std::unique_ptr<CBkProject> ProjectCommands::Create(const std::string& name, ProjectStart start) const {
     auto project = std::make_unique<CBkProject>(ProjectFolder(m_manager.GetProjectsFolder(), name), &m_manager);
     if (start == ProjectStart::Wizard)
-        project->uDetectChanges = (project->uDetectChanges & ~DetectChanges::kCompressionMask) |
-                                  DetectChanges::kCompressionFast | DetectChanges::kOpenFiles |
-                                  DetectChanges::kHiddenFiles;
+        project->uDetectChanges = (project->uDetectChanges & ~projects::DetectChanges::kCompressionMask) |
+                                  projects::DetectChanges::kCompressionFast | projects::DetectChanges::kOpenFiles |
+                                  projects::DetectChanges::kHiddenFiles;
     return project;
 }
 

@@ -14,7 +14,7 @@ class CBkRootItem;
 class CIniFile;
 
 // The flags word of a folder entry and of a project.
-namespace DetectChanges {
+namespace projects::DetectChanges {
 inline constexpr uint32_t kUseProjectSettings = 0x01;  // folder entries: the other bits are inherited
 inline constexpr uint32_t kByDate = 0x02;
 inline constexpr uint32_t kNewerDateOnly = 0x04;
@@ -26,7 +26,7 @@ inline constexpr uint32_t kCompressionStore = 0x100;
 inline constexpr uint32_t kCompressionNormal = 0x200;
 inline constexpr uint32_t kCompressionFast = 0x300;
 inline constexpr uint32_t kCompressionHigh = 0x400;
-}  // namespace DetectChanges
+}  // namespace projects::DetectChanges
 
 class CBkFolderItem {
 public:
@@ -56,7 +56,7 @@ public:
     std::string RelativePath;
     CBkFileTypeList IncludeList;
     CBkFileTypeList ExcludeList;
-    uint32_t uDetectChanges = DetectChanges::kUseProjectSettings | DetectChanges::kByDate | DetectChanges::kOpenFiles;
+    uint32_t uDetectChanges = projects::DetectChanges::kUseProjectSettings | projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles;
     bool bRecursive = true;
     projects::IncludeMethod iIncludeMethod = projects::IncludeMethod::Matching;
     int32_t Level = 1;  // GetPathDepth(RelativePath), kept by CBkRootItem::AddFolder

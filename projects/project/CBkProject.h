@@ -49,7 +49,7 @@ struct CBkProjectSettings {
     CBkProjectTarget Target;
     bool bDrvDefaultProp = false;
     // The project's flags word (bits of DetectChanges): by date, open files, normal compression.
-    uint32_t uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | DetectChanges::kCompressionNormal;
+    uint32_t uDetectChanges = projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles | projects::DetectChanges::kCompressionNormal;
     bool bRemoveUnexisting = true;
     bool bEnableLocked = true;
     bool bStrongEncryption = false;

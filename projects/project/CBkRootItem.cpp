@@ -32,7 +32,7 @@ std::string FirstLevel(const std::string& path) {
 
 int Sign(int compared) { return (compared > 0) - (compared < 0); }
 
-uint32_t CompressionOf(uint32_t flags) { return flags & DetectChanges::kCompressionMask; }
+uint32_t CompressionOf(uint32_t flags) { return flags & projects::DetectChanges::kCompressionMask; }
 
 // A root path as the program stores one: absolute, closed by "/", with neither empty, "." nor ".."
 // parts, nor control characters. Anything else was damaged in the file.
@@ -211,12 +211,12 @@ void CBkRootItem::InheritFrom(const CBkFolderItem& start, CBkFolderItem& out) {
     const CBkFolderItem* entry = &start;
     out = start;
 
-    bool flagsSettled = (out.uDetectChanges & DetectChanges::kUseProjectSettings) == 0;
+    bool flagsSettled = (out.uDetectChanges & projects::DetectChanges::kUseProjectSettings) == 0;
     uint32_t compression = CompressionOf(out.uDetectChanges);
     bool compressionSettled = compression != 0;
     while (!(flagsSettled && compressionSettled) && entry != m_defaultFolder.get()) {
         entry = FindParentFolder(entry->RelativePath);
-        if (!flagsSettled && (entry->uDetectChanges & DetectChanges::kUseProjectSettings) == 0) {
+        if (!flagsSettled && (entry->uDetectChanges & projects::DetectChanges::kUseProjectSettings) == 0) {
             out.uDetectChanges = entry->uDetectChanges;
             flagsSettled = true;
         }
@@ -233,8 +233,8 @@ void CBkRootItem::InheritFrom(const CBkFolderItem& start, CBkFolderItem& out) {
     if (!compressionSettled)
         compression = CompressionOf(projectFlags);
     if (compression == 0)
-        compression = DetectChanges::kCompressionNormal;
-    out.uDetectChanges = (out.uDetectChanges & ~DetectChanges::kCompressionMask) | compression;
+        compression = projects::DetectChanges::kCompressionNormal;
+    out.uDetectChanges = (out.uDetectChanges & ~projects::DetectChanges::kCompressionMask) | compression;
 }
 
 projects::RootFolder CBkRootItem::GetReadFolders(const std::string& path) const {

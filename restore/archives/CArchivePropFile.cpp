@@ -13,7 +13,7 @@
 #include "restore/archives/CArchivePropDlg.h"
 #include "restore/archives/PropPageParts.h"
 
-using restore::ArchiveContents;
+using engine::ArchiveContents;
 
 namespace {
 
@@ -80,7 +80,7 @@ void CArchivePropFile::ShowSize(uint64_t bytes) { m_size->setText(restore::SizeT
 void CArchivePropFile::ShowContents(const ArchiveContents& sums) {
     m_ratio->setValue(sums.Ratio());
     m_unpacked->setText(restore::SizeText(sums.unpacked, kFullSize));
-    m_contents->setText(QString::fromStdString(restore::ContentsText(sums.Files(), sums.folders)));
+    m_contents->setText(QString::fromStdString(engine::ContentsText(sums.Files(), sums.folders)));
 }
 
 void CArchivePropFile::CalcUnpakSize() {
@@ -89,10 +89,10 @@ void CArchivePropFile::CalcUnpakSize() {
     m_worker.Start([this, page, path] {
         using restore::PageWorker;
         // The record's size is the last volume's alone; the page shows what the archive takes.
-        const uint64_t onDisk = restore::ArchiveBytesOnDisk(path);
+        const uint64_t onDisk = engine::ArchiveBytesOnDisk(path);
         PageWorker::Post(page, [this, onDisk] { ShowSize(onDisk); });
         restore::ReportPace pace;
-        const ArchiveContents sums = restore::SumArchiveContents(path, [&](const ArchiveContents& sofar) {
+        const ArchiveContents sums = engine::SumArchiveContents(path, [&](const ArchiveContents& sofar) {
             if (PageWorker::Stopped())
                 return false;
             if (pace.Due())

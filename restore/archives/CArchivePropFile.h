@@ -33,7 +33,7 @@ public:
 private:
     void CalcUnpakSize();
     void ShowSize(uint64_t bytes);
-    void ShowContents(const restore::ArchiveContents& sums);
+    void ShowContents(const engine::ArchiveContents& sums);
 
     CArchivePropDlg* m_owner;
     std::shared_ptr<CBkArchiveRecord> m_archive;

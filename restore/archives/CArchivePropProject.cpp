@@ -13,7 +13,7 @@
 #include "restore/archives/CArchivePropDlg.h"
 #include "restore/archives/PropPageParts.h"
 
-using restore::GroupSums;
+using engine::GroupSums;
 
 CArchivePropProject::CArchivePropProject(CArchivePropDlg* owner, std::shared_ptr<CBkProjectArchives> group,
                                          CLogFile* log)
@@ -107,11 +107,11 @@ void CArchivePropProject::ShowSums(const GroupSums& sums) {
 void CArchivePropProject::CalcArcAmount() {
     const QPointer<QObject> page(this);
     // A copy of the list taken under the index lock: a run may add an archive meanwhile.
-    auto archives = restore::WholeArchives(*m_group);
+    auto archives = engine::WholeArchives(*m_group);
     m_worker.Start([this, page, archives = std::move(archives)] {
         using restore::PageWorker;
         restore::ReportPace pace;
-        const GroupSums sums = restore::SumArchives(archives, [&](const GroupSums& sofar) {
+        const GroupSums sums = engine::SumArchives(archives, [&](const GroupSums& sofar) {
             if (PageWorker::Stopped())
                 return false;
             if (pace.Due())

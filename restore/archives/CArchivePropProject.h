@@ -34,7 +34,7 @@ public:
 private:
     void FillFolders();
     void CalcArcAmount();
-    void ShowSums(const restore::GroupSums& sums);
+    void ShowSums(const engine::GroupSums& sums);
 
     CArchivePropDlg* m_owner;
     std::shared_ptr<CBkProjectArchives> m_group;

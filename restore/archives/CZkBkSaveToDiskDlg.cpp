@@ -256,7 +256,7 @@ void CZkBkSaveToDiskDlg::AddProjectItem(const std::shared_ptr<CBkProjectArchives
     SetItemCheck(item, kUnticked);
     SetBold(item, group->HasUnsaved());
     m_settingChecks = false;
-    const auto archives = restore::WholeArchives(*group);
+    const auto archives = engine::WholeArchives(*group);
     for (auto archive = archives.rbegin(); archive != archives.rend(); ++archive) {
         if (!ShowNew() || !(*archive)->IsSaved())
             AddArchiveItem(item, *archive, item->childCount());
@@ -270,7 +270,7 @@ void CZkBkSaveToDiskDlg::AddArchiveItem(QTreeWidgetItem* project, const std::sha
     item->m_group = GroupOf(project);
     item->m_archive = archive;
     // What the archive takes on disk: a split archive's volumes count too.
-    item->m_bytes = restore::ArchiveBytesOnDisk(archive->GetPath());
+    item->m_bytes = engine::ArchiveBytesOnDisk(archive->GetPath());
     item->setText(0, QStringLiteral("%1  (%2 KB)").arg(Q(archive->GetName())).arg(KiloBytes(item->m_bytes)));
     item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -308,7 +308,7 @@ void CZkBkSaveToDiskDlg::RefreshProjectItem(QTreeWidgetItem* project) {
         return;
     }
     SetBold(project, unsaved);
-    const auto archives = restore::WholeArchives(*group);
+    const auto archives = engine::WholeArchives(*group);
     const std::set<const CBkArchiveRecord*> listed = [&] {
         std::set<const CBkArchiveRecord*> set;
         for (const auto& archive : archives)
@@ -578,7 +578,7 @@ void CZkBkSaveToDiskDlg::OnShowNew() {
 void CZkBkSaveToDiskDlg::OnRemove() {
     if (m_busy)
         return;
-    restore::ArchiveList removing;
+    engine::ArchiveList removing;
     std::vector<std::shared_ptr<CBkProjectArchives>> groups;
     if (QTreeWidgetItem* root = Root()) {
         for (int p = 0; p < root->childCount(); ++p) {
@@ -608,7 +608,7 @@ void CZkBkSaveToDiskDlg::OnRemove() {
 
     // The later archives may lie on a removable disk or a network folder: their chains are read on a
     // worker, and the question comes back by a queued call (a thread that cannot start reads here).
-    restore::DependentSearch search = restore::PlanDependentSearch(removing);
+    engine::DependentSearch search = engine::PlanDependentSearch(removing);
     m_pending = {std::move(removing), std::move(groups), std::move(search.later), std::move(search.reading)};
     SetBusy(true);
     ReadChainsAndAsk(++m_removalTicket);
@@ -617,11 +617,11 @@ void CZkBkSaveToDiskDlg::OnRemove() {
 void CZkBkSaveToDiskDlg::ReadChainsAndAsk(unsigned ticket) {
     const QPointer<QObject> self(this);
     const bool started = m_chainReader.Start([this, self, ticket, reading = m_pending.reading] {
-        const restore::ChainsRead read = restore::ReadChains(reading, &restore::PageWorker::Stopped);
+        const engine::ChainsRead read = engine::ReadChains(reading, &restore::PageWorker::Stopped);
         restore::PageWorker::Post(self, [this, ticket, read] { AskAndRemove(ticket, read); });
     });
     if (!started)
-        AskAndRemove(ticket, restore::ReadChains(m_pending.reading));
+        AskAndRemove(ticket, engine::ReadChains(m_pending.reading));
 }
 
 void CZkBkSaveToDiskDlg::SetBusy(bool busy) {
@@ -644,7 +644,7 @@ void CZkBkSaveToDiskDlg::StopReadingChains() {
     SetBusy(false);
 }
 
-void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead& read) {
+void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const engine::ChainsRead& read) {
     if (ticket != m_removalTicket || !m_busy)
         return;
     if (read.AnyLocked() && !m_pending.passwordAsked) {
@@ -656,15 +656,15 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
         if (!self || ticket != m_removalTicket || !m_busy)
             return;
         if (reply.choice == platform::ui::PasswordChoice::Ok) {
-            m_pending.reading.password = engine::RestorePassword::Given(reply.password);
+            m_pending.reading.password = engine::ArchivePassword::Given(reply.password);
             ReadChainsAndAsk(ticket);
             return;
         }
     }
     SetBusy(false);
     const PendingRemoval pending = std::exchange(m_pending, {});
-    const restore::ArchiveList& removing = pending.removing;
-    const restore::ArchiveList dependents = restore::PickDependents(pending.later, read.needed);
+    const engine::ArchiveList& removing = pending.removing;
+    const engine::ArchiveList dependents = engine::PickDependents(pending.later, read.needed);
     QString question = removing.size() == 1
                            ? QStringLiteral("Do you want to erase archive [%1]?\n Warning, it can't be restored!").arg(Q(removing.front()->GetName()))
                            : QStringLiteral("Do you want to erase %1 archive[s]?\n Warning, it can't be restored!").arg(removing.size());
@@ -681,7 +681,7 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
     if (!self || answer != QMessageBox::Yes)
         return;
 
-    const std::vector<restore::RemovalFailure> failures = restore::RemoveArchives(m_context.services.ArchiveIndex(), removing);
+    const std::vector<engine::RemovalFailure> failures = engine::RemoveArchives(m_context.services.ArchiveIndex(), removing);
     // A project item may go with the refresh (nothing unsaved left): each is looked up by its group.
     for (const auto& group : pending.groups) {
         if (QTreeWidgetItem* project = ProjectItemOf(group))
@@ -692,7 +692,7 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const restore::ChainsRead
     if (failures.empty())
         return;
     QString text;
-    for (const restore::RemovalFailure& failure : failures) {
+    for (const engine::RemovalFailure& failure : failures) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += failure.archive ? QStringLiteral("Can't erase archive [%1]:\n%2").arg(Q(failure.archive->GetName()), Q(failure.error.Text()))

@@ -120,7 +120,7 @@ private:
     void ReadChainsAndAsk(unsigned ticket);
     // The removal's question once its chains are read (one value for each later archive). A
     // catalogue the password locks asks for the password once, and the chains are read again.
-    void AskAndRemove(unsigned ticket, const restore::ChainsRead& read);
+    void AskAndRemove(unsigned ticket, const engine::ChainsRead& read);
 
     Context m_context;
     QTreeWidget* m_tree;
@@ -131,10 +131,10 @@ private:
     // The removal waiting for its chains: what is removed, the groups whose items change, the
     // later archives whose chains are read.
     struct PendingRemoval {
-        restore::ArchiveList removing;
+        engine::ArchiveList removing;
         std::vector<std::shared_ptr<CBkProjectArchives>> groups;
-        restore::ArchiveList later;
-        restore::ChainsToRead reading;
+        engine::ArchiveList later;
+        engine::ChainsToRead reading;
         bool passwordAsked = false;
     };
     PendingRemoval m_pending;

@@ -33,7 +33,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "engine/restore/RestoreReport.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
-#include "restore/dialogs/DiskReadPrompter.h"
+#include "restore/dialogs/WindowPrompter.h"
 #include "restore/diskwindow/RestoreDestination.h"
 #include "restore/diskwindow/DiskReadRun.h"
 #include "restore/diskwindow/RestoreSource.h"
@@ -282,7 +282,7 @@ void CZkBkDiskRead::StartRun() {
     engine::RestoreRequest request = m_builder.Request();
     request.destination = destination;
     request.options = m_options;
-    request.prompter = std::make_shared<restore::DiskReadPrompter>(this);
+    request.prompter = std::make_shared<restore::WindowPrompter>(this);
     auto* run = new platform::FinalThread<restore::DiskReadRun>(m_request.services.ProjectManager(), m_request.services.ArchiveIndex(), std::move(request),
                                                                  this, ++m_runNumber);
     // The run owns what it uses and deletes itself at its end, so that it may outlive this window.

@@ -8,7 +8,7 @@
 // a stopped run leaves it open and idle.
 //
 // The worker runs on its own thread and never touches the window: its texts, bars and end arrive by
-// queued calls, its questions through a DiskReadPrompter over this window. "Detener" and closing the
+// queued calls, its questions through a WindowPrompter over this window. "Detener" and closing the
 // window ask it to stop; the window goes idle (or closes) once it has. A worker that has not ended
 // within kStopBound is left to end on its own, and the log says so; nothing is killed. The program's
 // exit stops it with the runs and, when it does not end, keeps what it uses (ProgramCore::StopRuns).

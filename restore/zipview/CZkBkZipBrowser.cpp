@@ -21,17 +21,17 @@ const restore::ZipWindow::Texts kBrowserTexts = {
 }  // namespace
 
 CZkBkZipBrowser::CZkBkZipBrowser(std::shared_ptr<CBkArchiveIndex> archiveIndex, QWidget* owner)
-    : ZipWindow(restore::ZipWindowKind::Browser, kBrowserTexts, owner, std::move(archiveIndex)) {}
+    : ZipWindow(engine::ZipWindowKind::Browser, kBrowserTexts, owner, std::move(archiveIndex)) {}
 
-restore::ZipWindow::OpenJob CZkBkZipBrowser::OpenJobOf() const { return &restore::RunBrowserOpenJob; }
+restore::ZipWindow::OpenJob CZkBkZipBrowser::OpenJobOf() const { return &engine::RunBrowserOpenJob; }
 
-void CZkBkZipBrowser::OnOpenFailed(const std::string& path, const restore::ZipJobResult& result) {
+void CZkBkZipBrowser::OnOpenFailed(const std::string& path, const engine::ZipJobResult& result) {
     // A viewer of its own, owned as this browser is, as the archive manager opens one.
     if (result.openInViewer) OpenZipViewer(path, parentWidget());
 }
 
-std::unique_ptr<restore::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {
-    return std::make_unique<restore::ZipChainAccess>(m_sharedRecord);
+std::unique_ptr<engine::ZipEntryAccess> CZkBkZipBrowser::MakeAccess() {
+    return std::make_unique<engine::ZipChainAccess>(m_sharedRecord);
 }
 
 std::vector<uint32_t> CZkBkZipBrowser::AllRowsForExtract() const { return m_model->Order(); }

@@ -22,8 +22,8 @@ public:
 protected:
     OpenJob OpenJobOf() const override;
     // The archive in the viewer, when the person chose it at the failure's message.
-    void OnOpenFailed(const std::string& path, const restore::ZipJobResult& result) override;
-    std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;
+    void OnOpenFailed(const std::string& path, const engine::ZipJobResult& result) override;
+    std::unique_ptr<engine::ZipEntryAccess> MakeAccess() override;
     std::vector<uint32_t> AllRowsForExtract() const override;
 };
 

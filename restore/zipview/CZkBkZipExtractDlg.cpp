@@ -19,7 +19,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/TextParts.h"
 
-CZkBkZipExtractDlg::CZkBkZipExtractDlg(const restore::ZipExtractOptions& options, bool browser, QWidget* owner)
+CZkBkZipExtractDlg::CZkBkZipExtractDlg(const engine::ZipExtractOptions& options, bool browser, QWidget* owner)
     : QDialog(owner), m_options(options) {
     setWindowTitle(QStringLiteral("Seleccionar Carpeta para Extraer"));
     setWindowIcon(QApplication::windowIcon());

@@ -14,16 +14,16 @@ class QRadioButton;
 class CZkBkZipExtractDlg : public QDialog {
     Q_OBJECT
 public:
-    CZkBkZipExtractDlg(const restore::ZipExtractOptions& options, bool browser, QWidget* owner);
+    CZkBkZipExtractDlg(const engine::ZipExtractOptions& options, bool browser, QWidget* owner);
 
-    const restore::ZipExtractOptions& Options() const { return m_options; }
+    const engine::ZipExtractOptions& Options() const { return m_options; }
 
     void accept() override;
 
 private:
     void OnBrowse();
 
-    restore::ZipExtractOptions m_options;
+    engine::ZipExtractOptions m_options;
     QLineEdit* m_folder;
     QRadioButton* m_all;
     QRadioButton* m_selected;

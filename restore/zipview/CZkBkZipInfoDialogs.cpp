@@ -103,8 +103,8 @@ const char* BackupKindText(int kind) {
 
 }  // namespace
 
-CZkBkZipArchiveInfoDlg::CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& record, QWidget* owner) : QDialog(owner) {
-    const bool browser = record.kind == restore::ZipWindowKind::Browser;
+CZkBkZipArchiveInfoDlg::CZkBkZipArchiveInfoDlg(const engine::ZipWorkerRecord& record, QWidget* owner) : QDialog(owner) {
+    const bool browser = record.kind == engine::ZipWindowKind::Browser;
     setWindowTitle(browser ? QStringLiteral("Información de Archivo") : QStringLiteral("Información del Archivo"));
     InfoLayout layout(this, Text(record.archiveName), style()->standardIcon(QStyle::SP_DriveHDIcon),
                       browser ? gui::kHelpZipBrowserArcInfo : gui::kHelpZipViewerArcInfo);
@@ -118,26 +118,26 @@ CZkBkZipArchiveInfoDlg::CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& r
     layout.Ratio(record.totalCompressed, record.totalSize);
     const auto folders = static_cast<uint64_t>(
         std::count_if(record.rows.begin(), record.rows.end(), [](const CZkBkZipFileRecord& row) { return row.IsFolder(); }));
-    layout.Field(browser ? "Contiene:" : "Contenido:", Text(restore::ContentsText(record.rows.size() - folders, folders)),
+    layout.Field(browser ? "Contiene:" : "Contenido:", Text(engine::ContentsText(record.rows.size() - folders, folders)),
                  1218);
     layout.Field("Creado:", LongTime(record.archiveTime), 1209);
     gui::PlaceDialog(this, owner);
 }
 
-CZkBkZipFileInfoDlg::CZkBkZipFileInfoDlg(const restore::ZipWorkerRecord& record, const CZkBkZipFileRecord& row,
+CZkBkZipFileInfoDlg::CZkBkZipFileInfoDlg(const engine::ZipWorkerRecord& record, const CZkBkZipFileRecord& row,
                                          QWidget* owner)
     : QDialog(owner) {
-    const bool browser = record.kind == restore::ZipWindowKind::Browser;
+    const bool browser = record.kind == engine::ZipWindowKind::Browser;
     setWindowTitle(QStringLiteral("Propiedades"));
     const QIcon icon = style()->standardIcon(row.IsFolder()   ? QStyle::SP_DirIcon
                                              : row.IsHidden() ? QStyle::SP_MessageBoxWarning
                                                               : QStyle::SP_FileIcon);
     InfoLayout layout(this, QString::fromStdString(std::string(row.ShownName())), icon,
                       browser ? gui::kHelpZipBrowserFileInfo : gui::kHelpZipViewerFileInfo);
-    if (browser) layout.Field("Nombre", Text(restore::GetArchiveName(record, row.archive)), 1012);
+    if (browser) layout.Field("Nombre", Text(engine::GetArchiveName(record, row.archive)), 1012);
     layout.Field("Carpeta:", QString::fromStdString(std::string(row.ShownPath())), 1211);
     const auto types = RegisteredFileTypes::Get();
-    layout.Field("Tipo:", Text(restore::TypeText(row.FileName(), types ? &types->Types : nullptr)), 1010);
+    layout.Field("Tipo:", Text(engine::TypeText(row.FileName(), types ? &types->Types : nullptr)), 1010);
     layout.Field("Tamaño:", SizeText(row.compressed), 1009);
     layout.Field("Tamaño unZIP:", SizeText(row.size), 1214);
     layout.Ratio(row.compressed, row.size);

@@ -10,20 +10,20 @@
 
 #include "engine/archives/CZkBkZipFileRecord.h"
 
-namespace restore {
+namespace engine {
 struct ZipWorkerRecord;
 }
 
 class CZkBkZipArchiveInfoDlg : public QDialog {
     Q_OBJECT
 public:
-    CZkBkZipArchiveInfoDlg(const restore::ZipWorkerRecord& record, QWidget* owner);
+    CZkBkZipArchiveInfoDlg(const engine::ZipWorkerRecord& record, QWidget* owner);
 };
 
 class CZkBkZipFileInfoDlg : public QDialog {
     Q_OBJECT
 public:
-    CZkBkZipFileInfoDlg(const restore::ZipWorkerRecord& record, const CZkBkZipFileRecord& row, QWidget* owner);
+    CZkBkZipFileInfoDlg(const engine::ZipWorkerRecord& record, const CZkBkZipFileRecord& row, QWidget* owner);
 };
 
 class CZkBkZipLegendDlg : public QDialog {

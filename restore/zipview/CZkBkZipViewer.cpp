@@ -15,12 +15,12 @@ const restore::ZipWindow::Texts kViewerTexts = {
 
 }  // namespace
 
-CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(restore::ZipWindowKind::Viewer, kViewerTexts, owner) {}
+CZkBkZipViewer::CZkBkZipViewer(QWidget* owner) : ZipWindow(engine::ZipWindowKind::Viewer, kViewerTexts, owner) {}
 
-restore::ZipWindow::OpenJob CZkBkZipViewer::OpenJobOf() const { return &restore::RunViewerOpenJob; }
+restore::ZipWindow::OpenJob CZkBkZipViewer::OpenJobOf() const { return &engine::RunViewerOpenJob; }
 
-std::unique_ptr<restore::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {
-    return std::make_unique<restore::ZipOpenArchiveAccess>(m_sharedRecord);
+std::unique_ptr<engine::ZipEntryAccess> CZkBkZipViewer::MakeAccess() {
+    return std::make_unique<engine::ZipOpenArchiveAccess>(m_sharedRecord);
 }
 
 std::vector<uint32_t> CZkBkZipViewer::AllRowsForExtract() const {

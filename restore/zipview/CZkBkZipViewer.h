@@ -13,7 +13,7 @@ public:
 
 protected:
     OpenJob OpenJobOf() const override;
-    std::unique_ptr<restore::ZipEntryAccess> MakeAccess() override;
+    std::unique_ptr<engine::ZipEntryAccess> MakeAccess() override;
     std::vector<uint32_t> AllRowsForExtract() const override;
 };
 

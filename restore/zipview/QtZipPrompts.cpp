@@ -39,6 +39,6 @@ QMessageBox* MakeFittedBox(const platform::ui::Prompt& prompt, QWidget* parent) 
 
 }  // namespace
 
-QtZipPrompts::QtZipPrompts(QWidget* window) : DiskReadPrompter(window, &MakeFittedBox) {}
+QtZipPrompts::QtZipPrompts(QWidget* window) : WindowPrompter(window, &MakeFittedBox) {}
 
 }  // namespace restore

@@ -27,7 +27,7 @@ void NoteJobLeft(const QString& title, std::chrono::milliseconds bound) {
 
 }  // namespace
 
-ZipProgressDialog::ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job,
+ZipProgressDialog::ZipProgressDialog(const QString& caption, engine::ZipWorkerRecord& record, std::function<int()> job,
                                      QWidget* owner, std::chrono::milliseconds stopBound)
     : QDialog(owner), m_record(record), m_job(std::move(job)), m_stopBound(stopBound) {
     setWindowTitle(caption);
@@ -145,7 +145,7 @@ void ZipProgressDialog::LeaveJob() {
 }
 
 void ZipProgressDialog::ShowBoard() {
-    const ZipProgressBoard::State state = m_record.board.Read();
+    const engine::ZipProgressBoard::State state = m_record.board.Read();
     m_title->setText(QString::fromStdString(state.title));
     m_status->setText(QString::fromStdString(state.status));
     m_status->setVisible(state.showStatus);

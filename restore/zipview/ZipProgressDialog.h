@@ -23,9 +23,11 @@ class QTimer;
 
 #include "platform/core/Thread.h"
 
-namespace restore {
-
+namespace engine {
 struct ZipWorkerRecord;
+}
+
+namespace restore {
 
 class ZipProgressDialog : public QDialog {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
 
     // `job` runs on the job's thread once the window is shown; its return is the job's result code.
     // The thread owns `job` from then on: what it uses must last as long as it may run.
-    ZipProgressDialog(const QString& caption, ZipWorkerRecord& record, std::function<int()> job, QWidget* owner,
+    ZipProgressDialog(const QString& caption, engine::ZipWorkerRecord& record, std::function<int()> job, QWidget* owner,
                       std::chrono::milliseconds stopBound = kStopBound);
     ~ZipProgressDialog() override;
 
@@ -56,7 +58,7 @@ private:
     // The stop bound has passed: a job still running is left to end on its own.
     void LeaveJob();
 
-    ZipWorkerRecord& m_record;
+    engine::ZipWorkerRecord& m_record;
     std::function<int()> m_job;
     const std::chrono::milliseconds m_stopBound;
     platform::ThreadHandle m_thread;

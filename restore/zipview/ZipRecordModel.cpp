@@ -20,7 +20,7 @@ const int kWidths[] = {155, 72, 78, 140, 150, 76, 160, 78, 200};
 
 }  // namespace
 
-ZipRecordModel::ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObject* parent)
+ZipRecordModel::ZipRecordModel(const engine::ZipWorkerRecord& record, bool browser, QObject* parent)
     : QAbstractTableModel(parent), m_record(record), m_browser(browser), m_types(RegisteredFileTypes::Get()) {
     m_icons.SetImageList(&m_images);
     m_icons.Create(false);
@@ -48,7 +48,7 @@ void ZipRecordModel::Reload() {
     endResetModel();
 }
 
-void ZipRecordModel::Sort(ZipSortState& state) {
+void ZipRecordModel::Sort(engine::ZipSortState& state) {
     std::vector<uint32_t> order = m_order;
     state.Sort(m_record.rows, m_record.sortKeys, order);
     SetOrder(std::move(order));
@@ -85,7 +85,7 @@ int ZipRecordModel::FindRow(const QString& prefix, int fromListRow) const {
     if (m_order.empty() || fromListRow < 0) return -1;
     const QByteArray text = prefix.toUtf8();
     const int64_t found =
-        FindRowBeginningWith(m_record.rows, m_record.sortKeys, m_order, Positions(),
+        engine::FindRowBeginningWith(m_record.rows, m_record.sortKeys, m_order, Positions(),
                              std::string_view(text.constData(), static_cast<size_t>(text.size())),
                              static_cast<uint32_t>(fromListRow) % static_cast<uint32_t>(m_order.size()));
     return static_cast<int>(found);
@@ -107,20 +107,20 @@ QString ZipRecordModel::CellText(const CZkBkZipFileRecord& row, int column) cons
         if (!m_browser && row.IsEncrypted()) name += QLatin1Char('*');
         return name;
     }
-    case 1: return QString::fromStdString(GroupedCount(row.size));
-    case 2: return QString::fromStdString(GroupedCount(row.compressed));
+    case 1: return QString::fromStdString(engine::GroupedCount(row.size));
+    case 2: return QString::fromStdString(engine::GroupedCount(row.compressed));
     case 3: {
         const platform::Time time(row.modified);
         return QString::fromStdString(common::FormatDateLocale(time) + " " + common::FormatTimeLocale(time));
     }
-    case 4: return QString::fromStdString(TypeText(row.FileName(), m_types ? &m_types->Types : nullptr));
+    case 4: return QString::fromStdString(engine::TypeText(row.FileName(), m_types ? &m_types->Types : nullptr));
     case 5: return QString::fromStdString(common::FormatText("%X", row.crc));
     case 6: {
         const std::string_view path = row.ShownPath();
         return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
     }
-    case 7: return QString::fromStdString(AttributeLetters(row.attributes));
-    case 8: return QString::fromStdString(GetArchiveName(m_record, row.archive));
+    case 7: return QString::fromStdString(engine::AttributeLetters(row.attributes));
+    case 8: return QString::fromStdString(engine::GetArchiveName(m_record, row.archive));
     default: return {};
     }
 }

@@ -15,20 +15,22 @@
 #include "projects/filetypes/RegisteredFileTypes.h"
 #include "engine/archives/ZipSort.h"
 
-namespace restore {
-
+namespace engine {
 struct ZipWorkerRecord;
+}
+
+namespace restore {
 
 class ZipRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ZipRecordModel(const ZipWorkerRecord& record, bool browser, QObject* parent);
+    ZipRecordModel(const engine::ZipWorkerRecord& record, bool browser, QObject* parent);
 
     // After the record's rows changed (an open or a close): archive order, all rows.
     void Reload();
     // Sorts the display order by the state. Whatever the list holds on to (its current row) stays
     // with its row wherever it moves; the rows chosen are the records' own (ZipRowSelection.h).
-    void Sort(ZipSortState& state);
+    void Sort(engine::ZipSortState& state);
     // The row number (into the record's rows) shown at a list row.
     uint32_t RowAt(int listRow) const { return m_order[static_cast<size_t>(listRow)]; }
     const std::vector<uint32_t>& Order() const { return m_order; }
@@ -56,7 +58,7 @@ private:
     // Each row's list row (the inverse of m_order), made when first asked after a change of order.
     const std::vector<uint32_t>& Positions() const;
 
-    const ZipWorkerRecord& m_record;
+    const engine::ZipWorkerRecord& m_record;
     const bool m_browser;
     std::vector<uint32_t> m_order;
     mutable std::vector<uint32_t> m_positions;  // each row's list row, made again after a change of order

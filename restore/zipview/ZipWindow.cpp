@@ -54,13 +54,13 @@ constexpr const char* kProgramTitle = "QuentoBackup";
 struct SortCommand {
     int id;
     const char* text;
-    ZipSortKey key;
+    engine::ZipSortKey key;
 };
 const SortCommand kSortCommands[] = {
-    {32846, "por Nombre", ZipSortKey::Name},      {32845, "por Tipo", ZipSortKey::Type},
-    {32849, "por Ruta", ZipSortKey::Path},        {32844, "por Fecha", ZipSortKey::Date},
-    {32843, "por Tamaño", ZipSortKey::Size},      {32841, "por Tamaño Comprimido", ZipSortKey::Compressed},
-    {32850, "por CRC", ZipSortKey::Crc},          {32855, "por Atributo", ZipSortKey::Attributes},
+    {32846, "por Nombre", engine::ZipSortKey::Name},      {32845, "por Tipo", engine::ZipSortKey::Type},
+    {32849, "por Ruta", engine::ZipSortKey::Path},        {32844, "por Fecha", engine::ZipSortKey::Date},
+    {32843, "por Tamaño", engine::ZipSortKey::Size},      {32841, "por Tamaño Comprimido", engine::ZipSortKey::Compressed},
+    {32850, "por CRC", engine::ZipSortKey::Crc},          {32855, "por Atributo", engine::ZipSortKey::Attributes},
 };
 
 ZipWindow::DesktopOpener& Opener() {
@@ -81,19 +81,19 @@ void ZipWindow::SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(op
 
 void ZipWindow::SetStopBound(std::chrono::milliseconds bound) { StopBound() = bound; }
 
-ZipWindow::ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner,
+ZipWindow::ZipWindow(engine::ZipWindowKind kind, const Texts& texts, QWidget* owner,
                      std::shared_ptr<CBkArchiveIndex> archiveIndex)
     : QMainWindow(owner, Qt::Window),
-      m_sharedRecord(std::make_shared<ZipWorkerRecord>(kind, platform::ProgramTempFolder(), std::move(archiveIndex))),
+      m_sharedRecord(std::make_shared<engine::ZipWorkerRecord>(kind, platform::ProgramTempFolder(), std::move(archiveIndex))),
       m_record(*m_sharedRecord),
-      m_sort(kind == ZipWindowKind::Browser),
+      m_sort(kind == engine::ZipWindowKind::Browser),
       m_texts(texts),
       m_prompts(std::make_shared<QtZipPrompts>(this)) {
     setWindowTitle(QString::fromUtf8(texts.windowName));
     setWindowIcon(QApplication::windowIcon());
     setMinimumSize(350, 250);
 
-    m_model = new ZipRecordModel(m_record, kind == ZipWindowKind::Browser, this);
+    m_model = new ZipRecordModel(m_record, kind == engine::ZipWindowKind::Browser, this);
     m_list = new ZipRecordList(m_model, this);
     gui::SetControlId(m_list, 1104);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -150,7 +150,7 @@ QAction* ZipWindow::Action(int id) const {
 }
 
 void ZipWindow::BuildMenus() {
-    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    const bool browser = m_record.kind == engine::ZipWindowKind::Browser;
     connect(AddAction(kCmdOpenArchive, QStringLiteral("&Abrir"), QKeySequence(Qt::CTRL | Qt::Key_O)),
             &QAction::triggered, this, &ZipWindow::OnFileOpen);
     connect(AddAction(kCmdCloseArchive, QStringLiteral("&Cerrar")), &QAction::triggered, this, &ZipWindow::CloseZipFile);
@@ -179,7 +179,7 @@ void ZipWindow::BuildMenus() {
     for (const SortCommand& command : kSortCommands) {
         QAction* action = AddAction(command.id, QString::fromUtf8(command.text));
         action->setCheckable(true);
-        const ZipSortKey key = command.key;
+        const engine::ZipSortKey key = command.key;
         connect(action, &QAction::triggered, this, [this, key] { SortBy(key); });
         m_sortCommands[command.id] = key;
     }
@@ -212,7 +212,7 @@ void ZipWindow::BuildToolbar() {
     bar->setMovable(false);
     bar->setIconSize(QSize(32, 32));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const bool browser = m_record.kind == ZipWindowKind::Browser;
+    const bool browser = m_record.kind == engine::ZipWindowKind::Browser;
     const struct {
         int id;
         QStyle::StandardPixmap icon;
@@ -274,7 +274,7 @@ void ZipWindow::LoadLayout() {
     gui::StepAsideFromShownWindows(this);
     gui::LoadListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
-    ZipExtractOptions& o = m_options;
+    engine::ZipExtractOptions& o = m_options;
     o.path = platform::HomeFolder() + "/";
     if (store) {
         o.path = store->KeyExists(options, "ExtractPath") ? store->ReadEntry(options, "ExtractPath") : o.path;
@@ -292,7 +292,7 @@ void ZipWindow::SaveLayout() {
     gui::SaveWindowPlacement(this, store, section);
     gui::SaveListColumns(m_list, store, section + "_LstFiles");
     const std::string options = section + "_Options";
-    const ZipExtractOptions& o = m_options;
+    const engine::ZipExtractOptions& o = m_options;
     store->WriteEntry(options, "ExtractPath", o.path);
     store->SetInt(options, "ExtractMode", o.mode);
     store->SetBool(options, "OverWrite", o.overwrite);
@@ -313,10 +313,10 @@ void ZipWindow::RemoveViewFolders() {
     m_viewFolders.clear();
 }
 
-ZipJobResult ZipWindow::RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job) {
+engine::ZipJobResult ZipWindow::RunJob(std::shared_ptr<engine::ZipWorkerRecord> record, Job job) {
     // The job's thread owns the job, the record, the prompts and where the result goes.
     struct Outcome {
-        ZipJobResult result;
+        engine::ZipJobResult result;
         std::atomic<bool> ended{false};
     };
     auto outcome = std::make_shared<Outcome>();
@@ -342,8 +342,8 @@ ZipJobResult ZipWindow::RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job)
             m_closeWhenFree = false;
     }
     if (!outcome->ended) {
-        ZipJobResult cancelled;
-        cancelled.code = kJobCancelled;
+        engine::ZipJobResult cancelled;
+        cancelled.code = engine::kJobCancelled;
         return cancelled;
     }
     return outcome->result;
@@ -383,10 +383,10 @@ bool ZipWindow::OpenZip(const std::string& path) {
     // browser reads a chain into a record of its own and shows it only once it was read whole: a
     // failed open leaves the chain it showed, which its list goes on drawing meanwhile. The job's
     // thread holds that record as long as it runs.
-    const bool browser = m_record.kind == ZipWindowKind::Browser;
-    std::shared_ptr<ZipWorkerRecord> opening = m_sharedRecord;
+    const bool browser = m_record.kind == engine::ZipWindowKind::Browser;
+    std::shared_ptr<engine::ZipWorkerRecord> opening = m_sharedRecord;
     if (browser) {
-        opening = std::make_shared<ZipWorkerRecord>(m_record.kind, m_record.tempFolder, m_record.archiveIndex);
+        opening = std::make_shared<engine::ZipWorkerRecord>(m_record.kind, m_record.tempFolder, m_record.archiveIndex);
     } else {
         CloseZipFile();
         m_openStart = path;
@@ -395,11 +395,11 @@ bool ZipWindow::OpenZip(const std::string& path) {
     }
     // The open job tells when the folder is missing (the browser reads its file list through it).
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    const ZipJobResult result =
-        RunJob(opening, [open = OpenJobOf(), path](ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+    const engine::ZipJobResult result =
+        RunJob(opening, [open = OpenJobOf(), path](engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
             return open(record, prompts, path);
         });
-    if (result.code != kJobDone) {
+    if (result.code != engine::kJobDone) {
         if (!browser) CloseZipFile();
         OnOpenFailed(path, result);
         return false;
@@ -411,9 +411,9 @@ bool ZipWindow::OpenZip(const std::string& path) {
         ShowArchiveTitle(m_record.archiveName);
     }
     m_model->Reload();
-    if (m_record.kind == ZipWindowKind::Browser) {
+    if (m_record.kind == engine::ZipWindowKind::Browser) {
         m_sort.Reset();
-    } else if (m_sort.Key() != ZipSortKey::Unsorted || !m_sort.Ascending()) {
+    } else if (m_sort.Key() != engine::ZipSortKey::Unsorted || !m_sort.Ascending()) {
         m_model->Sort(m_sort);
     }
     FitColumnsToValues();
@@ -433,7 +433,7 @@ void ZipWindow::FitColumnsToValues() {
         const CZkBkZipFileRecord& record = m_record.rows[row];
         if (record.size > m_record.rows[largest].size) largest = row;
         if (record.compressed > m_record.rows[largestCompressed].compressed) largestCompressed = row;
-        if (m_record.kind == ZipWindowKind::Browser) rowOfArchive.try_emplace(record.archive, row);
+        if (m_record.kind == engine::ZipWindowKind::Browser) rowOfArchive.try_emplace(record.archive, row);
     }
     std::vector<std::pair<int, uint32_t>> cells = {{1, largest}, {2, largestCompressed}};  // column, record row
     for (const auto& [archive, row] : rowOfArchive) cells.emplace_back(8, row);
@@ -487,7 +487,7 @@ void ZipWindow::InvertSelection() {
     m_list->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
-void ZipWindow::SortBy(ZipSortKey key) {
+void ZipWindow::SortBy(engine::ZipSortKey key) {
     m_sort.Choose(key);
     m_model->Sort(m_sort);
 }
@@ -499,7 +499,7 @@ void ZipWindow::SortUnsorted() {
 
 void ZipWindow::OnHeaderClicked(int column) {
     bool known = false;
-    const ZipSortKey key = ColumnSortKey(column, known);
+    const engine::ZipSortKey key = engine::ColumnSortKey(column, known);
     if (known) {
         SortBy(key);
     } else {
@@ -509,7 +509,7 @@ void ZipWindow::OnHeaderClicked(int column) {
 
 QMenu* ZipWindow::BuildContextMenu() {
     auto* menu = new QMenu(this);
-    menu->setTitle(m_record.kind == ZipWindowKind::Browser ? QStringLiteral("Archivo ZIP FILES BRW")
+    menu->setTitle(m_record.kind == engine::ZipWindowKind::Browser ? QStringLiteral("Archivo ZIP FILES BRW")
                                                            : QStringLiteral("Archivo ZIP FILES"));
     const bool empty = m_model->rowCount() == 0;
     for (const int id : {kCmdOpenFile, kCmdProperties, kCmdView, kCmdExtract}) Action(id)->setEnabled(!empty);
@@ -529,7 +529,7 @@ QMenu* ZipWindow::BuildContextMenu() {
         sort->addAction(action);
     }
     sort->addSeparator();
-    Action(kCmdUnsorted)->setChecked(m_sort.Key() == ZipSortKey::Unsorted);
+    Action(kCmdUnsorted)->setChecked(m_sort.Key() == engine::ZipSortKey::Unsorted);
     sort->addAction(Action(kCmdUnsorted));
     menu->addSeparator();
     menu->addAction(Action(kCmdProperties));
@@ -548,7 +548,7 @@ void ZipWindow::ShowContextMenu(const QPoint& position) {
 void ZipWindow::OnExtract() {
     if (m_recordBusy || !m_record.loaded) return;
     const std::vector<uint32_t> selected = SelectedRows();
-    CZkBkZipExtractDlg dialog(m_options, m_record.kind == ZipWindowKind::Browser, this);
+    CZkBkZipExtractDlg dialog(m_options, m_record.kind == engine::ZipWindowKind::Browser, this);
     if (dialog.exec() != QDialog::Accepted) return;
     m_options = dialog.Options();
     if (m_options.mode == 1 && selected.empty()) {
@@ -574,11 +574,11 @@ void ZipWindow::OnExtract() {
     }
     const std::vector<uint32_t> order =
         m_options.mode == 1 && selected.size() != m_record.rows.size() ? selected : AllRowsForExtract();
-    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), options = m_options,
-                                        order](ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-        return RunExtractJob(record, prompts, *access, options, order);
+    const engine::ZipJobResult result = RunJob([access = std::shared_ptr<engine::ZipEntryAccess>(MakeAccess()), options = m_options,
+                                        order](engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        return engine::RunExtractJob(record, prompts, *access, options, order);
     });
-    if (result.code == kJobDone)
+    if (result.code == engine::kJobDone)
         gui::AskMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle),
                            Q(common::FormatText("%u files was extracted.", result.extracted)), QMessageBox::Ok, this);
 }
@@ -589,15 +589,15 @@ std::string ZipWindow::ExtractForView() {
     if (selected.empty()) return {};
     // The view job tells when no folder can be made in it.
     static_cast<void>(platform::MakePrivateFolder(m_record.tempFolder));
-    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), row = selected.front()](
-                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+    const engine::ZipJobResult result = RunJob([access = std::shared_ptr<engine::ZipEntryAccess>(MakeAccess()), row = selected.front()](
+                                           engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
         std::string folder;
-        ZipJobResult viewed = RunViewJob(record, prompts, *access, row, folder);
+        engine::ZipJobResult viewed = engine::RunViewJob(record, prompts, *access, row, folder);
         viewed.viewFolder = folder;
         return viewed;
     });
     if (!result.viewFolder.empty()) m_viewFolders.push_back(result.viewFolder);
-    return result.code == kJobDone ? result.viewedFile : std::string();
+    return result.code == engine::kJobDone ? result.viewedFile : std::string();
 }
 
 void ZipWindow::OnView() {
@@ -605,7 +605,7 @@ void ZipWindow::OnView() {
     if (file.empty()) return;
     const std::string text = AsTextFile(file);
     if (text.empty() || !OpenOnDesktop(text))
-        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kViewerCaption),
+        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(engine::kViewerCaption),
                            Q(common::FormatText("Can't view file [%s].\nUnknown error...", file.c_str())),
                            QMessageBox::Ok, this);
 }
@@ -615,7 +615,7 @@ void ZipWindow::OnOpenFile() {
     if (file.empty()) return;
     const std::string name = file.substr(file.find_last_of('/') + 1);
     if (WouldRunWhenOpened(file)) {
-        gui::AskMessageBox(QMessageBox::Warning, QString::fromUtf8(kViewerCaption),
+        gui::AskMessageBox(QMessageBox::Warning, QString::fromUtf8(engine::kViewerCaption),
                            Q(common::FormatText("Can't open file [%s].\nIt is a program, a script or a launcher and "
                                                 "is not started from an archive; extract it to use it.",
                                                 name.c_str())),
@@ -623,7 +623,7 @@ void ZipWindow::OnOpenFile() {
         return;
     }
     if (!MakeOpenable(file) || !OpenOnDesktop(file))
-        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kViewerCaption),
+        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(engine::kViewerCaption),
                            Q(common::FormatText("Can't open file [%s].\nNo associated program.", name.c_str())),
                            QMessageBox::Ok, this);
 }
@@ -631,14 +631,14 @@ void ZipWindow::OnOpenFile() {
 void ZipWindow::OnTest() {
     if (m_recordBusy || !m_record.loaded) return;
     const std::vector<uint32_t> order = m_model->Order();
-    const ZipJobResult result = RunJob([access = std::shared_ptr<ZipEntryAccess>(MakeAccess()), order](
-                                           ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
-        return RunTestJob(record, prompts, *access, order);
+    const engine::ZipJobResult result = RunJob([access = std::shared_ptr<engine::ZipEntryAccess>(MakeAccess()), order](
+                                           engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts) {
+        return engine::RunTestJob(record, prompts, *access, order);
     });
-    const bool browser = m_record.kind == ZipWindowKind::Browser;
-    const std::string text = TestEndText(result, FilesAmongRows(m_record.rows, order), browser);
+    const bool browser = m_record.kind == engine::ZipWindowKind::Browser;
+    const std::string text = engine::TestEndText(result, engine::FilesAmongRows(m_record.rows, order), browser);
     if (text.empty()) return;
-    const bool complete = result.code == kJobDone && result.rowsDone == order.size();
+    const bool complete = result.code == engine::kJobDone && result.rowsDone == order.size();
     const QMessageBox::Icon icon = !complete || !result.allPassed ? QMessageBox::Critical
                                    : result.skipped.empty()       ? QMessageBox::Information
                                                                   : QMessageBox::Warning;

@@ -26,9 +26,12 @@ class QLabel;
 class QMenu;
 class QToolBar;
 
+namespace engine {
+class ZipEntryAccess;
+}
+
 namespace restore {
 
-class ZipEntryAccess;
 class ZipRecordList;
 class ZipRecordModel;
 
@@ -71,22 +74,22 @@ public:
     void OnProperties();
     void SelectAll();
     void InvertSelection();
-    void SortBy(ZipSortKey key);
+    void SortBy(engine::ZipSortKey key);
     void SortUnsorted();
 
     ZipRecordList* List() const { return m_list; }
     ZipRecordModel* Model() const { return m_model; }
     // The window's record, read only: the window changes it only while no job runs over it.
-    const ZipWorkerRecord& Record() const { return m_record; }
+    const engine::ZipWorkerRecord& Record() const { return m_record; }
     // The extract options, given to each extract job.
-    ZipExtractOptions& Options() { return m_options; }
+    engine::ZipExtractOptions& Options() { return m_options; }
     // Where the open dialog starts: the archive opened last, or a folder and a mask
     // ("/backups/*.zip") given before the first.
     const std::string& OpenStart() const { return m_openStart; }
     void SetOpenStart(std::string pathOrMask) { m_openStart = std::move(pathOrMask); }
     QAction* Action(int id) const;
     QString StatusText(int pane) const;  // 0 the selection, 1 the totals
-    const ZipSortState& Sort() const { return m_sort; }
+    const engine::ZipSortState& Sort() const { return m_sort; }
     // The private folders "Ver" and "Abrir" made; removed when the window closes.
     const std::vector<std::string>& ViewFolders() const { return m_viewFolders; }
     // Builds the context menu as a right click shows it (for tests and the screenshots).
@@ -111,16 +114,16 @@ public:
 
 protected:
     // `archiveIndex` (the browser's; may be null) is given to the window's records.
-    ZipWindow(ZipWindowKind kind, const Texts& texts, QWidget* owner, std::shared_ptr<CBkArchiveIndex> archiveIndex = nullptr);
+    ZipWindow(engine::ZipWindowKind kind, const Texts& texts, QWidget* owner, std::shared_ptr<CBkArchiveIndex> archiveIndex = nullptr);
 
     // The open job of the window, run on the job's thread over a record (the window's own, or one
     // of the browser's that the window takes once it has been read whole) on the archive at `path`.
-    using OpenJob = ZipJobResult (*)(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
+    using OpenJob = engine::ZipJobResult (*)(engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& path);
     virtual OpenJob OpenJobOf() const = 0;
     // After an open that failed: the browser opens the archive in the viewer when asked to.
-    virtual void OnOpenFailed(const std::string& /*path*/, const ZipJobResult& /*result*/) {}
+    virtual void OnOpenFailed(const std::string& /*path*/, const engine::ZipJobResult& /*result*/) {}
     // Where the jobs read the rows' entries (over the window's record).
-    virtual std::unique_ptr<ZipEntryAccess> MakeAccess() = 0;
+    virtual std::unique_ptr<engine::ZipEntryAccess> MakeAccess() = 0;
     // The browser's "Leyenda" button (built with the toolbar, as the browser's own).
     virtual void OnLegend() {}
     // Rows in the order "Todos los Archivos" extracts them: the viewer's archive order, the
@@ -132,11 +135,11 @@ protected:
     // The record is shared with the job that runs over it: a job left running when the window goes
     // (the program ends) keeps it as long as it runs. The window reads it through m_record; it hands
     // m_sharedRecord to the jobs, and changes it only while no job runs over it (m_recordBusy).
-    const std::shared_ptr<ZipWorkerRecord> m_sharedRecord;
-    const ZipWorkerRecord& m_record;
+    const std::shared_ptr<engine::ZipWorkerRecord> m_sharedRecord;
+    const engine::ZipWorkerRecord& m_record;
     ZipRecordModel* m_model = nullptr;
     ZipRecordList* m_list = nullptr;
-    ZipSortState m_sort;
+    engine::ZipSortState m_sort;
     QString m_openFilter = QStringLiteral("*.zip");
 
 private:
@@ -157,9 +160,9 @@ private:
     // not stopped within the bound after Cancel, or when the window goes, is left to end on its
     // own. While a job runs over the window's record, and until one left running has ended, the
     // window closes nothing of it and starts no other job over it.
-    using Job = std::function<ZipJobResult(ZipWorkerRecord& record, platform::ui::Prompter& prompts)>;
-    ZipJobResult RunJob(std::shared_ptr<ZipWorkerRecord> record, Job job);
-    ZipJobResult RunJob(Job job) { return RunJob(m_sharedRecord, std::move(job)); }
+    using Job = std::function<engine::ZipJobResult(engine::ZipWorkerRecord& record, platform::ui::Prompter& prompts)>;
+    engine::ZipJobResult RunJob(std::shared_ptr<engine::ZipWorkerRecord> record, Job job);
+    engine::ZipJobResult RunJob(Job job) { return RunJob(m_sharedRecord, std::move(job)); }
     void ShowArchiveTitle(const std::string& archiveName);
     // A job over the window's record was left running: the window lets the record be until
     // `ended` says the job has ended.
@@ -171,11 +174,11 @@ private:
     const Texts m_texts;
     const std::shared_ptr<QtZipPrompts> m_prompts;
     std::map<int, QAction*> m_actions;
-    std::map<int, ZipSortKey> m_sortCommands;
+    std::map<int, engine::ZipSortKey> m_sortCommands;
     QLabel* m_selectionPane = nullptr;
     QLabel* m_totalsPane = nullptr;
     std::vector<std::string> m_viewFolders;
-    ZipExtractOptions m_options;
+    engine::ZipExtractOptions m_options;
     std::string m_openStart;
     bool m_recordBusy = false;  // a job runs over the window's record, or was left running over it
     bool m_closeWhenFree = false;  // CloseZipFile was called while the record was busy

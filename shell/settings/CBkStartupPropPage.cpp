@@ -13,7 +13,7 @@
 #include "platform/core/FileSystem.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/core/DriveLabel.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "shell/settings/CDiskDriveEditDialog.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 CExtCDWriterPropPage::CExtCDWriterPropPage(CZkBkConfig* config, QWidget* parent) : CConfigPage(parent), m_config(config) {
     m_checkFreeSpace = WithId(new QCheckBox(QStringLiteral("Comprobar Espacio Libre en el disco CD/DVD antes de crear la Disk Image")),
                               kCheckFreeSpace);
     m_checkFreeSpace->setChecked(config->bCheckFreeSpaceOnCD != 0);
     m_imageFolder = WithId(new QLineEdit(QString::fromStdString(config->sCDStoreDir)), kImageFolder);
-    auto* browse = WithId(settingspage::BrowseButton(style()->standardIcon(QStyle::SP_DirOpenIcon)), kBrowse);
+    auto* browse = WithId(shell::settingspage::BrowseButton(style()->standardIcon(QStyle::SP_DirOpenIcon)), kBrowse);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("Ruta de la Imagen de Disco")));
     folderRow->addWidget(m_imageFolder, 1);

@@ -28,7 +28,7 @@
 #include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 CTemplateNameDialog::CTemplateNameDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Introduce el Nombre de la Plantilla"));
@@ -68,7 +68,7 @@ CFileTypesListPropPage::CFileTypesListPropPage(CZkBkConfig* config, QWidget* par
     m_templates = WithId(new QComboBox, kTemplate);
     m_description = WithId(new QLineEdit, kDescription);
     m_folder = WithId(new QLineEdit, kFolder);
-    auto* selectFolder = WithId(settingspage::BrowseButton(style()->standardIcon(QStyle::SP_DirOpenIcon)), kSelectFolder);
+    auto* selectFolder = WithId(shell::settingspage::BrowseButton(style()->standardIcon(QStyle::SP_DirOpenIcon)), kSelectFolder);
     selectFolder->setToolTip(QStringLiteral("Seleccionar Carpeta"));
     auto* newButton = WithId(new QPushButton(QStringLiteral("Nuevo")), kNew);
     m_remove = WithId(new QPushButton(QStringLiteral("Remover")), kRemove);

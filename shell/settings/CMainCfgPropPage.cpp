@@ -44,12 +44,12 @@ constexpr int kProgramTextLastCopyNote = 31;
 
 }  // namespace
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConfigPage(parent), m_config(config) {
     const QIcon browseIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     m_backupFolder = WithId(new QLineEdit(QString::fromStdString(config->BackupFolder)), kBackupFolder);
-    auto* browseBackup = WithId(settingspage::BrowseButton(browseIcon), kBrowseBackup);
+    auto* browseBackup = WithId(shell::settingspage::BrowseButton(browseIcon), kBrowseBackup);
     auto* backupGroup = new QGroupBox(QStringLiteral("Carpeta para el Backup en el Disco Duro Local (HDD)"));
     auto* backupLayout = new QGridLayout(backupGroup);
     backupLayout->addWidget(new QLabel(QStringLiteral("Carpeta Local HDD")), 0, 0);
@@ -61,7 +61,7 @@ CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConf
 
     m_limitTasks = WithId(new QCheckBox(QStringLiteral("Limitar cant max de tareas ejecutadas en simultaneo")), kLimitTasks);
     m_limitTasks->setChecked(config->bLimitMaxTaskAmount != 0);
-    m_taskLimit = WithId(settingspage::NumberEdit(config->nLimitTaskAmount), kTaskLimit);
+    m_taskLimit = WithId(shell::settingspage::NumberEdit(config->nLimitTaskAmount), kTaskLimit);
     m_priority = WithId(new QComboBox, kPriority);
     m_priority->addItems({"Normal", "Low", "Lowest", "Idle"});
     m_priority->setCurrentIndex(static_cast<int>(config->iProgramPriority));
@@ -76,7 +76,7 @@ CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConf
     m_tempType->addItems({"Windows temp", "Backup folder", "User defined"});
     m_tempType->setCurrentIndex(static_cast<int>(config->iTempType));
     m_tempFolder = WithId(new QLineEdit, kTempFolder);
-    m_browseTemp = WithId(settingspage::BrowseButton(browseIcon), kBrowseTemp);
+    m_browseTemp = WithId(shell::settingspage::BrowseButton(browseIcon), kBrowseTemp);
     auto* tempGroup = new QGroupBox(QStringLiteral(" Ubicación de Carpeta Temporal "));
     auto* tempLayout = new QHBoxLayout(tempGroup);
     tempLayout->addWidget(m_tempType);
@@ -85,10 +85,10 @@ CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConf
 
     m_limitBackupLog = WithId(new QCheckBox(QStringLiteral("Limitar Archivo Backup log")), kLimitBackupLog);
     m_limitBackupLog->setChecked(config->bLimitBKLog != 0);
-    m_backupLogSize = WithId(settingspage::NumberEdit(config->nLimitBKLog), kBackupLogSize);
+    m_backupLogSize = WithId(shell::settingspage::NumberEdit(config->nLimitBKLog), kBackupLogSize);
     m_limitConfigLog = WithId(new QCheckBox(QStringLiteral("Limitar Archivo Config log")), kLimitConfigLog);
     m_limitConfigLog->setChecked(config->bLimitCfgLog != 0);
-    m_configLogSize = WithId(settingspage::NumberEdit(config->nLimitCfgLog), kConfigLogSize);
+    m_configLogSize = WithId(shell::settingspage::NumberEdit(config->nLimitCfgLog), kConfigLogSize);
     auto* logGroup = new QGroupBox(QStringLiteral(" Logging "));
     auto* logLayout = new QGridLayout(logGroup);
     logLayout->addWidget(m_limitBackupLog, 0, 0);
@@ -110,9 +110,9 @@ CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConf
         layout->addWidget(group);
     layout->addStretch();
 
-    settingspage::EnableByCheck(m_limitTasks, m_taskLimit);
-    settingspage::EnableByCheck(m_limitBackupLog, m_backupLogSize);
-    settingspage::EnableByCheck(m_limitConfigLog, m_configLogSize);
+    shell::settingspage::EnableByCheck(m_limitTasks, m_taskLimit);
+    shell::settingspage::EnableByCheck(m_limitBackupLog, m_backupLogSize);
+    shell::settingspage::EnableByCheck(m_limitConfigLog, m_configLogSize);
     connect(m_tempType, &QComboBox::currentIndexChanged, this, [this] { OnTempTypeChange(); });
     connect(m_backupFolder, &QLineEdit::editingFinished, this, [this] {
         if (m_config->iTempType == projects::TempFolderType::InBackupFolder) {
@@ -192,12 +192,12 @@ bool CMainCfgPropPage::OnOK() {
             return Refuse(QString::fromStdString(usable.GetError().Text()), m_tempFolder);
     }
     for (const auto& number : numbers) {
-        if (!settingspage::ReadNumber(number.field, number.lowest, number.highest))
+        if (!shell::settingspage::ReadNumber(number.field, number.lowest, number.highest))
             return Refuse(QStringLiteral("Ingrese un número entre %1 y %2.").arg(number.lowest).arg(number.highest),
                           number.field);
     }
     for (const auto& number : numbers)
-        number.value = *settingspage::ReadNumber(number.field, number.lowest, number.highest);
+        number.value = *shell::settingspage::ReadNumber(number.field, number.lowest, number.highest);
     m_config->BackupFolder = backupFolder;
     m_backupFolder->setText(QString::fromStdString(backupFolder));
     m_config->bLimitMaxTaskAmount = m_limitTasks->isChecked() ? 1 : 0;

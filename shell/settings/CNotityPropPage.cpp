@@ -18,7 +18,7 @@
 #include "projects/stored/TypedValues.h"
 #include "shell/settings/PageControls.h"
 
-using settingspage::WithId;
+using shell::settingspage::WithId;
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 
 #include "gui/widgets/CImageButtonWithStyle.h"
 
-namespace settingspage {
+namespace shell::settingspage {
 
 QPushButton* BrowseButton(const QIcon& icon) {
     auto* button = new CImageButtonWithStyle(QStringLiteral("Explorar"));
@@ -37,4 +37,4 @@ void EnableByCheck(QCheckBox* check, QWidget* control) {
     QObject::connect(check, &QCheckBox::toggled, control, &QWidget::setEnabled);
 }
 
-}  // namespace settingspage
+}  // namespace shell::settingspage

@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace settingspage {
+namespace shell::settingspage {
 
 template <class Control>
 Control* WithId(Control* control, int id) {
@@ -29,4 +29,4 @@ std::optional<int> ReadNumber(const QLineEdit* edit, int lowest, int highest);
 // The control is enabled exactly while the check box is ticked, from now on.
 void EnableByCheck(QCheckBox* check, QWidget* control);
 
-}  // namespace settingspage
+}  // namespace shell::settingspage

@@ -90,7 +90,7 @@ TEST_F(ShadowCopyObject, AVolumeThatCannotBeSnapshotFailsItsStepWithTheSystemsRe
         EXPECT_EQ(m_object->AddToSnapshotSet(c.volume, &id), 0) << c.volume;
         int step = 0;
         EXPECT_EQ(LastError(&step), c.error) << c.volume;
-        EXPECT_EQ(step, shadowstep::kAddToSnapshotSet) << c.volume;
+        EXPECT_EQ(step, shadowcopy::step::kAddToSnapshotSet) << c.volume;
         EXPECT_TRUE(id.IsNull());
     }
     // A snapshot asked for before it was taken; a null buffer records nothing.
@@ -98,7 +98,7 @@ TEST_F(ShadowCopyObject, AVolumeThatCannotBeSnapshotFailsItsStepWithTheSystemsRe
     EXPECT_EQ(m_object->GetSnapshotDeviceObject(set, device), 0);
     int step = 0;
     EXPECT_EQ(LastError(&step), ENOENT);
-    EXPECT_EQ(step, shadowstep::kGetSnapshotProperties);
+    EXPECT_EQ(step, shadowcopy::step::kGetSnapshotProperties);
     EXPECT_EQ(m_object->GetSnapshotDeviceObject(set, nullptr), 0);
 
     EXPECT_EQ(m_object->DoSnapshotSet(), 1) << "an empty set is taken at once";
@@ -137,7 +137,7 @@ TEST_F(ShadowCopyOnBtrfs, ASnapshotThatFailsTakesBackTheOnesTakenBefore) {
     EXPECT_EQ(m_object->DoSnapshotSet(), 0);
     int step = 0;
     EXPECT_EQ(LastError(&step), EROFS);
-    EXPECT_EQ(step, shadowstep::kDoSnapshotSet);
+    EXPECT_EQ(step, shadowcopy::step::kDoSnapshotSet);
 
     char device[kShadowCopyPathSize];
     EXPECT_EQ(m_object->GetSnapshotDeviceObject(data, device), 0) << "the first snapshot was taken back";

@@ -71,15 +71,15 @@ const Case kCases[] = {
     // the bits the folder's own word happens to hold.
     {"HiddenFilesByTheProjectsOptions",
      [](CBkProject& project, CBkRootItem& root) {
-         project.uDetectChanges |= DetectChanges::kHiddenFiles;
-         root.GetDefaultFolder().uDetectChanges = DetectChanges::kUseProjectSettings | DetectChanges::kByDate;
+         project.uDetectChanges |= projects::DetectChanges::kHiddenFiles;
+         root.GetDefaultFolder().uDetectChanges = projects::DetectChanges::kUseProjectSettings | projects::DetectChanges::kByDate;
      }},
     {"HiddenFilesRefusedByTheFolder",
      [](CBkProject& project, CBkRootItem& root) {
-         project.uDetectChanges |= DetectChanges::kHiddenFiles;
-         root.GetDefaultFolder().uDetectChanges = DetectChanges::kByDate;
+         project.uDetectChanges |= projects::DetectChanges::kHiddenFiles;
+         root.GetDefaultFolder().uDetectChanges = projects::DetectChanges::kByDate;
          List(root, "A/", IncludeMethod::All, true).uDetectChanges =
-             DetectChanges::kUseProjectSettings | DetectChanges::kHiddenFiles;
+             projects::DetectChanges::kUseProjectSettings | projects::DetectChanges::kHiddenFiles;
      }},
     // The type that matches best decides whether a hidden file may go: "*.h.doc" allows them,
     // "*.doc" (before it in the list) does not.
@@ -88,7 +88,7 @@ const Case kCases[] = {
          CBkFolderItem& top = root.GetDefaultFolder();
          top.iIncludeMethod = IncludeMethod::Matching;
          top.IncludeList.Add(Type("*.doc", 0x26));
-         top.IncludeList.Add(Type("*.h.doc", 0x26 | DetectChanges::kHiddenFiles));
+         top.IncludeList.Add(Type("*.h.doc", 0x26 | projects::DetectChanges::kHiddenFiles));
      }},
 };
 

@@ -20,7 +20,7 @@
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 
-using namespace restore;
+using namespace engine;
 using platform::ui::PasswordChoice;
 namespace fs = std::filesystem;
 

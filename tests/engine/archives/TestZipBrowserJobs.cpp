@@ -12,7 +12,7 @@
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/TempDir.h"
 
-using namespace restore;
+using namespace engine;
 using platform::ui::Answer;
 using namespace ziptest;
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 
-using namespace restore;
+using namespace engine;
 using platform::ui::Answer;
 using platform::ui::OverwriteChoice;
 using platform::ui::PasswordChoice;

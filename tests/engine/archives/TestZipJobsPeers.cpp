@@ -15,7 +15,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
-using namespace restore;
+using namespace engine;
 using platform::ui::PasswordChoice;
 using namespace ziptest;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "projects/filetypes/CBkFileTypeList.h"
 #include "engine/archives/ZipSort.h"
 
-using namespace restore;
+using namespace engine;
 
 namespace {
 

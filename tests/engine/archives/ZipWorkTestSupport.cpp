@@ -156,27 +156,27 @@ int PythonZip(const std::string& path, const std::string& body) {
     return testsupport::RunProgram({"/usr/bin/python3", "-c", script, path}, &output, &output);
 }
 
-int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts) {
-    return restore::RunViewerOpenJob(record, prompts, path).code;
+int OpenInViewer(engine::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts) {
+    return engine::RunViewerOpenJob(record, prompts, path).code;
 }
 
-restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts) {
-    const std::shared_ptr<restore::ZipWorkerRecord> recordHeld = std::make_shared<restore::ZipWorkerRecord>(restore::ZipWindowKind::Viewer, temp);
-    restore::ZipWorkerRecord& record = *recordHeld;
-    restore::ZipJobResult opened;
+engine::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts) {
+    const std::shared_ptr<engine::ZipWorkerRecord> recordHeld = std::make_shared<engine::ZipWorkerRecord>(engine::ZipWindowKind::Viewer, temp);
+    engine::ZipWorkerRecord& record = *recordHeld;
+    engine::ZipJobResult opened;
     opened.code = OpenInViewer(record, path, prompts);
-    if (opened.code != restore::kJobDone) return opened;
-    restore::ZipOpenArchiveAccess access(recordHeld);
-    return restore::RunTestJob(record, prompts, access, AllRows(record));
+    if (opened.code != engine::kJobDone) return opened;
+    engine::ZipOpenArchiveAccess access(recordHeld);
+    return engine::RunTestJob(record, prompts, access, AllRows(record));
 }
 
-std::vector<uint32_t> AllRows(const restore::ZipWorkerRecord& record) {
+std::vector<uint32_t> AllRows(const engine::ZipWorkerRecord& record) {
     std::vector<uint32_t> rows(record.rows.size());
     for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
     return rows;
 }
 
-std::vector<uint32_t> RowsNamed(const restore::ZipWorkerRecord& record, const std::vector<std::string>& names) {
+std::vector<uint32_t> RowsNamed(const engine::ZipWorkerRecord& record, const std::vector<std::string>& names) {
     std::vector<uint32_t> rows;
     for (const std::string& name : names)
         for (uint32_t i = 0; i < record.rows.size(); ++i)

@@ -78,15 +78,15 @@ std::string ChainArchiveName(int number, const std::string& project = "Docs");
 int PythonZip(const std::string& path, const std::string& body);
 
 // A record with the archive at `path` opened by the viewer's open job; the open's result code.
-int OpenInViewer(restore::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts);
+int OpenInViewer(engine::ZipWorkerRecord& record, const std::string& path, ScriptedPrompts& prompts);
 
 // The archive at `path` opened by the viewer's open job and every row of it tested with `prompts`'
 // answers: the test's result (the open's code, when the open failed).
-restore::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts);
+engine::ZipJobResult TestEveryRow(const std::string& path, const std::string& temp, ScriptedPrompts& prompts);
 
 // Every row number in archive order.
-std::vector<uint32_t> AllRows(const restore::ZipWorkerRecord& record);
+std::vector<uint32_t> AllRows(const engine::ZipWorkerRecord& record);
 // The row numbers of the rows with these names.
-std::vector<uint32_t> RowsNamed(const restore::ZipWorkerRecord& record, const std::vector<std::string>& names);
+std::vector<uint32_t> RowsNamed(const engine::ZipWorkerRecord& record, const std::vector<std::string>& names);
 
 }  // namespace ziptest

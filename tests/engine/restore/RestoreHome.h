@@ -328,7 +328,7 @@ public:
         const std::string names[] = {"..\\dots.txt", "a\\b", "..\\x", "x\\..", "...", "..x", "a:b", " leading blank",
                                      "trailing blank ", "\\", "\\..\\up", "..\\..\\two", ".\\here", "c:\\drive",
                                      "..\\folder\\"};
-        AddProject([](CBkProject& project) { project.uDetectChanges |= DetectChanges::kHiddenFiles; });
+        AddProject([](CBkProject& project) { project.uDetectChanges |= projects::DetectChanges::kHiddenFiles; });
         targetFolder = home.config.BackupFolder + "Docs/";
         std::vector<std::string> files;
         for (const std::string& name : names) {

@@ -256,7 +256,7 @@ TEST_F(RunCollectTest, AFolderOrFileThatCannotBeReadKeepsItsCatalogueEntries) {
     int32_t rootId = 0;
     auto control = home.AddProject("Docs", [&](CBkProject& p) {
         rootId = ProbeRunHome::AddRoot(p, Root())->GetId();
-        p.uDetectChanges = DetectChanges::kByDate;  // a changed file is opened to see whether it is held
+        p.uDetectChanges = projects::DetectChanges::kByDate;  // a changed file is opened to see whether it is held
         p.bRemoveUnexisting = true;
     });
     CatalogueAsNow(static_cast<uint32_t>(rootId), {"", "Locked/", "Locked/Deeper/"});

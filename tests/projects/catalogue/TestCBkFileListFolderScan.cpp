@@ -97,7 +97,7 @@ protected:
 // it does not: a file of the listed folder is compared with its catalogued version, whichever
 // folder came before it.
 TEST_F(ScanTest, FilesOfListedAndNewFoldersInTurnAreComparedEachWithItsOwn) {
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate | DetectChanges::kOpenFiles));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles));
     Write("A/kept.txt", "same");
     Run("A/");
     Write("A/added.txt", "new");
@@ -311,7 +311,7 @@ TEST_F(ScanTest, ClassifiesWithoutAPreviousCatalogue) {
         states[entry.FileName] = entry.State;
     EXPECT_EQ(states.at("notes.txt"), EntryState::NotSelected);
     // Hidden files are allowed by their type.
-    Item().IncludeList.ElementAt(0).flags |= DetectChanges::kHiddenFiles;
+    Item().IncludeList.ElementAt(0).flags |= projects::DetectChanges::kHiddenFiles;
     ASSERT_TRUE(folder.Update(&Item(), UpdateMode::All, nullptr));
     for (const CBkFileEntry& entry : folder.GetEntries())
         states[entry.FileName] = entry.State;
@@ -334,7 +334,7 @@ TEST_F(ScanTest, ChangesByDate) {
         SCOPED_TRACE(testing::Message() << c.newTime - kJan2020 << " options " << c.options);
         catalogue.Clear();
         Item().IncludeList.RemoveAll();
-        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | DetectChanges::kOpenFiles)));
+        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | projects::DetectChanges::kOpenFiles)));
         Write("f.txt", "x");
         Run("", false);
         EXPECT_EQ(lastRun, (std::map<std::string, EntryState>{{"f.txt", EntryState::New}}));
@@ -376,7 +376,7 @@ TEST_F(ScanTest, AChangeWithinTheCataloguedSecondIsTakenAgain) {
                                         << c.options);
         catalogue.Clear();
         Item().IncludeList.RemoveAll();
-        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | DetectChanges::kOpenFiles)));
+        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(c.options | projects::DetectChanges::kOpenFiles)));
         Write("f.txt", "x", c.time);
         Run("", false);
         Store(1);
@@ -387,7 +387,7 @@ TEST_F(ScanTest, AChangeWithinTheCataloguedSecondIsTakenAgain) {
 }
 
 TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByContent | projects::DetectChanges::kOpenFiles));
     Write("same.txt", "abcd");
     Write("changed.txt", "abcd");
     Write("resized.txt", "abcd");
@@ -406,7 +406,7 @@ TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
     EXPECT_EQ(catalogue.FindEntry("", "changed.txt")->PrevArchiveNumber, 1);
     EXPECT_EQ(catalogue.FindEntry("", "new.txt")->Crc, 0u);
 
-    Item().IncludeList.ElementAt(0).flags = DetectChanges::kOpenFiles;
+    Item().IncludeList.ElementAt(0).flags = projects::DetectChanges::kOpenFiles;
     Store(2);
     Write("changed.txt", "something else", kJan2020 + 999);
     Write("newer.txt", "");
@@ -415,8 +415,8 @@ TEST_F(ScanTest, ChangesByContentAndOnlyNewFilesWithoutEither) {
 }
 
 TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
-    Item().IncludeList.Add(Type("*.doc", DetectChanges::kByDate | DetectChanges::kOpenFiles | 0x100));
-    Item().uDetectChanges = DetectChanges::kByDate | DetectChanges::kOpenFiles | 0x400;
+    Item().IncludeList.Add(Type("*.doc", projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles | 0x100));
+    Item().uDetectChanges = projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles | 0x400;
     Write("a.doc", "x");
     Write("b.txt", "x");
     Write(".c.txt", "x");
@@ -436,7 +436,7 @@ TEST_F(ScanTest, IncludeAllUsesTheFolderOptionsAndKeepingKeepsUnchanged) {
 }
 
 TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByDate));
     const std::string held = Write("held.txt", "v1");
     Run();
     Store(1);
@@ -464,7 +464,7 @@ TEST_F(ScanTest, AFileHeldByAnotherProgramIsNotTakenButKeepsItsCatalogueEntry) {
 TEST_F(ScanTest, AFileThatCannotBeReadKeepsItsCatalogueEntryAndArchive) {
     if (access("/proc/self/mem", R_OK) != 0)
         GTEST_SKIP() << "no /proc/self/mem to fail a read";
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByContent | projects::DetectChanges::kOpenFiles));
     Write("data/ok.txt", "x");
     dir.WriteFile("data/broken", "stand-in");
     Run("data/");
@@ -490,7 +490,7 @@ TEST_F(ScanTest, AFileThatCannotBeReadKeepsItsCatalogueEntryAndArchive) {
 TEST_F(ScanTest, AnUnreadableFileWithoutRootRights) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads files whatever their permissions say";
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByContent | DetectChanges::kOpenFiles));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByContent | projects::DetectChanges::kOpenFiles));
     const std::string path = Write("secret.txt", "x");
     Run();
     Store(2);
@@ -524,7 +524,7 @@ TEST_F(ScanTest, ComputeCrcReadsToTheEndAndStopsOnErrorsAndCancellation) {
 }
 
 TEST_F(ScanTest, ScanAndUpdateStopWhenCancelled) {
-    Item().IncludeList.Add(Type("*.*", DetectChanges::kByDate | DetectChanges::kOpenFiles));
+    Item().IncludeList.Add(Type("*.*", projects::DetectChanges::kByDate | projects::DetectChanges::kOpenFiles));
     for (const char* name : {"a", "b", "c"})
         Write(name, "x");
     CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);

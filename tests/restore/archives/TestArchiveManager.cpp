@@ -390,10 +390,10 @@ private slots:
     }
 
     void removingTheNewestNamesNoOther() {
-        const restore::ArchiveList none = restore::FindDependentArchives(
+        const engine::ArchiveList none = engine::FindDependentArchives(
             {m_home->index.GetProject("Docs", false)->FindArchive(m_second)});
         QVERIFY(none.empty());
-        const restore::ArchiveList needFull = restore::FindDependentArchives(
+        const engine::ArchiveList needFull = engine::FindDependentArchives(
             {m_home->index.GetProject("Docs", false)->FindArchive(m_full)});
         QCOMPARE(needFull.size(), size_t(1));
         QCOMPARE(needFull.front()->GetPath(), m_first);

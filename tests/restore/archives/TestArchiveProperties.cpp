@@ -109,7 +109,7 @@ private slots:
         m_index->Refresh(0, true);
         QVERIFY(Group());
         // The scan lists the split volumes too; the properties count each archive once.
-        QCOMPARE(restore::WholeArchives(*Group()).size(), size_t(2));
+        QCOMPARE(engine::WholeArchives(*Group()).size(), size_t(2));
     }
 
     // An archive's page agrees with 7z and with the files on disk, over volumes and past 4 GiB.

@@ -36,7 +36,7 @@
 #include "restore/dialogs/CZkBkSelectArchivesDlg.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "restore/diskwindow/CZkBkRestoreOptionsDlg.h"
-#include "restore/dialogs/DiskReadPrompter.h"
+#include "restore/dialogs/WindowPrompter.h"
 #include "restore/diskwindow/OpenDiskRead.h"
 #include "restore/diskwindow/RestoreDestination.h"
 #include "tests/support/ModalAnswers.h"
@@ -170,7 +170,7 @@ private slots:
         QFETCH(int, choice);
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         QString caption;
         bool skipShown = false;
         PressOnNextDialog(button, [&](QDialog* dialog) {
@@ -193,7 +193,7 @@ private slots:
     void passwordWithALineBreakIsRefusedAndAskedAgain() {
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         testsupport::BoxAnswers boxes;
         bool stayed = false;
         PressOnNextDialog(CZkBkPasswordDlg::Ok, [&](QDialog* dialog) {
@@ -232,7 +232,7 @@ private slots:
         QFETCH(bool, applied);
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         QString caption;
         QString text;
         PressOnNextDialog(button, [&](QDialog* dialog) {
@@ -266,7 +266,7 @@ private slots:
         QFETCH(bool, taken);
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         QStringList shown;
         PressOnNextDialog(button, [&](QDialog* dialog) {
             auto* folders = static_cast<CZkBkRootFoldersDlg*>(dialog);
@@ -289,7 +289,7 @@ private slots:
     void rootFoldersKeepTheBytesOfAFolderThatIsNotUtf8() {
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         const std::string latin1 = "/home/anna/caf\xe9 root/";
         QString shown;
         PressOnNextDialog(1, [&](QDialog* dialog) {
@@ -335,7 +335,7 @@ private slots:
     void selectArchivesTicksAndKeepsGreyRows() {
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         QStringList texts;
         PressOnNextDialog(1, [&](QDialog* dialog) {
             auto* select = static_cast<CZkBkSelectArchivesDlg*>(dialog);
@@ -364,7 +364,7 @@ private slots:
     void selectArchivesCancelAnswersTwo() {
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         PressOnNextDialog(2, [](QDialog* dialog) { ButtonWithId(dialog, 1156)->click(); });
         const auto reply = AskRows(std::vector<TickRow>{{"Docs_2.zip", true, true}},
                                    [&](std::vector<TickRow>& rows) { return prompter->AskTicks("Seleccionar copia de archivos locales", rows); });
@@ -378,7 +378,7 @@ private slots:
     void aStopOrTheWindowsEndEndsAnOpenQuestion() {
         auto window = std::make_unique<QWidget>();
         window->show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(window.get());
+        auto prompter = std::make_shared<restore::WindowPrompter>(window.get());
         Asking<platform::ui::PasswordReply> asking([&] { return prompter->AskPassword({true}); });
         QVERIFY(QTest::qWaitFor([] { return qobject_cast<CZkBkPasswordDlg*>(QApplication::activeModalWidget()); }));
         asking.Stop();
@@ -414,7 +414,7 @@ private slots:
     void messageBoxesAreOwnedByTheWindowAndAnswered() {
         QWidget window;
         window.show();
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         testsupport::BoxAnswers boxes(QMessageBox::No);
         Asking<platform::ui::Answer> asking([&] {
             platform::ui::Prompt prompt;
@@ -621,7 +621,7 @@ private slots:
         const std::string path = dir.WriteFile(name, "not read here");
         dir.WriteFile(project.toStdString() + "_m12-14-2026_10#00#00.zip", "not read here");
         QWidget window;
-        auto prompter = std::make_shared<restore::DiskReadPrompter>(&window);
+        auto prompter = std::make_shared<restore::WindowPrompter>(&window);
         platform::ui::OpenFileQuestion question;
         question.caption = "Project [" + project.toStdString() + "] Archive Files";
         // Where the newest archive lay; the person goes to where the older one is.

@@ -73,7 +73,7 @@ private slots:
         answers.Press(QStringLiteral("OK"));
         QVERIFY(!browser.OpenZip(plain));
         QCOMPARE(answers.texts, QStringList{QStringLiteral("Can't extract file list \n[%1]\n%2")
-                                                .arg(QString::fromStdString(plain), QString::fromUtf8(restore::kNoFileListText))});
+                                                .arg(QString::fromStdString(plain), QString::fromUtf8(engine::kNoFileListText))});
     }
 };
 

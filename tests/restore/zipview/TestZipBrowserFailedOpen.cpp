@@ -87,8 +87,8 @@ private:
         browser.show();
         QVERIFY(browser.OpenZip(m_chain.back()));
         QCOMPARE(browser.Model()->rowCount(), 3);
-        browser.SortBy(restore::ZipSortKey::Name);
-        browser.SortBy(restore::ZipSortKey::Name);
+        browser.SortBy(engine::ZipSortKey::Name);
+        browser.SortBy(engine::ZipSortKey::Name);
         QVERIFY(!browser.Sort().Ascending());
         const restore::ZipRecordModel* model = browser.Model();
         QItemSelectionModel* selection = browser.List()->selectionModel();
@@ -122,7 +122,7 @@ private slots:
         QTest::addColumn<bool>("viewerOffered");
         QTest::newRow("plain") << QStringLiteral("plain.zip")
                                << QStringLiteral("Can't extract file list \n[%1]\n%2")
-                                      .arg(QString::fromStdString(m_plain), QString::fromUtf8(restore::kNoFileListText))
+                                      .arg(QString::fromStdString(m_plain), QString::fromUtf8(engine::kNoFileListText))
                                << true;
         QTest::newRow("missing") << QStringLiteral("gone.zip")
                                  << QStringLiteral("Archive load - file not found [gone.zip]") << false;

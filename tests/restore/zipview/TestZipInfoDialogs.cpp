@@ -19,7 +19,7 @@
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
 
-using MakeDialog = std::function<QDialog*(const restore::ZipWorkerRecord&)>;
+using MakeDialog = std::function<QDialog*(const engine::ZipWorkerRecord&)>;
 Q_DECLARE_METATYPE(MakeDialog)
 
 namespace {
@@ -53,10 +53,10 @@ private slots:
         QTest::addColumn<bool>("browser");
         QTest::addColumn<MakeDialog>("make");
         QTest::addColumn<int>("context");
-        const MakeDialog archive = [](const restore::ZipWorkerRecord& record) -> QDialog* {
+        const MakeDialog archive = [](const engine::ZipWorkerRecord& record) -> QDialog* {
             return new CZkBkZipArchiveInfoDlg(record, nullptr);
         };
-        const MakeDialog file = [](const restore::ZipWorkerRecord& record) -> QDialog* {
+        const MakeDialog file = [](const engine::ZipWorkerRecord& record) -> QDialog* {
             return new CZkBkZipFileInfoDlg(record, record.rows.front(), nullptr);
         };
         QTest::newRow("viewer, archive") << false << archive << gui::kHelpZipViewerArcInfo;
@@ -68,7 +68,7 @@ private slots:
         QFETCH(bool, browser);
         QFETCH(MakeDialog, make);
         QFETCH(int, context);
-        restore::ZipWorkerRecord record(browser ? restore::ZipWindowKind::Browser : restore::ZipWindowKind::Viewer);
+        engine::ZipWorkerRecord record(browser ? engine::ZipWindowKind::Browser : engine::ZipWindowKind::Viewer);
         record.archiveFolder = "/backups/";
         record.archiveName = "Docs.zip";
         record.archiveTime = kNoonOf16December2026;

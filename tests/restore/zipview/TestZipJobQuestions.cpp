@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 #include "engine/archives/ZipJobQuestions.h"
 #include "platform/core/Thread.h"
 #include "restore/zipview/QtZipPrompts.h"
@@ -57,16 +57,16 @@ private slots:
         restore::QtZipPrompts prompts(&window);
         // 1 is the answer that lets the job go on; 0 the one that stops it or changes nothing
         const std::function<int()> asks[] = {
-            [&] { return int(restore::AskToContinue(prompts, "Zip", "Can't extract file \n[a.txt]\nContinue?")); },
+            [&] { return int(engine::AskToContinue(prompts, "Zip", "Can't extract file \n[a.txt]\nContinue?")); },
             [&] {
-                restore::ShowJobError(prompts, "Zip", "La tarea terminó por un error inesperado:\nx");
+                engine::ShowJobError(prompts, "Zip", "La tarea terminó por un error inesperado:\nx");
                 return 0;
             },
-            [&] { return int(restore::AskVolume(prompts, 2, "/media/a.z02")); },
+            [&] { return int(engine::AskVolume(prompts, 2, "/media/a.z02")); },
             [&] { return int(prompts.AskOffer({"Zip", "Can't extract file list", "Abrir en el visor"})); },
             [&] {
-                engine::RestorePassword password;
-                return int(password.Next(prompts, true, true) == engine::RestorePassword::Turn::Try);
+                engine::ArchivePassword password;
+                return int(password.Next(prompts, true, true) == engine::ArchivePassword::Turn::Try);
             },
             [&] {
                 platform::ui::OverwriteQuestion overwrite;

@@ -15,7 +15,7 @@ class TestZipProgressDialog : public QObject {
     Q_OBJECT
 private slots:
     void aJobThatDoesNotStopIsLeftWhenTheWindowGoes() {
-        restore::ZipWorkerRecord record(restore::ZipWindowKind::Viewer);
+        engine::ZipWorkerRecord record(engine::ZipWindowKind::Viewer);
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         auto started = std::make_shared<std::atomic<bool>>(false);

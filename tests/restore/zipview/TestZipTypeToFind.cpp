@@ -34,7 +34,7 @@ constexpr int kFiller = 3000;
 class TestZipTypeToFind : public QObject {
     Q_OBJECT
 private:
-    restore::ZipWorkerRecord m_record{restore::ZipWindowKind::Viewer};
+    engine::ZipWorkerRecord m_record{engine::ZipWindowKind::Viewer};
 
 private slots:
     void initTestCase() {
@@ -53,7 +53,7 @@ private slots:
             row.index = static_cast<uint32_t>(m_record.rows.size());
             m_record.rows.push_back(row);
         }
-        m_record.sortKeys = restore::MakeSortKeys(m_record.rows);
+        m_record.sortKeys = engine::MakeSortKeys(m_record.rows);
     }
 
     void findsTheNextRowThatBeginsWithTheKeys_data() {
@@ -84,8 +84,8 @@ private slots:
         model.Reload();
         restore::ZipRecordList list(&model, nullptr);
         if (sortedByName) {
-            restore::ZipSortState state(false);
-            state.Choose(restore::ZipSortKey::Name);
+            engine::ZipSortState state(false);
+            state.Choose(engine::ZipSortKey::Name);
             model.Sort(state);
         }
         const auto listRowOf = [&](const QString& name) {

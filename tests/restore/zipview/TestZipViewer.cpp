@@ -35,7 +35,7 @@
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using restore::ZipSortKey;
+using engine::ZipSortKey;
 
 namespace {
 
@@ -546,7 +546,7 @@ private slots:
         reference.resize(900, 600);
         reference.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reference));
-        restore::ZipSortState referenceSort(false);
+        engine::ZipSortState referenceSort(false);
 
         enum Kind { Click, Drag, Key, Sort, Invert };
         struct Step {

@@ -309,7 +309,7 @@ int ShootDesktop(const QString& folder) {
     viewer->List()->selectionModel()->select(viewer->Model()->index(1, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok &= ShootWindow(viewer, folder, "zip-viewer");
-    viewer->SortBy(restore::ZipSortKey::Name);
+    viewer->SortBy(engine::ZipSortKey::Name);
     ok &= ShootWindow(viewer, folder, "zip-viewer-sorted");
     viewer->close();
     CZkBkZipBrowser* browser = OpenZipBrowser(WriteSampleChain(archives), nullptr, program.Monitor());

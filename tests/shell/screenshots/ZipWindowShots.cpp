@@ -65,7 +65,7 @@ bool RenderZipWindows(const QString& folder) {
     viewer.List()->selectRow(2);
     ok &= shoot(&viewer, folder, "zip-viewer");
     // The same selection after a sort by name: it moves with its rows.
-    viewer.SortBy(restore::ZipSortKey::Name);
+    viewer.SortBy(engine::ZipSortKey::Name);
     ok &= shoot(&viewer, folder, "zip-viewer-sorted");
     QMenu* menu = viewer.BuildContextMenu();
     ok &= shoot(menu, folder, "zip-viewer-context-menu");
@@ -79,7 +79,7 @@ bool RenderZipWindows(const QString& folder) {
     ok &= shoot(&fileInfo, folder, "zip-viewer-file-properties");
 
     // A record of its own: the window's is a job's to write.
-    restore::ZipWorkerRecord job(restore::ZipWindowKind::Viewer);
+    engine::ZipWorkerRecord job(engine::ZipWindowKind::Viewer);
     job.board.Reset("Extract files", true);
     job.board.SetStatus("Documentos/informe anual.odt");
     job.board.SetItem(400);

@@ -1,17 +1,17 @@
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 
 #include "platform/ui/Prompter.h"
 
 namespace engine {
 
-RestorePassword RestorePassword::Given(std::string_view text) {
-    RestorePassword password;
+ArchivePassword ArchivePassword::Given(std::string_view text) {
+    ArchivePassword password;
     password.m_given = text;
     password.m_givenPending = true;
     return password;
 }
 
-RestorePassword::Turn RestorePassword::Next(platform::ui::Prompter& questions, bool refused, bool offerSkipRest) {
+ArchivePassword::Turn ArchivePassword::Next(platform::ui::Prompter& questions, bool refused, bool offerSkipRest) {
     using platform::ui::PasswordChoice;
     if (m_givenPending) {
         m_givenPending = false;
@@ -30,7 +30,7 @@ RestorePassword::Turn RestorePassword::Next(platform::ui::Prompter& questions, b
     return Turn::Try;
 }
 
-void RestorePassword::TakeKey(std::string_view text) {
+void ArchivePassword::TakeKey(std::string_view text) {
     if (!m_held || text != m_key.View())
         m_provenIn.clear();
     m_key = text;

@@ -1,4 +1,4 @@
-#include "restore/dialogs/DiskReadPrompter.h"
+#include "restore/dialogs/WindowPrompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -14,33 +14,33 @@ namespace restore {
 
 using platform::ui::Answer;
 
-DiskReadPrompter::DiskReadPrompter(QWidget* window, BoxMaker makeBox)
+WindowPrompter::WindowPrompter(QWidget* window, BoxMaker makeBox)
     : m_window(window), m_makeBox(makeBox ? std::move(makeBox) : BoxMaker(&gui::MakePromptBox)) {}
 
-Answer DiskReadPrompter::Ask(const platform::ui::Prompt& prompt) {
+Answer WindowPrompter::Ask(const platform::ui::Prompt& prompt) {
     const Answer unanswered = platform::ui::IsOffered(prompt.buttons, Answer::Cancel) ? Answer::Cancel : prompt.defaultAnswer;
     return gui::AskWithDialog(
         m_window, unanswered, [makeBox = m_makeBox, prompt](QWidget* parent) { return makeBox(prompt, parent); },
         [prompt](QDialog&, int result) { return gui::PromptAnswer(result, prompt); });
 }
 
-platform::ui::PasswordReply DiskReadPrompter::AskPassword(const platform::ui::PasswordQuestion& question) {
+platform::ui::PasswordReply WindowPrompter::AskPassword(const platform::ui::PasswordQuestion& question) {
     return AskPasswordDialog(m_window, question.retry, question.offerSkipRest);
 }
 
-bool DiskReadPrompter::AskFolders(const std::string& caption, std::vector<platform::ui::FolderRow>& rows) {
+bool WindowPrompter::AskFolders(const std::string& caption, std::vector<platform::ui::FolderRow>& rows) {
     return AskRootFoldersDialog(m_window, caption, rows);
 }
 
-bool DiskReadPrompter::AskTicks(const std::string& caption, std::vector<platform::ui::TickRow>& rows) {
+bool WindowPrompter::AskTicks(const std::string& caption, std::vector<platform::ui::TickRow>& rows) {
     return AskSelectArchivesDialog(m_window, caption, rows);
 }
 
-platform::ui::OverwriteReply DiskReadPrompter::AskOverwrite(const platform::ui::OverwriteQuestion& question) {
+platform::ui::OverwriteReply WindowPrompter::AskOverwrite(const platform::ui::OverwriteQuestion& question) {
     return AskOverwriteDialog(m_window, question.caption, question.path);
 }
 
-bool DiskReadPrompter::AskOffer(const platform::ui::OfferQuestion& question) {
+bool WindowPrompter::AskOffer(const platform::ui::OfferQuestion& question) {
     platform::ui::Prompt message;
     message.text = question.text;
     message.caption = question.caption;
@@ -64,7 +64,7 @@ bool DiskReadPrompter::AskOffer(const platform::ui::OfferQuestion& question) {
         });
 }
 
-std::string DiskReadPrompter::AskOpenFile(const platform::ui::OpenFileQuestion& question) {
+std::string WindowPrompter::AskOpenFile(const platform::ui::OpenFileQuestion& question) {
     return gui::AskWithDialog(
         m_window, std::string(),
         [question](QWidget* parent) {

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/archives/RestorePassword.h"
+#include "engine/archives/ArchivePassword.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 
-using engine::RestorePassword;
+using engine::ArchivePassword;
 using platform::ui::PasswordChoice;
-using Turn = engine::RestorePassword::Turn;
+using Turn = engine::ArchivePassword::Turn;
 
 // A given password is tried once before anybody is asked; every later turn asks, as "again" once a
 // password was refused.
-TEST(RestorePassword, AGivenPasswordIsTriedOnceBeforeThePersonIsAsked) {
+TEST(ArchivePassword, AGivenPasswordIsTriedOnceBeforeThePersonIsAsked) {
     ziptest::ScriptedPrompts prompts;
     prompts.passwords = {{PasswordChoice::Ok, "typed"}};
-    RestorePassword password = RestorePassword::Given("given");
+    ArchivePassword password = ArchivePassword::Given("given");
     EXPECT_FALSE(password.Held());
     EXPECT_EQ(password.Next(prompts, false), Turn::Try);
     EXPECT_TRUE(password.Held());
@@ -29,7 +29,7 @@ TEST(RestorePassword, AGivenPasswordIsTriedOnceBeforeThePersonIsAsked) {
 
 // Each answer to the question, first ask or again, with and without "Saltar Todos" offered: the
 // turn, the key held afterwards, and what the question offered.
-TEST(RestorePassword, EachAnswerGivesItsTurnAndOnlyOkChangesTheKey) {
+TEST(ArchivePassword, EachAnswerGivesItsTurnAndOnlyOkChangesTheKey) {
     struct Case {
         const char* name;
         bool refused;
@@ -51,7 +51,7 @@ TEST(RestorePassword, EachAnswerGivesItsTurnAndOnlyOkChangesTheKey) {
         SCOPED_TRACE(c.name);
         ziptest::ScriptedPrompts prompts;
         prompts.passwords = {c.reply};
-        RestorePassword password = RestorePassword::Given("old");
+        ArchivePassword password = ArchivePassword::Given("old");
         ASSERT_EQ(password.Next(prompts, false), Turn::Try);
         EXPECT_EQ(password.Next(prompts, c.refused, c.offerSkipRest), c.turn);
         EXPECT_EQ(prompts.passwordRetries, (std::vector<bool>{c.refused}));
@@ -63,9 +63,9 @@ TEST(RestorePassword, EachAnswerGivesItsTurnAndOnlyOkChangesTheKey) {
 
 // The restore's proof follows the archive being read: a file that opens proves the key only where
 // the catalogue says the files are encrypted, and another archive proves it again.
-TEST(RestorePassword, TheRestoresProofHoldsForTheArchiveBeingRead) {
+TEST(ArchivePassword, TheRestoresProofHoldsForTheArchiveBeingRead) {
     ziptest::ScriptedPrompts prompts;
-    RestorePassword password;
+    ArchivePassword password;
     ASSERT_EQ(password.Next(prompts, false), Turn::Try);
     EXPECT_FALSE(password.Proven());
     password.FileOpened();
@@ -83,10 +83,10 @@ TEST(RestorePassword, TheRestoresProofHoldsForTheArchiveBeingRead) {
 
 // A reader that goes back and forth between the archives of a chain keeps the proof of each; a
 // different key is proven nowhere, the same key given again keeps what it proved.
-TEST(RestorePassword, ProofInEachArchiveLastsUntilTheKeyChanges) {
+TEST(ArchivePassword, ProofInEachArchiveLastsUntilTheKeyChanges) {
     ziptest::ScriptedPrompts prompts;
     prompts.passwords = {{PasswordChoice::Ok, "pw"}, {PasswordChoice::Ok, "pw"}, {PasswordChoice::Ok, "other"}};
-    RestorePassword password;
+    ArchivePassword password;
     EXPECT_FALSE(password.ProvenIn("/b/1.zip"));
     ASSERT_EQ(password.Next(prompts, false), Turn::Try);
     password.ProveIn("/b/1.zip");
@@ -103,14 +103,14 @@ TEST(RestorePassword, ProofInEachArchiveLastsUntilTheKeyChanges) {
 
 // The holder goes by value (a request, a job's copy for another thread): a copy holds the same key
 // and its own proof, and a Given one not yet tried is tried in the copy.
-TEST(RestorePassword, ACopyHoldsTheSameKeyAndItsOwnProof) {
+TEST(ArchivePassword, ACopyHoldsTheSameKeyAndItsOwnProof) {
     ziptest::ScriptedPrompts prompts;
-    const RestorePassword given = RestorePassword::Given("given");
-    RestorePassword copy = given;
+    const ArchivePassword given = ArchivePassword::Given("given");
+    ArchivePassword copy = given;
     ASSERT_EQ(copy.Next(prompts, false), Turn::Try);
     EXPECT_EQ(copy.Key().View(), "given");
     EXPECT_TRUE(prompts.passwordRetries.empty());
-    RestorePassword second = copy;
+    ArchivePassword second = copy;
     second.ProveIn("/b/1.zip");
     EXPECT_FALSE(copy.ProvenIn("/b/1.zip"));
     EXPECT_EQ(second.Key().View(), "given");

@@ -17,14 +17,14 @@ class QMessageBox;
 
 namespace restore {
 
-class DiskReadPrompter : public platform::ui::Prompter {
+class WindowPrompter : public platform::ui::Prompter {
 public:
     // Makes the message box of a prompt, not yet shown, over `parent` (on the window thread).
     using BoxMaker = std::function<QMessageBox*(const platform::ui::Prompt& prompt, QWidget* parent)>;
 
     // Made on the window thread; the boxes are the program's prompt boxes (gui::MakePromptBox)
     // unless `makeBox` makes them.
-    explicit DiskReadPrompter(QWidget* window, BoxMaker makeBox = {});
+    explicit WindowPrompter(QWidget* window, BoxMaker makeBox = {});
 
     platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override;
     platform::ui::PasswordReply AskPassword(const platform::ui::PasswordQuestion& question) override;

@@ -17,7 +17,7 @@ class Prompter;
 
 namespace engine {
 
-class RestorePassword {
+class ArchivePassword {
 public:
     // What the reader does after the question.
     enum class Turn {
@@ -28,9 +28,9 @@ public:
     };
 
     // Asked when an archive needs it.
-    RestorePassword() = default;
+    ArchivePassword() = default;
     // Given: tried first, once, before the person is asked.
-    static RestorePassword Given(std::string_view text);
+    static ArchivePassword Given(std::string_view text);
 
     // The one question: the next password to try. The given one while it has not been tried;
     // else the person's answer, asked as "again" (with "Saltar", and with `offerSkipRest` also
