@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <optional>
 
 #include "gui/widgets/QtTranslation.h"
 #include "shell/CQuentoMainDlg.h"
@@ -102,20 +103,29 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         return kStatusQuitTimedOut;
     };
     // An instance that runs, or is still starting, takes the word once it listens.
-    if (shell::InstanceRunning() || shell::InstanceStarting()) {
+    auto sendToInstance = [&]() -> std::optional<int> {
+        if (!shell::InstanceRunning() && !shell::InstanceStarting())
+            return std::nullopt;
         const shell::SendResult result = shell::SendWhenReady(word, kReadyTimeoutMs);
         if (quit)
             return reportQuit(result);
         if (result != shell::SendResult::NoInstance)
             return report(result);
-    }
+        return std::nullopt;
+    };
+    if (const std::optional<int> status = sendToInstance())
+        return *status;
     // A quit request with no running instance does nothing (the untrimmed word is tested).
     const std::string untrimmed = shell::CommandWord(commandLine);
     if (untrimmed == shell::kQuitWord || untrimmed == shell::kQuitIfIdleWord)
         return 0;
     // A program that holds the home from another runtime folder cannot take the word, and a
-    // program started here would refuse the home.
+    // program started here would refuse the home. The instance of this runtime folder takes its
+    // own lock before the home: one that began since it was looked for holds both, and takes the
+    // word.
     if (const std::string held = shell::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
+        if (const std::optional<int> status = sendToInstance())
+            return *status;
         std::fprintf(stderr, "%s\n", held.c_str());
         return kStatusHomeHeld;
     }
