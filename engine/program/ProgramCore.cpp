@@ -194,9 +194,12 @@ void ProgramCore::Close() {
     m_projectManager.reset();
     m_starter.reset();
     if (m_archiveIndex) {
-        m_archiveIndex->ClearTemp();
-        // A job left running may hold the index still: it scans and looks up projects, which
-        // touch neither the configuration nor the log that go here.
+        // A job left running may hold the index still, and its lock, for as long as a silent share
+        // keeps its scan waiting: the exit does not wait for it, and leaves the temporary folders
+        // (which the job may be using) to the next start. What such a job does (scans, looks up
+        // projects) touches neither the configuration nor the log that go here.
+        if (m_archiveIndex.use_count() == 1)
+            m_archiveIndex->ClearTemp();
         m_archiveIndex.reset();
     }
     m_config.reset();

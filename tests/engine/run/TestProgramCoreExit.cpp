@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "common/ProgramTextTable.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/program/ProgramServices.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRequestBuilder.h"
+#include "projects/archives/CBkArchiveIndex.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "tests/engine/archives/SilentArchive.h"
@@ -142,4 +146,34 @@ TEST_F(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
     const std::string log = dir.ReadFile("home/backup.log");
     EXPECT_NE(log.find("Restauración fallida"), std::string::npos) << log;
     EXPECT_EQ(log.find("still working"), std::string::npos) << log;
+}
+
+// An archive job left running holds the index, and its lock while a silent share keeps its scan
+// waiting: the exit ends without waiting for that lock, and the index lives on with the job.
+TEST_F(ProgramExit, AJobHoldingTheIndexsLockDoesNotHoldTheExit) {
+    engine::ProgramCore core;
+    core.OpenHome(home);
+    core.OpenLogs("/usr/bin/quentobackup", "Linux");
+    core.StartProjects();
+    std::shared_ptr<CBkArchiveIndex> held = core.SharedArchiveIndex();
+    std::mutex gate;
+    std::unique_lock release(gate);
+    std::atomic<bool> scanning{false};
+    std::thread job([&] {
+        const std::lock_guard scan(held->GetLock());
+        scanning = true;
+        const std::lock_guard waiting(gate);  // the share answers once the test lets it
+    });
+    ASSERT_TRUE(testsupport::WaitFor([&] { return scanning.load(); }));
+    EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(100)));
+    std::atomic<bool> closed{false};
+    std::thread ending([&] {
+        core.Close();
+        closed = true;
+    });
+    EXPECT_TRUE(testsupport::WaitFor([&] { return closed.load(); })) << "the exit waited for the job's lock";
+    release.unlock();
+    job.join();
+    ending.join();
+    EXPECT_EQ(held.use_count(), 1) << "the job holds the index alone";
 }
