@@ -125,6 +125,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_durability = other.m_durability;
     m_modificationTime = std::exchange(other.m_modificationTime, std::nullopt);
     m_owner = std::exchange(other.m_owner, std::nullopt);
+    m_pendingMode = std::exchange(other.m_pendingMode, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
     m_error = std::exchange(other.m_error, {});
     return *this;
@@ -232,6 +233,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_durability = durability;
     m_modificationTime.reset();
     m_owner.reset();
+    m_pendingMode.reset();
     m_flushed = false;
     m_folder = std::move(folder);
     const size_t slash = path.rfind('/');
@@ -253,6 +255,12 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     }
     if (mode == kKeepMode)
         mode = ModeOfReplacement(m_folder.Get(), m_name);
+    if (m_unnamed) {
+        // nothing can open a file without a name: it gets its mode once, as it is finished (after
+        // its owner, where it gets one)
+        m_pendingMode = mode;
+        return true;
+    }
     if (fchmod(m_fd.Get(), mode) != 0)
         return Fail("creating", m_tempPath);
     return true;
@@ -284,8 +292,13 @@ bool AtomicFile::FinishWriting() {
     }
     if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
+    // where the owner cannot be given, or its mode not, the file keeps the mode it was opened with
+    bool modeGiven = !m_pendingMode;
     if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0)
-        (void)fchmod(m_fd.Get(), m_owner->mode);  // the mode it was opened with stays if this fails
+        modeGiven = fchmod(m_fd.Get(), m_owner->mode) == 0 || modeGiven;
+    if (!modeGiven && fchmod(m_fd.Get(), *m_pendingMode) != 0)
+        return Fail("creating", m_tempPath);
+    m_pendingMode.reset();
     if (m_modificationTime) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
@@ -333,11 +346,27 @@ bool AtomicFile::NameUnnamed() {
     // a process that may read any file), which spares the look-up of /proc/self/fd; ENOENT where it
     // does not, and then /proc is asked from here on.
     static std::atomic<bool> byDescriptor{true};
+    // A restore over a tree replaces file after file: where the last file this thread named took
+    // the place of one, the next one most likely does too, and a link under its name would only
+    // fail first. The rename over it gives a free name as well; a failureSafe file needs no flush
+    // for it, so a wrong guess costs one call, and every 64th file tries the plain link again.
+    thread_local bool lastReplaced = false;
+    thread_local unsigned guessed = 0;
     if (byDescriptor.load(std::memory_order_relaxed)) {
-        if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0)
+        if (lastReplaced && m_durability == Durability::failureSafe && ++guessed % 64 != 0) {
+            if (LinkBesideAndReplace(m_fd, true, m_folder, m_name, m_tempName))
+                return true;
+            lastReplaced = false;
+            return false;
+        }
+        if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0) {
+            lastReplaced = false;
             return true;
-        if (errno == EEXIST)
+        }
+        if (errno == EEXIST) {
+            lastReplaced = true;
             return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, m_folder, m_name, m_tempName);
+        }
         if (errno != ENOENT)
             return false;
     }

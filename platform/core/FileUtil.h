@@ -136,6 +136,7 @@ private:
     Durability m_durability = Durability::crashSafe;
     std::optional<time_t> m_modificationTime;
     std::optional<Owner> m_owner;
+    std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
     bool m_flushed = false;    // FlushData done
     Error m_error;
 };

@@ -35,7 +35,7 @@ std::string FolderPart(const std::string& path) {
 
 NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
     (void)OpenFileLimit(kOpenFilesWanted);
-    m_freeAtStart = FreeDescriptors();
+    m_freeAtStart = platform::FreeDescriptors();
     m_flusher = std::thread([this] { Flush(); });
     m_namer = std::thread([this] { Work(); });
 }
@@ -56,14 +56,16 @@ uint64_t NamingBatches::Batches() const {
     return m_batches;
 }
 
+size_t NamingBatches::FreeDescriptors() const {
+    const size_t held = m_held.load(std::memory_order_relaxed);
+    return m_freeAtStart > held ? m_freeAtStart - held : 0;
+}
+
 void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     Batch& batch = m_filling;
     if (batch.files.empty()) {
         batch.begun = std::chrono::steady_clock::now();
-        // what was free at the start less what the batches held now hold: counting the open
-        // descriptors anew for each batch costs a listing of every one of them
-        const size_t held = m_held.load(std::memory_order_relaxed);
-        const size_t free = m_freeAtStart > held ? m_freeAtStart - held : 0;
+        const size_t free = FreeDescriptors();
         const size_t left = std::min(kDescriptorsLeft, free / 2);
         batch.room = std::max(kFewestFiles, (free - left) / kDescriptorsPerFile);
     }

@@ -70,6 +70,10 @@ public:
     // The files not named since the last call, in the order they came.
     std::vector<Failure> TakeFailures();
 
+    // The descriptors this process may still open, as far as this object knows: those free as it
+    // began less those the files it holds hold (counting them anew lists every open one).
+    size_t FreeDescriptors() const;
+
     // For the tests: the batches handed to the helper so far.
     uint64_t Batches() const;
 

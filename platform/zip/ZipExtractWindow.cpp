@@ -28,8 +28,9 @@ constexpr size_t kEntriesAheadAtMost = 256;
 constexpr size_t kDescriptorsPerEntryAhead = 4;
 constexpr size_t kDescriptorsKept = 32;
 
-size_t EntriesAhead(unsigned threads) {
-    const size_t free = FreeDescriptors();
+size_t EntriesAhead(unsigned threads, const NamingBatches* naming) {
+    // files named in batches hold thousands of descriptors, which a count anew would list one by one
+    const size_t free = naming ? naming->FreeDescriptors() : FreeDescriptors();
     const size_t room = free > kDescriptorsKept ? (free - kDescriptorsKept) / kDescriptorsPerEntryAhead : 0;
     return std::max<size_t>(1, std::min({kEntriesAheadPerHelper * threads, kEntriesAheadAtMost, room}));
 }
@@ -92,7 +93,7 @@ void ZipExtractWindow::Run(const std::vector<ArchiveExtractItem>& items) {
         return;
     }
     ReadAheadOf(m_setup.source, m_setup.directory, items);
-    const size_t limit = EntriesAhead(m_setup.threads);  // once the helpers hold their readers
+    const size_t limit = EntriesAhead(m_setup.threads, m_setup.naming);  // once the helpers hold their readers
     size_t next = 0;
     while (next < items.size() || !m_window.empty()) {
         Fill(items, next, limit);

@@ -6,8 +6,11 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/core/FileUtil.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -283,6 +286,71 @@ TEST(FileUtil, AFinishedAtomicFileKeepsItsTimeUntilItIsNamed) {
     EXPECT_TRUE(again.Commit()) << again.GetError().Text();
     EXPECT_EQ(dir.ReadFile("kept"), "new");
     EXPECT_EQ(FilesIn(dir), 2u);
+}
+
+// Files named one after another as a restore names them, over names taken and free in any order
+// (a run over a tree, then new files among old ones): each name gets its own file whole with its
+// mode, a name that holds a folder refuses the file and keeps the folder, and nothing else is left.
+TEST(FileUtil, FilesNamedInTurnOverTakenAndFreeNamesEachGetTheirOwn) {
+    TempDir dir;
+    enum class There { Nothing, File, Folder };
+    std::vector<std::pair<std::string, There>> names = {
+        {"a", There::File}, {"b", There::File}, {"c", There::Nothing}, {"d", There::File},
+        {"e", There::Folder}, {"f", There::Nothing}, {"g", There::File}};
+    for (int i = 0; i < 150; ++i)  // long runs of each, then every other one
+        names.emplace_back("r" + std::to_string(i), i < 70 || (i >= 140 && i % 2) ? There::File : There::Nothing);
+    for (const auto& [name, there] : names) {
+        if (there == There::File)
+            dir.WriteFile(name, "old");
+        else if (there == There::Folder)
+            dir.WriteFile(name + "/inside", "kept");
+    }
+    std::thread([&] {  // a thread of its own, as the restore's naming helper
+        for (const auto& [name, there] : names) {
+            AtomicFile file;
+            ASSERT_TRUE(file.Open(dir / name, 0640, AtomicFile::Durability::failureSafe)) << name;
+            ASSERT_TRUE(file.Write("new " + name));
+            ASSERT_TRUE(file.FinishWriting()) << file.GetError().Text();
+            EXPECT_EQ(file.Commit(), there != There::Folder) << name << ": " << file.GetError().Text();
+        }
+    }).join();
+    for (const auto& [name, there] : names) {
+        if (there == There::Folder) {
+            EXPECT_EQ(dir.ReadFile(name + "/inside"), "kept");
+            continue;
+        }
+        EXPECT_EQ(dir.ReadFile(name), "new " + name);
+        EXPECT_EQ(ModeOf(dir / name), 0640u) << name;
+    }
+    EXPECT_EQ(FilesIn(dir), names.size()) << "no name beside any of them is left";
+}
+
+// A file made without a name gets its mode as it is finished: after its owner where that is given,
+// and where the owner is refused (a process that may not give files away) still the mode it was
+// opened with, never the private one it was made with.
+TEST(FileUtil, AnUnnamedFileGetsItsModeWithOrWithoutTheOwnerAskedFor) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const auto make = [&](const std::string& name, const AtomicFile::Owner& owner) {
+        AtomicFile file;
+        if (!file.Open(dir / name, 0640, AtomicFile::Durability::failureSafe) || !file.Write("x"))
+            return 1;
+        file.SetOwner(owner);
+        return file.Commit() ? 0 : 2;
+    };
+    const uid_t other = geteuid() == 0 ? testsupport::kNobody : 0;
+    if (geteuid() == 0) {
+        ASSERT_EQ(make("given", {other, other, 02750}), 0);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "given").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_EQ(st.st_gid, other);
+        EXPECT_EQ(st.st_mode & 07777, 02750u) << "the set-group bit comes after the owner";
+        ASSERT_EQ(testsupport::RunAsUser(testsupport::kNobody, [&] { return make("refused", {0, 0, 04750}); }), 0);
+    } else {
+        ASSERT_EQ(make("refused", {0, 0, 04750}), 0);
+    }
+    EXPECT_EQ(ModeOf(dir / "refused"), 0640u);
 }
 
 TEST(FileUtil, RenameMovesAFolderWholeAndNeverReplacesWhatIsThere) {
