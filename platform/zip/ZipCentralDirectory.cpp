@@ -286,22 +286,46 @@ std::string BuildLocalHeader(const ZipEntryRecord& e, bool zip64) {
     return out;
 }
 
-ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central) {
+ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central,
+                           std::vector<uint8_t>* ahead) {
     const bool beforeCentral = e.diskStart == central.volume;
     if (e.diskStart > central.volume ||
         (beforeCentral && (e.localHeaderOffset > central.offset || central.offset - e.localHeaderOffset < kLocalHeaderSize)))
         Damaged("the local header of " + e.name + " lies outside the file");
+    // A small entry's header and data in one read (a system call less per file): as far as its
+    // name, the local extra fields most writers store (the central ones and some more) and its
+    // data reach, never past the central directory.
+    constexpr uint64_t kReadWhole = 64 << 10;
+    constexpr uint64_t kExtraRoom = 64;
+    uint64_t length = kLocalHeaderSize;
+    if (ahead) {
+        ahead->clear();
+        const uint64_t guess = kLocalHeaderSize + e.rawName.size() + e.extra.size() + kExtraRoom +
+                               std::min<uint64_t>(e.compressedSize, kReadWhole);
+        if (beforeCentral && guess <= kReadWhole)
+            length = std::min(guess, central.offset - e.localHeaderOffset);
+    }
+    thread_local std::vector<uint8_t> read;
+    read.resize(static_cast<size_t>(length));
     ZipVolumeCursor cursor(source, {e.diskStart, e.localHeaderOffset});
-    uint8_t header[kLocalHeaderSize];
-    cursor.Read(header, sizeof header);
-    ByteReader r(std::string_view(reinterpret_cast<const char*>(header), sizeof header));
+    cursor.Read(read.data(), read.size());
+    ByteReader r(std::string_view(reinterpret_cast<const char*>(read.data()), kLocalHeaderSize));
     if (r.U32() != kLocalHeaderSig)
         Damaged("no local header for " + e.name);
     r.Skip(22);
     const uint16_t nameLength = r.U16();
     const uint16_t extraLength = r.U16();
-    cursor.Skip(static_cast<uint64_t>(nameLength) + extraLength);
-    const ZipPosition start = cursor.At();
+    const uint64_t header = kLocalHeaderSize + static_cast<uint64_t>(nameLength) + extraLength;
+    if (header <= read.size()) {
+        if (ahead) {
+            const uint64_t data = std::min<uint64_t>(read.size() - header, e.compressedSize);
+            ahead->assign(read.begin() + static_cast<std::ptrdiff_t>(header),
+                          read.begin() + static_cast<std::ptrdiff_t>(header + data));
+        }
+    } else {
+        cursor.Skip(header - read.size());
+    }
+    const ZipPosition start = header <= read.size() ? ZipPosition{e.diskStart, e.localHeaderOffset + header} : cursor.At();
     if (start.volume == central.volume &&
         (start.offset > central.offset || central.offset - start.offset < e.compressedSize))
         Damaged("the data of " + e.name + " lies outside the file");

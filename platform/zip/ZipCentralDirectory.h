@@ -33,8 +33,11 @@ void DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy
 // The local header of a record being written, whose sizes may still be unknown; zip64 reserves
 // the Zip64 field with both sizes so that they can be patched in later.
 std::string BuildLocalHeader(const ZipEntryRecord& record, bool zip64);
-// Reads the local header at the record's position and returns where its data starts.
-ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central);
+// Reads the local header at the record's position and returns where its data starts. With `ahead`,
+// a small entry in the volume of the central directory is read with its header in one read, and
+// its data's bytes so read (all, or the first of them) are left in `ahead`; else `ahead` is empty.
+ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central,
+                           std::vector<uint8_t>* ahead = nullptr);
 
 std::string BuildCentralHeader(const ZipEntryRecord& record);
 // The end records for a directory of count entries (countOnDisk of them on the last volume)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/zip/CZipException.h"
@@ -70,10 +71,10 @@ void ReadWhole(ZipInStream& decryptor, const ZipEntryRecord& e, const ZipEncrypt
 }
 
 void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncryption& encryption,
-                ZipPosition dataStart, std::string_view password, size_t bufferSize, const ZipStepReport& step,
-                const ZipDataConsumer& consume) {
+                ZipPosition dataStart, std::span<const uint8_t> ahead, std::string_view password, size_t bufferSize,
+                const ZipStepReport& step, const ZipDataConsumer& consume) {
     // the stack, from the volume up
-    ZipRangeInStream range(source, dataStart, e.compressedSize);
+    ZipRangeInStream range(source, dataStart, e.compressedSize, ahead);
     const std::unique_ptr<ZipInStream> decryptor = encryption.Decryptor(range, e, password);
     if (InflatesWhole(e, encryption)) {
         ReadWhole(*decryptor, e, encryption, bufferSize, step, consume);
@@ -113,9 +114,11 @@ void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition
         throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
     const ZipEncryption& encryption = ZipEncryption::Of(e.encryption);
     CheckReadable(e, encryption, password);
-    const ZipPosition dataStart = LocalDataStart(source, e, central);
+    // per thread, as ReadLayers' buffer
+    thread_local std::vector<uint8_t> ahead;
+    const ZipPosition dataStart = LocalDataStart(source, e, central, &ahead);
     try {
-        ReadLayers(source, e, encryption, dataStart, password, bufferSize, step, consume);
+        ReadLayers(source, e, encryption, dataStart, ahead, password, bufferSize, step, consume);
     } catch (const CZipException& ex) {
         if (ex.m_iCause == CZipException::badPassword)
             throw CZipException(CZipException::badPassword, e.name + ": wrong password");

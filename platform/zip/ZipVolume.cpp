@@ -54,11 +54,20 @@ void ZipVolumeCursor::Skip(uint64_t size) {
     }
 }
 
-ZipRangeInStream::ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length)
-    : m_cursor(source, start), m_remaining(length) {}
+ZipRangeInStream::ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length,
+                                   std::span<const uint8_t> ahead)
+    : m_ahead(ahead.first(static_cast<size_t>(std::min<uint64_t>(ahead.size(), length)))),
+      m_cursor(source, {start.volume, start.offset + m_ahead.size()}),
+      m_remaining(length - m_ahead.size()) {}
 
 size_t ZipRangeInStream::Read(uint8_t* data, size_t size) {
     Thread::CheckpointCurrent();
+    if (!m_ahead.empty() && size > 0) {
+        const size_t n = std::min(size, m_ahead.size());
+        std::copy_n(m_ahead.data(), n, data);
+        m_ahead = m_ahead.subspan(n);
+        return n;
+    }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(size, m_remaining));
     if (n == 0)
         return 0;

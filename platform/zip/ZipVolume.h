@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -92,12 +93,16 @@ private:
 // Reads a byte range of the archive as a stream, in buffers.
 class ZipRangeInStream : public ZipInStream {
 public:
-    ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length);
+    // `ahead`: the range's first bytes, read already (kept by the caller while this reads), which
+    // lie in start's volume.
+    ZipRangeInStream(ZipVolumeSource& source, ZipPosition start, uint64_t length,
+                     std::span<const uint8_t> ahead = {});
     size_t Read(uint8_t* data, size_t size) override;
 
 private:
+    std::span<const uint8_t> m_ahead;
     ZipVolumeCursor m_cursor;
-    uint64_t m_remaining;
+    uint64_t m_remaining;  // after m_ahead
 };
 
 }  // namespace platform::zip

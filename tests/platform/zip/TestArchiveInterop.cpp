@@ -262,3 +262,62 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 }
 
 }  // namespace
+
+// A writer may store longer extra fields in an entry's local header than in the central directory
+// (zip stores more times and the owner there): whatever their length beside the central ones, and
+// whether the data comes after them a little later or much later, each entry's data is read from
+// where its own local header says, on one thread and on helpers; the last entry ends where the
+// central directory begins.
+TEST(PeerArchiveHeaders, LocalExtraFieldsOfAnyLengthLeadToTheData) {
+    testsupport::TempDir dir;
+    const char* const script = R"(
+import struct, sys, zlib
+entries = []  # name, method, data, local extra beyond the central one
+plain = bytes(range(256)) * 8
+# the last one's central extra field is far longer than its local one: read at once, the entry's
+# header and data would reach into the central directory
+for name, method, more, central_size in [('same.txt', 0, 0, 8), ('bit-more.bin', 8, 40, 8),
+                                         ('part-after.txt', 0, 64 + 1000, 8), ('far-after.bin', 8, 64 + 3000, 8),
+                                         ('big-extra.txt', 0, 60000, 8), ('last.txt', 0, 0, 3000)]:
+    entries.append((name.encode(), method, plain + name.encode(), more, central_size))
+out = bytearray()
+central = bytearray()
+field = lambda size: struct.pack('<HH', 0xCAFE, size) + bytes(size)
+for name, method, data, more, central_size in entries:
+    stored = data if method == 0 else zlib.compress(data, 9)[2:-4]
+    crc = zlib.crc32(data)
+    local_extra = field(8) + (field(more - 4) if more else b'')
+    offset = len(out)
+    out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x5a21, crc, len(stored), len(data),
+                       len(name), len(local_extra)) + name + local_extra + stored
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031e, 20, 0, method, 0, 0x5a21, crc, len(stored),
+                           len(data), len(name), len(field(central_size)), 0, 0, 0, 0o100644 << 16, offset) + name + \
+               field(central_size)
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(entries), len(entries), len(central), len(out), 0)
+open(sys.argv[1], 'wb').write(out + central + end)
+)";
+    std::string out;
+    ASSERT_EQ(Python(script, {dir / "extras.zip"}, &out), 0) << out;
+    ASSERT_EQ(RunProgram({"unzip", "-tq", dir / "extras.zip"}), 0);
+    std::string plain;
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 256; ++b)
+            plain += static_cast<char>(b);
+    const std::vector<std::string> names = {"same.txt",      "bit-more.bin",  "part-after.txt",
+                                            "far-after.bin", "big-extra.txt", "last.txt"};
+    for (const unsigned threads : {1u, 4u}) {
+        const std::string into = dir / ("out" + std::to_string(threads));
+        ArchiveObject zip;
+        ASSERT_TRUE(zip.ArchiveOpen(dir / "extras.zip"));
+        ASSERT_EQ(zip.ArchiveGetEntryCount(), names.size());
+        std::vector<uint64_t> all;
+        for (uint64_t i = 0; i < names.size(); ++i)
+            all.push_back(i);
+        ASSERT_TRUE(zip.ArchiveExtractEntries(all, into, true, threads, [](uint64_t, const CZipException* e) {
+            EXPECT_EQ(e, nullptr) << (e ? e->what() : "");
+            return true;
+        }));
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadBytes(into + "/" + name), plain + name) << name << ", " << threads << " threads";
+    }
+}
