@@ -287,7 +287,7 @@ std::string BuildLocalHeader(const ZipEntryRecord& e, bool zip64) {
 }
 
 ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central,
-                           std::vector<uint8_t>* ahead) {
+                           std::span<const uint8_t>* ahead) {
     const bool beforeCentral = e.diskStart == central.volume;
     if (e.diskStart > central.volume ||
         (beforeCentral && (e.localHeaderOffset > central.offset || central.offset - e.localHeaderOffset < kLocalHeaderSize)))
@@ -299,7 +299,7 @@ ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, Zip
     constexpr uint64_t kExtraRoom = 64;
     uint64_t length = kLocalHeaderSize;
     if (ahead) {
-        ahead->clear();
+        *ahead = {};
         const uint64_t guess = kLocalHeaderSize + e.rawName.size() + e.extra.size() + kExtraRoom +
                                std::min<uint64_t>(e.compressedSize, kReadWhole);
         if (beforeCentral && guess <= kReadWhole)
@@ -316,16 +316,17 @@ ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, Zip
     const uint16_t nameLength = r.U16();
     const uint16_t extraLength = r.U16();
     const uint64_t header = kLocalHeaderSize + static_cast<uint64_t>(nameLength) + extraLength;
+    ZipPosition start;
     if (header <= read.size()) {
+        start = {e.diskStart, e.localHeaderOffset + header};
         if (ahead) {
             const uint64_t data = std::min<uint64_t>(read.size() - header, e.compressedSize);
-            ahead->assign(read.begin() + static_cast<std::ptrdiff_t>(header),
-                          read.begin() + static_cast<std::ptrdiff_t>(header + data));
+            *ahead = std::span<const uint8_t>(read).subspan(static_cast<size_t>(header), static_cast<size_t>(data));
         }
     } else {
         cursor.Skip(header - read.size());
+        start = cursor.At();
     }
-    const ZipPosition start = header <= read.size() ? ZipPosition{e.diskStart, e.localHeaderOffset + header} : cursor.At();
     if (start.volume == central.volume &&
         (start.offset > central.offset || central.offset - start.offset < e.compressedSize))
         Damaged("the data of " + e.name + " lies outside the file");

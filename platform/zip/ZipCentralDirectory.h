@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,10 @@ void DecodeEntryName(std::string_view raw, uint16_t flag, uint16_t versionMadeBy
 std::string BuildLocalHeader(const ZipEntryRecord& record, bool zip64);
 // Reads the local header at the record's position and returns where its data starts. With `ahead`,
 // a small entry in the volume of the central directory is read with its header in one read, and
-// its data's bytes so read (all, or the first of them) are left in `ahead`; else `ahead` is empty.
+// `ahead` shows its data's bytes so read (all, or the first of them; else none), in a buffer of
+// the calling thread's that the thread's next call reuses.
 ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& record, ZipPosition central,
-                           std::vector<uint8_t>* ahead = nullptr);
+                           std::span<const uint8_t>* ahead = nullptr);
 
 std::string BuildCentralHeader(const ZipEntryRecord& record);
 // The end records for a directory of count entries (countOnDisk of them on the last volume)

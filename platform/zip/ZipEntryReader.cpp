@@ -114,8 +114,7 @@ void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition
         throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
     const ZipEncryption& encryption = ZipEncryption::Of(e.encryption);
     CheckReadable(e, encryption, password);
-    // per thread, as ReadLayers' buffer
-    thread_local std::vector<uint8_t> ahead;
+    std::span<const uint8_t> ahead;
     const ZipPosition dataStart = LocalDataStart(source, e, central, &ahead);
     try {
         ReadLayers(source, e, encryption, dataStart, ahead, password, bufferSize, step, consume);
