@@ -227,6 +227,11 @@ bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durabil
 }
 
 bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode, Durability durability) {
+    return OpenIn(std::make_shared<const UniqueFd>(std::move(folder)), path, mode, durability);
+}
+
+bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode,
+                        Durability durability) {
     Discard();
     m_error = {};
     m_path = path;
@@ -235,16 +240,16 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
     m_owner.reset();
     m_pendingMode.reset();
     m_flushed = false;
-    m_folder = std::move(folder);
+    m_folder = folder ? std::move(folder) : std::make_shared<const UniqueFd>();
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     RemoveStaleTempFilesOnce(folderPath.empty() ? "." : FolderOf(path));
     if (durability != Durability::crashSafe)
-        m_fd = MakeUnnamedFileIn(m_folder);
+        m_fd = MakeUnnamedFileIn(*m_folder);
     m_unnamed = static_cast<bool>(m_fd);
     if (!m_unnamed) {
-        m_fd = MakeTempFileIn(m_folder, m_name, m_tempName);
+        m_fd = MakeTempFileIn(*m_folder, m_name, m_tempName);
         if (!m_fd) {
             m_tempName.clear();
             return Fail("creating", path);
@@ -254,7 +259,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
         m_tempPath = path;  // what a failure names
     }
     if (mode == kKeepMode)
-        mode = ModeOfReplacement(m_folder.Get(), m_name);
+        mode = ModeOfReplacement(m_folder->Get(), m_name);
     if (m_unnamed) {
         // nothing can open a file without a name: it gets its mode once, as it is finished (after
         // its owner, where it gets one)
@@ -311,9 +316,13 @@ bool AtomicFile::FinishWriting() {
     return true;
 }
 
+const UniqueFd& AtomicFile::FileSystemDescriptor() const {
+    return m_fd || !m_folder ? m_fd : *m_folder;
+}
+
 bool AtomicFile::TargetExists() const {
     struct stat st {};
-    return m_folder && fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return m_folder && fstatat(m_folder->Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool AtomicFile::FlushData() {
@@ -354,43 +363,43 @@ bool AtomicFile::NameUnnamed() {
     thread_local unsigned guessed = 0;
     if (byDescriptor.load(std::memory_order_relaxed)) {
         if (lastReplaced && m_durability == Durability::failureSafe && ++guessed % 64 != 0) {
-            if (LinkBesideAndReplace(m_fd, true, m_folder, m_name, m_tempName))
+            if (LinkBesideAndReplace(m_fd, true, *m_folder, m_name, m_tempName))
                 return true;
             lastReplaced = false;
             return false;
         }
-        if (linkat(m_fd.Get(), "", m_folder.Get(), m_name.c_str(), AT_EMPTY_PATH) == 0) {
+        if (linkat(m_fd.Get(), "", m_folder->Get(), m_name.c_str(), AT_EMPTY_PATH) == 0) {
             lastReplaced = false;
             return true;
         }
         if (errno == EEXIST) {
             lastReplaced = true;
-            return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, m_folder, m_name, m_tempName);
+            return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, *m_folder, m_name, m_tempName);
         }
         if (errno != ENOENT)
             return false;
     }
-    if (linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), m_folder.Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), m_folder->Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         byDescriptor.store(false, std::memory_order_relaxed);
         return true;
     }
-    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, m_folder, m_name, m_tempName);
+    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, *m_folder, m_name, m_tempName);
 }
 
 bool AtomicFile::RenameTemporary() {
     if (m_durability == Durability::replaceSafe && !m_flushed) {
         // a free name is taken without a flush; a taken one only once the data are on the disk
-        if (renameat2(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str(), RENAME_NOREPLACE) == 0)
+        if (renameat2(m_folder->Get(), m_tempName.c_str(), m_folder->Get(), m_name.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EEXIST && !NoReplaceUnsupported(errno))
             return false;
         if ((errno == EEXIST || TargetExists()) && !ReadyToReplace())
             return false;
     }
-    return renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) == 0;
+    return renameat(m_folder->Get(), m_tempName.c_str(), m_folder->Get(), m_name.c_str()) == 0;
 }
 
-bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
+bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file) {
     if (!m_written && !FinishWriting())
         return false;
     m_written = false;
@@ -407,17 +416,17 @@ bool AtomicFile::Commit(UniqueFd* folder, UniqueFd* file) {
             m_error = Error::FromErrno("writing", m_path);
             m_tempName.clear();
             m_tempPath.clear();
-            m_folder.Reset();
+            m_folder.reset();
             return false;
         }
     }
     m_tempName.clear();
     m_tempPath.clear();
     if (crashSafe)
-        FlushFolderEntries(m_folder);
+        FlushFolderEntries(*m_folder);
     if (folder)
         *folder = std::move(m_folder);
-    m_folder.Reset();
+    m_folder.reset();
     return true;
 }
 
@@ -426,10 +435,10 @@ void AtomicFile::Discard() {
     m_unnamed = false;
     m_written = false;
     if (!m_tempName.empty() && m_folder)
-        unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
+        unlinkat(m_folder->Get(), m_tempName.c_str(), 0);
     m_tempName.clear();
     m_tempPath.clear();
-    m_folder.Reset();
+    m_folder.reset();
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode) {

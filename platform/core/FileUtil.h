@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ public:
     // part is the name in the folder, the whole names it in errors.
     bool OpenIn(UniqueFd folder, const std::string& path, FileMode mode = kKeepMode,
                 Durability durability = Durability::crashSafe);
+    // The same in a folder held open for several files made in it (a restore's files of one
+    // folder): each holds it until it is named, the last one closes it.
+    bool OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode = kKeepMode,
+                Durability durability = Durability::crashSafe);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
@@ -99,17 +104,19 @@ public:
     // temporary file removed, target untouched) on failure.
     bool FinishWriting();
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
-    // With `folder`, the folder's descriptor is handed there once the file is named, for the
-    // caller to close elsewhere, instead of being closed here; with `file` so is the file's own,
-    // unchecked: only for a file whose close reports nothing (CloseReportsNothing).
-    bool Commit(UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
+    // With `folder`, the file's hold on its folder is handed there once the file is named, for the
+    // caller to close elsewhere, instead of being closed here; with `file` so is the file's own
+    // descriptor, unchecked: only for a file whose close reports nothing (CloseReportsNothing).
+    bool Commit(std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr);
     void Discard();
     const Error& GetError() const { return m_error; }
     // The file's full path as given to Open.
     const std::string& Path() const { return m_path; }
     // A descriptor on the file system the file is written to (its own while it is open, else its
     // folder's): for a flush of that file system before the file is named. Invalid once named.
-    const UniqueFd& FileSystemDescriptor() const { return m_fd ? m_fd : m_folder; }
+    const UniqueFd& FileSystemDescriptor() const;
+    // The folder the file is made in, as OpenIn took it (shared by the files made in it).
+    const std::shared_ptr<const UniqueFd>& Folder() const { return m_folder; }
 
     // For tests: called by Commit with the temporary file's path (a file without a name: the
     // target's) once the data is written, before it is renamed over the target or named, so that
@@ -127,7 +134,7 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
-    UniqueFd m_folder;       // where the file is made and renamed
+    std::shared_ptr<const UniqueFd> m_folder;  // where the file is made and renamed
     std::string m_name;      // its name there
     std::string m_tempName;  // the temporary file's name there; empty when there is none
     UniqueFd m_fd;

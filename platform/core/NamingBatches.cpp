@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-// An unnamed file holds two descriptors until it is named (its own and its folder's; a file under
-// a temporary name its folder's). A batch's room is what was free as this object began less what
+// An unnamed file holds at most two descriptors until it is named (its own and its folder's, which
+// files made in one folder may share; a file under a temporary name its folder's). A batch's room is what was free as this object began less what
 // the batches not yet named hold.
 constexpr size_t kDescriptorsPerFile = 2;
 // Left to the rest of the process (half of what is free where that is less): the writer's helpers
@@ -69,10 +69,7 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
         const size_t left = std::min(kDescriptorsLeft, free / 2);
         batch.room = std::max(kFewestFiles, (free - left) / kDescriptorsPerFile);
     }
-    uint64_t device = 0;
-    struct stat st {};
-    if (fstat(file.FileSystemDescriptor().Get(), &st) == 0)
-        device = static_cast<uint64_t>(st.st_dev);
+    const uint64_t device = DeviceOf(file);
     if (!batch.fileSystems.contains(device)) {
         // its own descriptor: the file's goes once it is named
         UniqueFd own(fcntl(file.FileSystemDescriptor().Get(), F_DUPFD_CLOEXEC, 0));
@@ -86,6 +83,26 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     std::unique_lock lock(m_mutex);
     if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
+}
+
+uint64_t NamingBatches::DeviceOf(const AtomicFile& file) {
+    // a file lies on its folder's file system (made there without a name, or under a temporary one)
+    const std::shared_ptr<const UniqueFd>& folder = file.Folder();
+    if (folder) {
+        for (const KnownFolder& known : m_known) {
+            if (known.folder == folder)
+                return known.device;
+        }
+    }
+    struct stat st {};
+    if (fstat(file.FileSystemDescriptor().Get(), &st) != 0)
+        return 0;
+    const auto device = static_cast<uint64_t>(st.st_dev);
+    if (folder) {
+        m_known[m_nextKnown] = {folder, device};
+        m_nextKnown = (m_nextKnown + 1) % kKnownFolders;
+    }
+    return device;
 }
 
 bool NamingBatches::Full(const Batch& batch) const {
@@ -113,6 +130,7 @@ void NamingBatches::NameAll() {
 
 Status NamingBatches::Finish() {
     NameAll();
+    m_known = {};
     std::map<uint64_t, FileSystem> written;
     {
         std::lock_guard lock(m_mutex);

@@ -20,6 +20,7 @@
 // file is named, and flushes each file system written to again, so that the names are on the disk
 // too. Files held when this object ends unfinished are discarded, never named.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -94,6 +95,8 @@ private:
         std::map<uint64_t, Error> unflushed;          // the file systems whose flush failed
     };
 
+    // The device of the file system the file is written to.
+    uint64_t DeviceOf(const AtomicFile& file);
     // Whether the batch must go now (Add waits for the flushing helper), or may go to it idle.
     bool Full(const Batch& batch) const;
     bool Ready(const Batch& batch) const;
@@ -118,6 +121,16 @@ private:
     std::atomic<size_t> m_held{0};     // descriptors the files taken and not yet named hold
     std::vector<Failure> m_failures;
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
+    // The writer's: the folders of the last files taken and the devices they lie on, each asked
+    // once for all the files made in that folder (helpers writing into one folder each hold it
+    // open once). Held, so that no other folder takes the place of one meanwhile.
+    struct KnownFolder {
+        std::shared_ptr<const UniqueFd> folder;
+        uint64_t device = 0;
+    };
+    static constexpr size_t kKnownFolders = 8;
+    std::array<KnownFolder, kKnownFolders> m_known;
+    size_t m_nextKnown = 0;  // the one the next folder replaces
     std::thread m_flusher;
     std::thread m_namer;
 };

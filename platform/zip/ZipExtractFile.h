@@ -4,6 +4,7 @@
 // path below the target folder, its mode and its owner, and its name once it is complete; and how
 // a stop of an extraction is told.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,7 @@ std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, FileMod
 
 // Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe);
 // throws CZipException fileError.
-void GiveFinalName(AtomicFile& out, UniqueFd* folder = nullptr, UniqueFd* file = nullptr);
+void GiveFinalName(AtomicFile& out, std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr);
 
 // Whether the exception is a stop asked by the progress callback.
 bool IsStop(const CZipException& e);

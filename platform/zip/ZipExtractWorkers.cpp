@@ -1,5 +1,7 @@
 #include "platform/zip/ZipExtractWorkers.h"
 
+#include <utility>
+
 #include "platform/core/Flush.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipEntryReader.h"
@@ -18,8 +20,10 @@ std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& sou
             return nullptr;
         workers->m_readers.push_back(std::move(reader));
     }
-    for (const auto& reader : workers->m_readers) {
-        auto thread = std::make_unique<FunctionThread>([w = workers.get(), r = reader.get()] { return w->Work(*r); });
+    workers->m_last.resize(workers->m_readers.size());
+    for (size_t i = 0; i < workers->m_readers.size(); ++i) {
+        auto thread = std::make_unique<FunctionThread>(
+            [w = workers.get(), r = workers->m_readers[i].get(), l = &workers->m_last[i]] { return w->Work(*r, *l); });
         if (!thread->Create())
             break;  // fewer helpers do the same work
         thread->Resume();
@@ -44,6 +48,7 @@ bool ZipExtractWorkers::Serve(unsigned threads, size_t bufferSize) const {
 
 void ZipExtractWorkers::Settle() {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
+    std::vector<LastFolder> last(m_last.size());
     {
         std::unique_lock lock(m_mutex);
         m_queue.clear();  // their jobs belong to the extraction that ends
@@ -51,8 +56,10 @@ void ZipExtractWorkers::Settle() {
         m_settling = true;
         m_moved.wait(lock, [this] { return m_busy == 0; });
         m_settling = false;
-        ++m_settled;
         disposed.swap(m_disposed);
+        // the next extraction looks its folders up afresh (each helper keeps its own slot)
+        for (size_t i = 0; i < m_last.size(); ++i)
+            last[i] = std::exchange(m_last[i], {});
     }
     // what the extraction opened is closed by the time it returns
     for (auto& done : disposed) {
@@ -115,7 +122,7 @@ bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
 
 void ZipExtractJob::Empty() {
     out.Discard();
-    folder.Reset();
+    folder.reset();
     file.Reset();
     root.reset();
     parent.clear();
@@ -148,10 +155,8 @@ void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
     m_disposed.push_back(std::move(job));  // no wake-up: the next helper to look takes it
 }
 
-int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
+int ZipExtractWorkers::Work(ZipVolumeSource& reader, LastFolder& last) {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
-    LastFolder last;
-    uint64_t settled = 0;
     for (;;) {
         for (const auto& done : disposed)
             done->Empty();  // outside the lock: the closes are system calls
@@ -177,10 +182,6 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
             job = m_queue.front();
             m_queue.pop_front();
             ++m_busy;
-            if (settled != m_settled) {
-                settled = m_settled;
-                last = {};  // another extraction: the folders are looked at afresh
-            }
         }
         Extract(reader, *job, last);
     }
@@ -189,20 +190,31 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader) {
 void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
     std::exception_ptr failure;
     if (!job.folder && job.root) {
-        // a folder made earlier, looked up afresh: a link put in its place meanwhile is refused
-        Result<UniqueFd> folder = job.root->OpenFolder(job.parent);
+        // A folder made earlier, looked up afresh for each run of files into it: a link put in
+        // its place meanwhile is refused. The files of one run share the folder looked up, held
+        // open from the look-up to their names as one file's own would be.
+        if (last.opened && last.root == job.root && last.parent == job.parent) {
+            job.folder = last.opened;
+        } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent)) {
+            job.folder = std::make_shared<const UniqueFd>(std::move(*folder));
+            last.root = job.root;
+            last.parent = job.parent;
+            last.opened = job.folder;
+        } else {
+            last.opened.reset();
+        }
         job.root.reset();
-        if (folder)
-            job.folder = std::move(*folder);
     }
     // without its folder the entry is not opened, and the calling thread extracts it at its turn
     const std::string_view folderPath = std::string_view(job.target).substr(0, job.target.rfind('/') + 1);
     if (job.folder && folderPath != last.path) {
         last.path = folderPath;
-        last.quietClose = CloseReportsNothing(job.folder);
+        last.quietClose = CloseReportsNothing(*job.folder);
     }
     job.quietClose = job.folder && last.quietClose;
     const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability);
+    if (!opened)
+        last.opened.reset();  // the folder may be gone: the next file looks it up again
     // A file that will replace one is flushed here, on the helpers, several at once (their journal
     // commits shared), rather than by the calling thread as it names it; a name taken only later
     // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed there.

@@ -38,8 +38,10 @@ struct ZipExtractJob {
     // set by the calling thread before the job is queued
     ZipEntryRecord record;
     std::string target;  // the file's full path, its last part the name in `folder`
-    UniqueFd folder;     // taken by the helper's open; when not open, the helper opens
-    std::shared_ptr<const RootFolder> root;  // `parent` below this folder (which must exist)
+    // taken by the helper's open (shared with the files made in the same folder); when not set,
+    // the helper opens `parent` below `root` (which must exist)
+    std::shared_ptr<const UniqueFd> folder;
+    std::shared_ptr<const RootFolder> root;
     std::string parent;
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
@@ -101,10 +103,15 @@ private:
     ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, unsigned threads);
     // What a helper learnt of the folder of its last job: its next ones are mostly in the same.
     struct LastFolder {
-        std::string path;
-        bool quietClose = false;
+        std::string path;         // of the last job's file's folder
+        bool quietClose = false;  // closes of files there report nothing
+        // the folder it looked up for its last job (`parent` below `root`), which the next jobs
+        // into the same folder share until another is looked up or the extraction settles
+        std::shared_ptr<const RootFolder> root;
+        std::string parent;
+        std::shared_ptr<const UniqueFd> opened;
     };
-    int Work(ZipVolumeSource& reader);
+    int Work(ZipVolumeSource& reader, LastFolder& last);
     void Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last);
 
     ZipPosition m_central;
@@ -127,10 +134,11 @@ private:
     std::vector<std::unique_ptr<ZipExtractJob>> m_spare;     // the calling thread's, taken from m_emptied
     size_t m_busy = 0;       // jobs taken by a helper and not yet finished, and disposed ones being emptied
     bool m_settling = false;  // Settle waits for m_busy to reach 0
-    uint64_t m_settled = 0;   // extractions ended
     bool m_stop = false;
     std::vector<std::unique_ptr<ZipVolumeSource>> m_readers;
     std::vector<std::unique_ptr<FunctionThread>> m_threads;
+    // each helper's, touched by it only while it counts in m_busy; Settle empties them
+    std::vector<LastFolder> m_last;
 };
 
 }  // namespace platform::zip

@@ -71,10 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Limits, ArchiveExtractDescriptors,
 // An archive kept open between extractions (the ZIP viewer's) holds the target folders for the
 // entries to come until its caller ends its extractions: then no descriptor below the target is
 // left (a file system extracted to can be unmounted), and the next extraction opens them again.
+// A run of files into one folder, which the helpers look up once for all of them, is among them.
 TEST(ArchiveEndExtraction, LetsGoOfTheTargetFoldersUntilTheNextExtraction) {
     testsupport::TempDir dir;
     const std::string path = dir / "few.zip";
-    const std::vector<std::string> names = {"d/e/f1.txt", "d/f2.txt", "g.txt"};
+    std::vector<std::string> names = {"d/e/f1.txt", "d/f2.txt", "g.txt"};
+    for (int i = 0; i < 60; ++i)
+        names.push_back("h/f" + std::to_string(i) + ".txt");
     {
         ArchiveObject archive;
         ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::create));
@@ -86,7 +89,9 @@ TEST(ArchiveEndExtraction, LetsGoOfTheTargetFoldersUntilTheNextExtraction) {
     ArchiveObject archive;
     ASSERT_TRUE(archive.ArchiveOpen(path, ArchiveOpenMode::readOnly));
     const std::string target = dir / "out";
-    const std::vector<uint64_t> indices = {0, 1, 2};
+    std::vector<uint64_t> indices;
+    for (uint64_t i = 0; i < names.size(); ++i)
+        indices.push_back(i);
     struct ExtractCase {
         const char* name;
         std::function<void()> extract;
