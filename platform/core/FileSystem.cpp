@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +94,13 @@ Status GiveMadeFolder(const UniqueFd& fd, const FolderMaking& making, const std:
     const Status owner = making.owned ? SetDescriptorOwner(fd, making.owner, making.group, path) : Status();
     (void)SetDescriptorMode(fd, making.mode, path);
     return owner;
+}
+
+bool MadeFilesTakeTheirMode(const UniqueFd& fd) {
+    if (::fgetxattr(fd.Get(), "system.posix_acl_default", nullptr, 0) >= 0)
+        return false;
+    // no such entry, or a file system without ACLs
+    return errno == ENODATA || errno == EOPNOTSUPP;
 }
 
 bool PathExists(const std::string& path) {

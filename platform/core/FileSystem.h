@@ -48,6 +48,10 @@ Status SetDescriptorMode(const UniqueFd& fd, FileMode mode, const std::string& p
 Status SetDescriptorOwner(const UniqueFd& fd, uint32_t owner, uint32_t group, const std::string& path);
 // True when this process may give files away to other users (it runs as root).
 bool MayGiveFilesAway();
+// Whether a file made in the folder open on `fd` gets the permission bits it is made with, less the
+// umask: the folder has no default ACL, whose entries would stand in for the umask. False when it
+// cannot be told (a folder opened only to reach it).
+bool MadeFilesTakeTheirMode(const UniqueFd& fd);
 
 // What a folder just made is given at once: its owner (when `owned`) and its mode.
 struct FolderMaking {

@@ -126,6 +126,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_modificationTime = std::exchange(other.m_modificationTime, std::nullopt);
     m_owner = std::exchange(other.m_owner, std::nullopt);
     m_pendingMode = std::exchange(other.m_pendingMode, std::nullopt);
+    m_madeWith = std::exchange(other.m_madeWith, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
     m_error = std::exchange(other.m_error, {});
     return *this;
@@ -188,13 +189,14 @@ bool CanNameUnnamedFiles() {
     return can;
 }
 
-// A new file in the folder that has no name yet (O_TMPFILE), 0600: it shows in the folder only once
-// named whole, and goes with its descriptor otherwise (also when the process is killed). Not open
-// where the file system or the system cannot make or name one: the caller uses a temporary name.
-UniqueFd MakeUnnamedFileIn(const UniqueFd& folder) {
+// A new file in the folder that has no name yet (O_TMPFILE), made with `mode` (nothing can open it
+// before it has a name): it shows in the folder only once named whole, and goes with its
+// descriptor otherwise (also when the process is killed). Not open where the file system or the
+// system cannot make or name one: the caller uses a temporary name.
+UniqueFd MakeUnnamedFileIn(const UniqueFd& folder, FileMode mode) {
     if (!CanNameUnnamedFiles())
         return UniqueFd();
-    return UniqueFd(openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    return UniqueFd(openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
 // Makes a new file of the temporary form for `name` in the folder, as mkostemp would: its name in
@@ -231,7 +233,7 @@ bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode,
 }
 
 bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode,
-                        Durability durability) {
+                        Durability durability, bool madeWithMode) {
     Discard();
     m_error = {};
     m_path = path;
@@ -239,14 +241,16 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     m_modificationTime.reset();
     m_owner.reset();
     m_pendingMode.reset();
+    m_madeWith.reset();
     m_flushed = false;
     m_folder = folder ? std::move(folder) : std::make_shared<const UniqueFd>();
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     RemoveStaleTempFilesOnce(folderPath.empty() ? "." : FolderOf(path));
+    const bool madeWith = madeWithMode && mode != kKeepMode && (mode & ~FileMode{0777}) == 0;
     if (durability != Durability::crashSafe)
-        m_fd = MakeUnnamedFileIn(*m_folder);
+        m_fd = MakeUnnamedFileIn(*m_folder, madeWith ? mode : kNewFileMode);
     m_unnamed = static_cast<bool>(m_fd);
     if (!m_unnamed) {
         m_fd = MakeTempFileIn(*m_folder, m_name, m_tempName);
@@ -261,9 +265,12 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     if (mode == kKeepMode)
         mode = ModeOfReplacement(m_folder->Get(), m_name);
     if (m_unnamed) {
-        // nothing can open a file without a name: it gets its mode once, as it is finished (after
-        // its owner, where it gets one)
-        m_pendingMode = mode;
+        // nothing can open a file without a name: it gets its mode once, as it is made or as it
+        // is finished (after its owner, where it gets one)
+        if (madeWith)
+            m_madeWith = mode;
+        else
+            m_pendingMode = mode;
         return true;
     }
     if (fchmod(m_fd.Get(), mode) != 0)
@@ -298,12 +305,15 @@ bool AtomicFile::FinishWriting() {
     if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     // where the owner cannot be given, or its mode not, the file keeps the mode it was opened with
+    // (a file made with its owner's mode keeps it: the owner's change clears only set-user and
+    // set-group bits, which a file is never made with)
     bool modeGiven = !m_pendingMode;
-    if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0)
+    if (m_owner && fchown(m_fd.Get(), m_owner->uid, m_owner->gid) == 0 && m_owner->mode != m_madeWith)
         modeGiven = fchmod(m_fd.Get(), m_owner->mode) == 0 || modeGiven;
     if (!modeGiven && fchmod(m_fd.Get(), *m_pendingMode) != 0)
         return Fail("creating", m_tempPath);
     m_pendingMode.reset();
+    m_madeWith.reset();
     if (m_modificationTime) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for

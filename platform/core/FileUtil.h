@@ -77,9 +77,12 @@ public:
     bool OpenIn(UniqueFd folder, const std::string& path, FileMode mode = kKeepMode,
                 Durability durability = Durability::crashSafe);
     // The same in a folder held open for several files made in it (a restore's files of one
-    // folder): each holds it until it is named, the last one closes it.
+    // folder): each holds it until it is named, the last one closes it. With `madeWithMode` the
+    // caller knows that a file made there gets `mode` (permission bits alone) as it is made with
+    // it (a local file system, no default ACL on the folder, no bit of it in the umask): a file
+    // without a name is then made with its mode rather than given it as it is finished.
     bool OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode = kKeepMode,
-                Durability durability = Durability::crashSafe);
+                Durability durability = Durability::crashSafe, bool madeWithMode = false);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
     // the file system cannot hold leaves the time it was written.
@@ -144,6 +147,7 @@ private:
     std::optional<time_t> m_modificationTime;
     std::optional<Owner> m_owner;
     std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
+    std::optional<FileMode> m_madeWith;     // or the mode it was made with and holds
     bool m_flushed = false;    // FlushData done
     Error m_error;
 };

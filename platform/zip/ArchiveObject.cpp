@@ -542,6 +542,7 @@ void ArchiveObject::ArchiveEndExtraction() {
     if (m_extraction) {
         m_extraction->folders.Forget();
         m_extraction->space.Forget();
+        m_extraction->umask.reset();  // read again by the next extraction
     }
 }
 

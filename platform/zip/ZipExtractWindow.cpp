@@ -21,6 +21,8 @@ namespace {
 // one looked at (per helper, and in all): each holds its folder open until its file is named.
 constexpr size_t kEntriesAheadPerHelper = 16;
 constexpr size_t kEntriesAheadAtMost = 256;
+// A file up to this size is followed to its end alone (ZipExtractWorkers::Follow's `whole`).
+constexpr uint64_t kFollowedWholeUpTo = uint64_t{1} << 20;
 // Within the descriptors this process may still open: an entry ahead holds its folder's and its
 // file's, and as many again once named, until a helper closes them; the calling thread keeps some
 // for its own opens (the folders it walks, an entry it extracts alone) and the program's other
@@ -202,6 +204,9 @@ void ZipExtractWindow::Queue(Slot& slot, bool turn, bool makeAhead) {
     }
     job->durability = m_setup.naming ? AtomicFile::Durability::failureSafe : AtomicFile::Durability::replaceSafe;
     job->mode = ExtractedMode(job->record, state.umask);
+    if (!state.umask)
+        state.umask = CurrentUmask();  // read once for the extraction
+    job->umask = state.umask;
     job->owner = ExtractedOwner(job->record, job->mode, m_setup.keepOwners);
     m_setup.workers->Queue(*job, turn);
     slot.job = std::move(job);
@@ -212,8 +217,10 @@ bool ZipExtractWindow::Finish(Slot& slot) {
     ZipExtractJob& job = *slot.job;
     ZipExtractWorkers::Known known;
     std::vector<uint32_t> steps;
+    // a small file's progress is told at its end: the calling thread then waits for its end alone
+    const bool whole = job.record.uncompressedSize <= kFollowedWholeUpTo;
     while (!known.opened && !known.finished)
-        Follow(job, known, steps);
+        Follow(job, known, steps, whole);
     if (!known.opened)
         return Alone(slot.item);  // which looks at the folders again
     return Told(slot.index, [&] {
@@ -227,7 +234,7 @@ bool ZipExtractWindow::Finish(Slot& slot) {
                 steps.clear();
                 if (known.finished)
                     break;
-                Follow(job, known, steps);
+                Follow(job, known, steps, whole);
             }
             if (job.failure)
                 std::rethrow_exception(job.failure);
@@ -242,8 +249,9 @@ bool ZipExtractWindow::Finish(Slot& slot) {
 }
 
 // Waits for the job to move on, reaching the calling thread's checkpoint while it is paused.
-void ZipExtractWindow::Follow(ZipExtractJob& job, ZipExtractWorkers::Known& known, std::vector<uint32_t>& steps) {
-    while (!m_setup.workers->Follow(job, known, steps))
+void ZipExtractWindow::Follow(ZipExtractJob& job, ZipExtractWorkers::Known& known, std::vector<uint32_t>& steps,
+                              bool whole) {
+    while (!m_setup.workers->Follow(job, known, steps, whole))
         Thread::CheckpointCurrent();
 }
 

@@ -103,7 +103,7 @@ private:
     bool MayMakeAhead(size_t k) const;
     void Queue(Slot& slot, bool turn, bool makeAhead);
     bool Finish(Slot& slot);
-    void Follow(ZipExtractJob& job, ZipExtractWorkers::Known& known, std::vector<uint32_t>& steps);
+    void Follow(ZipExtractJob& job, ZipExtractWorkers::Known& known, std::vector<uint32_t>& steps, bool whole);
     bool Alone(const ArchiveExtractItem& item);
     bool Told(uint64_t index, const std::function<void()>& extract);
     void RemoveMadeAhead();

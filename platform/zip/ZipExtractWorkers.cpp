@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/Flush.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipEntryReader.h"
@@ -89,15 +90,19 @@ void ZipExtractWorkers::Queue(ZipExtractJob& job, bool urgent) {
     m_queued.notify_one();
 }
 
-bool ZipExtractWorkers::Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps) {
+bool ZipExtractWorkers::Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps, bool whole) {
     std::unique_lock lock(m_mutex);
     m_followed = &job;
+    m_followedWhole = whole;
+    m_followedEnded = job.finished;
+    m_endedSince = 0;
     // a helper wakes this wait before it pauses, so the pause is seen once one does
     m_moved.wait(lock, [&] {
-        if (job.finished || job.opened != known.opened || job.steps.size() > known.steps)
+        if (job.finished || (!whole && (job.opened != known.opened || job.steps.size() > known.steps)))
             return true;
         return m_owner.IsValid() && m_owner.SuspendCount() > 0 && !m_owner.IsCancelRequested();
     });
+    m_followed = nullptr;  // no helper wakes this thread until it follows a job again
     if (!job.finished && job.opened == known.opened && job.steps.size() == known.steps)
         return false;
     steps.insert(steps.end(), job.steps.begin() + static_cast<std::ptrdiff_t>(known.steps), job.steps.end());
@@ -112,7 +117,17 @@ bool ZipExtractWorkers::Move(const ZipExtractJob& job, Change&& change) {
     {
         std::lock_guard lock(m_mutex);
         change();
-        followed = m_followed == &job || (m_settling && m_busy == 0);
+        followed = m_settling && m_busy == 0;
+        if (m_followed == &job && !job.finished)
+            followed = followed || !m_followedWhole;  // a step of a job followed buffer by buffer
+        if (job.finished && m_followed) {  // this move ended the job
+            if (m_followed == &job)
+                m_followedEnded = true;
+            else
+                ++m_endedSince;
+            if (m_followedEnded)
+                followed = followed || !m_followedWhole || m_endedSince >= kEndsPerWake || m_queue.empty();
+        }
         stop = m_stop || m_settling;
     }
     if (followed)
@@ -127,6 +142,7 @@ void ZipExtractJob::Empty() {
     root.reset();
     parent.clear();
     mode = 0;
+    umask.reset();
     durability = AtomicFile::Durability::replaceSafe;
     owner.reset();
     steps.clear();
@@ -200,6 +216,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
             last.root = job.root;
             last.parent = job.parent;
             last.opened = job.folder;
+            last.takesModes = MadeFilesTakeTheirMode(*job.folder);
         } else {
             last.opened.reset();
         }
@@ -212,7 +229,12 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
         last.quietClose = CloseReportsNothing(*job.folder);
     }
     job.quietClose = job.folder && last.quietClose;
-    const bool opened = job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability);
+    // on a local file system (whose files close quietly) a folder without a default ACL gives a
+    // file made there its mode less the umask
+    const bool madeWithMode = job.folder && job.folder == last.opened && last.takesModes && last.quietClose &&
+                              job.umask && (job.mode & *job.umask) == 0;
+    const bool opened =
+        job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability, madeWithMode);
     if (!opened)
         last.opened.reset();  // the folder may be gone: the next file looks it up again
     // A file that will replace one is flushed here, on the helpers, several at once (their journal

@@ -45,6 +45,9 @@ struct ZipExtractJob {
     std::string parent;
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
+    // the process's umask where the extraction has read it: a file whose mode has none of its bits
+    // may be made with that mode
+    std::optional<FileMode> umask;
     // replaceSafe: a file that replaces one is flushed here; failureSafe: its naming flushes it
     AtomicFile::Durability durability = AtomicFile::Durability::replaceSafe;
     std::optional<AtomicFile::Owner> owner;  // given to the file before it is named
@@ -96,7 +99,12 @@ public:
     // Waits until the job moves past what is known of it: true with known brought up to date
     // and the new steps appended to steps. False when the calling thread is one of ours and
     // was asked to pause: it should reach its checkpoint (the helpers wait at their next buffer).
-    bool Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps);
+    // With `whole`, only the job's end is waited for (a small file, whose steps are not worth a
+    // wake-up each), and then until kEndsPerWake other jobs have ended too or none is left
+    // queued: the calling thread names files faster than the helpers write them, so it takes
+    // several at a wake-up rather than sleeping and waking for each.
+    bool Follow(ZipExtractJob& job, Known& known, std::vector<uint32_t>& steps, bool whole = false);
+    static constexpr size_t kEndsPerWake = 8;
 
 private:
     // Made on the calling thread, which becomes m_owner.
@@ -110,6 +118,7 @@ private:
         std::shared_ptr<const RootFolder> root;
         std::string parent;
         std::shared_ptr<const UniqueFd> opened;
+        bool takesModes = false;  // files made in `opened` get their modes as made (MadeFilesTakeTheirMode)
     };
     int Work(ZipVolumeSource& reader, LastFolder& last);
     void Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last);
@@ -128,6 +137,10 @@ private:
     std::condition_variable m_queued;  // helpers wait here for jobs
     std::condition_variable m_moved;   // the calling thread waits here for the job it follows
     const ZipExtractJob* m_followed = nullptr;
+    bool m_followedWhole = false;  // Follow's `whole`
+    bool m_followedEnded = false;  // m_followed has ended (it is never looked at: the calling
+                                   // thread may have destroyed it)
+    size_t m_endedSince = 0;       // the other jobs ended since Follow began
     std::deque<ZipExtractJob*> m_queue;
     std::vector<std::unique_ptr<ZipExtractJob>> m_disposed;  // taken by the next helper that looks
     std::vector<std::unique_ptr<ZipExtractJob>> m_emptied;   // by the helpers, for NewJob
