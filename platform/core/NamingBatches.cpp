@@ -15,8 +15,8 @@ namespace platform {
 namespace {
 
 // An unnamed file holds at most two descriptors until it is named (its own and its folder's, which
-// files made in one folder may share; a file under a temporary name its folder's). A batch's room is what was free as this object began less what
-// the batches not yet named hold.
+// files made in one folder may share; a file under a temporary name its folder's). A batch's room
+// is what was free as this object began less what the batches not yet named hold.
 constexpr size_t kDescriptorsPerFile = 2;
 // Left to the rest of the process (half of what is free where that is less): the writer's helpers
 // and the files they hold ahead of their turn (256 at most, four descriptors each), the archive,

@@ -53,7 +53,6 @@ void ZipExtractWorkers::Settle() {
     {
         std::unique_lock lock(m_mutex);
         m_queue.clear();  // their jobs belong to the extraction that ends
-        m_followed = nullptr;
         m_settling = true;
         m_moved.wait(lock, [this] { return m_busy == 0; });
         m_settling = false;
@@ -102,7 +101,9 @@ bool ZipExtractWorkers::Follow(ZipExtractJob& job, Known& known, std::vector<uin
             return true;
         return m_owner.IsValid() && m_owner.SuspendCount() > 0 && !m_owner.IsCancelRequested();
     });
-    m_followed = nullptr;  // no helper wakes this thread until it follows a job again
+    // no helper wakes this thread until it follows a job again, and a job it is done with (which
+    // may come back as another) is never taken for the one followed
+    m_followed = nullptr;
     if (!job.finished && job.opened == known.opened && job.steps.size() == known.steps)
         return false;
     steps.insert(steps.end(), job.steps.begin() + static_cast<std::ptrdiff_t>(known.steps), job.steps.end());
@@ -166,8 +167,6 @@ std::unique_ptr<ZipExtractJob> ZipExtractWorkers::NewJob() {
 
 void ZipExtractWorkers::Dispose(std::unique_ptr<ZipExtractJob> job) {
     std::lock_guard lock(m_mutex);
-    if (m_followed == job.get())
-        m_followed = nullptr;  // the same object may come back as another job
     m_disposed.push_back(std::move(job));  // no wake-up: the next helper to look takes it
 }
 
