@@ -25,6 +25,8 @@
 #include <cstring>
 #include <string>
 
+#include "restore/dialogs/CZkBkPasswordDlg.h"
+#include "restore/dialogs/CZkBkQuestionDlg.h"
 #include "restore/zipview/CZkBkZipViewer.h"
 #include "restore/zipview/ZipRecordList.h"
 #include "restore/zipview/ZipRecordModel.h"
@@ -150,17 +152,22 @@ constexpr const char* kUsage =
     "  ARCHIVE  an archive made by \"zipviewbench make\"; the viewer sorts it offscreen and prints\n"
     "           the window thread's time of each sort and of each key of type-to-find\n";
 
-// Offscreen nobody answers a window's question: a dialog that shows (the open's failure box, a
-// password question) is printed and closed at once, so that the open fails instead of waiting.
+// Offscreen nobody answers a window's question: a question that shows (the open's failure box, a
+// password question, the question about a file already there) is printed and closed at once, so
+// that the open fails instead of waiting. Any other window (the open's progress window, under
+// which the open runs) is left to its work.
 class DialogCloser : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog && event->type() == QEvent::Show) {
-            const auto* box = qobject_cast<QMessageBox*>(dialog);
-            std::fprintf(stderr, "zipwindowbench: %s\n",
-                         (box ? box->text() : dialog->windowTitle()).toLocal8Bit().constData());
-            QTimer::singleShot(0, dialog, &QDialog::reject);
+        if (event->type() == QEvent::Show) {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            const bool question = qobject_cast<CZkBkPasswordDlg*>(watched) || qobject_cast<CZkBkQuestionDlg*>(watched);
+            if (box || question) {
+                auto* dialog = static_cast<QDialog*>(watched);
+                std::fprintf(stderr, "zipwindowbench: %s\n",
+                             (box ? box->text() : dialog->windowTitle()).toLocal8Bit().constData());
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
