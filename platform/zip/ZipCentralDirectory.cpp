@@ -1,6 +1,7 @@
 #include "platform/zip/ZipCentralDirectory.h"
 
 #include <algorithm>
+#include <limits>
 #include <zlib.h>
 
 #include "platform/zip/CZipException.h"
@@ -106,7 +107,18 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
         Damaged("the Zip64 end record is not on the last volume");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
         Damaged("the Zip64 end record lies outside the file");
-    const std::string record = ReadString(source, recordOffset, kZip64EndSize);
+    uint64_t at = recordOffset;
+    std::string record = ReadString(source, at, kZip64EndSize);
+    // Bytes before the archive's own (a self-extracting stub) move the record from where the
+    // locator counts it: it then lies just before the locator, as a one-file archive writes it.
+    const uint64_t beforeLocator = end.position - kZip64LocatorSize - kZip64EndSize;
+    if (ByteReader(record).U32() != kZip64EndSig && recordVolume == 0 && beforeLocator > recordOffset) {
+        std::string moved = ReadString(source, beforeLocator, kZip64EndSize);
+        if (ByteReader(moved).U32() == kZip64EndSig) {
+            at = beforeLocator;
+            record = std::move(moved);
+        }
+    }
     ByteReader r(record);
     if (r.U32() != kZip64EndSig)
         Damaged("no Zip64 end record where the locator points");
@@ -119,7 +131,28 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     end.count = r.U64();
     end.size = r.U64();
     end.offset = r.U64();
-    end.limit = recordOffset;
+    end.limit = at;
+}
+
+bool CentralHeaderAt(ZipVolumeSource& source, uint64_t offset) {
+    if (offset > source.Size() || source.Size() - offset < 4)
+        return false;
+    return ByteReader(ReadString(source, offset, 4)).U32() == kCentralHeaderSig;
+}
+
+// Bytes before the archive's own whose offsets were not moved (a self-extracting stub, an archive
+// glued to another file): the directory ends where the end records begin, so the offsets count
+// from `limit - (offset + size)` bytes into the file, as Info-ZIP's unzip and Python's zipfile
+// read them. 0 for an archive read as its offsets say: one in volumes, one whose directory is at
+// its offset, one with no directory where the bytes before would put it.
+uint64_t LeadingBytes(ZipVolumeSource& source, const EndRecord& end) {
+    if (end.disk != 0 || end.directoryDisk != 0 || end.count == 0 || end.offset > end.limit ||
+        end.size > end.limit - end.offset)
+        return 0;
+    const uint64_t leading = end.limit - end.offset - end.size;
+    if (leading == 0 || CentralHeaderAt(source, end.offset) || !CentralHeaderAt(source, end.offset + leading))
+        return 0;
+    return leading;
 }
 
 void ApplyZip64Extra(ZipEntryRecord& e, std::string_view extra) {
@@ -249,6 +282,8 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
         Damaged("the central directory lies outside the file");
     if (end.count > end.size / kCentralHeaderSize)
         Damaged("the entry count does not fit the central directory");
+    const uint64_t leading = LeadingBytes(source, end);
+    end.offset += leading;
 
     ZipDirectory dir;
     dir.central = {end.directoryDisk, end.offset};
@@ -263,6 +298,9 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     std::string extra;
     for (uint64_t i = 0; i < end.count; ++i) {
         ParseCentralHeaderFrom(in, record, extra);
+        if (record.localHeaderOffset > std::numeric_limits<uint64_t>::max() - leading)
+            Damaged("the local header of " + record.name + " lies outside the file");
+        record.localHeaderOffset += leading;
         dir.Add(record);
     }
     dir.CheckLayout();

@@ -1,0 +1,120 @@
+// An archive with bytes before it whose offsets were not moved (a self-extracting archive, an
+// archive glued after another file): read whole, its directory found where the end record says,
+// counted from where the archive's own bytes begin, as Info-ZIP's unzip and Python's zipfile read
+// it. Its entries test and extract as those of the same archive without the bytes before it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ZipTestSupport.h"
+#include "platform/zip/ArchiveObject.h"
+#include "platform/zip/ZipFormat.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace ziptest;
+
+namespace {
+
+// A shell stub, as a self-extracting archive begins, then binary bytes that hold no signature.
+std::string Stub() {
+    std::string stub = "#!/bin/sh\necho 'self-extracting archive'\nexit 0\n";
+    for (int i = 0; i < 5000; ++i) stub.push_back(static_cast<char>((i * 7 + 3) % 251));
+    return stub;
+}
+
+// The same archive with Zip64 end records: a Zip64 end record and its locator before an end
+// record whose fields all say "see the Zip64 record". The archive's own end record has no comment.
+std::string WithZip64EndRecords(const std::string& archive) {
+    using namespace platform::zip;
+    const size_t endAt = archive.size() - kEndOfCentralDirSize;
+    ByteReader end(std::string_view(archive).substr(endAt));
+    end.Skip(8);
+    end.U16();
+    const uint16_t count = end.U16();
+    const uint32_t size = end.U32();
+    const uint32_t offset = end.U32();
+    std::string out = archive.substr(0, endAt);
+    ByteWriter w(out);
+    w.U32(kZip64EndSig).U64(kZip64EndSize - 12).U16((kHostUnix << 8) | kMadeByVersion).U16(45);
+    w.U32(0).U32(0).U64(count).U64(count).U64(size).U64(offset);
+    w.U32(kZip64LocatorSig).U32(0).U64(endAt).U32(1);
+    w.U32(kEndOfCentralDirSig).U16(kMax16).U16(kMax16).U16(kMax16).U16(kMax16).U32(kMax32).U32(kMax32).U16(0);
+    return out;
+}
+
+struct LeadingCase {
+    const char* name;
+    bool zip64;
+    ArchiveEncryption encryption;
+};
+
+void PrintTo(const LeadingCase& c, std::ostream* out) { *out << c.name; }
+
+class ArchiveLeadingBytes : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(ArchiveLeadingBytes, IsReadWholeAsPeersReadIt) {
+    const LeadingCase& c = GetParam();
+    testsupport::TempDir dir;
+    const Tree tree = SampleTree();
+    WriteTree(dir / "src", tree);
+    WriteArchive(dir / "plain.zip", dir / "src", tree, ArchiveCompression::deflate, c.encryption, "secret");
+    std::string archive = ReadBytes(dir / "plain.zip");
+    if (c.zip64) archive = WithZip64EndRecords(archive);
+    const std::string glued = dir / "glued.zip";
+    WriteBytes(glued, Stub() + archive);
+
+    // the fixture is what a peer reads whole (Python's zipfile has no AES)
+    if (c.encryption != ArchiveEncryption::aes256) {
+        std::string said;
+        ASSERT_EQ(PythonTestAndExtract(glued, dir / "py", "secret", &said), 0) << said;
+        ASSERT_EQ(ReadTree(dir / "py"), tree);
+    }
+
+    ArchiveObject reader;
+    ASSERT_TRUE(reader.ArchiveOpen(glued));
+    reader.ArchiveSetPassword("secret");
+    const uint64_t count = reader.ArchiveGetEntryCount();
+    ASSERT_GT(count, 0u);
+    std::vector<uint64_t> all;
+    for (uint64_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(reader.ArchiveTestEntry(i)) << i;
+        all.push_back(i);
+    }
+    // on helper threads too, whose readers read the file on their own
+    std::string failures;
+    ASSERT_TRUE(reader.ArchiveExtractEntries(all, dir / "out", true, 2, [&](uint64_t index, const CZipException* failure) {
+        if (failure) failures += std::to_string(index) + ": " + ArchiveErrorText(*failure) + "\n";
+        return true;
+    }));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ReadTree(dir / "out"), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLeadingBytes,
+                         ::testing::Values(LeadingCase{"Plain", false, ArchiveEncryption::none},
+                                           LeadingCase{"Aes", false, ArchiveEncryption::aes256},
+                                           LeadingCase{"Zip64", true, ArchiveEncryption::none},
+                                           LeadingCase{"Zip64Traditional", true, ArchiveEncryption::traditional}),
+                         [](const ::testing::TestParamInfo<LeadingCase>& info) { return std::string(info.param.name); });
+
+// Bytes before an archive whose directory is at neither place its end record could mean stay a
+// damaged archive.
+TEST(ArchiveLeadingBytesRefused, DirectoryAtNeitherPlaceIsDamaged) {
+    testsupport::TempDir dir;
+    WriteTree(dir / "src", SampleTree());
+    WriteArchive(dir / "plain.zip", dir / "src", SampleTree(), ArchiveCompression::deflate, ArchiveEncryption::none, "");
+    const std::string archive = ReadBytes(dir / "plain.zip");
+    // the end record's directory size one byte more: neither its offset nor the bytes before the
+    // archive less one lead to a header
+    std::string shifted = Stub() + archive;
+    const size_t sizeField = shifted.size() - platform::zip::kEndOfCentralDirSize + 12;
+    shifted[sizeField] = static_cast<char>(static_cast<uint8_t>(shifted[sizeField]) + 1);
+    WriteBytes(dir / "shifted.zip", shifted);
+    ArchiveObject reader;
+    EXPECT_EQ(CauseOf([&] { reader.ArchiveOpen(dir / "shifted.zip"); }), CZipException::badZipFile);
+    EXPECT_TRUE(reader.IsClosed());
+}
+
+}  // namespace
