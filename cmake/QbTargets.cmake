@@ -92,6 +92,13 @@ function(_qb_unity_test_build target)
     endif()
 endfunction()
 
+# qb_test_code(TARGET): a program of test code made with add_executable (a test driver, a fake
+# service) compiles as the test programs do: -Og and batches in the sanitizer trees.
+function(qb_test_code target)
+    _qb_test_code_options(${target})
+    _qb_unity_test_build(${target})
+endfunction()
+
 # qb_add_library(NAME DIR [DEPS ...])
 # One library target per source folder: every .cpp directly in DIR belongs to it.
 # A folder without sources yet becomes an interface target so dependants still link.

@@ -26,7 +26,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # tests/lsan.supp: what system libraries keep for the life of the process (D-Bus under X11).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 status=0
-(cd "$build" && ctest --output-on-failure --no-tests=error -j "$qb_jobs" "$@") || status=$?
+# One test slot more than the jobs: the package tests take turns in one slot for minutes, most of
+# them waiting (for dpkg, a user's desktop, a schedule's minute), and the other slots keep the cores busy.
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$((qb_jobs + 1))" "$@") || status=$?
 
 if [ "${QB_TSAN:-1}" != 0 ]; then
     "$root/scripts/test-threads.sh" -- "$@" || status=$?
