@@ -50,7 +50,7 @@ std::string NormalFolderPath(std::string_view path) {
     return JoinNames(names, names.size());
 }
 
-FolderPlace FolderPlace::Of(const std::string& path) {
+FolderPlace FolderPlace::Of(const std::string& path, const std::vector<MountInfo>& mounts) {
     const std::vector<std::string> names = FolderNames(path);
     FolderPlace place;
     // The deepest folder of the path that the file system reaches; the names below it are missing
@@ -74,15 +74,25 @@ FolderPlace FolderPlace::Of(const std::string& path) {
         }
         place.m_chain.push_back(identity);
     }
+    if (!place.m_chain.empty())
+        place.m_places = PlacesOfFolder(JoinNames(canonical, place.m_chain.size() - 1), mounts);
     return place;
 }
 
 bool FolderPlace::IsWithin(const FolderPlace& other) const {
     if (other.m_missing.empty()) {
         // `other` exists: it is this folder, or one of the folders above it, if its identity is
-        // among this one's chain (a bind mount shows a folder's identity at another path).
-        return !other.m_chain.empty() &&
-               std::find(m_chain.begin(), m_chain.end(), other.m_chain.back()) != m_chain.end();
+        // among this one's chain (a bind mount shows a folder's identity at another path), or if
+        // one of the places this folder is seen at lies in one of the places `other` is seen at
+        // (this folder, or one above it, mounted inside `other`).
+        if (other.m_chain.empty())
+            return false;
+        if (std::find(m_chain.begin(), m_chain.end(), other.m_chain.back()) != m_chain.end())
+            return true;
+        return std::any_of(m_places.begin(), m_places.end(), [&other](const std::string& place) {
+            return std::any_of(other.m_places.begin(), other.m_places.end(),
+                               [&place](const std::string& folder) { return IsPathInside(place, folder); });
+        });
     }
     // `other` does not exist: only a folder that does not exist either can lie inside it, below
     // the same folder that exists and by the same names.

@@ -3,14 +3,16 @@
 // folder, or one inside the other, whatever their text: repeated "/", "." parts, a link on the
 // way, a bind mount (one folder seen at two places). The part of the path that exists is followed
 // to the folder it reaches (links and ".." resolved) and known by the identity (device and inode) of
-// that folder and of each folder above it; the names below it that do not exist (yet) are compared
-// by their text.
+// that folder and of each folder above it, and by every place the mount table shows it at (a bind
+// mount of it, or of a folder above it, inside another folder); the names below it that do not
+// exist (yet) are compared by their text.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/FileIdentity.h"
+#include "platform/core/Mounts.h"
 
 namespace platform {
 
@@ -20,8 +22,9 @@ std::string NormalFolderPath(std::string_view path);
 
 class FolderPlace {
 public:
-    // The place of the folder at the full path `path`, as the file system has it now.
-    static FolderPlace Of(const std::string& path);
+    // The place of the folder at the full path `path`, as the file system has it now, with the
+    // mount table `mounts` (ReadMounts: read once for all the folders compared).
+    static FolderPlace Of(const std::string& path, const std::vector<MountInfo>& mounts);
 
     // True when this folder is `other` or lies anywhere below it.
     bool IsWithin(const FolderPlace& other) const;
@@ -29,6 +32,7 @@ public:
 
 private:
     std::vector<FileIdentity> m_chain;   // "/" first, down to the deepest folder of the path that exists
+    std::vector<std::string> m_places;   // where that folder is seen (PlacesOfFolder)
     std::vector<std::string> m_missing;  // the names below that one, which do not exist
 };
 

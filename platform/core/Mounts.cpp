@@ -1,32 +1,15 @@
 #include "platform/core/Mounts.h"
 
-#include "platform/core/FileUtil.h"
+#include "platform/core/MountsLibrary.h"
 
-#include <charconv>
+#include <algorithm>
 #include <filesystem>
-#include <string_view>
+#include <memory>
+#include <sys/sysmacros.h>
 
 namespace platform {
 
 namespace {
-
-// mountinfo writes blanks, tabs, newlines and backslashes in paths as \ooo octal escapes.
-std::string Unescape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const std::string digits = text.substr(i + 1, 3);
-            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -45,6 +28,27 @@ std::string ResolvedPath(const std::string& path, const SystemTree& tree) {
     return WithoutTrailingSlash(p.lexically_normal().string());
 }
 
+std::string TextOf(const char* text) { return text ? text : ""; }
+
+// The mount of the list that shows `path` (absolute, resolved): the longest mount point holding it,
+// the last listed of several stacked on one point.
+const MountInfo* MountShowing(const std::string& path, const std::vector<MountInfo>& mounts) {
+    const MountInfo* best = nullptr;
+    for (const MountInfo& m : mounts) {
+        if (IsPathInside(path, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    }
+    return best;
+}
+
+// `path` (at or below `folder`) moved from below `folder` to below `place`.
+std::string MovedBelow(const std::string& path, const std::string& folder, const std::string& place) {
+    const std::string rest = folder == "/" ? path : path.substr(folder.size());
+    if (rest.empty() || rest == "/")
+        return place;
+    return place == "/" ? rest : place + rest;
+}
+
 }  // namespace
 
 bool IsPathInside(const std::string& path, const std::string& folder) {
@@ -55,78 +59,30 @@ bool IsPathInside(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
-namespace {
-
-// The next field of a mountinfo line (fields are separated by blanks), from `at` on; empty at the
-// end of the line.
-std::string_view NextField(std::string_view line, size_t& at) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    const size_t start = at;
-    while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-        ++at;
-    return line.substr(start, at - start);
-}
-
-template <class Number>
-bool ParseField(std::string_view field, Number& value) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size();
-}
-
-// The parse without streams: every process start reads the table several times, and a stream per
-// line was most of the program's own start-up work.
-std::optional<MountInfo> ParseLine(std::string_view line) {
-    MountInfo m;
-    size_t at = 0;
-    std::string_view devices;
-    const std::string_view id = NextField(line, at);
-    const std::string_view parent = NextField(line, at);
-    devices = NextField(line, at);
-    const std::string_view root = NextField(line, at);
-    const std::string_view mountPoint = NextField(line, at);
-    const std::string_view options = NextField(line, at);
-    if (options.empty() || !ParseField(id, m.id) || !ParseField(parent, m.parentId))
-        return std::nullopt;
-    const size_t colon = devices.find(':');
-    if (colon == std::string_view::npos || !ParseField(devices.substr(0, colon), m.major) ||
-        !ParseField(devices.substr(colon + 1), m.minor))
-        return std::nullopt;
-    std::string_view field;
-    do {
-        // optional fields (shared:N, master:N, ...) up to the separator
-        field = NextField(line, at);
-    } while (!field.empty() && field != "-");
-    const std::string_view fsType = NextField(line, at);
-    const std::string_view source = NextField(line, at);
-    if (field != "-" || source.empty())
-        return std::nullopt;
-    m.options = options;
-    m.fsType = fsType;
-    m.superOptions = NextField(line, at);
-    m.root = Unescape(std::string(root));
-    m.mountPoint = WithoutTrailingSlash(Unescape(std::string(mountPoint)));
-    m.source = Unescape(std::string(source));
-    return m;
-}
-
-}  // namespace
-
-std::optional<MountInfo> ParseMountInfoLine(const std::string& line) { return ParseLine(line); }
-
 std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
     std::vector<MountInfo> mounts;
-    const Result<std::string> content = ReadWholeFile(tree.Path("/proc/self/mountinfo"));
-    if (!content)
+    const Result<const MountsFunctions*> library = MountsLibrary();
+    if (!library)
         return mounts;
-    const std::string_view text = *content;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (auto m = ParseLine(text.substr(start, end - start)))
-            mounts.push_back(std::move(*m));
-        start = end + 1;
+    const MountsFunctions& f = **library;
+    const std::unique_ptr<libmnt_table, void (*)(libmnt_table*)> table(f.mnt_new_table(), f.mnt_unref_table);
+    const std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(f.mnt_new_iter(MNT_ITER_FORWARD), f.mnt_free_iter);
+    if (!table || !iter || f.mnt_table_parse_file(table.get(), tree.Path("/proc/self/mountinfo").c_str()) != 0)
+        return mounts;
+    libmnt_fs* fs = nullptr;
+    while (f.mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+        MountInfo& m = mounts.emplace_back();
+        m.id = f.mnt_fs_get_id(fs);
+        m.parentId = f.mnt_fs_get_parent_id(fs);
+        const dev_t device = f.mnt_fs_get_devno(fs);
+        m.major = major(device);
+        m.minor = minor(device);
+        m.root = TextOf(f.mnt_fs_get_root(fs));
+        m.mountPoint = WithoutTrailingSlash(TextOf(f.mnt_fs_get_target(fs)));
+        m.options = TextOf(f.mnt_fs_get_vfs_options(fs));
+        m.fsType = TextOf(f.mnt_fs_get_fstype(fs));
+        m.source = TextOf(f.mnt_fs_get_source(fs));
+        m.superOptions = TextOf(f.mnt_fs_get_fs_options(fs));
     }
     return mounts;
 }
@@ -139,15 +95,30 @@ std::optional<MountInfo> FindMount(const std::string& path, const std::vector<Mo
                                    const SystemTree& tree) {
     if (path.empty() || path[0] != '/')
         return std::nullopt;
-    const std::string resolved = ResolvedPath(path, tree);
-    const MountInfo* best = nullptr;
-    for (const MountInfo& m : mounts) {
-        if (IsPathInside(resolved, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
-            best = &m;
-    }
+    const MountInfo* best = MountShowing(ResolvedPath(path, tree), mounts);
     if (!best)
         return std::nullopt;
     return *best;
+}
+
+std::vector<std::string> PlacesOfFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts) {
+    std::vector<std::string> places{canonicalPath};
+    const MountInfo* holding = MountShowing(canonicalPath, mounts);
+    if (!holding)
+        return places;
+    // The folder as its file system has it: the device, and its path from the file system's top.
+    const std::string inFileSystem = MovedBelow(canonicalPath, holding->mountPoint, WithoutTrailingSlash(holding->root));
+    for (const MountInfo& m : mounts) {
+        const std::string root = WithoutTrailingSlash(m.root);
+        if (&m == holding || m.major != holding->major || m.minor != holding->minor || root.empty() ||
+            !IsPathInside(inFileSystem, root))
+            continue;
+        std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
+        // A place that another mount covers shows that mount's files, not this folder.
+        if (MountShowing(place, mounts) == &m && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(std::move(place));
+    }
+    return places;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The mounted file systems as the kernel lists them in mountinfo, and the mount that holds a path.
-// A drive of this program is a mounted file system; its root is the mount point.
+// The mounted file systems as the kernel lists them in mountinfo (read by libmount), the mount that
+// holds a path, and the places a folder is seen at. A drive of this program is a mounted file
+// system; its root is the mount point.
 
 #include "platform/core/SystemTree.h"
 
@@ -23,11 +24,8 @@ struct MountInfo {
     std::string superOptions;
 };
 
-// Parses one mountinfo line; nothing for a line that is not one.
-std::optional<MountInfo> ParseMountInfoLine(const std::string& line);
-
 // Every mount of the tree in the kernel's order (parents before the mounts above them); an empty
-// list when mountinfo cannot be read.
+// list when mountinfo cannot be read. A line that is not a mount is passed over.
 std::vector<MountInfo> ReadMounts(const SystemTree& tree = SystemTree::Current());
 
 // The mount that holds an absolute path: the one with the longest mount point that contains it,
@@ -37,6 +35,12 @@ std::vector<MountInfo> ReadMounts(const SystemTree& tree = SystemTree::Current()
 std::optional<MountInfo> FindMount(const std::string& path, const SystemTree& tree = SystemTree::Current());
 std::optional<MountInfo> FindMount(const std::string& path, const std::vector<MountInfo>& mounts,
                                    const SystemTree& tree = SystemTree::Current());
+
+// Every place the folder at `canonicalPath` (an absolute path without links, "." or "..") is seen
+// at, as the mount table has it: the path itself, and each other place that shows the same folder
+// of the same file system (a bind mount of it or of a folder above it, the device mounted twice),
+// unless another mount hides that place. The path alone when no mount holds it.
+std::vector<std::string> PlacesOfFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts);
 
 // True when the path lies at or below the folder (both absolute, compared by whole components).
 bool IsPathInside(const std::string& path, const std::string& folder);

@@ -28,9 +28,10 @@ platform::Status CheckProjectSchedule(const CBkProject& project) {
 }  // namespace
 
 platform::Status CheckProjectRunRules(const CBkProject& project) {
+    const std::vector<platform::MountInfo> mounts = platform::ReadMounts();
     for (int i = 0; i < project.GetRootCount(); ++i) {
         const CBkRootItem* root = project.GetRoot(i);
-        if (platform::Status usable = CheckRootFolder(root->GetReadFolders(), project.GetRootFolders(root));
+        if (platform::Status usable = CheckRootFolder(root->GetReadFolders(), project.GetRootFolders(root), mounts);
             !usable)
             return usable;
     }

@@ -93,12 +93,13 @@ struct ReachedFolder {
 // The path as a message names it: its one spelling, with its closing "/".
 std::string FolderShown(std::string_view path) { return WithSlash(platform::NormalFolderPath(path)); }
 
-std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own) {
+std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own,
+                                          const std::vector<platform::MountInfo>& mounts) {
     const std::string folder = FolderShown(root.path);
     const std::string rootName = std::string(own ? "La" : "la") + " carpeta raíz " + Quoted(folder);
-    std::vector<ReachedFolder> reached{{platform::FolderPlace::Of(root.path), root.subFolders, rootName}};
+    std::vector<ReachedFolder> reached{{platform::FolderPlace::Of(root.path, mounts), root.subFolders, rootName}};
     for (const ReadFolder& entry : root.entries) {
-        reached.push_back({platform::FolderPlace::Of(entry.path), entry.subFolders,
+        reached.push_back({platform::FolderPlace::Of(entry.path, mounts), entry.subFolders,
                            std::string(own ? "La" : "la") + " subcarpeta " + Quoted(FolderShown(entry.path)) +
                                " de la carpeta raíz " + Quoted(folder)});
     }
@@ -154,13 +155,18 @@ platform::Status CheckFileTypeText(std::string_view text, std::string_view what)
 }
 
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots) {
+    return CheckRootFolder(root, otherRoots, platform::ReadMounts());
+}
+
+platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                 const std::vector<platform::MountInfo>& mounts) {
     if (platform::Status full = CheckFullPath(root.path, "La carpeta raíz"); !full)
         return full;
     if (platform::Status field = CheckFileTypeText(root.path, "La carpeta raíz"); !field)
         return field;
-    const std::vector<ReachedFolder> reached = ReachedFolders(root, true);
+    const std::vector<ReachedFolder> reached = ReachedFolders(root, true, mounts);
     for (const RootFolder& other : otherRoots) {
-        const std::vector<ReachedFolder> others = ReachedFolders(other, false);
+        const std::vector<ReachedFolder> others = ReachedFolders(other, false, mounts);
         // The same path as a root has: another spelling, a link or a mount says "es también".
         if (FolderShown(root.path) == FolderShown(other.path))
             return RefusedValue("La carpeta raíz " + Quoted(FolderShown(root.path)), "ya es una carpeta raíz del proyecto");

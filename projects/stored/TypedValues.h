@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/Mounts.h"
 #include "platform/core/Time.h"
 
 namespace projects {
@@ -52,8 +53,12 @@ struct RootFolder {
 // be read by another root too: the same folder, one inside a folder read with its sub-folders, or
 // one holding such a folder while it is read with its own: such files would be stored twice.
 // Folders are the same, or one inside the other, as the file system has them now (another spelling
-// of the path, a link, a bind mount: platform::FolderPlace), by their text where they do not exist.
+// of the path, a link, a bind mount of the folder or of one above it, a folder mounted inside
+// another: platform::FolderPlace), by their text where they do not exist.
+// The mount table is read once for the check (or given, read once for several checks).
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
+platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                 const std::vector<platform::MountInfo>& mounts);
 // The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line
 // of the project's file, so a folder whose name holds a line break cannot have one.
 platform::Status CheckFolderEntryPath(std::string_view relativePath);

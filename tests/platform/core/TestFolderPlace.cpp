@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/core/FolderPlace.h"
+#include "tests/support/BindMount.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -21,12 +23,65 @@ TEST(FolderPlaceTest, LinksAndSpellingsReachTheSameFolder) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "a/b");
     std::filesystem::create_directory_symlink(dir / "a", dir / "link");
-    const FolderPlace a = FolderPlace::Of(dir / "a");
-    EXPECT_TRUE(FolderPlace::Of(dir / "link").IsSame(a));
-    EXPECT_TRUE(FolderPlace::Of(dir.Path() + "//a/").IsSame(a));
-    EXPECT_TRUE(FolderPlace::Of(dir / "link/b").IsWithin(a));
-    EXPECT_FALSE(a.IsWithin(FolderPlace::Of(dir / "link/b")));
-    EXPECT_TRUE(FolderPlace::Of(dir / "link/b/new/deeper").IsWithin(FolderPlace::Of(dir / "a/b/new")));
-    EXPECT_FALSE(FolderPlace::Of(dir / "a/b/newer").IsWithin(FolderPlace::Of(dir / "a/b/new")));
-    EXPECT_FALSE(FolderPlace::Of(dir / "a/b").IsWithin(FolderPlace::Of(dir / "a/b/new")));
+    const std::vector<MountInfo> mounts = ReadMounts();
+    const auto of = [&mounts](const std::string& path) { return FolderPlace::Of(path, mounts); };
+    const FolderPlace a = of(dir / "a");
+    EXPECT_TRUE(of(dir / "link").IsSame(a));
+    EXPECT_TRUE(of(dir.Path() + "//a/").IsSame(a));
+    EXPECT_TRUE(of(dir / "link/b").IsWithin(a));
+    EXPECT_FALSE(a.IsWithin(of(dir / "link/b")));
+    EXPECT_TRUE(of(dir / "link/b/new/deeper").IsWithin(of(dir / "a/b/new")));
+    EXPECT_FALSE(of(dir / "a/b/newer").IsWithin(of(dir / "a/b/new")));
+    EXPECT_FALSE(of(dir / "a/b").IsWithin(of(dir / "a/b/new")));
+}
+
+// A folder bind-mounted at a second place is one folder at both: what lies below either place lies
+// below the folder, and the mount point lies in every folder that holds the mount's source.
+TEST(FolderPlaceTest, ABindMountIsTheFolderItShows) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* source;      // bound at `mountPoint`, both below the test's folder
+        const char* mountPoint;
+        const char* folder;      // asked whether it lies within `container`
+        const char* container;
+        bool within;
+    } cases[] = {
+        {"bound beside its folder", "data/docs", "bindDocs", "bindDocs", "data", true},
+        {"below a place bound beside", "data/docs", "bindDocs", "bindDocs/deep", "data", true},
+        {"missing below a place bound beside", "data/docs", "bindDocs", "bindDocs/new", "data/docs", true},
+        {"holding a bound place", "data/docs", "bindDocs", "data", "bindDocs", false},
+        {"mounted inside another", "other", "data/mnt", "other", "data", true},
+        {"below one mounted inside another", "other", "data/mnt", "other/deep", "data", true},
+        {"mounted inside, the other way", "other", "data/mnt", "data", "other", false},
+        {"a sibling of the bound folder", "data/docs", "bindDocs", "data/music", "bindDocs", false},
+        {"two folders apart", "other", "bindDocs", "other", "data", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data/docs/deep", "data/music", "data/mnt", "other/deep", "bindDocs"})
+            fs::create_directories(dir / folder);
+        const testsupport::BindMount bound(dir / c.source, dir / c.mountPoint);
+        if (!bound.Skip().empty())
+            GTEST_SKIP() << bound.Skip();
+        const std::vector<MountInfo> mounts = ReadMounts();
+        EXPECT_EQ(FolderPlace::Of(dir / c.folder, mounts).IsWithin(FolderPlace::Of(dir / c.container, mounts)),
+                  c.within);
+    }
+}
+
+// The place a mount covers shows the mount's files: a folder there, bound elsewhere, is not seen
+// at the covered place.
+TEST(FolderPlaceTest, APlaceCoveredByAnotherMountIsNotThere) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    for (const char* folder : {"data/docs", "covering", "bindDocs"})
+        fs::create_directories(dir / folder);
+    const testsupport::BindMount bound(dir / "data/docs", dir / "bindDocs");
+    const testsupport::BindMount covered(dir / "covering", dir / "data");
+    if (!bound.Skip().empty() || !covered.Skip().empty())
+        GTEST_SKIP() << bound.Skip() << covered.Skip();
+    const std::vector<MountInfo> mounts = ReadMounts();
+    EXPECT_FALSE(FolderPlace::Of(dir / "bindDocs", mounts).IsWithin(FolderPlace::Of(dir / "data", mounts)));
 }

@@ -11,21 +11,30 @@ namespace {
 
 using testsupport::Workstation;
 
-TEST(MountInfoLine, ParsesOptionalFieldsAndEscapes) {
-    auto m = platform::ParseMountInfoLine(
-        "40 28 8:17 / /media/ana/MY\\040STICK rw,nosuid shared:50 master:3 - vfat /dev/sdb1 rw,fmask=0022");
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->id, 40);
-    EXPECT_EQ(m->parentId, 28);
-    EXPECT_EQ(m->major, 8u);
-    EXPECT_EQ(m->minor, 17u);
-    EXPECT_EQ(m->mountPoint, "/media/ana/MY STICK");
-    EXPECT_EQ(m->fsType, "vfat");
-    EXPECT_EQ(m->source, "/dev/sdb1");
-    EXPECT_EQ(m->superOptions, "rw,fmask=0022");
-
-    EXPECT_FALSE(platform::ParseMountInfoLine(""));
-    EXPECT_FALSE(platform::ParseMountInfoLine("40 28 8:17 / /x rw no-separator vfat"));
+// The table as libmount reads it: optional fields, escaped blanks, and lines that are no mount passed
+// over without losing the ones after them.
+TEST(ReadMounts, ReadsFieldsEscapesAndPassesOverBadLines) {
+    testsupport::TempDir dir;
+    dir.WriteFile("proc/self/mountinfo",
+                  "28 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                  "not a mount at all\n"
+                  "40 28 8:17 / /media/ana/MY\\040STICK rw,nosuid shared:50 master:3 - vfat /dev/sdb1 rw,fmask=0022\n"
+                  "41 28 8:2 /home/ana/docs /srv/docs/ rw - ext4 /dev/sda2 rw\n");
+    const std::vector<platform::MountInfo> mounts = platform::ReadMounts(platform::SystemTree(dir.Path()));
+    ASSERT_EQ(mounts.size(), 3u);
+    const platform::MountInfo& m = mounts[1];
+    EXPECT_EQ(m.id, 40);
+    EXPECT_EQ(m.parentId, 28);
+    EXPECT_EQ(m.major, 8u);
+    EXPECT_EQ(m.minor, 17u);
+    EXPECT_EQ(m.root, "/");
+    EXPECT_EQ(m.mountPoint, "/media/ana/MY STICK");
+    EXPECT_EQ(m.options, "rw,nosuid");
+    EXPECT_EQ(m.fsType, "vfat");
+    EXPECT_EQ(m.source, "/dev/sdb1");
+    EXPECT_EQ(m.superOptions, "rw,fmask=0022");
+    EXPECT_EQ(mounts[2].root, "/home/ana/docs");
+    EXPECT_EQ(mounts[2].mountPoint, "/srv/docs");
 }
 
 TEST(FindMount, LongestMountPointByWholeComponents) {
