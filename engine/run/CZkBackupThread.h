@@ -56,6 +56,7 @@ class OwnFolders;
 }  // namespace projects
 namespace platform {
 class CZipException;
+struct MountInfo;
 class ArchiveObject;
 }  // namespace platform
 namespace engine {
@@ -368,11 +369,14 @@ private:
     // The root walked: its catalogue folder (made when the catalogue has none), the folders listed,
     // whether it was read, and whether files that no longer exist were removed from its folder.
     CollectedRoot CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root, const CZkBkRootSource& source,
-                                  const projects::OwnFolders& own, CollectProgress& progress);
+                                  const projects::OwnFolders& own, const std::vector<platform::MountInfo>& mounts,
+                                  CollectProgress& progress);
     // The root's entries with archive number 0 into the selection, after the root itself.
     void SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRoot& root);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
+    // True, with a warning, for a mount that shows a folder another root reads (it is not walked).
+    bool IsReadByOtherRoot(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue;
     // given `subfolders`, the names of the folders it holds are added to it from the same listing.
     void ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,

@@ -10,11 +10,13 @@
 #include "common/SystemInfo.h"
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Mounts.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/Thread.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/OwnFolders.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/TypedValues.h"
 #include "projects/tasks/CBkRunControl.h"
 
 using projects::EntryState;
@@ -64,11 +66,18 @@ struct CZkBackupThread::CollectRoot {
     int unlistable = 0;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
+    // The mounts below the root that show a folder another root reads, relative to it: never walked.
+    std::vector<std::string> readElsewhere;
     // The folders listed, relative to the root.
     std::vector<std::string>* walked = nullptr;
     // With a second core, the folders the walk will scan are listed ahead of it on helper threads,
     // which a stop ends and a pause holds with the run.
     std::unique_ptr<platform::DirectoryListAhead> ahead;
+
+    bool IsReadElsewhere(const std::string& relative) const {
+        return !readElsewhere.empty() &&
+               std::find(readElsewhere.begin(), readElsewhere.end(), relative) != readElsewhere.end();
+    }
 
     // Plans the scans of the sub-folders of `listed` that the walk will make: those WalkBelow takes
     // (neither the program's own nor left out), in the order it takes them. A plan that goes wrong
@@ -79,7 +88,7 @@ struct CZkBackupThread::CollectRoot {
         CBkFolderItem effective(root);
         for (const std::string& name : listed.subfolders) {
             const std::string relative = listed.relative + name + "/";
-            if (projects::OwnFolders::IsOwn(relative, ownBelow))
+            if (projects::OwnFolders::IsOwn(relative, ownBelow) || IsReadElsewhere(relative))
                 continue;
             root->InheritFromParents(relative, effective);
             if (effective.iIncludeMethod != projects::IncludeMethod::FolderExcluded)
@@ -108,6 +117,8 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
     const std::string finalName = m_targetWriter ? m_targetWriter->Names().finalName : std::string();
     const std::string target = finalName.empty() ? std::string() : common::GetFileDir(finalName);
     const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
+    // Read once for the run: where each root meets a mount of a folder another root reads.
+    const std::vector<platform::MountInfo> mounts = platform::ReadMounts();
     // The files point at their roots: room for every root first, so that the list never moves.
     selection.roots.reserve(static_cast<size_t>(m_request.project->GetRootCount()));
     int rootsRead = 0;
@@ -116,7 +127,7 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
         m_request.runControl->SetState(0, 0, progress.rootBase + 10);
         ThrowIfUserBreak();
         const CZkBkRootSource& source = sources.at(static_cast<size_t>(index));
-        CollectedRoot collected = CollectFromRoot(catalogue, *m_request.project->GetRoot(index), source, own, progress);
+        CollectedRoot collected = CollectFromRoot(catalogue, *m_request.project->GetRoot(index), source, own, mounts, progress);
         if (collected.read)
             ++rootsRead;
         if (collected.purged)
@@ -146,6 +157,7 @@ void CZkBackupThread::SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRo
 CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root,
                                                                 const CZkBkRootSource& source,
                                                                 const projects::OwnFolders& own,
+                                                                const std::vector<platform::MountInfo>& mounts,
                                                                 CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CollectedRoot collected;
@@ -168,6 +180,17 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     work.ownBelow = own.Below(rootPath);
     if (projects::OwnFolders::IsOwn("", work.ownBelow)) {
         Log(kLogWarning, "Carpeta raíz [" + rootPath + "]: contiene los archivos del propio programa, no se guarda");
+        FlushLog();
+        return collected;
+    }
+    // A snapshot holds no mounts; on the live tree, a mount made since the run checked its roots
+    // may show another root's folder here.
+    if (!source.snapshot)
+        work.readElsewhere =
+            projects::MountsReadByOtherRoots(root.GetReadFolders(), m_request.project->GetRootFolders(&root), mounts);
+    if (work.IsReadElsewhere("")) {
+        Log(kLogWarning, "Carpeta raíz [" + rootPath + "] no se guarda: es una carpeta montada que está dentro de "
+                         "otra carpeta raíz del proyecto, que la guarda con sus subcarpetas");
         FlushLog();
         return collected;
     }
@@ -224,7 +247,8 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
         const std::string relative = item->RelativePath;
         root.InheritFromParents(relative, effective);
         effective.RelativePath = relative;
-        if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded || IsOwnFolder(work, relative))
+        if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded || IsOwnFolder(work, relative) ||
+            IsReadByOtherRoot(work, relative))
             continue;
         ListedFolder listed{relative, {}};
         ScanCollectFolder(work, relative, effective, progress, effective.bRecursive ? &listed.subfolders : nullptr);
@@ -252,7 +276,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<C
         for (const std::string& name : dir.subfolders) {
             ThrowIfUserBreak();
             std::string subRelative = dir.relative + name + "/";
-            if (IsOwnFolder(work, subRelative))
+            if (IsOwnFolder(work, subRelative) || IsReadByOtherRoot(work, subRelative))
                 continue;
             const bool listed = work.root->InheritFromParents(subRelative, effective);
             effective.RelativePath = subRelative;
@@ -279,6 +303,14 @@ bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& re
     if (!projects::OwnFolders::IsOwn(relative, work.ownBelow))
         return false;
     Log(kLogDetail, "No se guarda [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: son archivos del propio programa");
+    return true;
+}
+
+bool CZkBackupThread::IsReadByOtherRoot(const CollectRoot& work, const std::string& relative) {
+    if (!work.IsReadElsewhere(relative))
+        return false;
+    Log(kLogWarning, "No se guarda [" + common::AddBackslash(work.root->GetRootPath()) + relative +
+                         "]: ahí está montada una carpeta que otra carpeta raíz del proyecto guarda");
     return true;
 }
 

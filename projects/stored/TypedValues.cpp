@@ -179,6 +179,36 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
     return {};
 }
 
+std::vector<std::string> MountsReadByOtherRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                                const std::vector<platform::MountInfo>& mounts) {
+    std::vector<std::string> below;
+    const platform::Result<std::string> real = platform::RealPath(root.path);
+    if (!real)
+        return below;
+    std::vector<ReachedFolder> theirs;
+    for (const RootFolder& other : otherRoots)
+        for (ReachedFolder& folder : ReachedFolders(other, false, mounts))
+            theirs.push_back(std::move(folder));
+    for (const platform::MountInfo& mount : mounts) {
+        if (!platform::IsPathInside(mount.mountPoint, *real))
+            continue;
+        const std::string rest = mount.mountPoint.substr(*real == "/" ? 0 : real->size());
+        const std::string relative = rest.empty() || rest == "/" ? std::string() : WithSlash(rest.substr(1));
+        if (std::find(below.begin(), below.end(), relative) != below.end())
+            continue;
+        const platform::FolderPlace place = platform::FolderPlace::Of(mount.mountPoint, mounts);
+        const bool readByOther = std::any_of(theirs.begin(), theirs.end(), [&](const ReachedFolder& folder) {
+            if (!place.IsWithin(folder.place))
+                return false;
+            const bool same = folder.place.IsWithin(place);
+            return relative.empty() ? folder.subFolders && !same : folder.subFolders || same;
+        });
+        if (readByOther)
+            below.push_back(relative);
+    }
+    return below;
+}
+
 platform::Status CheckFolderEntryPath(std::string_view relativePath) {
     return CheckLineText(relativePath, "La ruta de carpeta " + Quoted(relativePath));
 }

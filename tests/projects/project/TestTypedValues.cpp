@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "projects/project/CBkRootItem.h"
 #include "projects/stored/TypedValues.h"
+#include "tests/support/BindMount.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -133,25 +133,58 @@ TEST(TypedValuesTest, RootsNestAsTheFileSystemSeesThem) {
     }
 }
 
-// A folder mounted at a second place (a bind mount) is the same folder there.
-TEST(TypedValuesTest, ABindMountOfARootIsThatRoot) {
-    testsupport::TempDir dir;
-    std::filesystem::create_directories(dir / "data2/docs");
-    std::filesystem::create_directories(dir / "bound");
-    if (geteuid() != 0)
-        GTEST_SKIP() << "not root: a bind mount needs root";
-    if (mount((dir / "data2").c_str(), (dir / "bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are refused on this machine";
-    const platform::Status same = projects::CheckRootFolder({dir / "bound", true}, {{dir / "data2", true}});
-    const platform::Status inside = projects::CheckRootFolder({dir / "bound/docs", true}, {{dir / "data2", true}});
-    const platform::Status around = projects::CheckRootFolder({dir / "data2/docs", true}, {{dir / "bound", true}});
-    umount2((dir / "bound").c_str(), MNT_DETACH);
-    ASSERT_FALSE(same);
-    EXPECT_NE(same.GetError().Text().find("es también la carpeta raíz"), std::string::npos) << same.GetError().Text();
-    ASSERT_FALSE(inside);
-    EXPECT_NE(inside.GetError().Text().find("está dentro de"), std::string::npos) << inside.GetError().Text();
-    ASSERT_FALSE(around);
-    EXPECT_NE(around.GetError().Text().find("está dentro de"), std::string::npos) << around.GetError().Text();
+// A folder mounted at a second place (a bind mount) is the same folder there: a root bound beside
+// the root that holds it, a root mounted inside another, a bind of a folder entry, each nests as
+// the folder it shows; a root without its sub-folders or a folder apart does not.
+TEST(TypedValuesTest, RootsNestThroughBindMounts) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* source;  // bound at `mountPoint`
+        const char* mountPoint;
+        projects::RootFolder checked;  // paths below the test's folder
+        projects::RootFolder other;
+        const char* said;  // empty: taken
+    };
+    const Case cases[] = {
+        {"the root bound elsewhere", "data2", "bound", {"bound"}, {"data2"}, "es también la carpeta raíz"},
+        {"below the root bound elsewhere", "data2", "bound", {"bound/docs"}, {"data2"}, "está dentro de"},
+        {"holding the root bound elsewhere", "data2", "bound", {"data2/docs"}, {"bound"}, "está dentro de"},
+        {"sub-folder bound beside its root", "data2/docs", "bound", {"bound"}, {"data2"}, "está dentro de"},
+        {"the root holding one bound beside", "data2/docs", "bound", {"data2"}, {"bound"}, "contiene"},
+        {"root mounted inside another", "other", "data2/mnt", {"other"}, {"data2"}, "está dentro de"},
+        {"below a root mounted inside another", "other", "data2/mnt", {"other/deep"}, {"data2"}, "está dentro de"},
+        {"bind of an entry", "data2/docs", "bound", {"bound"}, {"data2", false, {{"data2/docs", true}}},
+         "es también la subcarpeta"},
+        {"bind below an entry", "data2/docs", "bound", {"bound/deep"}, {"data2", false, {{"data2/docs", true}}},
+         "está dentro de la subcarpeta"},
+        {"entry bound inside another root", "data2/docs", "other/mnt", {"data2", false, {{"data2/docs", true}}},
+         {"other"}, "La subcarpeta"},
+        {"root without its sub-folders", "data2/docs", "bound", {"bound"}, {"data2", false}, ""},
+        {"folders apart", "other", "bound", {"bound"}, {"data2"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data2/docs/deep", "data2/mnt", "other/deep", "other/mnt", "bound"})
+            fs::create_directories(dir / folder);
+        const testsupport::BindMount bound(dir / c.source, dir / c.mountPoint);
+        if (!bound.Skip().empty())
+            GTEST_SKIP() << bound.Skip();
+        const auto below = [&dir](projects::RootFolder root) {
+            root.path = dir / root.path;
+            for (projects::ReadFolder& entry : root.entries)
+                entry.path = dir / entry.path;
+            return root;
+        };
+        const platform::Status checked = projects::CheckRootFolder(below(c.checked), {below(c.other)});
+        if (*c.said == 0) {
+            EXPECT_TRUE(checked) << checked.GetError().Text();
+            continue;
+        }
+        ASSERT_FALSE(checked);
+        EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+    }
 }
 
 // A root is stored in one spelling, whatever way it was typed.
