@@ -149,9 +149,9 @@ printf 'Source: quentobackup\n\nPackage: quentobackup\nArchitecture: any\n' >"$w
 depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elf[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # The libraries the program loads when first needed rather than links (discs, snapshots, bzip2
-# entries, drive labels, mail, AES, the session bus: platform/core/LibraryOnDemand.h), which
-# dpkg-shlibdeps cannot see.
-depends="$depends, libburn4, libisofs6, libbtrfsutil1, libbz2-1.0, libblkid1, libcurl4, libssl3, libdbus-1-3"
+# entries, drive labels, the mount table, mail, AES, the session bus: platform/core/LibraryOnDemand.h),
+# which dpkg-shlibdeps cannot see.
+depends="$depends, libburn4, libisofs6, libbtrfsutil1, libbz2-1.0, libblkid1, libmount1, libcurl4, libssl3, libdbus-1-3"
 
 mkdir -m 0755 "$staging/DEBIAN"
 # Installed-Size as dpkg-gencontrol counts it: each file's length rounded up to a KiB, one KiB for

@@ -58,8 +58,8 @@ TEST(Package, ContentsLintianAndTheUnpackedProgram) {
 
     // dependencies from the libraries its files link, and those it loads when first needed
     const std::string depends = RunOk({"dpkg-deb", "--field", package, "Depends"});
-    for (const char* library : {"libc6", "libqt6widgets6", "libqt6network6", "libburn4", "libbtrfsutil1", "libcurl4",
-                                "libssl3", "libdbus-1-3"})
+    for (const char* library : {"libc6", "libqt6widgets6", "libqt6network6", "libburn4", "libbtrfsutil1", "libmount1",
+                                "libcurl4", "libssl3", "libdbus-1-3"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " not in " << depends;
     // help pages and "Ver" need a browser and an opener
     EXPECT_EQ(RunOk({"dpkg-deb", "--field", package, "Recommends"}), "xdg-utils\n");

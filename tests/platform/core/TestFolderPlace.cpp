@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/mount.h>
 
 #include "platform/core/FolderPlace.h"
 #include "tests/support/BindMount.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -84,4 +86,30 @@ TEST(FolderPlaceTest, APlaceCoveredByAnotherMountIsNotThere) {
         GTEST_SKIP() << bound.Skip() << covered.Skip();
     const std::vector<MountInfo> mounts = ReadMounts();
     EXPECT_FALSE(FolderPlace::Of(dir / "bindDocs", mounts).IsWithin(FolderPlace::Of(dir / "data", mounts)));
+}
+
+// One file system mounted at two places (a disk mounted twice) holds the same folders at both: a
+// folder seen at the second place lies in a folder that holds the first.
+TEST(FolderPlaceTest, ADiskMountedTwiceHoldsOneFolderAtBothPlaces) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;
+    testsupport::LoopMount disk(dir, dir / "disk");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    fs::create_directories(dir / "disk/docs/deep");
+    fs::create_directories(elsewhere / "again");
+    ASSERT_EQ(mount(disk.Device().c_str(), (elsewhere / "again").c_str(), "ext4", 0, nullptr), 0)
+        << std::strerror(errno);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unmount(
+        new std::string(elsewhere / "again"), [](const std::string* point) {
+            umount2(point->c_str(), MNT_DETACH);
+            delete point;
+        });
+    const std::vector<MountInfo> mounts = ReadMounts();
+    const auto of = [&mounts](const std::string& path) { return FolderPlace::Of(path, mounts); };
+    EXPECT_TRUE(of(elsewhere / "again/docs").IsWithin(of(dir.Path())));
+    EXPECT_TRUE(of(elsewhere / "again/docs/deep").IsWithin(of(dir / "disk/docs")));
+    EXPECT_TRUE(of(elsewhere / "again/docs").IsSame(of(dir / "disk/docs")));
+    EXPECT_FALSE(of(dir.Path()).IsWithin(of(elsewhere / "again")));
 }
