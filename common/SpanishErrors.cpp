@@ -1,7 +1,12 @@
 #include "common/SpanishErrors.h"
 
+#include "platform/core/FileSystem.h"
+#include "platform/core/RootFolder.h"
+#include "platform/zip/CZipException.h"
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace common {
@@ -20,7 +25,13 @@ constexpr ActionWords kActions[] = {
     {"reading the details of", "leer los datos de"},
     {"moving to the trash", "mover a la papelera"},
     {"making a folder in", "crear una carpeta en"},
+    {"making the private folder", "crear la carpeta privada"},
+    {"changing the owner of", "cambiar el propietario de"},
+    {"creating a temporary file in", "crear un archivo temporal en"},
+    {"reading the free space of", "leer el espacio libre de"},
     {"writing in", "escribir en"},
+    {"extracting", "extraer"},
+    {"closing", "cerrar"},
     {"opening", "abrir"},
     {"reading", "leer"},
     {"writing", "escribir"},
@@ -46,6 +57,40 @@ std::string SpanishAction(const std::string& action) {
         }
     }
     return action;
+}
+
+// The reasons the layers below give in words of their own, whole or (a number after them) as the
+// text's beginning.
+struct ReasonWords {
+    std::string_view english;
+    const char* spanish;
+};
+constexpr ReasonWords kReasons[] = {
+    {"exists and is not a folder", "existe y no es una carpeta"},
+    {"not a plain name", "no es un nombre simple"},
+    {"not a regular file", "no es un archivo normal"},
+    {"held open by another program", "otro programa lo tiene abierto"},
+    {"another file system is mounted there", "hay otro sistema de archivos montado ahí"},
+    {"not enough free space for ", "no hay espacio libre para "},
+    {platform::kLinkInPlaceOfFolder, "hay un enlace donde debe haber una carpeta; no se sigue"},
+    {platform::kSwappedForFolder, "otra cosa ocupó el lugar de una carpeta al abrirla; no se sigue"},
+    {platform::kLinkNotFollowed, "un enlace de otro usuario a un archivo que no es suyo: no se sigue"},
+};
+
+std::string SpanishReason(const platform::Error& error) {
+    const std::string& reason = error.Reason();
+    // the system's own words for its code
+    if (error.SystemCode() != 0 && reason == std::strerror(error.SystemCode())) {
+        std::string spanish = SpanishSystemReason(error.SystemCode());
+        return spanish.empty() ? reason : spanish;
+    }
+    for (const ReasonWords& words : kReasons) {
+        if (reason == words.english)
+            return words.spanish;
+        if (words.english.ends_with(' ') && reason.starts_with(words.english))
+            return words.spanish + reason.substr(words.english.size());
+    }
+    return reason;
 }
 
 }  // namespace
@@ -96,17 +141,57 @@ std::string SpanishSystemReason(int systemCode) {
 std::string SpanishErrorText(const platform::Error& error) {
     if (!error.IsSet())
         return {};
-    std::string reason = error.Reason();
-    // Only the system's own words are replaced; a reason the program gave stays.
-    if (error.SystemCode() != 0 && reason == std::strerror(error.SystemCode()))
-        if (std::string spanish = SpanishSystemReason(error.SystemCode()); !spanish.empty())
-            reason = std::move(spanish);
+    const std::string reason = SpanishReason(error);
     std::string text = SpanishAction(error.Action());
     if (!error.Path().empty())
         text += (text.empty() ? "" : " ") + error.Path();
     if (!reason.empty())
         text += (text.empty() ? "" : ": ") + reason;
     return text;
+}
+
+std::string SpanishArchiveErrorText(int cause) {
+    using platform::CZipException;
+    switch (cause) {
+    case CZipException::badZipFile: return "El archivo está dañado o no es un archivo ZIP.";
+    case CZipException::badCrc: return "Los datos no coinciden con su CRC: están dañados.";
+    case CZipException::aborted: return "Falta un volumen del archivo y se canceló su petición.";
+    case CZipException::abortedAction: return "Se detuvo la acción.";
+    case CZipException::abortedSafely: return "Se detuvo la acción sin dañar nada.";
+    case CZipException::badPassword: return "La contraseña del archivo no es correcta.";
+    case CZipException::unsupported: return "El método de compresión o de cifrado no está soportado.";
+    case CZipException::unsafeName: return "El nombre de la entrada lleva fuera de la carpeta de destino.";
+    case CZipException::fileError: return "Error de archivo.";
+    case CZipException::tooLarge: return "La entrada es demasiado grande para su cabecera.";
+    case CZipException::fileChanged: return "El archivo cambió mientras se leía.";
+    default: return "Error desconocido.";
+    }
+}
+
+std::string SpanishArchiveErrorText(const platform::CZipException& e) {
+    std::string text = SpanishArchiveErrorText(e.m_iCause);
+    const std::string detail = e.m_fileFailure.IsSet() ? SpanishErrorText(e.m_fileFailure) : e.m_detail;
+    if (!detail.empty()) {
+        text += " (";
+        text += detail;
+        text += ')';
+    }
+    return text;
+}
+
+std::string UnexpectedEndReason(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "no queda memoria";
+    } catch (const platform::CZipException& e) {
+        return SpanishArchiveErrorText(e);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "una excepción de tipo desconocido";
 }
 
 }  // namespace common

@@ -2,13 +2,20 @@
 // A failure's text in the windows' language, for the messages the program words itself around a
 // platform::Error ("No se pudo guardar el proyecto:\n..."). The layers below keep their English
 // texts for the logs; this gives the action and the system's reason of the common failures in
-// Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), and keeps what it has
-// no words for as it stands. Texts that are already the program's own (no action, no system code)
-// come back unchanged.
+// Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), the reasons the layers
+// below give in words of their own ("exists and is not a folder") too, and keeps what it has no
+// words for as it stands. Texts that are already the program's own (no action, no system code)
+// come back unchanged. The archive layer's failures and a worker's unexpected end are worded here
+// as well, so that every window words them alike.
 
+#include <exception>
 #include <string>
 
 #include "platform/core/Error.h"
+
+namespace platform {
+class CZipException;
+}
 
 namespace common {
 
@@ -16,5 +23,16 @@ std::string SpanishErrorText(const platform::Error& error);
 
 // The system's reason for an errno value in Spanish; empty for a value without words here.
 std::string SpanishSystemReason(int systemCode);
+
+// An archive failure in Spanish: its cause's words, then its detail in parentheses, a failure on a
+// file as SpanishErrorText words it ("Error de archivo. (escribir /a/b: no queda espacio en el
+// disco)"); and a cause code's words alone.
+std::string SpanishArchiveErrorText(const platform::CZipException& e);
+std::string SpanishArchiveErrorText(int cause);
+
+// Why a worker (a backup run, a restore, a job of the archive windows) ended in a way none of its
+// steps foresaw, from the exception that ended it: "no queda memoria", an archive failure's words,
+// another exception's own text, "una excepción de tipo desconocido". Each worker frames it.
+std::string UnexpectedEndReason(std::exception_ptr error);
 
 }  // namespace common

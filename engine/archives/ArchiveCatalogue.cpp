@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -63,7 +64,7 @@ OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string
                 throw;
             if (e.m_iCause != CZipException::badPassword) {
                 if (reason)
-                    *reason = platform::ArchiveErrorText(e);
+                    *reason = common::SpanishArchiveErrorText(e);
                 return OwnEntryRead::Failed;
             }
         }

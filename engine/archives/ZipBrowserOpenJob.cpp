@@ -1,6 +1,7 @@
 #include "engine/archives/ZipBrowserOpenJob.h"
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "projects/archives/ArchiveNames.h"
@@ -35,7 +36,7 @@ void LoadCatalogue(ZipWorkerRecord& record, platform::ui::Prompter& prompts, Zip
     if (read.read == OwnEntryRead::Cancelled) throw CZkBkZipViewException::Cancelled();
     if (read.read == OwnEntryRead::Skipped)
         throw CZkBkZipViewException(
-            common::FormatText("Wrong password - the file list can't be read without the right one\n[%s]",
+            common::FormatText("Contraseña incorrecta: la lista de archivos no se puede leer sin la correcta\n[%s]",
                                record.ArchivePath().c_str()),
             true, kJobNoList);
     // The archive is named: the temporary file is gone by the time the person reads this.
@@ -54,8 +55,9 @@ void LoadCatalogue(ZipWorkerRecord& record, platform::ui::Prompter& prompts, Zip
     if (!read.loaded) {
         ThrowIfCancelled(record);
         ShowJobError(prompts, kBrowserCaption,
-                     common::FormatText("The file list of [%s] is damaged; only what could be read is shown.\n%s",
-                                        record.archiveName.c_str(), record.catalogue->GetError().Text().c_str()));
+                     common::FormatText("La lista de archivos de [%s] está dañada: solo se muestra lo que se pudo leer.\n%s",
+                                        record.archiveName.c_str(),
+                                        common::SpanishErrorText(record.catalogue->GetError()).c_str()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/archives/ZipEntryAccess.h"
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/archives/CBkProjectArchives.h"
@@ -65,7 +66,7 @@ bool ZipChainAccess::Prepare(const CZkBkZipFileRecord& row) {
         if (m_opened && m_record->password.Held()) m_record->archive.ArchiveSetPassword(m_record->password.Key());
     } catch (const platform::CZipException& e) {
         m_opened = false;
-        m_reason = common::FormatText("[%s] %s", m_path.c_str(), platform::ArchiveErrorText(e).c_str());
+        m_reason = common::FormatText("[%s] %s", m_path.c_str(), common::SpanishArchiveErrorText(e).c_str());
     }
     return m_opened;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Flush.h"
 #include "engine/archives/ZipEntryAccess.h"
@@ -87,7 +88,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
             if (folder && !options.folders) continue;
 
             bool written = false;
-            std::string reason = platform::ArchiveErrorText(platform::CZipException::unsafeName);
+            std::string reason = common::SpanishArchiveErrorText(platform::CZipException::unsafeName);
             if (IsSafeEntryName(row.name)) {
                 const std::string target =
                     options.path + (options.folders ? row.name : std::string(row.FileName()));
@@ -95,7 +96,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
                 written = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
                     const int64_t index = access.FindEntry(row);
                     if (index < 0)
-                        throw std::runtime_error(common::FormatText("The archive [%s] holds no entry of this name.",
+                        throw std::runtime_error(common::FormatText("El archivo [%s] no contiene ninguna entrada con este nombre.",
                                                                     access.ArchiveName().c_str()));
                     if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), options.path,
                                                             options.folders))
@@ -115,8 +116,8 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
         if (done.extracted > 0) {
             const platform::Status flushed = platform::FlushFileSystemOf(options.path);
             if (!flushed)
-                throw CZkBkZipViewException(common::FormatText("Can't write the extracted files to the disk: %s",
-                                                               flushed.GetError().Text().c_str()),
+                throw CZkBkZipViewException(common::FormatText("Los archivos extraídos no se pudieron escribir en el disco: %s",
+                                                               common::SpanishErrorText(flushed.GetError()).c_str()),
                                             true, kJobError);
         }
         record.board.SetOverall(1000);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "platform/zip/CZipException.h"
 #include "engine/archives/ZipWorkerRecord.h"
 
@@ -32,13 +33,9 @@ ZipJobResult RunZipJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts,
         show = failure.m_show;
         if (show) result.error = failure.m_message;
     } catch (const std::bad_alloc&) {
-        Unexpected(result, kJobNoMemory, "no hay memoria suficiente");
-    } catch (const platform::CZipException& e) {
-        Unexpected(result, kJobFailed, platform::ArchiveErrorText(e));
-    } catch (const std::exception& e) {
-        Unexpected(result, kJobFailed, e.what());
+        Unexpected(result, kJobNoMemory, common::UnexpectedEndReason(std::current_exception()));
     } catch (...) {
-        Unexpected(result, kJobFailed, "causa desconocida");
+        Unexpected(result, kJobFailed, common::UnexpectedEndReason(std::current_exception()));
     }
     if (show) ShowJobError(prompts, caption, result.error);
     return result;
@@ -68,7 +65,11 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
         } catch (const platform::CZipException& e) {
             wrongPassword = e.m_iCause == platform::CZipException::badPassword;
             dataCause = e.m_dataCause;
-            reason = platform::ArchiveErrorText(e);
+            reason = common::SpanishArchiveErrorText(e);
+            if (e.m_iCause == platform::CZipException::aborted) {
+                ThrowIfCancelled(record);
+                return EntryAttempt::VolumeMissing;
+            }
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -78,7 +79,7 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
         if (!encrypted || !wrongPassword) return EntryAttempt::Failed;
         const bool proven = !archivePath.empty() && record.password.ProvenIn(archivePath);
         if (dataCause != 0 && proven) {
-            reason = platform::ArchiveErrorText(dataCause);
+            reason = common::SpanishArchiveErrorText(dataCause);
             return EntryAttempt::Failed;
         }
         if (record.skipPasswordRest) return EntryAttempt::PasswordSkipped;

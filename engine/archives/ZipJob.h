@@ -34,6 +34,7 @@ struct ZipJobResult {
     uint64_t rowsDone = 0;      // test: rows handled before the job ended
     std::string viewedFile;     // view: the file extracted by this job
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
+    std::vector<std::string> volumeMissing;  // test: names of the files left untested, a volume of theirs not given
     bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
     uint64_t filesTested = 0;   // test: files (not folder rows) of those handled that were read (passed or failed)
     uint64_t filesDone = 0;     // test: files (not folder rows) handled before the job ended
@@ -76,6 +77,7 @@ enum class EntryAttempt {
     Passed,
     Failed,           // `reason` says why
     PasswordSkipped,  // the person gave up on the entry at the password question ("Saltar")
+    VolumeMissing,    // a volume the entry lies in was not given (its question cancelled): not read
 };
 
 // Tries `attempt` on one entry until it passes. A wrong password on an encrypted entry asks again
@@ -84,8 +86,9 @@ enum class EntryAttempt {
 // "Saltar Todos", after which the job's later entries the password does not open are given up
 // without a question. Data that fails after the traditional cipher's weak password check is
 // damage (Failed), not a wrong password, where the password is known to be right: it opened
-// another entry of the archive, or the person gives the same password again. Unless it passed,
-// `reason` says why (the archive layer's text).
+// another entry of the archive, or the person gives the same password again. A volume not given
+// (its question cancelled) is no damage either (VolumeMissing). Unless it passed, `reason` says
+// why, in the windows' language.
 EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& prompts, bool encrypted, const std::function<void()>& attempt,
                           std::string& reason, bool firstAskWithoutPassword = false, bool offerSkipRest = false);
 

@@ -21,7 +21,12 @@ ZipCallbacksInstalled::~ZipCallbacksInstalled() {
 }
 
 bool ZipJobVolumeCallback::OnVolume(uint64_t) {
-    return AskVolume(m_prompts, m_uVolumeNeeded, SplitVolumeFile(m_record.archive.ArchiveGetPath(), m_uVolumeNeeded));
+    const std::string path = m_record.archive.ArchiveGetPath();
+    const std::pair<std::string, uint32_t> volume{path, m_uVolumeNeeded};
+    if (m_refused.contains(volume)) return false;
+    if (AskVolume(m_prompts, m_uVolumeNeeded, SplitVolumeFile(path, m_uVolumeNeeded))) return true;
+    m_refused.insert(volume);
+    return false;
 }
 
 std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume) {

@@ -3,7 +3,9 @@
 // question, and the hand-over of both to the record's archive for the job's life.
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/zip/ArchiveCallback.h"
 #include "engine/archives/ZipJobQuestions.h"
@@ -13,8 +15,10 @@ namespace engine {
 struct ZipWorkerRecord;
 class ZipWindowSink;
 
-// Asks the person for a volume that is not at hand; refusing stops the job's action. One class for
-// both windows, in place of CZkBkZipViewerSpanCallback and CZkBkZipBrowserSpanCallback.
+// Asks the person for a volume that is not at hand; refusing stops the job's action on that entry.
+// A volume the person refused once is refused again without a question for the rest of the job
+// (each later entry on it is one the person has already said is not at hand). One class for both
+// windows, in place of CZkBkZipViewerSpanCallback and CZkBkZipBrowserSpanCallback.
 class ZipJobVolumeCallback : public platform::ArchiveVolumeCallback {
 public:
     ZipJobVolumeCallback(ZipWorkerRecord& record, platform::ui::Prompter& prompts) : m_record(record), m_prompts(prompts) {}
@@ -23,6 +27,7 @@ public:
 private:
     ZipWorkerRecord& m_record;
     platform::ui::Prompter& m_prompts;
+    std::set<std::pair<std::string, uint32_t>> m_refused;  // archive path and volume number
 };
 
 // The file that holds volume `volume` (from 1) of the archive at `archivePath` when the archive is

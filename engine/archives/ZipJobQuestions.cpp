@@ -15,9 +15,9 @@ Prompt VolumePrompt(uint32_t volume, const std::string& volumeFile) {
     Prompt prompt;
     // A split archive's volume is a file beside the others, not a disk to insert.
     prompt.text = volumeFile.empty()
-                      ? common::FormatText("Please, insert disk %u", volume)
-                      : common::FormatText("Can't find volume %u of the archive:\n[%s]\nPut the file back in its place "
-                                           "and press OK.",
+                      ? common::FormatText("Inserte el disco %u del archivo y pulse Aceptar.", volume)
+                      : common::FormatText("No se encuentra el volumen %u del archivo:\n[%s]\nVuelva a poner el archivo "
+                                           "en su sitio y pulse Aceptar.",
                                            volume, volumeFile.c_str());
     prompt.caption = "QuentoBackup";
     prompt.buttons = Buttons::OkCancel;

@@ -19,6 +19,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     uint64_t filesDone = 0;
     uint64_t filesTested = 0;
     std::vector<std::string> skipped;
+    std::vector<std::string> volumeMissing;
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
         record.board.SetStatus("Start Test");
@@ -49,9 +50,12 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
                 if (index < 0 || !record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
                     throw platform::CZipException(platform::CZipException::generic, row.name);
             }, reason, false, true);
-            // a file the person chose not to give the password for is untested, not damaged
+            // a file the person chose not to give the password for, or one in a volume not given,
+            // is untested, not damaged
             if (attempt == EntryAttempt::PasswordSkipped)
                 skipped.push_back(row.name);
+            else if (attempt == EntryAttempt::VolumeMissing)
+                volumeMissing.push_back(row.name);
             else
                 filesTested += file;
             if (attempt == EntryAttempt::Failed) {
@@ -71,6 +75,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     result.filesDone = filesDone;
     result.filesTested = filesTested;
     result.skipped = std::move(skipped);
+    result.volumeMissing = std::move(volumeMissing);
     return result;
 }
 
@@ -83,12 +88,12 @@ uint64_t FilesAmongRows(const std::vector<CZkBkZipFileRecord>& rows, const std::
 
 namespace {
 
-// The files left untested, their password skipped: "N sin comprobar ..." and their names, the first
+// Files left untested and why: "N archivo(s) sin comprobar: <why>." and their names, the first
 // kSkippedNamed of them.
-std::string SkippedText(const std::vector<std::string>& skipped) {
+std::string UntestedText(const std::vector<std::string>& skipped, const char* why) {
     constexpr size_t kSkippedNamed = 10;
-    std::string text = common::FormatText("%llu archivo(s) sin comprobar: se saltó su contraseña.",
-                                          static_cast<unsigned long long>(skipped.size()));
+    std::string text = common::FormatText("%llu archivo(s) sin comprobar: %s.",
+                                          static_cast<unsigned long long>(skipped.size()), why);
     for (size_t i = 0; i < skipped.size() && i < kSkippedNamed; ++i) text += "\n[" + skipped[i] + "]";
     if (skipped.size() > kSkippedNamed)
         text += common::FormatText("\n... y %llu más", static_cast<unsigned long long>(skipped.size() - kSkippedNamed));
@@ -104,22 +109,26 @@ std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool bro
                                   static_cast<unsigned long long>(result.filesTested),
                                   static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
     else if (result.code != kJobDone || result.filesDone < fileCount)
-        text = common::FormatText("Archive test not finished: %llu of %llu files tested%s",
+        text = common::FormatText("Test sin terminar: %llu de %llu archivo(s) comprobado(s)%s.",
                                   static_cast<unsigned long long>(result.filesDone),
-                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", with errors");
+                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
     else if (!result.allPassed)
         text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
-    else if (result.skipped.empty())
+    else if (result.skipped.empty() && result.volumeMissing.empty())
         return browser ? "Test de Archivo- OK" : "Archive tested - OK";
     else if (result.filesTested == 0)
         text = "No se comprobó ningún archivo.";
     else
         text = "Sin errores en los archivos comprobados.";
-    // Appended in two steps: `"\n" + SkippedText(...)` made GCC 12 at -O3 warn of overlapping copies
+    // Appended in two steps: `"\n" + UntestedText(...)` made GCC 12 at -O3 warn of overlapping copies
     // inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
     if (!result.skipped.empty()) {
         text += '\n';
-        text += SkippedText(result.skipped);
+        text += UntestedText(result.skipped, "se saltó su contraseña");
+    }
+    if (!result.volumeMissing.empty()) {
+        text += '\n';
+        text += UntestedText(result.volumeMissing, "falta uno de sus volúmenes y se canceló su petición");
     }
     return text;
 }

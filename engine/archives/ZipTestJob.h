@@ -15,7 +15,9 @@ class ZipEntryAccess;
 
 // Tests the rows `order` names. `result.allPassed` says whether no row failed, `result.skipped`
 // which rows were left untested at the password question ("Saltar", or "Saltar Todos", which passes
-// over every later row the password in hand does not open), `result.rowsDone` how many rows were
+// over every later row the password in hand does not open), `result.volumeMissing` which were left
+// untested because a volume they lie in was not given (its question cancelled: no damage, and no
+// question about the row), `result.rowsDone` how many rows were
 // handled before the job ended. A folder row (an archive's folder entry) is tested too, but it is
 // no file: `result.filesDone` and `result.filesTested` count the files handled and read.
 ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
@@ -25,7 +27,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
 uint64_t FilesAmongRows(const std::vector<CZkBkZipFileRecord>& rows, const std::vector<uint32_t>& order);
 
 // The text the window shows after a test: the job's result and the number of files it had to test
-// (`fileCount`, folder rows left out), with the files left untested named; a cancelled test says how
+// (`fileCount`, folder rows left out), with the files left untested named and why; a cancelled test says how
 // many files it had tested.
 std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool browser);
 

@@ -5,6 +5,7 @@
 
 #include "common/CLogFile.h"
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "engine/worker/CZkBackupThreadException.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
@@ -70,7 +71,7 @@ void CZkBkDiskReadThread::Log(char type, const std::string& text) {
 
 void CZkBkDiskReadThread::LogEnd() {
     if (const platform::Error& refused = m_folderModes.OwnersRefused(); refused.IsSet()) {
-        m_endNotes.push_back("No se pudieron conservar los propietarios de las carpetas restauradas: " + refused.Text());
+        m_endNotes.push_back("No se pudieron conservar los propietarios de las carpetas restauradas: " + common::SpanishErrorText(refused));
         Log('W', m_endNotes.back());
     }
     if (m_result != kResultOk && m_counts.catalogueRead)
@@ -125,16 +126,7 @@ int CZkBkDiskReadThread::Run() {
     if (end == engine::RunEnd::OtherException || end == engine::RunEnd::OutOfMemory) {
         // a failure no step foresaw (no thread could be made, no memory left): its reason is told
         // as a step's would be
-        std::string reason = "no queda memoria";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::bad_alloc&) {
-        } catch (const std::exception& e) {
-            reason = e.what();
-        } catch (...) {
-            reason = "una excepción de tipo desconocido";
-        }
-        m_failure = "Fallo inesperado: " + reason;
+        m_failure = "Fallo inesperado: " + common::UnexpectedEndReason(error);
         Log('E', m_failure);
     }
     // the end's box (the window's) tells the failure with the counts
@@ -221,7 +213,7 @@ engine::RestoreStart CZkBkDiskReadThread::FindProject() {
         // typed project name (never empty, never a path).
         if (const platform::Status valid = CBkProject::CheckName(m_projectName); !valid)
             Fail(common::FormatText("El nombre del archivo [%s] no sirve como nombre de proyecto: %s",
-                                    start.archive->GetName().c_str(), valid.GetError().Text().c_str()));
+                                    start.archive->GetName().c_str(), common::SpanishErrorText(valid.GetError()).c_str()));
         if (!start.group && m_index)
             start.group = m_index->GetProject(m_projectName, true);
         if (start.group)
@@ -253,7 +245,7 @@ engine::BackupFolder CZkBkDiskReadThread::CheckArchive(const engine::RestoreStar
     if (m_request.options.bRestoreFiles && !backup.path.empty() && !platform::IsFolder(backup.path)) {
         if (const platform::Status made = platform::MakeFolder(backup.path, 0700); !made)
             Fail(common::FormatText("No se puede crear la carpeta de backup del proyecto\n[%s]\n%s", backup.path.c_str(),
-                                    made.GetError().Text().c_str()));
+                                    common::SpanishErrorText(made.GetError()).c_str()));
         backup.made = true;
     }
     ThrowIfUserBreak();

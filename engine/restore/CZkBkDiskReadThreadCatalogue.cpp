@@ -2,6 +2,7 @@
 // project's configuration.
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
@@ -37,7 +38,7 @@ engine::RestoreArchive CZkBkDiskReadThread::OpenArchive(const std::string& path)
         if (e.m_iCause == CZipException::aborted)
             ThrowCancelled();
         Fail(common::FormatText("No se puede abrir el archivo [%s]: %s", path.c_str(),
-                                platform::ArchiveErrorText(e).c_str()));
+                                common::SpanishArchiveErrorText(e).c_str()));
     }
 }
 
@@ -78,7 +79,7 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
     if (!platform::IsFolder(project.path)) {
         if (const platform::Status made = platform::MakeFolder(project.path, 0700); !made)
             Fail(common::FormatText("No se puede crear la carpeta del proyecto\n[%s]\n%s", project.path.c_str(),
-                                    made.GetError().Text().c_str()));
+                                    common::SpanishErrorText(made.GetError()).c_str()));
         project.made = true;
     }
     project.configurationPath = project.path + projects::kProjectFileName;
@@ -135,9 +136,9 @@ std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(con
     // Names that would lead outside their root were left out by the load, which names them: each
     // is told, and the run ends with errors.
     for (const std::string& warning : catalogue->GetWarnings())
-        FileFailed(warning, "not restored");
+        FileFailed(warning, "no se restaura");
     if (!loaded)
-        FileFailed(project.cataloguePath, catalogue->GetError().Text());
+        FileFailed(project.cataloguePath, common::SpanishErrorText(catalogue->GetError()));
     return catalogue;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "common/PathText.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
@@ -41,7 +42,7 @@ std::string FolderOf(const std::string& path) {
 
 void CZkBkDiskReadThread::FileFailed(const std::string& path, const std::string& reason) {
     ++m_counts.failed;
-    Log('E', common::FormatText("Not restored [%s]: %s", path.c_str(), reason.c_str()));
+    Log('E', common::FormatText("No restaurado [%s]: %s", path.c_str(), reason.c_str()));
     m_view->FileFailed(path, reason);
 }
 
@@ -178,7 +179,7 @@ bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
     if (opened)
         return true;
     m_refusedRoots.insert(root.folder);
-    const std::string reason = "not restored: " + opened.GetError().Text();
+    const std::string reason = common::SpanishErrorText(opened.GetError());
     for (const CBkFileEntry& entry : root.folder->GetEntries()) {
         FileFailed(root.path + entry.Folder + entry.FileName, reason);
         FileDone(entry);
@@ -186,7 +187,7 @@ bool CZkBkDiskReadThread::MakeRootFolder(const RestoreRoot& root) {
     if (opened.GetError().SystemCode() != ELOOP)
         // the folder and the system's reason (permission, read-only, no space, a file in the way)
         Fail(common::FormatText("Imposible crear Carpeta [%s]\n%s", root.path.c_str(),
-                                opened.GetError().Text().c_str()));
+                                common::SpanishErrorText(opened.GetError()).c_str()));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/ErrorKinds.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Thread.h"
@@ -110,7 +111,8 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
                                       std::span<const CBkFileEntry* const> notReached, const Extracting& extracting) {
     Prompt prompt;
     prompt.text = common::FormatText(
-        "There is not enough space on the disk to restore\n[%s]\nFree some space and retry, or cancel to stop the restore.",
+        "No hay espacio suficiente en el disco para restaurar\n[%s]\nLibere espacio y pulse Reintentar, o Cancelar para "
+        "detener la restauración.",
         path.c_str());
     prompt.caption = "Restoration";
     prompt.buttons = Buttons::RetryCancel;
@@ -119,7 +121,7 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
     if (Ask(prompt) == Answer::Retry)
         return;
     ThrowIfUserBreak();
-    ReportNotReached(root, notReached, "not restored: the restore stopped for lack of space", extracting);
+    ReportNotReached(root, notReached, "la restauración se detuvo por falta de espacio", extracting);
     Fail(common::FormatText("Restauración detenida: no hay espacio suficiente para restaurar [%s]: %s", path.c_str(),
                             reason.c_str()));
 }
@@ -238,7 +240,7 @@ void CZkBkDiskReadThread::ExtractFolder(RestoreArchive& archive, const CBkProjec
         const int64_t index =
             archive.Object().ArchiveFindEntry(inArchive + relative, platform::ArchiveCaseMode::insensitive, false);
         if (index < 0) {
-            AskToGoOn(relative, path, "not in the archive", newest);
+            AskToGoOn(relative, path, "no está en el archivo", newest);
             FileDone(entry);
             lookedAt.clear();
             continue;
@@ -265,7 +267,7 @@ void CZkBkDiskReadThread::MakeEmptyFolders(RestoreArchive& archive, const Restor
             if (IsStop(e) || e.m_iCause == CZipException::aborted)
                 ThrowCancelled();
             Log('W', common::FormatText("Carpeta vacía no restaurada [%s]: %s", (root.path + folder.name).c_str(),
-                                        platform::ArchiveErrorText(e).c_str()));
+                                        common::SpanishArchiveErrorText(e).c_str()));
         }
     }
 }
@@ -302,12 +304,12 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
                 ThrowCancelled();  // a volume refused
             if (failure->m_iCause == CZipException::fileError && platform::IsOutOfSpace(failure->m_fileFailure)) {
                 halt = Halt::NoSpace;
-                haltReason = platform::ArchiveErrorText(*failure);
+                haltReason = common::SpanishArchiveErrorText(*failure);
                 return false;
             }
             if (failure->m_iCause == CZipException::badPassword && !m_password.Proven()) {
                 halt = Halt::Password;
-                haltReason = platform::ArchiveErrorText(*failure);
+                haltReason = common::SpanishArchiveErrorText(*failure);
                 return false;
             }
             ++told;
@@ -316,7 +318,7 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
             else if (failure->m_iCause == CZipException::badPassword)
                 AskToGoOn(relative, path, kDamagedText, newest);  // the password opened other files
             else
-                AskToGoOn(relative, path, platform::ArchiveErrorText(*failure), newest,
+                AskToGoOn(relative, path, common::SpanishArchiveErrorText(*failure), newest,
                           failure->m_iCause == CZipException::fileError ? failure->m_fileFailure.SystemCode() : 0);
             FileDone(entry);
             return true;

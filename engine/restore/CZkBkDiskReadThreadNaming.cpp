@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 
 namespace {
@@ -12,8 +13,9 @@ namespace {
 // writing of the next batch. A batch goes to the naming helper once it holds a few thousand files
 // (a tenth to half a second of small files) or is half a second old, so that names come steadily;
 // while the helper still flushes the last one it grows, so that a slow disk flushes more files at
-// once rather than holding the writer back, up to a bound that keeps the files held unnamed (two
-// batches at most) within the memory and the descriptors a restore may take.
+// once rather than holding the writer back, up to a bound that keeps the files held unnamed (three
+// batches at most: the one filling, the one flushed and the one named) within the memory and the
+// descriptors a restore may take.
 constexpr size_t kNamedTogether = 4096;
 constexpr size_t kMostNamedTogether = 16384;
 constexpr uint64_t kBytesNamedTogether = uint64_t{256} << 20;
@@ -36,7 +38,7 @@ void CZkBkDiskReadThread::TellNamingFailures() {
     for (const platform::NamingBatches::Failure& failure : m_naming->TakeFailures()) {
         --m_counts.restored;  // counted when it was written
         m_counts.bytes -= std::min(m_counts.bytes, failure.bytes);
-        FileFailed(failure.path, failure.error.Text());
+        FileFailed(failure.path, common::SpanishErrorText(failure.error));
     }
 }
 
@@ -45,6 +47,6 @@ void CZkBkDiskReadThread::EndNaming(bool quietly) {
     TellNamingFailures();
     m_naming = nullptr;
     if (!flushed && !quietly)
-        Fail(common::FormatText("The restored files could not be written to the disk: %s",
-                                flushed.GetError().Text().c_str()));
+        Fail(common::FormatText("Los archivos restaurados no se pudieron escribir en el disco: %s",
+                                common::SpanishErrorText(flushed.GetError()).c_str()));
 }

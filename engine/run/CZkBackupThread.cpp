@@ -1,6 +1,9 @@
 #include "engine/run/CZkBackupThread.h"
 
+#include <exception>
 #include <new>
+
+#include "common/SpanishErrors.h"
 
 #include "engine/result/RunResult.h"
 #include "engine/worker/CZkBackupThreadException.h"
@@ -102,43 +105,38 @@ void CZkBackupThread::Run() {
     } catch (const CZkBackupThreadException&) {
         // The stage that threw has logged why.
         m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::RunException);
-    } catch (const std::bad_alloc&) {
-        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OutOfMemory);
-        LogUnexpected("out of memory");
-    } catch (const std::exception& e) {
-        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OtherException);
-        LogUnexpected(e.what());
     } catch (...) {
-        m_resultCode = engine::FinalRunResult(m_resultCode, engine::RunEnd::OtherException);
-        LogUnexpected("an exception of an unknown kind");
+        const std::exception_ptr error = std::current_exception();
+        m_resultCode = engine::FinalRunResult(m_resultCode, engine::ClassifyRunEnd<CZkBackupThreadException>(error));
+        LogUnexpected(common::UnexpectedEndReason(error));
     }
     m_criticalLock.Release();
 
     // Each of these runs whatever the others did, so that the finish always gives the project back.
     try {
         CleanUp(archive.get());
-    } catch (const std::exception& e) {
-        LogUnexpected(e.what());
+    } catch (const std::exception&) {
+        LogUnexpected(common::UnexpectedEndReason(std::current_exception()));
     }
     archive.reset();
     try {
         SendNotices(namingTime);
-    } catch (const std::exception& e) {
-        LogUnexpected(e.what());
+    } catch (const std::exception&) {
+        LogUnexpected(common::UnexpectedEndReason(std::current_exception()));
     }
     Finish();
     if (m_request.project->Actions.bShutDown) {
         try {
             ShutDownComputer();
-        } catch (const std::exception& e) {
-            LogUnexpected(e.what());
+        } catch (const std::exception&) {
+            LogUnexpected(common::UnexpectedEndReason(std::current_exception()));
         }
     }
 }
 
 void CZkBackupThread::LogUnexpected(const std::string& reason) {
     try {
-        Log(kLogFailure, "Unexpected failure: " + reason);
+        Log(kLogFailure, "Fallo inesperado: " + reason);
         FlushLog();
     } catch (const std::bad_alloc&) {
         // Nothing left to say it with; the result code tells the notices.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/OpenFileLimit.h"
+#include "platform/core/TextParts.h"
 
 namespace platform {
 
@@ -210,7 +211,10 @@ void NamingBatches::Name(Batch& batch) {
         AtomicFile& file = batch.files[i];
         const auto failed = unflushed.find(batch.devices[i]);
         if (failed != unflushed.end()) {
-            failures.push_back({file.Path(), batch.sizes[i], failed->second});
+            // told of the file's own folder: the flush names the first of the batch's folders there
+            const Error& flush = failed->second;
+            failures.push_back({file.Path(), batch.sizes[i],
+                                Error(flush.Action(), FolderOf(file.Path()), flush.SystemCode(), flush.Reason())});
             file.Discard();
         } else if (!file.Commit()) {
             failures.push_back({file.Path(), batch.sizes[i], file.GetError()});

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "common/SpanishErrors.h"
 #include "platform/core/FileUtil.h"
+#include "platform/zip/CZipException.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,6 +25,11 @@ TEST(SpanishErrors, ActionsAndSystemReasonsReadInSpanish) {
         {platform::Error("writing", "/home/ana/a", ENOSPC), "escribir /home/ana/a: no queda espacio en el disco"},
         {platform::Error("renaming /a/b.tmp to", "/a/b", EACCES), "renombrar /a/b.tmp a /a/b: no tiene permiso"},
         {platform::Error("changing the permissions of", "/a", EPERM), "cambiar los permisos de /a: no tiene permiso"},
+        {platform::Error("changing the owner of", "/r/d", EPERM), "cambiar el propietario de /r/d: no tiene permiso"},
+        // the layers' own reasons, whole or with a number after them
+        {platform::Error("opening", "/r/x", ENOTDIR, "exists and is not a folder"), "abrir /r/x: existe y no es una carpeta"},
+        {platform::Error("extracting", "/r/big", ENOSPC, "not enough free space for 8388608 bytes"),
+         "extraer /r/big: no hay espacio libre para 8388608 bytes"},
         // A reason the program gave, an action or a code without words here: as they stand.
         {platform::Error("writing", "/a", "the file was not read whole"), "escribir /a: the file was not read whole"},
         {platform::Error("polishing", "/a", EROFS), "polishing /a: el sistema de archivos es de solo lectura"},
@@ -44,6 +52,45 @@ TEST(SpanishErrors, AFailedSaveIsToldInSpanish) {
     EXPECT_NE(text.find("no existe el archivo o la carpeta"), std::string::npos) << saved.GetError().Text();
     EXPECT_NE(text.find(dir / "no-such-folder/"), std::string::npos) << text;
     EXPECT_EQ(text.find("No such file"), std::string::npos) << text;
+}
+
+// The archive layer's failures as the windows show them: the cause in Spanish, a failure on a file
+// with its action and the system's reason in Spanish, any other detail as the layer gave it.
+TEST(SpanishErrors, ArchiveFailuresReadInSpanish) {
+    using platform::CZipException;
+    const struct {
+        CZipException failure;
+        std::string spanish;
+    } cases[] = {
+        {CZipException(CZipException::badCrc), "Los datos no coinciden con su CRC: están dañados."},
+        {CZipException(CZipException::fileError, platform::Error("writing", "/out/a.txt", ENOSPC)),
+         "Error de archivo. (escribir /out/a.txt: no queda espacio en el disco)"},
+        {CZipException(CZipException::fileError, platform::Error("creating", "/out/b", EPERM)),
+         "Error de archivo. (crear /out/b: no tiene permiso)"},
+        {CZipException(CZipException::badZipFile, "a central directory header is missing"),
+         "El archivo está dañado o no es un archivo ZIP. (a central directory header is missing)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(common::SpanishArchiveErrorText(c.failure), c.spanish) << c.failure.what();
+        EXPECT_EQ(common::SpanishArchiveErrorText(c.failure).find(std::strerror(ENOSPC)), std::string::npos);
+    }
+}
+
+// A worker's unexpected end: one reason for the run, the restore and the archive jobs.
+TEST(SpanishErrors, AnUnexpectedEndHasOneReasonForEveryWorker) {
+    const auto reasonOf = [](auto thrown) {
+        try {
+            thrown();
+        } catch (...) {
+            return common::UnexpectedEndReason(std::current_exception());
+        }
+        return std::string("nothing thrown");
+    };
+    EXPECT_EQ(reasonOf([] { throw std::bad_alloc(); }), "no queda memoria");
+    EXPECT_EQ(reasonOf([] { throw std::runtime_error("el disco dejó de responder"); }), "el disco dejó de responder");
+    EXPECT_EQ(reasonOf([] { throw platform::CZipException(platform::CZipException::badCrc); }),
+              "Los datos no coinciden con su CRC: están dañados.");
+    EXPECT_EQ(reasonOf([] { throw 42; }), "una excepción de tipo desconocido");
 }
 
 }  // namespace

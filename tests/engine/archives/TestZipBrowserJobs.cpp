@@ -119,7 +119,7 @@ TEST_F(ZipBrowserJobsTest, AnArchiveWithoutAFileListOrADamagedOneIsReported) {
     prompts = ScriptedPrompts();
     EXPECT_EQ(Open(dir / "damaged.zip"), kJobDone);
     ASSERT_EQ(prompts.errors.size(), 1u);
-    EXPECT_NE(prompts.errors[0].find("is damaged"), std::string::npos) << prompts.errors[0];
+    EXPECT_NE(prompts.errors[0].find("está dañada"), std::string::npos) << prompts.errors[0];
     EXPECT_TRUE(prompts.viewerOffers.empty());
     EXPECT_TRUE(record.rows.empty());
 }

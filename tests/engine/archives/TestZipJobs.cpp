@@ -175,7 +175,7 @@ TEST_F(ZipJobsTest, DamagedEntryKeepsTheFileOnDiskAndAsksWhetherToGoOn) {
     EXPECT_EQ(result.code, kJobDone);
     EXPECT_EQ(result.extracted, 1u);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
-    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Crc is mismatched.")) << prompts.questionTexts[0];
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Los datos no coinciden con su CRC: están dañados.")) << prompts.questionTexts[0];
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/a.txt"), "the user's own file");
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/b.txt"), "other");
 }
@@ -218,7 +218,7 @@ TEST_F(ZipJobsTest, WrongPasswordAsksAgainAndSkipLeadsToTheQuestion) {
     result = Extract(AllRows(record));
     EXPECT_EQ(result.code, kJobCancelled);
     ASSERT_EQ(prompts.questionTexts.size(), 1u);
-    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "Incorrect password set for the file."))
+    EXPECT_TRUE(AsksAboutWithReason(prompts.questionTexts[0], "a.txt", "La contraseña del archivo no es correcta."))
         << prompts.questionTexts[0];
     EXPECT_FALSE(fs::exists(dir / "again/a.txt"));
 }
@@ -257,8 +257,8 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
         uint64_t filesDone;
         std::string text;
     } cases[] = {
-        {kJobNotFound, true, 1, "Archive test not finished: 1 of 3 files tested"},
-        {kJobFailed, false, 2, "Archive test not finished: 2 of 3 files tested, with errors"},
+        {kJobNotFound, true, 1, "Test sin terminar: 1 de 3 archivo(s) comprobado(s)."},
+        {kJobFailed, false, 2, "Test sin terminar: 2 de 3 archivo(s) comprobado(s), con errores."},
         {kJobDone, true, 3, "Test de Archivo- OK"},
     };
     for (const Case& c : cases) {
@@ -619,9 +619,9 @@ TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
         {"library", [] { throw std::runtime_error("el disco dejó de responder"); }, kJobFailed,
          "el disco dejó de responder"},
         {"archive layer", [] { throw platform::CZipException(platform::CZipException::badZipFile); }, kJobFailed,
-         platform::ArchiveErrorText(platform::CZipException::badZipFile)},
-        {"memory", [] { throw std::bad_alloc(); }, kJobNoMemory, "no hay memoria suficiente"},
-        {"no type", [] { throw 42; }, kJobFailed, "causa desconocida"},
+         "El archivo está dañado o no es un archivo ZIP."},
+        {"memory", [] { throw std::bad_alloc(); }, kJobNoMemory, "no queda memoria"},
+        {"no type", [] { throw 42; }, kJobFailed, "una excepción de tipo desconocido"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -634,4 +634,49 @@ TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
         EXPECT_EQ(result.error, shown);
         EXPECT_EQ(prompts.errors, (std::vector<std::string>{shown}));
     }
+}
+
+// A Test of a sound split archive with a volume away: the volume question cancelled leaves the
+// files of that volume untested, said as such (no damage, no "Bad CRC" question); answered, with
+// the volume put back, every file passes.
+TEST_F(ZipJobsTest, ATestWithAVolumeAwaySaysSoAndPassesOnceItIsBack) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+    WriteOurArchive(dir / "split.zip",
+                    {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
+                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+    ASSERT_TRUE(fs::exists(dir / "split.z03"));
+    Open(dir / "split.zip");
+    ZipOpenArchiveAccess access(recordHeld);
+    fs::rename(dir / "split.z02", dir / "away.z02");
+
+    prompts.questions = {Answer::Yes, Answer::Yes, Answer::Yes};
+    const ZipJobResult cancelled = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for";
+    EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{}) << "no file is said to be damaged";
+    const std::string text = TestEndText(cancelled, 4, false);
+    EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
+    EXPECT_NE(text.find("[big.txt]"), std::string::npos) << text;
+    EXPECT_NE(text.find("sin comprobar: falta uno de sus volúmenes"), std::string::npos) << text;
+
+    // the volume back before the next Test: no question, every file passes
+    fs::rename(dir / "away.z02", dir / "split.z02");
+    prompts = ScriptedPrompts();
+    const ZipJobResult back = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(prompts.volumes, std::vector<uint32_t>{});
+    EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{});
+    EXPECT_EQ(TestEndText(back, 4, false), "Archive tested - OK");
+
+    // the question answered with the volume put back
+    fs::rename(dir / "split.z02", dir / "away.z02");
+    prompts = ScriptedPrompts();
+    prompts.onVolume = [&](uint32_t) {
+        fs::rename(dir / "away.z02", dir / "split.z02");
+        return true;
+    };
+    const ZipJobResult answered = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_EQ(prompts.volumes, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{});
+    EXPECT_EQ(answered.code, kJobDone);
+    EXPECT_EQ(TestEndText(answered, 4, false), "Archive tested - OK");
 }

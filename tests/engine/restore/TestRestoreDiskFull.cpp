@@ -50,14 +50,14 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
         CraftArchive(m, archive, roots);
         if (retry) {
             m.user->onQuestion = [&](const std::string& text) {
-                if (text.find("not enough space") != std::string::npos)
+                if (text.find("No hay espacio suficiente") != std::string::npos)
                     fs::remove(ballast);
             };
-            m.user->Reply("not enough space", Answer::Retry);
+            m.user->Reply("No hay espacio suficiente", Answer::Retry);
         }
         const RestoreHome::Outcome outcome = m.Restore(archive);
         m.user->onQuestion = nullptr;
-        EXPECT_EQ(CountMentions(outcome.asked, "Free some space and retry"), 1) << ::testing::PrintToString(outcome.asked);
+        EXPECT_EQ(CountMentions(outcome.asked, "Libere espacio y pulse Reintentar"), 1) << ::testing::PrintToString(outcome.asked);
         EXPECT_EQ(CountMentions(outcome.asked, "No se puede extraer"), 0) << ::testing::PrintToString(outcome.asked);
         EXPECT_EQ(testsupport::TemporaryFiles(disk.MountPoint()), std::vector<std::string>());
         if (retry) {
@@ -70,15 +70,20 @@ TEST(RestoreDiskFull, AFullDiskIsAskedAboutOnceAndRetryGoesOn) {
         } else {
             EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
             EXPECT_NE(outcome.failure.find("no hay espacio suficiente"), std::string::npos) << outcome.failure;
+            // the reason in Spanish too, the system's words and the archive layer's
+            EXPECT_TRUE(outcome.failure.find("Error de archivo. (") != std::string::npos &&
+                        (outcome.failure.find("no queda espacio en el disco") != std::string::npos ||
+                         outcome.failure.find("no hay espacio libre para ") != std::string::npos))
+                << outcome.failure;
             EXPECT_LT(outcome.counts.restored, 6);
             // every file not brought back is counted and named: the one the disk refused and
             // those the restore never reached
             EXPECT_EQ(outcome.counts.restored + outcome.counts.failed, 7);
             EXPECT_EQ(static_cast<int64_t>(outcome.failed.size()), outcome.counts.failed);
             for (int i = static_cast<int>(outcome.counts.restored); i < 6; ++i)
-                EXPECT_EQ(CountMentions(outcome.failed, root + "f" + std::to_string(i) + ".bin: not restored"), 1)
+                EXPECT_EQ(CountMentions(outcome.failed, root + "f" + std::to_string(i) + ".bin: la restauración se detuvo por falta de espacio"), 1)
                     << i << ::testing::PrintToString(outcome.failed);
-            EXPECT_EQ(CountMentions(outcome.failed, after + "later.txt: not restored"), 1)
+            EXPECT_EQ(CountMentions(outcome.failed, after + "later.txt: la restauración se detuvo por falta de espacio"), 1)
                 << ::testing::PrintToString(outcome.failed);
         }
     }

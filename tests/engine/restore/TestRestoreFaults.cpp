@@ -66,14 +66,14 @@ TEST(RestoreFaults, ARootFolderThatCannotBeMadeIsNamedWithTheReason) {
     // each of its files is counted and named as not restored, with the reason
     EXPECT_EQ(outcome.counts.failed, 3);
     for (const char* file : {"a.txt", "sub/b.txt", "c.txt"})
-        EXPECT_TRUE(Mentions(outcome.failed, root + file + ": not restored: ")) << ::testing::PrintToString(outcome.failed);
+        EXPECT_TRUE(Mentions(outcome.failed, root + file + ": abrir ")) << ::testing::PrintToString(outcome.failed);
     EXPECT_NE(outcome.failure.find("Imposible crear Carpeta"), std::string::npos) << outcome.failure;
     EXPECT_NE(outcome.failure.find(root), std::string::npos) << outcome.failure;
-    EXPECT_NE(outcome.failure.find("is not a folder"), std::string::npos) << outcome.failure;
+    EXPECT_NE(outcome.failure.find("existe y no es una carpeta"), std::string::npos) << outcome.failure;
     const std::string log = m.home.Log();
     EXPECT_NE(log.find(root), std::string::npos) << log;
-    EXPECT_NE(log.find("is not a folder"), std::string::npos) << log;
-    EXPECT_NE(log.find("Not restored [" + root + "sub/b.txt]"), std::string::npos) << log;
+    EXPECT_NE(log.find("existe y no es una carpeta"), std::string::npos) << log;
+    EXPECT_NE(log.find("No restaurado [" + root + "sub/b.txt]"), std::string::npos) << log;
     EXPECT_NE(log.find("3 sin restaurar"), std::string::npos) << log;
 }
 
@@ -159,7 +159,7 @@ TEST(RestoreFaults, AFileThatCannotBeNamedIsCountedAsNotRestored) {
     EXPECT_EQ(outcome.counts.bytes, 6u);
     ASSERT_EQ(outcome.failed.size(), 1u);
     EXPECT_TRUE(Mentions(outcome.failed, root + "a.txt: ")) << outcome.failed[0];
-    EXPECT_TRUE(Mentions(outcome.failed, "Is a directory")) << outcome.failed[0];
+    EXPECT_TRUE(Mentions(outcome.failed, ": es una carpeta")) << outcome.failed[0];
     EXPECT_TRUE(fs::is_directory(root + "a.txt/inside"));
     EXPECT_EQ(ReadAll(root + "b.txt"), "good b");
     EXPECT_EQ(TemporaryFiles(root), std::vector<std::string>());

@@ -109,7 +109,7 @@ TEST(RestoreOutcomes, TheLogTellsTheStartEachFailureAndTheEnd) {
     ASSERT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
     const std::string log = m.home.Log();
     EXPECT_NE(log.find("#N#PRJ#Crafted#Restauración de [" + archive + "] iniciada"), std::string::npos) << log;
-    EXPECT_NE(log.find("#E#PRJ#Crafted#Not restored [" + root + "gone.txt]: not in the archive"), std::string::npos) << log;
+    EXPECT_NE(log.find("#E#PRJ#Crafted#No restaurado [" + root + "gone.txt]: no está en el archivo"), std::string::npos) << log;
     EXPECT_NE(log.find("#W#PRJ#Crafted#Restauración terminada con errores: 2 archivos restaurados, 0 dejados como estaban, 1 sin restaurar"),
               std::string::npos)
         << log;

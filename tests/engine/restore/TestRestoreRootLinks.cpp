@@ -85,8 +85,8 @@ TEST(RestoreRootLinks, ToTheOriginalPlaceALinkIsFollowedOnlyAsTheLinkRuleAllows)
         EXPECT_TRUE(outcome.errors);
         EXPECT_EQ(outcome.counts.restored, 2);
         EXPECT_EQ(outcome.counts.failed, 2);
-        EXPECT_TRUE(Mentions(outcome.failed, first + "sub/b.txt: not restored: opening " + m.home.dir / "hers/docs: " +
-                                                 platform::kLinkNotFollowed))
+        EXPECT_TRUE(Mentions(outcome.failed, first + "sub/b.txt: abrir " + m.home.dir / "hers/docs: " +
+                                                 "un enlace de otro usuario a un archivo que no es suyo: no se sigue"))
             << ::testing::PrintToString(outcome.failed);
         EXPECT_TRUE(Mentions(outcome.failed, first + "a.txt")) << ::testing::PrintToString(outcome.failed);
     }
@@ -131,8 +131,8 @@ TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
         EXPECT_EQ(outcome.counts.restored, midway ? 2 : 0);
         EXPECT_EQ(outcome.counts.failed, midway ? 2 : 4);
         const std::string failedAt = midway ? srcBelow : begins;
-        EXPECT_TRUE(Mentions(outcome.failed, chosen + second + "sub/d.txt: not restored: opening " + failedAt + ": " +
-                                                 platform::kLinkInPlaceOfFolder))
+        EXPECT_TRUE(Mentions(outcome.failed, chosen + second + "sub/d.txt: abrir " + failedAt + ": " +
+                                                 "hay un enlace donde debe haber una carpeta; no se sigue"))
             << ::testing::PrintToString(outcome.failed);
         if (midway) {
             EXPECT_EQ(ReadAll(srcBelow + ".old/one/sub/b.txt"), "first b");

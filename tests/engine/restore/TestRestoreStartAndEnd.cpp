@@ -69,7 +69,7 @@ TEST(RestoreStartAndEnd, ARestoreThatCannotMakeItsFolderCountsEveryFileNotRestor
     EXPECT_EQ(ending.outcome.result, CZkBkDiskReadThread::kResultFailed);
     EXPECT_TRUE(Has(ending.outcome.failure, "Imposible crear Carpeta [" + m.home.dir / "blocked/into/]"))
         << ending.outcome.failure;
-    EXPECT_TRUE(Has(ending.outcome.failure, "is not a folder")) << ending.outcome.failure;
+    EXPECT_TRUE(Has(ending.outcome.failure, "existe y no es una carpeta")) << ending.outcome.failure;
     ASSERT_FALSE(ending.notes.empty());
     EXPECT_EQ(ending.notes.front(), ending.outcome.failure);
     EXPECT_TRUE(Has(ending.log, "Restauración fallida: 0 archivos restaurados, 0 dejados como estaban, 5 sin restaurar"))

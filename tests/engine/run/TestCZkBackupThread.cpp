@@ -261,11 +261,11 @@ TEST_F(BackupRunTest, HowTheStagesEndDecidesTheResult) {
          },
          CZkBackupThread::kResultFailed, false, 0, nullptr},
         {"out of memory", [](StandInRun&) { throw std::bad_alloc(); }, CZkBackupThread::kResultOutOfMemory, false, 1,
-         "#E#PRJ#P#Unexpected failure: out of memory"},
+         "#E#PRJ#P#Fallo inesperado: no queda memoria"},
         {"an unexpected exception", [](StandInRun&) { throw std::runtime_error("disk on fire"); },
-         CZkBackupThread::kResultUnexpected, false, 1, "#E#PRJ#P#Unexpected failure: disk on fire"},
+         CZkBackupThread::kResultUnexpected, false, 1, "#E#PRJ#P#Fallo inesperado: disk on fire"},
         {"an exception of no known kind", [](StandInRun&) { throw 42; }, CZkBackupThread::kResultUnexpected, false, 1,
-         "#E#PRJ#P#Unexpected failure: an exception of an unknown kind"},
+         "#E#PRJ#P#Fallo inesperado: una excepción de tipo desconocido"},
     };
     auto control = AddProject("P");
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 
 #include "common/CIniFile.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/zip/ArchiveVolumeNames.h"
@@ -759,8 +760,9 @@ private slots:
         const QStringList first = answers.texts[1].split(QLatin1Char('\n'));
         QCOMPARE(first.size(), 4);
         QCOMPARE(first[1], QStringLiteral("[a.txt]"));
-        QVERIFY2(first[2].contains(QString::fromLocal8Bit(std::strerror(EISDIR))) ||
-                     first[2].contains(QString::fromLocal8Bit(std::strerror(ENOTEMPTY))),
+        // the system's reason, in the window's language
+        QVERIFY2(first[2].contains(QString::fromStdString(common::SpanishSystemReason(EISDIR))) ||
+                     first[2].contains(QString::fromStdString(common::SpanishSystemReason(ENOTEMPTY))),
                  qPrintable(first[2]));
         const QString second = answers.texts[2];
         QVERIFY2(second.contains(QChar(0x2026)), qPrintable(second));
