@@ -375,8 +375,8 @@ private:
     void SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRoot& root);
     // True, with a detail line, for a folder of the program's own files (it is not walked).
     bool IsOwnFolder(const CollectRoot& work, const std::string& relative);
-    // True, with a warning, for a mount that shows a folder another root reads (it is not walked).
-    bool IsReadByOtherRoot(const CollectRoot& work, const std::string& relative);
+    // True, with a warning, for a mount that shows a folder read at another place (it is not walked).
+    bool IsMountReadElsewhere(const CollectRoot& work, const std::string& relative);
     // Scans the folder `relative` below the root and merges what it selects into the catalogue;
     // given `subfolders`, the names of the folders it holds are added to it from the same listing.
     void ScanCollectFolder(CollectRoot& work, const std::string& relative, CBkFolderItem& effective,

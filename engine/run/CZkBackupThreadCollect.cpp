@@ -66,7 +66,7 @@ struct CZkBackupThread::CollectRoot {
     int unlistable = 0;
     // The program's own folders below the root, relative to it: never walked.
     std::vector<std::string> ownBelow;
-    // The mounts below the root that show a folder another root reads, relative to it: never walked.
+    // The mounts below the root that show a folder read at another place, relative to it: never walked.
     std::vector<std::string> readElsewhere;
     // The folders listed, relative to the root.
     std::vector<std::string>* walked = nullptr;
@@ -183,11 +183,11 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
         FlushLog();
         return collected;
     }
-    // A snapshot holds no mounts; on the live tree, a mount made since the run checked its roots
-    // may show another root's folder here.
+    // A snapshot holds no mounts; on the live tree, a mount below the root may show a folder the
+    // root reads at its own place, and one made since the run checked its roots another root's.
     if (!source.snapshot)
         work.readElsewhere =
-            projects::MountsReadByOtherRoots(root.GetReadFolders(), m_request.project->GetRootFolders(&root), mounts);
+            projects::MountsReadElsewhere(root.GetReadFolders(), m_request.project->GetRootFolders(&root), mounts);
     if (work.IsReadElsewhere("")) {
         Log(kLogWarning, "Carpeta raíz [" + rootPath + "] no se guarda: es una carpeta montada que está dentro de "
                          "otra carpeta raíz del proyecto, que la guarda con sus subcarpetas");
@@ -248,7 +248,7 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
         root.InheritFromParents(relative, effective);
         effective.RelativePath = relative;
         if (effective.iIncludeMethod == projects::IncludeMethod::FolderExcluded || IsOwnFolder(work, relative) ||
-            IsReadByOtherRoot(work, relative))
+            IsMountReadElsewhere(work, relative))
             continue;
         ListedFolder listed{relative, {}};
         ScanCollectFolder(work, relative, effective, progress, effective.bRecursive ? &listed.subfolders : nullptr);
@@ -276,7 +276,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<C
         for (const std::string& name : dir.subfolders) {
             ThrowIfUserBreak();
             std::string subRelative = dir.relative + name + "/";
-            if (IsOwnFolder(work, subRelative) || IsReadByOtherRoot(work, subRelative))
+            if (IsOwnFolder(work, subRelative) || IsMountReadElsewhere(work, subRelative))
                 continue;
             const bool listed = work.root->InheritFromParents(subRelative, effective);
             effective.RelativePath = subRelative;
@@ -306,11 +306,11 @@ bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& re
     return true;
 }
 
-bool CZkBackupThread::IsReadByOtherRoot(const CollectRoot& work, const std::string& relative) {
+bool CZkBackupThread::IsMountReadElsewhere(const CollectRoot& work, const std::string& relative) {
     if (!work.IsReadElsewhere(relative))
         return false;
     Log(kLogWarning, "No se guarda [" + common::AddBackslash(work.root->GetRootPath()) + relative +
-                         "]: ahí está montada una carpeta que otra carpeta raíz del proyecto guarda");
+                         "]: ahí está montada una carpeta que la copia ya lee en su propio lugar");
     return true;
 }
 

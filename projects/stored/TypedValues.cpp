@@ -179,8 +179,8 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
     return {};
 }
 
-std::vector<std::string> MountsReadByOtherRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
-                                                const std::vector<platform::MountInfo>& mounts) {
+std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                             const std::vector<platform::MountInfo>& mounts) {
     std::vector<std::string> below;
     const platform::Result<std::string> real = platform::RealPath(root.path);
     if (!real)
@@ -189,6 +189,19 @@ std::vector<std::string> MountsReadByOtherRoots(const RootFolder& root, const st
     for (const RootFolder& other : otherRoots)
         for (ReachedFolder& folder : ReachedFolders(other, false, mounts))
             theirs.push_back(std::move(folder));
+    // The mount points left out so far: a place below one of them is not where the root reads.
+    std::vector<std::string> leftOut;
+    const platform::FolderPlace rootPlace = platform::FolderPlace::Of(*real, mounts);
+    const auto seenInRoot = [&](const std::string& mountPoint) {
+        for (const std::string& place : platform::PlacesOfFolder(mountPoint, mounts)) {
+            if (platform::IsPathInside(place, mountPoint) || !platform::IsPathInside(place, *real))
+                continue;
+            if (std::none_of(leftOut.begin(), leftOut.end(),
+                             [&place](const std::string& point) { return platform::IsPathInside(place, point); }))
+                return true;
+        }
+        return false;
+    };
     for (const platform::MountInfo& mount : mounts) {
         if (!platform::IsPathInside(mount.mountPoint, *real))
             continue;
@@ -203,8 +216,13 @@ std::vector<std::string> MountsReadByOtherRoots(const RootFolder& root, const st
             const bool same = folder.place.IsWithin(place);
             return relative.empty() ? folder.subFolders && !same : folder.subFolders || same;
         });
-        if (readByOther)
+        // Below the root: a folder it holds at another place, or one that holds the root (the walk
+        // would come round to the root again).
+        const bool readByRoot = !relative.empty() && (seenInRoot(mount.mountPoint) || rootPlace.IsWithin(place));
+        if (readByOther || readByRoot) {
             below.push_back(relative);
+            leftOut.push_back(mount.mountPoint);
+        }
     }
     return below;
 }

@@ -59,14 +59,17 @@ struct RootFolder {
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
 platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
                                  const std::vector<platform::MountInfo>& mounts);
-// Where a run of `root` meets, at or below its path, a mount that shows a folder another root reads:
-// one inside a folder read with its sub-folders, or one that is such a folder. Those folders are
-// read by the other root, so the run does not walk into them. Paths relative to the root, each
-// with its closing "/" ("" for the root itself, which is left out only when it lies inside a folder
-// another root reads with its sub-folders: the same folder at two roots is refused before any run,
-// by CheckRootFolder). None when the root is not there.
-std::vector<std::string> MountsReadByOtherRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
-                                                const std::vector<platform::MountInfo>& mounts);
+// Where a run of `root` meets, at or below its path, a mount that shows a folder it reads at another
+// place: one inside a folder another root reads with its sub-folders, or such a folder itself, or
+// a folder this root holds at a place of its own (a folder bound at a second place inside the
+// root; of several mounts of one folder inside it, the last listed stays), or a folder that holds
+// the root. A folder is read at
+// its own place, with the settings it has there, so the run does not walk into these. Paths
+// relative to the root, each with its closing "/" ("" for the root itself, which is left out only
+// when it lies inside a folder another root reads with its sub-folders: the same folder at two
+// roots is refused before any run, by CheckRootFolder). None when the root is not there.
+std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                             const std::vector<platform::MountInfo>& mounts);
 // The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line
 // of the project's file, so a folder whose name holds a line break cannot have one.
 platform::Status CheckFolderEntryPath(std::string_view relativePath);

@@ -142,7 +142,7 @@ TEST_F(RunBindMountTest, AMountMadeWhileItRunsIsNotWalkedInto) {
     };
     const Case cases[] = {
         {"MountedInside", "other", "data/mnt", "other",
-         "No se guarda [" + home.Dir() / "data/mnt/]: ahí está montada una carpeta que otra carpeta raíz",
+         "No se guarda [" + home.Dir() / "data/mnt/]: ahí está montada una carpeta que la copia ya lee en su propio",
          {{"top.txt", 1}, {"doc.txt", 1}, {"other.txt", 1}}},
         {"BoundBeside", "data/docs", "bindDocs", "bindDocs",
          "Carpeta raíz [" + home.Dir() / "bindDocs/] no se guarda: es una carpeta montada que está dentro de",
@@ -164,6 +164,39 @@ TEST_F(RunBindMountTest, AMountMadeWhileItRunsIsNotWalkedInto) {
         ASSERT_EQ(mounted->Skip(), "");
         EXPECT_NE(outcome.result, CZkBackupThread::kResultFailed) << outcome.worstMessage;
         EXPECT_TRUE(home.Logged(c.logged)) << home.Log();
+        EXPECT_EQ(Stored(c.name), c.stored);
+    }
+}
+
+// One root that meets a mount of a folder it reads at its own place, or of a folder that holds it,
+// reads that folder once, at its own place; a mount of a folder from outside the root is read.
+TEST_F(RunBindMountTest, AMountInsideARootOfItsOwnFolderIsReadOnce) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: a bind mount needs root";
+    struct Case {
+        const char* name;
+        const char* source;  // bound at data/mnt, with data the project's one root
+        bool leftOut;
+        std::map<std::string, int> stored;
+    };
+    const Case cases[] = {
+        {"ItsOwnSubFolder", "data/docs", true, {{"top.txt", 1}, {"doc.txt", 1}}},
+        {"TheRootItself", "data", true, {{"top.txt", 1}, {"doc.txt", 1}}},
+        {"AFolderHoldingTheRoot", "", true, {{"top.txt", 1}, {"doc.txt", 1}}},
+        {"AFolderFromOutside", "other", false, {{"top.txt", 1}, {"doc.txt", 1}, {"other.txt", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::BindMount bound(home.Dir() / c.source, home.Dir() / "data/mnt");
+        ASSERT_EQ(bound.Skip(), "");
+        auto control = home.AddProject(c.name, [&](CBkProject& p) { ProbeRunHome::AddRoot(p, home.Dir() / "data", true); });
+        const ProbeOutcome outcome = home.Run(*control);
+        EXPECT_NE(outcome.result, CZkBackupThread::kResultFailed) << outcome.worstMessage;
+        EXPECT_EQ(outcome.warnings, c.leftOut ? 1 : 0) << home.Log();
+        EXPECT_EQ(home.Logged(std::string("#W#PRJ#") + c.name + "#No se guarda [" + home.Dir() /
+                              "data/mnt/]: ahí está montada una carpeta que la copia ya lee en su propio lugar"),
+                  c.leftOut)
+            << home.Log();
         EXPECT_EQ(Stored(c.name), c.stored);
     }
 }
