@@ -759,9 +759,10 @@ TEST_F(RunEndToEndTest, APowerCutAfterTheRunKeepsItsArchive) {
     ExpectArchiveHolds(*archives.begin(), m_tree, "after the power cut");
 }
 
-// The libraries of mail, the power-off, encryption, discs, snapshots, bzip2 and drive labels, some of
-// which bring many others with them, are mapped only once the run needs them: a run that uses none
-// of them does not hold their pages nor pays for their loading.
+// The libraries of mail, the power-off, encryption, discs, snapshots, bzip2, drive labels and the
+// mount table, some of which bring many others with them, are mapped only once the run needs them:
+// a run that uses none of them does not hold their pages nor pays for their loading. Every run
+// reads the mount table (where its roots and target lie), with libmount, which brings libblkid.
 std::vector<std::string> LibrariesMapped(const std::vector<std::string>& names) {
     std::vector<std::string> mapped;
     for (const std::string& name : names) {
@@ -776,14 +777,16 @@ TEST_F(RunEndToEndTest, LibrariesAreLoadedOnlyForWhatTheRunDoes) {
     // This test counts among them as it runs.
     if (tests.successful_test_count() + tests.failed_test_count() + tests.skipped_test_count() > 1)
         GTEST_SKIP() << "earlier tests of this process may have loaded them: run this test alone, as ctest does";
-    const std::vector<std::string> onDemand = {"libcurl.so",   "libdbus-1.so",     "libcrypto.so", "libburn.so",
-                                               "libisofs.so",  "libbtrfsutil.so",  "libbz2.so",    "libblkid.so"};
+    const std::vector<std::string> onDemand = {"libcurl.so", "libdbus-1.so",    "libcrypto.so", "libburn.so",
+                                               "libisofs.so", "libbtrfsutil.so", "libbz2.so",    "libblkid.so",
+                                               "libmount.so"};
+    const std::vector<std::string> mountTable = {"libblkid.so", "libmount.so"};
     EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{}) << "before the run";
     AddProject([](CBkProject&) {});
     m_targetFolder = m_home.config.BackupFolder + "Docs/";
     Write("a.txt", "plain");
     ASSERT_EQ(Run(true, false).result, CZkBackupThread::kResultOk) << m_home.Log();
-    EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{});
+    EXPECT_EQ(LibrariesMapped(onDemand), mountTable);
     std::set<std::string> known = Archives();
 
     m_cipher = Cipher::Aes256;
@@ -792,7 +795,7 @@ TEST_F(RunEndToEndTest, LibrariesAreLoadedOnlyForWhatTheRunDoes) {
     ASSERT_TRUE(Project().Save()) << Project().GetError().Text();
     Write("a.txt", "encrypted");
     ASSERT_EQ(Run(true, false).result, CZkBackupThread::kResultOk) << m_home.Log();
-    EXPECT_EQ(LibrariesMapped(onDemand), std::vector<std::string>{"libcrypto.so"});
+    EXPECT_EQ(LibrariesMapped(onDemand), (std::vector<std::string>{"libcrypto.so", "libblkid.so", "libmount.so"}));
     const std::string encrypted = NewArchive(known);
     ASSERT_FALSE(encrypted.empty());
     ExpectArchiveHolds(encrypted, m_tree, "the encrypted run");
