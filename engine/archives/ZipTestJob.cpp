@@ -20,6 +20,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     uint64_t filesTested = 0;
     std::vector<std::string> skipped;
     std::vector<std::string> volumeMissing;
+    record.tally.Begin();
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
         record.board.SetStatus("Start Test");
@@ -33,6 +34,8 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
 
         const size_t steps = order.size();
         for (size_t n = 0; n < steps; ++n) {
+            // what is done so far, for a window that leaves the job in this row's read
+            record.tally.Note(rowsDone, filesDone, filesTested, allPassed);
             ThrowIfCancelled(record);
             const CZkBkZipFileRecord& row = record.rows[order[n]];
             const uint64_t file = row.IsFolder() ? 0 : 1;

@@ -6,7 +6,8 @@
 //   const: no job changes it. What the window changes between jobs goes to a job by value when it
 //   starts: the path an open job opens, the extract options of an extract job (ZipExtractOptions);
 // - while a job runs the two share only the cancel flag (atomic: the window sets it, the job reads
-//   it) and the progress board (under its lock: the job writes it, the window reads it);
+//   it), the progress board and the tally (each under its lock: the job writes it, the window
+//   reads it);
 // - the rest the jobs write. The window holds the record as const (ZipWindow::Record): it reads
 //   what a job wrote once the job has ended, and the rows while a job that only reads them runs
 //   (only an open job writes rows: the viewer's into a record whose list the window emptied first,
@@ -22,6 +23,7 @@
 #include "engine/archives/ArchivePassword.h"
 #include "platform/zip/ArchiveObject.h"
 #include "engine/archives/CZkBkZipFileRecord.h"
+#include "engine/archives/ZipJobTally.h"
 #include "engine/archives/ZipProgressBoard.h"
 #include "engine/archives/ZipSort.h"
 
@@ -75,6 +77,7 @@ struct ZipWorkerRecord {
     // --- Shared while a job runs.
     std::atomic<bool> cancel{false};
     ZipProgressBoard board;
+    ZipJobTally tally;  // what the job has done so far, told when the window leaves it
 
     // --- Written by the jobs.
     platform::ArchiveObject archive;

@@ -332,8 +332,8 @@ engine::ZipJobResult ZipWindow::RunJob(std::shared_ptr<engine::ZipWorkerRecord> 
                                  this, StopBound());
         dialog.exec();
     }
-    // A job left running (Cancel passed the stop bound, or its window went) counts as cancelled;
-    // its result is never read, nor the record it holds closed.
+    // A job left running (Cancel passed the stop bound, or its window went) counts as cancelled,
+    // with what it had done by then; its result is never read, nor the record it holds closed.
     if (own) {
         m_recordBusy = !outcome->ended;
         if (m_recordBusy)
@@ -341,11 +341,7 @@ engine::ZipJobResult ZipWindow::RunJob(std::shared_ptr<engine::ZipWorkerRecord> 
         else
             m_closeWhenFree = false;
     }
-    if (!outcome->ended) {
-        engine::ZipJobResult cancelled;
-        cancelled.code = engine::kJobCancelled;
-        return cancelled;
-    }
+    if (!outcome->ended) return record->tally.Left();
     return outcome->result;
 }
 
@@ -640,7 +636,7 @@ void ZipWindow::OnTest() {
     if (text.empty()) return;
     const bool complete = result.code == engine::kJobDone && result.rowsDone == order.size();
     const QMessageBox::Icon icon = !complete || !result.allPassed ? QMessageBox::Critical
-                                   : result.skipped.empty()       ? QMessageBox::Information
+                                   : result.skipped.empty() && result.volumeMissing.empty() ? QMessageBox::Information
                                                                   : QMessageBox::Warning;
     gui::AskMessageBox(icon, QString::fromUtf8(m_texts.testCaption), Q(text), QMessageBox::Ok, this);
 }

@@ -15,14 +15,17 @@
 
 namespace ziptest {
 
-// Once armed, the archive layer's next read of the archive blocks in a real read (of a pipe nobody
-// writes to) until Answer(); from then on every read goes through.
+// Once armed, the archive layer's next read of the archive (or the one after `passFirst` more have
+// gone through) blocks in a real read (of a pipe nobody writes to) until Answer(); from then on
+// every read goes through.
 class SilentArchive {
 public:
     explicit SilentArchive(const std::string& path) : m_state(std::make_shared<State>()) {
         EXPECT_EQ(pipe2(m_state->pipe, O_CLOEXEC), 0);
         platform::ArchiveSetArchiveReadHook([state = m_state, path](const std::string& read) {
-            if (read != path || !state->armed.exchange(false)) return;
+            if (read != path || !state->armed.load() || state->passFirst.fetch_sub(1) > 0 ||
+                !state->armed.exchange(false))
+                return;
             state->waiting = true;
             char byte = 0;
             while (::read(state->pipe[0], &byte, 1) < 0 && errno == EINTR) {
@@ -37,7 +40,10 @@ public:
     SilentArchive(const SilentArchive&) = delete;
     SilentArchive& operator=(const SilentArchive&) = delete;
 
-    void Arm() { m_state->armed = true; }
+    void Arm(int passFirst = 0) {
+        m_state->passFirst = passFirst;
+        m_state->armed = true;
+    }
     bool Waiting() const { return m_state->waiting; }
     void Answer() {
         if (m_state->pipe[1] >= 0) ::close(m_state->pipe[1]);
@@ -48,6 +54,7 @@ private:
     struct State {
         int pipe[2] = {-1, -1};
         std::atomic<bool> armed{false};
+        std::atomic<int> passFirst{0};
         std::atomic<bool> waiting{false};
     };
     std::shared_ptr<State> m_state;

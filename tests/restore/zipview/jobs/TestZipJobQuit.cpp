@@ -179,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ZipJobQuit, testing::ValuesIn(kQuitCases),
                          [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // Cancel on a job stuck in a read: the progress window closes once the stop bound has passed and
-// the job is left to end on its own; until it has, the viewer's list and commands wait (the window
-// can close meanwhile), and once it has, the viewer is whole again.
+// the job is left to end on its own, the end telling what the job had done by then (here its first
+// file tested, stuck in the read of the second); until it has ended, the viewer's list and commands
+// wait (the window can close meanwhile), and once it has, the viewer is whole again.
 struct CancelCase {
     const char* name;
     bool answerBeforeClose;  // the read answers while the viewer is still open
@@ -202,7 +203,7 @@ TEST_P(ZipJobCancel, CancelEndsTheProgressWindowWithinTheBound) {
         ziptest::ViewerProgram program;
         CZkBkZipViewer* viewer = program.viewer;
         ASSERT_TRUE(program.OpenAll(archive));
-        silent.Arm();
+        silent.Arm(1);  // the first file's read goes through
         QTimer::singleShot(0, viewer, [viewer] { viewer->OnTest(); });
         QString waitingText;
         std::vector<Steps::Step> script = {
@@ -215,7 +216,7 @@ TEST_P(ZipJobCancel, CancelEndsTheProgressWindowWithinTheBound) {
              [] { return !ProgressWindow() && qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
              [&] {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                 EXPECT_TRUE(box->text().startsWith(QStringLiteral("Test cancelado"))) << box->text().toStdString();
+                 EXPECT_EQ(box->text().toStdString(), "Test cancelado: 1 de 2 archivo(s) comprobado(s).");
                  box->done(QMessageBox::Ok);
                  EXPECT_FALSE(viewer->List()->isEnabled());
                  EXPECT_FALSE(viewer->Action(restore::kCmdTest)->isEnabled());
