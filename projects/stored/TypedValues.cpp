@@ -207,7 +207,11 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
             continue;
         const std::string rest = mount.mountPoint.substr(*real == "/" ? 0 : real->size());
         const std::string relative = rest.empty() || rest == "/" ? std::string() : WithSlash(rest.substr(1));
-        if (std::find(below.begin(), below.end(), relative) != below.end())
+        // A mount of a folder seen nowhere else reaches nothing that the roots' own paths do not
+        // (nestings by path are refused before the run), and its folder is not asked for: a
+        // network file system that stopped answering would hold the run up here.
+        if (std::find(below.begin(), below.end(), relative) != below.end() ||
+            platform::PlacesOfFolder(mount.mountPoint, mounts).size() < 2)
             continue;
         const platform::FolderPlace place = platform::FolderPlace::Of(mount.mountPoint, mounts);
         const bool readByOther = std::any_of(theirs.begin(), theirs.end(), [&](const ReachedFolder& folder) {
