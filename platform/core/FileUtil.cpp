@@ -315,7 +315,9 @@ bool AtomicFile::FinishWriting() {
     m_pendingMode.reset();
     m_madeWith.reset();
     if (m_modificationTime) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {*m_modificationTime, 0}};
+        // its access time the moment it was written, given with it: a FUSE server (bindfs) drops
+        // a modification time that comes without its access time
+        const struct timespec times[2] = {{0, UTIME_NOW}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
     }
     // an unnamed file stays open: it is named through its descriptor; so does a replaceSafe one,

@@ -43,7 +43,7 @@ Status FlushFileSystemOf(const std::string& folder) {
     return {};
 }
 
-bool CloseReportsNothing(const UniqueFd& fd) {
+bool SyncfsReachesTheDisk(const UniqueFd& fd) {
     struct statfs fs {};
     if (fstatfs(fd.Get(), &fs) != 0)
         return false;
@@ -51,11 +51,14 @@ bool CloseReportsNothing(const UniqueFd& fd) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3, which share it
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
     case TMPFS_MAGIC:
         return true;
     default:
         return false;
     }
 }
+
+bool CloseReportsNothing(const UniqueFd& fd) { return SyncfsReachesTheDisk(fd); }
 
 }  // namespace platform

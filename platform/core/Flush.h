@@ -22,10 +22,16 @@ Status FlushFolder(const std::string& folder);
 // call after a bulk of files (an extraction) costs far less than a flush of each file and folder.
 // Fails with the system's reason when a write-back failed.
 Status FlushFileSystemOf(const std::string& folder);
+// Whether the file system of `fd` is a local disk's whose flush (syncfs) reaches the disk: ext2-4,
+// XFS, btrfs, f2fs and tmpfs (nothing to flush). False elsewhere and when it cannot be told: a FUSE
+// file system passes syncfs to its server only where the server asks for it, and a network file
+// system's server keeps its own cache; there each file is flushed itself (fsync) before its name,
+// and each folder after its names.
+bool SyncfsReachesTheDisk(const UniqueFd& fd);
 // Whether closing a file written on the file system of `fd` can report nothing its writes did not:
-// true on the local file systems whose files take no flush at their last close (ext4, XFS, btrfs,
-// tmpfs), false elsewhere (a network or FUSE file system reports a failed write-back there) and
-// when it cannot be told. Such a file may be closed on another thread without its close checked.
+// true on the same local file systems, whose files take no flush at their last close, false
+// elsewhere (a network or FUSE file system reports a failed write-back there) and when it cannot
+// be told. Such a file may be closed on another thread without its close checked.
 bool CloseReportsNothing(const UniqueFd& fd);
 
 }  // namespace platform

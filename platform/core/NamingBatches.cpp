@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/Flush.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/TextParts.h"
 
@@ -17,13 +18,12 @@ namespace {
 
 // An unnamed file holds at most two descriptors until it is named (its own and its folder's, which
 // files made in one folder may share; a file under a temporary name its folder's). A batch's room
-// is what was free as this object began less what the batches not yet named hold.
+// is what was free as this object began less what the batches not yet named hold and what is left.
 constexpr size_t kDescriptorsPerFile = 2;
 // Left to the rest of the process (half of what is free where that is less): the writer's helpers
 // and the files they hold ahead of their turn (256 at most, four descriptors each), the archive,
 // the program's other threads.
 constexpr size_t kDescriptorsLeft = 1536;
-constexpr size_t kFewestFiles = 16;
 // The soft limit is raised this far (or to the hard limit).
 constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 
@@ -37,6 +37,7 @@ std::string FolderPart(const std::string& path) {
 NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
     (void)OpenFileLimit(kOpenFilesWanted);
     m_freeAtStart = platform::FreeDescriptors();
+    m_left = std::min(kDescriptorsLeft, m_freeAtStart / 2);
     m_flusher = std::thread([this] { Flush(); });
     m_namer = std::thread([this] { Work(); });
 }
@@ -67,14 +68,14 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     if (batch.files.empty()) {
         batch.begun = std::chrono::steady_clock::now();
         const size_t free = FreeDescriptors();
-        const size_t left = std::min(kDescriptorsLeft, free / 2);
-        batch.room = std::max(kFewestFiles, (free - left) / kDescriptorsPerFile);
+        batch.room = std::max<size_t>(1, free > m_left ? (free - m_left) / kDescriptorsPerFile : 0);
     }
     const uint64_t device = DeviceOf(file);
     if (!batch.fileSystems.contains(device)) {
         // its own descriptor: the file's goes once it is named
         UniqueFd own(fcntl(file.FileSystemDescriptor().Get(), F_DUPFD_CLOEXEC, 0));
-        batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path())});
+        const bool reaches = SyncfsReachesTheDisk(file.FileSystemDescriptor());
+        batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path()), reaches});
     }
     batch.devices.push_back(device);
     batch.sizes.push_back(bytes);
@@ -84,6 +85,12 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     std::unique_lock lock(m_mutex);
     if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
+    if (FreeDescriptors() < m_left + kDescriptorsPerFile) {
+        // no room for the next file: the files held are named first, and their descriptors closed
+        if (!m_filling.files.empty())
+            HandOn(lock);
+        m_done.wait(lock, [this] { return m_held.load(std::memory_order_relaxed) == 0; });
+    }
 }
 
 uint64_t NamingBatches::DeviceOf(const AtomicFile& file) {
@@ -138,6 +145,11 @@ Status NamingBatches::Finish() {
         written.swap(m_written);
     }
     Status status;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unflushedNames.IsSet())
+            status = std::exchange(m_unflushedNames, {});
+    }
     for (const auto& [device, fileSystem] : written) {
         if (syncfs(fileSystem.fd.Get()) != 0 && status)
             status = Error::FromErrno("writing", fileSystem.folder);
@@ -200,31 +212,77 @@ void NamingBatches::Work() {
         m_done.notify_all();
         const size_t files = named->files.size();
         named.reset();  // the descriptors of the files that failed closed off the lock
-        m_held.fetch_sub(files * kDescriptorsPerFile, std::memory_order_relaxed);
+        {
+            // under the lock: a writer waiting for descriptors sees them free
+            std::lock_guard lock(m_mutex);
+            m_held.fetch_sub(files * kDescriptorsPerFile, std::memory_order_relaxed);
+        }
+        m_done.notify_all();
     }
 }
 
 void NamingBatches::Name(Batch& batch) {
     const std::map<uint64_t, Error>& unflushed = batch.unflushed;
     std::vector<Failure> failures;
+    std::vector<NamedIn> named;
+    uint64_t lastDevice = 0;
+    bool reaches = true;  // syncfs reaches the disk of lastDevice
     for (size_t i = 0; i < batch.files.size(); ++i) {
         AtomicFile& file = batch.files[i];
-        const auto failed = unflushed.find(batch.devices[i]);
+        const uint64_t device = batch.devices[i];
+        const auto failed = unflushed.find(device);
         if (failed != unflushed.end()) {
             // told of the file's own folder: the flush names the first of the batch's folders there
             const Error& flush = failed->second;
             failures.push_back({file.Path(), batch.sizes[i],
                                 Error(flush.Action(), FolderOf(file.Path()), flush.SystemCode(), flush.Reason())});
             file.Discard();
-        } else if (!file.Commit()) {
+            continue;
+        }
+        if (i == 0 || device != lastDevice) {
+            lastDevice = device;
+            reaches = batch.fileSystems.at(device).syncfsReaches;
+        }
+        std::shared_ptr<const UniqueFd> folder = reaches ? nullptr : file.Folder();
+        if (!file.Commit()) {
             failures.push_back({file.Path(), batch.sizes[i], file.GetError()});
+        } else if (folder) {
+            if (named.empty() || named.back().folder != folder)
+                named.push_back({std::move(folder), file.Path()});
+            else
+                named.back().path = file.Path();
         }
     }
+    FlushNames(named);
     if (failures.empty())
         return;
     std::lock_guard lock(m_mutex);
     for (Failure& failure : failures)
         m_failures.push_back(std::move(failure));
+}
+
+void NamingBatches::FlushNames(const std::vector<NamedIn>& named) {
+    Error error;
+    for (const NamedIn& in : named) {
+        // a folder reached only to be written in (EBADF) or that takes no flush (EINVAL) has
+        // nothing more to do
+        if (fsync(in.folder->Get()) != 0 && errno != EBADF && errno != EINVAL && !error.IsSet())
+            error = Error::FromErrno("writing", FolderPart(in.path));
+        const size_t slash = in.path.rfind('/');
+        const std::string name = slash == std::string::npos ? in.path : in.path.substr(slash + 1);
+        // a FUSE server may take a folder's flush for nothing (bindfs does); the flush of a file
+        // renamed there takes its file system's journal, and the names before it, to the disk
+        const UniqueFd last(
+            openat(in.folder->Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        if (last && fstat(last.Get(), &st) == 0 && S_ISREG(st.st_mode) && fsync(last.Get()) != 0 && !error.IsSet())
+            error = Error::FromErrno("writing", in.path);
+    }
+    if (!error.IsSet())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_unflushedNames.IsSet())
+        m_unflushedNames = std::move(error);
 }
 
 }  // namespace platform

@@ -7,13 +7,21 @@
 // each name holding the old file, the new one whole, or (a file that had none) nothing, never a
 // torn file; and the writer goes on with the next batch while the last ones are flushed and named.
 //
+// Where the file system's flush is not known to reach the disk (SyncfsReachesTheDisk: FUSE, a
+// network file system), its writer flushes each file before handing it here; after a batch's names
+// the naming helper flushes each folder named in, and the last file named there again, whose flush
+// takes the names before it to the disk where the file system's server lets a folder's flush go.
+//
 // Two helpers overlap: one flushes a batch while the other names the batch flushed before it (a
 // name given over an old file frees the old file's blocks, which costs about what the flush does).
 // The batch in hand goes to the flushing helper as soon as that one is idle and the batch holds
 // `files` files or is older than `age`; while it is busy the batch grows, so that a slow flush is
 // paid once for more files, until it holds `most` files, `bytes` bytes or as many files as the
 // descriptors free allow (an unnamed file holds its own and its folder's until it is named): Add
-// then waits for it. At most three batches are held at once: the one in hand, the one flushed
+// then waits for it. The descriptors free are shared with the rest of the process: half of them
+// (up to kDescriptorsLeft) are left to it, the batches share the others, and a batch that finds no
+// room for one more file waits until the files held before it are named: at a low limit of open
+// files, down to one file at a time. At most three batches are held at once: the one in hand, the one flushed
 // (or waiting for its names) and the one named.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
@@ -74,6 +82,9 @@ public:
     // The descriptors this process may still open, as far as this object knows: those free as it
     // began less those the files it holds hold (counting them anew lists every open one).
     size_t FreeDescriptors() const;
+    // Those it leaves to the rest of the process (the writer's helpers and the files they write
+    // ahead, the folders looked up): it holds no more than those free beside them.
+    size_t DescriptorsLeft() const { return m_left; }
 
     // For the tests: the batches handed to the helper so far.
     uint64_t Batches() const;
@@ -83,6 +94,7 @@ private:
     struct FileSystem {
         UniqueFd fd;
         std::string folder;
+        bool syncfsReaches = true;  // else each file and folder is flushed itself
     };
     struct Batch {
         std::vector<AtomicFile> files;
@@ -106,6 +118,12 @@ private:
     void Flush();
     void Work();
     void Name(Batch& batch);
+    // The folders named in and the last file named in each, on a file system that syncfs may not reach.
+    struct NamedIn {
+        std::shared_ptr<const UniqueFd> folder;
+        std::string path;
+    };
+    void FlushNames(const std::vector<NamedIn>& named);
 
     const Bounds m_bounds;
     Batch m_filling;  // the writer's
@@ -118,8 +136,10 @@ private:
     bool m_stop = false;
     uint64_t m_batches = 0;
     size_t m_freeAtStart = 0;          // descriptors free as this object began
+    size_t m_left = 0;                 // of those, left to the rest of the process
     std::atomic<size_t> m_held{0};     // descriptors the files taken and not yet named hold
     std::vector<Failure> m_failures;
+    Error m_unflushedNames;  // the first flush of a folder's names that failed
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
     // The writer's: the folders of the last files taken and the devices they lie on, each asked
     // once for all the files made in that folder (helpers writing into one folder each hold it

@@ -8,6 +8,7 @@
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Flush.h"
 #include "platform/core/NamingBatches.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/Thread.h"
@@ -607,7 +608,9 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
         GiveFinalName(out);
         return;
     }
-    if (!out.FinishWriting())
+    // its batch's flush of its file system may not reach the disk: then it is flushed itself
+    const bool flushEach = !SyncfsReachesTheDisk(out.FileSystemDescriptor());
+    if ((flushEach && !out.FlushData()) || !out.FinishWriting())
         throw CZipException(CZipException::fileError, out.GetError());
     m_naming->Add(std::move(out), e.uncompressedSize);
 }

@@ -23,16 +23,16 @@ constexpr size_t kEntriesAheadPerHelper = 16;
 constexpr size_t kEntriesAheadAtMost = 256;
 // A file up to this size is followed to its end alone (ZipExtractWorkers::Follow's `whole`).
 constexpr uint64_t kFollowedWholeUpTo = uint64_t{1} << 20;
-// Within the descriptors this process may still open: an entry ahead holds its folder's and its
-// file's, and as many again once named, until a helper closes them; the calling thread keeps some
-// for its own opens (the folders it walks, an entry it extracts alone) and the program's other
-// threads for theirs.
+// Within the descriptors this process may still open (those that files named in batches leave to
+// the rest of it): an entry ahead holds its folder's and its file's, and as many again once named,
+// until a helper closes them; the calling thread keeps some for its own opens (the folders it
+// walks, an entry it extracts alone) and the program's other threads for theirs.
 constexpr size_t kDescriptorsPerEntryAhead = 4;
 constexpr size_t kDescriptorsKept = 32;
 
 size_t EntriesAhead(unsigned threads, const NamingBatches* naming) {
     // files named in batches hold thousands of descriptors, which a count anew would list one by one
-    const size_t free = naming ? naming->FreeDescriptors() : FreeDescriptors();
+    const size_t free = naming ? naming->DescriptorsLeft() : FreeDescriptors();
     const size_t room = free > kDescriptorsKept ? (free - kDescriptorsKept) / kDescriptorsPerEntryAhead : 0;
     return std::max<size_t>(1, std::min({kEntriesAheadPerHelper * threads, kEntriesAheadAtMost, room}));
 }

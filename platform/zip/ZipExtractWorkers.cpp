@@ -226,6 +226,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     if (job.folder && folderPath != last.path) {
         last.path = folderPath;
         last.quietClose = CloseReportsNothing(*job.folder);
+        last.syncfsReaches = SyncfsReachesTheDisk(*job.folder);
     }
     job.quietClose = job.folder && last.quietClose;
     // on a local file system (whose files close quietly) a folder without a default ACL gives a
@@ -238,9 +239,11 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
         last.opened.reset();  // the folder may be gone: the next file looks it up again
     // A file that will replace one is flushed here, on the helpers, several at once (their journal
     // commits shared), rather than by the calling thread as it names it; a name taken only later
-    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed there.
+    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed there,
+    // by their file system's flush, or here, each, where that flush may not reach the disk.
     const bool replacing =
         opened && job.durability == AtomicFile::Durability::replaceSafe && job.out.TargetExists();
+    const bool flushEach = replacing || (job.durability == AtomicFile::Durability::failureSafe && !last.syncfsReaches);
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {
@@ -266,7 +269,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
             job.out.SetModificationTime(e.ModificationTime());
             if (job.owner)
                 job.out.SetOwner(*job.owner);
-            if ((replacing && !job.out.FlushData()) || !job.out.FinishWriting())
+            if ((flushEach && !job.out.FlushData()) || !job.out.FinishWriting())
                 throw CZipException(CZipException::fileError, job.out.GetError());
         } catch (...) {
             failure = std::current_exception();  // handed to the calling thread as it is

@@ -2,6 +2,8 @@
 // The disks of the restore's power-cut tests: a loop disk holding the restore's folder, and a
 // second one mounted inside that folder ("inner"), both ext4 or both xfs; and their images copied
 // at a moment as a power cut then would leave them, the inner copy mounted inside the outer one.
+// Mirrored, the restore writes through a FUSE mirror (bindfs) of the outer disk's folder, which
+// passes no flush of a whole file system on to the disks below.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "tests/engine/restore/RestoreHome.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
@@ -22,12 +25,14 @@ struct PowerCutCase {
     const char* name;
     const char* fsType;
     bool replacing;  // the restore writes over older versions of every file
+    bool mirrored = false;  // through a FUSE mirror of the disks
 };
 
 // What every power-cut test tries: each file system, into new files and over older versions.
 inline constexpr PowerCutCase kPowerCutCases[] = {
     {"ext4_new", "ext4", false}, {"ext4_replacing", "ext4", true},
-    {"xfs_new", "xfs", false},   {"xfs_replacing", "xfs", true}};
+    {"xfs_new", "xfs", false},   {"xfs_replacing", "xfs", true},
+    {"bindfs_ext4_new", "ext4", false, true}, {"bindfs_ext4_replacing", "ext4", true, true}};
 inline std::string PowerCutCaseName(const ::testing::TestParamInfo<PowerCutCase>& info) { return info.param.name; }
 
 // ext4 commits its journal only when asked (commit=300) and starts no write-back when a name moves
@@ -57,17 +62,26 @@ inline bool CommitJournal(const std::string& mountPoint) {
 }
 
 struct PowerCutDisks {
-    // The disk mounted at `dir`/`name`, the restore's folder (Folder()) on it with the inner disk
-    // mounted at its "inner".
-    PowerCutDisks(const TempDir& dir, const std::string& name, const std::string& fsType)
-        : outer(dir, dir / name, "QB_RESTORED", fsType, PowerCutMountOptions(fsType)) {
+    // The disk mounted at `dir`/`name`, the restore's folder on it with the inner disk mounted at
+    // its "inner"; the restore's folder (Folder()) that one, or its mirror at `dir`/`name`-mirror.
+    PowerCutDisks(const TempDir& dir, const std::string& name, const PowerCutCase& c)
+        : outer(dir, dir / name, "QB_RESTORED", c.fsType, PowerCutMountOptions(c.fsType)) {
         if (!outer.Skip().empty())
             return;
-        std::filesystem::create_directories(Folder() + "inner");
-        inner = std::make_unique<LoopMount>(dir, Folder() + "inner", "QB_INNER", fsType, PowerCutMountOptions(fsType));
+        const std::string folder = outer.MountPoint() + "/restored/";
+        std::filesystem::create_directories(folder + "inner");
+        inner = std::make_unique<LoopMount>(dir, folder + "inner", "QB_INNER", c.fsType, PowerCutMountOptions(c.fsType));
+        if (c.mirrored && inner->Skip().empty())
+            mirror = std::make_unique<FuseMount>(folder, dir / (name + "-mirror"));
     }
-    std::string Skip() const { return !outer.Skip().empty() ? outer.Skip() : inner ? inner->Skip() : std::string(); }
-    std::string Folder() const { return outer.MountPoint() + "/restored/"; }
+    std::string Skip() const {
+        if (!outer.Skip().empty())
+            return outer.Skip();
+        if (inner && !inner->Skip().empty())
+            return inner->Skip();
+        return mirror ? mirror->Skip() : std::string();
+    }
+    std::string Folder() const { return mirror ? mirror->MountPoint() + "/" : outer.MountPoint() + "/restored/"; }
 
     // What a power cut now would leave of both disks, mounted at `dir`/`name` (the restore's folder
     // at Folder() of the copy).
@@ -89,7 +103,8 @@ struct PowerCutDisks {
     }
 
     LoopMount outer;
-    std::unique_ptr<LoopMount> inner;  // goes first
+    std::unique_ptr<LoopMount> inner;    // goes before it
+    std::unique_ptr<FuseMount> mirror;  // goes first
 };
 
 }  // namespace testsupport

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,10 +20,9 @@
 #include "platform/core/FolderMaker.h"
 #include "platform/core/TempFiles.h"
 #include "tests/engine/restore/RestoreHome.h"
+#include "tests/engine/restore/RestoreOfItsOwn.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/OtherUser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,17 +71,8 @@ TEST(RestoreKilledFolders, RestoreOfItsOwn) {
         if (path.starts_with(below) && ++made == atFolder)
             std::raise(SIGKILL);
     };
-    engine::RestoreRequest request;
-    if (const char* into = std::getenv(kIntoVariable))
-        request.destination = into;
-    request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
-    request.source.iTargetType = projects::TargetType::OtherFolder;
-    request.source.sFolder = fs::path(archive).parent_path().string() + "/";
-    request.extractThreads = 4;
-    platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, std::move(request));
-    ASSERT_TRUE(worker.Create());
-    worker.Resume();
-    ASSERT_EQ(worker.Wait(120000), platform::WaitResult::Signalled);
+    const char* into = std::getenv(kIntoVariable);
+    testsupport::RestoreWithoutWindows(archive, into ? into : "");
 }
 
 // A full backup of the folders of kHerFolders with `perFolder` files in each but the empty one,
@@ -112,14 +101,7 @@ int RunRestoreOfItsOwn(const std::string& archive, int killAt, const std::string
     testsupport::EnvGuard atFolder{kKillAtFolderVariable, std::to_string(killAtFolder)};
     testsupport::EnvGuard counted{kBelowVariable, below};
     testsupport::EnvGuard from{kArchiveVariable, archive};
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=RestoreKilledFolders.RestoreOfItsOwn";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    int status = 0;
-    return waitpid(child, &status, 0) == child ? status : -1;
+    return testsupport::RunTestOfItsOwn("RestoreKilledFolders.RestoreOfItsOwn");
 }
 
 TEST(RestoreKilledFolders, ARootRestoreKilledAtSeveralPointsLeavesEveryFolderHersAndTheNextRestoreEndsIt) {

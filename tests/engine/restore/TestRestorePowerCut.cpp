@@ -1,7 +1,8 @@
 // A power cut right after a restore said it was complete: every file it brought back is on the
 // disk, whole, with its time and mode, on the disk of the restore's folder and on a second disk
 // mounted inside it, whether the files were new or replaced older versions (ext4 with a long
-// commit interval, and xfs: only what the restore flushed is there).
+// commit interval, and xfs: only what the restore flushed is there), also when the restore writes
+// through a FUSE mirror of the disks, which passes on no flush of a whole file system.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class RestorePowerCut : public ::testing::TestWithParam<testsupport::PowerCutCas
 TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
     const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
-    PowerCutDisks disks(m.home.dir, "disk", c.fsType);
+    PowerCutDisks disks(m.home.dir, "disk", c);
     if (!disks.Skip().empty())
         GTEST_SKIP() << disks.Skip();
     m.AddProject();

@@ -96,7 +96,7 @@ class RestorePowerCutMidway : public ::testing::TestWithParam<testsupport::Power
 TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
     const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
-    PowerCutDisks disks(m.home.dir, "disk", c.fsType);
+    PowerCutDisks disks(m.home.dir, "disk", c);
     if (!disks.Skip().empty())
         GTEST_SKIP() << disks.Skip();
     m.AddProject();
@@ -144,6 +144,13 @@ TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
             EXPECT_GT(left.news, 0);
         EXPECT_GT(left.olds + left.absent, 0) << "the cut came after every file was named";
 
+        // Files under a temporary name (a file system without unnamed files: the FUSE mirror)
+        // are this process's, which lives on here, and so are kept by the next restore's sweep;
+        // after a real cut they are another boot's, which it removes (TempFiles' tests): gone here.
+        for (const auto& [relative, file] : ReadTree(cuts[k].folder)) {
+            if (IsTemporaryName(relative))
+                fs::remove(cuts[k].folder + relative);
+        }
         // the same restore again, changed files only, brings every file to its new version
         const RestoreHome::Outcome again = m.Restore(m.chain.back(), cuts[k].folder, [](engine::RestoreRequest& request) {
             request.options.bOnlyModified = true;

@@ -7,9 +7,11 @@
 
 #include "platform/core/Flush.h"
 #include "platform/core/FlushBehind.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/TempDir.h"
 
+using testsupport::FuseMount;
 using testsupport::LoopMount;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -90,26 +92,38 @@ TEST(Flush, FailuresNameThePath) {
     EXPECT_TRUE(platform::FlushFolder(dir.Path()).Ok());
 }
 
-// A written file whose close may go unchecked is only one on a file system known to flush nothing
-// at the close: a disk file system, not what only looks like a file (proc) or has no file system
-// to ask (a pipe). (Network and FUSE file systems, which report write-back failures at the
-// close, are not among those known.)
-TEST(Flush, OnlyKnownDiskFileSystemsCloseWithoutAWord) {
+// A written file whose close may go unchecked, and whose file system's flush (syncfs) reaches the
+// disk, is only one on a file system known to do so: a disk file system, not what only looks like
+// a file (proc) or has no file system to ask (a pipe), nor a FUSE mirror of a disk file system,
+// which passes on a syncfs only where its server asks for it. (Network file systems, which report
+// write-back failures at the close, are not among those known either.)
+TEST(Flush, OnlyKnownDiskFileSystemsCloseWithoutAWordAndTakeSyncfsToTheDisk) {
     TempDir dir;
+    const auto known = [](const platform::UniqueFd& fd) {
+        const bool reaches = platform::SyncfsReachesTheDisk(fd);
+        EXPECT_EQ(platform::CloseReportsNothing(fd), reaches);
+        return reaches;
+    };
     LoopMount disk(dir, dir / "disk", "QB_CLOSE", "ext4");
     if (disk.Skip().empty()) {
         WriteAt(disk.MountPoint() + "/file", "written");
         const platform::UniqueFd file(open((disk.MountPoint() + "/file").c_str(), O_RDWR | O_CLOEXEC));
-        EXPECT_TRUE(platform::CloseReportsNothing(file));
+        EXPECT_TRUE(known(file));
+        FuseMount mirror(disk.MountPoint(), dir / "mirror");
+        if (mirror.Skip().empty()) {
+            const platform::UniqueFd mirrored(open((mirror.MountPoint() + "/file").c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_TRUE(mirrored);
+            EXPECT_FALSE(known(mirrored));
+        }
     }
     const platform::UniqueFd proc(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    EXPECT_FALSE(platform::CloseReportsNothing(proc));
+    EXPECT_FALSE(known(proc));
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const platform::UniqueFd reading(ends[0]);
     const platform::UniqueFd writing(ends[1]);
-    EXPECT_FALSE(platform::CloseReportsNothing(writing));
-    EXPECT_FALSE(platform::CloseReportsNothing(platform::UniqueFd()));
+    EXPECT_FALSE(known(writing));
+    EXPECT_FALSE(known(platform::UniqueFd()));
 }
 
 // What was written before a request is on the disk once Finish says so, without a flush of the

@@ -1,0 +1,75 @@
+// A restore in a process whose open-file limits (soft and hard) are low: its batches and the
+// helpers' files ahead shrink to the descriptors that are free, down to one file at a time, so that
+// every file is restored whole, into an empty folder and over older versions alike.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/engine/restore/RestoreHome.h"
+#include "tests/engine/restore/RestoreOfItsOwn.h"
+#include "tests/support/EnvGuard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RestoreHome;
+
+constexpr const char* kLimitedArchiveVariable = "QB_TEST_LIMITED_RESTORE_ARCHIVE";
+constexpr const char* kLimitedIntoVariable = "QB_TEST_LIMITED_RESTORE_INTO";
+constexpr int kLimitedFiles = 3000;
+
+// The restore the test below runs in a process of its own, under the limits prlimit set: the
+// archive kLimitedArchiveVariable names into kLimitedIntoVariable; it fails unless the restore ends well.
+TEST(RestoreAtOpenFileLimits, RestoreOfItsOwn) {
+    const char* archive = std::getenv(kLimitedArchiveVariable);
+    const char* into = std::getenv(kLimitedIntoVariable);
+    if (!archive || !into)
+        GTEST_SKIP() << "a restore the test below runs in a process of its own";
+    testsupport::RestoreWithoutWindows(archive, into, [](CZkBkDiskReadThread& worker) {
+        EXPECT_EQ(worker.GetResult(), CZkBkDiskReadThread::kResultOk) << worker.GetFailureMessage();
+        EXPECT_FALSE(worker.HasErrors());
+        EXPECT_EQ(worker.GetCounts().restored, kLimitedFiles);
+    });
+}
+
+// The exit status of that restore run by prlimit with both limits at `limit`.
+int RunRestoreAtLimit(const std::string& archive, const std::string& into, int limit) {
+    testsupport::EnvGuard from{kLimitedArchiveVariable, archive};
+    testsupport::EnvGuard to{kLimitedIntoVariable, into};
+    const std::string both = std::to_string(limit);
+    return testsupport::RunTestOfItsOwn("RestoreAtOpenFileLimits.RestoreOfItsOwn",
+                                        {"prlimit", "--nofile=" + both + ":" + both});
+}
+
+TEST(RestoreAtOpenFileLimits, EveryFileIsRestoredWholeAtLowLimits) {
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    for (int i = 0; i < kLimitedFiles; ++i)
+        m.Write("d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt",
+                std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
+    m.Run(true);
+    const std::string into = m.home.dir / "into/";
+    for (const int limit : {32, 64}) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + (replacing ? ", over older versions" : ", new files"));
+            fs::remove_all(into);
+            fs::create_directories(into);
+            if (replacing) {
+                for (const auto& [relative, file] : m.trees.back()) {
+                    fs::create_directories(fs::path(into + relative).parent_path());
+                    std::ofstream(into + relative, std::ios::binary) << "an older version";
+                }
+            }
+            const int status = RunRestoreAtLimit(m.chain.back(), into, limit);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_TRUE(testsupport::ReadTree(into) == m.trees.back());
+        }
+    }
+}
+
+}  // namespace
