@@ -8,11 +8,16 @@
 #include <optional>
 
 #include "gui/widgets/QtTranslation.h"
+#include "restore/zipview/ZipProgressDialog.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CommandWord.h"
 #include "shell/InstanceChannel.h"
 #include "shell/ProgramHomeLock.h"
 #include "platform/core/Places.h"
+
+// The launcher's wait covers what the instance's end may take after the quit.
+static_assert(std::chrono::milliseconds(CQuentoBackupApp::kEndingWaitMs) >=
+              CQuentoMainDlg::kExitStopBound + restore::ZipProgressDialog::kStopBound + std::chrono::seconds(10));
 
 int CQuentoBackupApp::InitInstance(int argc, char** argv) {
     std::string commandLine;
@@ -93,13 +98,23 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         return 1;
     };
     // A quit answers whether the instance it found has ended within the wait, whatever the channel
-    // said; a refused one, that it goes on.
+    // said; a refused one, that it goes on. An instance that took the word is ending: while its runs
+    // and restores stop, the launcher waits for it as long as its end may take, and says so.
     auto reportQuit = [&report](shell::SendResult result) {
         if (result == shell::SendResult::Busy)
             return report(result);
         if (shell::WaitForInstanceEnd(kQuitWaitMs))
             return 0;
-        std::fprintf(stderr, "QuentoBackup: el programa en marcha no terminó en %d s\n", kQuitWaitMs / 1000);
+        const int waitedMs = result == shell::SendResult::Sent ? kEndingWaitMs : kQuitWaitMs;
+        if (result == shell::SendResult::Sent) {
+            std::fprintf(stderr, "QuentoBackup: el programa en marcha detiene sus tareas; se espera a que termine, hasta %d s\n",
+                         kEndingWaitMs / 1000);
+            if (shell::WaitForInstanceEnd(kEndingWaitMs - kQuitWaitMs)) {
+                std::fprintf(stderr, "QuentoBackup: el programa en marcha terminó\n");
+                return 0;
+            }
+        }
+        std::fprintf(stderr, "QuentoBackup: el programa en marcha no terminó en %d s\n", waitedMs / 1000);
         return kStatusQuitTimedOut;
     };
     // An instance that runs, or is still starting, takes the word once it listens.

@@ -6,9 +6,10 @@
 // first when none runs and waiting (bounded) until it is ready, and ends. A word sent while the
 // running instance starts waits for it (bounded) rather than starting another. Its exit status:
 // 0 done, 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent
-// but the running instance had not ended within kQuitWaitMs, 4 "/QuitIfIdle" was refused: the
-// running instance is busy and goes on, 5 (kStatusHomeHeld) another program holds the program home
-// (seen from another runtime folder: another computer or log-in), which a start says naming it.
+// but the running instance had not ended within kQuitWaitMs (kEndingWaitMs when it took the word),
+// 4 "/QuitIfIdle" was refused: the running instance is busy and goes on, 5 (kStatusHomeHeld) another
+// program holds the program home (seen from another runtime folder: another computer or log-in),
+// which a start says naming it.
 
 #include <string>
 
@@ -26,8 +27,13 @@ public:
     static constexpr int kReadyTimeoutMs = 30000;
     // How long "/Quit" waits for the running instance to end: longer than a window's bound for a job
     // that does not stop (an archive window's read stuck on a share is left after 10 s), so that a
-    // quit that ends within that bound is reported as ended.
+    // quit that ends within that bound is reported as ended. An instance that took the word and is
+    // still ending then (its runs and restores stop, each flushing what it wrote) is waited for as
+    // long as its end is allowed, kEndingWaitMs in all, and the launcher says so meanwhile.
     static constexpr int kQuitWaitMs = 15000;
+    // A window's job bound, then the runs' and restores' (CQuentoMainDlg::kExitStopBound), and the
+    // logs' close.
+    static constexpr int kEndingWaitMs = 90000;
     static constexpr int kConnectTimeoutMs = 2000;
 
     // The process's exit status. `argc`/`argv` as main got them; the QApplication is made here.

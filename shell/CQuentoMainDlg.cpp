@@ -31,6 +31,7 @@
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/OpenWindows.h"
+#include "gui/widgets/ProgramQuit.h"
 #include "gui/widgets/QueuedCall.h"
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
@@ -206,7 +207,7 @@ bool CQuentoMainDlg::OnCommandWord(const std::string& word) {
     if (word == shell::kShowMonitorWord) {
         OnCommand(kShowMonitor);
     } else if (word == shell::kQuitWord) {
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CQuentoMainDlg::Quit, Qt::QueuedConnection);
     } else if (word == shell::kDemoWord) {
         OnCommand(kShowMonitor);
         OnCommand(kQuickStart);
@@ -343,7 +344,7 @@ platform::Status CQuentoMainDlg::StoreConfiguration(const CZkBkConfig& edited) {
 void CQuentoMainDlg::closeEvent(QCloseEvent* event) {
     // Closing the hidden window ends the program, as the exit command does without its question.
     event->ignore();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CQuentoMainDlg::Quit, Qt::QueuedConnection);
 }
 
 void CQuentoMainDlg::OnTimer() {
@@ -431,23 +432,13 @@ void CQuentoMainDlg::OnAppExit() {
                                   DialogOwner()) != QMessageBox::Yes)
             return;
     }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != this && window != m_monitor.data() && window->isVisible() && window->isWindow() &&
-            !qobject_cast<QMenu*>(window))
-            window->close();
-    }
-    QCoreApplication::processEvents();
-    if (m_prompter)
-        m_prompter->Shutdown();
-    // Every run is asked at once and the wait is for all of them together, bounded; the window
-    // thread keeps handling its events meanwhile, so the monitor shows the runs ending.
-    if (running > 0 && m_core.ProjectManager()) {
-        CBkProjectManager* manager = m_core.ProjectManager();
-        RunOffWindowThread([manager] {
-            manager->StopAllRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
-        });
-    }
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    Quit();
+}
+
+void CQuentoMainDlg::Quit() {
+    if (m_shutDown)
+        return;
+    gui::QuitProgram(this);
 }
 
 std::pair<projects::ErrorWarningMode, int> CQuentoMainDlg::ErrorWarningSettings() const {

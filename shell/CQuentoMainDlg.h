@@ -96,8 +96,12 @@ public:
     platform::Status StoreConfiguration(const CZkBkConfig& edited);
     // Where the start-up page keeps the program's desktop entries (tests point it elsewhere).
     StartupPlaces m_startupPlaces = StartupPlaces::ForThisUser();
-    // Asks when backups run, stops them all at once off the window thread, then ends the program.
+    // "Salir": asks when backups run, then quits as the launcher's "/Quit" does (Quit).
     void OnAppExit();
+    // The program's quit, whatever asked for it: every window closes (gui::QuitProgram) and the
+    // event loops end; the shut-down then stops every run and restore at once, bounded by
+    // kExitStopBound, while the window thread still handles its events.
+    void Quit();
     void OnShowResultMessage(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewResultLog(std::unique_ptr<CBkResultMsgItem> item);
     void OnViewBackupLog();

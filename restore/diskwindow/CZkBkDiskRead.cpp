@@ -57,6 +57,10 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
       m_builder({request.services.ProjectManager(), request.services.Config(), request.services.ArchiveIndex(),
                  request.archive, request.group}) {
     setWindowIcon(QApplication::windowIcon());
+    // Modal to the window it was opened from only: the tray, the monitor and the program's other
+    // windows stay at hand while it restores.
+    if (parent)
+        setWindowModality(Qt::WindowModal);
     BuildControls();
     if (m_builder.Mode() == engine::RestoreMode::BackupFolder)
         setWindowTitle(QStringLiteral("Restaurar desde el HardDisk"));
@@ -81,10 +85,10 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
 }
 
 CZkBkDiskRead::~CZkBkDiskRead() {
-    if (m_run.IsValid() && !m_run.IsFinished()) {
+    // Only the program's quit takes the window while its run works: the run is asked to stop, and
+    // the program's end waits for it with the runs (ProgramCore::StopRuns), which logs one left.
+    if (m_run.IsValid() && !m_run.IsFinished())
         m_run.RequestCancel();
-        NoteRunLeft();
-    }
 }
 
 void CZkBkDiskRead::BuildControls() {

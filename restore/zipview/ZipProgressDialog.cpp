@@ -32,6 +32,9 @@ ZipProgressDialog::ZipProgressDialog(const QString& caption, engine::ZipWorkerRe
     : QDialog(owner), m_record(record), m_job(std::move(job)), m_stopBound(stopBound) {
     setWindowTitle(caption);
     setWindowIcon(QApplication::windowIcon());
+    // Modal to its own window only: the tray, the monitor and the other windows stay at hand.
+    if (owner)
+        setWindowModality(Qt::WindowModal);
     m_title = new QLabel(this);
     gui::SetControlId(m_title, 1336);
     m_item = new QProgressBar(this);

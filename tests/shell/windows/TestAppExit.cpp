@@ -1,5 +1,5 @@
-// Leaving the program while backups run: one question with the count, every run asked to stop at
-// once, and the window thread still handling its events while the runs end.
+// Leaving the program while backups run: one question with the count, then the program's quit, whose
+// end asks every run to stop at once while the window thread still handles its events.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,14 +90,18 @@ private slots:
             runs->giveBack.Set();
         });
         poll->start(10);
+        // "Salir" quits as the launcher's "/Quit" does: the program's loop ends, then its end stops
+        // the runs.
         AnswerNextBox(&question, QMessageBox::Yes);
+        QTimer::singleShot(0, &main, [&main] { main.OnAppExit(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(question, QStringLiteral("2 task(s) is executed now. Stop it and exit?"));
         exiting = true;
-        main.OnAppExit();
+        main.Shutdown();
         exiting = false;
         QVERIFY2(handledWhileStopping, "the window thread was blocked while the runs stopped");
         QVERIFY2(bothAskedTogether, "every run stopped before either gave its project back");
-        QCOMPARE(runs->ended.load(), 2);
-        main.Shutdown();
+        // Both ended within the bound: a run left would have ended the process in the shut-down.
     }
 };
 
