@@ -1,5 +1,7 @@
 #include "editor/wizard/CBkProjectWizard.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -227,6 +229,8 @@ void CBkProjectWizard::Route(int answer, bool next) {
 void CBkProjectWizard::PressFinish() {
     if (m_finish->isHidden() || !m_finish->isEnabled() || !GetActivePage()->OnWizardFinish())
         return;
+    if (!KeepScheduleAhead())
+        return;
     const CBkProject beforeFinish(m_project);
     WriteFinish();
     // The project's own rules, over what every page took.
@@ -247,6 +251,24 @@ void CBkProjectWizard::PressFinish() {
         }
     }
     done(ID_WIZFINISH);
+}
+
+bool CBkProjectWizard::KeepScheduleAhead() {
+    const CBkWizPropScheduleSel::Choice& schedule = m_pageScheduleSel->GetChoice();
+    if (!schedule.ScheduleEnabled())
+        return true;
+    const platform::Time now = m_clock();
+    std::optional<platform::Time> moved = m_pageSchedule->ProposeAgainIfCome(now);
+    if (!schedule.FullOnly()) {
+        if (const std::optional<platform::Time> incremental = m_pageScheduleInc->ProposeAgainIfCome(now))
+            moved = incremental;
+    }
+    if (!moved)
+        return true;
+    m_pageFinal->ShowNote(QString::fromUtf8("La hora propuesta para las copias programadas ya llegó o falta menos de "
+                                            "un minuto: ahora es a las %1. Pulse <Finalizar> de nuevo para guardar.")
+                              .arg(QString::fromStdString(moved->Format("%H:%M"))));
+    return false;
 }
 
 void CBkProjectWizard::WriteFinish() {

@@ -31,6 +31,7 @@
 #include "projects/filetypes/CBkProjectTemplate.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
+#include "platform/core/Time.h"
 
 class CCheckListCtrl;
 class CBkWizPage;
@@ -155,6 +156,9 @@ public:
     QPushButton* FinishButton() const { return m_finish; }
     QPushButton* CancelButton() const { return m_cancel; }
 
+    // What Finish takes as the time now (the system's clock unless a test sets another).
+    void SetClock(std::function<platform::Time()> clock) { m_clock = std::move(clock); }
+
     // What the wizard ended with; meaningful after exec() gave ID_WIZFINISH.
     CBkWizResult Result() const;
     // The project as the pages have built it so far; tests arrange it here as a page would have.
@@ -171,6 +175,11 @@ private:
     void Route(int answer, bool next);
     // What Finish writes into the project and the sheet's two flags.
     void WriteFinish();
+    // At Finish: a proposed schedule time that has come since the wizard proposed it, or is less
+    // than a minute ahead, is moved to the next whole hour at least half an hour away (a schedule
+    // at it would start a run at once, beside "Iniciar Backup Ahora"); the final page says so and
+    // the wizard stays for Finish again. False when it did.
+    bool KeepScheduleAhead();
 
     // The project the pages build, the wizard's own.
     CBkProject m_project;
@@ -178,6 +187,7 @@ private:
     bool m_bEditAfter = false;
     bool m_bStartNow = false;
     Commit m_commit;
+    std::function<platform::Time()> m_clock = &platform::Time::Now;
 
     CBkWizPropMain* m_pageMain;
     CBkWizPropFldType* m_pageFldType;

@@ -20,6 +20,10 @@ CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStrin
     m_editAfter = WithId(new QCheckBox(QStringLiteral("Editar propieades del proyecto")), kEditAfter);
     m_startNow = WithId(new QCheckBox(QStringLiteral("Iniciar Backup Ahora!")), kStartNow);
     m_startNow->setChecked(true);
+    m_note = new QLabel;
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->hide();
 
     auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +34,14 @@ CBkWizPropFinal::CBkWizPropFinal(QWidget* parent) : CBkWizPage(kDialogId, QStrin
     layout->addSpacing(12);
     layout->addWidget(m_editAfter);
     layout->addWidget(m_startNow);
+    layout->addSpacing(12);
+    layout->addWidget(m_note);
     layout->addStretch(1);
+}
+
+void CBkWizPropFinal::ShowNote(const QString& text) {
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
 }
 
 void CBkWizPropFinal::OnSetActive() { SetWizardButtons(CBkProjectWizard::PSWIZB_FINISH); }

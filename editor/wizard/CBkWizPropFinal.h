@@ -8,6 +8,7 @@
 #include "editor/wizard/CBkWizPage.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 class CBkWizPropFinal : public CBkWizPage {
@@ -27,8 +28,12 @@ public:
     std::string Description() const;
     bool EditAfter() const;
     bool StartNow() const;
+    // A note over the page's fields (what Finish changed and why); hidden while empty.
+    void ShowNote(const QString& text);
+    QLabel* Note() const { return m_note; }
 
 private:
+    QLabel* m_note;
     QLineEdit* m_description;
     QCheckBox* m_editAfter;
     QCheckBox* m_startNow;

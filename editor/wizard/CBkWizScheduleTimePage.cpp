@@ -47,6 +47,16 @@ platform::Time ProposedScheduleTime(platform::Time now) {
     return platform::Time::FromLocal(fields);
 }
 
+bool ProposalHasCome(platform::Time proposal, platform::Time proposedAt, platform::Time now) {
+    platform::Time due = proposal;
+    if (due < proposedAt) {
+        platform::LocalFields fields = due.Breakdown();
+        ++fields.day;
+        due = platform::Time::FromLocal(fields);
+    }
+    return due - now < 60;
+}
+
 }  // namespace editor
 
 CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& caption, const QString& kindLabel,
@@ -54,7 +64,8 @@ CBkWizScheduleTimePage::CBkWizScheduleTimePage(int dialogId, const QString& capt
                                                QWidget* parent)
     : CBkWizPage(dialogId, caption, parent), m_backupType(backupType) {
     const platform::Time now = platform::Time::Now();
-    m_tmTime = editor::ProposedScheduleTime(now);
+    m_tmTime = m_proposal = editor::ProposedScheduleTime(now);
+    m_proposedAt = now;
     // A one-time run is proposed for tomorrow: today at this minute is past by the time Next is
     // pressed.
     m_tmDate = now + 24 * 60 * 60;
@@ -168,6 +179,20 @@ CScheduleEditDialog::Values CBkWizScheduleTimePage::ItemValues() const {
     values.backupType = m_backupType == projects::ScheduleBackup::Full ? 1 : 0;
     values.enabled = true;
     return values;
+}
+
+void CBkWizScheduleTimePage::Propose(platform::Time now) {
+    m_tmTime = m_proposal = editor::ProposedScheduleTime(now);
+    m_proposedAt = now;
+    m_time->setTime(editor::ToQTime(m_tmTime));
+}
+
+std::optional<platform::Time> CBkWizScheduleTimePage::ProposeAgainIfCome(platform::Time now) {
+    // The control holds what the person left, whether or not Next took it.
+    if (editor::FromQTime(m_time->time(), m_tmTime) != m_proposal || !editor::ProposalHasCome(m_proposal, m_proposedAt, now))
+        return std::nullopt;
+    Propose(now);
+    return m_tmTime;
 }
 
 void CBkWizScheduleTimePage::FillScheduleItem(CBkScheduleItem& item) const {

@@ -4,6 +4,8 @@
 // what time. The pages only hold the values; Finish turns them into the project's schedule items
 // (FillScheduleItem). The values stay as left for the whole run of the wizard. Window thread only.
 
+#include <optional>
+
 #include "editor/pages/CScheduleEditDialog.h"
 #include "editor/wizard/CBkWizPage.h"
 #include "platform/core/Time.h"
@@ -26,6 +28,11 @@ const char* ScheduleBackupName(const CBkProject& project);
 // likely to reach before Finish: a schedule due in it would start a run at once, beside the one
 // "Iniciar Backup Ahora" starts.
 platform::Time ProposedScheduleTime(platform::Time now);
+
+// True when the time `proposal` proposed at `proposedAt` has come by `now`, or is less than a
+// minute ahead: its first occurrence after `proposedAt` (the next day's when the hour proposed was
+// past midnight) is no later than a minute from `now`. A schedule at it would fall due at once.
+bool ProposalHasCome(platform::Time proposal, platform::Time proposedAt, platform::Time now);
 
 }  // namespace editor
 
@@ -54,6 +61,14 @@ public:
     // Every field of a schedule item from the values (the id is left to the project).
     void FillScheduleItem(CBkScheduleItem& item) const;
 
+    // The time of day proposed as at `now` (ProposedScheduleTime), in the values and the control;
+    // the page proposes one as it is made.
+    void Propose(platform::Time now);
+    // At Finish: a proposed time left as it was that has come by `now`, or is less than a minute
+    // ahead (ProposalHasCome), is proposed again as at `now`; the new time, or nothing when the
+    // time stands (a time the person set always does).
+    std::optional<platform::Time> ProposeAgainIfCome(platform::Time now);
+
     int m_nKind = kWeekly;
     platform::Time m_tmTime;  // the time of day; its date gives a weekly or monthly item's month and year
     int m_nDay = 0;           // 0 the last day of the month, 1 ... 31
@@ -77,6 +92,8 @@ private:
     void ShowKindControls(int kind);
 
     projects::ScheduleBackup m_backupType;
+    platform::Time m_proposal;    // the time last proposed
+    platform::Time m_proposedAt;  // when it was
     QComboBox* m_kind;
     QTimeEdit* m_time;
     QLabel* m_kindLabel;

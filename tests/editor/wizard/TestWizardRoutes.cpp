@@ -2,8 +2,10 @@
 // buttons each page offers, Back from every page, and what Finish and Cancel leave.
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include "editor/wizard/CBkWizPropMailLoc.h"
 #include "editor/wizard/CBkWizPropScheduleSel.h"
 #include "editor/wizard/CBkWizPropSetPwd.h"
+#include "editor/wizard/CBkWizScheduleTimePage.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "tests/editor/wizard/WizardFixture.h"
@@ -274,6 +277,71 @@ private slots:
         wizard.PressFinish();
         QCOMPARE(wizard.result(), W::ID_WIZFINISH);
         QCOMPARE(int(f.Project().GetSchedule().size()), 2);
+    }
+
+    // A schedule time proposed when the wizard opened is checked again at Finish: one that has come
+    // since, or is less than a minute ahead, would fall due at once beside "Iniciar Backup Ahora",
+    // so it moves to the next whole hour at least half an hour away, the final page says so and the
+    // wizard stays for Finish again. A time the person set stays as set.
+    void finishMovesAProposedTimeThatHasCome_data() {
+        QTest::addColumn<QDateTime>("opened");
+        QTest::addColumn<QDateTime>("finished");
+        QTest::addColumn<QTime>("personSet");  // invalid: the proposal left as it was
+        QTest::addColumn<QTime>("saved");
+        QTest::addColumn<bool>("moved");
+        const QDate day(2026, 12, 16);
+        const QDate next = day.addDays(1);
+        const auto at = [](QDate date, int h, int m, int s) { return QDateTime(date, QTime(h, m, s)); };
+        QTest::newRow("come") << at(day, 5, 28, 58) << at(day, 6, 0, 3) << QTime() << QTime(7, 0) << true;
+        QTest::newRow("less than a minute ahead") << at(day, 5, 28, 58) << at(day, 5, 59, 30) << QTime() << QTime(7, 0) << true;
+        QTest::newRow("a minute ahead") << at(day, 5, 28, 58) << at(day, 5, 59, 0) << QTime() << QTime(6, 0) << false;
+        QTest::newRow("long past, the next day") << at(day, 5, 28, 58) << at(next, 9, 10, 0) << QTime() << QTime(10, 0) << true;
+        QTest::newRow("past midnight, not yet") << at(day, 23, 40, 0) << at(next, 0, 30, 0) << QTime() << QTime(1, 0) << false;
+        QTest::newRow("past midnight, come") << at(day, 23, 40, 0) << at(next, 1, 0, 0) << QTime() << QTime(2, 0) << true;
+        QTest::newRow("set by the person") << at(day, 5, 28, 58) << at(day, 6, 0, 3) << QTime(5, 45) << QTime(5, 45) << false;
+    }
+    void finishMovesAProposedTimeThatHasCome() {
+        QFETCH(QDateTime, opened);
+        QFETCH(QDateTime, finished);
+        QFETCH(QTime, personSet);
+        QFETCH(QTime, saved);
+        QFETCH(bool, moved);
+        const auto time = [](const QDateTime& at) {
+            return platform::Time::FromLocal(at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
+                                             at.time().minute(), at.time().second());
+        };
+        wizardtest::WizardFixture f;
+        W& wizard = f.Open();
+        for (int page : {W::kPageSchedule, W::kPageScheduleInc}) {
+            static_cast<CBkWizScheduleTimePage*>(wizard.GetPage(page))->Propose(time(opened));
+            if (personSet.isValid())
+                windowtest::FindById<QTimeEdit>(wizard.GetPage(page), CBkWizScheduleTimePage::kTime)->setTime(personSet);
+        }
+        wizard.SetClock([&] { return time(finished); });
+        CustomPass(f, "/srv/datos");
+        for (int index : kSettingsPages) {
+            if (f.Active() == W::kPageTarget)
+                f.ChooseTarget(projects::TargetType::BackupFolder);
+            QCOMPARE(f.Next(), index);
+        }
+        auto* final = static_cast<CBkWizPropFinal*>(wizard.GetPage(W::kPageFinal));
+        wizard.PressFinish();
+        if (moved) {
+            QVERIFY(wizard.isVisible());
+            QCOMPARE(f.Active(), int(W::kPageFinal));
+            QVERIFY(!final->Note()->isHidden());
+            QCOMPARE(final->Note()->text(),
+                     QString::fromUtf8("La hora propuesta para las copias programadas ya llegó o falta menos de un "
+                                       "minuto: ahora es a las %1. Pulse <Finalizar> de nuevo para guardar.")
+                         .arg(saved.toString(QStringLiteral("HH:mm"))));
+            wizard.PressFinish();
+        }
+        QCOMPARE(wizard.result(), W::ID_WIZFINISH);
+        QCOMPARE(int(f.Project().GetSchedule().size()), 2);
+        for (const CBkScheduleItem& item : f.Project().GetSchedule()) {
+            const platform::LocalFields fields = item.Time.Breakdown();
+            QCOMPARE(QTime(fields.hour, fields.minute, fields.second), saved);
+        }
     }
 
     // Each kind of folder pass, forth and back: a handler's page leads to the summary and back to
