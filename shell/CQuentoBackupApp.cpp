@@ -11,6 +11,7 @@
 #include "restore/zipview/ZipProgressDialog.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CommandWord.h"
+#include "shell/HomeHeldNotice.h"
 #include "shell/InstanceChannel.h"
 #include "shell/ProgramHomeLock.h"
 #include "platform/core/Places.h"
@@ -55,7 +56,7 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     // runtime folder (another computer or log-in), which this process's instance lock cannot see.
     platform::HolderLock homeLock(shell::HomeLockPath(platform::ProgramHome()));
     if (!shell::TakeProgramHome(platform::ProgramHome(), homeLock))
-        return kStatusHomeHeld;
+        return RefuseHeldHome(shell::HomeHeldText(platform::ProgramHome(), homeLock.Holder()));
     CQuentoMainDlg mainWindow;
     window = &mainWindow;
     mainWindow.Start([&server] {
@@ -66,6 +67,11 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     EndInstance(mainWindow, server, &homeLock);
     window = nullptr;
     return status;
+}
+
+int CQuentoBackupApp::RefuseHeldHome(const std::string& text) {
+    shell::TellHomeHeld(text);
+    return kStatusHomeHeld;
 }
 
 void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,

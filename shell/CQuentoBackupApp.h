@@ -9,7 +9,7 @@
 // but the running instance had not ended within kQuitWaitMs (kEndingWaitMs when it took the word),
 // 4 "/QuitIfIdle" was refused: the running instance is busy and goes on, 5 (kStatusHomeHeld) another
 // program holds the program home (seen from another runtime folder: another computer or log-in),
-// which a start says naming it.
+// which a start says naming it (in a box too when it has no terminal: shell::TellHomeHeld).
 
 #include <string>
 
@@ -44,6 +44,10 @@ public:
     // are still open.
     static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
                             platform::HolderLock* homeLock = nullptr);
+
+    // A start that found the program home held, its line written (TakeProgramHome): where no
+    // terminal shows that line, the same text in a box, until the person closes it. kStatusHomeHeld.
+    static int RefuseHeldHome(const std::string& text);
 
     static constexpr int kStatusQuitTimedOut = 3;
     static constexpr int kStatusBusy = 4;

@@ -5,8 +5,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -76,6 +80,37 @@ protected:
             launcher.exitStatus() == QProcess::NormalExit)
             outcome.status = launcher.exitCode();
         outcome.errors = launcher.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    // The same with standard error on a terminal, as from a shell: what it wrote there.
+    Outcome LaunchOnTerminal(const QStringList& arguments, const std::string& runtime = {}) const {
+        Outcome outcome;
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return outcome;
+        const std::string name = ::ptsname(master);
+        // The terminal passes the lines as written (no carriage return before each line end).
+        const int terminal = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+        termios mode {};
+        if (terminal >= 0 && ::tcgetattr(terminal, &mode) == 0) {
+            mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            ::tcsetattr(terminal, TCSANOW, &mode);
+        }
+        QProcess launcher;
+        Prepare(launcher, arguments, runtime);
+        launcher.setStandardErrorFile(QString::fromStdString(name));
+        launcher.start();
+        if (launcher.waitForStarted(kStartMs) && launcher.waitForFinished(kStartMs) &&
+            launcher.exitStatus() == QProcess::NormalExit)
+            outcome.status = launcher.exitCode();
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            outcome.errors.append(buffer, static_cast<size_t>(got));
+        if (terminal >= 0)
+            ::close(terminal);
+        ::close(master);
         return outcome;
     }
 
@@ -227,7 +262,8 @@ TEST_F(ProgramInstanceTest, ASecondProgramOnTheHomeRefusesNamingTheFirstUntilItI
                               " (equipo " + *host + ", proceso " + std::to_string(m_instance.processId()) +
                               "): solo un programa puede usarla a la vez; ciérrelo antes de iniciar este\n";
 
-    const Outcome second = Launch({}, otherRuntime);
+    // From a shell (a start from the desktop's menu, without a terminal, shows the text in a box).
+    const Outcome second = LaunchOnTerminal({}, otherRuntime);
     EXPECT_EQ(second.status, 5) << second.errors;
     EXPECT_NE(second.errors.find(named), std::string::npos) << second.errors;
     // A word from there is refused the same way, without starting a program that would refuse.

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,8 @@
 #include "shell/CZkBkMonitorDlg.h"
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
+#include "shell/HomeHeldNotice.h"
+#include "shell/ProgramHomeLock.h"
 #include "shell/settings/CConfigDialog.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
@@ -231,6 +234,13 @@ int ShootDesktop(const QString& folder) {
         std::printf("no tray: the program shows its monitor instead\n");
 
     bool ok = true;
+    // A start from the desktop's menu on a home another program holds: no terminal shows its line.
+    {
+        const std::unique_ptr<QMessageBox> held(
+            shell::MakeHomeHeldBox(shell::HomeHeldText(home.Path(), platform::LockHolder{"mesa-de-ana", 4242})));
+        ok &= ShowAndShootWindow(held.get(), folder, "home-held");
+    }
+
     CQuentoMainDlg program;
     program.Start();
 

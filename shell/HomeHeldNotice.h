@@ -1,0 +1,21 @@
+#pragma once
+// A start refused because another program holds the program home says why on standard error
+// (TakeProgramHome). Started from the desktop's menu or its autostart, the program has no terminal
+// there (its output goes nowhere): it then shows the same text in a box, and ends once the person
+// has read it, so that a start that opens nothing is never left unexplained. Window thread only.
+
+#include <string>
+
+class QMessageBox;
+class QWidget;
+
+namespace shell {
+
+// The box that tells the person, with `text` (HomeHeldText) as a sentence of its own: without the
+// program's name before it, which its title gives. The caller owns it.
+QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent = nullptr);
+
+// Shows the box and waits for the person when standard error is no terminal; nothing otherwise.
+void TellHomeHeld(const std::string& text);
+
+}  // namespace shell
