@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "gui/widgets/QtTranslation.h"
+#include "restore/diskwindow/CZkBkDiskRead.h"
 #include "restore/zipview/ZipProgressDialog.h"
 #include "shell/CQuentoMainDlg.h"
 #include "shell/CommandWord.h"
@@ -16,9 +17,11 @@
 #include "shell/ProgramHomeLock.h"
 #include "platform/core/Places.h"
 
-// The launcher's wait covers what the instance's end may take after the quit.
+// The launcher's wait covers what the instance's end may take after the quit: a restore window's
+// stop, an archive window's job's, then the runs' and restores'.
 static_assert(std::chrono::milliseconds(CQuentoBackupApp::kEndingWaitMs) >=
-              CQuentoMainDlg::kExitStopBound + restore::ZipProgressDialog::kStopBound + std::chrono::seconds(10));
+              CZkBkDiskRead::kStopBound + restore::ZipProgressDialog::kStopBound + CQuentoMainDlg::kExitStopBound +
+                  std::chrono::seconds(5));
 
 int CQuentoBackupApp::InitInstance(int argc, char** argv) {
     std::string commandLine;

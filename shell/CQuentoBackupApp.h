@@ -31,8 +31,8 @@ public:
     // still ending then (its runs and restores stop, each flushing what it wrote) is waited for as
     // long as its end is allowed, kEndingWaitMs in all, and the launcher says so meanwhile.
     static constexpr int kQuitWaitMs = 15000;
-    // A window's job bound, then the runs' and restores' (CQuentoMainDlg::kExitStopBound), and the
-    // logs' close.
+    // The windows' bounds for their work's stop, then the runs' and restores'
+    // (CQuentoMainDlg::kExitStopBound), and the logs' close.
     static constexpr int kEndingWaitMs = 90000;
     static constexpr int kConnectTimeoutMs = 2000;
 

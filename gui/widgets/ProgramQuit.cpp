@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,9 +20,29 @@ int Depth(const QWidget* window) {
     return depth;
 }
 
+bool Holds(const QWidget* outer, const QWidget* inner) {
+    for (const QWidget* parent = inner->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (parent == outer)
+            return true;
+    }
+    return false;
+}
+
+bool Gone(const std::vector<QPointer<QWidget>>& windows) {
+    return std::none_of(windows.begin(), windows.end(),
+                        [](const QPointer<QWidget>& window) { return window && window->isVisible(); });
+}
+
+// The poll of a quit that waits for refused windows (one at a time).
+QPointer<QTimer>& Waiting() {
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
 }  // namespace
 
 void QuitProgram(const QWidget* keep) {
+    delete Waiting().data();
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != keep && IsWindowAPersonHasOpen(window))
@@ -29,12 +50,32 @@ void QuitProgram(const QWidget* keep) {
     }
     std::stable_sort(windows.begin(), windows.end(),
                      [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) { return Depth(a) > Depth(b); });
-    // A window closed with its owner is gone already; one that refuses is left to its work's stop.
+    // A window closed with its owner is gone already.
+    std::vector<QPointer<QWidget>> refused;
     for (const QPointer<QWidget>& window : windows) {
-        if (window && window->isVisible())
-            window->close();
+        if (!window || !window->isVisible())
+            continue;
+        const bool holdsOneWaitedFor = std::any_of(refused.begin(), refused.end(), [&window](const QPointer<QWidget>& inner) {
+            return inner && Holds(window, inner);
+        });
+        if (holdsOneWaitedFor)
+            continue;
+        if (!window->close() && window && window->isVisible())
+            refused.push_back(window);
     }
-    QCoreApplication::exit(0);
+    if (refused.empty()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    auto* timer = new QTimer(QCoreApplication::instance());
+    Waiting() = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, refused, keep] {
+        if (!Gone(refused))
+            return;
+        timer->deleteLater();
+        QuitProgram(keep);
+    });
+    timer->start(50);
 }
 
 }  // namespace gui

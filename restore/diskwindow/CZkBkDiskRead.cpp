@@ -85,8 +85,8 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
 }
 
 CZkBkDiskRead::~CZkBkDiskRead() {
-    // Only the program's quit takes the window while its run works: the run is asked to stop, and
-    // the program's end waits for it with the runs (ProgramCore::StopRuns), which logs one left.
+    // A window that goes while its run works (its owner went): the run is asked to stop, and the
+    // program's end waits for it with the runs (ProgramCore::StopRuns), which logs one left.
     if (m_run.IsValid() && !m_run.IsFinished())
         m_run.RequestCancel();
 }

@@ -11,8 +11,8 @@
 // queued calls, its questions through a WindowPrompter over this window. "Detener" and closing the
 // window ask it to stop; the window goes idle (or closes) once it has. A worker that has not ended
 // within kStopBound is left to end on its own, and the log says so; nothing is killed. The program's
-// quit does not wait for the window (gui::QuitProgram): its close has asked the run to stop, and the
-// program's exit stops it with the runs and, when it does not end, keeps what it uses
+// quit (gui::QuitProgram) closes it so and waits for it at most that bound; the program's exit then
+// stops a run left with the runs and, when it does not end, keeps what it uses
 // (ProgramCore::StopRuns). Opened over a window, it is modal to that window only.
 
 #include <QDialog>
