@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -182,6 +185,10 @@ TEST(RestoreFolderModes, WhereOwnersAreRefusedTheModesStillComeBackAndTheEndSays
     const size_t first = log.find(said);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "said once: " << log;
+    // with its reason in Spanish, the system's words too
+    EXPECT_NE(log.find(said + ": cambiar el propietario de "), std::string::npos) << log;
+    EXPECT_NE(log.find(": no tiene permiso", first), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::strerror(EPERM)), std::string::npos) << log;
 }
 
 }  // namespace
