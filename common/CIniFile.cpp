@@ -44,7 +44,12 @@ bool CIniFile::Load() {
         return false;
     }
     m_loadStatus = LoadStatus::Loaded;
-    Parse(*content);
+    // A UTF-8 byte-order mark, as some text editors save, is no part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::string_view text = *content;
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    Parse(text);
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
 
     const std::string& GetPath() const { return m_path; }
 
-    // Replaces the content by the file's. False only when the file cannot be read; a bad format still
+    // Replaces the content by the file's; a UTF-8 byte-order mark at its start is passed over (a save
+    // writes none). False only when the file cannot be read; a bad format still
     // gives true, and GetLoadStatus tells the caller, who shows kBadFormatMessage where there is a window.
     bool Load();
     // The largest file Load reads (platform::kSettingsFileLimit unless set); a larger one, or one that

@@ -59,6 +59,17 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
     gui::AskMessageBox(icon, caption, text, QMessageBox::Ok, owner);
 }
 
+// The description column of a project's row: a project that could not be read whole is marked
+// there with its damage (its description may be what was lost), the whole text in the row's tip.
+void ShowDescription(QTreeWidgetItem* row, const CBkProject& project) {
+    const platform::Status whole = projects::ProjectCommands::CheckReadWhole(project);
+    const QString text = whole ? Q(project.Description)
+                               : QStringLiteral("Proyecto dañado: ") + Q(whole.GetError().Text());
+    row->setText(4, text);
+    for (int column = 0; column < row->columnCount(); ++column)
+        row->setToolTip(column, whole ? QString() : text);
+}
+
 }  // namespace
 
 CZkBkMonitorDlg::CZkBkMonitorDlg(Context context, QWidget* parent)
@@ -347,10 +358,10 @@ void CZkBkMonitorDlg::FillProjectList() {
             auto* row = new QTreeWidgetItem(m_list);
             row->setText(0, Q(control->GetName()));
             row->setIcon(0, shell::ProgramIcon());
-            row->setText(4, Q(control->GetProject()->Description));
             row->setText(3, Q(shell::ShortStatusText(status.state, status.percent)));
             row->setText(1, Q(shell::MonitorTimeText(status.lastRun)));
             row->setText(2, Q(shell::MonitorTimeText(status.nextRun)));
+            ShowDescription(row, *control->GetProject());
         });
     }
     if (QTreeWidgetItem* first = m_list->topLevelItem(0)) {
@@ -608,7 +619,7 @@ void CZkBkMonitorDlg::OnEditProject() {
     if (QTreeWidgetItem* row = m_list->topLevelItem(index)) {
         const CBkProject* project = control->GetProject();
         row->setText(0, Q(project->GetName()));
-        row->setText(4, Q(project->Description));
+        ShowDescription(row, *project);
         m_list->setCurrentItem(row);
         row->setSelected(true);
         m_list->scrollToItem(row);

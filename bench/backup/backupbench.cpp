@@ -33,6 +33,7 @@
 #include "bench/backup/RestoreCommand.h"
 #include "bench/support/Arguments.h"
 #include "bench/support/Usage.h"
+#include "common/SpanishErrors.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
@@ -252,6 +253,12 @@ std::shared_ptr<CBkRunControl> PrepareProject(CBkProjectManager& manager, const 
         made->bEnableLocked = false;
     }
     CBkProject& project = made ? *made : *control->GetProject();
+    // A damaged project is refused as its runs refuse it, and its file keeps its bytes.
+    if (const platform::Status read = projects::ProjectCommands::CheckReadWhole(project); !read) {
+        std::fprintf(stderr, "backupbench: No se pueden leer los ajustes del proyecto: %s\n",
+                     common::SpanishErrorText(read.GetError()).c_str());
+        std::exit(1);
+    }
     bool changed = made != nullptr;
     changed = SetRoots(project, options.roots) || changed;
     const projects::TargetType target =

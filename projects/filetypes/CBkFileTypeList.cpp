@@ -7,6 +7,7 @@
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "projects/filetypes/FileMask.h"
+#include "projects/stored/NumberedItems.h"
 #include "projects/stored/StoredFields.h"
 
 std::string CBkFileType::ToText() const {
@@ -149,28 +150,14 @@ int CBkFileTypeList::FindByExtension(const std::string& fileName, std::string& d
 
 bool CBkFileTypeList::Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey,
                            std::string_view itemPrefix, platform::Error* damage) {
-    // Every item stands on a line of its own, so a count beyond the section's lines comes from a
-    // damaged file: bounding it keeps many such sections from taking gigabytes.
+    // Every item stands on a line of its own, numbered from 0. In a project's list (with `damage`) a
+    // count beyond them or short of them comes from a damaged file, and only the items that are there
+    // are read; a template's count is bounded by its section's lines, and a missing item is empty.
     platform::Error problem;
-    SetSize(projects::StoredLineCount(ini, section, sizeKey, &problem));
-    for (int i = 0; i < GetSize(); ++i) {
-        const std::string key = std::string(itemPrefix) + std::to_string(i);
-        if (damage && !ini.KeyExists(section, key)) {
-            if (!problem.IsSet()) {
-                // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-                problem = platform::Error("", ini.GetPath(),
-                                          "[" + std::string(section) + "] " + std::string(sizeKey) + " is " +
-                                              std::to_string(ini.GetInt(section, sizeKey, 0)) + " but " + key +
-                                              " is missing");
-#pragma GCC diagnostic pop
-            }
-            SetSize(i);
-            break;
-        }
-        m_items[i] = CBkFileType::FromText(ini.GetString(section, key, ""));
-    }
+    SetSize(damage ? projects::ReadNumberedCount(ini, section, sizeKey, itemPrefix, projects::NumberedAs::Keys, &problem)
+                   : projects::StoredLineCount(ini, section, sizeKey, &problem));
+    for (int i = 0; i < GetSize(); ++i)
+        m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
     if (!problem.IsSet())
         return true;
     if (damage)

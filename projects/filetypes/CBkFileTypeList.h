@@ -102,12 +102,13 @@ public:
     int FindByExtension(const std::string& fileName, std::string& description) const;
 
     // The stored form of a list in one section of a settings file: the count under `sizeKey` and
-    // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order. A count below 0 or
-    // above the section's lines comes from a damaged file: the result is false, with `damage` (when
-    // given) saying where, and the list holds no more items than the section has lines (none for a
-    // count below 0). With `damage` (a project's lists, which the program always writes whole) an
-    // item the count promises that is not there is damage too and ends the list; without it
-    // (templates, which people also write by hand) such an item reads as an empty type.
+    // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order. With `damage` (a
+    // project's lists, which the program always writes whole) the count is read strictly
+    // (projects::ReadNumberedCount): a count that is no number, or beyond or short of its items, is
+    // damage, the result is false with `damage` naming the section and the key, and the list holds
+    // the items that are there. Without it (templates, which people also write by hand) a count
+    // below 0 or above the section's lines gives false and is bounded to them, and an item the
+    // count promises that is not there reads as an empty type.
     bool Read(const CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix,
               platform::Error* damage = nullptr);
     void Write(CIniFile& ini, std::string_view section, std::string_view sizeKey, std::string_view itemPrefix) const;

@@ -61,8 +61,17 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platfo
     reader.RequireKey(section, kExcludeSizeKey);
     if (unread && !unread->IsSet())
         *unread = reader.Damage();
-    if (Level == 0)
-        Level = projects::GetPathDepth(RelativePath);
+    // The run finds an entry's parent by its Level (CBkRootItem::FindParentFolder): one stored that
+    // disagrees with the depth of its path would have the files below it take another entry's rules.
+    const int depth = projects::GetPathDepth(RelativePath);
+    if (!ini.GetString(section, "Level", "").empty() && !reader.Damage().IsSet() && Level != depth && unread &&
+        !unread->IsSet())
+        *unread = platform::Error("", ini.GetPath(),
+                                  projects::DamagedKeyText(section, "Level",
+                                                           "es " + std::to_string(Level) + " pero la ruta \"" +
+                                                               RelativePath + "\" tiene profundidad " +
+                                                               std::to_string(depth)));
+    Level = depth;
     const bool includeWhole = IncludeList.Read(ini, section, kIncludeSizeKey, "FType_", damage);
     // the first damage found is the one reported
     platform::Error excludeDamage;

@@ -16,6 +16,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/ProjectFileNames.h"
 #include "projects/project/ProjectNames.h"
+#include "projects/stored/NumberedItems.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TypedValues.h"
@@ -32,9 +33,12 @@ constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
 constexpr const char* kStrongEncryption = "bStrongEncryption";
 constexpr const char* kSaveName = "project-save";
 
-std::string RootSection(size_t index) { return "Folder_" + std::to_string(index); }
+constexpr const char* kScheduleItem = "Item";
+constexpr const char* kRootSection = "Folder_";
 
-std::string ScheduleKey(size_t index) { return "Item" + std::to_string(index); }
+std::string RootSection(size_t index) { return kRootSection + std::to_string(index); }
+
+std::string ScheduleKey(size_t index) { return kScheduleItem + std::to_string(index); }
 
 // The stored settings of [Main] and [Drive], in the file's order: section, key, member and the value
 // the reader gives a missing key (texts also say what they are, for the refusal of a line break).
@@ -155,7 +159,7 @@ bool CBkProject::Load() {
         readable = false;
         m_error = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
                       ? platform::Error("", ConfigPath(),
-                                        std::string(CIniFile::kBadFormatMessage) + " (line " +
+                                        std::string(CIniFile::kBadFormatMessage) + " (línea " +
                                             std::to_string(ini.GetBadFormatLine()) + ")")
                       : ini.GetError();
     }
@@ -183,6 +187,10 @@ bool CBkProject::Load() {
     }
     m_passwordKeyCheck = ini.GetString(kMain, kPasswordKeyCheck, "");
     ReadPasswordFile();
+    // What could not be read whole is the damage every route tells and refuses by (SettingsRead):
+    // the project stays listed, and its runs fail naming it.
+    if (!readable)
+        m_settingsUnread = m_error;
     return exists && readable;
 }
 
@@ -200,7 +208,7 @@ bool CBkProject::ReadSchedule(const CIniFile& ini, platform::Error* damage) {
     const platform::Time now = platform::Time::Now();
     const auto nowId = static_cast<int32_t>(now.Seconds());
     *damage = {};
-    const int count = projects::StoredLineCount(ini, kSchedule, "Count", damage);
+    const int count = projects::ReadNumberedCount(ini, kSchedule, "Count", kScheduleItem, projects::NumberedAs::Keys, damage);
     m_schedule.assign(static_cast<size_t>(count), CBkScheduleItem());
     UniqueIdTaker ids;
     for (size_t i = 0; i < m_schedule.size(); ++i) {
@@ -234,7 +242,8 @@ void CBkProject::ReadDrive(const CIniFile& ini, platform::Error* unread) {
 bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
     RemoveAllRoots();
     *damage = {};
-    const int count = projects::StoredCount(ini, kMain, "FoldersCount");
+    const int count =
+        projects::ReadNumberedCount(ini, kMain, "FoldersCount", kRootSection, projects::NumberedAs::Sections, damage);
     for (int r = 0; r < count; ++r) {
         auto root = std::make_unique<CBkRootItem>(this);
         platform::Error problem;

@@ -6,6 +6,7 @@
 #include "common/PathText.h"
 #include "platform/core/FolderPlace.h"
 #include "projects/project/CBkProject.h"
+#include "projects/stored/NumberedItems.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
 #include "projects/stored/TimeBasedId.h"
@@ -89,15 +90,17 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform
     projects::SettingsReader reader(ini);
     for (const char* key : {"RootPath", "ID", "FoldersCount"})
         reader.RequireKey(section, key);
+    const bool isRoot = ini.KeyExists(section, "RootPath");
+    if (isRoot)
+        reader(section, "ID", ID, 0);
     if (unread && !unread->IsSet())
         *unread = reader.Damage();
-    if (!ini.KeyExists(section, "RootPath"))
+    if (!isRoot)
         return false;
     m_rootPath = AsFolderPath(ini.GetString(section, "RootPath", ""));
     if (unread && !unread->IsSet() && !IsPlainRootPath(m_rootPath))
         *unread = platform::Error("", ini.GetPath(),
                                   projects::DamagedKeyText(section, "RootPath", "no es una ruta absoluta de carpeta"));
-    ID = ini.GetInt(section, "ID", 0);
     platform::Error found;
     const auto keepFirst = [&](const platform::Error& problem) {
         if (!found.IsSet())
@@ -106,13 +109,14 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform
     if (platform::Error problem; !m_defaultFolder->Read(ini, section, &problem, unread))
         keepFirst(problem);
     RemoveAllFolders();
-    const int count = projects::StoredCount(ini, section, "FoldersCount");
+    // Entries are stored one section each, without gaps: a count beyond them or short of them is
+    // damage, and the entries read are only those that are there.
+    platform::Error countDamage;
+    const int count =
+        projects::ReadNumberedCount(ini, section, "FoldersCount", section + "_", projects::NumberedAs::Sections, &countDamage);
+    keepFirst(countDamage);
     for (int i = 0; i < count; ++i) {
         const std::string folderSection = section + "_" + std::to_string(i);
-        // Entries are stored one section each, without gaps: a count beyond them is damage, and
-        // reading it as empty entries would let a small file fill the memory.
-        if (!ini.GetSection(folderSection))
-            break;
         auto folder = std::make_unique<CBkFolderItem>(this);
         if (platform::Error problem; !folder->Read(ini, folderSection, &problem, unread))
             keepFirst(problem);

@@ -42,12 +42,6 @@ platform::Status CheckLineText(std::string_view text, std::string_view what) {
     return {};
 }
 
-int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key) {
-    int count = ini.GetInt(section, key, 0);
-    ClampInt(count, 0, kMaxStoredCount);
-    return count;
-}
-
 int StoredLineCount(const CIniFile& ini, std::string_view section, std::string_view key, platform::Error* damage) {
     const int count = ini.GetInt(section, key, 0);
     const CZkStringList* lines = ini.FindSection(section);

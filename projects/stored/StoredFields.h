@@ -28,10 +28,9 @@ platform::Status CheckFieldText(std::string_view text, std::string_view what);
 // "<what> no debe contener saltos de línea".
 platform::Status CheckLineText(std::string_view text, std::string_view what);
 
-// A count of stored items (a section's "Count" key), kept within 0..kMaxStoredCount so that a
-// damaged file cannot make the reader allocate without bound.
+// The largest count of stored items a reader takes, so that a damaged file cannot make it allocate
+// without bound.
 inline constexpr int kMaxStoredCount = 65536;
-int StoredCount(const CIniFile& ini, std::string_view section, std::string_view key);
 // A count of items stored one line each in the count's own section. A count below zero or above the
 // section's lines comes from a damaged file: `damage` (when given) gets an Error whose text is
 // "<path>: [<section>] <key> is <n> but the section has only <m> lines" and the count read is bounded

@@ -86,7 +86,10 @@ bool CBkProjectManager::LoadAllProjects() {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         auto project = std::make_unique<CBkProject>(m_projectsFolder + "/" + name, this);
-        if (!project->Load())
+        // A folder without project.cfg is no project. One whose file cannot be read whole stays
+        // listed, damaged: the windows refuse to open or copy it and its runs fail naming the damage
+        // (CBkProject::SettingsRead), so nothing stops in silence.
+        if (!project->Load() && project->SettingsRead())
             continue;
         // A folder whose name the program refuses as a project name is no project, whoever made it.
         if (const platform::Status named = CBkProject::CheckName(name); !named) {
@@ -95,6 +98,10 @@ bool CBkProjectManager::LoadAllProjects() {
                 m_backupLog->Flush();
             }
             continue;
+        }
+        if (const platform::Status read = project->SettingsRead(); !read && m_backupLog) {
+            m_backupLog->AddLine("#W#Proyecto dañado: " + name + " - " + read.GetError().Text());
+            m_backupLog->Flush();
         }
         AddProject(std::move(project));
     }

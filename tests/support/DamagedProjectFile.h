@@ -1,10 +1,13 @@
 #pragma once
 // The golden project.cfg (tests/fixtures/projects/project/project.cfg) with the line of one key of
 // one section taken out, as a one-byte damage of the key's name or its "=" leaves the file: for
-// the tests of what the run and the windows do with a damaged project. Header-only.
+// the tests of what the run and the windows do with a damaged project; and the table of damaged
+// files every route (the load, the run, the monitor, the editor, the copy, backupbench) is tried
+// with. Header-only.
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -28,6 +31,79 @@ inline std::string WithoutKey(std::string text, const std::string& section, cons
 inline std::string GoldenProjectFile(const std::string& section = {}, const std::string& key = {}) {
     std::string text = ReadWholeFile(FixturesDir() + "/projects/project/project.cfg");
     return section.empty() ? text : WithoutKey(std::move(text), section, key);
+}
+
+// `text` with the value of `key` of [`section`] replaced by `value`; a text saying what is not
+// there when the section or its key is not.
+inline std::string WithValue(std::string text, const std::string& section, const std::string& key,
+                             const std::string& value) {
+    const size_t start = text.find("[" + section + "]\r\n");
+    if (start == std::string::npos)
+        return "(no section [" + section + "])";
+    const size_t line = text.find("\r\n" + key + "=", start);
+    const size_t next = text.find("\r\n[", start + 1);
+    if (line == std::string::npos || (next != std::string::npos && line > next))
+        return "(no key " + key + " in [" + section + "])";
+    const size_t from = line + 2 + key.size() + 1;
+    text.replace(from, text.find("\r\n", from) - from, value);
+    return text;
+}
+
+// One damaged project.cfg, or a sound one that looks damaged (`section` empty), and the damage every
+// route names: "la clave <key> de la sección [<section>] <what>", after the file's path.
+struct DamagedProjectCase {
+    std::string name;  // a project name as well
+    std::string text;
+    std::string section;
+    std::string key;
+    std::string what;
+
+    bool Damaged() const { return !section.empty(); }
+    std::string Told() const { return "la clave " + key + " de la sección [" + section + "] " + what; }
+};
+
+// The golden file without a password (whose Pwd.dat the tests do not make), damaged in each way a
+// reading that is not strict would take for a sound project: a count that is no number, a count
+// beyond or short of its sections or its lines, the file cut before each section, a Level that
+// disagrees with the depth of its path. And the golden file after a UTF-8 byte-order mark, which is
+// sound.
+inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
+    const std::string sound = GoldenProjectFile("Main", "PwdKeyCheck");
+    std::vector<DamagedProjectCase> cases = {
+        {"FoldersCountNotANumber", WithValue(sound, "Main", "FoldersCount", "dos"), "Main", "FoldersCount",
+         "no es un número"},
+        {"EntriesCountNotANumber", WithValue(sound, "Folder_0", "FoldersCount", "dos"), "Folder_0", "FoldersCount",
+         "no es un número"},
+        {"ScheduleCountNotANumber", WithValue(sound, "Schedule", "Count", "2x"), "Schedule", "Count", "no es un número"},
+        {"RootIdNotANumber", WithValue(sound, "Folder_1", "ID", "17654OOOO1"), "Folder_1", "ID", "no es un número"},
+        {"FoldersCountBeyond", WithValue(sound, "Main", "FoldersCount", "3"), "Main", "FoldersCount",
+         "es 3 pero falta la sección [Folder_2]"},
+        {"FoldersCountShort", WithValue(sound, "Main", "FoldersCount", "1"), "Main", "FoldersCount",
+         "es 1 pero el archivo tiene también la sección [Folder_1]"},
+        {"EntriesCountBeyond", WithValue(sound, "Folder_0", "FoldersCount", "3"), "Folder_0", "FoldersCount",
+         "es 3 pero falta la sección [Folder_0_2]"},
+        {"EntriesCountShort", WithValue(sound, "Folder_0", "FoldersCount", "1"), "Folder_0", "FoldersCount",
+         "es 1 pero el archivo tiene también la sección [Folder_0_1]"},
+        {"ScheduleCountShort", WithValue(sound, "Schedule", "Count", "1"), "Schedule", "Count",
+         "es 1 pero la sección tiene también la clave Item1"},
+        {"LevelWrong", WithValue(sound, "Folder_0_0", "Level", "5"), "Folder_0_0", "Level",
+         "es 5 pero la ruta \"Letters/\" tiene profundidad 1"},
+        {"FileTypesBeyond", WithoutKey(sound, "Folder_0_0", "FType_1"), "Folder_0_0", "FileTypesList_Size",
+         "es 2 pero falta la clave FType_1"},
+        {"FileTypesShort", WithValue(sound, "Folder_0_0", "FileTypesList_Size", "1"), "Folder_0_0",
+         "FileTypesList_Size", "es 1 pero la sección tiene también la clave FType_1"},
+        {"ByteOrderMark", "\xEF\xBB\xBF" + sound, "", "", ""},
+    };
+    // Cut before each section but the first: the count of [Main] names the first root it lacks.
+    for (const char* section : {"Schedule", "Drive", "Actions", "Folder_0", "Folder_0_0", "Folder_0_1", "Folder_1"}) {
+        const size_t at = sound.find(std::string("\r\n[") + section + "]\r\n");
+        const std::string lacked = std::string(section).starts_with("Folder_0_") || std::string(section) == "Folder_1"
+                                       ? "Folder_1"
+                                       : "Folder_0";
+        cases.push_back({std::string("CutBefore") + section, at == std::string::npos ? "(no section)" : sound.substr(0, at + 2),
+                         "Main", "FoldersCount", "es 2 pero falta la sección [" + lacked + "]"});
+    }
+    return cases;
 }
 
 }  // namespace testsupport

@@ -28,7 +28,8 @@ TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {
                                "[ZeroLevel]\r\nRelativePath=A/B/C/\r\nLevel=0\r\nuDetectChanges=10\r\nbRecursive=0\r\n"
                                "iIncludeMethod=2\r\nFileTypesList_Size=3\r\nFType_0=Word;*.doc;x;38\r\n"
                                "FType_1=Only\r\nFType_2=;*.txt;;55\r\nExcFileTypesList_Size=1\r\nExcFType_0=Tmp;*.tmp\r\n"
-                               "[Stale]\r\nRelativePath=A/B/\r\nLevel=7\r\n"),
+                               "[Stale]\r\nRelativePath=A/B/\r\nuDetectChanges=38\r\nbRecursive=1\r\niIncludeMethod=0\r\n"
+                               "Level=7\r\nFileTypesList_Size=0\r\nExcFileTypesList_Size=0\r\n"),
                  true);
     CBkFolderItem item(nullptr);
 
@@ -52,9 +53,13 @@ TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {
     ASSERT_EQ(item.ExcludeList.GetSize(), 1);
     EXPECT_EQ(item.ExcludeList[0], (CBkFileType{"Tmp", "*.tmp", "", 0}));
 
-    // A stored Level is taken as it is, even when it does not match the path.
-    item.Read(ini, "Stale");
-    EXPECT_EQ(item.Level, 7);
+    // A stored Level that disagrees with the depth of the path is damage naming the key; the entry
+    // holds its depth, by which the run finds its parent.
+    platform::Error unread;
+    item.Read(ini, "Stale", nullptr, &unread);
+    EXPECT_EQ(unread.Text(), dir / "p.cfg" + ": la clave Level de la sección [Stale] es 7 pero la ruta \"A/B/\" tiene "
+                                             "profundidad 2");
+    EXPECT_EQ(item.Level, 2);
     EXPECT_EQ(item.IncludeList.GetSize(), 0);
 }
 
@@ -136,7 +141,7 @@ TEST(CBkFolderItem, EverySettingSurvivesAWriteAndARead) {
     changed.uDetectChanges = 0xFFFF0041;  // the high bit too: stored as a signed number
     changed.bRecursive = false;
     changed.iIncludeMethod = static_cast<projects::IncludeMethod>(2);
-    changed.Level = 7;
+    changed.Level = 2;
     (void)changed.AddFileType(false, {"Word", "*.doc", "x", 38});
     (void)changed.AddFileType(true, {"", "*.tmp", "", 6});
     const CBkFolderItem defaults(nullptr);

@@ -20,6 +20,7 @@
 #include "platform/core/Time.h"
 #include "projects/config/CZkBkConfig.h"
 #include "tests/projects/project/CBkProjectTest.h"
+#include "tests/support/DamagedProjectFile.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -749,12 +750,12 @@ TEST_F(CBkProjectTest, ACountBeyondItsLinesIsReportedAndCreatesNoEmptyItems) {
         const char* file;
         const char* reason;
     } cases[] = {
-        {"Bare", "[Schedule]\r\nCount=65536\r\n", "[Schedule] Count is 65536 but the section has only 1 lines"},
+        {"Bare", "[Schedule]\r\nCount=65536\r\n", "la clave Count de la sección [Schedule] es 65536 pero falta la clave Item0"},
         {"Huge",
          "[Main]\r\nFoldersCount=2147483647\r\n[Schedule]\r\nCount=2147483647\r\n"
          "Item1=10:00;0;1;1;2000;0;;0;1;77;;\r\nItem2=10:00;0;1;1;2000;0;;0;1;77;;\r\n",
-         "[Schedule] Count is 2147483647 but the section has only 3 lines"},
-        {"Negative", "[Schedule]\r\nCount=-4\r\nItem0=10:00;0;1;1;2000;0;;0;1;77;;\r\n", "[Schedule] Count is -4"},
+         "la clave Count de la sección [Schedule] está fuera de su rango"},
+        {"Negative", "[Schedule]\r\nCount=-4\r\nItem0=10:00;0;1;1;2000;0;;0;1;77;;\r\n", "la clave Count de la sección [Schedule] está fuera de su rango"},
     };
     for (const auto& c : cases) {
         m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
@@ -778,13 +779,13 @@ TEST_F(CBkProjectTest, AFileTypeCountBeyondItsItemsIsReported) {
         int includeTypes;
     } cases[] = {
         {"Above", root + "FileTypesList_Size=3\r\nFType_0=Word;*.doc;;38\r\n",
-         "[Folder_0] FileTypesList_Size is 3 but FType_1 is missing", 1},
+         "la clave FileTypesList_Size de la sección [Folder_0] es 3 pero falta la clave FType_1", 1},
         {"Huge", root + "FileTypesList_Size=2147483647\r\nFType_0=Word;*.doc;;38\r\n",
-         "[Folder_0] FileTypesList_Size is 2147483647 but the section has only 3 lines", 1},
-        {"Negative", root + "FileTypesList_Size=-2\r\nFType_0=Word;*.doc;;38\r\n", "[Folder_0] FileTypesList_Size is -2", 0},
+         "la clave FileTypesList_Size de la sección [Folder_0] está fuera de su rango", 0},
+        {"Negative", root + "FileTypesList_Size=-2\r\nFType_0=Word;*.doc;;38\r\n", "la clave FileTypesList_Size de la sección [Folder_0] está fuera de su rango", 0},
         {"InAnEntry",
          root + "FoldersCount=1\r\n[Folder_0_0]\r\nRelativePath=A/\r\nExcFileTypesList_Size=2\r\n",
-         "[Folder_0_0] ExcFileTypesList_Size is 2 but ExcFType_0 is missing", 0},
+         "la clave ExcFileTypesList_Size de la sección [Folder_0_0] es 2 pero falta la clave ExcFType_0", 0},
     };
     for (const auto& c : cases) {
         m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.file);
@@ -843,6 +844,38 @@ TEST_F(CBkProjectTest, AKeyMissingFromAFolderOrRootSectionIsDamageNamingIt) {
     EXPECT_NE(project.SettingsRead().GetError().Text().find("la clave iIncludeMethod de la sección [Folder_0] está vacía"),
               std::string::npos)
         << project.SettingsRead().GetError().Text();
+}
+
+// One strict reading: a count that is no number, a count beyond or short of its sections or lines,
+// a file cut before any section, a Level that disagrees with its path are damage naming the file,
+// the section and the key in Spanish, as a missing key is. Load says false where the file's shape is
+// damaged, and SettingsRead, which every route refuses by, tells each. Reading writes nothing. A
+// byte-order mark before [Main] is read as one: that file reads as the golden one.
+TEST_F(CBkProjectTest, EveryDamagedFileIsToldNamingItsKey) {
+    CBkProject golden(m_dir / "Golden");
+    m_dir.WriteFile("Golden/project.cfg", testsupport::GoldenProjectFile("Main", "PwdKeyCheck"));
+    ASSERT_TRUE(golden.Load());
+    for (const testsupport::DamagedProjectCase& c : testsupport::DamagedProjectFiles()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir.WriteFile(c.name + "/project.cfg", c.text);
+        CBkProject project(m_dir / c.name);
+        const bool loaded = project.Load();
+        const platform::Status read = project.SettingsRead();
+        EXPECT_EQ(m_dir.ReadFile(c.name + "/project.cfg"), c.text);
+        if (!c.Damaged()) {
+            EXPECT_TRUE(loaded) << project.GetError().Text();
+            EXPECT_TRUE(read) << read.GetError().Text();
+            EXPECT_TRUE(static_cast<const CBkProjectSettings&>(project) == golden);
+            ASSERT_EQ(project.GetRootCount(), golden.GetRootCount());
+            EXPECT_EQ(project.GetRoot(0)->GetFolderCount(), golden.GetRoot(0)->GetFolderCount());
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.GetError().Text(), file + ": " + c.Told());
+        if (!loaded) {
+            EXPECT_EQ(project.GetError().Text(), read.GetError().Text());
+        }
+    }
 }
 
 // A folder entry's Level is the depth of its path, which the reader works out exactly: one missing

@@ -168,7 +168,7 @@ TEST(CBkRootItem, ReadWriteAndCopy) {
     TempDir dir;
     CIniFile ini(dir.WriteFile("p.cfg",
                                "[Folder_0]\r\nRootPath=/home/ana/Docs/\r\nID=1234\r\nuDetectChanges=35\r\nFoldersCount=2\r\n"
-                               "[Folder_0_0]\r\nRelativePath=Z/\r\n[Folder_0_1]\r\nRelativePath=A/B/\r\nLevel=5\r\n"
+                               "[Folder_0_0]\r\nRelativePath=Z/\r\n[Folder_0_1]\r\nRelativePath=A/B/\r\nLevel=2\r\n"
                                "[Folder_1]\r\nID=9\r\n"),
                  true);
     CBkRootItem root(nullptr);
@@ -177,7 +177,7 @@ TEST(CBkRootItem, ReadWriteAndCopy) {
     EXPECT_EQ(root.GetId(), 1234);
     EXPECT_EQ(root.GetDefaultFolder().uDetectChanges, 35u);
     EXPECT_EQ(ListedPaths(root), (std::vector<std::string>{"Z/", "A/B/"}));  // file order
-    EXPECT_EQ(root.GetFolder(1)->Level, 5);
+    EXPECT_EQ(root.GetFolder(1)->Level, 2);
     EXPECT_EQ(root.GetFolder(0)->GetOwner(), &root);
 
     EXPECT_FALSE(root.Read(ini, "Folder_1"));  // no RootPath: not a root, nothing changed
@@ -206,7 +206,7 @@ TEST(CBkRootItem, ReadWriteAndCopy) {
               "FoldersCount=2\r\n\r\n"
               "[Folder_3_0]\r\nRelativePath=Z/\r\nuDetectChanges=38\r\nbRecursive=1\r\niIncludeMethod=0\r\nLevel=1\r\n"
               "FileTypesList_Size=0\r\nExcFileTypesList_Size=0\r\n\r\n"
-              "[Folder_3_1]\r\nRelativePath=A/B/\r\nuDetectChanges=38\r\nbRecursive=1\r\niIncludeMethod=0\r\nLevel=5\r\n"
+              "[Folder_3_1]\r\nRelativePath=A/B/\r\nuDetectChanges=38\r\nbRecursive=1\r\niIncludeMethod=0\r\nLevel=2\r\n"
               "FileTypesList_Size=0\r\nExcFileTypesList_Size=0\r\n\r\n");
 }
 
