@@ -227,3 +227,40 @@ TEST_F(ProjectCommandsTest, ADamagedProjectIsNotStored) {
     }
     ScrambleKey::SetCurrent({});
 }
+
+// Every damaged file of the table is listed (nothing disappears in silence), its damage named in the
+// backup log, and refused by the commands naming its key: neither stored as edited nor copied under
+// another name, its file's bytes unchanged. The byte-order mark's file is sound: stored and copied.
+TEST_F(ProjectCommandsTest, EveryDamagedFileIsListedAndRefusedNamingItsKey) {
+    const std::vector<testsupport::DamagedProjectCase> cases = testsupport::DamagedProjectFiles();
+    for (const auto& c : cases)
+        m_dir.WriteFile("Projects/" + c.name + "/project.cfg", c.text);
+    ASSERT_TRUE(m_home.manager->LoadAllProjects());
+    m_home.backupLog.Flush();
+    const std::string log = m_dir.ReadFile("backup.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<CBkRunControl> listed = Listed(c.name);
+        ASSERT_TRUE(listed);
+        const std::string file = Folder(c.name) + "/project.cfg";
+        const std::unique_ptr<CBkProject> copy = m_commands.Copy(*listed);
+        const platform::Status whole = projects::ProjectCommands::CheckReadWhole(*copy);
+        const platform::Status stored = m_commands.CommitEdited(listed)(*copy);
+        m_commands.Rename(*copy, c.name + "Copia");
+        const platform::Status copied = m_commands.CommitNew(projects::NameTexts::Spanish)(*copy);
+        if (!c.Damaged()) {
+            EXPECT_TRUE(whole) << whole.GetError().Text();
+            EXPECT_TRUE(stored) << stored.GetError().Text();
+            EXPECT_TRUE(copied) << copied.GetError().Text();
+            EXPECT_TRUE(m_dir.ReadFile("Projects/" + c.name + "/project.cfg").starts_with("[Main]\r\nDescription=Documentos de Ana\r\n"))
+                << "saved as it was read, without the mark";
+            continue;
+        }
+        EXPECT_EQ(whole.GetError().Text(), file + ": " + c.Told());
+        EXPECT_EQ(stored.GetError().Text(), "El proyecto está dañado y no se guarda: " + file + ": " + c.Told());
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(m_dir.ReadFile("Projects/" + c.name + "/project.cfg"), c.text);
+        EXPECT_FALSE(fs::exists(Folder(c.name + "Copia")));
+        EXPECT_NE(log.find("Proyecto dañado: " + c.name + " - " + file + ": " + c.Told()), std::string::npos) << log;
+    }
+}
