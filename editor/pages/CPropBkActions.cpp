@@ -9,6 +9,7 @@
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/StoredText.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/ProjectRules.h"
 #include "projects/stored/TypedValues.h"
@@ -68,7 +69,7 @@ bool CPropBkActions::SaveData(bool save) {
         m_loaded = Actions;
         for (int i = 0; i < 6; ++i)
             m_checks[i]->setChecked(Actions.*kFlags[i]);
-        m_address->setText(QString::fromStdString(Actions.sNotifyEMail));
+        m_address->setText(gui::ShownText(Actions.sNotifyEMail));
         m_shutDown->setChecked(Actions.bShutDown);
         return true;
     }
@@ -95,7 +96,7 @@ bool CPropBkActions::SaveData(bool save) {
     }
     for (int i = 0; i < 6; ++i)
         Actions.*kFlags[i] = m_checks[i]->isChecked();
-    Actions.sNotifyEMail = address.toStdString();
+    Actions.sNotifyEMail = gui::TakenText(address, Actions.sNotifyEMail);
     Actions.bShutDown = m_shutDown->isChecked();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/DriveControls.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/StoredText.h"
 #include "platform/core/DriveLabel.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/TypedValues.h"
@@ -310,9 +311,9 @@ bool CPropBkTarget::SaveData(bool save) {
         taken.bSaveLocalCopy = m_localCopy->isChecked();
         taken.drive = drive;
         if (kind == static_cast<int>(TargetType::OtherFolder)) {
-            const QString typed = m_folder->text();
-            if (typed.toStdString() != taken.sFolder) {
-                taken.sFolder = typed.toStdString();
+            const std::string typed = gui::TakenText(m_folder->text(), taken.sFolder);
+            if (typed != taken.sFolder) {
+                taken.sFolder = typed;
                 if (!taken.sFolder.empty() && taken.sFolder.back() != '/')
                     taken.sFolder += '/';
             }
@@ -333,7 +334,7 @@ bool CPropBkTarget::SaveData(bool save) {
     }
 
     m_loadedTarget = Target;
-    m_typedFolder = QString::fromStdString(Target.sFolder);
+    m_typedFolder = gui::ShownText(Target.sFolder);
     m_shownKind = -1;
     const int entry = m_kind->findData(static_cast<int>(Target.iTargetType));
     {

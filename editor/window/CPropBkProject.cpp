@@ -29,6 +29,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/StoredText.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -186,7 +187,7 @@ int CPropBkProject::CurrentBackupType() const { return std::max(m_backupType->cu
 bool CPropBkProject::SaveData(bool save) {
     CBkProject& project = Project();
     if (!save) {
-        m_description->setText(ToQString(project.Description));
+        m_description->setText(gui::ShownText(project.Description));
         m_backupType->setCurrentIndex(project.PrjType == projects::BackupType::Differential ? 1 : 0);
         m_scheduleEnable->setChecked(project.bScheduleEnable);
         m_options->uFileOptions = project.uDetectChanges;
@@ -200,7 +201,7 @@ bool CPropBkProject::SaveData(bool save) {
         FillScheduleList();
         return true;
     }
-    const std::string description = m_description->text().toStdString();
+    const std::string description = gui::TakenText(m_description->text(), project.Description);
     if (const platform::Status typed = projects::CheckTypedText(description, "La descripción"); !typed) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), ToQString(typed.GetError().Text()),
                            QMessageBox::Ok, this);

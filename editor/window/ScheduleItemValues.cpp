@@ -1,5 +1,6 @@
 #include "editor/window/ScheduleItemValues.h"
 
+#include "gui/widgets/StoredText.h"
 #include "projects/project/CBkScheduleItem.h"
 
 namespace editor {
@@ -58,16 +59,16 @@ CScheduleEditDialog::Values ScheduleValuesOf(const CBkScheduleItem& item, int pr
     values.projectBackupType = projectBackupType;
     values.enabled = item.Enabled;
     values.waitKind = static_cast<int>(item.WaitKind);
-    values.waitProject = QString::fromStdString(item.GetWaitProject());
+    values.waitProject = gui::ShownText(item.GetWaitProject());
     values.runKind = static_cast<int>(item.RunAfterKind);
-    values.command = QString::fromStdString(item.GetRunAfterCommand());
+    values.command = gui::ShownText(item.GetRunAfterCommand());
     return values;
 }
 
 bool TakeScheduleValues(const CScheduleEditDialog::Values& values, platform::Time now, CBkScheduleItem& item) {
     CBkScheduleItem made = item;
-    if (!made.SetWaitProject(values.waitProject.toStdString()) ||
-        !made.SetRunAfterCommand(values.command.toStdString()))
+    if (!made.SetWaitProject(gui::TakenText(values.waitProject, item.GetWaitProject())) ||
+        !made.SetRunAfterCommand(gui::TakenText(values.command, item.GetRunAfterCommand())))
         return false;
     const platform::LocalFields today = now.Breakdown();
     made.Time = values.time;

@@ -13,16 +13,31 @@
 
 namespace testsupport {
 
+// Where the line of `key` of [`section`] is in `text`: the offset of the "\r\n" before it; npos, with
+// `missing` saying what is not there, when the section or its key is not.
+inline size_t KeyLineAt(const std::string& text, const std::string& section, const std::string& key,
+                        std::string& missing) {
+    const size_t start = text.find("[" + section + "]\r\n");
+    if (start == std::string::npos) {
+        missing = "(no section [" + section + "])";
+        return start;
+    }
+    const size_t line = text.find("\r\n" + key + "=", start);
+    const size_t next = text.find("\r\n[", start + 1);
+    if (line == std::string::npos || (next != std::string::npos && line > next)) {
+        missing = "(no key " + key + " in [" + section + "])";
+        return std::string::npos;
+    }
+    return line;
+}
+
 // `text` (a project.cfg) with the line of `key` of [`section`] left out; a text saying what is
 // not there when the section or its key is not.
 inline std::string WithoutKey(std::string text, const std::string& section, const std::string& key) {
-    const size_t start = text.find("[" + section + "]\r\n");
-    if (start == std::string::npos)
-        return "(no section [" + section + "])";
-    const size_t line = text.find("\r\n" + key + "=", start);
-    const size_t next = text.find("\r\n[", start + 1);
-    if (line == std::string::npos || (next != std::string::npos && line > next))
-        return "(no key " + key + " in [" + section + "])";
+    std::string missing;
+    const size_t line = KeyLineAt(text, section, key, missing);
+    if (line == std::string::npos)
+        return missing;
     text.erase(line, text.find("\r\n", line + 2) - line);
     return text;
 }
@@ -37,13 +52,10 @@ inline std::string GoldenProjectFile(const std::string& section = {}, const std:
 // there when the section or its key is not.
 inline std::string WithValue(std::string text, const std::string& section, const std::string& key,
                              const std::string& value) {
-    const size_t start = text.find("[" + section + "]\r\n");
-    if (start == std::string::npos)
-        return "(no section [" + section + "])";
-    const size_t line = text.find("\r\n" + key + "=", start);
-    const size_t next = text.find("\r\n[", start + 1);
-    if (line == std::string::npos || (next != std::string::npos && line > next))
-        return "(no key " + key + " in [" + section + "])";
+    std::string missing;
+    const size_t line = KeyLineAt(text, section, key, missing);
+    if (line == std::string::npos)
+        return missing;
     const size_t from = line + 2 + key.size() + 1;
     text.replace(from, text.find("\r\n", from) - from, value);
     return text;

@@ -15,6 +15,7 @@
 #include "engine/notices/ResultMessageSink.h"
 #include "engine/worker/CZkBackupThreadException.h"
 #include "engine/shutdown/RunPowerControl.h"
+#include "tests/engine/run/RecordingNoticeSink.h"
 #include "tests/engine/run/StandInRun.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
@@ -25,16 +26,6 @@ using testsupport::WaitFor;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingSink : public engine::ResultMessageSink {
-public:
-    void PostResultMessage(std::unique_ptr<CBkResultMsgItem> item) override {
-        std::lock_guard lock(mutex);
-        items.push_back(std::move(item));
-    }
-    std::mutex mutex;
-    std::vector<std::unique_ptr<CBkResultMsgItem>> items;
-};
 
 class StandInPower : public platform::PowerControl {
 public:
@@ -76,7 +67,7 @@ protected:
     }
 
     std::function<void(StandInRun&)> m_collect;
-    std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<testsupport::RecordingNoticeSink> m_sink = std::make_shared<testsupport::RecordingNoticeSink>();
     std::shared_ptr<StandInPower> m_power = std::make_shared<StandInPower>();
     std::shared_ptr<engine::ResultMessageSink> m_previousSink;
     std::shared_ptr<platform::PowerControl> m_previousPower;

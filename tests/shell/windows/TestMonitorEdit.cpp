@@ -114,6 +114,91 @@ private slots:
         QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
     }
 
+    // Every damaged file of the table is listed, marked as damaged with its damage in its row; "Editar
+    // Propiedades" and "Copiar Perfil a" show the damage box naming the key, and the file keeps its
+    // bytes. The byte-order mark's file is sound: its row shows its description and both open.
+    void everyDamagedFileIsListedMarkedAndRefused_data() {
+        QTest::addColumn<int>("index");
+        const auto cases = testsupport::DamagedProjectFiles();
+        for (size_t i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name.c_str()) << int(i);
+    }
+    void everyDamagedFileIsListedMarkedAndRefused() {
+        QFETCH(int, index);
+        const testsupport::DamagedProjectCase c = testsupport::DamagedProjectFiles().at(size_t(index));
+        testsupport::TempDir dir;
+        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
+        testsupport::ProjectsFixture fixture(dir.Path());
+        const std::string file = dir.WriteFile("Projects/Ana/project.cfg", c.text);
+        QVERIFY(fixture.manager->LoadAllProjects());  // as the program finds it at its start
+        CZkBkMonitorDlg::Context context;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
+        CZkBkMonitorDlg monitor(context);
+        monitor.show();
+        QCOMPARE(monitor.ProjectList()->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = monitor.ProjectList()->topLevelItem(0);
+        QCOMPARE(row->text(0), QStringLiteral("Ana"));
+        const QString told = QString::fromStdString(file + ": " + c.Told());
+        QCOMPARE(row->text(4), c.Damaged() ? QString::fromUtf8("Proyecto dañado: ") + told : QStringLiteral("Documentos de Ana"));
+        monitor.ProjectList()->setCurrentItem(row);
+
+        DialogCanceller dialogs;
+        testsupport::BoxAnswers boxes;
+        monitor.OnEditProject();
+        monitor.OnCopyProject();
+        QCOMPARE(dialogs.Opened(), c.Damaged() ? 0 : 2);
+        QCOMPARE(int(boxes.SeenBoxes().size()), c.Damaged() ? 2 : 0);
+        for (const auto& seen : boxes.SeenBoxes()) {
+            QCOMPARE(seen.caption, QString::fromUtf8("Proyecto dañado"));
+            QVERIFY2(seen.text.contains(told), qPrintable(seen.text));
+        }
+        QCOMPARE(testsupport::ReadWholeFile(file), c.text);
+        QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
+    }
+
+    // Texts written by another program in Latin-1 ("Cádiz" with the byte E1) are shown with U+FFFD
+    // for that byte; an OK that changed nothing stores the file with the bytes it had, and a text the
+    // person typed is stored in UTF-8.
+    void anOkThatChangedNothingKeepsTheBytesOfEveryText() {
+        testsupport::TempDir dir;
+        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
+        testsupport::ProjectsFixture fixture(dir.Path());
+        const std::string latin1 = "C\xE1" "diz";
+        auto made = std::make_unique<CBkProject>(fixture.manager->GetProjectsFolder() + "/Ana", fixture.manager.get());
+        made->Description = latin1;
+        made->Target.iTargetType = projects::TargetType::OtherFolder;
+        made->Target.sFolder = dir / ("copias/" + latin1 + "/");
+        made->Actions.sNotifyEMail = "ana@" + latin1 + ".example";
+        QVERIFY(made->Save());
+        fixture.manager->AddProject(std::move(made));
+        const std::string file = fixture.manager->GetProjectsFolder() + "/Ana/project.cfg";
+        const std::string stored = testsupport::ReadWholeFile(file);
+        QVERIFY(stored.find("Description=" + latin1 + "\r\n") != std::string::npos);
+        CZkBkMonitorDlg::Context context;
+        context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
+        CZkBkMonitorDlg monitor(context);
+        monitor.show();
+        monitor.ProjectList()->setCurrentItem(monitor.ProjectList()->topLevelItem(0));
+
+        testsupport::WhenDialogShows([](QDialog* dialog) {
+            auto* editor = qobject_cast<CBkProjectDlg*>(dialog);
+            QVERIFY(editor);
+            QCOMPARE(windowtest::FindById<QLineEdit>(editor->CurrentPage(), CPropBkProject::kDescription)->text(),
+                     QString::fromUtf8("C\xEF\xBF\xBD" "diz"));
+            editor->accept();
+        });
+        monitor.OnEditProject();
+        QCOMPARE(testsupport::ReadWholeFile(file), stored);
+        QCOMPARE(fixture.manager->GetRunControls()[0]->GetProject()->Description, latin1);
+
+        EditNextProject(QString::fromUtf8("C\xC3\xA1" "diz nueva"), true);
+        monitor.OnEditProject();
+        const std::string typed = testsupport::ReadWholeFile(file);
+        QVERIFY2(typed.find("Description=C\xC3\xA1" "diz nueva\r\n") != std::string::npos, typed.c_str());
+        QVERIFY2(typed.find("sFolder=" + dir / ("copias/" + latin1 + "/") + "\r\n") != std::string::npos, typed.c_str());
+        QVERIFY2(typed.find("sNotifyEMail=ana@" + latin1 + ".example\r\n") != std::string::npos, typed.c_str());
+    }
+
     void editAssignsTheCopyBackOnOk() {
         testsupport::TempDir dir;
         testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
