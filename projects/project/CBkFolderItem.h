@@ -38,10 +38,11 @@ public:
 
     CBkRootItem* GetOwner() const { return m_owner; }
 
-    // The keys of the entry in a project.cfg section. Missing keys read as their defaults; a Level
-    // of 0 is replaced by the depth of RelativePath. Read is false, with `damage` (when given)
-    // saying where, when a file-type list's count promises more items than are stored
-    // (CBkFileTypeList::Read); the rest is read all the same. Write always succeeds.
+    // The keys of the entry in a project.cfg section. Missing keys read as their defaults; Level is
+    // the depth of RelativePath, and a stored Level that disagrees with it is a setting that could
+    // not be read. Read is false, with `damage` (when given) saying where, when a file-type list's
+    // count is no number or disagrees with its items (CBkFileTypeList::Read); the rest is read all
+    // the same. Write always succeeds.
     // A setting that could not be read is kept in `unread` (the first only; see SettingsReader).
     bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr,
               platform::Error* unread = nullptr);

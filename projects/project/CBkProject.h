@@ -96,7 +96,10 @@ public:
 
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
     // the reader's default. False too, with GetError saying why, when project.cfg exists but
-    // could not be read or has a bad format. A missing Pwd.dat is created empty (mode 0600) when
+    // could not be read whole: it could not be opened, has a bad format, or a count in it is no
+    // number or disagrees with the sections or lines it counts (projects::ReadNumberedCount).
+    // SettingsRead then tells the same damage, so every route refuses the project as the runs do,
+    // while the project manager still lists it. A missing Pwd.dat is created empty (mode 0600) when
     // the folder exists; one that cannot be read gives an empty password but is kept by Save.
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
@@ -141,9 +144,10 @@ public:
     // at the last Load, held no readable setting for it (missing, or neither "0" nor "1") and no
     // Save has written one since. Reason() is the message for the user.
     platform::Result<bool> ReadStrongEncryption() const;
-    // A failure when project.cfg, at the last Load, held a value that could not be read or lay
-    // outside its range (its reader's default stands in its place) and no Save has written the
-    // settings since; the error names the key.
+    // A failure when project.cfg, at the last Load, could not be read whole (Load), or held a value
+    // that could not be read or lay outside its range (its reader's default stands in its place),
+    // and no Save has written the settings since; the error names the file, and the section and the
+    // key where there is one.
     platform::Status SettingsRead() const;
 
 private:

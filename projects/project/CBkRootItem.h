@@ -36,11 +36,11 @@ public:
     // "/" and "." parts dropped).
     platform::Status SetRootPath(const std::string& path);
 
-    // False, and nothing changed, when the section has no RootPath key. The listed entries end at
-    // the first entry section the file lacks, whatever FoldersCount says. A damaged file-type list
-    // of an entry (CBkFolderItem::Read) is told in `damage` (when given; the first one found), and
-    // the root is read all the same.
-    // A setting that could not be read (RootPath not a plain absolute path among them) is kept in
+    // False, and nothing changed, when the section has no RootPath key. A FoldersCount that is no
+    // number or disagrees with the entry sections (projects::ReadNumberedCount), or a damaged
+    // file-type list of an entry (CBkFolderItem::Read), is told in `damage` (when given; the first
+    // one found); the entries read are those there, up to the first one the file lacks.
+    // A setting that could not be read (RootPath not a plain absolute path, ID no number) is kept in
     // `unread` (the first only; see SettingsReader).
     bool Read(const CIniFile& ini, const std::string& section, platform::Error* damage = nullptr,
               platform::Error* unread = nullptr);
