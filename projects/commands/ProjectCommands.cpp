@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/SpanishErrors.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -52,13 +53,15 @@ void ProjectCommands::TakeManagerConfig(CBkProject& project) const {
 }
 
 platform::Status ProjectCommands::CheckReadWhole(const CBkProject& project) {
+    // Told as the run tells it: a file that could not be opened with the system's reason in Spanish.
+    const auto told = [](const platform::Error& damage) { return platform::Error("", "", common::SpanishErrorText(damage)); };
     if (platform::Status settings = project.SettingsRead(); !settings)
-        return settings;
+        return told(settings.GetError());
     // Without a password a run never reads the encryption setting; with one that cannot be read
     // either, the next Save keeps Pwd.dat and would write the setting's default beside it.
     const bool mayHavePassword = project.HasPassword() || !project.ReadPassword();
     if (const platform::Result<bool> strong = project.ReadStrongEncryption(); !strong && mayHavePassword)
-        return strong.GetError();
+        return told(strong.GetError());
     return {};
 }
 

@@ -264,3 +264,30 @@ TEST_F(ProjectCommandsTest, EveryDamagedFileIsListedAndRefusedNamingItsKey) {
         EXPECT_NE(log.find("Proyecto dañado: " + c.name + " - " + file + ": " + c.Told()), std::string::npos) << log;
     }
 }
+
+// A project file that cannot be read at all, or whose first line stands before any section, is
+// listed too, refused by every command with what is wrong, and kept as it is.
+TEST_F(ProjectCommandsTest, AFileThatCannotBeReadIsListedAndRefused) {
+    const std::string badFormat = "Description=x\r\n[Main]\r\nFoldersCount=0\r\n";
+    m_dir.WriteFile("Projects/BadFormat/project.cfg", badFormat);
+    fs::create_directories(Folder("Unreadable") + "/project.cfg");
+    ASSERT_TRUE(m_home.manager->LoadAllProjects());
+    EXPECT_EQ(m_home.manager->GetProjectNames(), (std::vector<std::string>{"BadFormat", "Unreadable"}));
+    for (const std::string name : {"BadFormat", "Unreadable"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed(name));
+        const platform::Status whole = projects::ProjectCommands::CheckReadWhole(*copy);
+        ASSERT_FALSE(whole);
+        EXPECT_NE(whole.GetError().Text().find(Folder(name) + "/project.cfg"), std::string::npos) << whole.GetError().Text();
+        EXPECT_FALSE(m_commands.CommitEdited(Listed(name))(*copy));
+    }
+    EXPECT_EQ(m_dir.ReadFile("Projects/BadFormat/project.cfg"), badFormat);
+    EXPECT_TRUE(fs::is_directory(Folder("Unreadable") + "/project.cfg"));
+    const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed("BadFormat"));
+    EXPECT_EQ(projects::ProjectCommands::CheckReadWhole(*copy).GetError().Text(),
+              Folder("BadFormat") + "/project.cfg: Bad format IniFile (línea 1)");
+    // The system's reason in Spanish, as the run gives it.
+    const std::unique_ptr<CBkProject> unreadable = m_commands.Copy(*Listed("Unreadable"));
+    const std::string told = projects::ProjectCommands::CheckReadWhole(*unreadable).GetError().Text();
+    EXPECT_EQ(told, "leer " + Folder("Unreadable") + "/project.cfg: no es un archivo normal");
+}
