@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "gui/widgets/ControlId.h"
@@ -11,8 +12,9 @@
 namespace {
 
 // The notices write their values as "Label:<tab>value" lines: such lines become the rows of a table,
-// so that the values line up whatever the labels' widths; the other lines stay paragraphs. A text
-// without tabs is shown as it stands.
+// so that the values line up whatever the labels' widths; the other lines make paragraphs, one for
+// each run of lines between empty ones (a long line the notice broke at words stays together). A
+// text without tabs is shown as it stands.
 QString MessageMarkup(const QString& text) {
     if (!text.contains(QLatin1Char('\t')))
         return text;
@@ -20,9 +22,16 @@ QString MessageMarkup(const QString& text) {
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QString html;
     bool inTable = false;
+    QString paragraph;
+    const auto endParagraph = [&] {
+        if (!paragraph.isEmpty())
+            html += QStringLiteral("<p style=\"margin-bottom: 8px\">") + paragraph + QStringLiteral("</p>");
+        paragraph.clear();
+    };
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab >= 0) {
+            endParagraph();
             if (!inTable)
                 html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
             inTable = true;
@@ -34,9 +43,13 @@ QString MessageMarkup(const QString& text) {
         if (inTable)
             html += QStringLiteral("</table>");
         inTable = false;
-        if (!line.isEmpty())
-            html += QStringLiteral("<p style=\"margin-bottom: 8px\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+        if (line.isEmpty()) {
+            endParagraph();
+            continue;
+        }
+        paragraph += (paragraph.isEmpty() ? QString() : QStringLiteral("<br>")) + line.toHtmlEscaped();
     }
+    endParagraph();
     if (inTable)
         html += QStringLiteral("</table>");
     return html;
@@ -74,8 +87,13 @@ CZkBkResultMsg::CZkBkResultMsg(std::string title, std::string text, platform::Ti
     buttons->addStretch();
     buttons->addWidget(m_btnOk);
     buttons->addWidget(m_btnClose);
+    // A run that names many files makes a long text: it scrolls, the window stays on the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(m_stcMessage);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_stcMessage, 1);
+    layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 }
 

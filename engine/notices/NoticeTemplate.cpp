@@ -1,11 +1,10 @@
 #include "engine/notices/NoticeTemplate.h"
 
-#include <vector>
-
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "common/TimeSizeSystem.h"
+#include "engine/notices/LineBreaks.h"
 
 namespace engine {
 
@@ -18,37 +17,13 @@ void ReplaceAll(std::string& text, const std::string& placeholder, const std::st
         text.replace(pos, placeholder.size(), value);
 }
 
-// The byte offset of every `width`-th character of a UTF-8 text (a character is a lead byte with
-// its continuation bytes), in ascending order; the end counts when the length is a multiple.
-std::vector<size_t> BreakOffsets(const std::string& text, size_t width) {
-    std::vector<size_t> offsets;
-    size_t characters = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const bool characterStart = i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (!characterStart)
-            continue;
-        if (characters > 0 && characters % width == 0)
-            offsets.push_back(i);
-        ++characters;
-    }
-    return offsets;
-}
-
 // The status line of a run, with the worst message on the next line.
 std::string StatusText(const RunOutcome& outcome, int width) {
     std::string status = common::GetProgramText(outcome.runResult == 0 ? kTextStatusOk : kTextStatusFailed);
     if (outcome.worstMessage.empty())
         return status;
-    std::string message = outcome.worstMessage;
-    if (width > 0) {
-        const std::vector<size_t> offsets = BreakOffsets(message, static_cast<size_t>(width));
-        // A message of exactly `width` characters is not longer than the line: no break.
-        if (offsets.size() > 1 || (offsets.size() == 1 && offsets[0] < message.size())) {
-            // From the end, so that the offsets before stay valid.
-            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
-                message.insert(*it, kLineBreakTokens);
-        }
-    }
+    const std::string message =
+        width > 0 ? BreakAtWords(outcome.worstMessage, static_cast<size_t>(width), kLineBreakTokens) : outcome.worstMessage;
     return status + kLineBreakTokens + message;
 }
 

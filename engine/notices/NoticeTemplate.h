@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/notices/NamedFiles.h"
 #include "platform/core/Time.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ struct RunOutcome {
     std::string worstMessage;
     // When the run named its archive; Time::Empty() when it never did.
     platform::Time namingTime = platform::Time::Empty();
+    // The files the run named in its log as it ended with them: those it left out, and those it
+    // stored with a note or a warning (the window notice lists them).
+    NamedFiles leftOut;
+    NamedFiles storedWithNote;
 };
 
 // The surroundings a template is filled in: the time and the computer's name.
@@ -59,8 +64,9 @@ struct NoticeContext {
 int ChooseNoticeTemplate(const NoticeFlags& flags, int errorCount, int warningCount);
 
 // Fills a template in place: date, version, computer name, project, status with the worst
-// message, counters, every occurrence. With a width above 0 the worst message gets a line break
-// after every `width` characters (the window notice passes 80); -1 leaves it whole (e-mail).
+// message, counters, every occurrence. With a width above 0 the worst message is broken at words
+// into lines of at most `width` characters (BreakAtWords; the window notice passes 80); -1 leaves it
+// whole (e-mail).
 void FillMailTemplate(std::string& text, int width, const RunOutcome& outcome, const NoticeContext& context);
 
 // The text between the first `startMark` and the next `endMark`; empty when either is missing.

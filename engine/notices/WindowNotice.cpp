@@ -2,6 +2,7 @@
 
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "engine/notices/LineBreaks.h"
 #include "engine/notices/ResultMessageSink.h"
 
 namespace engine {
@@ -9,6 +10,19 @@ namespace engine {
 namespace {
 
 constexpr int kWindowLineWidth = 80;
+
+// The files of one kind under their heading, each a paragraph of its own broken at words, and how
+// many more the log names; nothing when the run named none.
+std::string NamedFilesText(const char* heading, const NamedFiles& files) {
+    if (files.Empty())
+        return {};
+    std::string text = std::string("\r\n\r\n") + heading;
+    for (const std::string& named : files.Texts())
+        text += "\r\n\r\n" + BreakAtWords(named, kWindowLineWidth, "\r\n");
+    if (files.More() > 0)
+        text += "\r\n\r\ny " + std::to_string(files.More()) + " más: véase el Backup Log.";
+    return text;
+}
 
 }  // namespace
 
@@ -21,7 +35,9 @@ std::unique_ptr<CBkResultMsgItem> BuildWindowNotice(const RunOutcome& outcome, c
     FillMailTemplate(text, kWindowLineWidth, outcome, context);
     auto item = std::make_unique<CBkResultMsgItem>();
     item->title = TemplatePart(text, "<SUBJECT>", "</SUBJECT>");
-    item->text = common::UnescapeControlChars(TemplatePart(text, "<MSG>", "</MSG>"));
+    item->text = common::UnescapeControlChars(TemplatePart(text, "<MSG>", "</MSG>")) +
+                 NamedFilesText("Archivos que no se guardaron:", outcome.leftOut) +
+                 NamedFilesText("Archivos guardados con una nota:", outcome.storedWithNote);
     item->time = outcome.namingTime;
     return item;
 }

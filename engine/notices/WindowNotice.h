@@ -12,7 +12,8 @@ namespace engine {
 class ResultMessageSink;
 
 // The notice, or null when the flags ask for none. The subject goes unchanged into the title; in
-// the message the tokens become TAB, LF and CR.
+// the message the tokens become TAB, LF and CR. After the message come the files the run left out,
+// and those it stored with a note or a warning, each with its log line's text broken at words.
 std::unique_ptr<CBkResultMsgItem> BuildWindowNotice(const RunOutcome& outcome, const NoticeFlags& flags,
                                                     const NoticeContext& context);
 

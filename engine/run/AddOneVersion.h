@@ -4,12 +4,8 @@
 // (platform::FileVersionReader): up to the size its open saw. A read after which the file only
 // grew, or lost its name, gave one version the file had, and is stored. A read during which it was
 // cut or rewritten is taken back and the file read again, kReadsOfAChangingFile reads in all; the
-// last is stored as it was read, and the caller says so. A file is never left out only because it
-// keeps changing.
-
-#include <cstdint>
-#include <functional>
-#include <string>
+// last is stored as it was read, and the caller says so (StoredVersionNote.h). A file is never left
+// out only because it keeps changing.
 
 #include "platform/core/FileVersionRead.h"
 #include "platform/zip/ArchiveObject.h"
@@ -24,16 +20,19 @@ struct AddedVersion {
     int reads = 0;
 };
 
-// Adds the file `add` describes, read again while it changes as above. `readAgain`, called once a
-// read that met a change was taken back, readies `add` for the next read (the file tested again,
-// its time and descriptor); false ends the adding, not added. Every failure of the add but a change
-// throws as the add does.
-AddedVersion AddOneVersion(platform::ArchiveObject& archive, platform::ArchiveAddInfo& add,
-                           const std::function<bool()>& readAgain);
+// The reads of one file: what readies the add for a read after one that met a change.
+class VersionReads {
+public:
+    // Called once a read that met a change was taken back: readies `add` for the next read (the
+    // file tested again, its time and descriptor); false ends the adding, not added.
+    virtual bool ReadAgain(platform::ArchiveAddInfo& add) = 0;
 
-// The run log's lines of a file stored so: one that grew while it was read (its entry holds the
-// `bytes` its open saw), and one cut or rewritten on every read (stored as its last read read it).
-std::string GrownWhileReadText(const std::string& path, uint64_t bytes);
-std::string ChangedWhileReadText(const std::string& path);
+protected:
+    ~VersionReads() = default;
+};
+
+// Adds the file `add` describes, read again while it changes as above. Every failure of the add but
+// a change throws as the add does.
+AddedVersion AddOneVersion(platform::ArchiveObject& archive, platform::ArchiveAddInfo& add, VersionReads& reads);
 
 }  // namespace engine

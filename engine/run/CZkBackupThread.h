@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/notices/NamedFiles.h"
 #include "engine/run/CZkBkExtraEntry.h"
 #include "engine/run/CZkBkFileToStore.h"
 #include "engine/run/CZkBkRunTarget.h"
@@ -60,7 +61,6 @@ struct MountInfo;
 class ArchiveObject;
 }  // namespace platform
 namespace engine {
-class RunStoreOpen;
 class RunStoreQueue;
 }  // namespace engine
 class CZkShadowCopyLoader;
@@ -288,6 +288,9 @@ protected:
     int m_warningCount = 0;
     int m_worstLevel = 0;
     std::string m_worstMessage;
+    // The files the log named as left out, and as stored with a note or a warning, for the notice.
+    engine::NamedFiles m_namedLeftOut;
+    engine::NamedFiles m_namedStored;
     // --- What the stages share ---------------------------------------------------------------------
     // The scratch folder Collect scans one directory at a time into; its sink is m_nullSink.
     std::unique_ptr<CBkFileListFolder> m_scratchFolder;
@@ -316,20 +319,19 @@ protected:
     uint32_t m_shutdownWaitMs = 60 * 60 * 1000;
 
 private:
-    // What became of one selected file: stored (with a note naming it when it grew while it was
-    // read); stored as read, though it was cut or rewritten while it was read on every read, with a
-    // warning naming it (StoredAsRead); not stored, keeping its older record (or left out of the
-    // catalogue) with the reason, an error, or a warning when it is no longer the file the collect
-    // met (Changed); or the run ends (a failure, or the user's stop) with the reason. Every reason
-    // names the file and the system's reason.
+    // What became of one selected file: stored (with a note naming it when it is not a steady read
+    // of the file selected: its next version saved by rename, or it grew or was cut meanwhile;
+    // engine::NoteOfStoredVersion); stored as read, though it was cut or rewritten while it was
+    // read on every read, with a warning naming it (StoredAsRead); not stored, keeping its older
+    // record (or left out of the catalogue) with the reason, an error, or a warning when it is gone
+    // or no longer a regular file (Changed); or the run ends (a failure, or the user's stop) with
+    // the reason. Every reason names the file and the system's reason.
     struct FileOutcome {
         enum class Kind { Stored, StoredAsRead, NotStored, Changed, EndsRun, Cancelled };
         Kind kind = Kind::Stored;
         std::string reason;
     };
     FileOutcome AddToArchive(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file, CZkBkFileToStore& item);
-    // Why the file as opened is not to be stored: it did not open, or it is not the file the collect met.
-    static std::optional<FileOutcome> Refused(const engine::RunStoreOpen& open, const CZkBkArchiveFile& file);
     FileOutcome ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e, const std::string& source);
     // A file that was not stored: its older record back (or out of the catalogue), its entry out of
     // the archive when it was begun.

@@ -52,4 +52,6 @@ void CZkBackupThread::ResetLogCounters() {
     m_warningCount = 0;
     m_worstLevel = 0;
     m_worstMessage.clear();
+    m_namedLeftOut.Clear();
+    m_namedStored.Clear();
 }

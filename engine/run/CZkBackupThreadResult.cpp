@@ -18,6 +18,8 @@ void CZkBackupThread::SendNotices(const platform::Time& namingTime) {
     outcome.errorCount = m_errorCount;
     outcome.warningCount = m_warningCount;
     outcome.worstMessage = m_worstMessage;
+    outcome.leftOut = m_namedLeftOut;
+    outcome.storedWithNote = m_namedStored;
     outcome.namingTime = namingTime;
     const engine::NoticeContext context = engine::NoticeContext::Current();
     const CBkProjectActions& actions = m_request.project->Actions;

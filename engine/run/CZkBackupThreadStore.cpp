@@ -10,8 +10,9 @@
 #include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
-#include "engine/run/RunStoreOpen.h"
 #include "engine/run/RunStoreQueue.h"
+#include "engine/run/SelectedFileRead.h"
+#include "engine/run/StoredVersionNote.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
@@ -21,103 +22,21 @@
 #include "projects/project/CBkProject.h"
 #include "projects/tasks/CBkRunControl.h"
 
-namespace {
-
-// Why a file failed the open test (opens for reading, nobody holds a write lock on it, its first
-// bytes can be read).
-std::string OpenFailureText(const platform::Status& failed, platform::ExclusiveReadStep step, const std::string& path) {
-    const platform::Error& error = failed.GetError();
-    return common::FormatText(step == platform::ExclusiveReadStep::Open ? "No se peude abrir,Error (%d), [%s]"
-                                                                        : "No se puede leer, Error (%d), [%s]",
-                              error.SystemCode(), path.c_str()) +
-           " " + error.Text();
-}
-
-// A selected file that is no longer the one the collect met: its folder was swapped for a link, or
-// another file stands in its place.
-std::string ChangedText(const std::string& path, const std::string& why) {
-    return "No se guarda [" + path + "]: cambió desde que se seleccionó (" + why + ")";
-}
-
-}  // namespace
-
 CZkBackupThread::FileOutcome CZkBackupThread::AddToArchive(CZkBkOpenedArchive& archive, const CZkBkArchiveFile& file,
                                                            CZkBkFileToStore& item) {
-    platform::ArchiveAddInfo& add = item.add;
-    const std::string& source = add.sourcePath;
-    engine::RunStoreOpen open(item);
-    // What was opened is what the collect met, or nothing of it is stored (not even what was read
-    // and compressed ahead).
-    if (std::optional<FileOutcome> refused = Refused(open, file))
-        return *refused;
-    const platform::zip::ZipPreparedEntry* prepared = item.prepared;
-    // The entry carries the time of the version read, and the catalogue records it: the file may
-    // have changed since the collect met it. One made ahead with the collect's time is read again
-    // here with its own.
-    platform::Time readTime;
-    const auto timeOfRead = [&] {
-        const platform::FileVersion& version = open.File().version;
-        readTime = projects::LastWriteTime(version.modified.tv_sec, version.modified.tv_nsec, file.Collected().timeMode);
-    };
-    timeOfRead();
-    const bool headOnly = !prepared && open.TestedAhead() && open.File().headSize >= platform::kExclusiveReadHead;
-    if (headOnly || (prepared && readTime.Seconds() != add.modificationTime)) {
-        // A file longer than the head read ahead is read on from its descriptor now: the head and
-        // the lock test are made again, so that what is stored is the file at one time, not its
-        // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-        prepared = nullptr;
-        open.Again();
-        if (std::optional<FileOutcome> refused = Refused(open, file))
-            return *refused;
-        timeOfRead();
-    }
-    const auto readAs = [&] {
-        add.modificationTime = static_cast<time_t>(readTime.Seconds());
-        add.prepared = prepared;
-        add.openedSource = prepared ? nullptr : &open.File();
-    };
-    readAs();
-    std::optional<FileOutcome> refusedAgain;
-    const engine::AddedVersion added = engine::AddOneVersion(archive.Archive(), add, [&] {
-        prepared = nullptr;
-        open.Again();
-        refusedAgain = Refused(open, file);
-        if (refusedAgain)
-            return false;
-        timeOfRead();
-        readAs();
-        return true;
-    });
-    if (refusedAgain)
-        return *refusedAgain;
+    // What was opened is stored only as the file selected or its next version; else nothing of it
+    // is (not even what was read and compressed ahead).
+    engine::SelectedFileRead read(item, *file.entry, file.Collected().timeMode);
+    const engine::AddedVersion added =
+        read.Ready() ? engine::AddOneVersion(archive.Archive(), item.add, read) : engine::AddedVersion{};
+    if (const std::optional<engine::SelectedFileRead::Refusal>& refusal = read.RefusedBy())
+        return {refusal->changed ? FileOutcome::Kind::Changed : FileOutcome::Kind::NotStored, refusal->text};
     if (!added.added)
         return {FileOutcome::Kind::NotStored, {}};
-    file.entry->Time = readTime;
-    switch (added.read.change) {
-    case platform::ReadChange::Grown:
-        return {FileOutcome::Kind::Stored, engine::GrownWhileReadText(source, added.read.bytesRead)};
-    case platform::ReadChange::Cut:
-    case platform::ReadChange::Rewritten:
-        // No version the file had: the next run reads it again, whatever its time then.
-        file.entry->Time = platform::Time::Now();
-        return {FileOutcome::Kind::StoredAsRead, engine::ChangedWhileReadText(source)};
-    default:
-        return {FileOutcome::Kind::Stored, {}};
-    }
-}
-
-std::optional<CZkBackupThread::FileOutcome> CZkBackupThread::Refused(const engine::RunStoreOpen& open,
-                                                                     const CZkBkArchiveFile& file) {
-    const std::string& source = open.Path();
-    const platform::Status& readable = open.Readable();
-    if (!readable) {
-        if (platform::IsLinkInPlaceOfFolder(readable.GetError()))
-            return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, readable.GetError().Reason())};
-        return FileOutcome{FileOutcome::Kind::NotStored, OpenFailureText(readable, open.Step(), source)};
-    }
-    if (file.entry->Identity.IsKnown() && open.File().identity != file.entry->Identity)
-        return FileOutcome{FileOutcome::Kind::Changed, ChangedText(source, "another file stands in its place")};
-    return std::nullopt;
+    const engine::VersionNote note = engine::NoteOfStoredVersion(item.add.sourcePath, read.Stored(added.read));
+    file.entry->Time = note.readAgainNextRun ? platform::Time::Now() : read.ReadTime();
+    return {note.level == engine::VersionNote::Level::Warning ? FileOutcome::Kind::StoredAsRead : FileOutcome::Kind::Stored,
+            note.text};
 }
 
 CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive& archive, const platform::CZipException& e,
@@ -169,6 +88,7 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveF
         if (!outcome.reason.empty()) {
             Log(outcome.kind == FileOutcome::Kind::StoredAsRead ? kLogWarning : kLogGeneral, outcome.reason);
             FlushLog();
+            m_namedStored.Add(std::move(outcome.reason));
         }
         platform::ArchiveEntryInfo info;
         const uint64_t count = archive.Archive().ArchiveGetEntryCount();
@@ -186,14 +106,18 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveF
         LeaveOut(archive, entry, file.Folder(), nameInArchive);
         Log(kLogWarning, outcome.reason);
         FlushLog();
+        m_namedLeftOut.Add(std::move(outcome.reason));
         return;
-    case FileOutcome::Kind::NotStored:
+    case FileOutcome::Kind::NotStored: {
         LeaveOut(archive, entry, file.Folder(), nameInArchive);
         if (!outcome.reason.empty())
             Log(kLogError, outcome.reason);
-        Log(kLogError, "Error al copiar archiv [" + source + "]");
+        std::string failed = "Error al copiar archiv [" + source + "]";
+        Log(kLogError, failed);
         FlushLog();
+        m_namedLeftOut.Add(outcome.reason.empty() ? std::move(failed) : std::move(outcome.reason));
         return;
+    }
     case FileOutcome::Kind::Cancelled:
         Log(kLogWarning, outcome.reason);
         DropArchive(archive);

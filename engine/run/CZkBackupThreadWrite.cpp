@@ -14,6 +14,7 @@
 #include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunStoreQueue.h"
+#include "engine/run/StoredVersionNote.h"
 #include "platform/core/FileUtil.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -180,9 +181,12 @@ CZkBkArchiveContents CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, c
             if (static_cast<uint64_t>(entry.Size) > kArchiveSizeLimit) {
                 // Alone larger than any archive may be: every run of the project would fail on it.
                 // It is left out, and the rest is stored.
-                Log(kLogWarning, "File larger than an archive may be (" + common::FormatSize(static_cast<uint64_t>(entry.Size), "%M") +
-                                     "), left out [" + common::AddBackslash(folder->Path) + entry.Folder + entry.FileName + "]");
+                const std::string tooLarge = "File larger than an archive may be (" +
+                                             common::FormatSize(static_cast<uint64_t>(entry.Size), "%M") + "), left out [" +
+                                             common::AddBackslash(folder->Path) + entry.Folder + entry.FileName + "]";
+                Log(kLogWarning, tooLarge);
                 FlushLog();
+                m_namedLeftOut.Add(tooLarge);
                 ForgetSelection(entry, *folder);
                 continue;
             }
@@ -222,6 +226,27 @@ CZkBkArchiveContents CZkBackupThread::SelectFiles(CZkBkOpenedArchive& archive, c
     return contents;
 }
 
+namespace {
+
+// One of the run's own files written to while it was read: read again, on the descriptor the run
+// holds, or opened again by its path once that no longer passes.
+class ExtraEntryReads final : public engine::VersionReads {
+public:
+    explicit ExtraEntryReads(const CZkBkExtraEntry& extra) : m_extra(extra) {}
+
+    bool ReadAgain(platform::ArchiveAddInfo& add) override {
+        platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
+        if (m_extra.opened && !platform::RetestExclusiveRead(m_extra.path, *m_extra.opened, &step))
+            add.openedSource = nullptr;
+        return true;
+    }
+
+private:
+    const CZkBkExtraEntry& m_extra;
+};
+
+}  // namespace
+
 void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
     // project.cfg and the catalogue keep the archive's password and encryption: the catalogue
     // names every file with its size and CRC-32, which would give away what the files hold.
@@ -254,16 +279,15 @@ bool CZkBackupThread::AddExtraEntry(platform::ArchiveObject& archive, const CZkB
     add.openedSource = extra.opened;
     add.nameInArchive = extra.name;
     add.level = level;
-    const engine::AddedVersion added = engine::AddOneVersion(archive, add, [&] {
-        // Written to while it was read: read again, on the descriptor the run holds.
-        platform::ExclusiveReadStep step = platform::ExclusiveReadStep::Open;
-        if (extra.opened && !platform::RetestExclusiveRead(extra.path, *extra.opened, &step))
-            add.openedSource = nullptr;  // opened again by its path
-        return true;
-    });
-    if (added.added && !added.read.IsOneVersion()) {
-        Log(kLogWarning, engine::ChangedWhileReadText(extra.path));
+    ExtraEntryReads reads(extra);
+    const engine::AddedVersion added = engine::AddOneVersion(archive, add, reads);
+    if (!added.added)
+        return false;
+    const engine::VersionNote note = engine::NoteOfStoredVersion(extra.path, {added.read});
+    if (note.level != engine::VersionNote::Level::None) {
+        Log(note.level == engine::VersionNote::Level::Warning ? kLogWarning : kLogGeneral, note.text);
         FlushLog();
+        m_namedStored.Add(note.text);
     }
-    return added.added;
+    return true;
 }

@@ -30,6 +30,8 @@ public:
     platform::ExclusiveReadFile& File() const { return *m_opened; }
     // Whether the first test was made ahead.
     bool TestedAhead() const { return m_tested != nullptr; }
+    // Whether the file's folder was opened (a failed test then failed at the file's own name).
+    bool FolderOpened() const { return !m_at.folder || static_cast<bool>(m_at.folder->fd); }
 
 private:
     const std::string& m_path;

@@ -16,8 +16,10 @@ namespace {
 // O_NONBLOCK: a FIFO put in the file's place must not stall the test. A link is followed only as
 // MayFollowLink allows; the owners are compared after the open, on what was opened, so a link
 // swapped in meanwhile is judged by its target as opened.
-Status OpenForTest(int folder, const char* name, const std::string& path, UniqueFd& fd) {
+// `throughLink` tells whether the file opened was reached through a link at the name.
+Status OpenForTest(int folder, const char* name, const std::string& path, UniqueFd& fd, bool& throughLink) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    throughLink = false;
     fd = UniqueFd(::openat(folder, name, kFlags | O_NOFOLLOW));
     if (fd)
         return {};
@@ -39,10 +41,9 @@ Status OpenForTest(int folder, const char* name, const std::string& path, Unique
         fd.Reset();
         return Error("opening", path, kLinkNotFollowed);
     }
+    throughLink = true;
     return {};
 }
-
-Status OpenForTest(const std::string& path, UniqueFd& fd) { return OpenForTest(AT_FDCWD, path.c_str(), path, fd); }
 
 Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
     // A read lock over the whole file conflicts with any write lock held by another open file
@@ -63,7 +64,8 @@ Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
 
 Status TestExclusiveOpen(const std::string& path) {
     UniqueFd fd;
-    if (Status opened = OpenForTest(path, fd); !opened)
+    bool throughLink = false;
+    if (Status opened = OpenForTest(AT_FDCWD, path.c_str(), path, fd, throughLink); !opened)
         return opened;
     return TestNoWriteLock(fd, path);
 }
@@ -75,7 +77,7 @@ Status OpenExclusiveReadAt(int folder, const char* name, const std::string& path
                            ExclusiveReadStep* failed) {
     *failed = ExclusiveReadStep::Open;
     file.headSize = 0;
-    if (Status opened = OpenForTest(folder, name, path, file.fd); !opened)
+    if (Status opened = OpenForTest(folder, name, path, file.fd, file.throughLink); !opened)
         return opened;
     return RetestExclusiveRead(path, file, failed);
 }
@@ -108,7 +110,7 @@ Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exc
     if (passed && ::fstat(file.fd.Get(), &info) != 0)
         passed = Error::FromErrno("reading", path);
     if (passed && !S_ISREG(info.st_mode))
-        passed = Error("reading", path, "not a regular file");
+        passed = Error("reading", path, kNotARegularFile);
     if (passed) {
         *failed = ExclusiveReadStep::Read;
         ssize_t n = 0;

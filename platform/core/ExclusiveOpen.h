@@ -33,6 +33,10 @@ enum class ExclusiveReadStep {
     Read,  // its first bytes could not be read
 };
 
+// The reason of a test that found something else than a regular file at the name (a folder, a
+// device, a FIFO).
+inline constexpr const char* kNotARegularFile = "not a regular file";
+
 // How many of a file's first bytes the read test reads.
 inline constexpr size_t kExclusiveReadHead = 4096;
 
@@ -48,6 +52,7 @@ struct ExclusiveReadFile {
     uint32_t uid = 0;  // its owner and group
     uint32_t gid = 0;
     FileIdentity identity;  // the file that was opened
+    bool throughLink = false;  // reached through a link at its name (one MayFollowLink allows)
     // Its size and times as the open saw them, before its head was read: its reader compares the
     // file's version after its last read with it, to know that what it read is that version.
     FileVersion version;

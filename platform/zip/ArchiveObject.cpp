@@ -261,7 +261,7 @@ bool ArchiveObject::ArchiveAddFile(const std::string& path, const std::string& n
     info.level = level;
     info.smartLevel = smartLevel;
     info.bufferSize = bufferSize;
-    return ArchiveAddFileWithInfo(info);
+    return ArchiveAddFileWithInfo(info).has_value();
 }
 
 namespace {
@@ -276,9 +276,9 @@ bool MadeAsNow(const ZipPreparedEntry& prepared, const ArchiveAddInfo& info, Arc
 
 }  // namespace
 
-bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
+std::optional<FileVersionRead> ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
     if (!m_sink)
-        return false;
+        return std::nullopt;
     RollBackNewEntry();
     const ZipPreparedEntry* prepared =
         info.prepared && MadeAsNow(*info.prepared, info, m_method, m_encryption, m_password) ? info.prepared : nullptr;
@@ -296,15 +296,12 @@ bool ArchiveObject::ArchiveAddFileWithInfo(const ArchiveAddInfo& info) {
         source->TakeChangedAsRead(info.takeChangedAsRead);
         record = NewRecord(info, *source);
     }
-    m_lastRead = {};
     if (prepared) {
         AddNewEntry(record, nullptr, prepared, false, prepared->size, info);
-        m_lastRead = prepared->read;
-    } else {
-        AddNewEntry(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
-        m_lastRead = source->LastRead();
+        return prepared->read;
     }
-    return true;
+    AddNewEntry(record, &*source, nullptr, source->IsFolder(), source->Size(), info);
+    return source->LastRead();
 }
 
 bool ArchiveObject::ArchiveAddFolder(const ArchiveFolderInfo& folder) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,7 @@ struct ArchiveAddInfo {
     // other settings than the archive's now is passed over, and the file read as without it.
     const zip::ZipPreparedEntry* prepared = nullptr;
     // The last read of a file that keeps changing: what it read is stored as read, even when the
-    // file was cut or rewritten meanwhile (ArchiveLastRead tells how); else such a read throws
+    // file was cut or rewritten meanwhile (the add's outcome tells how); else such a read throws
     // fileChanged.
     bool takeChangedAsRead = false;
 };
@@ -166,10 +167,10 @@ public:
     // file again and add it anew). A failed add leaves no part of its entry.
     bool ArchiveAddFile(const std::string& path, const std::string& nameInArchive, int level = -1, int smartLevel = 7,
                         size_t bufferSize = 65536);
-    bool ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
-    // Of the last file added from disk: the version its entry holds (the bytes read, up to the size
-    // its open saw) and how the file changed while it was read (platform::FileVersionRead).
-    const FileVersionRead& ArchiveLastRead() const { return m_lastRead; }
+    // The same, returning what was read: the version the entry holds (the bytes read, up to the size
+    // its open saw) and how the file changed while it was read (platform::FileVersionRead); nothing
+    // when no archive is being written.
+    std::optional<FileVersionRead> ArchiveAddFileWithInfo(const ArchiveAddInfo& info);
     // Adds a folder entry (no data) as the caller describes the folder; false when no archive is
     // being written, and throws as an add does (for a mode that is not a folder's too).
     bool ArchiveAddFolder(const ArchiveFolderInfo& folder);
@@ -308,7 +309,6 @@ private:
     ArchiveVolumeCallback* m_volumeCallback = nullptr;
     int m_volumeKinds = 0;
     Error m_error;
-    FileVersionRead m_lastRead;
     // Last, so that it goes before the source its helpers read and the password they hold.
     std::unique_ptr<zip::ZipExtractWorkers> m_extractWorkers;
 };

@@ -48,6 +48,8 @@ struct CBkFileFacts {
     int32_t PrevArchiveNumber = 0;  // the archive of the version this one replaced
     projects::EntryState State = projects::EntryState::NotSelected;
     uint16_t Compression = 0;
+    // The scan met a link to the file at its name (kept in memory only, as Identity).
+    bool ThroughLink = false;
     uint32_t FolderHash = 0;  // HashText(Folder)
     uint32_t NameHash = 0;    // HashText(FileName)
     // The file the scan met (its device and number there), for the run that stores it to know it

@@ -107,6 +107,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
             entry.Time = projects::LastWriteTime(item.mtimeSeconds, item.mtimeNanoseconds, timeMode);
             entry.Attributes = platform::AttributeWord(item.name, item.mode);
             entry.Identity = item.identity;
+            entry.ThroughLink = item.isLink;
         }
         AppendEntry(entry, folder, item.name);
     }

@@ -102,7 +102,7 @@ TEST_F(FillTest, EveryPlaceholderEveryTime) {
     EXPECT_EQ(Fill("<TITLE>Informe</TITLE>", 80, Outcome(0)), "<TITLE>Informe</TITLE>");
 }
 
-TEST_F(FillTest, WorstMessageBreaksEveryWidthCharacters) {
+TEST_F(FillTest, WorstMessageBreaksAtWordsWithinTheWidth) {
     const std::string a80(80, 'a'), b80(80, 'b'), c10(10, 'c');
     const std::string n80 = [] {
         std::string s;
@@ -117,12 +117,21 @@ TEST_F(FillTest, WorstMessageBreaksEveryWidthCharacters) {
         int width;
         std::string expected;  // after the status text and its line break
     };
+    const std::string said = "[/srv/datos/always.bin] cambió mientras se leía: guardado como se leyó, puede ser "
+                             "inconsistente";
     const Case cases[] = {
-        {"170 characters: after 80 and 160", a80 + b80 + c10, 80, a80 + br + b80 + br + c10},
-        {"exactly 160: after 80 and at the end", a80 + b80, 80, a80 + br + b80 + br},
+        {"a sentence: at the last blank that fits, which the break takes", said, 80,
+         "[/srv/datos/always.bin] cambió mientras se leía: guardado como se leyó, puede" + br + "ser inconsistente"},
+        {"a blank just after the width", a80 + " " + c10, 80, a80 + br + c10},
+        {"words on three lines", "aaaa bbbb cccc dddd eeee", 10, "aaaa bbbb" + br + "cccc dddd" + br + "eeee"},
+        {"a path: after the last slash that fits", "/home/ana/documentos/x.txt", 12,
+         "/home/ana/" + br + "documentos/" + br + "x.txt"},
+        {"no blank nor slash: after 80 and 160", a80 + b80 + c10, 80, a80 + br + b80 + br + c10},
+        {"exactly 160: after 80 only", a80 + b80, 80, a80 + br + b80},
         {"exactly the width: no break", a80, 80, a80},
         {"shorter than the width", c10, 80, c10},
         {"characters, not bytes", n80 + "x", 80, n80 + br + "x"},
+        {"characters, not bytes, at a blank", n80 + " x", 80, n80 + br + "x"},
         {"e-mail: no breaking", a80 + b80 + c10, -1, a80 + b80 + c10},
     };
     const std::string status = common::GetProgramText(engine::kTextStatusFailed) + br;
@@ -153,6 +162,38 @@ TEST_F(FillTest, WindowNoticeTurnsTokensIntoCharactersInTheMessageOnly) {
 
     // A run that never named its archive has no time.
     EXPECT_EQ(engine::BuildWindowNotice(Outcome(-4), {true, false, false}, m_context)->time, platform::Time::Empty());
+}
+
+// Every file the run named as left out or stored with a note follows the message, each its log
+// line's text in a paragraph of its own, broken at words; beyond the first NamedFiles::kShown of a
+// kind, how many more the log names.
+TEST_F(FillTest, WindowNoticeListsEveryFileTheRunNamed) {
+    RunOutcome outcome = Outcome(0);
+    const std::string gone = "No se guarda [/srv/datos/notas de la reunión del lunes.txt]: cambió desde que se "
+                             "seleccionó (ya no existe)";
+    outcome.leftOut.Add(gone);
+    outcome.leftOut.Add("No se guarda [/srv/datos/enlace]: cambió desde que se seleccionó (ahora es un enlace)");
+    for (size_t i = 0; i < engine::NamedFiles::kShown + 3; ++i)
+        outcome.storedWithNote.Add("[/srv/datos/f" + std::to_string(i) + "] fue reemplazado mientras se hacía la copia");
+    const auto item = engine::BuildWindowNotice(outcome, {false, true, false}, m_context);
+    ASSERT_TRUE(item);
+    const std::string& text = item->text;
+    const size_t leftOut = text.find("\r\n\r\nArchivos que no se guardaron:\r\n\r\n"
+                                     "No se guarda [/srv/datos/notas de la reunión del lunes.txt]: cambió desde que se\r\n"
+                                     "seleccionó (ya no existe)\r\n\r\n"
+                                     "No se guarda [/srv/datos/enlace]: cambió desde que se seleccionó (ahora es un\r\n"
+                                     "enlace)\r\n\r\n");
+    EXPECT_NE(leftOut, std::string::npos) << text;
+    const size_t stored = text.find("Archivos guardados con una nota:\r\n\r\n[/srv/datos/f0] fue reemplazado");
+    EXPECT_GT(stored, leftOut) << text;
+    EXPECT_NE(text.find("[/srv/datos/f199] fue reemplazado mientras se hacía la copia\r\n\r\n"
+                        "y 3 más: véase el Backup Log."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("[/srv/datos/f200]"), std::string::npos);
+    // A run that named no file adds nothing.
+    EXPECT_EQ(engine::BuildWindowNotice(Outcome(0), {false, true, false}, m_context)->text.find("Archivos"),
+              std::string::npos);
 }
 
 TEST_F(FillTest, WindowNoticeGoesToTheInstalledSinkWhenItsFlagsAskForOne) {

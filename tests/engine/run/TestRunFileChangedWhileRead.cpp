@@ -1,10 +1,12 @@
 // A file written to while the run reads it is never stored torn and never left out for changing. Read
 // up to the size its open saw: one that only grew is stored as it was then, a version it had, named
-// in a note line; one cut or rewritten is read again and stored as it is once steady, catalogued
-// with the size and time of the bytes stored; one cut or rewritten on every read is stored as its
-// last read read it, with a warning naming it, and catalogued with a time that makes the next run
-// store it again. A file cut after the collect and before its read is catalogued at the size it was
-// stored at, not the one the collect met.
+// in a note line; one rewritten is read again and stored as it is once steady, catalogued with the
+// size and time of the bytes stored; one cut or rewritten on every read is stored as its last read
+// read it, with a warning naming it, and catalogued with a time that makes the next run store it
+// again. A file cut during the run (after the collect met it, or during a read and then read again)
+// is stored as it was read, named in a note line, and catalogued at the size stored with a time that
+// makes the next run store it again: a file being written anew may be read between its cut and its
+// last write.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/zip/ArchiveObject.h"
 #include "projects/project/ProjectFileNames.h"
@@ -98,6 +101,10 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/small-once.bin] creció mientras se leía: guardado como era al abrirlo, " +
                             std::to_string(small.size()) + " bytes"))
         << home.Log();
+    for (const auto& [name, size] : {std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}}})
+        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/" + name + "] se acortó desde que se seleccionó: guardado como se leyó, " +
+                                std::to_string(size) + " bytes"))
+            << home.Log();
     EXPECT_EQ(alwaysReads, 3);
     const std::string alwaysLastRead = Bytes(200 * 1024 + 2, 'A' + 2);
     EXPECT_EQ(home.Archived(), (std::map<std::string, std::string>{{"steady.txt", "steady"},
@@ -107,16 +114,17 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
                                                                    {"cut.bin", cutBefore.substr(0, 1024)}}));
     const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
     const std::map<std::string, Catalogued> catalogue = Catalogue(cataloguePath);
-    EXPECT_EQ(catalogue.at("large-once.bin"), (Catalogued{static_cast<int64_t>(largeNew.size()), kNew}));
     EXPECT_EQ(catalogue.at("small-once.bin"), (Catalogued{static_cast<int64_t>(small.size()), kOld}));
-    EXPECT_EQ(catalogue.at("cut.bin"), (Catalogued{1024, kNew}));
     EXPECT_EQ(catalogue.at("steady.txt"), (Catalogued{6, kOld}));
     // the bytes stored, at a time within the run that stored them
-    EXPECT_EQ(catalogue.at("always.bin").size, static_cast<int64_t>(alwaysLastRead.size()));
-    EXPECT_GT(catalogue.at("always.bin").time, kNew + 3);
+    for (const auto& [name, size] : {std::pair{"always.bin", alwaysLastRead.size()},
+                                     std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}}}) {
+        EXPECT_EQ(catalogue.at(name).size, static_cast<int64_t>(size)) << name;
+        EXPECT_GT(catalogue.at(name).time, kNew + 3) << name;
+    }
 
     // The next run stores again the file stored as read, though it holds now what was stored, at
-    // the time catalogued; and the one that grew; not the steady ones.
+    // the time catalogued; the ones cut during the run; and the one that grew; not the steady ones.
     const time_t catalogued = catalogue.at("always.bin").time;
     RewriteInPlace(tree + "/always.bin", alwaysLastRead, catalogued);
     const testsupport::TreeRunEnd next = home.Run(false);
@@ -125,7 +133,10 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     const std::vector<std::string> archives = home.Archives();
     ASSERT_EQ(archives.size(), 2u);
     EXPECT_EQ(home.ArchivedIn(archives[1]),
-              (std::map<std::string, std::string>{{"always.bin", alwaysLastRead}, {"small-once.bin", small + "grown"}}));
+              (std::map<std::string, std::string>{{"always.bin", alwaysLastRead},
+                                                  {"small-once.bin", small + "grown"},
+                                                  {"large-once.bin", largeNew},
+                                                  {"cut.bin", cutBefore.substr(0, 1024)}}));
     EXPECT_EQ(Catalogue(cataloguePath).at("always.bin"), (Catalogued{static_cast<int64_t>(alwaysLastRead.size()), catalogued}));
 
     // The peers find the archive whole.

@@ -1,18 +1,24 @@
-// A run reads only the files its collect chose, where they lie in the root's tree: a folder swapped
-// for a link, or a file that another one replaced, after the collect and before the write is left out
-// with a warning naming it; nothing from outside the tree reaches the archive, and the rest is stored.
+// A run reads only the files its collect chose, where they lie in the root's tree, and stores what
+// stands at a chosen name when it reads it. Between the collect and the write: another file saved
+// at the name by rename is the file's next version, stored with a note naming it, and so is a file
+// cut shorter; a file gone, one a link or something else than a regular file now stands in place
+// of, and one whose folder was swapped for a link, are left out with a warning naming them. Nothing
+// from outside the tree reaches the archive, and the rest is stored.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "projects/project/ProjectFileNames.h"
 #include "tests/engine/run/TreeChangeRun.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +34,7 @@ const std::map<std::string, std::string> kTreeFiles = {
     {"other/o.txt", "mine o"},
 };
 constexpr const char* kOutsideBytes = "OUTSIDE the tree";
+constexpr const char* kSavedLater = "written later, saved by rename";
 
 struct TreeChange {
     const char* name;
@@ -35,7 +42,11 @@ struct TreeChange {
     // the tree's names.
     void (*change)(const std::string& tree, const std::string& outside);
     std::vector<std::string> leftOut;  // relative to the tree
-    const char* why;                    // the reason its warning gives
+    const char* why;                    // the reason their warning gives
+    // A file stored as it stands now, with the note that names it (an N line), and what it holds.
+    const char* stored = nullptr;
+    const char* note = nullptr;
+    const char* storedBytes = nullptr;
 };
 
 void PrintTo(const TreeChange& change, std::ostream* out) { *out << change.name; }
@@ -45,34 +56,81 @@ void MoveAsideAndLink(const std::string& folder, const std::string& target) {
     ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0) << folder;
 }
 
+// A last write long before the run, as a copy that keeps its times has: only the catalogue's time
+// can make the next run read such a file again.
+constexpr time_t kOldTime = 1600000000;
+
+void GiveOldTime(const std::string& path) {
+    const struct timespec times[2] = {{kOldTime, 0}, {kOldTime, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// As an editor saves: a new file written beside it, renamed over it.
+void SaveByRename(const std::string& path, const std::string& bytes) {
+    std::ofstream(path + ".new") << bytes;
+    GiveOldTime(path + ".new");
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0) << path;
+}
+
 const TreeChange kChanges[] = {
     {"FolderSwappedForLinkOutside",
      [](const std::string& tree, const std::string& outside) { MoveAsideAndLink(tree + "/sub", outside); },
      {"sub/a.txt", "sub/b.txt", "sub/deep/c.txt"},
-     "a link stands where a folder belongs"},
+     "una de sus carpetas es ahora un enlace"},
     {"DeepFolderSwappedForLinkOutside",
      [](const std::string& tree, const std::string& outside) { MoveAsideAndLink(tree + "/sub/deep", outside + "/deep"); },
      {"sub/deep/c.txt"},
-     "a link stands where a folder belongs"},
-    {"FileReplacedByAnother",
-     [](const std::string& tree, const std::string&) {
-         std::ofstream(tree + "/keep.new") << "written later";
-         ASSERT_EQ(std::rename((tree + "/keep.new").c_str(), (tree + "/keep.txt").c_str()), 0);
-     },
-     {"keep.txt"},
-     "another file stands in its place"},
+     "una de sus carpetas es ahora un enlace"},
     {"FileSwappedForOwnLinkOutside",
      [](const std::string& tree, const std::string& outside) {
          ASSERT_EQ(unlink((tree + "/keep.txt").c_str()), 0);
          ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), (tree + "/keep.txt").c_str()), 0);
      },
      {"keep.txt"},
-     "another file stands in its place"},
+     "ahora es un enlace"},
+    {"FileDeleted", [](const std::string& tree, const std::string&) { ASSERT_EQ(unlink((tree + "/keep.txt").c_str()), 0); },
+     {"keep.txt"},
+     "ya no existe"},
+    {"FolderDeleted",
+     [](const std::string& tree, const std::string&) { fs::remove_all(tree + "/sub/deep"); },
+     {"sub/deep/c.txt"},
+     "ya no existe"},
+    {"FileSwappedForFolder",
+     [](const std::string& tree, const std::string&) {
+         ASSERT_EQ(unlink((tree + "/keep.txt").c_str()), 0);
+         ASSERT_EQ(mkdir((tree + "/keep.txt").c_str(), 0755), 0);
+     },
+     {"keep.txt"},
+     "ya no es un archivo normal"},
+    {"FileSwappedForFifo",
+     [](const std::string& tree, const std::string&) {
+         ASSERT_EQ(unlink((tree + "/keep.txt").c_str()), 0);
+         ASSERT_EQ(mkfifo((tree + "/keep.txt").c_str(), 0644), 0);
+     },
+     {"keep.txt"},
+     "ya no es un archivo normal"},
+    {"FileSavedByRename",
+     [](const std::string& tree, const std::string&) { SaveByRename(tree + "/keep.txt", kSavedLater); },
+     {},
+     "",
+     "keep.txt",
+     "fue reemplazado mientras se hacía la copia: se guardó el más nuevo",
+     kSavedLater},
+    {"FileCut",
+     [](const std::string& tree, const std::string&) {
+         ASSERT_EQ(truncate((tree + "/keep.txt").c_str(), 4), 0);
+         GiveOldTime(tree + "/keep.txt");
+     },
+     {},
+     "",
+     "keep.txt",
+     "se acortó desde que se seleccionó: guardado como se leyó, 4 bytes",
+     "mine"},
 };
 
 class RunReadsItsTree : public ::testing::TestWithParam<TreeChange> {};
 
-TEST_P(RunReadsItsTree, AFileChangedAfterTheCollectIsLeftOutAndNamed) {
+TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
     const TreeChange& change = GetParam();
     testsupport::TreeChangeHome home;
     const std::string outside = home.dir / "outside";
@@ -91,15 +149,47 @@ TEST_P(RunReadsItsTree, AFileChangedAfterTheCollectIsLeftOutAndNamed) {
     std::map<std::string, std::string> wanted = kTreeFiles;
     for (const std::string& relative : change.leftOut) {
         wanted.erase(relative);
-        EXPECT_TRUE(home.Logged("No se guarda [" + home.Tree() + "/" + relative + "]: cambió desde que se seleccionó (" +
-                                change.why))
+        EXPECT_TRUE(home.Logged("#W#PRJ#Docs#No se guarda [" + home.Tree() + "/" + relative +
+                                "]: cambió desde que se seleccionó (" + change.why + ")"))
             << relative << "\n"
             << home.Log();
+    }
+    if (change.stored) {
+        wanted[change.stored] = change.storedBytes;
+        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + home.Tree() + "/" + change.stored + "] " + change.note)) << home.Log();
     }
     EXPECT_EQ(home.Archived(), wanted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RunReadsItsTree, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<TreeChange>& info) { return std::string(info.param.name); });
+
+// The version stored of a file saved by rename, or cut, after the collect may not be its last: the
+// catalogue gives it a time that is not the file's, and the next run stores it again, whatever
+// happened to it meanwhile (here nothing).
+TEST(RunReadsItsTreeNextRun, AFileStoredAsItStoodAtItsReadIsReadAgainByTheNextRun) {
+    for (const TreeChange& change : kChanges) {
+        if (!change.stored)
+            continue;
+        SCOPED_TRACE(change.name);
+        testsupport::TreeChangeHome home;
+        for (const auto& [relative, content] : kTreeFiles)
+            GiveOldTime(home.dir.WriteFile("tree/" + relative, content));  // none read again for its own second
+        home.starter.afterCollect = [&] { change.change(home.Tree(), ""); };
+        ASSERT_EQ(home.Run().result, CZkBackupThread::kResultOk) << home.Log();
+        const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
+        const testsupport::CataloguedFile catalogued = testsupport::CataloguedFiles(cataloguePath).at(change.stored);
+        EXPECT_EQ(catalogued.size, static_cast<int64_t>(std::string(change.storedBytes).size()));
+        EXPECT_NE(catalogued.time, static_cast<int64_t>(kOldTime));
+
+        home.starter.afterCollect = nullptr;
+        const testsupport::TreeRunEnd next = home.Run(false);
+        EXPECT_EQ(next.result, CZkBackupThread::kResultOk) << home.Log();
+        EXPECT_EQ(next.warnings, 0) << home.Log();
+        const std::vector<std::string> archives = home.Archives();
+        ASSERT_EQ(archives.size(), 2u) << home.Log();
+        EXPECT_EQ(home.ArchivedIn(archives[1]), (std::map<std::string, std::string>{{change.stored, change.storedBytes}})) << home.Log();
+    }
+}
 
 }  // namespace

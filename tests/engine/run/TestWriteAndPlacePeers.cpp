@@ -209,15 +209,15 @@ TEST_F(WriteAndPlaceTest, AFileChangedBeforeItIsStoredIsStoredAsItIsOrReported) 
          [&](const std::string& p, auto&) { std::ofstream(p, std::ios::binary | std::ios::app) << content; },
          content + content, ""},
         {"vanished", [](const std::string& p, auto&) { fs::remove(p); }, "",
-         "No se peude abrir,Error (2), [{}] opening {}: No such file or directory"},
+         "No se guarda [{}]: cambió desde que se seleccionó (ya no existe)"},
         {"locked", [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); },
-         "", "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
+         "", "No se peude abrir,Error (16), [{}] abrir {}: otro programa lo tiene bloqueado para escribir"},
         {"fifo",
          [](const std::string& p, auto&) {
              fs::remove(p);
              ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
          },
-         "", "No se peude abrir,Error (0), [{}] reading {}: not a regular file"},
+         "", "No se guarda [{}]: cambió desde que se seleccionó (ya no es un archivo normal)"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -261,11 +261,12 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     const Outcome outcome = RunOnce(setup, true);
     holder.reset();
     ASSERT_EQ(outcome.result, 0) << outcome.log;
-    EXPECT_EQ(outcome.errors, 6) << outcome.log;  // two lines for each file not stored
+    EXPECT_EQ(outcome.errors, 2) << outcome.log;    // two lines for the file that could not be read
+    EXPECT_EQ(outcome.warnings, 2) << outcome.log;  // one for each file no longer there to be stored
     std::map<std::string, std::string> expected = m_content;
     std::vector<std::pair<size_t, std::string>> reported;  // (where in the log, file) of those not stored
     for (const int i : {40, 150, 230}) {
-        const size_t at = outcome.log.find("Error al copiar archiv [" + paths[i] + "]");
+        const size_t at = outcome.log.find((i == 150 ? "Error al copiar archiv [" : "No se guarda [") + paths[i] + "]");
         EXPECT_NE(at, std::string::npos) << i;
         reported.emplace_back(at, fs::path(paths[i]).filename().string());
         expected.erase(fs::relative(paths[i], m_dir / "src").string());
@@ -312,14 +313,14 @@ TEST_F(WriteAndPlaceTest, AFileChangedAfterItsTestAheadIsStoredAtOneTimeOrReport
         {"shrunk", longer, rewrite("short"), "short", ""},
         {"locked", longer,
          [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); }, "",
-         "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
+         "No se peude abrir,Error (16), [{}] abrir {}: otro programa lo tiene bloqueado para escribir"},
         {"read whole, then rewritten", "small", rewrite("changed after its test"), "small", ""},
         {"small, then rewritten", small, rewrite("changed after its test"), readAhead ? small : "changed after its test",
          ""},
         {"small, then locked", small,
          [](const std::string& p, auto& holder) { holder = std::make_unique<testsupport::FileHolder>(p, true); },
          readAhead ? small : "",
-         readAhead ? "" : "No se peude abrir,Error (16), [{}] opening {}: held open by another program"},
+         readAhead ? "" : "No se peude abrir,Error (16), [{}] abrir {}: otro programa lo tiene bloqueado para escribir"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -133,8 +133,9 @@ protected:
     // A run of three files, <prefix>-1.txt ("first of run <tag>"), -2.txt changed before it was stored,
     // and -3.txt ("last of run <tag>"): the run succeeds and stores the first and the last; the
     // changed one holds `stored`, or, when a `message` is given ({} for its path), it is reported with
-    // it and left out of the archive and the catalogue. Earlier runs' files were removed after their
-    // run: only this run's are in its archive.
+    // it and left out of the archive and the catalogue: with a warning when it is no longer there to
+    // be stored (the message "No se guarda [...]"), else with an error. Earlier runs' files were
+    // removed after their run: only this run's are in its archive.
     void ExpectThreeFileRun(const Outcome& outcome, const std::string& prefix, const std::string& tag,
                             const std::string& stored, std::string message) {
         ASSERT_EQ(outcome.result, 0) << outcome.log;
@@ -147,9 +148,12 @@ protected:
             const std::string changed = m_dir / ("src/" + prefix + "-2.txt");
             for (size_t at; (at = message.find("{}")) != std::string::npos;)
                 message.replace(at, 2, changed);
-            EXPECT_EQ(outcome.errors, 2) << outcome.log;
+            const bool gone = message.starts_with("No se guarda [");
+            EXPECT_EQ(outcome.errors, gone ? 0 : 2) << outcome.log;
+            EXPECT_EQ(outcome.warnings, gone ? 1 : 0) << outcome.log;
             EXPECT_NE(outcome.log.find(message), std::string::npos) << outcome.log;
-            EXPECT_NE(outcome.log.find("Error al copiar archiv [" + changed + "]"), std::string::npos) << outcome.log;
+            EXPECT_EQ(outcome.log.find("Error al copiar archiv [" + changed + "]") != std::string::npos, !gone)
+                << outcome.log;
             EXPECT_EQ(ReadCatalogue().find(prefix + "-2.txt"), std::string::npos);
         }
         ExpectArchiveHolds(TargetFolder() + Archives().back(), expected, "");

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,13 +112,17 @@ const ReadPath kReadPaths[] = {
 };
 
 // Adds the file as the engine does with the given read path; the cause it throws, 0 when none.
-int Add(ArchiveObject& archive, const ReadPath& read, const std::string& path, const std::string& name) {
+// What the add read goes to `added`.
+int Add(ArchiveObject& archive, const ReadPath& read, const std::string& path, const std::string& name,
+        std::optional<FileVersionRead>* added = nullptr) {
     ArchiveAddInfo info;
     info.sourcePath = path;
     info.nameInArchive = name;
+    std::optional<FileVersionRead> ignored;
+    std::optional<FileVersionRead>& outcome = added ? *added : ignored;
     return CauseOf([&] {
         if (!read.ahead) {
-            archive.ArchiveAddFileWithInfo(info);
+            outcome = archive.ArchiveAddFileWithInfo(info);
             return;
         }
         std::unique_ptr<ArchiveAddAhead> ahead = ArchiveAddAhead::For(archive);
@@ -127,7 +132,7 @@ int Add(ArchiveObject& archive, const ReadPath& read, const std::string& path, c
         ASSERT_TRUE(made.tested.status);
         ASSERT_NE(made.prepared, nullptr) << "made ahead on a worker";
         info.prepared = made.prepared.get();
-        archive.ArchiveAddFileWithInfo(info);
+        outcome = archive.ArchiveAddFileWithInfo(info);
     });
 }
 
@@ -147,18 +152,21 @@ TEST_P(ArchiveFileChanged, GrownIsStoredAsOpenedOtherChangesAreRefusedAndReadAga
     std::string stored;
     {
         ChangeWhenRead changing(file, change, 1);
+        std::optional<FileVersionRead> added;
         if (change.change == ReadChange::Grown) {
-            EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
-            EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::Grown);
-            EXPECT_EQ(archive.ArchiveLastRead().bytesRead, read.size);
+            EXPECT_EQ(Add(archive, read, file, "moving.bin", &added), 0);
+            ASSERT_TRUE(added.has_value());
+            EXPECT_EQ(added->change, ReadChange::Grown);
+            EXPECT_EQ(added->bytesRead, read.size);
             stored = opened;
         } else {
             EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
             EXPECT_TRUE(archive.ArchiveCloseNewEntry(true)) << archive.GetError().Text();
             EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
             // read again, steady now: stored as it is
-            EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
-            EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::None);
+            EXPECT_EQ(Add(archive, read, file, "moving.bin", &added), 0);
+            ASSERT_TRUE(added.has_value());
+            EXPECT_EQ(added->change, ReadChange::None);
             stored = ReadBytes(file);
         }
     }
@@ -186,6 +194,7 @@ TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsStoredAsItsLastReadReadI
     ASSERT_TRUE(archive.ArchiveOpen(zip, ArchiveOpenMode::create));
     ChangeWhenRead changing(file, change, 1000);
     std::string lastRead = ReadBytes(file);
+    std::optional<FileVersionRead> added;
     if (change.change != ReadChange::Grown) {
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(Add(archive, read, file, "moving.bin"), CZipException::fileChanged);
@@ -196,12 +205,13 @@ TEST_P(ArchiveFileChanged, AFileThatChangesOnEveryReadIsStoredAsItsLastReadReadI
         info.sourcePath = file;
         info.nameInArchive = "moving.bin";
         info.takeChangedAsRead = true;
-        EXPECT_EQ(CauseOf([&] { archive.ArchiveAddFileWithInfo(info); }), 0);
+        EXPECT_EQ(CauseOf([&] { added = archive.ArchiveAddFileWithInfo(info); }), 0);
     } else {
-        EXPECT_EQ(Add(archive, read, file, "moving.bin"), 0);
+        EXPECT_EQ(Add(archive, read, file, "moving.bin", &added), 0);
     }
-    EXPECT_EQ(archive.ArchiveLastRead().change, change.change);
-    EXPECT_EQ(archive.ArchiveLastRead().IsOneVersion(), change.change == ReadChange::Grown);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->change, change.change);
+    EXPECT_EQ(added->IsOneVersion(), change.change == ReadChange::Grown);
     ASSERT_TRUE(archive.ArchiveAddFile(dir.WriteFile("other.txt", "other"), "other.txt"));
     archive.ArchiveClose();
     std::string output;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -170,14 +171,16 @@ TEST(ArchiveObject, AnOpenedFileThatGrowsIsStoredAsItsOpenSawIt) {
         add.nameInArchive = c.name;
         add.openedSource = &opened;
         int cause = 0;
+        std::optional<FileVersionRead> added;
         try {
-            archive.ArchiveAddFileWithInfo(add);
+            added = archive.ArchiveAddFileWithInfo(add);
         } catch (const CZipException& e) {
             cause = e.m_iCause;
         }
         EXPECT_EQ(cause, 0);
-        EXPECT_EQ(archive.ArchiveLastRead().change, ReadChange::Grown);
-        EXPECT_EQ(archive.ArchiveLastRead().bytesRead, c.before);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(added->change, ReadChange::Grown);
+        EXPECT_EQ(added->bytesRead, c.before);
         EXPECT_EQ(archive.ArchiveGetEntryCount(), 1u);
         archive.ArchiveClose();
         std::string out;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/notices/CBkResultMsgItem.h"
+#include "engine/notices/WindowNotice.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "platform/core/Time.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
@@ -200,11 +201,20 @@ QWidget* ShownDesktopBox() {
 }  // namespace
 
 std::string SampleResultText() {
-    return "La copia de seguridad del proyecto Documentos ha finalizado.\r\n\r\n"
-           "Fecha:\t13/12/26 10:00\r\n"
-           "Estado:\tCompletada\r\n"
-           "Errores:\t0\r\n"
-           "Advertencias:\t0";
+    // A run's notice as the run makes it: a file gone, two stored with a note, and one stored as read.
+    engine::RunOutcome outcome;
+    outcome.projectName = "Documentos";
+    outcome.warningCount = 2;
+    const std::string folder = "/home/ana/Documentos/Presupuestos del año 2026/";
+    outcome.leftOut.Add("No se guarda [" + folder + "borrador.txt]: cambió desde que se seleccionó (ya no existe)");
+    outcome.storedWithNote.Add("[" + folder + "informe trimestral.odt] fue reemplazado mientras se hacía la copia: se "
+                               "guardó el más nuevo");
+    outcome.storedWithNote.Add("[/home/ana/.local/share/contactos/base.db] cambió mientras se leía: guardado como se "
+                               "leyó, puede ser inconsistente");
+    outcome.worstMessage = outcome.storedWithNote.Texts().back();
+    engine::NoticeContext context;
+    context.now = platform::Time::FromLocal(2026, 12, 13, 10, 0, 0);
+    return engine::BuildWindowNotice(outcome, {false, true, false}, context)->text;
 }
 
 int ShootDesktop(const QString& folder) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/notices/WindowNotice.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
 #include "platform/ui/Prompter.h"
@@ -182,6 +183,37 @@ private slots:
         QVERIFY(!shown.contains(QLatin1Char('\t')));
         QVERIFY(shown.contains(QStringLiteral("<tr><td style=\"padding-right: 12px\">Fecha:</td><td>13/12/26 10:00</td></tr>")));
         QVERIFY(shown.contains(QStringLiteral("<td style=\"padding-right: 12px\">Advertencias:</td><td>0</td>")));
+        window->close();
+    }
+
+    // A run's notice names every file it left out or stored with a note: the window shows each whole,
+    // its lines broken at words ("puede ser" never split), and a long list scrolls inside a window
+    // that stays on the screen.
+    void resultNamesEveryFileBrokenAtWords() {
+        engine::RunOutcome outcome;
+        outcome.projectName = "Docs";
+        outcome.warningCount = 1;
+        outcome.leftOut.Add("No se guarda [/srv/datos/borrador.txt]: cambió desde que se seleccionó (ya no existe)");
+        for (int i = 0; i < 60; ++i)
+            outcome.storedWithNote.Add("[/srv/datos/carpeta con un nombre largo/base" + std::to_string(i) +
+                                       ".db] cambió mientras se leía: guardado como se leyó, puede ser inconsistente");
+        outcome.worstMessage = outcome.leftOut.Texts().front();
+        engine::NoticeContext context;
+        context.now = platform::Time::FromLocal(2026, 12, 13, 10, 0, 0);
+        const auto notice = engine::BuildWindowNotice(outcome, {false, true, false}, context);
+        QVERIFY(notice);
+        CZkBkResultMsg* window = ShowResultMessage(notice->title, notice->text, nullptr, nullptr, {});
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // each line break the notice made stands where a blank stood: put back, every text is whole
+        QString shown = window->MessageLabel()->text();
+        QVERIFY(shown.contains(QStringLiteral("<br>")));
+        shown.replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        QVERIFY(shown.contains(QString::fromStdString(outcome.leftOut.Texts().front())));
+        for (const std::string& named : outcome.storedWithNote.Texts())
+            QVERIFY2(shown.contains(QString::fromStdString(named)), named.c_str());
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY(window->frameGeometry().height() <= screen.height());
+        QVERIFY(window->frameGeometry().width() <= screen.width());
         window->close();
     }
 

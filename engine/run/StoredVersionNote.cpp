@@ -1,0 +1,51 @@
+#include "engine/run/StoredVersionNote.h"
+
+namespace engine {
+
+namespace {
+
+// What happened before the file was opened, and while it was read; empty when nothing did.
+std::string SincePart(const StoredVersion& stored) {
+    if (stored.replaced)
+        return "fue reemplazado mientras se hacía la copia: se guardó el más nuevo";
+    if (stored.cutSinceSelected)
+        return "se acortó desde que se seleccionó: guardado como se leyó, " + std::to_string(stored.read.bytesRead) +
+               " bytes";
+    return {};
+}
+
+std::string ReadPart(const platform::FileVersionRead& read) {
+    switch (read.change) {
+    case platform::ReadChange::Grown:
+        return "creció mientras se leía: guardado como era al abrirlo, " + std::to_string(read.bytesRead) + " bytes";
+    case platform::ReadChange::Cut:
+        return "se acortó mientras se leía: guardado como se leyó, " + std::to_string(read.bytesRead) +
+               " bytes, puede estar incompleto";
+    case platform::ReadChange::Rewritten:
+        return "cambió mientras se leía: guardado como se leyó, puede ser inconsistente";
+    case platform::ReadChange::Replaced:
+        return "fue reemplazado mientras se leía: se guardó el que se leyó, la copia siguiente leerá el nuevo";
+    case platform::ReadChange::None:
+    case platform::ReadChange::Deleted:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+VersionNote NoteOfStoredVersion(const std::string& path, const StoredVersion& stored) {
+    const std::string since = SincePart(stored);
+    const std::string during = ReadPart(stored.read);
+    VersionNote note;
+    if (since.empty() && during.empty())
+        return note;
+    note.level = stored.read.IsOneVersion() ? VersionNote::Level::Note : VersionNote::Level::Warning;
+    note.text = "[" + path + "] " + since + (since.empty() || during.empty() ? "" : "; ") + during;
+    const platform::ReadChange change = stored.read.change;
+    note.readAgainNextRun = stored.replaced || stored.cutSinceSelected || change == platform::ReadChange::Cut ||
+                            change == platform::ReadChange::Rewritten || change == platform::ReadChange::Replaced;
+    return note;
+}
+
+}  // namespace engine
