@@ -12,12 +12,15 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/notices/ResultMessageSink.h"
 #include "projects/project/ProjectFileNames.h"
 #include "tests/engine/run/TreeChangeRun.h"
 
@@ -128,7 +131,40 @@ const TreeChange kChanges[] = {
      "mine"},
 };
 
-class RunReadsItsTree : public ::testing::TestWithParam<TreeChange> {};
+// The window notices of the runs, as the main window would take them.
+class NoticeCatcher : public engine::ResultMessageSink {
+public:
+    void PostResultMessage(std::unique_ptr<CBkResultMsgItem> item) override {
+        std::lock_guard lock(m_mutex);
+        m_texts.push_back(item->text);
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+};
+
+class RunReadsItsTree : public ::testing::TestWithParam<TreeChange> {
+protected:
+    void SetUp() override { m_previous = engine::InstallResultMessageSink(notices); }
+    void TearDown() override { engine::InstallResultMessageSink(m_previous); }
+
+    std::shared_ptr<NoticeCatcher> notices = std::make_shared<NoticeCatcher>();
+
+private:
+    std::shared_ptr<engine::ResultMessageSink> m_previous;
+};
+
+// The notice's text with the line breaks it was given turned back into blanks.
+std::string Unbroken(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.replace(at, 2, " ");
+    return text;
+}
 
 TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
     const TreeChange& change = GetParam();
@@ -146,18 +182,26 @@ TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
     EXPECT_EQ(end.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(end.errors, 0) << home.Log();
     EXPECT_EQ(end.warnings, static_cast<int>(change.leftOut.size())) << home.Log();
+    // the log names each file, and the run's window notice lists it under its heading (the last
+    // warning is also the status's worst message)
+    const std::vector<std::string> texts = notices->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string notice = Unbroken(texts[0]);
     std::map<std::string, std::string> wanted = kTreeFiles;
     for (const std::string& relative : change.leftOut) {
         wanted.erase(relative);
-        EXPECT_TRUE(home.Logged("#W#PRJ#Docs#No se guarda [" + home.Tree() + "/" + relative +
-                                "]: cambió desde que se seleccionó (" + change.why + ")"))
-            << relative << "\n"
-            << home.Log();
+        const std::string line = "No se guarda [" + home.Tree() + "/" + relative + "]: cambió desde que se seleccionó (" +
+                                 change.why + ")";
+        EXPECT_TRUE(home.Logged("#W#PRJ#Docs#" + line)) << relative << "\n" << home.Log();
+        EXPECT_GT(notice.rfind(line), notice.find("Archivos que no se guardaron:")) << notice;
     }
     if (change.stored) {
         wanted[change.stored] = change.storedBytes;
-        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + home.Tree() + "/" + change.stored + "] " + change.note)) << home.Log();
+        const std::string line = "[" + home.Tree() + "/" + change.stored + "] " + change.note;
+        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#" + line)) << home.Log();
+        EXPECT_GT(notice.rfind(line), notice.find("Archivos guardados con una nota:")) << notice;
     }
+    EXPECT_EQ(notice.find("Archivos que no se guardaron:") != std::string::npos, !change.leftOut.empty()) << notice;
     EXPECT_EQ(home.Archived(), wanted);
 }
 

@@ -98,14 +98,18 @@ private:
 
 inline std::unique_ptr<CZkBackupThread> TreeChangeStarter::MakeRun() { return std::make_unique<TreeChangeRun>(*this); }
 
-// A program home with one project "Docs" backing up the folder `Tree()` into the backup folder.
+// A program home with one project "Docs" backing up the folder `Tree()` into the backup folder; its
+// runs send a window notice when they end (a test takes it with engine::InstallResultMessageSink).
 class TreeChangeHome : public RunHome {
 public:
     TreeChangeHome() {
         std::filesystem::create_directories(Tree());
         index.Load();
         OpenManager(starter, &index);
-        control = AddProject("Docs", [this](CBkProject& project) { AddRoot(project, Tree()); });
+        control = AddProject("Docs", [this](CBkProject& project) {
+            AddRoot(project, Tree());
+            project.Actions.bOnCompleteMsg = true;  // the window notice, to an installed sink
+        });
     }
     ~TreeChangeHome() { CloseManager(); }
 
