@@ -62,15 +62,11 @@ bool SelectedFileRead::Ready() {
     // The entry carries the time of the version read: the file may have changed since the collect
     // met it. One made ahead with the collect's time is read again here with its own.
     const bool headOnly = !m_prepared && m_open.TestedAhead() && m_open.File().headSize >= platform::kExclusiveReadHead;
-    if (headOnly || (m_prepared && m_readTime.Seconds() != m_item.add.modificationTime)) {
-        // A file longer than the head read ahead is read on from its descriptor now: the head and
-        // the lock test are made again, so that what is stored is the file at one time, not its
-        // head from the test ahead (files, or a disk change, ago) and the rest as it is now.
-        m_prepared = nullptr;
-        m_open.Again();
-        if (!Check())
-            return false;
-    }
+    // A file longer than the head read ahead is read on from its descriptor now: the head and the
+    // lock test are made again, so that what is stored is the file at one time, not its head from
+    // the test ahead (files, or a disk change, ago) and the rest as it is now.
+    if (headOnly || (m_prepared && m_readTime.Seconds() != m_item.add.modificationTime))
+        return ReadAgain(m_item.add);
     ReadAsOpened();
     return true;
 }
