@@ -3,8 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/WindowLayout.h"
@@ -55,6 +59,18 @@ QString MessageMarkup(const QString& text) {
     return html;
 }
 
+// The width of the text's widest line that is no table row: the notice broke its lines at words to
+// fit its width, so a label this wide adds no breaks of its own. At most most of the screen's width.
+int WidestLine(const QString& text, const QFontMetrics& metrics, const QWidget& window) {
+    int widest = 0;
+    for (const QString& line : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1Char('\t')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const QScreen* screen = window.screen();
+    return screen ? std::min(widest, screen->availableGeometry().width() * 3 / 4) : widest;
+}
+
 }  // namespace
 
 CZkBkResultMsg::CZkBkResultMsg(std::string title, std::string text, platform::Time time, ViewLog viewLog,
@@ -72,7 +88,8 @@ CZkBkResultMsg::CZkBkResultMsg(std::string title, std::string text, platform::Ti
     m_stcMessage->setText(MessageMarkup(message));
     m_stcMessage->setWordWrap(true);
     m_stcMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_stcMessage->setMinimumSize(400, 160);
+    // a pixel to spare for the rounding of the rich text's layout
+    m_stcMessage->setMinimumSize(std::max(400, WidestLine(message, m_stcMessage->fontMetrics(), *this) + 1), 160);
     m_stcMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     gui::SetControlId(m_stcMessage, 1402);
     m_btnOk = new QPushButton(QStringLiteral("Ver Backup Log"), this);
@@ -92,6 +109,8 @@ CZkBkResultMsg::CZkBkResultMsg(std::string title, std::string text, platform::Ti
     scroll->setWidget(m_stcMessage);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(m_stcMessage->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);

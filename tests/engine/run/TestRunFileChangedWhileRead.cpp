@@ -6,11 +6,13 @@
 // again. A file cut during the run (after the collect met it, or during a read and then read again)
 // is stored as it was read, named in a note line, and catalogued at the size stored with a time that
 // makes the next run store it again: a file being written anew may be read between its cut and its
-// last write.
+// last write. A file saved by rename while it is read is stored as it was read, one whole version,
+// named in a note line, and the next run stores the new one.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -64,7 +66,9 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     home.dir.WriteFile("tree/small-once.bin", small);
     home.dir.WriteFile("tree/always.bin", small);
     home.dir.WriteFile("tree/cut.bin", cutBefore);
-    for (const char* name : {"steady.txt", "large-once.bin", "small-once.bin", "always.bin", "cut.bin"}) {
+    home.dir.WriteFile("tree/saved-during.bin", small);
+    const std::string savedNew = Bytes(1000, 's');
+    for (const char* name : {"steady.txt", "large-once.bin", "small-once.bin", "always.bin", "cut.bin", "saved-during.bin"}) {
         const timespec times[2] = {{kOld, 0}, {kOld, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (tree + "/" + name).c_str(), times, 0), 0);
     }
@@ -76,11 +80,16 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     std::atomic<int> alwaysReads{0};
     std::atomic<bool> largeChanged{false};
     std::atomic<bool> smallChanged{false};
+    std::atomic<bool> savedDuring{false};
     platform::ArchiveSetFileReadHook([&](const std::string& path) {
         if (path == tree + "/large-once.bin" && !largeChanged.exchange(true))
             RewriteInPlace(path, largeNew, kNew);
         if (path == tree + "/small-once.bin" && !smallChanged.exchange(true))
             RewriteInPlace(path, small + "grown", kNew);
+        if (path == tree + "/saved-during.bin" && !savedDuring.exchange(true)) {
+            RewriteInPlace(home.dir.WriteFile("saved-during.new", savedNew), savedNew, kNew);
+            ASSERT_EQ(std::rename((home.dir / "saved-during.new").c_str(), path.c_str()), 0);
+        }
         if (path == tree + "/always.bin") {
             // larger each time, and other bytes: no log's growth
             const int reads = ++alwaysReads;
@@ -105,20 +114,25 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
         EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/" + name + "] se acortó desde que se seleccionó: guardado como se leyó, " +
                                 std::to_string(size) + " bytes"))
             << home.Log();
+    EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/saved-during.bin] fue reemplazado mientras se leía: se guardó el que "
+                            "se leyó, la copia siguiente leerá el nuevo"))
+        << home.Log();
     EXPECT_EQ(alwaysReads, 3);
     const std::string alwaysLastRead = Bytes(200 * 1024 + 2, 'A' + 2);
     EXPECT_EQ(home.Archived(), (std::map<std::string, std::string>{{"steady.txt", "steady"},
                                                                    {"large-once.bin", largeNew},
                                                                    {"small-once.bin", small},
                                                                    {"always.bin", alwaysLastRead},
-                                                                   {"cut.bin", cutBefore.substr(0, 1024)}}));
+                                                                   {"cut.bin", cutBefore.substr(0, 1024)},
+                                                                   {"saved-during.bin", small}}));
     const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
     const std::map<std::string, Catalogued> catalogue = Catalogue(cataloguePath);
     EXPECT_EQ(catalogue.at("small-once.bin"), (Catalogued{static_cast<int64_t>(small.size()), kOld}));
     EXPECT_EQ(catalogue.at("steady.txt"), (Catalogued{6, kOld}));
     // the bytes stored, at a time within the run that stored them
     for (const auto& [name, size] : {std::pair{"always.bin", alwaysLastRead.size()},
-                                     std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}}}) {
+                                     std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}},
+                                     std::pair{"saved-during.bin", small.size()}}) {
         EXPECT_EQ(catalogue.at(name).size, static_cast<int64_t>(size)) << name;
         EXPECT_GT(catalogue.at(name).time, kNew + 3) << name;
     }
@@ -136,7 +150,8 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
               (std::map<std::string, std::string>{{"always.bin", alwaysLastRead},
                                                   {"small-once.bin", small + "grown"},
                                                   {"large-once.bin", largeNew},
-                                                  {"cut.bin", cutBefore.substr(0, 1024)}}));
+                                                  {"cut.bin", cutBefore.substr(0, 1024)},
+                                                  {"saved-during.bin", savedNew}}));
     EXPECT_EQ(Catalogue(cataloguePath).at("always.bin"), (Catalogued{static_cast<int64_t>(alwaysLastRead.size()), catalogued}));
 
     // The peers find the archive whole.
