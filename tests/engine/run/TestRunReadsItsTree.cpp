@@ -20,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/notices/ResultMessageSink.h"
 #include "projects/project/ProjectFileNames.h"
+#include "tests/engine/run/RecordingNoticeSink.h"
 #include "tests/engine/run/TreeChangeRun.h"
 
 namespace fs = std::filesystem;
@@ -131,29 +131,12 @@ const TreeChange kChanges[] = {
      "mine"},
 };
 
-// The window notices of the runs, as the main window would take them.
-class NoticeCatcher : public engine::ResultMessageSink {
-public:
-    void PostResultMessage(std::unique_ptr<CBkResultMsgItem> item) override {
-        std::lock_guard lock(m_mutex);
-        m_texts.push_back(item->text);
-    }
-    std::vector<std::string> Texts() {
-        std::lock_guard lock(m_mutex);
-        return m_texts;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-};
-
 class RunReadsItsTree : public ::testing::TestWithParam<TreeChange> {
 protected:
     void SetUp() override { m_previous = engine::InstallResultMessageSink(notices); }
     void TearDown() override { engine::InstallResultMessageSink(m_previous); }
 
-    std::shared_ptr<NoticeCatcher> notices = std::make_shared<NoticeCatcher>();
+    std::shared_ptr<testsupport::RecordingNoticeSink> notices = std::make_shared<testsupport::RecordingNoticeSink>();
 
 private:
     std::shared_ptr<engine::ResultMessageSink> m_previous;
@@ -184,9 +167,12 @@ TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
     EXPECT_EQ(end.warnings, static_cast<int>(change.leftOut.size())) << home.Log();
     // the log names each file, and the run's window notice lists it under its heading (the last
     // warning is also the status's worst message)
-    const std::vector<std::string> texts = notices->Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    const std::string notice = Unbroken(texts[0]);
+    std::string notice;
+    {
+        std::lock_guard lock(notices->mutex);
+        ASSERT_EQ(notices->items.size(), 1u);
+        notice = Unbroken(notices->items[0]->text);
+    }
     std::map<std::string, std::string> wanted = kTreeFiles;
     for (const std::string& relative : change.leftOut) {
         wanted.erase(relative);
