@@ -29,7 +29,12 @@ int CQuentoBackupApp::InitInstance(int argc, char** argv) {
         commandLine.append(i > 1 ? " " : "").append(argv[i]);
     if (commandLine.empty())
         return RunInstance(argc, argv);
-    return RunLauncher(argc, argv, commandLine);
+    // A launcher's refusal is told once its core application has gone: the box needs one of its own.
+    std::string refusal;
+    const int status = RunLauncher(argc, argv, commandLine, &refusal);
+    if (!refusal.empty())
+        return RefuseHeldHome(refusal, argc, argv);
+    return status;
 }
 
 int CQuentoBackupApp::RunInstance(int argc, char** argv) {
@@ -46,6 +51,13 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
         return window->OnCommandWord(word) ? shell::WordAnswer::Taken : shell::WordAnswer::Unknown;
     });
     const bool first = server.TakeInstanceLock();
+    // The home next, before anything in it is read and before the display is opened: another
+    // program may hold it from another runtime folder (another computer or log-in), which this
+    // process's instance lock cannot see, and a start refused so ends with its own status even where
+    // no display can be opened.
+    platform::HolderLock homeLock(shell::HomeLockPath(platform::ProgramHome()));
+    if (first && !shell::TakeProgramHome(platform::ProgramHome(), homeLock))
+        return RefuseHeldHome(shell::HomeHeldText(platform::ProgramHome(), homeLock.Holder()), argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
@@ -55,11 +67,6 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
         shell::SendWhenReady(std::string(), kReadyTimeoutMs);
         return 0;
     }
-    // The home next, before anything in it is read: another program may hold it from another
-    // runtime folder (another computer or log-in), which this process's instance lock cannot see.
-    platform::HolderLock homeLock(shell::HomeLockPath(platform::ProgramHome()));
-    if (!shell::TakeProgramHome(platform::ProgramHome(), homeLock))
-        return RefuseHeldHome(shell::HomeHeldText(platform::ProgramHome(), homeLock.Holder()));
     CQuentoMainDlg mainWindow;
     window = &mainWindow;
     mainWindow.Start([&server] {
@@ -72,8 +79,8 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     return status;
 }
 
-int CQuentoBackupApp::RefuseHeldHome(const std::string& text) {
-    shell::TellHomeHeld(text);
+int CQuentoBackupApp::RefuseHeldHome(const std::string& text, int argc, char** argv) {
+    shell::TellHomeHeld(text, argc, argv);
     return kStatusHomeHeld;
 }
 
@@ -86,7 +93,7 @@ void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceSe
     server.Close();
 }
 
-int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine) {
+int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine, std::string* refusal) {
     QCoreApplication app(argc, argv);
     const std::string word = shell::TrimmedCommandWord(commandLine);
     const bool quit = word == shell::kQuitWord || word == shell::kQuitIfIdleWord;
@@ -151,6 +158,7 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         if (const std::optional<int> status = sendToInstance())
             return *status;
         std::fprintf(stderr, "%s\n", held.c_str());
+        *refusal = held;
         return kStatusHomeHeld;
     }
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {

@@ -47,7 +47,8 @@ public:
 
     // A start that found the program home held, its line written (TakeProgramHome): where no
     // terminal shows that line, the same text in a box, until the person closes it. kStatusHomeHeld.
-    static int RefuseHeldHome(const std::string& text);
+    // `argc`/`argv` make the box's application when none is made yet (shell::TellHomeHeld).
+    static int RefuseHeldHome(const std::string& text, int argc = 0, char** argv = nullptr);
 
     static constexpr int kStatusQuitTimedOut = 3;
     static constexpr int kStatusBusy = 4;
@@ -55,5 +56,6 @@ public:
 
 private:
     int RunInstance(int argc, char** argv);
-    int RunLauncher(int argc, char** argv, const std::string& commandLine);
+    // A refusal on a held home is left in `refusal` (its line written) for the caller to tell.
+    int RunLauncher(int argc, char** argv, const std::string& commandLine, std::string* refusal);
 };

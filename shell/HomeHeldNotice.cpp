@@ -2,14 +2,40 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QMessageBox>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/QtTranslation.h"
 
 namespace shell {
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether the application a box needs can be made here: Qt ends the process when its platform
+// cannot start (an X platform without a display to connect to), which a refusal must outlive.
+bool DisplayAtHand() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view named = platform ? platform : "";
+    if (named.empty())
+        return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+    if (named.starts_with("xcb"))
+        return Set("DISPLAY");
+    if (named.starts_with("wayland"))
+        return Set("WAYLAND_DISPLAY");
+    return true;
+}
+
+}  // namespace
 
 QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent) {
     constexpr std::string_view kProgram = "QuentoBackup: ";
@@ -25,9 +51,24 @@ QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent) {
     return box;
 }
 
-void TellHomeHeld(const std::string& text) {
+void TellHomeHeld(const std::string& text, int argc, char** argv) {
     if (::isatty(STDERR_FILENO))
         return;
+    std::optional<QApplication> own;
+    char name[] = "QuentoBackup";
+    char* nameOnly[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        if (!DisplayAtHand())
+            return;
+        if (argc < 1 || !argv) {
+            argc = 1;
+            argv = nameOnly;
+        }
+        own.emplace(argc, argv);
+        gui::InstallQtSpanish();
+    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;  // a core application shows no window
+    }
     const std::unique_ptr<QMessageBox> box(MakeHomeHeldBox(text));
     box->exec();
 }

@@ -16,6 +16,8 @@ namespace shell {
 QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent = nullptr);
 
 // Shows the box and waits for the person when standard error is no terminal; nothing otherwise.
-void TellHomeHeld(const std::string& text);
+// Where no application is made yet, one is made of `argc`/`argv` for the box, if a display can be
+// opened at all: with none, the line on standard error is all there is.
+void TellHomeHeld(const std::string& text, int argc = 0, char** argv = nullptr);
 
 }  // namespace shell

@@ -71,9 +71,15 @@ protected:
         int status = -1;
         std::string errors;
     };
-    Outcome Launch(const QStringList& arguments, const std::string& runtime = {}) const {
+    Outcome Launch(const QStringList& arguments, const std::string& runtime = {}, bool withDisplay = true) const {
         QProcess launcher;
         Prepare(launcher, arguments, runtime);
+        if (!withDisplay) {
+            QProcessEnvironment env = launcher.processEnvironment();
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+            launcher.setProcessEnvironment(env);
+        }
         launcher.start();
         Outcome outcome;
         if (launcher.waitForStarted(kStartMs) && launcher.waitForFinished(kStartMs) &&
@@ -267,9 +273,16 @@ TEST_F(ProgramInstanceTest, ASecondProgramOnTheHomeRefusesNamingTheFirstUntilItI
     EXPECT_EQ(second.status, 5) << second.errors;
     EXPECT_NE(second.errors.find(named), std::string::npos) << second.errors;
     // A word from there is refused the same way, without starting a program that would refuse.
-    const Outcome word = Launch({QStringLiteral("/ShowMonitor")}, otherRuntime);
+    const Outcome word = LaunchOnTerminal({QStringLiteral("/ShowMonitor")}, otherRuntime);
     EXPECT_EQ(word.status, 5) << word.errors;
     EXPECT_EQ(word.errors, named);
+    // Without a terminal and without any display to show a box on (a start from a session's
+    // autostart before its desktop runs), the start and the word still end so, the line written.
+    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("/ShowMonitor")}}) {
+        const Outcome headless = Launch(arguments, otherRuntime, false);
+        EXPECT_EQ(headless.status, 5) << arguments.join(' ').toStdString() << ": " << headless.errors;
+        EXPECT_NE(headless.errors.find(named), std::string::npos) << headless.errors;
+    }
     EXPECT_EQ(m_instance.state(), QProcess::Running);
 
     m_instance.kill();  // SIGKILL: nothing of the program's own end runs
