@@ -29,6 +29,8 @@ public:
     // True when this folder is `other` or lies anywhere below it.
     bool IsWithin(const FolderPlace& other) const;
     bool IsSame(const FolderPlace& other) const { return IsWithin(other) && other.IsWithin(*this); }
+    // Every path the folder is seen at (PlacesOfFolder); none when it does not exist.
+    std::vector<std::string> Places() const { return m_missing.empty() ? m_places : std::vector<std::string>(); }
 
 private:
     std::vector<FileIdentity> m_chain;   // "/" first, down to the deepest folder of the path that exists

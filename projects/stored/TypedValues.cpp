@@ -120,6 +120,45 @@ platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& t
     return {};
 }
 
+// True when the root at `real` (its path without links) is a mount, seen at another place too, of
+// a folder inside one that another root reads with its sub-folders (`theirs`; not that folder
+// itself: two roots of one folder are refused before any run). That root reads the folder, and a
+// run leaves this root out as a whole.
+bool MountInsideAnotherRoot(const std::string& real, const std::vector<ReachedFolder>& theirs,
+                            const std::vector<platform::MountInfo>& mounts) {
+    const bool mounted = std::any_of(mounts.begin(), mounts.end(),
+                                     [&real](const platform::MountInfo& mount) { return mount.mountPoint == real; });
+    // A mount of a folder seen nowhere else is not asked for: see MountsReadElsewhere.
+    if (!mounted || platform::PlacesOfFolder(real, mounts).size() < 2)
+        return false;
+    const platform::FolderPlace place = platform::FolderPlace::Of(real, mounts);
+    return std::any_of(theirs.begin(), theirs.end(), [&place](const ReachedFolder& folder) {
+        return folder.subFolders && place.IsWithin(folder.place) && !folder.place.IsWithin(place);
+    });
+}
+
+// Every place the folders the other roots read are seen at, but for a root a run leaves out as a
+// whole (MountInsideAnotherRoot: `root` reads its folder then). A place below `root` is one where a
+// mount shows a folder holding such a folder: that root alone reads it.
+std::vector<std::string> PlacesOfOtherRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                                            const std::vector<platform::MountInfo>& mounts) {
+    std::vector<std::string> places;
+    for (size_t index = 0; index < otherRoots.size(); ++index) {
+        const platform::Result<std::string> real = platform::RealPath(otherRoots[index].path);
+        std::vector<ReachedFolder> aroundIt = ReachedFolders(root, false, mounts);
+        for (size_t other = 0; other < otherRoots.size(); ++other)
+            if (other != index)
+                for (ReachedFolder& folder : ReachedFolders(otherRoots[other], false, mounts))
+                    aroundIt.push_back(std::move(folder));
+        if (!real || MountInsideAnotherRoot(*real, aroundIt, mounts))
+            continue;
+        for (const ReachedFolder& folder : ReachedFolders(otherRoots[index], false, mounts))
+            for (const std::string& place : folder.place.Places())
+                places.push_back(place);
+    }
+    return places;
+}
+
 }  // namespace
 
 platform::Status CheckTypedText(std::string_view text, std::string_view what) {
@@ -189,6 +228,8 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
     for (const RootFolder& other : otherRoots)
         for (ReachedFolder& folder : ReachedFolders(other, false, mounts))
             theirs.push_back(std::move(folder));
+    if (MountInsideAnotherRoot(*real, theirs, mounts))
+        return {std::string()};
     // The mount points left out so far: a place below one of them is not where the root reads.
     std::vector<std::string> leftOut;
     const platform::FolderPlace rootPlace = platform::FolderPlace::Of(*real, mounts);
@@ -202,11 +243,15 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
         }
         return false;
     };
+    // A path at or below the root, relative to it with its closing "/" ("" for the root).
+    const auto relativeToRoot = [&real](const std::string& path) {
+        const std::string rest = path.substr(*real == "/" ? 0 : real->size());
+        return rest.empty() || rest == "/" ? std::string() : WithSlash(rest.substr(1));
+    };
     for (const platform::MountInfo& mount : mounts) {
-        if (!platform::IsPathInside(mount.mountPoint, *real))
+        if (mount.mountPoint == *real || !platform::IsPathInside(mount.mountPoint, *real))
             continue;
-        const std::string rest = mount.mountPoint.substr(*real == "/" ? 0 : real->size());
-        const std::string relative = rest.empty() || rest == "/" ? std::string() : WithSlash(rest.substr(1));
+        const std::string relative = relativeToRoot(mount.mountPoint);
         // A mount of a folder seen nowhere else reaches nothing that the roots' own paths do not
         // (nestings by path are refused before the run), and its folder is not asked for: a
         // network file system that stopped answering would hold the run up here.
@@ -215,18 +260,22 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
             continue;
         const platform::FolderPlace place = platform::FolderPlace::Of(mount.mountPoint, mounts);
         const bool readByOther = std::any_of(theirs.begin(), theirs.end(), [&](const ReachedFolder& folder) {
-            if (!place.IsWithin(folder.place))
-                return false;
-            const bool same = folder.place.IsWithin(place);
-            return relative.empty() ? folder.subFolders && !same : folder.subFolders || same;
+            return place.IsWithin(folder.place) && (folder.subFolders || folder.place.IsWithin(place));
         });
         // Below the root: a folder it holds at another place, or one that holds the root (the walk
         // would come round to the root again).
-        const bool readByRoot = !relative.empty() && (seenInRoot(mount.mountPoint) || rootPlace.IsWithin(place));
+        const bool readByRoot = seenInRoot(mount.mountPoint) || rootPlace.IsWithin(place);
         if (readByOther || readByRoot) {
             below.push_back(relative);
             leftOut.push_back(mount.mountPoint);
         }
+    }
+    for (const std::string& place : PlacesOfOtherRoots(root, otherRoots, mounts)) {
+        if (place == *real || !platform::IsPathInside(place, *real))
+            continue;
+        std::string relative = relativeToRoot(place);
+        if (std::find(below.begin(), below.end(), relative) == below.end())
+            below.push_back(std::move(relative));
     }
     return below;
 }

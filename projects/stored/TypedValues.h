@@ -63,11 +63,12 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
 // place: one inside a folder another root reads with its sub-folders, or such a folder itself, or
 // a folder this root holds at a place of its own (a folder bound at a second place inside the
 // root; of several mounts of one folder inside it, the last listed stays), or a folder that holds
-// the root. A folder is read at
-// its own place, with the settings it has there, so the run does not walk into these. Paths
-// relative to the root, each with its closing "/" ("" for the root itself, which is left out only
-// when it lies inside a folder another root reads with its sub-folders: the same folder at two
-// roots is refused before any run, by CheckRootFolder). None when the root is not there.
+// the root, or a place below the root where a mount shows a folder another root reads (a mount of
+// a folder that holds it). A folder is read at its own place, with the settings it has there, so
+// the run does not walk into these. Paths relative to the root, each with its closing "/" ("" for
+// the root itself, which is left out only when it lies inside a folder another root reads with its
+// sub-folders: the same folder at two roots is refused before any run, by CheckRootFolder). None
+// when the root is not there.
 std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
                                              const std::vector<platform::MountInfo>& mounts);
 // The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line

@@ -24,7 +24,9 @@ protected:
         home.Dir().WriteFile("data/top.txt", "top");
         home.Dir().WriteFile("data/docs/deep/doc.txt", "doc");
         home.Dir().WriteFile("other/other.txt", "other");
-        for (const char* folder : {"data/mnt", "bindDocs"})
+        home.Dir().WriteFile("outer/loose.txt", "loose");
+        home.Dir().WriteFile("outer/inner/inner.txt", "inner");
+        for (const char* folder : {"data/mnt", "bindDocs/deep"})
             fs::create_directories(home.Dir() / folder);
         home.starter.realWriting = true;
     }
@@ -127,8 +129,10 @@ TEST_F(RunBindMountTest, NestingsThroughAMountAreRefusedAndTheRestStoredOnce) {
 }
 
 // A mount made once the run has checked its roots: a root's folder mounted inside another root is
-// stored by its own root alone, and a root that became a mount of a folder inside another root is
-// left out; both said in the log.
+// stored by its own root alone, a root that became a mount of a folder inside another root is left
+// out, one that became a folder below such a mount reads it alone; a mount of a folder that holds
+// another root is read but for that root's folder, also where it covers the root itself; each said
+// in the log.
 TEST_F(RunBindMountTest, AMountMadeWhileItRunsIsNotWalkedInto) {
     if (geteuid() != 0)
         GTEST_SKIP() << "not root: a bind mount needs root";
@@ -147,6 +151,15 @@ TEST_F(RunBindMountTest, AMountMadeWhileItRunsIsNotWalkedInto) {
         {"BoundBeside", "data/docs", "bindDocs", "bindDocs",
          "Carpeta raíz [" + home.Dir() / "bindDocs/] no se guarda: es una carpeta montada que está dentro de",
          {{"top.txt", 1}, {"doc.txt", 1}}},
+        {"BelowAMountBeside", "data/docs", "bindDocs", "bindDocs/deep",
+         "No se guarda [" + home.Dir() / "data/docs/deep/]: ahí está montada una carpeta que la copia ya lee",
+         {{"top.txt", 1}, {"doc.txt", 1}}},
+        {"HoldingAnotherRoot", "outer", "data/mnt", "outer/inner",
+         "No se guarda [" + home.Dir() / "data/mnt/inner/]: ahí está montada una carpeta que la copia ya lee",
+         {{"top.txt", 1}, {"doc.txt", 1}, {"loose.txt", 1}, {"inner.txt", 1}}},
+        {"CoveringTheRootWithAHolder", "outer", "data", "outer/inner",
+         "No se guarda [" + home.Dir() / "data/inner/]: ahí está montada una carpeta que la copia ya lee",
+         {{"loose.txt", 1}, {"inner.txt", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
