@@ -14,10 +14,12 @@ namespace testsupport {
 
 class BindMount {
 public:
-    BindMount(const std::string& folder, const std::string& mountPoint) : m_mountPoint(mountPoint) {
+    // `recursive`: the mounts below `folder` come along (mount --rbind).
+    BindMount(const std::string& folder, const std::string& mountPoint, bool recursive = false)
+        : m_mountPoint(mountPoint) {
         if (geteuid() != 0)
             m_skip = "not root: a bind mount needs root";
-        else if (::mount(folder.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        else if (::mount(folder.c_str(), mountPoint.c_str(), nullptr, MS_BIND | (recursive ? MS_REC : 0), nullptr) != 0)
             m_skip = "bind mounts are refused on this machine: " + std::string(std::strerror(errno));
         m_mounted = m_skip.empty();
     }

@@ -113,3 +113,54 @@ TEST(FolderPlaceTest, ADiskMountedTwiceHoldsOneFolderAtBothPlaces) {
     EXPECT_TRUE(of(elsewhere / "again/docs").IsSame(of(dir / "disk/docs")));
     EXPECT_FALSE(of(dir.Path()).IsWithin(of(elsewhere / "again")));
 }
+
+// Other ways to one folder through the mount table: a bind of a folder above it, a chain of binds,
+// a recursive bind that brings the mounts below its source, names the table writes escaped, a link
+// to a bind, and a file system mounted at two places.
+TEST(FolderPlaceTest, EveryWayThroughTheMountTableReachesTheFolder) {
+    namespace fs = std::filesystem;
+    struct Bind {
+        const char* source;
+        const char* mountPoint;
+        bool recursive = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bind> binds;  // made in order, below the test's folder
+        const char* folder;
+        const char* container;
+        bool within;
+    } cases[] = {
+        {"a bind of a folder above", {{"data", "up"}}, "up/docs/deep", "data/docs", true},
+        {"a bind of a folder above, reversed", {{"data", "up"}}, "data/docs/deep", "up/docs", true},
+        {"a chain of binds", {{"data", "up"}, {"up/docs", "bindDocs"}}, "bindDocs/deep", "data/docs", true},
+        {"a chain of binds, to the middle", {{"data", "up"}, {"up/docs", "bindDocs"}}, "bindDocs", "up", true},
+        {"a recursive bind with a mount inside", {{"other", "data/mnt"}, {"data", "up", true}}, "up/mnt/deep",
+         "other", true},
+        {"a recursive bind, the mount below", {{"other", "data/mnt"}, {"data", "up", true}}, "other", "up", true},
+        {"names with spaces and a backslash", {{"data/docs", "with sp\\ace\ttab"}}, "with sp\\ace\ttab/deep",
+         "data", true},
+        {"a source with spaces", {{"data/a b", "bindDocs"}}, "bindDocs", "data/a b", true},
+        {"a link to a bind", {{"data/docs", "bindDocs"}}, "linkToBind/deep", "data", true},
+        {"a link to a bind, apart", {{"data/docs", "bindDocs"}}, "linkToBind", "other", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data/docs/deep", "data/a b", "data/mnt", "other/deep", "bindDocs", "up",
+                                   "with sp\\ace\ttab"})
+            fs::create_directories(dir / folder);
+        fs::create_directory_symlink(dir / "bindDocs", dir / "linkToBind");
+        std::vector<std::unique_ptr<testsupport::BindMount>> bound;
+        for (const Bind& b : c.binds) {
+            bound.push_back(std::make_unique<testsupport::BindMount>(dir / b.source, dir / b.mountPoint, b.recursive));
+            if (!bound.back()->Skip().empty())
+                GTEST_SKIP() << bound.back()->Skip();
+        }
+        const std::vector<MountInfo> mounts = ReadMounts();
+        EXPECT_EQ(FolderPlace::Of(dir / c.folder, mounts).IsWithin(FolderPlace::Of(dir / c.container, mounts)),
+                  c.within);
+        while (!bound.empty())
+            bound.pop_back();
+    }
+}
