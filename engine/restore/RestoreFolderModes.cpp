@@ -121,11 +121,20 @@ void RestoreFolderModes::Apply() {
         const bool mayGiveAway = platform::MayGiveFilesAway();
         const platform::FileMode plain = PlainMode();
         std::set<std::string> made;
+        // folders refused as they were made: what stands there now, and below, is left as it is
+        std::vector<std::string> refused;
+        for (const platform::ArchiveMadeFolder& folder : m_made)
+            if (folder.refused)
+                refused.push_back(WithoutSlash(folder.path) + "/");
+        const auto isRefused = [&refused](const std::string& path) {
+            return std::any_of(refused.begin(), refused.end(),
+                               [&path](const std::string& top) { return (path + "/").starts_with(top); });
+        };
         // the deepest first: a folder's mode may keep the restore out of what is below it
         std::sort(m_made.begin(), m_made.end(), [](const auto& a, const auto& b) { return a.path > b.path; });
         for (const platform::ArchiveMadeFolder& folder : m_made) {
             const std::string path = WithoutSlash(folder.path);
-            if (!made.insert(path).second)
+            if (folder.refused || isRefused(path) || !made.insert(path).second)
                 continue;
             const platform::Result<platform::RootFolder> opened = Reach(path, m_chosen);
             const platform::Result<platform::FileIdentity> identity =
@@ -145,7 +154,7 @@ void RestoreFolderModes::Apply() {
         }
         // Folders that were there: narrowed to what their entries give, never widened.
         for (auto entry = m_stored.rbegin(); entry != m_stored.rend(); ++entry) {
-            if (made.contains(entry->first))
+            if (made.contains(entry->first) || isRefused(entry->first))
                 continue;
             const platform::Result<platform::RootFolder> opened = Reach(entry->first, m_chosen);
             const platform::Result<platform::PathInfo> facts =

@@ -9,7 +9,8 @@
 // its owner's, with its stored mode for group and others. A folder of a root that was there already
 // is never left wider than its entry says: its mode loses the bits the entry does not give. Folders
 // are reached again from '/' as the extraction reaches them (RootFolder: no link below the person's
-// chosen folder), and a made folder that is no longer the one made is left alone.
+// chosen folder), and a made folder that is no longer the one made is left alone, as is whatever
+// stands at and below a folder refused as it was made (another user's put in its place).
 //
 // Where the system refuses to give an owner (a file system that refuses chown), each folder still
 // gets its mode, and OwnersRefused tells the first refusal, for the restore's end to say once.

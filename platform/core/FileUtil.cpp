@@ -128,6 +128,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_pendingMode = std::exchange(other.m_pendingMode, std::nullopt);
     m_madeWith = std::exchange(other.m_madeWith, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
+    m_writtenAs = std::exchange(other.m_writtenAs, {});
     m_error = std::exchange(other.m_error, {});
     return *this;
 }
@@ -243,6 +244,7 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     m_pendingMode.reset();
     m_madeWith.reset();
     m_flushed = false;
+    m_writtenAs = {};
     m_folder = folder ? std::move(folder) : std::make_shared<const UniqueFd>();
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -314,6 +316,10 @@ bool AtomicFile::FinishWriting() {
         return Fail("creating", m_tempPath);
     m_pendingMode.reset();
     m_madeWith.reset();
+    struct stat written {};
+    m_writtenAs = fstat(m_fd.Get(), &written) == 0
+                      ? FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)}
+                      : FileIdentity{};
     if (m_modificationTime) {
         // its access time the moment it was written, given with it: a FUSE server (bindfs) drops
         // a modification time that comes without its access time
@@ -411,6 +417,19 @@ bool AtomicFile::RenameTemporary() {
     return renameat(m_folder->Get(), m_tempName.c_str(), m_folder->Get(), m_name.c_str()) == 0;
 }
 
+bool AtomicFile::PathHoldsFile() const {
+    if (!m_writtenAs.IsKnown())
+        return true;  // nothing seen to compare with
+    // The whole path as a person reads it: a folder on the way moved away takes the name with it.
+    // Where the path cannot be looked at whole (too long, a folder on it not searchable), the name
+    // in the folder is.
+    struct stat named {};
+    if (fstatat(AT_FDCWD, m_path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR || fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0))
+        return false;
+    return named.st_dev == m_writtenAs.device && named.st_ino == m_writtenAs.inode;
+}
+
 bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file) {
     if (!m_written && !FinishWriting())
         return false;
@@ -420,6 +439,13 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file)
         WrittenHook(m_tempPath);
     if (m_unnamed ? !NameUnnamed() : !RenameTemporary())
         return Fail("renaming", m_path);
+    if (!PathHoldsFile()) {
+        // named, and taken away from its name: nothing of it is ours to remove any more
+        m_tempName.clear();
+        Discard();
+        m_error = Error("renaming", m_path, kNameNotHeld);
+        return false;
+    }
     if (m_fd) {
         // named whole: a failure of the close is the system's late word on data it took
         if (file) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/UniqueFd.h"
 
@@ -106,7 +107,10 @@ public:
     // file closed. Commit then only renames; another thread may do this part before it. False (the
     // temporary file removed, target untouched) on failure.
     bool FinishWriting();
-    // Flushes, renames over the target and syncs the folder. False (target untouched) on failure.
+    // Flushes, renames over the target and syncs the folder. False (target untouched) on failure;
+    // also when, once named, the file's whole path does not hold the file written (another user
+    // who can write in a folder on its way moved the folder or the file away meanwhile): the file
+    // is then left wherever it was taken, and the failure says so (kNameNotHeld).
     // With `folder`, the file's hold on its folder is handed there once the file is named, for the
     // caller to close elsewhere, instead of being closed here; with `file` so is the file's own
     // descriptor, unchecked: only for a file whose close reports nothing (CloseReportsNothing).
@@ -134,6 +138,8 @@ private:
     bool RenameTemporary();
     // Before the name moves over an existing file: the data flushed where the durability asks.
     bool ReadyToReplace();
+    // Once named: whether the file's path holds the file written (m_written_as).
+    bool PathHoldsFile() const;
 
     std::string m_path;
     std::string m_tempPath;
@@ -149,8 +155,12 @@ private:
     std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
     std::optional<FileMode> m_madeWith;     // or the mode it was made with and holds
     bool m_flushed = false;    // FlushData done
+    FileIdentity m_writtenAs;  // the file written, as FinishWriting saw it
     Error m_error;
 };
+
+// The reason a file fails when its path does not hold it once named (AtomicFile::Commit).
+inline constexpr const char* kNameNotHeld = "su nombre no quedó con el archivo escrito (otro lo movió o lo sustituyó)";
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
 // Copies the regular file `from` over `to` as WriteFileAtomic writes, a block at a time: a large

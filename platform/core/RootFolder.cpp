@@ -48,22 +48,26 @@ int OpenFolderAt(int parent, const char* name) {
 
 // `name` of `parent` (at the whole path `path`) opened as OpenFolderAt opens it, made first when
 // missing and `create` (`made` then set): as `maker` says (MakeGivenFolderAt), else 0777 less the
-// umask. When it is not open, errno is as the open left it, or `makeFailed` is set with errno as
-// the make left it.
+// umask. When it is not open, errno is as the open left it, or `makeFailure` says why the make
+// failed.
 UniqueFd OpenOrMakeFolderAt(int parent, const std::string& name, const std::string& path, bool create,
-                            const FolderMaker* maker, bool& makeFailed, bool& made) {
+                            const FolderMaker* maker, Error& makeFailure, bool& made) {
     UniqueFd folder(OpenFolderAt(parent, name.c_str()));
     if (!folder && errno == ENOENT && create) {
         if (maker) {
-            folder = MakeGivenFolderAt(parent, name, path, *maker);
-            made = static_cast<bool>(folder);
+            Result<UniqueFd> given = MakeGivenFolderAt(parent, name, path, *maker);
+            made = given.Ok();
+            if (given)
+                folder = std::move(*given);
+            else if (given.GetError().SystemCode() != EEXIST)
+                makeFailure = given.GetError();
         } else {
             made = mkdirat(parent, name.c_str(), 0777) == 0;
+            if (!made && errno != EEXIST)
+                makeFailure = Error::FromErrno("creating", path);
         }
-        if (!made && errno != EEXIST) {
-            makeFailed = true;
+        if (makeFailure.IsSet())
             return folder;
-        }
         if (!folder)
             folder.Reset(OpenFolderAt(parent, name.c_str()));
     }
@@ -157,13 +161,13 @@ Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const 
         start = end + 1;
         if (part.empty())
             continue;
-        bool makeFailed = false;
+        Error makeFailure;
         bool madeHere = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, reached, create, maker, makeFailed, madeHere);
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, reached, create, maker, makeFailure, madeHere);
         if (madeHere && made)
             made->push_back(reached);
-        if (makeFailed)
-            return Error::FromErrno("creating", reached);
+        if (makeFailure.IsSet())
+            return makeFailure;
         if (!next && (errno == ELOOP || errno == ENOTDIR) && end <= ruleEnd) {
             Result<UniqueFd> followed = FollowAllowedLink(current.Get(), part, reached);
             if (!followed)
@@ -222,13 +226,13 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, 
         const std::string path = PathOf(std::string_view(text).substr(0, end));
         if (part.empty() || part == "." || part == "..")
             return Error("opening", path, EINVAL, "not a plain name");
-        bool makeFailed = false;
+        Error makeFailure;
         bool madeHere = false;
-        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, path, create, maker, makeFailed, madeHere);
+        UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, path, create, maker, makeFailure, madeHere);
         if (madeHere && made)
             made->push_back(text.substr(0, end));
-        if (makeFailed)
-            return Error::FromErrno("creating", path);
+        if (makeFailure.IsSet())
+            return makeFailure;
         if (!next)
             return NotAFolder(current.Get(), part, path, errno);
         current = std::move(next);

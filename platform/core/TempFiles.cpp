@@ -25,6 +25,10 @@ namespace {
 constexpr std::string_view kMark = ".qbtmp-";
 constexpr size_t kBootTagSize = 8;
 constexpr size_t kRandomSize = 6;  // mkstemp's XXXXXX
+// The boot tag of a process that could not read the boot id (no /proc): it tells no boot apart.
+constexpr std::string_view kUnknownBoot = "00000000";
+// The start of a process that could not read it (no /proc): it tells no process apart.
+constexpr std::string_view kUnknownStart = "0";
 
 // The start of a process in clock ticks since boot (field 22 of /proc/<pid>/stat); 0 when the
 // process cannot be read, with errno saying why (ENOENT: there is no such process).
@@ -65,7 +69,7 @@ const std::string& BootTag() {
         for (const char c : id ? *id : std::string())
             if (std::isxdigit(static_cast<unsigned char>(c)) && text.size() < kBootTagSize)
                 text += c;
-        return text.size() == kBootTagSize ? text : std::string(kBootTagSize, '0');
+        return text.size() == kBootTagSize ? text : std::string(kUnknownBoot);
     }();
     return tag;
 }
@@ -149,11 +153,16 @@ bool ParseOwner(std::string_view name, Owner& owner) {
 }
 
 bool OwnerGone(const Owner& owner, bool otherBootGone) {
-    if (owner.boot != BootTag())
+    // A tag written without /proc, or read without it, tells no boot: the process table decides as
+    // for this boot's (a process of that id alive here keeps the file, whatever boot wrote it).
+    const bool bootsTold = owner.boot != kUnknownBoot && BootTag() != kUnknownBoot;
+    if (bootsTold && owner.boot != BootTag())
         return otherBootGone;
-    const uint64_t start = StartTicks(owner.pid);
-    if (start != 0)
-        return std::to_string(start) != owner.start;  // the id went to a process started later
+    if (owner.start != kUnknownStart) {
+        const uint64_t start = StartTicks(owner.pid);
+        if (start != 0)
+            return std::to_string(start) != owner.start;  // the id went to a process started later
+    }
     // No process of that id, or /proc hides it (or is not there): the process table tells.
     pid_t pid = 0;
     std::from_chars(owner.pid.data(), owner.pid.data() + owner.pid.size(), pid);
@@ -240,11 +249,14 @@ Result<size_t> SweepFolders(const std::vector<std::string>& folders,
 
 namespace {
 
+// A file of our form whose writer is gone: of this user, or of anyone where this process may give
+// files away (root gives a file its owner before its name, so its temporary is already the owner's:
+// the name's tag, not the owner, says whose it is).
 bool IsFileLeftBy(const Owner& owner, const std::string& path) {
     const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
     // A file of another boot may be of another machine sharing the folder, which writes to it now
     // and then.
-    return info && info->kind == PathInfo::Kind::File && info->owner == geteuid() &&
+    return info && info->kind == PathInfo::Kind::File && (info->owner == geteuid() || MayGiveFilesAway()) &&
            OwnerGone(owner, info->mtimeSeconds < BootEpoch());
 }
 

@@ -30,8 +30,10 @@ std::string ProcessOwnerTag();
 bool IsProcessOwnerGone(std::string_view tag, bool otherBootGone);
 
 // Whether the file at `path`, named after the process that `tag` names, was left by a process that
-// has ended: a regular file of this user (never a link) whose process is gone, or of another boot
-// (or another machine sharing the folder) when it was last written before this system started.
+// has ended: a regular file (never a link) of this user, or of anyone where this process may give
+// files away, whose process is gone, or of another boot (or another machine sharing the folder)
+// when it was last written before this system started. A tag written or read without /proc tells
+// no boot and no start: the process of that id, alive or not here, decides.
 bool IsLeftByEndedProcess(std::string_view tag, const std::string& path);
 
 // The sweep every kind of leftover shares: lists `folder` (kinds only) and removes with `remove`
@@ -59,10 +61,10 @@ bool IsTempFileName(const std::string& name);
 // Removes the temporary files of our form directly in `folder` that no live process can own: of a
 // process of this system that has ended (or whose id now belongs to a process started later), or of
 // another boot (or another machine sharing the folder) when the file was last written before this
-// system started. Only regular files of this user; never a link, never another file. The empty
-// folders of that form go the same way (a folder made under a temporary name, FolderMaker.h): of
-// this user, or of anyone where this process may give files away (root gives such a folder its
-// owner before naming it). Returns how many were removed; a folder that does not exist holds none.
+// system started. Only regular files of this user, or of anyone where this process may give files
+// away (root gives a file its owner before its name: the name's tag says whose it is); never a
+// link, never another file. The empty folders of that form go the same way (a folder made under a
+// temporary name, FolderMaker.h). Returns how many were removed; a folder that does not exist holds none.
 // The first failure (the folder cannot be listed, a stale file cannot be removed) is the result
 // after every other file was tried.
 Result<size_t> RemoveStaleTempFiles(const std::string& folder);

@@ -24,6 +24,9 @@ struct ArchiveMadeFolder {
     FileIdentity identity;
     bool ownerGiven = false;
     Error ownerRefused;  // set where the owner was to be given and the system refused it
+    // Not made: something else took its place as it was made (FolderMaker.h), and whatever stands
+    // at its path now, and below it, is none of the extraction's (no identity).
+    bool refused = false;
 };
 
 // Makes folders as `maker` decides and adds each one made to `made` (which must outlive it), as it

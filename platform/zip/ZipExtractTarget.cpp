@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/core/Error.h"
+#include "platform/core/FolderMaker.h"
 #include "platform/zip/CZipException.h"
 
 namespace platform::zip {
@@ -17,6 +19,20 @@ namespace {
 // An entry this large has its space asked for afresh: the figure counted down since the last
 // question may be far off by then (other writers on the same file system).
 constexpr uint64_t kFreshSpaceFor = uint64_t{64} << 20;
+
+// `path` without the '/' at its end.
+std::string_view WithoutEndSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+// Whether the whole path `path` is `folder` or lies below it.
+bool IsInFolder(std::string_view path, std::string_view folder) {
+    path = WithoutEndSlash(path);
+    folder = WithoutEndSlash(folder);
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
 
 }  // namespace
 
@@ -51,10 +67,13 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
     const auto known = m_roots.find(root);
     if (known != m_roots.end())
         return known->second;
+    ThrowIfRefused(root);
     const std::optional<FolderMaker> maker = Maker();
     Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, maker ? &*maker : nullptr);
-    if (!opened)
+    if (!opened) {
+        NoteRefusal(opened.GetError());
         throw CZipException(CZipException::fileError, opened.GetError());
+    }
     return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
@@ -64,8 +83,23 @@ std::optional<FolderMaker> ZipExtractFolders::Maker() {
     return ListingFolderMaker([this](const std::string& path) { return m_maker(path); }, m_made);
 }
 
+void ZipExtractFolders::ThrowIfRefused(const std::string& path) const {
+    for (const Error& refused : m_refused)
+        if (IsInFolder(path, refused.Path()))
+            throw CZipException(CZipException::fileError, refused);
+}
+
+void ZipExtractFolders::NoteRefusal(const Error& error) {
+    if (error.Reason() != kTemporaryFolderSwapped && error.Reason() != kNameTakenFromFolder)
+        return;
+    m_refused.push_back(error);
+    if (m_maker)
+        m_made.push_back({error.Path(), {}, false, {}, true});
+}
+
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
+    ThrowIfRefused(relative.empty() ? root : std::string(WithoutEndSlash(root)) + "/" + relative);
     const std::optional<FolderMaker> maker = Maker();
     Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
@@ -73,8 +107,10 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
         m_roots.erase(root);
         folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
     }
-    if (!folder)
+    if (!folder) {
+        NoteRefusal(folder.GetError());
         throw CZipException(CZipException::fileError, folder.GetError());
+    }
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;
     return std::move(*folder);

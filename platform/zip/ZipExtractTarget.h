@@ -44,7 +44,8 @@ public:
     // Folders made from now on get what `maker` decides before they have their names (FolderMaker.h)
     // and are listed (TakeMade); without a maker they are made 0777 less the umask.
     void SetMaker(ArchiveFolderMaker maker) { m_maker = std::move(maker); }
-    // The folders made through the maker since the last call, outermost first.
+    // The folders made through the maker since the last call, outermost first, and those refused
+    // as they were made (ArchiveMadeFolder::refused).
     std::vector<ArchiveMadeFolder> TakeMade() { return std::exchange(m_made, {}); }
     // Removes the folder `relative` below root when it is empty (one made for an entry that never
     // came to its turn), reached as Create reaches it; anything else is left as it is.
@@ -68,6 +69,9 @@ public:
     }
     // Forgets which folders were made and the target folders: one may have been removed or
     // replaced since (a file of the extraction could not be created), so the next Create looks again.
+    // A folder refused because something else took its place as it was made (FolderMaker.h) stays
+    // refused, with every folder below it, for the rest of the extraction: what stands at its name
+    // now is not the extraction's.
     void Forget() {
         m_known.clear();
         m_roots.clear();
@@ -80,11 +84,16 @@ private:
     // How folders are made, where there is a maker: given what it decides before their names and
     // listed in m_made.
     std::optional<FolderMaker> Maker();
+    // Throws the refusal of a folder that `path` (a whole path) lies in or is, if any.
+    void ThrowIfRefused(const std::string& path) const;
+    // Notes `error` when it is such a refusal.
+    void NoteRefusal(const Error& error);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;
     std::vector<ArchiveMadeFolder> m_made;
     std::set<std::string> m_known;
+    std::vector<Error> m_refused;  // the folders refused as they were made, by their whole paths
     std::string m_chosen;
     uint64_t m_knownCount = 1;
 };

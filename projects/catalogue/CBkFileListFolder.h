@@ -148,7 +148,8 @@ public:
 
     // Appends an entry for every file directly in `dir` (which ends with "/"), its times read as
     // `timeMode` says, and, given `subfolders`, appends to it the names of the folders in `dir`
-    // (links to folders left out) in the order they were listed, so that a walk lists each folder once.
+    // (links to folders and names of the program's temporary form, platform/core/TempFiles.h,
+    // left out) in the order they were listed, so that a walk lists each folder once.
     // True when the folder was listed, empty or not; false when it could not be listed or the scan
     // was cancelled. Given `listedAhead` (a listing of `dir` made ahead), its items are taken instead
     // of listing the folder now.

@@ -17,6 +17,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TempFiles.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/FileRules.h"
@@ -72,6 +73,10 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
     while (listedAhead ? listedAhead->Next(item) : reader.Next(item)) {
         if (Cancelled())
             return false;
+        // A file or folder of the form of the program's temporary ones (a save or a restore on its
+        // way, or what a killed one left for the next sweep) is no person's file: never stored.
+        if (platform::IsTempFileName(item.name))
+            continue;
         if (item.kind == platform::DirectoryItem::Kind::Directory) {
             // A link to a folder is never walked: it could lead out of the root or round in a loop.
             if (subfolders && !item.isLink)

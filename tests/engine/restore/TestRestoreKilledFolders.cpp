@@ -19,9 +19,12 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/FolderMaker.h"
 #include "platform/core/TempFiles.h"
+#include "tests/engine/restore/PowerCutDisks.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/engine/restore/RestoreOfItsOwn.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/OtherUser.h"
 
 namespace {
@@ -245,6 +248,79 @@ TEST(RestoreKilledFolders, AnOrdinaryUsersRestoreWritesInHerReadOnlyFolderAndLea
         EXPECT_EQ(st.st_mode & 07777, mode) << folder;
     }
     EXPECT_EQ(testsupport::ReadAll(restored + "home/pub/ro/f0.txt"), "home/pub/ro 0");
+}
+
+// The temporaries of our form below `folder`, and how many of them are not root's.
+struct Temporaries {
+    std::vector<std::string> paths;
+    int givenAway = 0;
+};
+Temporaries TemporariesBelow(const std::string& folder) {
+    Temporaries found;
+    for (const std::string& path : testsupport::TemporaryFiles(folder)) {
+        found.paths.push_back(path);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && st.st_uid != 0)
+            ++found.givenAway;
+    }
+    return found;
+}
+
+// A root restore of her files on the temporary-name path (a FUSE mirror of a disk: no file without
+// a name there), killed midway: each file written and not yet named is left under a temporary name,
+// already hers. On the disk as the kill left it, and on a copy of it as a power cut then would have
+// left it, the next root restore removes every one of them; and a backup run of a folder that holds
+// such files stores none.
+TEST(RestoreKilledFolders, TemporariesARootRestoreGaveAwayAreSweptAfterAKillAndAPowerCutAndNeverStored) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "owners are given away by root only";
+    const uid_t her = testsupport::kNobody;
+    RestoreHome m;
+    const int files = BackUpHerFolders(m, 30, her);
+    const std::string archive = m.chain.back();
+    testsupport::LoopMount disk(m.home.dir, m.home.dir / "disk", "QB_DISK", "ext4", testsupport::PowerCutMountOptions("ext4"));
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    const std::string onDisk = disk.MountPoint() + "/restored/";
+    ASSERT_TRUE(fs::create_directory(onDisk));
+    {
+        testsupport::FuseMount mirror(onDisk, m.home.dir / "mirror");
+        if (!mirror.Skip().empty())
+            GTEST_SKIP() << mirror.Skip();
+        const std::string into = mirror.MountPoint() + "/";
+        testsupport::EnvGuard destination{kIntoVariable, into};
+        const int status = RunRestoreOfItsOwn(archive, files / 2, into);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    }
+    ASSERT_TRUE(testsupport::CommitJournal(disk.MountPoint()));
+    const std::unique_ptr<testsupport::LoopMount> cut =
+        testsupport::LoopMount::AfterPowerCut(disk, m.home.dir, m.home.dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    const std::string onCut = cut->MountPoint() + "/restored/";
+    const Temporaries killed = TemporariesBelow(onDisk);
+    EXPECT_GT(killed.givenAway, 0) << "the kill left no temporary of hers";
+    EXPECT_GT(TemporariesBelow(onCut).givenAway, 0) << "the cut left no temporary of hers";
+
+    // a backup run of a folder that holds such files (and a file changed) stores none of them
+    for (const std::string& path : killed.paths)
+        fs::copy_file(path, m.Root() + "home/pub/" + fs::path(path).filename().string());
+    m.Write("home/pub/changed.txt", "changed");
+    m.Run(false);
+    const std::string back = m.home.dir / "back/";
+    const RestoreHome::Outcome stored = m.Restore(m.chain.back(), back);
+    ASSERT_EQ(stored.result, CZkBkDiskReadThread::kResultOk) << stored.failure;
+    EXPECT_EQ(testsupport::TemporaryFiles(back), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::ReadAll(back + "home/pub/changed.txt"), "changed");
+
+    // the next root restore, into the disk as the kill left it and into the copy the cut left
+    for (const std::string& folder : {onDisk, onCut}) {
+        SCOPED_TRACE(folder);
+        const RestoreHome::Outcome again = m.Restore(archive, folder);
+        ASSERT_EQ(again.result, CZkBkDiskReadThread::kResultOk) << again.failure;
+        EXPECT_EQ(again.counts.restored, files);
+        EXPECT_EQ(testsupport::TemporaryFiles(folder), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

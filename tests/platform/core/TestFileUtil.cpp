@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -367,4 +368,46 @@ TEST(FileUtil, RenameMovesAFolderWholeAndNeverReplacesWhatIsThere) {
     EXPECT_NE(refused.GetError().Text().find(dir / "taken"), std::string::npos) << refused.GetError().Text();
     EXPECT_EQ(dir.ReadFile("taken/g.txt"), "y");
     EXPECT_EQ(dir.ReadFile("b/inner/f.txt"), "x");
+}
+
+// Another user who can write above a file's folder moves the folder away as the file is about to
+// be named, and puts one of hers in its place: the file is named in the folder it was made in
+// (held open), which is no longer at its path, so it fails, named, for every way of making it (a
+// new name and one taken, without a name and under a temporary one); her folder stays empty.
+TEST(FileUtil, AFileWhosePathNoLongerHoldsItOnceNamedFails) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        AtomicFile::Durability durability;
+        bool taken;
+    } cases[] = {
+        {"unnamed", AtomicFile::Durability::failureSafe, false},
+        {"unnamed-over", AtomicFile::Durability::failureSafe, true},
+        {"replace-over", AtomicFile::Durability::replaceSafe, true},
+        {"temporary", AtomicFile::Durability::crashSafe, false},
+        {"temporary-over", AtomicFile::Durability::crashSafe, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / c.name;
+        const std::string path = folder + "/file";
+        if (c.taken)
+            dir.WriteFile(std::string(c.name) + "/file", "old");
+        else
+            std::filesystem::create_directory(folder);
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(path, 0600, c.durability));
+        ASSERT_TRUE(file.Write("new"));
+        AtomicFile::WrittenHook = [&](const std::string&) {
+            std::filesystem::rename(folder, folder + " moved");
+            std::filesystem::create_directory(folder);
+        };
+        EXPECT_FALSE(file.Commit());
+        AtomicFile::WrittenHook = nullptr;
+        EXPECT_EQ(file.GetError().Path(), path);
+        EXPECT_EQ(file.GetError().Reason(), kNameNotHeld);
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        EXPECT_EQ(dir.ReadFile(std::string(c.name) + " moved/file"), "new");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + " moved"), {}), 1) << "nothing beside it";
+    }
 }

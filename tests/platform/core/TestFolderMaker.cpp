@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +156,101 @@ TEST_P(FolderMakerOn, AMakerKilledBeforeTheNameLeavesAnEmptyTemporaryFolderTheNe
     ASSERT_TRUE(root) << root.GetError().Text();
     EXPECT_TRUE(TemporariesBelow(Base()).empty());
     EXPECT_EQ(told.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Another user who can write beside the folders made moves the temporary folder away and puts a
+// folder of hers at its name: before it is opened (hers holds a sub-folder of hers), or once it is
+// given its owner and mode (hers empty). Either way the folder fails, named, and nothing of hers
+// is given anything or used.
+struct SwapCase {
+    const char* name;
+    bool beforeOpen;
+    const char* reason;
+};
+constexpr SwapCase kSwapCases[] = {
+    {"BeforeTheOpen", true, kTemporaryFolderSwapped},
+    {"BeforeTheRename", false, kNameTakenFromFolder},
+};
+
+class FolderMakerSwapped : public ::testing::TestWithParam<std::tuple<bool, SwapCase>> {
+protected:
+    void SetUp() override {
+        if (std::get<0>(GetParam())) {
+            m_mirror = std::make_unique<testsupport::FuseMount>(m_dir / "disk", m_dir / "mirror");
+            if (!m_mirror->Skip().empty())
+                GTEST_SKIP() << m_mirror->Skip();
+        }
+    }
+    void TearDown() override {
+        FolderMaker::MadeHook = nullptr;
+        FolderMaker::GivenHook = nullptr;
+    }
+    std::string Base() const { return std::get<0>(GetParam()) ? m_mirror->MountPoint() : m_dir.Path(); }
+
+    testsupport::TempDir m_dir;
+    std::unique_ptr<testsupport::FuseMount> m_mirror;
+};
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderMakerSwapped, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kSwapCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Fuse" : "Plain") + std::get<1>(info.param).name;
+                         });
+
+TEST_P(FolderMakerSwapped, HerFolderAtTheTemporaryNameIsNeverGivenNorNamedAsTheMadeOne) {
+    const SwapCase& c = std::get<1>(GetParam());
+    std::vector<Told> told;
+    const FolderMaker maker = RecordingMaker(told);
+    const std::string root = Base() + "/shared";
+    ASSERT_TRUE(fs::create_directory(root));
+    const std::string target = root + "/target";
+    const std::string hers = root + "/hers";
+    ASSERT_EQ(mkdir(hers.c_str(), 0755), 0);
+    if (c.beforeOpen) {
+        ASSERT_EQ(mkdir((hers + "/sub").c_str(), 0755), 0);
+    }
+    const bool herOwner = MayGiveFilesAway() && !std::get<0>(GetParam());
+    if (herOwner) {
+        ASSERT_EQ(lchown(hers.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    }
+    struct stat herFolder {};
+    ASSERT_EQ(lstat(hers.c_str(), &herFolder), 0);
+    std::string movedAway;
+    const auto swap = [&](const std::string& path) {
+        ASSERT_EQ(path, target);
+        const std::vector<std::string> temporaries = TemporariesBelow(root);
+        ASSERT_EQ(temporaries.size(), 1u);
+        movedAway = root + "/moved away";
+        ASSERT_EQ(rename(temporaries[0].c_str(), movedAway.c_str()), 0);
+        ASSERT_EQ(rename(hers.c_str(), temporaries[0].c_str()), 0);
+    };
+    (c.beforeOpen ? FolderMaker::MadeHook : FolderMaker::GivenHook) = swap;
+
+    const Result<RootFolder> opened = RootFolder::Open(root, false);
+    ASSERT_TRUE(opened) << opened.GetError().Text();
+    std::vector<std::string> made;
+    const Result<UniqueFd> folder = opened->OpenFolder("target", true, &made, &maker);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.GetError().Path(), target);
+    EXPECT_EQ(folder.GetError().Reason(), c.reason);
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(told.empty());
+
+    // her folder: where she put it or where the rename took it, as she made it
+    const std::string herNow = c.beforeOpen ? TemporariesBelow(root).at(0) : target;
+    struct stat now {};
+    ASSERT_EQ(lstat(herNow.c_str(), &now), 0) << herNow;
+    EXPECT_EQ(now.st_ino, herFolder.st_ino);
+    EXPECT_EQ(now.st_uid, herFolder.st_uid);
+    EXPECT_EQ(now.st_mode, herFolder.st_mode);
+    if (c.beforeOpen) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+    // the folder made: where she moved it, empty
+    EXPECT_TRUE(fs::is_directory(movedAway) && fs::is_empty(movedAway));
 }
 
 }  // namespace

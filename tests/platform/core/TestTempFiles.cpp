@@ -5,6 +5,8 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/TempFiles.h"
 #include "tests/support/KilledSave.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -136,8 +139,12 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
         _exit(0);
     waitpid(dead, nullptr, 0);
     const std::string deadPid = std::to_string(dead);
-    const std::string otherBoot = own.boot == "00000000" ? "11111111" : "00000000";
-    enum class Make { File, OldFile, Link, Folder, FullFolder, FolderLink };
+    const std::string otherBoot = own.boot == "11111111" ? "22222222" : "11111111";
+    // the tag of a writer that could not read /proc: no boot, no start
+    const std::string unknownBoot = "00000000";
+    // a file root gave its owner before its name: the name's tag says whose it is
+    const bool givenAway = MayGiveFilesAway();
+    enum class Make { File, OldFile, Link, Folder, FullFolder, FolderLink, GivenFile };
     struct Case {
         std::string name;
         Make make;
@@ -153,6 +160,11 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
         {"m.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::FullFolder, false},
         {"n.qbtmp-" + own.boot + "-" + own.pid + "-" + own.start + "-Ab12Cd", Make::Folder, false},
         {"o.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Ce", Make::FolderLink, false},
+        {"p.qbtmp-" + unknownBoot + "-" + deadPid + "-0-Ab12Cd", Make::File, true},   // without /proc, ended
+        {"q.qbtmp-" + unknownBoot + "-" + own.pid + "-0-Ab12Cd", Make::File, false},   // without /proc, alive
+        {"r.qbtmp-" + unknownBoot + "-" + deadPid + "-123-Ab12Cd", Make::File, true},  // no boot told, ended
+        {"s.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12Cd", Make::GivenFile, givenAway},
+        {"t.qbtmp-" + own.boot + "-" + own.pid + "-" + own.start + "-Ab12Cd", Make::GivenFile, false},
         {"h.qbtmp-" + own.boot + "-" + deadPid + "-123-Ab12", Make::File, false},
         {"i.qbtmp-" + own.boot + "-" + deadPid + "-12x-Ab12Cd", Make::File, false},
         {"j.qbtmp-" + deadPid + "-Ab12Cd", Make::File, false},
@@ -168,6 +180,12 @@ TEST(TempFiles, TheSweepRemovesOnlyFilesNoLiveProcessCanOwn) {
             dir.WriteFile(c.name, "x");
             if (c.make == Make::OldFile)
                 fs::last_write_time(dir / c.name, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+            break;
+        case Make::GivenFile:
+            dir.WriteFile(c.name, "x");
+            if (givenAway) {
+                ASSERT_EQ(lchown((dir / c.name).c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+            }
             break;
         case Make::Link:
             fs::create_symlink(target, dir / c.name);
@@ -214,4 +232,39 @@ TEST(TempFiles, NamesStayWithinTheLimitAndAFolderThatIsNotThereHoldsNone) {
     const Result<size_t> none = RemoveStaleTempFiles(dir / "missing");
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, 0u);
+}
+
+// As root a file gets its owner before its name, so a save killed before its rename leaves a
+// temporary file that is already its owner's: the next process removes it all the same, whether it
+// can read /proc or not (the name's tag says whose it is and that its writer ended).
+TEST(TempFiles, ASaveGivenAwayAndKilledLeavesAFileTheNextProcessRemovesWithOrWithoutProc) {
+    if (!MayGiveFilesAway())
+        GTEST_SKIP() << "only a process that may give files away (root) makes such files";
+    for (const bool withProc : {true, false}) {
+        SCOPED_TRACE(withProc ? "with /proc" : "without /proc");
+        TempDir dir;
+        ASSERT_TRUE(testsupport::KillSaveBeforeRename([&] {
+            AtomicFile file;
+            if (file.Open(dir / "given.txt", 0640) && file.Write(std::string(1 << 16, 'g'))) {
+                file.SetOwner({testsupport::kNobody, testsupport::kNobody, 0640});
+                (void)file.Commit();
+            }
+        }));
+        const std::vector<std::string> left = TempFilesIn(dir);
+        ASSERT_EQ(left.size(), 1u);
+        struct stat st {};
+        ASSERT_EQ(lstat((dir / left[0]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, testsupport::kNobody) << "given its owner before its name";
+
+        const int swept = InChild([&] {
+            // a process that cannot read /proc: a mount namespace of its own with an empty one
+            if (!withProc && (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                              mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
+                return false;
+            const Result<size_t> removed = RemoveStaleTempFiles(dir.Path());
+            return removed && *removed == 1;
+        });
+        EXPECT_TRUE(WIFEXITED(swept) && WEXITSTATUS(swept) == 0) << swept;
+        EXPECT_TRUE(TempFilesIn(dir).empty());
+    }
 }

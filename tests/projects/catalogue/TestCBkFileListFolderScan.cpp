@@ -260,6 +260,26 @@ TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
     EXPECT_EQ(folder.GetWarnings().size(), 2u);
 }
 
+// A file or folder of the form of the program's temporary ones (a save or a restore on its way,
+// or one a killed process or a power cut left, whatever its owner) is never stored nor walked; a
+// name that only looks alike is a person's file.
+TEST_F(ScanTest, TheProgramsTemporaryFilesAreNeitherStoredNorWalked) {
+    const std::string tag = ".qbtmp-0a1b2c3d-4242-123456-Ab12Cd";
+    Write("report.txt" + tag, "a restore's file on its way");
+    Write("folder" + tag + "/inside.txt", "x");
+    Write("report.txt.qbtmp-notours", "a person's");
+    Write("report.txt", "kept");
+    CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+    std::vector<std::string> subfolders;
+    ASSERT_TRUE(folder.ScanDirectory(root.GetRootPath(), TimeMode::Utc, &subfolders));
+    std::set<std::string> names;
+    for (const CBkFileEntry& entry : folder.GetEntries())
+        names.insert(entry.FileName);
+    EXPECT_EQ(names, (std::set<std::string>{"report.txt", "report.txt.qbtmp-notours"}));
+    EXPECT_TRUE(subfolders.empty());
+    EXPECT_TRUE(folder.GetWarnings().empty());
+}
+
 TEST_F(ScanTest, ANameThatWouldRunIntoTheFolderFieldIsLeftOut) {
     // Stored, "end\";" followed by the quote that closes the name reads as the name "end" and a
     // folder that does not exist.
