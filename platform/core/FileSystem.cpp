@@ -32,7 +32,6 @@ PathInfo InfoOf(const struct stat& st) {
     info.group = st.st_gid;
     info.device = st.st_dev;
     info.mtimeSeconds = st.st_mtim.tv_sec;
-    info.ctimeSeconds = st.st_ctim.tv_sec;
     return info;
 }
 

@@ -33,7 +33,6 @@ struct PathInfo {
     uint32_t group = 0;
     uint64_t device = 0;     // the file system that holds it
     int64_t mtimeSeconds = 0;  // UTC seconds since 1970
-    int64_t ctimeSeconds = 0;  // its last change (data, owner, mode or time), which no one can set
 };
 
 enum class Links {
