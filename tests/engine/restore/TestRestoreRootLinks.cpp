@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/RootFolder.h"
 #include "tests/engine/restore/CraftedArchives.h"
 #include "tests/support/OtherUser.h"
@@ -93,7 +94,7 @@ TEST(RestoreRootLinks, ToTheOriginalPlaceALinkIsFollowedOnlyAsTheLinkRuleAllows)
 }
 
 // Several roots restored below one folder: a link where a root's path begins below it (planted
-// before, or swapped in by another user once the first root is restored) is not followed, even
+// before, or swapped in by another user once the first root is extracted) is not followed, even
 // one of the other user's to her own folder.
 TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
     if (geteuid() != 0)
@@ -128,13 +129,18 @@ TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
         EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
         EXPECT_TRUE(fs::is_empty(led)) << "written where the link leads";
         EXPECT_TRUE(outcome.errors);
-        EXPECT_EQ(outcome.counts.restored, midway ? 2 : 0);
-        EXPECT_EQ(outcome.counts.failed, midway ? 2 : 4);
+        // the first root's files, written before the swap, are named (their batch goes at the end)
+        // in the folder moved away: not at their names, so not restored
+        EXPECT_EQ(outcome.counts.restored, 0);
+        EXPECT_EQ(outcome.counts.failed, 4);
         const std::string failedAt = midway ? srcBelow : begins;
         EXPECT_TRUE(Mentions(outcome.failed, chosen + second + "sub/d.txt: abrir " + failedAt + ": " +
                                                  "hay un enlace donde debe haber una carpeta; no se sigue"))
             << ::testing::PrintToString(outcome.failed);
         if (midway) {
+            EXPECT_TRUE(Mentions(outcome.failed, chosen + first + "sub/b.txt: renaming " + chosen + first +
+                                                     "sub/b.txt: " + platform::kNameNotHeld))
+                << ::testing::PrintToString(outcome.failed);
             EXPECT_EQ(ReadAll(srcBelow + ".old/one/sub/b.txt"), "first b");
         }
     }
