@@ -138,7 +138,7 @@ TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
                                                  "hay un enlace donde debe haber una carpeta; no se sigue"))
             << ::testing::PrintToString(outcome.failed);
         if (midway) {
-            EXPECT_TRUE(Mentions(outcome.failed, chosen + first + "sub/b.txt: renaming " + chosen + first +
+            EXPECT_TRUE(Mentions(outcome.failed, chosen + first + "sub/b.txt: renombrar " + chosen + first +
                                                      "sub/b.txt: " + platform::kNameNotHeld))
                 << ::testing::PrintToString(outcome.failed);
             EXPECT_EQ(ReadAll(srcBelow + ".old/one/sub/b.txt"), "first b");
