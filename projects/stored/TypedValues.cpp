@@ -120,11 +120,22 @@ platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& t
     return {};
 }
 
-// True when the root at `real` (its path without links) is a mount, seen at another place too, of
-// a folder inside one that another root reads with its sub-folders (`theirs`; not that folder
-// itself: two roots of one folder are refused before any run). That root reads the folder, and a
-// run leaves this root out as a whole.
-bool MountInsideAnotherRoot(const std::string& real, const std::vector<ReachedFolder>& theirs,
+// The folders each root reads (ReachedFolders): the root a run walks first, then the others.
+using RootsFolders = std::vector<std::vector<ReachedFolder>>;
+
+RootsFolders FoldersOfRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+                            const std::vector<platform::MountInfo>& mounts) {
+    RootsFolders folders{ReachedFolders(root, false, mounts)};
+    for (const RootFolder& other : otherRoots)
+        folders.push_back(ReachedFolders(other, false, mounts));
+    return folders;
+}
+
+// True when the root at `real` (its path without links; folders[index] what it reads) is a mount,
+// seen at another place too, of a folder inside one that another root reads with its sub-folders
+// (not that folder itself: two roots of one folder are refused before any run). That root reads
+// the folder, and a run leaves this root out as a whole.
+bool MountInsideAnotherRoot(const std::string& real, const RootsFolders& folders, size_t index,
                             const std::vector<platform::MountInfo>& mounts) {
     const bool mounted = std::any_of(mounts.begin(), mounts.end(),
                                      [&real](const platform::MountInfo& mount) { return mount.mountPoint == real; });
@@ -132,27 +143,26 @@ bool MountInsideAnotherRoot(const std::string& real, const std::vector<ReachedFo
     if (!mounted || platform::PlacesOfFolder(real, mounts).size() < 2)
         return false;
     const platform::FolderPlace place = platform::FolderPlace::Of(real, mounts);
-    return std::any_of(theirs.begin(), theirs.end(), [&place](const ReachedFolder& folder) {
+    const auto holds = [&place](const ReachedFolder& folder) {
         return folder.subFolders && place.IsWithin(folder.place) && !folder.place.IsWithin(place);
-    });
+    };
+    for (size_t other = 0; other < folders.size(); ++other)
+        if (other != index && std::any_of(folders[other].begin(), folders[other].end(), holds))
+            return true;
+    return false;
 }
 
 // Every place the folders the other roots read are seen at, but for a root a run leaves out as a
-// whole (MountInsideAnotherRoot: `root` reads its folder then). A place below `root` is one where a
-// mount shows a folder holding such a folder: that root alone reads it.
-std::vector<std::string> PlacesOfOtherRoots(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
+// whole (MountInsideAnotherRoot: the first root reads its folder then). A place below the first
+// root is one where a mount shows a folder holding such a folder: that root alone reads it.
+std::vector<std::string> PlacesOfOtherRoots(const std::vector<RootFolder>& otherRoots, const RootsFolders& folders,
                                             const std::vector<platform::MountInfo>& mounts) {
     std::vector<std::string> places;
-    for (size_t index = 0; index < otherRoots.size(); ++index) {
-        const platform::Result<std::string> real = platform::RealPath(otherRoots[index].path);
-        std::vector<ReachedFolder> aroundIt = ReachedFolders(root, false, mounts);
-        for (size_t other = 0; other < otherRoots.size(); ++other)
-            if (other != index)
-                for (ReachedFolder& folder : ReachedFolders(otherRoots[other], false, mounts))
-                    aroundIt.push_back(std::move(folder));
-        if (!real || MountInsideAnotherRoot(*real, aroundIt, mounts))
+    for (size_t index = 1; index < folders.size(); ++index) {
+        const platform::Result<std::string> real = platform::RealPath(otherRoots[index - 1].path);
+        if (!real || MountInsideAnotherRoot(*real, folders, index, mounts))
             continue;
-        for (const ReachedFolder& folder : ReachedFolders(otherRoots[index], false, mounts))
+        for (const ReachedFolder& folder : folders[index])
             for (const std::string& place : folder.place.Places())
                 places.push_back(place);
     }
@@ -224,12 +234,12 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
     const platform::Result<std::string> real = platform::RealPath(root.path);
     if (!real)
         return below;
-    std::vector<ReachedFolder> theirs;
-    for (const RootFolder& other : otherRoots)
-        for (ReachedFolder& folder : ReachedFolders(other, false, mounts))
-            theirs.push_back(std::move(folder));
-    if (MountInsideAnotherRoot(*real, theirs, mounts))
+    const RootsFolders folders = FoldersOfRoots(root, otherRoots, mounts);
+    if (MountInsideAnotherRoot(*real, folders, 0, mounts))
         return {std::string()};
+    std::vector<ReachedFolder> theirs;
+    for (size_t index = 1; index < folders.size(); ++index)
+        theirs.insert(theirs.end(), folders[index].begin(), folders[index].end());
     // The mount points left out so far: a place below one of them is not where the root reads.
     std::vector<std::string> leftOut;
     const platform::FolderPlace rootPlace = platform::FolderPlace::Of(*real, mounts);
@@ -270,7 +280,7 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
             leftOut.push_back(mount.mountPoint);
         }
     }
-    for (const std::string& place : PlacesOfOtherRoots(root, otherRoots, mounts)) {
+    for (const std::string& place : PlacesOfOtherRoots(otherRoots, folders, mounts)) {
         if (place == *real || !platform::IsPathInside(place, *real))
             continue;
         std::string relative = relativeToRoot(place);
