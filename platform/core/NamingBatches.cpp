@@ -20,9 +20,10 @@ namespace {
 // files made in one folder may share; a file under a temporary name its folder's). A batch's room
 // is what was free as this object began less what the batches not yet named hold and what is left.
 constexpr size_t kDescriptorsPerFile = 2;
-// Left to the rest of the process (half of what is free where that is less): the writer's helpers
-// and the files they hold ahead of their turn (256 at most, four descriptors each), the archive,
-// the program's other threads.
+// Left to the rest of the process (half of what is free where that is less, and never less than
+// half of what was free as this object began, up to half of this): the writer's helpers and the
+// files they hold ahead of their turn (256 at most, four descriptors each), the archive, the
+// program's other threads.
 constexpr size_t kDescriptorsLeft = 1536;
 // The soft limit is raised this far (or to the hard limit).
 constexpr size_t kOpenFilesWanted = size_t{1} << 20;
@@ -37,7 +38,7 @@ std::string FolderPart(const std::string& path) {
 NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
     (void)OpenFileLimit(kOpenFilesWanted);
     m_freeAtStart = platform::FreeDescriptors();
-    m_left = std::min(kDescriptorsLeft, m_freeAtStart / 2);
+    m_left = std::min(kDescriptorsLeft / 2, m_freeAtStart / 2);
     m_flusher = std::thread([this] { Flush(); });
     m_namer = std::thread([this] { Work(); });
 }
@@ -68,7 +69,8 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     if (batch.files.empty()) {
         batch.begun = std::chrono::steady_clock::now();
         const size_t free = FreeDescriptors();
-        batch.room = std::max<size_t>(1, free > m_left ? (free - m_left) / kDescriptorsPerFile : 0);
+        const size_t left = std::max(m_left, std::min(kDescriptorsLeft, free / 2));
+        batch.room = std::max<size_t>(1, free > left ? (free - left) / kDescriptorsPerFile : 0);
     }
     const uint64_t device = DeviceOf(file);
     if (!batch.fileSystems.contains(device)) {
@@ -86,10 +88,13 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
     if (FreeDescriptors() < m_left + kDescriptorsPerFile) {
-        // no room for the next file: the files held are named first, and their descriptors closed
+        // no room for the next file: the files held are named first, their descriptors closed,
+        // until there is room for one
         if (!m_filling.files.empty())
             HandOn(lock);
-        m_done.wait(lock, [this] { return m_held.load(std::memory_order_relaxed) == 0; });
+        m_done.wait(lock, [this] {
+            return FreeDescriptors() >= m_left + kDescriptorsPerFile || m_held.load(std::memory_order_relaxed) == 0;
+        });
     }
 }
 
@@ -133,7 +138,7 @@ void NamingBatches::NameAll() {
     std::unique_lock lock(m_mutex);
     if (!m_filling.files.empty())
         HandOn(lock);
-    m_done.wait(lock, [this] { return !m_handed && !m_naming; });
+    m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
 }
 
 Status NamingBatches::Finish() {

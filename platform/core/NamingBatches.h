@@ -19,10 +19,11 @@
 // paid once for more files, until it holds `most` files, `bytes` bytes or as many files as the
 // descriptors free allow (an unnamed file holds its own and its folder's until it is named): Add
 // then waits for it. The descriptors free are shared with the rest of the process: half of them
-// (up to kDescriptorsLeft) are left to it, the batches share the others, and a batch that finds no
-// room for one more file waits until the files held before it are named: at a low limit of open
-// files, down to one file at a time. At most three batches are held at once: the one in hand, the one flushed
-// (or waiting for its names) and the one named.
+// (up to 1,536, never less than half of those free at the start, up to 768) are left to it, the
+// batches share the others, and a batch that finds no room for one more file waits until files
+// held before it are named: at a low limit of open files, down to one file at a time. At most
+// three batches are held at once: the one in hand, the one flushed (or waiting for its names) and
+// the one named.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
 // file is named, and flushes each file system written to again, so that the names are on the disk
@@ -71,7 +72,8 @@ public:
 
     // Takes a file whose writing is finished (AtomicFile::FinishWriting), `bytes` long.
     void Add(AtomicFile file, uint64_t bytes);
-    // Every file taken so far named or failed (the names not yet flushed).
+    // Every file taken so far named or failed (the names not yet flushed), and the descriptors
+    // they held closed.
     void NameAll();
     // NameAll, then each file system written to flushed again: the names are on the disk. The
     // error of the first flush that failed.
@@ -82,8 +84,8 @@ public:
     // The descriptors this process may still open, as far as this object knows: those free as it
     // began less those the files it holds hold (counting them anew lists every open one).
     size_t FreeDescriptors() const;
-    // Those it leaves to the rest of the process (the writer's helpers and the files they write
-    // ahead, the folders looked up): it holds no more than those free beside them.
+    // Those it leaves to the rest of the process at least (the writer's helpers and the files they
+    // write ahead, the folders looked up): it holds no more than those free beside them.
     size_t DescriptorsLeft() const { return m_left; }
 
     // For the tests: the batches handed to the helper so far.

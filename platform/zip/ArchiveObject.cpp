@@ -638,6 +638,7 @@ bool ArchiveObject::ExtractEntries(const std::vector<ArchiveExtractItem>& items,
     ZipExtraction& state = Extraction();
     if (threads == 0)
         threads = UsableCores();
+    threads = ZipExtractWindow::Helpers(threads, m_naming);
     ZipExtractWorkers* const workers = items.size() > 1 ? ExtractWorkers(threads, bufferSize) : nullptr;
     ZipExtractWindow window({.folder = folder,
                              .keepPath = keepPath,

@@ -1,6 +1,7 @@
 #include "platform/zip/ZipExtractWindow.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <utility>
 
@@ -30,9 +31,16 @@ constexpr uint64_t kFollowedWholeUpTo = uint64_t{1} << 20;
 constexpr size_t kDescriptorsPerEntryAhead = 4;
 constexpr size_t kDescriptorsKept = 32;
 
-size_t EntriesAhead(unsigned threads, const NamingBatches* naming) {
+// A helper holds the folder it looked up last, and the file it writes with its folder.
+constexpr size_t kDescriptorsPerHelper = 3;
+
+size_t DescriptorsFree(const NamingBatches* naming) {
     // files named in batches hold thousands of descriptors, which a count anew would list one by one
-    const size_t free = naming ? naming->DescriptorsLeft() : FreeDescriptors();
+    return naming ? naming->DescriptorsLeft() : FreeDescriptors();
+}
+
+size_t EntriesAhead(unsigned threads, const NamingBatches* naming) {
+    const size_t free = DescriptorsFree(naming);
     const size_t room = free > kDescriptorsKept ? (free - kDescriptorsKept) / kDescriptorsPerEntryAhead : 0;
     return std::max<size_t>(1, std::min({kEntriesAheadPerHelper * threads, kEntriesAheadAtMost, room}));
 }
@@ -68,6 +76,11 @@ void ReadAheadOf(ZipVolumeSource& source, const ZipDirectory& directory, const s
 }
 
 }  // namespace
+
+unsigned ZipExtractWindow::Helpers(unsigned threads, const NamingBatches* naming) {
+    const size_t room = std::max<size_t>(1, DescriptorsFree(naming) / kDescriptorsPerHelper);
+    return static_cast<unsigned>(std::min<size_t>(threads, room));
+}
 
 ZipExtractWindow::~ZipExtractWindow() {
     if (m_setup.workers)
@@ -256,7 +269,19 @@ void ZipExtractWindow::Follow(ZipExtractJob& job, ZipExtractWorkers::Known& know
 }
 
 bool ZipExtractWindow::Alone(const ArchiveExtractItem& item) {
-    return Told(item.index, [&] { m_setup.alone(item); });
+    return Told(item.index, [&] {
+        try {
+            m_setup.alone(item);
+        } catch (const CZipException& e) {
+            // out of descriptors, which the files waiting for their names may hold: once they are
+            // named, tried again
+            const int code = ArchiveError(e, {}, {}).SystemCode();
+            if (!m_setup.naming || (code != EMFILE && code != ENFILE))
+                throw;
+            m_setup.naming->NameAll();
+            m_setup.alone(item);
+        }
+    });
 }
 
 // One entry's outcome, told once it is extracted or failed; false ends the extraction. A stop

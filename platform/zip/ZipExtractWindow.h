@@ -78,6 +78,10 @@ public:
     ZipExtractWindow(const ZipExtractWindow&) = delete;
     ZipExtractWindow& operator=(const ZipExtractWindow&) = delete;
 
+    // The helpers an extraction asked for `threads` takes: no more than the descriptors free
+    // allow (where too few are free, none: every entry alone, down to one file at a time).
+    static unsigned Helpers(unsigned threads, const NamingBatches* naming);
+
     // Extracts the items (their indices valid) in order, once per window.
     void Run(const std::vector<ArchiveExtractItem>& items);
 

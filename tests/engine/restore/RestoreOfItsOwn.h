@@ -21,15 +21,16 @@ extern char** environ;
 namespace testsupport {
 
 // The worker without windows restores `archive` (its chain read from its folder), into
-// `destination` where not empty, with four helpers; `ended` sees it once it has ended.
+// `destination` where not empty, with `threads` helpers (0: as many as the cores allow); `ended`
+// sees it once it has ended.
 inline void RestoreWithoutWindows(const std::string& archive, const std::string& destination,
-                                  const std::function<void(CZkBkDiskReadThread&)>& ended = {}) {
+                                  const std::function<void(CZkBkDiskReadThread&)>& ended = {}, unsigned threads = 4) {
     engine::RestoreRequest request;
     request.destination = destination;
     request.archive = std::make_shared<CBkArchiveRecord>(ArchiveRecordKind::Archive, nullptr, archive);
     request.source.iTargetType = projects::TargetType::OtherFolder;
     request.source.sFolder = std::filesystem::path(archive).parent_path().string() + "/";
-    request.extractThreads = 4;
+    request.extractThreads = threads;
     platform::FinalThread<CZkBkDiskReadThread> worker(nullptr, nullptr, std::move(request));
     ASSERT_TRUE(worker.Create());
     worker.Resume();

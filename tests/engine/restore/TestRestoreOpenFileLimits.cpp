@@ -1,6 +1,6 @@
-// A restore in a process whose open-file limits (soft and hard) are low: its batches and the
-// helpers' files ahead shrink to the descriptors that are free, down to one file at a time, so that
-// every file is restored whole, into an empty folder and over older versions alike.
+// A restore in a process whose open-file limits (soft and hard) are low: its batches, its helpers
+// and their files ahead shrink to the descriptors that are free, down to one file at a time, so
+// that every file is restored whole, into an empty folder and over older versions alike.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(RestoreAtOpenFileLimits, RestoreOfItsOwn) {
         EXPECT_EQ(worker.GetResult(), CZkBkDiskReadThread::kResultOk) << worker.GetFailureMessage();
         EXPECT_FALSE(worker.HasErrors());
         EXPECT_EQ(worker.GetCounts().restored, kLimitedFiles);
-    });
+    }, 0);  // as many helpers as the cores allow
 }
 
 // The exit status of that restore run by prlimit with both limits at `limit`.
@@ -54,7 +54,7 @@ TEST(RestoreAtOpenFileLimits, EveryFileIsRestoredWholeAtLowLimits) {
                 std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
     m.Run(true);
     const std::string into = m.home.dir / "into/";
-    for (const int limit : {32, 64}) {
+    for (const int limit : {24, 32, 64}) {
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + (replacing ? ", over older versions" : ", new files"));
             fs::remove_all(into);
