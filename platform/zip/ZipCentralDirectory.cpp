@@ -107,18 +107,16 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
         Damaged("the Zip64 end record is not on the last volume");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
         Damaged("the Zip64 end record lies outside the file");
+    // Bytes before the archive's own (a self-extracting stub, another archive glued before it) move
+    // the record from where the locator counts it: it then lies just before the locator, as a
+    // one-file archive writes it. That place is looked at first: the bytes before may hold a record
+    // of their own where the locator counts.
     uint64_t at = recordOffset;
-    std::string record = ReadString(source, at, kZip64EndSize);
-    // Bytes before the archive's own (a self-extracting stub) move the record from where the
-    // locator counts it: it then lies just before the locator, as a one-file archive writes it.
     const uint64_t beforeLocator = end.position - kZip64LocatorSize - kZip64EndSize;
-    if (ByteReader(record).U32() != kZip64EndSig && recordVolume == 0 && beforeLocator > recordOffset) {
-        std::string moved = ReadString(source, beforeLocator, kZip64EndSize);
-        if (ByteReader(moved).U32() == kZip64EndSig) {
-            at = beforeLocator;
-            record = std::move(moved);
-        }
-    }
+    if (recordVolume == 0 && beforeLocator > recordOffset &&
+        ByteReader(ReadString(source, beforeLocator, 4)).U32() == kZip64EndSig)
+        at = beforeLocator;
+    const std::string record = ReadString(source, at, kZip64EndSize);
     ByteReader r(record);
     if (r.U32() != kZip64EndSig)
         Damaged("no Zip64 end record where the locator points");
@@ -143,14 +141,16 @@ bool CentralHeaderAt(ZipVolumeSource& source, uint64_t offset) {
 // Bytes before the archive's own whose offsets were not moved (a self-extracting stub, an archive
 // glued to another file): the directory ends where the end records begin, so the offsets count
 // from `limit - (offset + size)` bytes into the file, as Info-ZIP's unzip and Python's zipfile
-// read them. 0 for an archive read as its offsets say: one in volumes, one whose directory is at
-// its offset, one with no directory where the bytes before would put it.
+// read them. A header there wins over one at the offset itself: the bytes before may be another
+// archive whose own directory lies at that offset. 0 for an archive read as its offsets say: one
+// in volumes, one whose directory ends where the end records begin, one with no directory where
+// the bytes before would put it.
 uint64_t LeadingBytes(ZipVolumeSource& source, const EndRecord& end) {
     if (end.disk != 0 || end.directoryDisk != 0 || end.count == 0 || end.offset > end.limit ||
         end.size > end.limit - end.offset)
         return 0;
     const uint64_t leading = end.limit - end.offset - end.size;
-    if (leading == 0 || CentralHeaderAt(source, end.offset) || !CentralHeaderAt(source, end.offset + leading))
+    if (leading == 0 || !CentralHeaderAt(source, end.offset + leading))
         return 0;
     return leading;
 }

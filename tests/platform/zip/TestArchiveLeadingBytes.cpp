@@ -117,4 +117,36 @@ TEST(ArchiveLeadingBytesRefused, DirectoryAtNeitherPlaceIsDamaged) {
     EXPECT_TRUE(reader.IsClosed());
 }
 
+
+// An archive glued after another archive of the same layout (the same names and sizes, other
+// contents): the first one's directory lies where the second's end record counts it from the file's
+// start. The end record found is the second's, so its directory and its files are read, as the
+// peers read them, never the first archive's files in their place.
+TEST(ArchiveLeadingBytesGlued, AnArchiveAfterAnotherOfTheSameLayoutIsReadAsItself) {
+    testsupport::TempDir dir;
+    const Tree first = {{"a.txt", "first archive's file"}, {"b/c.txt", "first's second file"}};
+    const Tree second = {{"a.txt", "FIRST ARCHIVE'S FILE"}, {"b/c.txt", "FIRST'S SECOND FILE"}};
+    WriteTree(dir / "one", first);
+    WriteTree(dir / "two", second);
+    WriteArchive(dir / "one.zip", dir / "one", first, ArchiveCompression::store, ArchiveEncryption::none, "");
+    WriteArchive(dir / "two.zip", dir / "two", second, ArchiveCompression::store, ArchiveEncryption::none, "");
+    for (const bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "Zip64 end records" : "end record");
+        const auto form = [&](const std::string& archive) { return zip64 ? WithZip64EndRecords(archive) : archive; };
+        const std::string name = zip64 ? "glued64" : "glued";
+        const std::string glued = dir / (name + ".zip");
+        WriteBytes(glued, form(ReadBytes(dir / "one.zip")) + form(ReadBytes(dir / "two.zip")));
+        std::string said;
+        ASSERT_EQ(PythonTestAndExtract(glued, dir / (name + "-py"), "", &said), 0) << said;
+        ASSERT_EQ(ReadTree(dir / (name + "-py")), second);
+
+        ArchiveObject reader;
+        ASSERT_TRUE(reader.ArchiveOpen(glued));
+        std::vector<uint64_t> all;
+        for (uint64_t i = 0; i < reader.ArchiveGetEntryCount(); ++i) all.push_back(i);
+        ASSERT_TRUE(reader.ArchiveExtractEntries(all, dir / name, true, 1, [](uint64_t, const CZipException*) { return true; }));
+        EXPECT_EQ(ReadTree(dir / name), second);
+    }
+}
+
 }  // namespace
