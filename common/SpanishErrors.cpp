@@ -155,7 +155,7 @@ std::string SpanishArchiveErrorText(int cause) {
     switch (cause) {
     case CZipException::badZipFile: return "El archivo está dañado o no es un archivo ZIP.";
     case CZipException::badCrc: return "Los datos no coinciden con su CRC: están dañados.";
-    case CZipException::aborted: return "Falta un volumen del archivo y se canceló su petición.";
+    case CZipException::aborted: return "Falta un volumen del archivo: no se dio.";
     case CZipException::abortedAction: return "Se detuvo la acción.";
     case CZipException::abortedSafely: return "Se detuvo la acción sin dañar nada.";
     case CZipException::badPassword: return "La contraseña del archivo no es correcta.";

@@ -93,7 +93,7 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
                 const std::string target =
                     options.path + (options.folders ? row.name : std::string(row.FileName()));
                 if (!folder && !overwrite.ShouldExtract(target, row.modified)) continue;
-                written = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
+                const EntryAttempt attempt = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
                     const int64_t index = access.FindEntry(row);
                     if (index < 0)
                         throw std::runtime_error(common::FormatText("El archivo [%s] no contiene ninguna entrada con este nombre.",
@@ -101,7 +101,9 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
                     if (!record.archive.ArchiveExtractEntry(static_cast<uint64_t>(index), options.path,
                                                             options.folders))
                         throw platform::CZipException(platform::CZipException::generic, row.name);
-                }, reason, record.kind == ZipWindowKind::Browser) == EntryAttempt::Passed;
+                }, reason, record.kind == ZipWindowKind::Browser);
+                if (attempt == EntryAttempt::VolumeMissing) volumes.LastAskedNotGiven();
+                written = attempt == EntryAttempt::Passed;
             }
             if (written) {
                 if (!folder) ++done.extracted;

@@ -67,6 +67,7 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
             dataCause = e.m_dataCause;
             reason = common::SpanishArchiveErrorText(e);
             if (e.m_iCause == platform::CZipException::aborted) {
+                reason = common::SpanishArchiveErrorText(e.m_iCause);
                 ThrowIfCancelled(record);
                 return EntryAttempt::VolumeMissing;
             }

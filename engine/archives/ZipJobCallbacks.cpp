@@ -29,6 +29,10 @@ bool ZipJobVolumeCallback::OnVolume(uint64_t) {
     return false;
 }
 
+void ZipJobVolumeCallback::LastAskedNotGiven() {
+    if (m_uVolumeNeeded != 0) m_refused.insert({m_record.archive.ArchiveGetPath(), m_uVolumeNeeded});
+}
+
 std::string SplitVolumeFile(const std::string& archivePath, uint32_t volume) {
     if (archivePath.empty()) return {};
     // The volumes of a split archive lie beside each other as ".z01", ".z02" ...; a spanned one

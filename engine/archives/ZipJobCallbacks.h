@@ -23,6 +23,9 @@ class ZipJobVolumeCallback : public platform::ArchiveVolumeCallback {
 public:
     ZipJobVolumeCallback(ZipWorkerRecord& record, platform::ui::Prompter& prompts) : m_record(record), m_prompts(prompts) {}
     bool OnVolume(uint64_t value) override;
+    // The volume last asked for did not come though the person answered OK (the layer stopped
+    // asking): it is not asked for again in the job either.
+    void LastAskedNotGiven();
 
 private:
     ZipWorkerRecord& m_record;

@@ -33,7 +33,7 @@ void OpenArchiveFile(ZipWorkerRecord& record, const std::string& path) {
         // the person cancelled the question for a volume the directory lies in: a sound archive
         if (e.m_iCause == platform::CZipException::aborted)
             throw CZkBkZipViewException(
-                common::FormatText("No se abrió el archivo [%s]: falta uno de sus volúmenes y se canceló su petición.",
+                common::FormatText("No se abrió el archivo [%s]: falta uno de sus volúmenes.",
                                    record.archiveName.c_str()),
                 true, kJobCancelled);
         opened = false;

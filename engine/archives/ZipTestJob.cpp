@@ -57,8 +57,10 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
             // is untested, not damaged
             if (attempt == EntryAttempt::PasswordSkipped)
                 skipped.push_back(row.name);
-            else if (attempt == EntryAttempt::VolumeMissing)
+            else if (attempt == EntryAttempt::VolumeMissing) {
                 volumeMissing.push_back(row.name);
+                volumes.LastAskedNotGiven();
+            }
             else
                 filesTested += file;
             if (attempt == EntryAttempt::Failed) {
@@ -131,7 +133,7 @@ std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool bro
     }
     if (!result.volumeMissing.empty()) {
         text += '\n';
-        text += UntestedText(result.volumeMissing, "falta uno de sus volúmenes y se canceló su petición");
+        text += UntestedText(result.volumeMissing, "falta uno de sus volúmenes");
     }
     return text;
 }

@@ -226,6 +226,7 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
     // a disk cannot be taken out while a file on it is open
     m_file.reset();
     m_current = kNoVolume;
+    bool answered = false;
     for (int ask = 0; ask < kAsksPerDisk; ++ask) {
         const ZipVolumeAnswer answer =
             m_ask(ArchiveVolumeCode::forReading, volume + 1, UINT64_MAX, true);
@@ -233,9 +234,15 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
             throw CZipException(CZipException::aborted, "volume " + std::to_string(volume + 1) + " of " + m_path);
         if (answer == ZipVolumeAnswer::noCallback)
             break;
+        answered = true;
         if (TryOpen(volume))
             return;
     }
+    // asked for, answered each time and still not there: a volume not given, as when refused, not
+    // a damaged archive
+    if (answered)
+        throw CZipException(CZipException::aborted,
+                            "volume " + std::to_string(volume + 1) + " of " + m_path + " was not put back");
     throw CZipException(CZipException::fileError, "volume " + std::to_string(volume + 1) + " of " + m_path + " is missing");
 }
 

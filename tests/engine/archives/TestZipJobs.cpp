@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/SpanishErrors.h"
+#include "platform/zip/CZipException.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipExtractJob.h"
 #include "engine/archives/ZipTestJob.h"
@@ -410,7 +412,7 @@ TEST_F(ZipJobsTest, ViewingAFolderRowSaysItIsAFolder) {
 }
 
 // Opening a split archive whose directory begins in a volume that is not at hand asks for it; the
-// person's cancel is said as such, not as a damaged archive.
+// person's cancel, or an OK without the volume, is said as such, not as a damaged archive.
 TEST_F(ZipJobsTest, CancellingAMissingVolumeAtOpenSaysSo) {
     std::vector<Entry> entries;
     for (int i = 0; i < 300; ++i)
@@ -428,8 +430,17 @@ TEST_F(ZipJobsTest, CancellingAMissingVolumeAtOpenSaysSo) {
     EXPECT_EQ(OpenInViewer(fresh, dir / "many.zip", answers), kJobCancelled);
     EXPECT_FALSE(answers.volumes.empty()) << "the volume is asked for";
     EXPECT_EQ(answers.errors, (std::vector<std::string>{
-                                  "No se abrió el archivo [many.zip]: falta uno de sus volúmenes y se canceló su petición."}));
+                                  "No se abrió el archivo [many.zip]: falta uno de sus volúmenes."}));
     EXPECT_FALSE(fresh.loaded);
+
+    // answered OK each time without the volume put back: the same, not a damaged archive
+    ScriptedPrompts okAnswers;
+    okAnswers.onVolume = [](uint32_t) { return true; };
+    ZipWorkerRecord again(ZipWindowKind::Viewer, dir / "temp");
+    EXPECT_EQ(OpenInViewer(again, dir / "many.zip", okAnswers), kJobCancelled);
+    EXPECT_FALSE(okAnswers.volumes.empty());
+    EXPECT_EQ(okAnswers.errors, answers.errors);
+    EXPECT_FALSE(again.loaded);
 }
 
 TEST_F(ZipJobsTest, ViewExtractsIntoAFreshPrivateFolderEachTime) {
@@ -679,4 +690,48 @@ TEST_F(ZipJobsTest, ATestWithAVolumeAwaySaysSoAndPassesOnceItIsBack) {
     EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{});
     EXPECT_EQ(answered.code, kJobDone);
     EXPECT_EQ(TestEndText(answered, 4, false), "Archive tested - OK");
+}
+
+// The volume question answered OK without the volume put back, again and again: the volume is
+// not given, as when the question is cancelled. A Test leaves the files of that volume untested,
+// said as such; an Extract names the missing volume as the reason, no damage. The person is not
+// asked without end: once the asks are spent, the volume is not asked for again in the job.
+TEST_F(ZipJobsTest, AVolumeAnsweredButNotPutBackIsMissingNotDamaged) {
+    std::string big;
+    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+    WriteOurArchive(dir / "split.zip",
+                    {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
+                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+    ASSERT_TRUE(fs::exists(dir / "split.z03"));
+    Open(dir / "split.zip");
+    fs::rename(dir / "split.z02", dir / "away.z02");
+    const auto answerWithoutTheVolume = [&] {
+        prompts = ScriptedPrompts();
+        prompts.questions = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
+        prompts.onVolume = [](uint32_t) { return true; };
+    };
+
+    answerWithoutTheVolume();
+    ZipOpenArchiveAccess access(recordHeld);
+    const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
+    EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for";
+    EXPECT_LE(prompts.volumes.size(), 3u) << "asked once per try, then no more in this job";
+    EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{}) << "no file is said to be damaged";
+    EXPECT_TRUE(tested.allPassed);
+    const std::string text = TestEndText(tested, 4, false);
+    EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
+    EXPECT_NE(text.find("[big.txt]"), std::string::npos) << text;
+    EXPECT_NE(text.find("sin comprobar: falta uno de sus volúmenes"), std::string::npos) << text;
+
+    answerWithoutTheVolume();
+    const ZipJobResult extracted = Extract(AllRows(record));
+    EXPECT_FALSE(prompts.volumes.empty()) << "the volume is asked for again in a new job";
+    EXPECT_LE(prompts.volumes.size(), 3u);
+    ASSERT_FALSE(prompts.questionTexts.empty());
+    for (const std::string& question : prompts.questionTexts) {
+        EXPECT_NE(question.find(common::SpanishArchiveErrorText(platform::CZipException::aborted)), std::string::npos)
+            << question;
+        EXPECT_EQ(question.find("CRC"), std::string::npos) << question;
+    }
+    EXPECT_EQ(extracted.code, kJobDone);
 }

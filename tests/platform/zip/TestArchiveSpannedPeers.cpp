@@ -52,7 +52,8 @@ TEST(SpannedArchive, WrittenToFolderDisksAndReadBackDiskByDisk) {
     ASSERT_FALSE(reading.requests.empty());
     EXPECT_EQ(reading.requests[0].code, ArchiveVolumeCode::forReading);
 
-    // a disk that never comes, or is refused
+    // a disk that never comes though every question is answered, or is refused: either way a
+    // volume not given (not a damaged archive), asked for a bounded number of times
     disks.Insert(last);
     for (const bool answer : {true, false}) {
         ScriptedVolumes stuck([answer](const ScriptedVolumes::Request&) { return answer; });
@@ -64,7 +65,7 @@ TEST(SpannedArchive, WrittenToFolderDisksAndReadBackDiskByDisk) {
             reader.ArchiveTestEntry(static_cast<uint64_t>(reader.ArchiveFindEntry("random.bin")));
             ADD_FAILURE() << "read without its disks";
         } catch (const CZipException& e) {
-            EXPECT_EQ(e.m_iCause, answer ? CZipException::fileError : CZipException::aborted) << e.what();
+            EXPECT_EQ(e.m_iCause, CZipException::aborted) << e.what();
         }
         EXPECT_EQ(stuck.requests.size(), answer ? 3u : 1u);
     }
