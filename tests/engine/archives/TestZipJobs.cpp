@@ -54,6 +54,17 @@ void PatchBytes(const std::string& path, const std::string& from, const std::str
 class ZipJobsTest : public ::testing::Test {
 protected:
     void Open(const std::string& path) { ASSERT_EQ(OpenInViewer(record, path, prompts), kJobDone); }
+    // A sound archive of four files split over three volumes (big.txt reaches into the second),
+    // opened in the viewer.
+    void OpenSplitWithVolumes() {
+        std::string big;
+        for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
+        WriteOurArchive(dir / "split.zip",
+                        {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
+                        dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
+        ASSERT_TRUE(fs::exists(dir / "split.z03"));
+        Open(dir / "split.zip");
+    }
     ZipJobResult Extract(const std::vector<uint32_t>& order) {
         ZipOpenArchiveAccess access(recordHeld);
         return RunExtractJob(record, prompts, access, options, order);
@@ -651,13 +662,7 @@ TEST(ZipJobFailures, AnUnexpectedFailureReachesThePersonWithItsReason) {
 // files of that volume untested, said as such (no damage, no "Bad CRC" question); answered, with
 // the volume put back, every file passes.
 TEST_F(ZipJobsTest, ATestWithAVolumeAwaySaysSoAndPassesOnceItIsBack) {
-    std::string big;
-    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
-    WriteOurArchive(dir / "split.zip",
-                    {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
-                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
-    ASSERT_TRUE(fs::exists(dir / "split.z03"));
-    Open(dir / "split.zip");
+    ASSERT_NO_FATAL_FAILURE(OpenSplitWithVolumes());
     ZipOpenArchiveAccess access(recordHeld);
     fs::rename(dir / "split.z02", dir / "away.z02");
 
@@ -697,13 +702,7 @@ TEST_F(ZipJobsTest, ATestWithAVolumeAwaySaysSoAndPassesOnceItIsBack) {
 // said as such; an Extract names the missing volume as the reason, no damage. The person is not
 // asked without end: once the asks are spent, the volume is not asked for again in the job.
 TEST_F(ZipJobsTest, AVolumeAnsweredButNotPutBackIsMissingNotDamaged) {
-    std::string big;
-    for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
-    WriteOurArchive(dir / "split.zip",
-                    {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
-                    dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
-    ASSERT_TRUE(fs::exists(dir / "split.z03"));
-    Open(dir / "split.zip");
+    ASSERT_NO_FATAL_FAILURE(OpenSplitWithVolumes());
     fs::rename(dir / "split.z02", dir / "away.z02");
     const auto answerWithoutTheVolume = [&] {
         prompts = ScriptedPrompts();
