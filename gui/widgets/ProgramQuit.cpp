@@ -39,17 +39,38 @@ QPointer<QTimer>& Waiting() {
     return timer;
 }
 
-}  // namespace
-
-void QuitProgram(const QWidget* keep) {
-    delete Waiting().data();
+// Every window a person has open but `keep` and those `skip` says to leave, the innermost first.
+template <typename Skip>
+std::vector<QPointer<QWidget>> OpenWindows(const QWidget* keep, Skip skip) {
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != keep && IsWindowAPersonHasOpen(window))
+        if (window != keep && IsWindowAPersonHasOpen(window) && !skip(window))
             windows.emplace_back(window);
     }
     std::stable_sort(windows.begin(), windows.end(),
                      [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) { return Depth(a) > Depth(b); });
+    return windows;
+}
+
+// While the quit waits, a window waited for may open a box or a question over itself (the end of
+// its work told, a question of its stopping work): no person answers it now, so it is closed as
+// the first pass closed every other, and the window it was opened over can go.
+void CloseWhatTheyOpened(const std::vector<QPointer<QWidget>>& refused, const QWidget* keep) {
+    const auto heldByNone = [&refused](const QWidget* window) {
+        return std::none_of(refused.begin(), refused.end(),
+                            [window](const QPointer<QWidget>& outer) { return outer && Holds(outer, window); });
+    };
+    for (const QPointer<QWidget>& window : OpenWindows(keep, heldByNone)) {
+        if (window && window->isVisible())
+            window->close();
+    }
+}
+
+}  // namespace
+
+void QuitProgram(const QWidget* keep) {
+    delete Waiting().data();
+    const std::vector<QPointer<QWidget>> windows = OpenWindows(keep, [](const QWidget*) { return false; });
     // A window closed with its owner is gone already.
     std::vector<QPointer<QWidget>> refused;
     for (const QPointer<QWidget>& window : windows) {
@@ -70,8 +91,10 @@ void QuitProgram(const QWidget* keep) {
     auto* timer = new QTimer(QCoreApplication::instance());
     Waiting() = timer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, refused, keep] {
-        if (!Gone(refused))
+        if (!Gone(refused)) {
+            CloseWhatTheyOpened(refused, keep);
             return;
+        }
         timer->deleteLater();
         QuitProgram(keep);
     });

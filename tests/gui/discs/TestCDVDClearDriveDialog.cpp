@@ -7,8 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "gui/discs/CDVDClearDriveDialog.h"
+#include "gui/widgets/ProgramQuit.h"
 #include "tests/gui/discs/WindowTestSupport.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/QtTestMain.h"
@@ -163,6 +165,34 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.Result(), -3);
         QCOMPARE(recorder->Starts(), 0);
+    }
+
+    // The program's quit during an erase waits for it (nothing interrupts an erase), and the box
+    // that tells the erase's end is no reason to wait further: no person answers it then, so the
+    // quit closes it and the program ends.
+    void aQuitDuringAnEraseEndsTheProgramOnceTheEraseHasEnded() {
+        auto recorder = std::make_shared<FakeDiscRecorder>();
+        QWidget hiddenMain;  // the program's own window, kept
+        CDVDClearDriveDialog dialog(EraseRequest(recorder, true, false, false));
+        dialog.open();
+        QTRY_COMPARE(recorder->Starts(), 1);
+        bool waited = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            gui::QuitProgram(&hiddenMain);
+            waited = dialog.isVisible();
+            recorder->EndJob();
+        });
+        bool lost = false;
+        QTimer::singleShot(kPatience, [&lost] {
+            lost = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(waited);
+        QVERIFY2(!lost, "the quit waited for a person to close the box of the erase's end");
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(recorder->Completions(), 1);
+        QCOMPARE(dialog.Result(), 6);
     }
 };
 
