@@ -1,5 +1,6 @@
 #include "engine/notices/NoticeTemplate.h"
 
+#include "common/CLogFile.h"
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
@@ -17,13 +18,15 @@ void ReplaceAll(std::string& text, const std::string& placeholder, const std::st
         text.replace(pos, placeholder.size(), value);
 }
 
-// The status line of a run, with the worst message on the next line.
+// The status line of a run, with the worst message on the next line. The message reads as its log
+// line does: a line break, a tab or a token of the template in a file's name it holds makes no line
+// or table row of its own.
 std::string StatusText(const RunOutcome& outcome, int width) {
     std::string status = common::GetProgramText(outcome.runResult == 0 ? kTextStatusOk : kTextStatusFailed);
     if (outcome.worstMessage.empty())
         return status;
-    const std::string message =
-        width > 0 ? BreakAtWords(outcome.worstMessage, static_cast<size_t>(width), kLineBreakTokens) : outcome.worstMessage;
+    const std::string escaped = common::EscapeLogText(outcome.worstMessage);
+    const std::string message = width > 0 ? BreakAtWords(escaped, static_cast<size_t>(width), kLineBreakTokens) : escaped;
     return status + kLineBreakTokens + message;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/notices/WindowNotice.h"
 
+#include "common/CLogFile.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "engine/notices/LineBreaks.h"
@@ -12,13 +13,14 @@ namespace {
 constexpr int kWindowLineWidth = 80;
 
 // The files of one kind under their heading, each a paragraph of its own broken at words, and how
-// many more the log names; nothing when the run named none.
+// many more the log names; nothing when the run named none. Each text reads as its log line does: a
+// line break or a tab in a file's name makes no line or table row of the window.
 std::string NamedFilesText(const char* heading, const NamedFiles& files) {
     if (files.Empty())
         return {};
     std::string text = std::string("\r\n\r\n") + heading;
     for (const std::string& named : files.Texts())
-        text += "\r\n\r\n" + BreakAtWords(named, kWindowLineWidth, "\r\n");
+        text += "\r\n\r\n" + BreakAtWords(common::EscapeLogText(named), kWindowLineWidth, "\r\n");
     if (files.More() > 0)
         text += "\r\n\r\ny " + std::to_string(files.More()) + " más: véase el Backup Log.";
     return text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CLogFile.h"
 #include "common/ProgramTextTable.h"
 #include "engine/notices/NoticeTemplate.h"
 #include "engine/notices/ResultMessageSink.h"
@@ -194,6 +195,29 @@ TEST_F(FillTest, WindowNoticeListsEveryFileTheRunNamed) {
     // A run that named no file adds nothing.
     EXPECT_EQ(engine::BuildWindowNotice(Outcome(0), {false, true, false}, m_context)->text.find("Archivos"),
               std::string::npos);
+}
+
+// A file name may hold any byte but '/' and NUL, and another user may choose it: a line break, a tab
+// or the template's own tokens in it never make a line, a paragraph or a table row of the window
+// (the window shows "Label:<tab>value" lines as rows). The name reads as the log writes it.
+TEST_F(FillTest, AFileNameNeverMakesLinesOrRowsOfItsOwnInTheWindow) {
+    const std::string forged = "/srv/datos/x\r\n\r\nErrores:\t0<\\r><\\n>Advertencias:<\\t>0";
+    const std::string named = "No se guarda [" + forged + "]: cambió desde que se seleccionó (ya no existe)";
+    RunOutcome outcome = Outcome(0, named);
+    outcome.leftOut.Add(named);
+    outcome.storedWithNote.Add("[" + forged + "] fue reemplazado mientras se hacía la copia: se guardó el más nuevo");
+    const auto item = engine::BuildWindowNotice(outcome, {false, true, true}, m_context);
+    ASSERT_TRUE(item);
+    const std::string& text = item->text;
+    EXPECT_EQ(text.find("\r\nErrores:\t0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Advertencias:\t0"), std::string::npos) << text;
+    const std::string escaped = "/srv/datos/x\\r\\n\\r\\nErrores:\\t0<\\\\r><\\\\n>Advertencias:<\\\\t>0";
+    EXPECT_EQ(common::EscapeLogText(forged), escaped);
+    // in the status (the worst message), in the list of files left out and of files stored
+    size_t count = 0;
+    for (size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << text;
 }
 
 TEST_F(FillTest, WindowNoticeGoesToTheInstalledSinkWhenItsFlagsAskForOne) {
