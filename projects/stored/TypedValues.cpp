@@ -120,6 +120,23 @@ platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& t
     return {};
 }
 
+// True when `root` (its path without links `real`) reads the folder at `place`, a path without links
+// below `real`: with the root's sub-folders, or as one of its entries or below one read with its
+// sub-folders, by their text.
+bool ReadsPlace(const RootFolder& root, const std::string& real, const std::string& place) {
+    if (root.subFolders)
+        return true;
+    const std::string top = platform::NormalFolderPath(root.path);
+    return std::any_of(root.entries.begin(), root.entries.end(), [&](const ReadFolder& entry) {
+        const std::string path = platform::NormalFolderPath(entry.path);
+        if (!platform::IsPathInside(path, top))
+            return false;
+        const std::string rest = top == "/" ? path : path.substr(top.size());
+        const std::string entryPlace = real == "/" ? rest : real + rest;
+        return place == entryPlace || (entry.subFolders && platform::IsPathInside(place, entryPlace));
+    });
+}
+
 // The folders each root reads (ReachedFolders): the root a run walks first, then the others.
 using RootsFolders = std::vector<std::vector<ReachedFolder>>;
 
@@ -245,7 +262,8 @@ std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::
     const platform::FolderPlace rootPlace = platform::FolderPlace::Of(*real, mounts);
     const auto seenInRoot = [&](const std::string& mountPoint) {
         for (const std::string& place : platform::PlacesOfFolder(mountPoint, mounts)) {
-            if (platform::IsPathInside(place, mountPoint) || !platform::IsPathInside(place, *real))
+            if (platform::IsPathInside(place, mountPoint) || !platform::IsPathInside(place, *real) ||
+                !ReadsPlace(root, *real, place))
                 continue;
             if (std::none_of(leftOut.begin(), leftOut.end(),
                              [&place](const std::string& point) { return platform::IsPathInside(place, point); }))

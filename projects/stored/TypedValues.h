@@ -61,8 +61,8 @@ platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootF
                                  const std::vector<platform::MountInfo>& mounts);
 // Where a run of `root` meets, at or below its path, a mount that shows a folder it reads at another
 // place: one inside a folder another root reads with its sub-folders, or such a folder itself, or
-// a folder this root holds at a place of its own (a folder bound at a second place inside the
-// root; of several mounts of one folder inside it, the last listed stays), or a folder that holds
+// a folder this root reads at a place of its own (a folder bound at a second place inside the
+// root, where the root reads it; of several mounts of one folder inside it, the last listed stays), or a folder that holds
 // the root, or a place below the root where a mount shows a folder another root reads (a mount of
 // a folder that holds it). A folder is read at its own place, with the settings it has there, so
 // the run does not walk into these. Paths relative to the root, each with its closing "/" ("" for

@@ -214,4 +214,34 @@ TEST_F(RunBindMountTest, AMountInsideARootOfItsOwnFolderIsReadOnce) {
     }
 }
 
+// A mount inside a root of a folder the root holds but does not read (a sibling its own settings
+// leave out) is where the root reads that folder: stored there, without a warning. Where the root
+// reads the folder at its own place too, the mount is left out.
+TEST_F(RunBindMountTest, AMountOfAFolderTheRootDoesNotReadIsRead) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: a bind mount needs root";
+    Bind("data/docs", "data/mnt");
+    struct Case {
+        const char* name;
+        std::vector<const char*> entries;  // read with their sub-folders, below data (read without)
+        int warnings;
+    };
+    const Case cases[] = {
+        {"TheMountAlone", {"mnt/"}, 0},
+        {"TheFolderToo", {"docs/", "mnt/"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = home.AddProject(c.name, [&](CBkProject& p) {
+            CBkRootItem* data = ProbeRunHome::AddRoot(p, home.Dir() / "data", false);
+            for (const char* entry : c.entries)
+                ProbeRunHome::ListFolder(*data, entry, projects::IncludeMethod::All, true);
+        });
+        const ProbeOutcome outcome = home.Run(*control);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultOk) << outcome.worstMessage;
+        EXPECT_EQ(outcome.warnings, c.warnings) << home.Log();
+        EXPECT_EQ(Stored(c.name), (std::map<std::string, int>{{"top.txt", 1}, {"doc.txt", 1}}));
+    }
+}
+
 }  // namespace
