@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -82,7 +83,11 @@ std::string SpanishReason(const platform::Error& error) {
     // the system's own words for its code
     if (error.SystemCode() != 0 && reason == std::strerror(error.SystemCode())) {
         std::string spanish = SpanishSystemReason(error.SystemCode());
-        return spanish.empty() ? reason : spanish;
+        if (!spanish.empty())
+            return spanish;
+        // a code without words here: its number and its name, not the system's English words
+        const char* name = strerrorname_np(error.SystemCode());
+        return "error del sistema " + std::to_string(error.SystemCode()) + (name ? std::string(" (") + name + ")" : "");
     }
     for (const ReasonWords& words : kReasons) {
         if (reason == words.english)
@@ -133,6 +138,36 @@ std::string SpanishSystemReason(int systemCode) {
         return "hay demasiados archivos abiertos";
     case ENOMEM:
         return "no queda memoria";
+    case EFBIG:
+        return "el archivo es demasiado grande para este sistema de archivos";
+    case EINVAL:
+        return "el sistema no admite la petición (un nombre o un valor no válido aquí)";
+    case EOPNOTSUPP:
+        return "el sistema de archivos no admite esta operación";
+    case ENOTCONN:
+    case ESTALE:
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+        return "el disco o la unidad compartida ya no está disponible";
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+        return "se perdió la conexión con la unidad compartida";
+    case EAGAIN:
+    case EINTR:
+        return "la operación se interrumpió; puede volver a intentarlo";
+    case EOVERFLOW:
+        return "el valor no cabe en su campo";
+    case ENOLCK:
+        return "no se pudo bloquear el archivo";
+    case EBADF:
+        return "el archivo ya no estaba abierto";
+    case ENOSYS:
+        return "el sistema no admite esta función";
     default:
         return {};
     }

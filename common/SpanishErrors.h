@@ -4,7 +4,8 @@
 // texts for the logs; this gives the action and the system's reason of the common failures in
 // Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), the reasons the layers
 // below give in words of their own ("exists and is not a folder") too, and keeps what it has no
-// words for as it stands. Texts that are already the program's own (no action, no system code)
+// words for as it stands, but for a system code: one without words here is told by its number and
+// name ("error del sistema 71 (EPROTO)"), never in the system's English. Texts that are already the program's own (no action, no system code)
 // come back unchanged. The archive layer's failures and a worker's unexpected end are worded here
 // as well, so that every window words them alike.
 

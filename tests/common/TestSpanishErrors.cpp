@@ -1,11 +1,14 @@
 // The failures the windows word themselves ("No se pudo guardar...") read in Spanish: the action
-// and the system's reason of the common failures, what has no words here as it stands.
+// and the system's reason of the common failures, what has no words here as it stands (a system
+// code without words by its number and name).
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 
@@ -33,7 +36,8 @@ TEST(SpanishErrors, ActionsAndSystemReasonsReadInSpanish) {
         // A reason the program gave, an action or a code without words here: as they stand.
         {platform::Error("writing", "/a", "the file was not read whole"), "escribir /a: the file was not read whole"},
         {platform::Error("polishing", "/a", EROFS), "polishing /a: el sistema de archivos es de solo lectura"},
-        {platform::Error("reading", "/a", EPROTO), std::string("leer /a: ") + std::strerror(EPROTO)},
+        // a code without words of its own: its number and name, never the system's English
+        {platform::Error("reading", "/a", EPROTO), "leer /a: error del sistema 71 (EPROTO)"},
         // The program's own refusals come back unchanged.
         {platform::Error("", "", "La carpeta raíz \"/x/\" ya es una carpeta raíz del proyecto"),
          "La carpeta raíz \"/x/\" ya es una carpeta raíz del proyecto"},
@@ -52,6 +56,40 @@ TEST(SpanishErrors, AFailedSaveIsToldInSpanish) {
     EXPECT_NE(text.find("no existe el archivo o la carpeta"), std::string::npos) << saved.GetError().Text();
     EXPECT_NE(text.find(dir / "no-such-folder/"), std::string::npos) << text;
     EXPECT_EQ(text.find("No such file"), std::string::npos) << text;
+}
+
+// The system's reasons a backup meets on shares, sticks and full disks read in Spanish: no English
+// words of the system inside a Spanish sentence, whatever the code.
+TEST(SpanishErrors, NoSystemReasonStaysInEnglish) {
+    for (const int code : {EROFS, EDQUOT, ENAMETOOLONG, EIO, EFBIG, ENOTCONN, ESTALE, ETIMEDOUT, EOPNOTSUPP, EINVAL,
+                           EOVERFLOW, ENXIO, ENODEV, EAGAIN, EINTR, EBADF, ECONNRESET, EHOSTUNREACH, ENOLCK, ENOSYS,
+                           EPROTO, ENOMEDIUM, EKEYEXPIRED}) {
+        const std::string text = common::SpanishErrorText(platform::Error("writing", "/a", code));
+        EXPECT_EQ(text.find(std::strerror(code)), std::string::npos) << text;
+        EXPECT_TRUE(text.starts_with("escribir /a: ")) << text;
+    }
+}
+
+// A real write past the process's file size limit (a file too large for the disk's file system
+// fails the same way): the system's reason is told in Spanish.
+TEST(SpanishErrors, AFileTooLargeIsToldInSpanish) {
+    testsupport::TempDir dir;
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const platform::Status saved = platform::WriteFileAtomic(dir / "big.ini", std::string(65536, 'x'));
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &old, nullptr);
+    ASSERT_FALSE(saved);
+    ASSERT_EQ(saved.GetError().SystemCode(), EFBIG) << saved.GetError().Text();
+    const std::string text = common::SpanishErrorText(saved.GetError());
+    EXPECT_EQ(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+    EXPECT_NE(text.find("demasiado grande"), std::string::npos) << text;
 }
 
 // The archive layer's failures as the windows show them: the cause in Spanish, a failure on a file
