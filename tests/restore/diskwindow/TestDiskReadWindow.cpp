@@ -226,9 +226,9 @@ private slots:
             QCOMPARE(end.text, QString::fromUtf8("Restauración terminada con errores."));
             QVERIFY2(end.informative.contains(QString::fromUtf8("1 archivos restaurados, 0 dejados como estaban, 2 sin restaurar")),
                      qPrintable(end.informative));
-            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "gone.txt: not in the archive")),
+            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "gone.txt: no está en el archivo")),
                      qPrintable(end.detailed));
-            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "sub/lost.txt: not in the archive")),
+            QVERIFY2(end.detailed.contains(QString::fromStdString(root + "sub/lost.txt: no está en el archivo")),
                      qPrintable(end.detailed));
             // the status line under the box does not call the restore complete
             QCOMPARE(window.Status()->text(), QStringLiteral("Restauración terminada con errores"));
