@@ -97,6 +97,29 @@ TEST(RestoreSpanned, EachDiskIsAskedForByNumberAndEveryFileComesBack) {
     for (const int number : asked)
         EXPECT_TRUE(number >= 1 && number <= last) << number;
     EXPECT_TRUE(m.ProjectIsFree());
+
+    // The user answers OK without changing the disk: the disk is not given, as when the question
+    // is cancelled (the restore stops, no file is told as damaged), after a bounded number of asks.
+    asked.clear();
+    m.user->onQuestion = [&](const std::string& text) {
+        const std::string prefix = "Please, Insert the disk number ";
+        if (text.starts_with(prefix)) asked.push_back(std::stoi(text.substr(prefix.size())));
+    };
+    fs::remove_all(m.targetFolder);
+    fs::create_directories(m.targetFolder);
+    for (const auto& item : fs::directory_iterator(shelf + "/" + std::to_string(last)))
+        fs::copy_file(item.path(), m.targetFolder + item.path().filename().string());
+    platform::SetDriveLabel(disk.MountPoint(), "pkback# " + std::string(last < 10 ? "00" : "0") + std::to_string(last));
+    const RestoreHome::Outcome notGiven = m.Restore(archive, m.home.dir / "again/", [&](engine::RestoreRequest& request) {
+        request.source.iTargetType = projects::TargetType::RemovableDrive;
+        request.source.drive.Drive = disk.MountPoint();
+        request.mode = engine::RestoreMode::RemovableProject;
+    });
+    EXPECT_EQ(notGiven.result, CZkBkDiskReadThread::kResultCancelled)
+        << notGiven.failure << ::testing::PrintToString(notGiven.failed);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_LE(asked.size(), 3u) << ::testing::PrintToString(asked);
+    EXPECT_TRUE(m.ProjectIsFree());
 }
 
 }  // namespace
