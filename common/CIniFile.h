@@ -109,6 +109,10 @@ public:
     CZkStringList* FindSection(std::string_view name, bool create);
     const CZkStringList* FindSection(std::string_view name) const;
 
+    // The sections in the file's order, a name written twice included (GetSection finds its first).
+    size_t GetSectionCount() const { return m_sections.size(); }
+    const std::string& GetSectionName(size_t index) const { return m_sections[index].name; }
+    const CZkStringList& GetSectionLines(size_t index) const { return *m_sections[index].lines; }
     // The value of the first line of the section that matches the key; empty when either is missing.
     std::string ReadEntry(std::string_view section, std::string_view key) const;
     // Replaces the first matching line by key=value or appends it, creating the section when needed.

@@ -16,6 +16,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/ProjectFileNames.h"
 #include "projects/project/ProjectNames.h"
+#include "projects/stored/NamesInFile.h"
 #include "projects/stored/NumberedItems.h"
 #include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
@@ -150,7 +151,10 @@ bool CBkProject::Load() {
     m_error = {};
     // A save that a crash interrupted is finished (or undone) before anything is read.
     (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
-    const bool exists = common::FileExists(ConfigPath());
+    // Anything at the file's name makes the folder a project: a link that leads nowhere, a folder or
+    // a file this user may not read is a project that cannot be read, not a folder without one.
+    const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
+    const bool exists = there || there.GetError().SystemCode() != ENOENT;
     CIniFile ini(ConfigPath(), true);
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
     // caller must not show it as one, nor save that over the user's file.
@@ -162,6 +166,10 @@ bool CBkProject::Load() {
                                         std::string(CIniFile::kBadFormatMessage) + " (línea " +
                                             std::to_string(ini.GetBadFormatLine()) + ")")
                       : ini.GetError();
+    }
+    if (platform::Error repeated = projects::FindRepeatedName(ini); readable && repeated.IsSet()) {
+        readable = false;
+        m_error = std::move(repeated);
     }
     m_settingsUnread = {};
     ReadMain(ini, &m_settingsUnread);

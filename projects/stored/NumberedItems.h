@@ -3,7 +3,7 @@
 // ("[Folder_0]", "[Folder_1]", ...) or keys of the count's section ("FType_0=", "Item0="). The
 // program writes a count and exactly that many items, numbered from 0 without a gap, so a count
 // that is not a number, a count beyond its items (a file cut short) and items beyond the count (a
-// count damaged to a smaller number) are all damage: reading on as if the count were right would
+// count damaged to a smaller number, an item after a gap) are all damage: reading on as if the count were right would
 // drop items in silence, and the next save would delete them from the file.
 
 #include <string_view>

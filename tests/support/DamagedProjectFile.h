@@ -61,6 +61,14 @@ inline std::string WithValue(std::string text, const std::string& section, const
     return text;
 }
 
+// `text` with the first `from` replaced by `to`; a text saying what is not there when `from` is not.
+inline std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return "(no " + from + ")";
+    return text.replace(at, from.size(), to);
+}
+
 // One damaged project.cfg, or a sound one that looks damaged (`section` empty), and the damage every
 // route names: "la clave <key> de la sección [<section>] <what>", after the file's path.
 struct DamagedProjectCase {
@@ -69,9 +77,12 @@ struct DamagedProjectCase {
     std::string section;
     std::string key;
     std::string what;
+    std::string told = {};  // the damage's text where it names no key (a section written twice)
 
     bool Damaged() const { return !section.empty(); }
-    std::string Told() const { return "la clave " + key + " de la sección [" + section + "] " + what; }
+    std::string Told() const {
+        return !told.empty() ? told : "la clave " + key + " de la sección [" + section + "] " + what;
+    }
 };
 
 // The golden file without a password (whose Pwd.dat the tests do not make), damaged in each way a
@@ -105,6 +116,19 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
         {"FileTypesShort", WithValue(sound, "Folder_0_0", "FileTypesList_Size", "1"), "Folder_0_0",
          "FileTypesList_Size", "es 1 pero la sección tiene también la clave FType_1"},
         {"ByteOrderMark", "\xEF\xBB\xBF" + sound, "", "", ""},
+        // A name written twice: the reader would take the first, and a save would drop the other.
+        {"FoldersCountTwice", WithValue(sound, "Main", "FoldersCount", "2\r\nFoldersCount=1"), "Main", "FoldersCount",
+         "está repetida"},
+        {"DescriptionTwice", WithValue(sound, "Main", "Description", "Documentos de Ana\r\nDescription=Fotos"), "Main",
+         "Description", "está repetida"},
+        {"RootSectionTwice", sound + "[Folder_0]\r\nRootPath=/home/ana/Music/\r\n\r\n", "Folder_0", "", "",
+         "la sección [Folder_0] está repetida"},
+        // An item after a gap, beyond the count: the count names the first such item.
+        {"FoldersCountShortOfAGap", Renamed(WithValue(sound, "Main", "FoldersCount", "1"), "[Folder_1]", "[Folder_2]"),
+         "Main", "FoldersCount", "es 1 pero el archivo tiene también la sección [Folder_2]"},
+        {"FileTypesShortOfAGap",
+         Renamed(WithValue(sound, "Folder_0_0", "FileTypesList_Size", "1"), "\r\nFType_1=", "\r\nFType_2="),
+         "Folder_0_0", "FileTypesList_Size", "es 1 pero la sección tiene también la clave FType_2"},
     };
     // Cut before each section but the first: the count of [Main] names the first root it lacks.
     for (const char* section : {"Schedule", "Drive", "Actions", "Folder_0", "Folder_0_0", "Folder_0_1", "Folder_1"}) {

@@ -271,9 +271,12 @@ TEST_F(ProjectCommandsTest, AFileThatCannotBeReadIsListedAndRefused) {
     const std::string badFormat = "Description=x\r\n[Main]\r\nFoldersCount=0\r\n";
     m_dir.WriteFile("Projects/BadFormat/project.cfg", badFormat);
     fs::create_directories(Folder("Unreadable") + "/project.cfg");
+    // a link whose target is gone (a file kept on a disk not mounted)
+    fs::create_directories(Folder("Dangling"));
+    fs::create_symlink(m_dir / "Gone/project.cfg", Folder("Dangling") + "/project.cfg");
     ASSERT_TRUE(m_home.manager->LoadAllProjects());
-    EXPECT_EQ(m_home.manager->GetProjectNames(), (std::vector<std::string>{"BadFormat", "Unreadable"}));
-    for (const std::string name : {"BadFormat", "Unreadable"}) {
+    EXPECT_EQ(m_home.manager->GetProjectNames(), (std::vector<std::string>{"BadFormat", "Dangling", "Unreadable"}));
+    for (const std::string name : {"BadFormat", "Dangling", "Unreadable"}) {
         SCOPED_TRACE(name);
         const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed(name));
         const platform::Status whole = projects::ProjectCommands::CheckReadWhole(*copy);
