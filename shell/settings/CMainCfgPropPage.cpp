@@ -16,6 +16,7 @@
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/StoredText.h"
 #include "platform/core/FileSystem.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/stored/TypedValues.h"
@@ -48,7 +49,7 @@ using shell::settingspage::WithId;
 
 CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConfigPage(parent), m_config(config) {
     const QIcon browseIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    m_backupFolder = WithId(new QLineEdit(QString::fromStdString(config->BackupFolder)), kBackupFolder);
+    m_backupFolder = WithId(new QLineEdit(gui::ShownText(config->BackupFolder)), kBackupFolder);
     auto* browseBackup = WithId(shell::settingspage::BrowseButton(browseIcon), kBrowseBackup);
     auto* backupGroup = new QGroupBox(QStringLiteral("Carpeta para el Backup en el Disco Duro Local (HDD)"));
     auto* backupLayout = new QGridLayout(backupGroup);
@@ -116,7 +117,7 @@ CMainCfgPropPage::CMainCfgPropPage(CZkBkConfig* config, QWidget* parent) : CConf
     connect(m_tempType, &QComboBox::currentIndexChanged, this, [this] { OnTempTypeChange(); });
     connect(m_backupFolder, &QLineEdit::editingFinished, this, [this] {
         if (m_config->iTempType == projects::TempFolderType::InBackupFolder) {
-            m_config->BackupFolder = m_backupFolder->text().toStdString();
+            m_config->BackupFolder = gui::TakenText(m_backupFolder->text(), m_config->BackupFolder);
             ShowTempFolder();
         }
     });
@@ -146,7 +147,7 @@ void CMainCfgPropPage::OnTempTypeChange() {
     const auto type = static_cast<projects::TempFolderType>(std::max(m_tempType->currentIndex(), 0));
     // The user's folder is kept before the edit shows another one.
     if (m_config->iTempType == projects::TempFolderType::InChosenFolder && type != m_config->iTempType)
-        m_config->sTempFolder = m_tempFolder->text().toStdString();
+        m_config->sTempFolder = gui::TakenText(m_tempFolder->text(), m_config->sTempFolder);
     m_config->iTempType = type;
     ShowTempFolder();
 }
@@ -155,7 +156,7 @@ void CMainCfgPropPage::ShowTempFolder() {
     const bool chosen = m_config->iTempType == projects::TempFolderType::InChosenFolder;
     m_tempFolder->setReadOnly(!chosen);
     m_browseTemp->setEnabled(chosen);
-    m_tempFolder->setText(QString::fromStdString(
+    m_tempFolder->setText(gui::ShownText(
         chosen ? m_config->sTempFolder
                : CZkBkConfig::GetTempFolderOf(m_config->iTempType, m_config->BackupFolder, m_config->sTempFolder)));
 }
@@ -168,7 +169,9 @@ bool CMainCfgPropPage::Refuse(const QString& text, QLineEdit* field) {
 }
 
 bool CMainCfgPropPage::OnOK() {
-    const std::string backupFolder = common::AddBackslash(m_backupFolder->text().trimmed().toStdString());
+    // A folder the person did not change keeps its bytes (ShownText), whatever their encoding.
+    const std::string backupFolder =
+        common::AddBackslash(gui::TakenText(m_backupFolder->text().trimmed(), m_config->BackupFolder));
     if (const platform::Status usable = shell::CheckBackupFolder(backupFolder); !usable)
         return Refuse(QStringLiteral("No se puede usar la carpeta para el Backup:\n") +
                           QString::fromStdString(usable.GetError().Text()),
@@ -185,7 +188,7 @@ bool CMainCfgPropPage::OnOK() {
     };
     // The folder typed for "User defined" is read as it stands, before anything shows another.
     const auto tempType = static_cast<projects::TempFolderType>(std::max(m_tempType->currentIndex(), 0));
-    const std::string tempFolder = common::AddBackslash(m_tempFolder->text().trimmed().toStdString());
+    const std::string tempFolder = common::AddBackslash(gui::TakenText(m_tempFolder->text().trimmed(), m_config->sTempFolder));
     if (tempType == projects::TempFolderType::InChosenFolder) {
         if (const platform::Status usable = projects::CheckExistingFolderSetting(tempFolder, "La carpeta temporal");
             !usable)
@@ -199,7 +202,7 @@ bool CMainCfgPropPage::OnOK() {
     for (const auto& number : numbers)
         number.value = *shell::settingspage::ReadNumber(number.field, number.lowest, number.highest);
     m_config->BackupFolder = backupFolder;
-    m_backupFolder->setText(QString::fromStdString(backupFolder));
+    m_backupFolder->setText(gui::ShownText(backupFolder));
     m_config->bLimitMaxTaskAmount = m_limitTasks->isChecked() ? 1 : 0;
     m_config->iProgramPriority = static_cast<projects::ProgramPriority>(std::max(m_priority->currentIndex(), 0));
     m_config->bLimitBKLog = m_limitBackupLog->isChecked() ? 1 : 0;
@@ -207,7 +210,7 @@ bool CMainCfgPropPage::OnOK() {
     m_config->iTempType = tempType;
     if (tempType == projects::TempFolderType::InChosenFolder) {
         m_config->sTempFolder = tempFolder;
-        m_tempFolder->setText(QString::fromStdString(tempFolder));
+        m_tempFolder->setText(gui::ShownText(tempFolder));
     }
     return true;
 }

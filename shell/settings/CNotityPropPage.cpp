@@ -13,6 +13,7 @@
 
 #include "engine/notices/MailNotice.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/widgets/StoredText.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/ProjectRules.h"
 #include "projects/stored/TypedValues.h"
@@ -71,7 +72,7 @@ void SendTestMail(const CZkBkNotifyAccount& account, const platform::Time& now, 
 CNotityPropPage::CNotityPropPage(CZkBkConfig* config, std::vector<shell::MailingProject> mailing, QWidget* parent)
     : CConfigPage(parent), m_config(config), m_openedAccount(config->NotifyAccount), m_mailing(std::move(mailing)) {
     const CZkBkNotifyAccount& account = config->NotifyAccount;
-    const auto edit = [](const std::string& text, int id) { return WithId(new QLineEdit(QString::fromStdString(text)), id); };
+    const auto edit = [](const std::string& text, int id) { return WithId(new QLineEdit(gui::ShownText(text)), id); };
     m_address = edit(account.sEMailAddr, kEMailAddr);
     m_server = edit(account.sSmtpServer, kSmtpServer);
     m_port = edit(std::to_string(account.iSmtpPort), kPort);
@@ -157,16 +158,17 @@ bool CNotityPropPage::CheckTyped() {
 }
 
 CZkBkNotifyAccount CNotityPropPage::TypedAccount(int port) const {
+    // A text the person did not change keeps its bytes, whatever their encoding.
     CZkBkNotifyAccount account = m_config->NotifyAccount;
-    account.sSmtpServer = m_server->text().toStdString();
+    account.sSmtpServer = gui::TakenText(m_server->text(), account.sSmtpServer);
     if (m_passwordEdited)
         account.sSmtpPwd.SetPassword(m_password->text().toStdString());
     account.bSSL = m_ssl->isChecked() ? 1 : 0;
     account.iSmtpPort = port;
-    account.sSmtpLogin = m_login->text().toStdString();
-    account.sFromName = m_fromName->text().toStdString();
-    account.sEMailAddr = m_address->text().toStdString();
-    account.sAdminEMail = m_admin->text().toStdString();
+    account.sSmtpLogin = gui::TakenText(m_login->text(), account.sSmtpLogin);
+    account.sFromName = gui::TakenText(m_fromName->text(), account.sFromName);
+    account.sEMailAddr = gui::TakenText(m_address->text(), account.sEMailAddr);
+    account.sAdminEMail = gui::TakenText(m_admin->text(), account.sAdminEMail);
     return account;
 }
 

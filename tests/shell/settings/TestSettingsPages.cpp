@@ -230,6 +230,45 @@ private slots:
         QCOMPARE(config.BackupFolder, dir / "Backup/");
     }
 
+    // Settings another program stored in Latin-1 ("Cádiz" as the byte E1) are shown with U+FFFD; an
+    // OK that changed nothing keeps their bytes: the backup and temporary folders stay the folders
+    // they name (passed through with the keyboard too), the mail account's texts stay as they were.
+    void latin1SettingsKeepTheirBytesThroughAnUnchangedOK() {
+        testsupport::TempDir dir;
+        const std::string backup = dir / "C\xE1" "diz/";
+        const std::string temp = dir / "Temporal C\xE1" "diz/";
+        fs::create_directories(backup);
+        fs::create_directories(temp);
+        for (const projects::TempFolderType type :
+             {projects::TempFolderType::InBackupFolder, projects::TempFolderType::InChosenFolder}) {
+            CZkBkConfig config(dir / "QuentoBackup.ini");
+            config.BackupFolder = backup;
+            config.iTempType = type;
+            config.sTempFolder = temp;
+            CMainCfgPropPage page(&config);
+            for (const int id : {int(CMainCfgPropPage::kBackupFolder), int(CMainCfgPropPage::kTempFolder)})
+                emit FindById<QLineEdit>(&page, id)->editingFinished();
+            testsupport::BoxAnswers boxes;
+            QVERIFY2(page.OnOK(), qPrintable(boxes.Texts().join("\n")));
+            QCOMPARE(config.BackupFolder, backup);
+            QCOMPARE(config.sTempFolder, temp);
+        }
+        CZkBkConfig config(dir / "QuentoBackup.ini");
+        CZkBkNotifyAccount& account = config.NotifyAccount;
+        account.sSmtpServer = "correo.c\xE1" "diz.es";
+        account.sSmtpLogin = "jos\xE9";
+        account.sFromName = "Jos\xE9 de C\xE1" "diz";
+        account.sEMailAddr = "jose@example.org";
+        account.sAdminEMail = "admin@example.org";
+        const CZkBkNotifyAccount stored = account;
+        CNotityPropPage page(&config);
+        testsupport::BoxAnswers boxes;
+        QVERIFY2(page.OnOK(), qPrintable(boxes.Texts().join("\n")));
+        QCOMPARE(account.sSmtpServer, stored.sSmtpServer);
+        QCOMPARE(account.sSmtpLogin, stored.sSmtpLogin);
+        QCOMPARE(account.sFromName, stored.sFromName);
+    }
+
     void smtpPort_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("port");  // 0: refused
