@@ -14,7 +14,6 @@
 #include "shell/CommandWord.h"
 #include "shell/HomeHeldNotice.h"
 #include "shell/InstanceChannel.h"
-#include "shell/ProgramHomeLock.h"
 #include "platform/core/Places.h"
 
 // The launcher's wait covers what the instance's end may take after the quit: a restore window's
@@ -55,9 +54,9 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     // program may hold it from another runtime folder (another computer or log-in), which this
     // process's instance lock cannot see, and a start refused so ends with its own status even where
     // no display can be opened.
-    platform::HolderLock homeLock(shell::HomeLockPath(platform::ProgramHome()));
-    if (first && !shell::TakeProgramHome(platform::ProgramHome(), homeLock))
-        return RefuseHeldHome(shell::HomeHeldText(platform::ProgramHome(), homeLock.Holder()), argc, argv);
+    engine::ProgramHomeLock homeLock(platform::ProgramHome());
+    if (first && !homeLock.Take())
+        return RefuseHeldHome(homeLock.RefusalText(), argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
@@ -69,10 +68,16 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     }
     CQuentoMainDlg mainWindow;
     window = &mainWindow;
-    mainWindow.Start([&server] {
+    const bool started = mainWindow.Start([&server] {
         if (!server.Listen())
             std::fprintf(stderr, "QuentoBackup: no se pueden recibir órdenes en %s\n", shell::ReadySocketPath().c_str());
     });
+    if (!started) {
+        // A work folder of the home that the program must not use: said as a held home is.
+        EndInstance(mainWindow, server, &homeLock);
+        window = nullptr;
+        return RefuseHeldHome(mainWindow.StartRefusal());
+    }
     const int status = app.exec();
     EndInstance(mainWindow, server, &homeLock);
     window = nullptr;
@@ -85,7 +90,7 @@ int CQuentoBackupApp::RefuseHeldHome(const std::string& text, int argc, char** a
 }
 
 void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
-                                   platform::HolderLock* homeLock) {
+                                   engine::ProgramHomeLock* homeLock) {
     mainWindow.Shutdown();
     // The home before the instance lock: a launcher that saw this instance end may start the next.
     if (homeLock)
@@ -154,7 +159,7 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
     // program started here would refuse the home. The instance of this runtime folder takes its
     // own lock before the home: one that began since it was looked for holds both, and takes the
     // word.
-    if (const std::string held = shell::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
+    if (const std::string held = engine::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
         if (const std::optional<int> status = sendToInstance())
             return *status;
         std::fprintf(stderr, "%s\n", held.c_str());

@@ -9,14 +9,15 @@
 // but the running instance had not ended within kQuitWaitMs (kEndingWaitMs when it took the word),
 // 4 "/QuitIfIdle" was refused: the running instance is busy and goes on, 5 (kStatusHomeHeld) another
 // program holds the program home (seen from another runtime folder: another computer or log-in),
-// which a start says naming it (in a box too when it has no terminal: shell::TellHomeHeld).
+// or the start cannot have the home to itself (a private folder of the program that is a link or
+// another user's, a lock file that cannot hold a lock), which a start says naming it (in a box too
+// when it has no terminal: shell::TellHomeHeld).
 
 #include <string>
 
+#include "engine/program/ProgramHomeLock.h"
+
 class CQuentoMainDlg;
-namespace platform {
-class HolderLock;
-}
 namespace shell {
 class InstanceServer;
 }
@@ -43,16 +44,17 @@ public:
     // lock are let go, so that no second instance starts while runs are still stopping or the logs
     // are still open.
     static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
-                            platform::HolderLock* homeLock = nullptr);
+                            engine::ProgramHomeLock* homeLock = nullptr);
 
-    // A start that found the program home held, its line written (TakeProgramHome): where no
-    // terminal shows that line, the same text in a box, until the person closes it. kStatusHomeHeld.
-    // `argc`/`argv` make the box's application when none is made yet (shell::TellHomeHeld).
+    // A start that found the program home held or unusable, its line written (ProgramHomeLock::Take,
+    // CQuentoMainDlg::Start): where no terminal shows that line, the same text in a box, until the
+    // person closes it. kStatusHomeHeld. `argc`/`argv` make the box's application when none is made
+    // yet (shell::TellHomeHeld).
     static int RefuseHeldHome(const std::string& text, int argc = 0, char** argv = nullptr);
 
     static constexpr int kStatusQuitTimedOut = 3;
     static constexpr int kStatusBusy = 4;
-    static constexpr int kStatusHomeHeld = 5;
+    static constexpr int kStatusHomeHeld = engine::kExitHomeRefused;
 
 private:
     int RunInstance(int argc, char** argv);

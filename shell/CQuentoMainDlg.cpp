@@ -36,6 +36,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "gui/discs/QtDiscWindows.h"
 #include "engine/notices/ResultMessageSink.h"
+#include "engine/program/ProgramHomeLock.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
@@ -120,15 +121,19 @@ CQuentoMainDlg::CQuentoMainDlg(QWidget* parent, std::unique_ptr<CBkRunStarter> s
 
 CQuentoMainDlg::~CQuentoMainDlg() { Shutdown(); }
 
-void CQuentoMainDlg::Start(std::function<void()> ready) {
+bool CQuentoMainDlg::Start(std::function<void()> ready) {
     if (m_started)
-        return;
+        return true;
     m_started = true;
+    if (const platform::Status home = m_core.OpenHome(platform::ProgramHome()); !home) {
+        m_startRefusal = engine::PrivateFolderRefusedText(home.GetError());
+        std::fprintf(stderr, "%s\n", m_startRefusal.c_str());
+        return false;
+    }
     setWindowIcon(shell::ProgramIcon());
     m_programFolder = platform::ProgramHome() + "/";
     m_prompter = std::make_shared<shell::QtPrompter>();
     platform::ui::InstallPrompter(m_prompter);
-    m_core.OpenHome(platform::ProgramHome());
     m_pSettings = gui::CreateAppSettings();
     gui::SetAppSettings(m_pSettings.get());
     // Reads the backup log's time before the start lines touch it.
@@ -151,6 +156,7 @@ void CQuentoMainDlg::Start(std::function<void()> ready) {
     }
     if (ready)
         QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
+    return true;
 }
 
 void CQuentoMainDlg::Shutdown() {

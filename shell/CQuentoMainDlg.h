@@ -67,8 +67,12 @@ public:
     explicit CQuentoMainDlg(QWidget* parent = nullptr, std::unique_ptr<CBkRunStarter> starter = nullptr);
     ~CQuentoMainDlg() override;
 
-    // The start-up sequence; `ready` is called at its end (the launcher's ready signal).
-    void Start(std::function<void()> ready = {});
+    // The start-up sequence; `ready` is called at its end (the launcher's ready signal). False, with
+    // the reason on standard error, when the program home cannot be used (a private folder of the
+    // program that is a link or another user's): nothing else has started.
+    bool Start(std::function<void()> ready = {});
+    // What a Start that returned false wrote on standard error.
+    const std::string& StartRefusal() const { return m_startRefusal; }
     // The shutdown sequence; runs once.
     void Shutdown();
 
@@ -147,6 +151,7 @@ private:
     QPointer<LogView> m_logView;
     CZkBkErrorWarnDlg* m_errorWarning = nullptr;
     std::string m_programFolder;
+    std::string m_startRefusal;
     bool m_started = false;
     bool m_shutDown = false;
 };

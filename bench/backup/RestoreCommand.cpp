@@ -6,7 +6,7 @@
 // passed over and named). Prints the result code, the files restored, failed and left as they
 // were, the bytes written and the seconds, one "name: value" a line; each file not brought back
 // goes to stderr. Exit status 0 only when every file came back, 1 otherwise, 2 for a command line
-// it cannot take. The password is never printed.
+// it cannot take, 5 when it cannot have the home (as backupbench run). The password is never printed.
 
 #include "bench/backup/RestoreCommand.h"
 
@@ -20,6 +20,7 @@
 #include "bench/support/Arguments.h"
 #include "bench/support/Usage.h"
 #include "engine/program/ProgramCore.h"
+#include "engine/program/ProgramHomeLock.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRequestBuilder.h"
 #include "engine/run/CZkBackupThreadStarter.h"
@@ -151,8 +152,10 @@ int RunRestoreCommand(int argc, char** argv) {
     setenv("QUENTOBACKUP_HOME", options.home.c_str(), 1);
     platform::ui::InstallPrompter(std::make_shared<CommandLineUser>(options));
 
+    engine::ProgramHomeLock homeLock(platform::ProgramHome());
     engine::ProgramCore core;
-    core.OpenHome(platform::ProgramHome());
+    if (!engine::TakeAndOpenHome(homeLock, core, platform::ProgramHome()))
+        return engine::kExitHomeRefused;
     core.OpenLogs(AbsolutePath(argv[0]), "backupbench");
     core.StartProjects(std::make_unique<CZkBackupThreadStarter>());
 

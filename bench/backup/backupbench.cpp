@@ -18,7 +18,9 @@
 // (names that begin with "."), which a new project leaves out as the program's default. Without --target
 // the archives go to the program's backup folder. Prints the result code, the files and bytes the
 // run stored and its seconds, one "name: value" a line. Exit status 0 when the run succeeded, 1 when
-// it did not, 2 for a command line it cannot take. The password is never printed.
+// it did not, 2 for a command line it cannot take, 5 (as the program's start) when it cannot have the
+// home: another program holds it, or a private folder there is a link or another user's, each told
+// in Spanish as the program tells it. The password is never printed.
 
 #include <chrono>
 #include <cstdio>
@@ -35,6 +37,7 @@
 #include "bench/support/Usage.h"
 #include "common/SpanishErrors.h"
 #include "engine/program/ProgramCore.h"
+#include "engine/program/ProgramHomeLock.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "platform/core/Places.h"
@@ -293,8 +296,12 @@ int main(int argc, char** argv) {
     setenv("QUENTOBACKUP_HOME", options.home.c_str(), 1);
 
     Outcome outcome;
+    // As the program starts: never on a home another program holds, or one it must not use. The
+    // lock outlives the core.
+    engine::ProgramHomeLock homeLock(platform::ProgramHome());
     engine::ProgramCore core;
-    core.OpenHome(platform::ProgramHome());
+    if (!engine::TakeAndOpenHome(homeLock, core, platform::ProgramHome()))
+        return engine::kExitHomeRefused;
     if (options.priority) {
         // Read by the project manager as it starts, as the program reads a saved setting.
         CZkBkConfig& config = *core.Config();

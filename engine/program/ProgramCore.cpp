@@ -32,11 +32,12 @@ ProgramCore::ProgramCore() = default;
 
 ProgramCore::~ProgramCore() { Close(); }
 
-void ProgramCore::OpenHome(const std::string& home) {
+platform::Status ProgramCore::OpenHome(const std::string& home) {
     m_home = home.empty() || home.back() != '/' ? home + "/" : home;
-    // Private to the user, also where an earlier version made it readable by everyone.
+    // Private to the user, also where an earlier version made it readable by everyone; never
+    // through a link, never another user's.
     if (const platform::Status made = platform::MakePrivateFolder(home); !made)
-        std::fprintf(stderr, "QuentoBackup: %s\n", made.GetError().Text().c_str());
+        return made;
     // Passwords read from here on need the scramble table.
     if (const platform::Status key = ScrambleKey::Load(home); !key)
         std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
@@ -44,6 +45,7 @@ void ProgramCore::OpenHome(const std::string& home) {
     if (!m_config->Load() && m_config->GetLoadState() == CZkBkConfig::LoadState::Missing)
         m_config->Save();
     m_firstStart = !common::FileExists(ProgramPath("backup.log"));
+    return OpenWorkFolders();
 }
 
 void ProgramCore::OpenLogs(const std::string& programPath, const std::string& osVersion) {
@@ -88,7 +90,7 @@ void ProgramCore::StartProjects(std::unique_ptr<CBkRunStarter> starter) {
                                                            m_starter.get());
     m_projectManager->LoadAllProjects();
     RemoveStaleSnapshots();
-    CreateWorkFolders();
+    LogWorkFolderFailures();
     m_projectManager->InitRunStates();
 }
 
@@ -109,16 +111,19 @@ void ProgramCore::RemoveStaleSnapshots() {
     }
 }
 
-void ProgramCore::CreateWorkFolders() {
-    auto ensure = [this](const std::string& folder) {
-        if (common::IsValidPath(folder) || common::CreateDirTree(folder))
-            return true;
-        m_logBackup.AddLine("#E#Failed creating folder [" + folder + "]");
-        m_logBackup.Flush();
-        m_errorCounter.Add(1);
-        return false;
+platform::Status ProgramCore::OpenWorkFolders() {
+    m_workFolderFailures.clear();
+    // Made private (the home holds them, so nobody else reaches them anyway), and checked the same
+    // way before anything in them is read: a link or another user's folder there ends the start.
+    auto open = [this](const std::string& folder) -> platform::Status {
+        const platform::Status made = platform::MakePrivateFolder(folder);
+        if (made || platform::IsUnsafePrivateFolder(made.GetError()))
+            return made;
+        m_workFolderFailures.push_back("Failed creating folder [" + folder + "]: " + made.GetError().Text());
+        return {};
     };
-    ensure(m_projectManager->GetProjectsFolder() + "/");
+    if (platform::Status projects = open(ProgramPath("Projects")); !projects)
+        return projects;
     std::string backupFolder;
     {
         std::lock_guard lock(m_config->GetLock());
@@ -126,15 +131,29 @@ void ProgramCore::CreateWorkFolders() {
     }
     if (!backupFolder.empty() && backupFolder.back() != '/')
         backupFolder += '/';
-    if (!ensure(backupFolder))
-        backupFolder = ProgramPath("Backup/");
-    if (const platform::Status made = platform::MakePrivateFolder(common::RemoveBackslash(backupFolder)); !made) {
-        m_logBackup.AddLine("#E#" + made.GetError().Text());
-        m_logBackup.Flush();
+    const platform::Status backup = platform::MakePrivateFolder(common::RemoveBackslash(backupFolder));
+    if (!backup && platform::IsUnsafePrivateFolder(backup.GetError()))
+        return backup;
+    if (!backup) {
+        // A backup folder elsewhere that cannot be made now (a disk not mounted): the home's serves
+        // the start's own files.
+        m_workFolderFailures.push_back("Failed creating folder [" + backupFolder + "]");
+        if (platform::Status own = open(ProgramPath("Backup")); !own)
+            return own;
+    }
+    if (platform::Status plugins = open(ProgramPath("Plugin")); !plugins)
+        return plugins;
+    return open(ProgramPath("DiskImage"));
+}
+
+void ProgramCore::LogWorkFolderFailures() {
+    for (const std::string& failure : m_workFolderFailures) {
+        m_logBackup.AddLine("#E#" + failure);
         m_errorCounter.Add(1);
     }
-    ensure(ProgramPath("Plugin/"));
-    ensure(ProgramPath("DiskImage/"));
+    if (!m_workFolderFailures.empty())
+        m_logBackup.Flush();
+    m_workFolderFailures.clear();
 }
 
 void ProgramCore::TrackRestore(const platform::ThreadHandle& restore) {

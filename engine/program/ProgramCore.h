@@ -22,6 +22,7 @@
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
+#include "platform/core/Error.h"
 #include "platform/core/Thread.h"
 
 class CBkArchiveIndex;
@@ -38,10 +39,15 @@ public:
     ProgramCore(const ProgramCore&) = delete;
     ProgramCore& operator=(const ProgramCore&) = delete;
 
-    // The program's home folder made, the password scramble table loaded, the configuration read
-    // (saved with its defaults when there was none). A failure of the first two is written to
-    // standard error (the logs are not open yet); the run goes on.
-    void OpenHome(const std::string& home);
+    // The program's home folder made or opened as a private folder, the password scramble table
+    // loaded, the configuration read (saved with its defaults when there was none), the work
+    // folders (the projects', the backup folder, the plug-ins', the disc images') made or opened
+    // as private folders. A home that cannot be used, or a work folder that is a link or another
+    // user's, is a failure that ends the start (PrivateFolderRefusedText words it): nothing is
+    // read or written through it. A scramble table that cannot be loaded is written to standard
+    // error (the logs are not open yet), a work folder that cannot be made is logged by
+    // StartProjects; the start goes on.
+    platform::Status OpenHome(const std::string& home);
     // The logs and the error counter opened with their start lines (`programPath` and `osVersion`
     // are the program's own lines), a configuration that could not be read logged, the archive
     // index loaded, and the temporary files that killed saves left behind removed.
@@ -82,12 +88,14 @@ public:
 private:
     void RemoveStaleSnapshots();
     void CloseLogs();
-    void CreateWorkFolders();
+    platform::Status OpenWorkFolders();
+    void LogWorkFolderFailures();
     // Waits for the restores still working until `deadline`; true when none is left.
     bool WaitForRestores(std::chrono::steady_clock::time_point deadline);
 
     std::string m_home;  // with a trailing "/"
     bool m_firstStart = false;
+    std::vector<std::string> m_workFolderFailures;  // logged once the logs are open
     bool m_logsOpen = false;
     bool m_runsLeft = false;
     std::unique_ptr<CZkBkConfig> m_config;

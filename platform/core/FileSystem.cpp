@@ -145,26 +145,25 @@ Status MakeFolders(const std::string& path, FileMode mode) {
     }
 }
 
-Status MakePrivateFolder(const std::string& path) {
+namespace {
+
+// The parent and the last name of a private folder's path; an empty name when it has none.
+std::pair<std::string, std::string> SplitPrivatePath(const std::string& path) {
     std::string whole = path;
     while (whole.size() > 1 && whole.back() == '/')
         whole.pop_back();
     const size_t slash = whole.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
-    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return Error("making the private folder", path, EINVAL, "not a plain name");
-    if (Status made = MakeFolders(parent, 0700); !made)
-        return made;
-    // The folder itself is made, opened and tightened by descriptors, never through a link: one
-    // put at its name (by whoever may write in the folder above) would have the program make the
-    // link's target private and write its own files there.
-    const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!above)
-        return Error::FromErrno("opening", parent);
-    if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
-        return Error::FromErrno("creating", path);
-    const UniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+    std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    if (name == "." || name == "..")
+        name.clear();
+    return {std::move(parent), std::move(name)};
+}
+
+// Opens `name` in the folder open on `above` as a folder, never through a link at the name, and
+// checks that it is this user's own.
+Result<UniqueFd> OpenOwnFolderAt(const UniqueFd& above, const std::string& name, const std::string& path) {
+    UniqueFd folder(::openat(above.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         const int code = errno;
         struct stat st {};
@@ -175,8 +174,65 @@ Status MakePrivateFolder(const std::string& path) {
     }
     struct stat st {};
     if (::fstat(folder.Get(), &st) != 0)
+        return Error::FromErrno("reading the details of", path);
+    if (st.st_uid != ::geteuid())
+        return Error("making the private folder", path, EPERM, kPrivateFolderOfOtherUser);
+    return folder;
+}
+
+}  // namespace
+
+Result<UniqueFd> OpenPrivateFolder(const std::string& path) {
+    const auto [parent, name] = SplitPrivatePath(path);
+    if (name.empty())
+        return Error("making the private folder", path, EINVAL, "not a plain name");
+    if (Status made = MakeFolders(parent, 0700); !made)
+        return made.GetError();
+    // The folder itself is made, opened and tightened by descriptors, never through a link: one
+    // put at its name (by whoever may write in the folder above) would have the program make the
+    // link's target private and write its own files there.
+    const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above)
+        return Error::FromErrno("opening", parent);
+    if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error::FromErrno("creating", path);
+    Result<UniqueFd> folder = OpenOwnFolderAt(above, name, path);
+    if (!folder)
+        return folder;
+    struct stat st {};
+    if (::fstat(folder->Get(), &st) != 0)
         return Error::FromErrno("changing the permissions of", path);
-    return (st.st_mode & 077) == 0 ? Status() : SetDescriptorMode(folder, 0700, path);
+    if ((st.st_mode & 077) != 0)
+        if (Status tightened = SetDescriptorMode(*folder, 0700, path); !tightened)
+            return tightened.GetError();
+    return folder;
+}
+
+Status MakePrivateFolder(const std::string& path) {
+    Result<UniqueFd> folder = OpenPrivateFolder(path);
+    return folder ? Status() : Status(folder.GetError());
+}
+
+Status CheckPrivateFolder(const std::string& path) {
+    const auto [parent, name] = SplitPrivatePath(path);
+    if (name.empty())
+        return Error("making the private folder", path, EINVAL, "not a plain name");
+    const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above)
+        return Error::FromErrno("opening", parent);
+    Result<UniqueFd> folder = OpenOwnFolderAt(above, name, path);
+    if (!folder)
+        return folder.GetError();
+    struct stat st {};
+    if (::fstat(folder->Get(), &st) != 0)
+        return Error::FromErrno("reading the details of", path);
+    if ((st.st_mode & 077) != 0)
+        return Error("checking the private folder", path, "others have access to it");
+    return {};
+}
+
+bool IsUnsafePrivateFolder(const Error& error) {
+    return error.Reason() == kLinkAtPrivateFolder || error.Reason() == kPrivateFolderOfOtherUser;
 }
 
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix) {

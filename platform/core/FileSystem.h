@@ -81,11 +81,25 @@ Status MakeFolders(const std::string& path, FileMode mode = 0777);
 // A folder private to this user (0700): the missing levels are made so, and the folder itself,
 // when it exists with access for others, is tightened to 0700. Folders above it that existed
 // are left as they are. The folder itself is made, opened and tightened without following a
-// link: a link at its name is refused (ELOOP, kLinkAtPrivateFolder) and left as it is.
+// link: a link at its name is refused (ELOOP, kLinkAtPrivateFolder) and left as it is, and so is
+// a folder that belongs to another user (EPERM, kPrivateFolderOfOtherUser): whoever owns it may
+// read and swap what the program keeps there. The folder comes back open, for the caller to
+// reach what is inside through the descriptor rather than through the name again.
+Result<UniqueFd> OpenPrivateFolder(const std::string& path);
+// OpenPrivateFolder without keeping the folder open.
 Status MakePrivateFolder(const std::string& path);
+// Success when a private folder stands at the path now: a folder of this user's own, not a link,
+// with no access for others. Nothing is made or changed.
+Status CheckPrivateFolder(const std::string& path);
 // The reason given for a link that stands where a private folder of the program belongs.
 inline constexpr const char* kLinkAtPrivateFolder =
     "a link stands where the program's private folder belongs; not followed";
+// The reason given for a private folder of the program that another user owns.
+inline constexpr const char* kPrivateFolderOfOtherUser =
+    "the program's private folder belongs to another user; not used";
+// True when the failure is one of the two above: something stands at a private folder's name
+// that the program must not use at all (a failure to make it is not one).
+bool IsUnsafePrivateFolder(const Error& error);
 // Makes a new folder of mode 0700 in `parent` (which must exist) named `prefix` followed by six
 // characters that no folder there had, and returns its path: a place no one else has seen.
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/Host.h"
@@ -45,6 +46,9 @@ LockHolder ReadHolder(const UniqueFd& fd) {
 
 HolderLock::HolderLock(std::string path) : m_path(std::move(path)) {}
 
+HolderLock::HolderLock(const UniqueFd& folder, std::string name, std::string path)
+    : m_path(std::move(path)), m_folder(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)), m_name(std::move(name)) {}
+
 HolderLock::~HolderLock() { Release(); }
 
 HolderLock::Outcome HolderLock::Take() {
@@ -52,11 +56,24 @@ HolderLock::Outcome HolderLock::Take() {
         return Outcome::Taken;
     m_error = {};
     m_holder = {};
-    if (!m_fd)
-        m_fd.Reset(open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!m_fd) {
-        m_error = Error::FromErrno("opening the lock file", m_path);
-        return Outcome::Failed;
+        if (!m_name.empty() && !m_folder) {
+            m_error = Error("opening the lock file", m_path, EBADF);
+            return Outcome::Failed;
+        }
+        // Not blocking: a pipe put at the name would hold the open forever.
+        const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        m_fd.Reset(m_folder ? ::openat(m_folder.Get(), m_name.c_str(), flags, 0600) : ::open(m_path.c_str(), flags, 0600));
+        if (!m_fd) {
+            m_error = Error::FromErrno("opening the lock file", m_path);
+            return Outcome::Failed;
+        }
+        struct stat st {};
+        if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_error = Error("opening the lock file", m_path, "not a plain file");
+            m_fd.Reset();
+            return Outcome::Failed;
+        }
     }
     struct flock lock = WholeFileLock(F_WRLCK);
     if (fcntl(m_fd.Get(), F_OFD_SETLK, &lock) != 0) {

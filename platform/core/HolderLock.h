@@ -26,6 +26,9 @@ struct LockHolder {
 class HolderLock {
 public:
     explicit HolderLock(std::string path);
+    // The lock file `name` in the folder open on `folder` (kept open by a copy of the descriptor),
+    // reached through it and never through the folder's name again; `path` names it in texts.
+    HolderLock(const UniqueFd& folder, std::string name, std::string path);
     ~HolderLock();
     HolderLock(const HolderLock&) = delete;
     HolderLock& operator=(const HolderLock&) = delete;
@@ -36,7 +39,8 @@ public:
         Failed,  // the lock file cannot be made or locked: GetError() tells why
     };
     // Takes the lock without waiting (the file is made 0600 when missing, never through a link)
-    // and writes this process's host name and number into it.
+    // and writes this process's host name and number into it. Anything else at the name (a link,
+    // a folder, a pipe) fails: no lock can be held there, so none is.
     Outcome Take();
     void Release();
     bool IsTaken() const { return m_taken; }
@@ -52,6 +56,8 @@ public:
 
 private:
     std::string m_path;
+    UniqueFd m_folder;   // when the file is reached through its folder's descriptor
+    std::string m_name;  // its name there
     UniqueFd m_fd;
     bool m_taken = false;
     LockHolder m_holder;

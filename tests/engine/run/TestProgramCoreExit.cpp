@@ -28,7 +28,8 @@ namespace {
 // for it, names it in the log and ends, without destroying what the run still uses.
 void RunAProgramWhoseRunDoesNotStop(const std::string& home) {
     engine::ProgramCore core;
-    core.OpenHome(home);
+    if (!core.OpenHome(home))
+        std::_Exit(12);
     core.OpenLogs("/usr/bin/quentobackup", "Linux");
     auto starter = std::make_unique<testsupport::StandInStarter>();
     testsupport::StandInStarter& runs = *starter;
@@ -85,7 +86,8 @@ std::string WriteNoArchive(const std::string& home) {
 void RunAProgramWhoseRestoreDoesNotStop(const std::string& home, const std::string& archive) {
     ziptest::SilentArchive silent(archive);
     engine::ProgramCore core;
-    core.OpenHome(home);
+    if (!core.OpenHome(home))
+        std::_Exit(22);
     core.OpenLogs("/usr/bin/quentobackup", "Linux");
     core.StartProjects();
     silent.Arm();
@@ -134,7 +136,7 @@ TEST_F(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
     const std::string archive = WriteNoArchive(home);
     {
         engine::ProgramCore core;
-        core.OpenHome(home);
+        ASSERT_TRUE(core.OpenHome(home));
         core.OpenLogs("/usr/bin/quentobackup", "Linux");
         core.StartProjects();
         platform::ThreadHandle restore = StartRestore(core, archive);
@@ -152,7 +154,7 @@ TEST_F(ProgramExit, ARestoreThatEndedLetsTheProgramEnd) {
 // waiting: the exit ends without waiting for that lock, and the index lives on with the job.
 TEST_F(ProgramExit, AJobHoldingTheIndexsLockDoesNotHoldTheExit) {
     engine::ProgramCore core;
-    core.OpenHome(home);
+    ASSERT_TRUE(core.OpenHome(home));
     core.OpenLogs("/usr/bin/quentobackup", "Linux");
     core.StartProjects();
     std::shared_ptr<CBkArchiveIndex> held = core.SharedArchiveIndex();

@@ -9,6 +9,7 @@
 
 #include "platform/core/FileSystem.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -109,6 +110,33 @@ TEST(FileSystem, MakePrivateFolderRefusesALinkAtItsName) {
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "the link's target is left as it was";
     EXPECT_FALSE(fs::exists(dir / "nowhere")) << "nothing is made where a dangling link leads";
     EXPECT_TRUE(fs::is_symlink(dir / "hers/Restoring"));
+}
+
+// A private folder that another user owns (she made it before the program's first start, in a
+// folder she may write) is refused whatever its mode, and left as she made it: whoever owns it may
+// read, and swap, what the program would keep there.
+TEST(FileSystem, APrivateFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    testsupport::TempDir dir;
+    for (const mode_t mode : {0755u, 0700u}) {
+        const std::string hers = dir / ("hers" + std::to_string(mode));
+        ASSERT_EQ(mkdir(hers.c_str(), mode), 0);
+        ASSERT_EQ(chmod(hers.c_str(), mode), 0);
+        ASSERT_EQ(chown(hers.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        const Result<UniqueFd> opened = OpenPrivateFolder(hers);
+        ASSERT_FALSE(opened.Ok()) << mode;
+        EXPECT_EQ(opened.GetError().SystemCode(), EPERM);
+        EXPECT_EQ(opened.GetError().Reason(), kPrivateFolderOfOtherUser);
+        EXPECT_TRUE(IsUnsafePrivateFolder(opened.GetError()));
+        EXPECT_FALSE(CheckPrivateFolder(hers).Ok());
+        struct stat st {};
+        ASSERT_EQ(stat(hers.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << "not narrowed";
+        EXPECT_EQ(st.st_uid, testsupport::kNobody);
+    }
+    ASSERT_TRUE(MakePrivateFolder(dir / "mine").Ok());
+    EXPECT_TRUE(CheckPrivateFolder(dir / "mine").Ok());
 }
 
 // A folder just made gets its owner, then its mode; where the file system refuses the owner (a

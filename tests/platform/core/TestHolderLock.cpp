@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/core/HolderLock.h"
 #include "platform/core/Host.h"
@@ -86,4 +90,41 @@ TEST(HolderLockTest, ALinkInTheLockFilesPlaceIsRefused) {
     EXPECT_EQ(lock.Take(), HolderLock::Outcome::Failed);
     EXPECT_NE(lock.GetError().Text().find(dir / "home.lock"), std::string::npos) << lock.GetError().Text();
     EXPECT_EQ(dir.ReadFile("other"), "kept");
+}
+
+// Nothing but a plain file can hold the lock: a folder, a dangling link (whose open would make the
+// file where it leads) or a pipe at the name fails, for a lock reached by its path and through its
+// folder alike, and nothing is made anywhere.
+TEST(HolderLockTest, OnlyAPlainFileAtTheNameHoldsTheLock) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "folder.lock").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling.lock").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.lock").c_str(), 0600), 0);
+    const UniqueFd folder(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    for (const std::string name : {"folder.lock", "dangling.lock", "pipe.lock"}) {
+        HolderLock byPath(dir / name);
+        EXPECT_EQ(byPath.Take(), HolderLock::Outcome::Failed) << name;
+        HolderLock byFolder(folder, name, dir / name);
+        EXPECT_EQ(byFolder.Take(), HolderLock::Outcome::Failed) << name;
+        EXPECT_NE(byFolder.GetError().Text().find(dir / name), std::string::npos) << byFolder.GetError().Text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// Reached through its folder's descriptor, the lock is the folder's even once another folder (or a
+// link) stands at the folder's name.
+TEST(HolderLockTest, ALockReachedThroughItsFolderStaysInThatFolder) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "home").c_str(), 0700), 0);
+    const UniqueFd folder(open((dir / "home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(rename((dir / "home").c_str(), (dir / "moved").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "home").c_str()), 0);
+    HolderLock lock(folder, "home.lock", dir / "home/home.lock");
+    ASSERT_EQ(lock.Take(), HolderLock::Outcome::Taken) << lock.GetError().Text();
+    EXPECT_TRUE(std::filesystem::exists(dir / "moved/home.lock"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+    EXPECT_TRUE(HolderLock::HolderOf(dir / "moved/home.lock").Value().has_value());
 }

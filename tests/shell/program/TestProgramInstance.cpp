@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "common/ProgramTextTable.h"
@@ -22,6 +23,7 @@
 #include "shell/InstanceChannel.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnsafeProgramHomes.h"
 
 namespace {
 
@@ -296,6 +298,26 @@ TEST_F(ProgramInstanceTest, ASecondProgramOnTheHomeRefusesNamingTheFirstUntilItI
     EXPECT_EQ(Launch({QStringLiteral("/Quit")}, otherRuntime).status, 0);
     ASSERT_TRUE(next.waitForFinished(kStartMs));
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+}
+
+// A private folder of the program that is a link or another user's (a root start that kept a
+// user's HOME finds what she put in her folders), or a lock file that cannot hold a lock: the
+// start ends as for a held home, naming the path, and writes nothing through it.
+TEST_F(ProgramInstanceTest, AnUnsafeHomeEndsTheStartAndNothingIsWrittenThroughIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folders need root";
+    for (const testsupport::UnsafeProgramHome& unsafe : testsupport::UnsafeProgramHomes()) {
+        SCOPED_TRACE(unsafe.name);
+        std::filesystem::remove_all(m_programHome);
+        const std::string hers = m_dir / (std::string("hers-") + unsafe.name);
+        testsupport::MakeOthersFolder(hers);
+        unsafe.prepare(m_programHome, hers);
+        const Outcome start = LaunchOnTerminal({});  // from a shell: the text, no box
+        EXPECT_EQ(start.status, CQuentoBackupApp::kStatusHomeHeld) << start.errors;
+        EXPECT_EQ(start.errors.rfind(testsupport::SaidFor(unsafe, m_programHome), 0), 0u) << start.errors;
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        EXPECT_FALSE(shell::InstanceRunning());
+    }
 }
 
 TEST_F(ProgramInstanceTest, QuitWithoutInstanceStartsNothing) {

@@ -27,6 +27,7 @@
 
 #include "engine/notices/CBkResultMsgItem.h"
 #include "engine/notices/WindowNotice.h"
+#include "engine/program/ProgramHomeLock.h"
 #include "gui/widgets/CTabPageCtrl.h"
 #include "platform/core/Time.h"
 #include "restore/dialogs/CZkBkPasswordDlg.h"
@@ -43,7 +44,6 @@
 #include "shell/CZkBkResultMsg.h"
 #include "shell/CommandWord.h"
 #include "shell/HomeHeldNotice.h"
-#include "shell/ProgramHomeLock.h"
 #include "shell/settings/CConfigDialog.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/shell/ProjectsFixture.h"
@@ -247,7 +247,7 @@ int ShootDesktop(const QString& folder) {
     // A start from the desktop's menu on a home another program holds: no terminal shows its line.
     {
         const std::unique_ptr<QMessageBox> held(
-            shell::MakeHomeHeldBox(shell::HomeHeldText(home.Path(), platform::LockHolder{"mesa-de-ana", 4242})));
+            shell::MakeHomeHeldBox(engine::HomeHeldText(home.Path(), platform::LockHolder{"mesa-de-ana", 4242})));
         ok &= ShowAndShootWindow(held.get(), folder, "home-held");
     }
 

@@ -109,7 +109,7 @@ TEST(ZipBrowserJobOutlivesWindow, HoldsTheProgramsIndexUntilItEnds) {
     std::weak_ptr<CBkArchiveIndex> index;
     {
         engine::ProgramCore core;
-        core.OpenHome(home);
+        ASSERT_TRUE(core.OpenHome(home));
         core.OpenLogs("/usr/bin/quentobackup", "Linux");
         {
             ziptest::WindowsProgram program;
