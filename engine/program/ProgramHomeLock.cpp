@@ -1,8 +1,6 @@
 #include "engine/program/ProgramHomeLock.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "common/SpanishErrors.h"
 #include "engine/program/ProgramCore.h"
@@ -43,17 +41,24 @@ std::string HomeHeldText(const std::string& home, const platform::LockHolder& ho
     return text + ": solo un programa puede usarla a la vez; ciérrelo antes de iniciar este";
 }
 
-std::string PrivateFolderRefusedText(const platform::Error& error) {
-    const std::string& path = error.Path();
+std::string UnsafePrivateFolderText(const platform::Error& error) {
     if (error.Reason() == platform::kLinkAtPrivateFolder)
-        return "QuentoBackup: en " + path +
-               " hay un enlace donde debe estar una carpeta propia del programa: el programa no lo sigue ni escribe "
-               "a través de él; bórrelo (o ponga allí una carpeta suya) antes de iniciar el programa";
+        return "en " + error.Path() + " hay un enlace donde debe estar una carpeta propia del programa";
     if (error.Reason() == platform::kPrivateFolderOfOtherUser)
-        return "QuentoBackup: la carpeta del programa " + path +
-               " pertenece a otro usuario: el programa no la usa, porque ese usuario podría leer o cambiar lo que "
-               "guarda en ella; bórrela o muévala antes de iniciar el programa";
-    return "QuentoBackup: no se puede usar la carpeta del programa " + path + ": " + ReasonOf(error);
+        return "la carpeta del programa " + error.Path() + " pertenece a otro usuario";
+    return {};
+}
+
+std::string PrivateFolderRefusedText(const platform::Error& error) {
+    if (error.Reason() == platform::kLinkAtPrivateFolder)
+        return "QuentoBackup: " + UnsafePrivateFolderText(error) +
+               ": el programa no lo sigue ni escribe a través de él; bórrelo (o ponga allí una carpeta suya) antes "
+               "de iniciar el programa";
+    if (error.Reason() == platform::kPrivateFolderOfOtherUser)
+        return "QuentoBackup: " + UnsafePrivateFolderText(error) +
+               ": el programa no la usa, porque ese usuario podría leer o cambiar lo que guarda en ella; bórrela o "
+               "muévala antes de iniciar el programa";
+    return "QuentoBackup: no se puede usar la carpeta del programa " + error.Path() + ": " + ReasonOf(error);
 }
 
 ProgramHomeLock::ProgramHomeLock(std::string home) : m_home(std::move(home)) {}

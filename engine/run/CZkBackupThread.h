@@ -156,6 +156,9 @@ protected:
     // A limited scheduled run waits for one of the task slots (CZkBackupThreadTaskLimit.cpp).
     virtual void LimitTaskAmount();
     virtual void Initialise();
+    // Ends the run when one of the program's own folders it writes in (the home, the projects'
+    // folder, the project's, the backup folder) is now a link or another user's.
+    void CheckOwnFolders();
     // The shadow-copy service and the disc engine, when the run needs them
     // (CZkBackupThreadCriticalResources.cpp).
     virtual void LockCriticalResources();

@@ -1,7 +1,13 @@
 #include "engine/run/CZkBackupThread.h"
 
+#include <mutex>
+
 #include "common/FormatText.h"
+#include "common/PathText.h"
 #include "common/SpanishErrors.h"
+#include "engine/program/ProgramHomeLock.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -50,6 +56,7 @@ void CZkBackupThread::Initialise() {
     m_scratchFolder->SetProgress(&m_nullSink);
     Log(kLogGeneral, "Thread init - OK");
     FlushLog();
+    CheckOwnFolders();
 
     // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
     DeleteNewCatalogueLeftovers(m_request.project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());
@@ -65,6 +72,26 @@ void CZkBackupThread::Initialise() {
     if (const platform::Status rules = projects::CheckProjectRunRules(*m_request.project); !rules)
         Fail("Bad configuration - " + rules.GetError().Text());
 
+}
+
+void CZkBackupThread::CheckOwnFolders() {
+    // The program's own folders that the run writes in were checked at the start; one replaced
+    // since by a link or by another user's folder ends the run before anything is written there.
+    std::string backupFolder;
+    {
+        const CZkBkConfig& config = m_request.project->GetConfig();
+        std::lock_guard lock(config.GetLock());
+        backupFolder = config.BackupFolder;
+    }
+    const std::string& project = m_request.project->GetFolderPath();
+    const std::string folders[] = {platform::ProgramHome(), common::GetFileDir(common::RemoveBackslash(project)), project,
+                                   backupFolder};
+    for (const std::string& folder : folders) {
+        const platform::Status own = platform::CheckPrivateFolder(common::RemoveBackslash(folder));
+        if (!own && platform::IsUnsafePrivateFolder(own.GetError()))
+            Fail("No se hace la copia: " + engine::UnsafePrivateFolderText(own.GetError()) +
+                 "; no se escribe nada a través de ella");
+    }
 }
 
 CZkBkArchiveKey CZkBackupThread::ReadArchiveKey() {

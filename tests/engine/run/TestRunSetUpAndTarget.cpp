@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/core/FileUtil.h"
 #include "platform/ui/Prompter.h"
 #include "tests/engine/run/ProbeRun.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/FakeDiscRecorder.h"
+#include "tests/support/UnsafeProgramHomes.h"
 #include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +84,50 @@ TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
     const ProbeOutcome outcome = home.Run(*control);
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
     EXPECT_EQ(outcome.worstMessage, "Bad configuration - select folder for backup");
+}
+
+// A private folder of the program replaced since the start (the home's or the backup folder's
+// name now a link, or another user's folder): the run ends before it writes anything there.
+TEST_F(RunSetUpTest, AProgramFolderReplacedSinceTheStartEndsTheRun) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    home.Dir().WriteFile("data/a.txt", "abc");
+    auto control = home.AddProject("Docs", [&](CBkProject& p) { ProbeRunHome::AddRoot(p, home.Dir() / "data"); });
+    const std::string backup = home.Dir() / "Backup";
+    const std::string programHome = home.Dir() / "program";
+    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", programHome);
+    struct Case {
+        const char* name;
+        void (*replace)(const std::string& backup, const std::string& programHome, const std::string& hers);
+        std::string said;
+    };
+    const Case cases[] = {
+        {"LinkAtBackup", [](const std::string& b, const std::string&, const std::string& hers) { fs::create_directory_symlink(hers, b); },
+         "No se hace la copia: en " + backup + " hay un enlace donde debe estar una carpeta propia del programa"},
+        {"BackupOfAnotherUser", [](const std::string& b, const std::string&, const std::string&) { testsupport::MakeOthersFolder(b); },
+         "No se hace la copia: la carpeta del programa " + backup + " pertenece a otro usuario"},
+        {"LinkAtHome", [](const std::string&, const std::string& h, const std::string& hers) { fs::create_directory_symlink(hers, h); },
+         "No se hace la copia: en " + programHome + " hay un enlace donde debe estar una carpeta propia del programa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backup);
+        fs::remove_all(programHome);
+        const std::string hers = home.Dir() / (std::string("hers-") + c.name);
+        testsupport::MakeOthersFolder(hers);
+        c.replace(backup, programHome, hers);
+        const ProbeOutcome outcome = home.Run(*control);
+        EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+        EXPECT_EQ(outcome.worstMessage.rfind(c.said, 0), 0u) << outcome.worstMessage;
+        EXPECT_FALSE(outcome.archiveOpened);
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        if (std::string(c.name) == "BackupOfAnotherUser") {
+            EXPECT_TRUE(testsupport::LeftAsShePutIt(backup));
+        }
+    }
+    fs::remove_all(backup);
+    fs::remove_all(programHome);
+    EXPECT_EQ(home.Run(*control).result, CZkBackupThread::kResultOk) << "the folders made again serve";
 }
 
 // A project.cfg written by other means with a root inside another that reads it: through the outer
