@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Projects, FolderMarksTest, ::testing::ValuesIn(kCases),
 
 }  // namespace
 
-// The program's own folders lying in a root (its home, reached through a link, its backup and
+// The program's own folders lying in a root (its home, reached through a link above it, its backup and
 // temporary folders, the project's target, a snapshot) are left out by the run: the page leaves
 // their files unchecked, and so it does for a root that is one of them.
 class OwnFolderMarksTest : public ::testing::Test {
@@ -151,7 +151,7 @@ protected:
                                  "Backups/BkFiles.lst", "Backups/Docs/old.zip", "Target/old.zip",
                                  "Target/deep/x.txt", "sub/.QuentoShadowCopy-1-2-3-x/s.txt"})
             home.Dir().WriteFile("root/" + std::string(file), "data");
-        std::filesystem::create_directory_symlink(Root() + ".qbhome", home.Dir() / "homelink");
+        std::filesystem::create_directory_symlink(Root(), home.Dir() / "rootlink");
         home.Config().BackupFolder = Root() + "Backups/";
         home.Config().sTempFolder = Root() + "tmp/";
     }
@@ -173,7 +173,7 @@ protected:
     }
 
     testsupport::ProbeRunHome home;
-    testsupport::EnvGuard programHome{"QUENTOBACKUP_HOME", home.Dir() / "homelink"};
+    testsupport::EnvGuard programHome{"QUENTOBACKUP_HOME", home.Dir() / "rootlink/.qbhome"};
 };
 
 TEST_F(OwnFolderMarksTest, ThePageLeavesOutWhatTheRunLeavesOut) {

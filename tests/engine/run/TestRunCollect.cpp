@@ -174,8 +174,9 @@ TEST_F(RunCollectTest, TheProgramsOwnFoldersAreLeftOutWhereverTheyLie) {
                              "tmp/$QuentoBackup/ListDocs#1.tmp", "Target/old.zip", "Target/deep/x.txt",
                              "sub/.QuentoShadowCopy-1-2-3-x/s.txt"})
         Write(file);
-    fs::create_directory_symlink(Root() + ".qbhome", home.Dir() / "homelink");
-    testsupport::EnvGuard programHome("QUENTOBACKUP_HOME", home.Dir() / "homelink");
+    // Named through a link above it (a link at the home's own name is refused).
+    fs::create_directory_symlink(Root(), home.Dir() / "rootlink");
+    testsupport::EnvGuard programHome("QUENTOBACKUP_HOME", home.Dir() / "rootlink/.qbhome");
     home.Config().BackupFolder = Root() + "Backups/";
     home.Config().sTempFolder = Root() + "tmp/";
     auto control = home.AddProject("Docs", [&](CBkProject& p) {
