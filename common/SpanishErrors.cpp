@@ -125,8 +125,6 @@ std::string SpanishSystemReason(int systemCode) {
         return "el nombre es demasiado largo";
     case EIO:
         return "error de entrada/salida del disco";
-    case ENOLCK:
-        return "no se puede bloquear el archivo";
     case EBUSY:
         return "está en uso";
     case ETXTBSY:
