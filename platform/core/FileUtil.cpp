@@ -3,6 +3,7 @@
 #include "platform/core/FileReader.h"
 #include "platform/core/Flush.h"
 #include "platform/core/Processes.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
@@ -420,14 +421,17 @@ bool AtomicFile::RenameTemporary() {
 bool AtomicFile::PathHoldsFile() const {
     if (!m_writtenAs.IsKnown())
         return true;  // nothing seen to compare with
-    // The whole path as a person reads it: a folder on the way moved away takes the name with it.
+    // The whole path as a person reads it: a folder on the way moved away takes the name with it,
+    // and a link put in its place reaches the file only through a link the restore never follows.
+    const Result<bool> named = PathNames(m_path, m_writtenAs);
+    if (named)
+        return *named;
     // Where the path cannot be looked at whole (too long, a folder on it not searchable), the name
     // in the folder is.
-    struct stat named {};
-    if (fstatat(AT_FDCWD, m_path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR || fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0))
-        return false;
-    return named.st_dev == m_writtenAs.device && named.st_ino == m_writtenAs.inode;
+    struct stat inFolder {};
+    return fstatat(m_folder->Get(), m_name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&
+           static_cast<uint64_t>(inFolder.st_dev) == m_writtenAs.device &&
+           static_cast<uint64_t>(inFolder.st_ino) == m_writtenAs.inode;
 }
 
 bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file) {

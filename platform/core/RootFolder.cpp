@@ -19,22 +19,26 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Cleared once the kernel has said it has no openat2 (before 5.6, or a filter that refuses it).
 std::atomic<bool> g_openat2{true};
 
-// The folder at `relative` below `root` in one call that refuses every link and anything outside
-// root. -1 with errno; ENOSYS when the kernel cannot.
-int OpenBeneath(int root, const std::string& relative, uint64_t flags) {
+// `relative` below `root` in one call that refuses every link, and with `beneath` anything
+// outside root. -1 with errno; ENOSYS when the kernel cannot.
+int OpenWithoutLinks(int root, const std::string& relative, uint64_t flags, bool beneath) {
     if (!g_openat2.load(std::memory_order_relaxed)) {
         errno = ENOSYS;
         return -1;
     }
     struct open_how how {};
     how.flags = flags;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (beneath ? RESOLVE_BENEATH : 0);
     const int fd = static_cast<int>(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
     if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) {
         g_openat2.store(false, std::memory_order_relaxed);
         errno = ENOSYS;
     }
     return fd;
+}
+
+int OpenBeneath(int root, const std::string& relative, uint64_t flags) {
+    return OpenWithoutLinks(root, relative, flags, true);
 }
 
 // A folder of this user may lack its read bit (made 0300 by its owner): it is still walked, and
@@ -134,6 +138,29 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path) {
     if (fstat(fd.Get(), &st) != 0)
         return Error::FromErrno("reading", path);
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+Result<bool> PathNames(const std::string& path, const FileIdentity& identity) {
+    const auto same = [&identity](const struct stat& st) {
+        return static_cast<uint64_t>(st.st_dev) == identity.device && static_cast<uint64_t>(st.st_ino) == identity.inode;
+    };
+    const auto absent = [](int code) { return code == ENOENT || code == ENOTDIR || code == ELOOP; };
+    struct stat named {};
+    // Most paths hold no link at all: one look that refuses every link.
+    const UniqueFd direct(OpenWithoutLinks(AT_FDCWD, path, O_PATH | O_NOFOLLOW | O_CLOEXEC, false));
+    if (direct)
+        return fstat(direct.Get(), &named) == 0 && same(named);
+    if (errno != ELOOP && errno != ENOSYS)
+        return absent(errno) ? Result<bool>(false) : Result<bool>(Error::FromErrno("opening", path));
+    // A link on the way: followed only as Open follows it; none at the name itself.
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const Result<RootFolder> folder = RootFolder::Open(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+    if (!folder)
+        return absent(folder.GetError().SystemCode()) ? Result<bool>(false) : Result<bool>(folder.GetError());
+    if (fstatat(folder->Descriptor().Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return absent(errno) ? Result<bool>(false) : Result<bool>(Error::FromErrno("opening", path));
+    return same(named);
 }
 
 Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen,

@@ -49,6 +49,12 @@ struct OpenedFolder {
 // The identity of the file open on `fd`.
 Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path);
 
+// Whether the path `path` names the file `identity`, reached as RootFolder::Open reaches a folder
+// (a link on the way followed only as the link rule allows it) with no link at the name itself.
+// False where the path leads nowhere or through a link refused; the failure where it cannot be
+// looked at (too long, a folder on it not searchable).
+Result<bool> PathNames(const std::string& path, const FileIdentity& identity);
+
 class RootFolder {
 public:
     RootFolder() = default;  // none
