@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
@@ -116,6 +117,17 @@ bool NameHolds(int parent, const std::string& name, const UniqueFd& folder) {
            named.st_dev == made.st_dev && named.st_ino == made.st_ino;
 }
 
+// Whether the whole path `path` holds the folder open on `folder`, reached as a RootFolder
+// reaches it (PathNames); where the path cannot be looked at whole, the name in its folder decides.
+bool WholePathHolds(const std::string& path, const UniqueFd& folder) {
+    struct stat made {};
+    if (fstat(folder.Get(), &made) != 0)
+        return false;
+    const Result<bool> named =
+        PathNames(path, {static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)});
+    return !named || *named;
+}
+
 }  // namespace
 
 Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const std::string& path,
@@ -152,8 +164,9 @@ Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const st
     }
     // The rename moved whatever stood at the temporary name: the name must hold the folder made
     // and given, or the folder fails and nothing is made through it (the folder made is left empty
-    // wherever it was taken, with its owner and mode).
-    if (!NameHolds(parent, name, folder))
+    // wherever it was taken, with its owner and mode). So must its whole path: a folder above it
+    // moved away, a link put in its place, leaves the folder at no name of its own.
+    if (!NameHolds(parent, name, folder) || !WholePathHolds(path, folder))
         return Error("creating", path, EPERM, kNameTakenFromFolder);
     if (maker.made)
         maker.made(folder, path, making, owner);

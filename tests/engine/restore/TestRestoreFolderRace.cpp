@@ -182,47 +182,62 @@ TEST_F(RestoreFolderRace, HerFoldersSwappedInAtEitherMomentFailNamedAndKeepEvery
         EXPECT_FALSE(fs::exists(fs::symlink_status(into + FolderName(i)))) << i;
 }
 
-// A folder higher up than the file's own, made by the restore, moved aside by her as a file below
-// it is written, and her link put at its name: the file lands in the folder she moved, and its
-// name reaches it only through her link, which the restore itself never follows. The file is not
-// at its name: it fails, named; the file beside, outside her move, is restored.
-TEST_F(RestoreFolderRace, HerLinkInPlaceOfAFolderHigherUpFailsTheFilesBelowIt) {
-    RestoreHome m;
-    m.AddProject();
-    m.targetFolder = m.home.config.BackupFolder + "Docs/";
-    m.Write("top/sub/f.txt", FileContent(0));
-    m.Write("other/f.txt", FileContent(1));
-    ASSERT_EQ(chmod((m.Root() + "top").c_str(), 0700), 0);
-    ASSERT_EQ(chmod((m.Root() + "top/sub").c_str(), 0700), 0);
-    m.Run(true);
-    const std::string into = SharedFolder(m.home.dir);
-    bool moved = false;
-    platform::AtomicFile::WrittenHook = [&](const std::string& path) {
-        if (moved || path.find("/top/sub/") == std::string::npos)
-            return;
-        moved = true;
-        const std::string top = into + "top";
-        const std::string aside = into + "aside";
-        EXPECT_EQ(testsupport::RunAsUser(kHer,
-                                         [&] {
-                                             return rename(top.c_str(), aside.c_str()) == 0 &&
-                                                            symlink("aside", top.c_str()) == 0
-                                                        ? 0
-                                                        : 1;
-                                         }),
-                  0);
+// A folder higher up than the file's own, made by the restore, moved aside by her and her link put
+// at its name: as a file below it is written (the file then lands in the folder she moved), or as
+// a folder below it is made. The name reaches them only through her link, which the restore itself
+// never follows: they are not at their names and fail, named; the file beside, outside her move,
+// is restored.
+TEST_F(RestoreFolderRace, HerLinkInPlaceOfAFolderHigherUpFailsWhatIsBelowIt) {
+    struct Case {
+        const char* moment;
+        bool asFolderIsMade;  // else as the file is written
+        const char* reason;
     };
+    for (const Case& c : {Case{"file written", false, platform::kNameNotHeld},
+                          Case{"folder made", true, platform::kNameTakenFromFolder}}) {
+        SCOPED_TRACE(c.moment);
+        RestoreHome m;
+        m.AddProject();
+        m.targetFolder = m.home.config.BackupFolder + "Docs/";
+        m.Write("top/sub/f.txt", FileContent(0));
+        m.Write("other/f.txt", FileContent(1));
+        ASSERT_EQ(chmod((m.Root() + "top").c_str(), 0700), 0);
+        ASSERT_EQ(chmod((m.Root() + "top/sub").c_str(), 0700), 0);
+        m.Run(true);
+        const std::string into = SharedFolder(m.home.dir);
+        bool moved = false;
+        const auto moveAside = [&](const std::string& path) {
+            if (moved || path.find(into + "top/sub") != 0)
+                return;
+            moved = true;
+            const std::string top = into + "top";
+            const std::string aside = into + "aside";
+            EXPECT_EQ(testsupport::RunAsUser(kHer,
+                                             [&] {
+                                                 return rename(top.c_str(), aside.c_str()) == 0 &&
+                                                                symlink("aside", top.c_str()) == 0
+                                                            ? 0
+                                                            : 1;
+                                             }),
+                      0);
+        };
+        if (c.asFolderIsMade)
+            platform::FolderMaker::GivenHook = moveAside;
+        else
+            platform::AtomicFile::WrittenHook = moveAside;
 
-    const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(LookAt(into + "top").st.st_uid, kHer);
-    EXPECT_TRUE(S_ISLNK(LookAt(into + "top").st.st_mode));
-    EXPECT_EQ(testsupport::ReadAll(into + "aside/sub/f.txt"), FileContent(0)) << "written where she moved it";
-    EXPECT_EQ(testsupport::ReadAll(into + "other/f.txt"), FileContent(1));
-    EXPECT_TRUE(outcome.errors);
-    EXPECT_EQ(outcome.counts.restored, 1);
-    EXPECT_EQ(outcome.counts.failed, 1);
-    EXPECT_TRUE(testsupport::Mentions(outcome.failed, into + "top/sub/f.txt"));
+        const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
+        platform::FolderMaker::GivenHook = nullptr;
+        platform::AtomicFile::WrittenHook = nullptr;
+        ASSERT_TRUE(moved);
+        EXPECT_TRUE(S_ISLNK(LookAt(into + "top").st.st_mode));
+        EXPECT_EQ(testsupport::ReadAll(into + "other/f.txt"), FileContent(1));
+        EXPECT_TRUE(outcome.errors);
+        EXPECT_EQ(outcome.counts.restored, 1);
+        EXPECT_EQ(outcome.counts.failed, 1);
+        EXPECT_TRUE(testsupport::Mentions(outcome.failed, into + "top/sub/"));
+        EXPECT_TRUE(testsupport::Mentions(outcome.failed, c.reason));
+    }
 }
 
 // She watches the folder and swaps each temporary folder the moment it appears, as a process of
