@@ -250,6 +250,10 @@ void CBkProject::ReadDrive(const CIniFile& ini, platform::Error* unread) {
 bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
     RemoveAllRoots();
     *damage = {};
+    // Every save writes the count, roots or none: a file without it (empty, or cut within [Main])
+    // holds no project of defaults but a damaged one.
+    if (ini.GetLoadStatus() == CIniFile::LoadStatus::Loaded && !ini.KeyExists(kMain, "FoldersCount"))
+        *damage = platform::Error("", ini.GetPath(), projects::DamagedKeyText(kMain, "FoldersCount", "falta"));
     const int count =
         projects::ReadNumberedCount(ini, kMain, "FoldersCount", kRootSection, projects::NumberedAs::Sections, damage);
     for (int r = 0; r < count; ++r) {

@@ -123,6 +123,8 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "Description", "está repetida"},
         {"RootSectionTwice", sound + "[Folder_0]\r\nRootPath=/home/ana/Music/\r\n\r\n", "Folder_0", "", "",
          "la sección [Folder_0] está repetida"},
+        // A file left empty (a copy or a save cut at its start): no project of defaults.
+        {"EmptyFile", "", "Main", "FoldersCount", "falta"},
         // An item after a gap, beyond the count: the count names the first such item.
         {"FoldersCountShortOfAGap", Renamed(WithValue(sound, "Main", "FoldersCount", "1"), "[Folder_1]", "[Folder_2]"),
          "Main", "FoldersCount", "es 1 pero el archivo tiene también la sección [Folder_2]"},

@@ -686,7 +686,7 @@ TEST_F(CBkProjectTest, TheOwnersConfigurationIsCopiedAndChoosesTheTargetDrive) {
     // A project.cfg that names no drive lets the configuration choose again.
     owner.config.DiskDrives[0].Disabled = 0;
     owner.config.DiskDrives[1].Disabled = 1;
-    m_dir.WriteFile("Projects/Weekly/project.cfg", "[Drive]\r\nDrvLetter=\r\niDrvType=2\r\n");
+    m_dir.WriteFile("Projects/Weekly/project.cfg", "[Main]\r\nFoldersCount=0\r\n[Drive]\r\nDrvLetter=\r\niDrvType=2\r\n");
     CBkProject weekly(m_dir / "Projects/Weekly", &owner);
     ASSERT_TRUE(weekly.Load());
     EXPECT_EQ(weekly.Target.drive, (CDiskDrive{"/media/ana/STICK", kRemovable, 8000000000, 1, 0, 0}));
@@ -694,7 +694,7 @@ TEST_F(CBkProjectTest, TheOwnersConfigurationIsCopiedAndChoosesTheTargetDrive) {
 
 TEST_F(CBkProjectTest, AStoredDriveIsRefreshedUnlessItsDetectionIsOff) {
     for (const char* permanent : {"0", "1"}) {
-        m_dir.WriteFile("P/project.cfg", std::string("[Drive]\r\nDrvLetter=/nonexistent/qb-test-mount\r\n"
+        m_dir.WriteFile("P/project.cfg", std::string("[Main]\r\nFoldersCount=0\r\n[Drive]\r\nDrvLetter=/nonexistent/qb-test-mount\r\n"
                                                      "iDrvType=2\r\nnSize=999\r\nbDirectWrite=0\r\nbPermanent=") +
                                              permanent + "\r\n");
         CBkProject project(m_dir / "P");
