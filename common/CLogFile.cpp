@@ -13,6 +13,26 @@ constexpr int64_t kCutBlock = 64 * 1024;
 
 bool IsEscaped(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// A UTF-8 sequence of `length` bytes at `at` that a text display takes for a line break (U+0085,
+// U+2028, U+2029), for another control (U+0080..U+009F) or for a turn of the writing's direction
+// that runs on over what follows (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069).
+bool IsLayoutControl(std::string_view text, size_t at, size_t length) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (length == 2)
+        return (byte(0) == 0xC2 && byte(1) <= 0x9F) || (byte(0) == 0xD8 && byte(1) == 0x9C);
+    if (length != 3 || byte(0) != 0xE2)
+        return false;
+    if (byte(1) == 0x80)
+        return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xA8 && byte(2) <= 0xAE);
+    return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
+}
+
+// The bytes at `at` written as they stand in a log line: not escaped.
+size_t PlainSequenceLength(std::string_view text, size_t at) {
+    const size_t length = platform::Utf8SequenceLength(text, at);
+    return length > 1 && IsLayoutControl(text, at, length) ? 0 : length;
+}
+
 // "#E#..." and "#E#PRJ#...": a line the user must find after a power cut too.
 bool IsErrorLine(const std::string& text) { return text.rfind("#E#", 0) == 0; }
 
@@ -22,7 +42,7 @@ bool StartsEscape(std::string_view text, size_t next) {
         return false;
     const char c = text[next];
     return c == '\\' || c == 'n' || c == 'r' || c == 't' || c == 'x' || IsEscaped(static_cast<unsigned char>(c)) ||
-           platform::Utf8SequenceLength(text, next) == 0;
+           PlainSequenceLength(text, next) == 0;
 }
 
 }  // namespace
@@ -35,7 +55,7 @@ std::string EscapeLogText(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = platform::Utf8SequenceLength(text, i);
+        const size_t length = PlainSequenceLength(text, i);
         if (length > 1) {
             out.append(text.substr(i, length));
             i += length;

@@ -38,7 +38,10 @@ namespace common {
 
 // A text as one log line: names of files come from anywhere, and a name with a line break must not
 // write a line of its own. Control characters are written \n, \r, \t or \xHH (HH: upper-case hex),
-// and so is each byte that is not part of valid UTF-8; valid UTF-8 stays as it is. A backslash is
+// and so is each byte that is not part of valid UTF-8, and each byte of a character a text display
+// takes for a line break or a turn of the writing's direction (U+0085, U+2028, U+2029, the other
+// C1 controls, the direction marks, embeddings, overrides and isolates); other valid UTF-8 stays
+// as it is. A backslash is
 // doubled only where a reader would otherwise take it for the start of an escape (before n, r, t,
 // x, a backslash or an escaped byte), so paths with a lone backslash read as typed. A reader undoes
 // \\ \n \r \t \xHH and takes any other backslash as it stands.

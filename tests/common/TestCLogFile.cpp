@@ -123,6 +123,11 @@ TEST(CLogFile, ControlCharactersAreEscapedSoEveryTextStaysOneLine) {
         {"/srv/a\\b c\\", "/srv/a\\b c\\"},               // a lone backslash stays single
         {"C:\\temp\\new \\x41", "C:\\\\temp\\\\new \\\\x41"},  // doubled where it would read as an escape
         {"two \\\\ and \\\n", "two \\\\\\ and \\\\\\n"},
+        // what a text display takes for a line break, or for a turn of the writing's direction
+        {"line\u2028sep\u2029para\u0085next", "line\\xE2\\x80\\xA8sep\\xE2\\x80\\xA9para\\xC2\\x85next"},
+        {"gnp.\u202Etxt \u200F\u061C\u2066x\u2069", "gnp.\\xE2\\x80\\xAEtxt \\xE2\\x80\\x8F\\xD8\\x9C\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
+        {"\\\u2028", "\\\\\\xE2\\x80\\xA8"},  // a backslash before one is doubled
+        {"\u2027\u202F\u00A0", "\u2027\u202F\u00A0"},  // their neighbours stay as they are
     };
     testsupport::TempDir dir;
     CLogFile log;
@@ -143,7 +148,7 @@ TEST(CLogFile, EscapedTextsReadBackExactly) {
     for (int round = 0; round < 2000; ++round) {
         std::string text(random() % 12, '\0');
         for (char& c : text) {
-            const char pool[] = {'\\', 'n', 'x', '4', '\n', '\r', '\t', '\x01', '\xc3', '\xb1', '\xff', 'a'};
+            const char pool[] = {'\\', 'n', 'x', '4', '\n', '\r', '\t', '\x01', '\xc3', '\xb1', '\xff', 'a', '\xe2', '\x80', '\xa8'};
             c = pool[random() % sizeof pool];
         }
         const std::string escaped = common::EscapeLogText(text);

@@ -218,6 +218,17 @@ TEST_F(FillTest, AFileNameNeverMakesLinesOrRowsOfItsOwnInTheWindow) {
     for (size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + 1))
         ++count;
     EXPECT_EQ(count, 3u) << text;
+
+    // nor do the characters a text display takes for a line break, or for a turn of the direction
+    // of the writing that runs on over the rest of the line
+    RunOutcome separated = Outcome(0, "No se guarda [/srv/datos/y\u2028Errores:]");
+    separated.leftOut.Add("No se guarda [/srv/datos/y\u2029Errores:\u0085Advertencias:\u202E]: ya no existe");
+    const std::string shown = engine::BuildWindowNotice(separated, {false, true, true}, m_context)->text;
+    for (const char* layout : {"\u2028", "\u2029", "\u0085", "\u202E"})
+        EXPECT_EQ(shown.find(layout), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[/srv/datos/y\\xE2\\x80\\xA9Errores:\\xC2\\x85Advertencias:\\xE2\\x80\\xAE]"),
+              std::string::npos)
+        << shown;
 }
 
 TEST_F(FillTest, WindowNoticeGoesToTheInstalledSinkWhenItsFlagsAskForOne) {
