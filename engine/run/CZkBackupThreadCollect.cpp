@@ -337,8 +337,11 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
         }
     }
     m_scratchFolder->Update(&effective, projects::UpdateMode::All, work.folder);
-    for (const std::string& warning : m_scratchFolder->TakeWarnings())
+    // Each names what the listing left out (a file, or a folder's files): the window lists it too.
+    for (std::string& warning : m_scratchFolder->TakeWarnings()) {
         Log(kLogWarning, warning);
+        m_namedLeftOut.Add(std::move(warning));
+    }
     FlushLog();
     ThrowIfUserBreak();
     work.folder->AddListedFolder(*m_scratchFolder);

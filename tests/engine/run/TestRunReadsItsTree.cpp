@@ -223,3 +223,42 @@ TEST(RunReadsItsTreeNextRun, AFileStoredAsItStoodAtItsReadIsReadAgainByTheNextRu
 }
 
 }  // namespace
+
+// What the collect itself leaves out is a file left out as well: a link the link rule refuses (one
+// another user planted beside her files, to a file of the run's user), something that is no
+// regular file, a name the catalogue cannot keep. Each is named in the log and in the window's list,
+// a line break in a name written as the log writes it.
+TEST(RunReadsItsTreeCollect, WhatTheCollectLeavesOutIsNamedInTheWindow) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link owned by another user needs root";
+    auto notices = std::make_shared<testsupport::RecordingNoticeSink>();
+    const std::shared_ptr<engine::ResultMessageSink> previous = engine::InstallResultMessageSink(notices);
+    testsupport::TreeChangeHome home;
+    home.dir.WriteFile("tree/keep.txt", "mine keep");
+    const std::string secret = home.dir.WriteFile("secret.txt", "the run's user's alone");
+    const std::string link = home.Tree() + "/planted";
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(mkfifo((home.Tree() + "/pipe").c_str(), 0644), 0);
+    home.dir.WriteFile("tree/two\nlines.txt", "a name with a line break");
+
+    const testsupport::TreeRunEnd end = home.Run();
+    engine::InstallResultMessageSink(previous);
+
+    EXPECT_EQ(end.result, CZkBackupThread::kResultOk) << home.Log();
+    EXPECT_EQ(home.Archived(), (std::map<std::string, std::string>{{"keep.txt", "mine keep"}})) << home.Log();
+    std::string notice;
+    {
+        std::lock_guard lock(notices->mutex);
+        ASSERT_EQ(notices->items.size(), 1u);
+        notice = Unbroken(notices->items[0]->text);
+    }
+    const size_t heading = notice.find("Archivos que no se guardaron:");
+    ASSERT_NE(heading, std::string::npos) << notice;
+    for (const std::string& named : {"[" + link + "]", "[" + home.Tree() + "/pipe]", home.Tree() + "/two\\nlines.txt"}) {
+        EXPECT_TRUE(home.Logged(named)) << named << "\n" << home.Log();
+        EXPECT_GT(notice.find(named, heading), heading) << named << "\n" << notice;
+    }
+    EXPECT_EQ(notice.find("two\nlines"), std::string::npos) << notice;
+}
