@@ -23,6 +23,7 @@
 #include "projects/project/ProjectFileNames.h"
 #include "tests/engine/run/RecordingNoticeSink.h"
 #include "tests/engine/run/TreeChangeRun.h"
+#include "tests/support/OtherUser.h"
 
 namespace fs = std::filesystem;
 
@@ -238,8 +239,7 @@ TEST(RunReadsItsTreeCollect, WhatTheCollectLeavesOutIsNamedInTheWindow) {
     const std::string secret = home.dir.WriteFile("secret.txt", "the run's user's alone");
     const std::string link = home.Tree() + "/planted";
     ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
-    constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(lchown(link.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
     ASSERT_EQ(mkfifo((home.Tree() + "/pipe").c_str(), 0644), 0);
     home.dir.WriteFile("tree/two\nlines.txt", "a name with a line break");
 
