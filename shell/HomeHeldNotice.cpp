@@ -1,7 +1,5 @@
 #include "shell/HomeHeldNotice.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,6 +10,7 @@
 
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/QtTranslation.h"
+#include "platform/core/Processes.h"
 
 namespace shell {
 namespace {
@@ -52,7 +51,7 @@ QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent) {
 }
 
 void TellHomeHeld(const std::string& text, int argc, char** argv) {
-    if (::isatty(STDERR_FILENO))
+    if (platform::ErrorOutputIsTerminal())
         return;
     std::optional<QApplication> own;
     char name[] = "QuentoBackup";

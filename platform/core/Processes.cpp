@@ -17,6 +17,8 @@ namespace platform {
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
+bool ErrorOutputIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
 std::string OwnStatusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
     const std::string prefix = name + ":";

@@ -21,6 +21,10 @@ bool EnumProcesses(const ProcessVisitor& visit, const SystemTree& tree = SystemT
 // The id of this process.
 uint32_t CurrentProcessId();
 
+// Whether this process's error output goes to a terminal (a start from a shell, not from a desktop
+// launcher, whose output goes nowhere a person sees).
+bool ErrorOutputIsTerminal();
+
 // A field of this process's /proc/self/status ("Umask", "CapEff") as the kernel writes it, without
 // the blanks around it; empty when it cannot be read.
 std::string OwnStatusField(const std::string& name);
