@@ -5,7 +5,6 @@
 #include "common/FormatText.h"
 #include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/Flush.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipJobCallbacks.h"
 #include "engine/archives/ZipWindowSinks.h"
@@ -114,9 +113,10 @@ ZipJobResult RunExtractJob(ZipWorkerRecord& record, platform::ui::Prompter& prom
             if (!AskToContinue(prompts, progress->Caption(), text))
                 throw CZkBkZipViewException::Cancelled();
         }
-        // on the disk, not only in the system's cache, before the job says it is done
+        // on the disk, not only in the system's cache, before the job says it is done: on every
+        // file system written to (a disk mounted inside the target, a FUSE mirror)
         if (done.extracted > 0) {
-            const platform::Status flushed = platform::FlushFileSystemOf(options.path);
+            const platform::Status flushed = record.archive.ArchiveFlushExtracted();
             if (!flushed)
                 throw CZkBkZipViewException(common::FormatText("Los archivos extraídos no se pudieron escribir en el disco: %s",
                                                                common::SpanishErrorText(flushed.GetError()).c_str()),

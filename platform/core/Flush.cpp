@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -39,6 +40,18 @@ Status FlushFileSystemOf(const std::string& folder) {
     if (!fd)
         return Error::FromErrno("opening", path);
     if (syncfs(fd.Get()) != 0)
+        return Error::FromErrno("writing", path);
+    return {};
+}
+
+Status FlushNamesIn(const UniqueFd& folder, const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (fsync(folder.Get()) != 0 && errno != EBADF && errno != EINVAL)
+        return Error::FromErrno("writing", slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const UniqueFd last(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (last && fstat(last.Get(), &st) == 0 && S_ISREG(st.st_mode) && fsync(last.Get()) != 0)
         return Error::FromErrno("writing", path);
     return {};
 }

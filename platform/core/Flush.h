@@ -22,6 +22,12 @@ Status FlushFolder(const std::string& folder);
 // call after a bulk of files (an extraction) costs far less than a flush of each file and folder.
 // Fails with the system's reason when a write-back failed.
 Status FlushFileSystemOf(const std::string& folder);
+// The names given in the folder open on `folder`, the last of them `path`, on the disk where its
+// file system's flush (syncfs) may not reach it: the folder flushed, then the file at `path` again,
+// whose flush takes the names before it to the disk where the file system's server takes a
+// folder's flush for nothing (bindfs does). A folder reached only to be written in (EBADF) or that
+// takes no flush (EINVAL) has nothing more to do; the first flush that failed is the error.
+Status FlushNamesIn(const UniqueFd& folder, const std::string& path);
 // Whether the file system of `fd` is a local disk's whose flush (syncfs) reaches the disk: ext2-4,
 // XFS, btrfs, f2fs and tmpfs (nothing to flush). False elsewhere and when it cannot be told: a FUSE
 // file system passes syncfs to its server only where the server asks for it, and a network file

@@ -269,19 +269,8 @@ void NamingBatches::Name(Batch& batch) {
 void NamingBatches::FlushNames(const std::vector<NamedIn>& named) {
     Error error;
     for (const NamedIn& in : named) {
-        // a folder reached only to be written in (EBADF) or that takes no flush (EINVAL) has
-        // nothing more to do
-        if (fsync(in.folder->Get()) != 0 && errno != EBADF && errno != EINVAL && !error.IsSet())
-            error = Error::FromErrno("writing", FolderPart(in.path));
-        const size_t slash = in.path.rfind('/');
-        const std::string name = slash == std::string::npos ? in.path : in.path.substr(slash + 1);
-        // a FUSE server may take a folder's flush for nothing (bindfs does); the flush of a file
-        // renamed there takes its file system's journal, and the names before it, to the disk
-        const UniqueFd last(
-            openat(in.folder->Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat st {};
-        if (last && fstat(last.Get(), &st) == 0 && S_ISREG(st.st_mode) && fsync(last.Get()) != 0 && !error.IsSet())
-            error = Error::FromErrno("writing", in.path);
+        if (Status flushed = FlushNamesIn(*in.folder, in.path); !flushed && !error.IsSet())
+            error = flushed.GetError();
     }
     if (!error.IsSet())
         return;

@@ -544,6 +544,10 @@ void ArchiveObject::ArchiveEndExtraction() {
     }
 }
 
+Status ArchiveObject::ArchiveFlushExtracted() {
+    return m_extraction ? m_extraction->names.Flush() : Status();
+}
+
 ZipExtraction& ArchiveObject::Extraction() {
     if (!m_extraction) {
         m_extraction = std::make_unique<ZipExtraction>();
@@ -602,7 +606,14 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
         progress.End();
     });
     if (!m_naming) {
-        GiveFinalName(out);
+        // named at once: where its file system's flush may not reach the disk, flushed itself
+        // first; the names are flushed by ArchiveFlushExtracted
+        if (!SyncfsReachesTheDisk(out.FileSystemDescriptor()) && !out.FlushData())
+            throw CZipException(CZipException::fileError, out.GetError());
+        std::shared_ptr<const UniqueFd> namedIn;
+        GiveFinalName(out, &namedIn);
+        if (namedIn)
+            state.names.Named(*namedIn, target);
         return;
     }
     // its batch's flush of its file system may not reach the disk: then it is flushed itself

@@ -222,6 +222,10 @@ public:
     // then tells the file written and handed on, and its naming is told by `batches`. Null (the
     // default): named at once, a file that replaces another flushed first. Kept until changed.
     void ArchiveSetNamingBatches(NamingBatches* batches) { m_naming = batches; }
+    // The files named at once since the last call (without naming batches) on the disk with their
+    // names, each by its own file system (NamesToFlush.h): on a FUSE or network file system each
+    // was flushed before its name. The error of the first flush that failed.
+    Status ArchiveFlushExtracted();
     // Writes the entry below folder (with its stored path when keepPath, else its name only;
     // newName replaces the name), creating folders and replacing an existing file. False for
     // a bad index; failures throw. Never writes outside folder.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/NamesToFlush.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ArchiveEntryInfo.h"
@@ -123,6 +124,7 @@ private:
 struct ZipExtraction {
     ZipExtractFolders folders;
     ZipExtractSpace space;
+    NamesToFlush names;  // the files named one by one (without naming batches), for ArchiveFlushExtracted
     std::optional<FileMode> umask;  // read once the first entry without permission bits needs it
 };
 
