@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "gui/widgets/MessageBox.h"
@@ -20,8 +19,8 @@ bool Set(const char* name) {
     return value && *value;
 }
 
-// Whether the application a box needs can be made here: Qt ends the process when its platform
-// cannot start (an X platform without a display to connect to), which a refusal must outlive.
+// Whether the application a box needs may be made here at all: no display is named for the
+// platform Qt would take.
 bool DisplayAtHand() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const std::string_view named = platform ? platform : "";
@@ -53,23 +52,29 @@ QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent) {
 void TellHomeHeld(const std::string& text, int argc, char** argv) {
     if (platform::ErrorOutputIsTerminal())
         return;
-    std::optional<QApplication> own;
-    char name[] = "QuentoBackup";
-    char* nameOnly[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (!DisplayAtHand())
-            return;
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;  // a core application shows no window
+        const std::unique_ptr<QMessageBox> box(MakeHomeHeldBox(text));
+        box->exec();
+        return;
+    }
+    if (!DisplayAtHand())
+        return;
+    // The box's application in a process of its own: a display named but not reachable (a server
+    // gone, a session not ready) ends that process, never this start's status.
+    platform::RunInChildProcess([&text, argc, argv]() mutable {
+        char name[] = "QuentoBackup";
+        char* nameOnly[] = {name, nullptr};
         if (argc < 1 || !argv) {
             argc = 1;
             argv = nameOnly;
         }
-        own.emplace(argc, argv);
+        QApplication app(argc, argv);
         gui::InstallQtSpanish();
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return;  // a core application shows no window
-    }
-    const std::unique_ptr<QMessageBox> box(MakeHomeHeldBox(text));
-    box->exec();
+        const std::unique_ptr<QMessageBox> box(MakeHomeHeldBox(text));
+        box->exec();
+    });
 }
 
 }  // namespace shell

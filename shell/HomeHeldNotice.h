@@ -18,8 +18,9 @@ namespace shell {
 QMessageBox* MakeHomeHeldBox(const std::string& text, QWidget* parent = nullptr);
 
 // Shows the box and waits for the person when standard error is no terminal; nothing otherwise.
-// Where no application is made yet, one is made of `argc`/`argv` for the box, if a display can be
-// opened at all: with none, the line on standard error is all there is.
+// Where no application is made yet, the box is shown by a child process with an application of its
+// own (of `argc`/`argv`), waited for: Qt ends a process whose display cannot be opened, and the
+// start's status stays its own. With no display named, the line on standard error is all there is.
 void TellHomeHeld(const std::string& text, int argc = 0, char** argv = nullptr);
 
 }  // namespace shell

@@ -1,12 +1,14 @@
 #include "platform/core/Processes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +20,20 @@ namespace platform {
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 bool ErrorOutputIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool RunInChildProcess(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        work();
+        std::_Exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
 
 std::string OwnStatusField(const std::string& name) {
     std::ifstream status("/proc/self/status");

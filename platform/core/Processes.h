@@ -25,6 +25,10 @@ uint32_t CurrentProcessId();
 // launcher, whose output goes nowhere a person sees).
 bool ErrorOutputIsTerminal();
 
+// Runs `work` in a child process and waits for that process to end, however it ends (an abort in
+// `work` ends the child only); false when no child could be made.
+bool RunInChildProcess(const std::function<void()>& work);
+
 // A field of this process's /proc/self/status ("Umask", "CapEff") as the kernel writes it, without
 // the blanks around it; empty when it cannot be read.
 std::string OwnStatusField(const std::string& name);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "common/ProgramTextTable.h"
@@ -73,13 +74,17 @@ protected:
         int status = -1;
         std::string errors;
     };
-    Outcome Launch(const QStringList& arguments, const std::string& runtime = {}, bool withDisplay = true) const {
+    // `display`: the X display the launcher is given instead of the offscreen platform ("" none).
+    Outcome Launch(const QStringList& arguments, const std::string& runtime = {},
+                   const std::optional<std::string>& display = std::nullopt) const {
         QProcess launcher;
         Prepare(launcher, arguments, runtime);
-        if (!withDisplay) {
+        if (display) {
             QProcessEnvironment env = launcher.processEnvironment();
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
                 env.remove(QString::fromLatin1(name));
+            if (!display->empty())
+                env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(*display));
             launcher.setProcessEnvironment(env);
         }
         launcher.start();
@@ -279,11 +284,14 @@ TEST_F(ProgramInstanceTest, ASecondProgramOnTheHomeRefusesNamingTheFirstUntilItI
     EXPECT_EQ(word.status, 5) << word.errors;
     EXPECT_EQ(word.errors, named);
     // Without a terminal and without any display to show a box on (a start from a session's
-    // autostart before its desktop runs), the start and the word still end so, the line written.
-    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("/ShowMonitor")}}) {
-        const Outcome headless = Launch(arguments, otherRuntime, false);
-        EXPECT_EQ(headless.status, 5) << arguments.join(' ').toStdString() << ": " << headless.errors;
-        EXPECT_NE(headless.errors.find(named), std::string::npos) << headless.errors;
+    // autostart before its desktop runs, a display named whose server is gone), the start and the
+    // word still end so, the line written.
+    for (const std::string display : {"", ":4093"}) {
+        for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("/ShowMonitor")}}) {
+            const Outcome headless = Launch(arguments, otherRuntime, display);
+            EXPECT_EQ(headless.status, 5) << display << " " << arguments.join(' ').toStdString() << ": " << headless.errors;
+            EXPECT_NE(headless.errors.find(named), std::string::npos) << headless.errors;
+        }
     }
     EXPECT_EQ(m_instance.state(), QProcess::Running);
 
