@@ -5,6 +5,7 @@
 #include <string>
 
 #include "projects/config/CDiskDrive.h"
+#include "projects/stored/StoredEnumRange.h"
 
 namespace projects {
 
@@ -12,6 +13,11 @@ enum class TargetType : int32_t {
     RemovableDrive = 0,  // also CD/DVD drives
     BackupFolder = 1,    // the program's own backup folder
     OtherFolder = 2,     // sFolder, on a local or network disk
+};
+
+template <>
+struct StoredEnumRange<TargetType> {
+    static constexpr int kMin = 0, kMax = 2;
 };
 
 }  // namespace projects

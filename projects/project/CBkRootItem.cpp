@@ -91,6 +91,7 @@ bool CBkRootItem::Read(const CIniFile& ini, const std::string& section, platform
     for (const char* key : {"RootPath", "ID", "FoldersCount"})
         reader.RequireKey(section, key);
     const bool isRoot = ini.KeyExists(section, "RootPath");
+    reader.RequireEveryKey();  // the root's identity stored empty is no identity
     if (isRoot)
         reader(section, "ID", ID, 0);
     if (unread && !unread->IsSet())

@@ -123,6 +123,10 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "Description", "está repetida"},
         {"RootSectionTwice", sound + "[Folder_0]\r\nRootPath=/home/ana/Music/\r\n\r\n", "Folder_0", "", "",
          "la sección [Folder_0] está repetida"},
+        // A value that is no value of its type: a root's identity left empty, a target kind unknown.
+        {"RootIdEmpty", WithValue(sound, "Folder_1", "ID", ""), "Folder_1", "ID", "está vacía"},
+        {"TargetTypeUnknown", WithValue(sound, "Drive", "iTargetType", "9"), "Drive", "iTargetType",
+         "está fuera de su rango"},
         // A file left empty (a copy or a save cut at its start): no project of defaults.
         {"EmptyFile", "", "Main", "FoldersCount", "falta"},
         // An item after a gap, beyond the count: the count names the first such item.
