@@ -122,7 +122,7 @@ bool CLogFile::Open(const std::string& path) {
     m_unsynced = false;
     m_lock = std::make_unique<SharedFileLock>(path);
     m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
-                         platform::AtomicFile::kNewFileMode);
+                         platform::AtomicFile::kNewFileMode, platform::File::Target::OwnRegularFile);
     // Other processes may be writing the log: the cut waits for the lock, and when the lock is
     // busy it is left to the next Flush.
     if (m_open && m_lock->Lock(m_lockTimeoutMs) == platform::WaitResult::Signalled) {

@@ -15,11 +15,14 @@ bool File::Fail(const char* action) const {
 bool File::Open(const std::string& path, Access access, Create create, FileMode createMode, Target target) {
     Close();
     m_path = path;
+    m_createMode = createMode;
+    m_target = target;
     m_error = {};
     int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (create == Create::IfMissing)
         flags |= O_CREAT;
-    if (target == Target::RegularFileOnly)
+    const bool regularOnly = target != Target::Any;
+    if (regularOnly)
         flags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
@@ -29,8 +32,13 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
         return Fail("opening");
     m_fd.Reset(fd);
     struct stat st {};
-    if (target == Target::RegularFileOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         m_error = Error("opening", path, "not a regular file");
+        Close();
+        return false;
+    }
+    if (target == Target::OwnRegularFile && st.st_uid != ::geteuid()) {
+        m_error = Error("opening", path, EPERM, "belongs to another user");
         Close();
         return false;
     }
@@ -38,7 +46,7 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
 }
 
 bool File::ReopenIfReplaced(const std::string& path) {
-    return NamesThisFile(path) || OpenReadWrite(path);
+    return NamesThisFile(path) || Open(path, Access::ReadWrite, Create::IfMissing, m_createMode, m_target);
 }
 
 bool File::NamesThisFile(const std::string& path) const {

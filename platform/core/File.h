@@ -25,6 +25,9 @@ public:
         // Never through a link (a dangling one would have its target made), never waiting on a
         // FIFO, and anything but a regular file refused: for files an attacker could swap.
         RegularFileOnly,
+        // As RegularFileOnly, and this user's own: for the program's own files that it keeps
+        // writing (a log), where another user's file would receive what the program writes.
+        OwnRegularFile,
     };
 
     File() = default;
@@ -39,7 +42,8 @@ public:
     void Close() { m_fd.Reset(); }
     bool IsOpen() const { return m_fd.IsOpen(); }
     // Files are replaced by rename (a log's size cut): a descriptor of the old file would write into
-    // nothing. Reopens read and write when the path now names another file; false when it cannot.
+    // nothing. Reopens read and write, as the first open made and checked the file, when the path
+    // now names another file; false when it cannot.
     bool ReopenIfReplaced(const std::string& path);
     // True when `path` still names the open file (not replaced by rename, not removed).
     bool NamesThisFile(const std::string& path) const;
@@ -61,6 +65,8 @@ private:
 
     UniqueFd m_fd;
     std::string m_path;
+    FileMode m_createMode = 0666;
+    Target m_target = Target::Any;
     mutable Error m_error;  // the reason of the last failure, also of a read
 };
 

@@ -17,6 +17,7 @@
 #include "common/ProgramTextTable.h"
 #include "platform/core/NamedLock.h"
 #include "tests/common/LogLines.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::IsStamped;
@@ -168,6 +169,54 @@ TEST(CLogFile, ANewLogIsPrivateToTheUser) {
     struct stat st {};
     ASSERT_EQ(stat((dir / "backup.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// What another user may put at a log's name (she can write in the folder above the program's own
+// folder, and swapped it for hers): a link to a file of hers, or a file of her own. The log writes
+// through neither, whether the name held it at the open or took it after.
+TEST(CLogFile, WritesNeitherThroughALinkNorIntoAnotherUsersFileAtItsName) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root";
+    struct Case {
+        const char* name;
+        bool afterOpen;
+        bool link;
+    };
+    const Case cases[] = {
+        {"LinkAtOpen", false, true},
+        {"LinkPutAfterOpen", true, true},
+        {"HerFileAtOpen", false, false},
+        {"HerFilePutAfterOpen", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string log = dir / "backup.log";
+        const std::string hers = dir.WriteFile("hers.txt", "de ella\n");
+        ASSERT_EQ(chown(hers.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        const auto plant = [&] {
+            std::remove(log.c_str());
+            if (c.link)
+                ASSERT_EQ(symlink(hers.c_str(), log.c_str()), 0);
+            else
+                ASSERT_EQ(rename(hers.c_str(), log.c_str()), 0);
+        };
+        const std::string target = c.link ? hers : log;
+        CLogFile file;
+        if (!c.afterOpen)
+            plant();
+        const bool opened = file.Open(log);
+        if (c.afterOpen) {
+            ASSERT_TRUE(opened);
+            file.AddLine("antes");
+            ASSERT_TRUE(file.Flush());
+            plant();
+        }
+        file.AddLine("secreto de root");
+        EXPECT_FALSE(file.Flush());
+        file.Close();
+        EXPECT_EQ(dir.ReadFile(c.link ? "hers.txt" : "backup.log"), "de ella\n") << target;
+    }
 }
 
 TEST(CLogFile, AppendsToAnExistingFile) {
