@@ -18,6 +18,8 @@ std::string ReasonOf(const platform::Error& error) {
         return "existe y no es una carpeta";
     if (error.Reason() == "not a plain name")
         return "no es un nombre de carpeta";
+    if (error.Reason() == platform::kLockFileOfOtherUser)
+        return "pertenece a otro usuario";
     if (error.SystemCode() != 0)
         if (std::string spanish = common::SpanishSystemReason(error.SystemCode()); !spanish.empty())
             return spanish;

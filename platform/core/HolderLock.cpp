@@ -74,6 +74,13 @@ HolderLock::Outcome HolderLock::Take() {
             m_fd.Reset();
             return Outcome::Failed;
         }
+        // Another user's file (or a hard link to one) would take this user's line, and she could
+        // hold the lock herself.
+        if (st.st_uid != ::geteuid()) {
+            m_error = Error("opening the lock file", m_path, EPERM, kLockFileOfOtherUser);
+            m_fd.Reset();
+            return Outcome::Failed;
+        }
     }
     struct flock lock = WholeFileLock(F_WRLCK);
     if (fcntl(m_fd.Get(), F_OFD_SETLK, &lock) != 0) {

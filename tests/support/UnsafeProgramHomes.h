@@ -4,6 +4,7 @@
 // belongs, a lock file that cannot hold a lock. Each stands in a test's folder beside "hers", an
 // empty folder of another user that the links lead to: a refused start leaves it empty.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,23 @@ inline const std::vector<UnsafeProgramHome>& UnsafeProgramHomes() {
          },
          "QuentoBackup: no se puede bloquear la carpeta del programa @ con el archivo @/QuentoBackup.lock (es un "
          "enlace)"},
+        {"FifoAtLockFile",
+         [](const std::string& home, const std::string&) {
+             MakeHomeFolder(home);
+             ::mkfifo((home + "/QuentoBackup.lock").c_str(), 0600);
+         },
+         "QuentoBackup: no se puede bloquear la carpeta del programa @ con el archivo @/QuentoBackup.lock (no es "
+         "un archivo normal)"},
+        // Her file (or a hard link to it) at the lock's name: the program would write its line into it.
+        {"LockFileOfAnotherUser",
+         [](const std::string& home, const std::string&) {
+             MakeHomeFolder(home);
+             const std::string lock = home + "/QuentoBackup.lock";
+             (void)!::close(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+             (void)!::chown(lock.c_str(), kNobody, kNobody);
+         },
+         "QuentoBackup: no se puede bloquear la carpeta del programa @ con el archivo @/QuentoBackup.lock (pertenece "
+         "a otro usuario)"},
     };
     return cases;
 }
