@@ -229,4 +229,12 @@ std::string UnexpectedEndReason(std::exception_ptr error) {
     return "una excepción de tipo desconocido";
 }
 
+std::string UnsafePrivateFolderText(const platform::Error& error) {
+    if (error.Reason() == platform::kLinkAtPrivateFolder)
+        return "en " + error.Path() + " hay un enlace donde debe estar una carpeta propia del programa";
+    if (error.Reason() == platform::kPrivateFolderOfOtherUser)
+        return "la carpeta del programa " + error.Path() + " pertenece a otro usuario";
+    return {};
+}
+
 }  // namespace common

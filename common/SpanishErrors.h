@@ -31,6 +31,11 @@ std::string SpanishSystemReason(int systemCode);
 std::string SpanishArchiveErrorText(const platform::CZipException& e);
 std::string SpanishArchiveErrorText(int cause);
 
+// What stands at an unsafe private folder of the program, in Spanish ("en /x hay un enlace donde
+// debe estar una carpeta propia del programa"); empty when `error` is not such a refusal
+// (platform::IsUnsafePrivateFolder).
+std::string UnsafePrivateFolderText(const platform::Error& error);
+
 // Why a worker (a backup run, a restore, a job of the archive windows) ended in a way none of its
 // steps foresaw, from the exception that ended it: "no queda memoria", an archive failure's words,
 // another exception's own text, "una excepción de tipo desconocido". Each worker frames it.

@@ -43,21 +43,13 @@ std::string HomeHeldText(const std::string& home, const platform::LockHolder& ho
     return text + ": solo un programa puede usarla a la vez; ciérrelo antes de iniciar este";
 }
 
-std::string UnsafePrivateFolderText(const platform::Error& error) {
-    if (error.Reason() == platform::kLinkAtPrivateFolder)
-        return "en " + error.Path() + " hay un enlace donde debe estar una carpeta propia del programa";
-    if (error.Reason() == platform::kPrivateFolderOfOtherUser)
-        return "la carpeta del programa " + error.Path() + " pertenece a otro usuario";
-    return {};
-}
-
 std::string PrivateFolderRefusedText(const platform::Error& error) {
     if (error.Reason() == platform::kLinkAtPrivateFolder)
-        return "QuentoBackup: " + UnsafePrivateFolderText(error) +
+        return "QuentoBackup: " + common::UnsafePrivateFolderText(error) +
                ": el programa no lo sigue ni escribe a través de él; bórrelo (o ponga allí una carpeta suya) antes "
                "de iniciar el programa";
     if (error.Reason() == platform::kPrivateFolderOfOtherUser)
-        return "QuentoBackup: " + UnsafePrivateFolderText(error) +
+        return "QuentoBackup: " + common::UnsafePrivateFolderText(error) +
                ": el programa no la usa, porque ese usuario podría leer o cambiar lo que guarda en ella; bórrela o "
                "muévala antes de iniciar el programa";
     return "QuentoBackup: no se puede usar la carpeta del programa " + error.Path() + ": " + ReasonOf(error);

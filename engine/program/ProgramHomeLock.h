@@ -32,9 +32,6 @@ std::string HomeHeldText(const std::string& home, const platform::LockHolder& ho
 // What a start tells when a private folder of the program (the home, its work folders) is unsafe
 // or cannot be opened; `error` as OpenPrivateFolder gave it.
 std::string PrivateFolderRefusedText(const platform::Error& error);
-// What stands at an unsafe private folder, in Spanish ("en /x hay un enlace donde debe estar una
-// carpeta propia del programa"); empty when `error` is not such a refusal (IsUnsafePrivateFolder).
-std::string UnsafePrivateFolderText(const platform::Error& error);
 
 // The lock of the program home, held from Take() to Release() or the object's end.
 class ProgramHomeLock {

@@ -5,7 +5,6 @@
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
-#include "engine/program/ProgramHomeLock.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -89,7 +88,7 @@ void CZkBackupThread::CheckOwnFolders() {
     for (const std::string& folder : folders) {
         const platform::Status own = platform::CheckPrivateFolder(common::RemoveBackslash(folder));
         if (!own && platform::IsUnsafePrivateFolder(own.GetError()))
-            Fail("No se hace la copia: " + engine::UnsafePrivateFolderText(own.GetError()) +
+            Fail("No se hace la copia: " + common::UnsafePrivateFolderText(own.GetError()) +
                  "; no se escribe nada a través de ella");
     }
 }

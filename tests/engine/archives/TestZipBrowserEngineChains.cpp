@@ -149,7 +149,7 @@ TEST(ZipBrowserEncryptedCatalogue, ThePasswordIsAskedBeforeTheCatalogueIsRead) {
     } cases[] = {
         {"RightAfterWrong", archive, {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Ok, kPassword}}, kJobDone, {false, true}, ""},
         {"SaltarAfterWrong", archive, {{PasswordChoice::Ok, "wrong"}, {PasswordChoice::Skip, ""}}, kJobNoList, {false, true},
-         "Wrong password"},
+         "Contraseña incorrecta"},
         {"Cancel", archive, {{PasswordChoice::Cancel, ""}}, kJobCancelled, {false}, ""},
         {"PlainCatalogue", before, {}, kJobDone, {}, ""},
     };
