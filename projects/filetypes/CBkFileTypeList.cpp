@@ -1,6 +1,7 @@
 #include "projects/filetypes/CBkFileTypeList.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "common/CIniFile.h"
@@ -8,7 +9,9 @@
 #include "common/SizeDateText.h"
 #include "projects/filetypes/FileMask.h"
 #include "projects/stored/NumberedItems.h"
+#include "projects/stored/SettingsExchange.h"
 #include "projects/stored/StoredFields.h"
+#include "projects/stored/StrictFields.h"
 
 std::string CBkFileType::ToText() const {
     return description + ";" + mask + ";" + extraText + ";" + std::to_string(flags);
@@ -30,6 +33,17 @@ CBkFileType CBkFileType::FromText(std::string_view text) {
     type.extraText = std::move(fields[2]);
     type.flags = common::StrToIntDef(fields[3], 0);
     return type;
+}
+
+platform::Status CBkFileType::FromStoredText(std::string_view text, CBkFileType& type) {
+    projects::StrictFields fields(text);
+    fields.RequireCount(4, 4);
+    type.description = fields.Text(0);
+    type.mask = fields.Text(1);
+    type.extraText = fields.Text(2);
+    type.flags = static_cast<int32_t>(
+        fields.Number(3, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return fields.Result();
 }
 
 void CBkFileTypeList::SetSize(int size) { m_items.resize(static_cast<size_t>(size < 0 ? 0 : size)); }
@@ -156,8 +170,16 @@ bool CBkFileTypeList::Read(const CIniFile& ini, std::string_view section, std::s
     platform::Error problem;
     SetSize(damage ? projects::ReadNumberedCount(ini, section, sizeKey, itemPrefix, projects::NumberedAs::Keys, &problem)
                    : projects::StoredLineCount(ini, section, sizeKey, &problem));
-    for (int i = 0; i < GetSize(); ++i)
-        m_items[i] = CBkFileType::FromText(ini.GetString(section, std::string(itemPrefix) + std::to_string(i), ""));
+    for (int i = 0; i < GetSize(); ++i) {
+        const std::string key = std::string(itemPrefix) + std::to_string(i);
+        const std::string text = ini.GetString(section, key, "");
+        if (!damage) {
+            m_items[i] = CBkFileType::FromText(text);
+        } else if (const platform::Status read = CBkFileType::FromStoredText(text, m_items[i]);
+                   !read && !problem.IsSet()) {
+            problem = platform::Error("", ini.GetPath(), projects::DamagedKeyText(section, key, read.GetError().Reason()));
+        }
+    }
     if (!problem.IsSet())
         return true;
     if (damage)

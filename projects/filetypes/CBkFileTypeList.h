@@ -54,6 +54,10 @@ struct CBkFileType {
     std::string ToText() const;
     // Reads the stored form. Missing fields give empty texts and 0; the flags are read as atoi reads.
     static CBkFileType FromText(std::string_view text);
+    // Reads the stored form strictly, as a project's lists hold it: the four fields ToText writes
+    // and flags that are a whole number. Otherwise a failure whose text says which field is damaged
+    // (projects::StrictFields), for the list to name with its key; `type` then holds what could be read.
+    static platform::Status FromStoredText(std::string_view text, CBkFileType& type);
 
     bool operator==(const CBkFileType&) const = default;
 };
@@ -105,7 +109,8 @@ public:
     // the items under `itemPrefix` + 0, 1, ... Reading keeps the file's order. With `damage` (a
     // project's lists, which the program always writes whole) the count is read strictly
     // (projects::ReadNumberedCount): a count that is no number, or beyond or short of its items, is
-    // damage, the result is false with `damage` naming the section and the key, and the list holds
+    // damage, and so is an item line that is not what ToText writes (CBkFileType::FromStoredText);
+    // the result is then false with `damage` naming the section and the key, and the list holds
     // the items that are there. Without it (templates, which people also write by hand) a count
     // below 0 or above the section's lines gives false and is bounded to them, and an item the
     // count promises that is not there reads as an empty type.

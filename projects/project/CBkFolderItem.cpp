@@ -75,7 +75,8 @@ bool CBkFolderItem::Read(const CIniFile& ini, const std::string& section, platfo
     const bool includeWhole = IncludeList.Read(ini, section, kIncludeSizeKey, "FType_", damage);
     // the first damage found is the one reported
     platform::Error excludeDamage;
-    const bool excludeWhole = ExcludeList.Read(ini, section, kExcludeSizeKey, "ExcFType_", &excludeDamage);
+    const bool excludeWhole = ExcludeList.Read(ini, section, kExcludeSizeKey, "ExcFType_",
+                                              damage ? &excludeDamage : nullptr);
     if (!excludeWhole && includeWhole && damage)
         *damage = excludeDamage;
     return includeWhole && excludeWhole;

@@ -221,7 +221,10 @@ bool CBkProject::ReadSchedule(const CIniFile& ini, platform::Error* damage) {
     UniqueIdTaker ids;
     for (size_t i = 0; i < m_schedule.size(); ++i) {
         CBkScheduleItem& item = m_schedule[i];
-        item.FromLine(ini.GetString(kSchedule, ScheduleKey(i), ""), now);
+        const std::string key = ScheduleKey(i);
+        if (const platform::Status read = item.FromLine(ini.GetString(kSchedule, key, ""), now);
+            !read && !damage->IsSet())
+            *damage = platform::Error("", ini.GetPath(), projects::DamagedKeyText(kSchedule, key, read.GetError().Reason()));
         // A missing id becomes a time-based one; a repeated id moves on to the next free one.
         item.Id = ids.Take(item.Id == 0 ? nowId : item.Id);
     }

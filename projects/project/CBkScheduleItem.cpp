@@ -1,30 +1,29 @@
 #include "projects/project/CBkScheduleItem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/SizeDateText.h"
 #include "projects/stored/StoredFields.h"
+#include "projects/stored/StrictFields.h"
 #include "projects/stored/TimeBasedId.h"
 
 namespace {
 
-int FieldInt(const std::vector<std::string>& fields, size_t n) {
-    return common::StrToIntDef(projects::Field(fields, n), 0);
-}
+// The weekday mask with every day, Monday (1) to Sunday (64).
+constexpr int kAllWeekdays = 127;
 
-template <class Enum>
-Enum FieldEnum(const std::vector<std::string>& fields, size_t n) {
-    return static_cast<Enum>(FieldInt(fields, n));
+// "HH:MM", as the entry stores its time: 00:00 to 23:59.
+bool IsClockTime(const std::string& text) {
+    const auto digit = [&text](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() != 5 || text[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
+        return false;
+    return (text[0] - '0') * 10 + (text[1] - '0') < 24 && text[3] < '6';
 }
 
 template <class Enum>
 int Number(Enum value) {
     return static_cast<int>(value);
-}
-
-int Clamped(int value, int low, int high) {
-    projects::ClampInt(value, low, high);
-    return value;
 }
 
 }  // namespace
@@ -54,50 +53,53 @@ std::string CBkScheduleItem::ToLine() const {
     return line + sep + m_runAfterCommand;
 }
 
-void CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
-    const std::vector<std::string> fields = projects::SplitFields(line);
+platform::Status CBkScheduleItem::FromLine(const std::string& line, platform::Time now) {
+    projects::StrictFields fields(line);
+    // Lines of older versions may end before the id or before the command after the run.
+    fields.RequireCount(9, 12);
     const platform::LocalFields today = now.Breakdown();
+    constexpr int64_t kAnyNumber = std::numeric_limits<int32_t>::max();
 
-    Time = common::ParseDateTime(projects::Field(fields, 0));
-    Kind = FieldEnum<projects::ScheduleKind>(fields, 1);
+    const std::string& time = fields.Text(0);
+    if (!IsClockTime(time))
+        fields.Damage(0, "no es una hora (HH:MM)");
+    Time = common::ParseDateTime(IsClockTime(time) ? time : "00:00");
+    Kind = static_cast<projects::ScheduleKind>(fields.Number(1, 0, Number(projects::ScheduleKind::OnDate)));
     Month = today.month;
     Year = today.year;
     switch (Kind) {
     case projects::ScheduleKind::Weekly:
-        Day = FieldInt(fields, 2);
+        Day = static_cast<int>(fields.Number(2, 0, kAllWeekdays));
         break;
     case projects::ScheduleKind::Monthly:
-        Day = Clamped(FieldInt(fields, 2), 0, 31);
+        Day = static_cast<int>(fields.Number(2, 0, 31));
         break;
     case projects::ScheduleKind::Yearly:
-        Day = Clamped(FieldInt(fields, 2), 0, 31);
-        Month = Clamped(FieldInt(fields, 3), 1, 12);
+        Day = static_cast<int>(fields.Number(2, 0, 31));
+        Month = static_cast<int>(fields.Number(3, 1, 12));
         break;
-    case projects::ScheduleKind::OnDate:
-        Day = Clamped(FieldInt(fields, 2), 1, 31);
-        Month = Clamped(FieldInt(fields, 3), 1, 12);
-        Year = Clamped(FieldInt(fields, 4), 2000, 2037);
-        break;
-    default:  // manual starts are never stored
-        Kind = projects::ScheduleKind::Weekly;
-        Day = 1;
+    default:
+        Day = static_cast<int>(fields.Number(2, 1, 31));
+        Month = static_cast<int>(fields.Number(3, 1, 12));
+        Year = static_cast<int>(fields.Number(4, 2000, 2037));
         break;
     }
+    // The month and the year a kind does not use still hold the numbers the entry had when stored.
+    const size_t firstUnused = Kind == projects::ScheduleKind::OnDate   ? 5
+                               : Kind == projects::ScheduleKind::Yearly ? 4
+                                                                        : 3;
+    for (size_t n = firstUnused; n < 5; ++n)
+        (void)fields.Number(n, -kAnyNumber - 1, kAnyNumber);
 
-    WaitKind = FieldEnum<projects::ScheduleWait>(fields, 5);
-    m_waitProject = projects::Field(fields, 6);
-    BackupType = FieldEnum<projects::ScheduleBackup>(fields, 7);
-    if (BackupType > projects::ScheduleBackup::Full)
-        BackupType = projects::ScheduleBackup::ProjectType;
-    Enabled = projects::Field(fields, 8) != "0";
-    Id = FieldInt(fields, 9);
-    if (projects::Field(fields, 10).empty()) {
-        RunAfterKind = projects::ScheduleRunAfter::None;
-        m_runAfterCommand.clear();
-    } else {
-        RunAfterKind = FieldEnum<projects::ScheduleRunAfter>(fields, 10);
-        m_runAfterCommand = projects::Field(fields, 11);
-    }
+    WaitKind = static_cast<projects::ScheduleWait>(fields.Number(5, 0, Number(projects::ScheduleWait::ForProject)));
+    m_waitProject = fields.Text(6);
+    BackupType = static_cast<projects::ScheduleBackup>(fields.Number(7, 0, Number(projects::ScheduleBackup::Full)));
+    Enabled = fields.Number(8, 0, 1) == 1;
+    Id = static_cast<int32_t>(fields.NumberOr(9, 0, kAnyNumber, 0));
+    RunAfterKind = static_cast<projects::ScheduleRunAfter>(
+        fields.NumberOr(10, 0, Number(projects::ScheduleRunAfter::Command), 0));
+    m_runAfterCommand = fields.Text(11);
+    return fields.Result();
 }
 
 namespace projects {

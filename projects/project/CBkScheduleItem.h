@@ -49,10 +49,14 @@ public:
     platform::Status SetRunAfterCommand(const std::string& command);
 
     std::string ToLine() const;
-    // Fills the entry from a stored line. Month and year that the kind does not store come from
-    // `now`; out-of-range numbers are clamped; an unknown kind reads as weekly on day 1. A missing or
-    // zero id stays 0: the project gives the entry its id.
-    void FromLine(const std::string& line, platform::Time now);
+    // Fills the entry from a stored line, strictly: every field must be of its type and range (a
+    // time 00:00..23:59, a known kind, a day and a month the kind allows, 0 or 1 for the switches),
+    // from 9 fields (older lines end before the id) to the 12 ToLine writes. Otherwise a failure
+    // whose text says which field is damaged ("no se puede leer: el campo 2 (\"semanal\") no es un
+    // número"), for the project to name with its key; the entry then holds what could be read.
+    // Month and year that the kind does not use come from `now`. A missing or zero id stays 0: the
+    // project gives the entry its id.
+    platform::Status FromLine(const std::string& line, platform::Time now);
 
     platform::Time Time = platform::Time::FromLocal(2001, 1, 1);  // only hours and minutes count
     projects::ScheduleKind Kind = projects::ScheduleKind::Weekly;

@@ -88,8 +88,8 @@ struct DamagedProjectCase {
 // The golden file without a password (whose Pwd.dat the tests do not make), damaged in each way a
 // reading that is not strict would take for a sound project: a count that is no number, a count
 // beyond or short of its sections or its lines, the file cut before each section, a Level that
-// disagrees with the depth of its path. And the golden file after a UTF-8 byte-order mark, which is
-// sound.
+// disagrees with the depth of its path, an item line not as the program writes it. And the golden
+// file after a UTF-8 byte-order mark, which is sound.
 inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
     const std::string sound = GoldenProjectFile("Main", "PwdKeyCheck");
     std::vector<DamagedProjectCase> cases = {
@@ -135,6 +135,19 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
         {"FileTypesShortOfAGap",
          Renamed(WithValue(sound, "Folder_0_0", "FileTypesList_Size", "1"), "\r\nFType_1=", "\r\nFType_2="),
          "Folder_0_0", "FileTypesList_Size", "es 1 pero la sección tiene también la clave FType_2"},
+        // An item line that is not what the program writes: a word where a number belongs, a time
+        // that is none, a line cut short, file-type flags that are no number.
+        {"ScheduleKindAWord",
+         WithValue(sound, "Schedule", "Item0", "22:15;semanal;24;12;2031;1;Weekly docs;1;0;1765500001;1;/usr/bin/true"),
+         "Schedule", "Item0", "no se puede leer: el campo 2 (\"semanal\") no es un número"},
+        {"ScheduleTimeNoTime", WithValue(sound, "Schedule", "Item1", "25:99;0;31;7;2026;0;;0;1;1765500000;0;"),
+         "Schedule", "Item1", "no se puede leer: el campo 1 (\"25:99\") no es una hora (HH:MM)"},
+        {"ScheduleItemCut", WithValue(sound, "Schedule", "Item0", "22:15;3"), "Schedule", "Item0",
+         "no se puede leer: tiene 2 campos y deben ser 9 a 12"},
+        {"FileTypeFlagsNotANumber", WithValue(sound, "Folder_0_0", "FType_1", "Text;*.txt;;3x"), "Folder_0_0", "FType_1",
+         "no se puede leer: el campo 4 (\"3x\") no es un número"},
+        {"ExcludedFileTypeCut", WithValue(sound, "Folder_0", "ExcFType_0", "Temporary;*.tmp"), "Folder_0", "ExcFType_0",
+         "no se puede leer: tiene 2 campos y deben ser 4"},
     };
     // Cut before each section but the first: the count of [Main] names the first root it lacks.
     for (const char* section : {"Schedule", "Drive", "Actions", "Folder_0", "Folder_0_0", "Folder_0_1", "Folder_1"}) {

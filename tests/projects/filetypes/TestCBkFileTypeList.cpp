@@ -134,7 +134,15 @@ TEST(CBkFileTypeList, ItemTextRoundTrip) {
         EXPECT_EQ(item, c.item) << c.text;
         EXPECT_EQ(item.ToText(), c.written) << c.text;
         EXPECT_EQ(CBkFileType::FromText(item.ToText()), item) << c.text;
+        // A project's lists hold only what ToText writes: anything else is a damaged line.
+        CBkFileType stored;
+        EXPECT_EQ(CBkFileType::FromStoredText(c.text, stored).Ok(), c.text == std::string(c.written)) << c.text;
     }
+    CBkFileType stored;
+    EXPECT_EQ(CBkFileType::FromStoredText("Word;*.doc;;3x", stored).GetError().Reason(),
+              "no se puede leer: el campo 4 (\"3x\") no es un número");
+    EXPECT_EQ(CBkFileType::FromStoredText("Word;*.doc;38", stored).GetError().Reason(),
+              "no se puede leer: tiene 3 campos y deben ser 4");
 }
 
 TEST(CBkFileTypeList, ArrayOperations) {

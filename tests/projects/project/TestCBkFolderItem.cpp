@@ -52,6 +52,11 @@ TEST(CBkFolderItem, ReadsDefaultsLevelFromDepthAndShortFileTypeItems) {
     EXPECT_EQ(item.IncludeList[2], (CBkFileType{"", "*.txt", "", 55}));
     ASSERT_EQ(item.ExcludeList.GetSize(), 1);
     EXPECT_EQ(item.ExcludeList[0], (CBkFileType{"Tmp", "*.tmp", "", 0}));
+    // A project's reading takes only the lines the program writes: the short item is damage.
+    platform::Error damage;
+    EXPECT_FALSE(item.Read(ini, "ZeroLevel", &damage));
+    EXPECT_EQ(damage.Text(), dir / "p.cfg" + ": la clave FType_1 de la sección [ZeroLevel] no se puede leer: tiene 1 "
+                                             "campo y deben ser 4");
 
     // A stored Level that disagrees with the depth of the path is damage naming the key; the entry
     // holds its depth, by which the run finds its parent.

@@ -16,23 +16,19 @@ TEST(CBkScheduleItem, StoredLineTable) {
         int id, runAfterKind;
         const char* command;
     } cases[] = {
-        {"08:30;3;0;13;1999;0;;0;1;0;;", "08:30", 3, 1, 12, 2000, 0, "", 0, true, 0, 0, ""},
-        {"10:00;9;5;;;0;;1;0;77;;", "10:00", 0, 1, 7, 2026, 0, "", 1, false, 77, 0, ""},
+        {"08:30;3;1;12;2000;0;;0;1;0;;", "08:30", 3, 1, 12, 2000, 0, "", 0, true, 0, 0, ""},
         {"23:59;0;127;4;2010;1;Daily;0;1;5;1;/usr/bin/notify-send done", "23:59", 0, 127, 7, 2026, 1, "Daily", 0, true,
          5, 1, "/usr/bin/notify-send done"},
-        {"07:05;1;40;0;0;0;;2;1;6;0;ignored", "07:05", 1, 31, 7, 2026, 0, "", 0, true, 6, 0, "ignored"},
-        {"07:05;1;-3;;;0;;-1;x;6", "07:05", 1, 0, 7, 2026, 0, "", -1, true, 6, 0, ""},
-        {"06:00;2;0;0", "06:00", 2, 0, 1, 2026, 0, "", 0, true, 0, 0, ""},
-        {"06:00;3;31;2;2040;0;;1;0;8;1;", "06:00", 3, 31, 2, 2037, 0, "", 1, false, 8, 1, ""},
-        {"06:00;4;3;3;3", "06:00", 0, 1, 7, 2026, 0, "", 0, true, 0, 0, ""},
-        {"", "00:00", 0, 0, 7, 2026, 0, "", 0, true, 0, 0, ""},
-        // A ";" inside a text shifts every later field: the reason such texts are refused.
-        {"09:00;0;1;1;2000;1;a;b;0;1;9;1;cmd", "09:00", 0, 1, 7, 2026, 1, "a", 0, false, 1, 9, "1"},
+        {"07:05;1;0;7;2026;0;;1;0;6;0;ignored", "07:05", 1, 0, 7, 2026, 0, "", 1, false, 6, 0, "ignored"},
+        {"00:00;2;31;2;1999;0;;0;1;2147483647;1;", "00:00", 2, 31, 2, 2026, 0, "", 0, true, 2147483647, 1, ""},
+        // Older lines end before the id, or before the command after the run.
+        {"06:00;2;0;12;2026;0;;0;1", "06:00", 2, 0, 12, 2026, 0, "", 0, true, 0, 0, ""},
+        {"06:00;3;31;2;2037;0;;1;0;8", "06:00", 3, 31, 2, 2037, 0, "", 1, false, 8, 0, ""},
     };
     // The stored numbers each field reads as.
     for (const auto& c : cases) {
         CBkScheduleItem item;
-        item.FromLine(c.line, now);
+        EXPECT_TRUE(item.FromLine(c.line, now)) << c.line;
         EXPECT_EQ(item.Time.Format("%H:%M"), c.time) << c.line;
         EXPECT_EQ(static_cast<int>(item.Kind), c.kind) << c.line;
         EXPECT_EQ(item.Day, c.day) << c.line;
@@ -45,6 +41,40 @@ TEST(CBkScheduleItem, StoredLineTable) {
         EXPECT_EQ(item.Id, c.id) << c.line;
         EXPECT_EQ(static_cast<int>(item.RunAfterKind), c.runAfterKind) << c.line;
         EXPECT_EQ(item.GetRunAfterCommand(), c.command) << c.line;
+    }
+}
+
+TEST(CBkScheduleItem, DamagedLinesAreRefusedNamingTheField) {
+    const struct {
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {"22:15;semanal;1;1;2000;0;;0;1;5;0;", "el campo 2 (\"semanal\") no es un número"},
+        {"25:99;0;1;1;2000;0;;0;1;5;0;", "el campo 1 (\"25:99\") no es una hora (HH:MM)"},
+        {"7:05;0;1;1;2000;0;;0;1;5;0;", "el campo 1 (\"7:05\") no es una hora (HH:MM)"},
+        {"22:15;3", "tiene 2 campos y deben ser 9 a 12"},
+        {"", "tiene 0 campos y deben ser 9 a 12"},
+        // A ";" inside a text shifts every later field: the reason such texts are refused.
+        {"09:00;0;1;1;2000;1;a;b;0;1;9;1;cmd", "tiene 13 campos y deben ser 9 a 12"},
+        {"06:00;4;3;3;2026;0;;0;1;5;0;", "el campo 2 (\"4\") está fuera de su rango"},
+        {"06:00;0;128;3;2026;0;;0;1;5;0;", "el campo 3 (\"128\") está fuera de su rango"},
+        {"07:05;1;40;7;2026;0;;0;1;5;0;", "el campo 3 (\"40\") está fuera de su rango"},
+        {"08:30;3;0;12;2000;0;;0;1;5;0;", "el campo 3 (\"0\") está fuera de su rango"},
+        {"08:30;2;1;13;2000;0;;0;1;5;0;", "el campo 4 (\"13\") está fuera de su rango"},
+        {"08:30;3;1;12;1999;0;;0;1;5;0;", "el campo 5 (\"1999\") está fuera de su rango"},
+        {"10:00;0;1;;;0;;0;1;5;0;", "el campo 4 (\"\") no es un número"},
+        {"10:00;0;1;1;2000;2;;0;1;5;0;", "el campo 6 (\"2\") está fuera de su rango"},
+        {"07:05;1;0;7;2026;0;;2;1;6;0;", "el campo 8 (\"2\") está fuera de su rango"},
+        {"07:05;1;0;7;2026;0;;0;x;6;0;", "el campo 9 (\"x\") no es un número"},
+        {"07:05;1;0;7;2026;0;;0;1;-6;0;", "el campo 10 (\"-6\") está fuera de su rango"},
+        {"07:05;1;0;7;2026;0;;0;1;6x;0;", "el campo 10 (\"6x\") no es un número"},
+        {"07:05;1;0;7;2026;0;;0;1;6;3;", "el campo 11 (\"3\") está fuera de su rango"},
+    };
+    for (const auto& c : cases) {
+        CBkScheduleItem item;
+        const platform::Status read = item.FromLine(c.line, platform::Time::Now());
+        EXPECT_FALSE(read) << c.line;
+        EXPECT_EQ(read.GetError().Reason(), std::string("no se puede leer: ") + c.what) << c.line;
     }
 }
 
@@ -66,7 +96,7 @@ TEST(CBkScheduleItem, LineRoundTrip) {
     EXPECT_EQ(line, "21:07;3;9;11;2031;1;Weekly docs;1;0;1765500000;1;/usr/local/bin/after-backup --quiet");
 
     CBkScheduleItem back;
-    back.FromLine(line, platform::Time::Now());
+    EXPECT_TRUE(back.FromLine(line, platform::Time::Now()));
     EXPECT_EQ(back.ToLine(), line);
 }
 
