@@ -97,8 +97,9 @@ public:
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
     // the reader's default. False too, with GetError saying why, when project.cfg exists but
     // could not be read whole: it could not be opened, has a bad format, or a count in it is no
-    // number or disagrees with the sections or lines it counts (projects::ReadNumberedCount).
-    // SettingsRead then tells the same damage, so every route refuses the project as the runs do,
+    // number or disagrees with the sections or lines it counts (projects::ReadNumberedCount), or a
+    // schedule or file-type line is not as the program writes it (CBkScheduleItem::FromLine,
+    // CBkFileType::FromStoredText). SettingsRead then tells the same damage, so every route refuses the project as the runs do,
     // while the project manager still lists it. A missing Pwd.dat is created empty (mode 0600) when
     // the folder exists; one that cannot be read gives an empty password but is kept by Save.
     bool Load();
