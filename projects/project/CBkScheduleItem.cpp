@@ -13,6 +13,10 @@ namespace {
 // The weekday mask with every day, Monday (1) to Sunday (64).
 constexpr int kAllWeekdays = 127;
 
+// The years the date editor offers for a run on a date.
+constexpr int kFirstYear = 1752;
+constexpr int kLastYear = 9999;
+
 // "HH:MM", as the entry stores its time: 00:00 to 23:59.
 bool IsClockTime(const std::string& text) {
     const auto digit = [&text](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
@@ -81,7 +85,7 @@ platform::Status CBkScheduleItem::FromLine(const std::string& line, platform::Ti
     default:
         Day = static_cast<int>(fields.Number(2, 1, 31));
         Month = static_cast<int>(fields.Number(3, 1, 12));
-        Year = static_cast<int>(fields.Number(4, 2000, 2037));
+        Year = static_cast<int>(fields.Number(4, kFirstYear, kLastYear));
         break;
     }
     // The month and the year a kind does not use still hold the numbers the entry had when stored.

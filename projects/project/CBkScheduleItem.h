@@ -62,7 +62,7 @@ public:
     projects::ScheduleKind Kind = projects::ScheduleKind::Weekly;
     int Day = 0;     // weekly: weekday mask, 1 Monday ... 64 Sunday; monthly, yearly: day, 0 = last
     int Month = 1;   // yearly and on a date: 1..12
-    int Year = 2000; // on a date: 2000..2037
+    int Year = 2000; // on a date: 1752..9999, the date editor's years
     projects::ScheduleWait WaitKind = projects::ScheduleWait::None;
     projects::ScheduleRunAfter RunAfterKind = projects::ScheduleRunAfter::None;
     projects::ScheduleBackup BackupType = projects::ScheduleBackup::ProjectType;

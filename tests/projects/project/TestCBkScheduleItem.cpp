@@ -24,6 +24,9 @@ TEST(CBkScheduleItem, StoredLineTable) {
         // Older lines end before the id, or before the command after the run.
         {"06:00;2;0;12;2026;0;;0;1", "06:00", 2, 0, 12, 2026, 0, "", 0, true, 0, 0, ""},
         {"06:00;3;31;2;2037;0;;1;0;8", "06:00", 3, 31, 2, 2037, 0, "", 1, false, 8, 0, ""},
+        // Any year the date editor offers, past ones too for an entry that is off.
+        {"06:00;3;5;6;2040;0;;0;1;8;0;", "06:00", 3, 5, 6, 2040, 0, "", 0, true, 8, 0, ""},
+        {"06:00;3;5;6;1999;0;;0;0;8;0;", "06:00", 3, 5, 6, 1999, 0, "", 0, false, 8, 0, ""},
     };
     // The stored numbers each field reads as.
     for (const auto& c : cases) {
@@ -61,7 +64,8 @@ TEST(CBkScheduleItem, DamagedLinesAreRefusedNamingTheField) {
         {"07:05;1;40;7;2026;0;;0;1;5;0;", "el campo 3 (\"40\") está fuera de su rango"},
         {"08:30;3;0;12;2000;0;;0;1;5;0;", "el campo 3 (\"0\") está fuera de su rango"},
         {"08:30;2;1;13;2000;0;;0;1;5;0;", "el campo 4 (\"13\") está fuera de su rango"},
-        {"08:30;3;1;12;1999;0;;0;1;5;0;", "el campo 5 (\"1999\") está fuera de su rango"},
+        {"08:30;3;1;12;10000;0;;0;1;5;0;", "el campo 5 (\"10000\") está fuera de su rango"},
+        {"08:30;3;1;12;0;0;;0;1;5;0;", "el campo 5 (\"0\") está fuera de su rango"},
         {"10:00;0;1;;;0;;0;1;5;0;", "el campo 4 (\"\") no es un número"},
         {"10:00;0;1;1;2000;2;;0;1;5;0;", "el campo 6 (\"2\") está fuera de su rango"},
         {"07:05;1;0;7;2026;0;;2;1;6;0;", "el campo 8 (\"2\") está fuera de su rango"},
