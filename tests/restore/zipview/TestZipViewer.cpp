@@ -421,8 +421,7 @@ private slots:
         fs::rename(m_dir / "manyvol-away", last);
         QVERIFY(answers.Done());
         QCOMPARE(answers.texts.size(), 2);
-        QCOMPARE(answers.texts[1], QStringLiteral("No se abrió el archivo [manyvol.zip]: falta uno de sus volúmenes y se "
-                                                  "canceló su petición."));
+        QCOMPARE(answers.texts[1], QStringLiteral("No se abrió el archivo [manyvol.zip]: falta uno de sus volúmenes."));
         QVERIFY(!viewer.Record().loaded);
     }
 
