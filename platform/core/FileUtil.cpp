@@ -130,6 +130,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_madeWith = std::exchange(other.m_madeWith, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
     m_writtenAs = std::exchange(other.m_writtenAs, {});
+    m_linkedItself = std::exchange(other.m_linkedItself, false);
     m_error = std::exchange(other.m_error, {});
     return *this;
 }
@@ -246,6 +247,7 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     m_madeWith.reset();
     m_flushed = false;
     m_writtenAs = {};
+    m_linkedItself = false;
     m_folder = folder ? std::move(folder) : std::make_shared<const UniqueFd>();
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -317,8 +319,10 @@ bool AtomicFile::FinishWriting() {
         return Fail("creating", m_tempPath);
     m_pendingMode.reset();
     m_madeWith.reset();
+    // a file that stays open is known by its descriptor when named; one closed here now
+    const bool staysOpen = m_unnamed || m_durability == Durability::replaceSafe;
     struct stat written {};
-    m_writtenAs = fstat(m_fd.Get(), &written) == 0
+    m_writtenAs = !staysOpen && fstat(m_fd.Get(), &written) == 0
                       ? FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)}
                       : FileIdentity{};
     if (m_modificationTime) {
@@ -329,7 +333,7 @@ bool AtomicFile::FinishWriting() {
     }
     // an unnamed file stays open: it is named through its descriptor; so does a replaceSafe one,
     // which may have to be flushed before its name moves over an existing file
-    if (!m_unnamed && m_durability != Durability::replaceSafe && !m_fd.Close())
+    if (!staysOpen && !m_fd.Close())
         return Fail("writing", m_tempPath);
     m_written = true;
     return true;
@@ -389,6 +393,7 @@ bool AtomicFile::NameUnnamed() {
         }
         if (linkat(m_fd.Get(), "", m_folder->Get(), m_name.c_str(), AT_EMPTY_PATH) == 0) {
             lastReplaced = false;
+            m_linkedItself = true;
             return true;
         }
         if (errno == EEXIST) {
@@ -400,6 +405,7 @@ bool AtomicFile::NameUnnamed() {
     }
     if (linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), m_folder->Get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         byDescriptor.store(false, std::memory_order_relaxed);
+        m_linkedItself = true;
         return true;
     }
     return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, *m_folder, m_name, m_tempName);
@@ -418,23 +424,33 @@ bool AtomicFile::RenameTemporary() {
     return renameat(m_folder->Get(), m_tempName.c_str(), m_folder->Get(), m_name.c_str()) == 0;
 }
 
-bool AtomicFile::PathHoldsFile() const {
-    if (!m_writtenAs.IsKnown())
+bool AtomicFile::PathHoldsFile(NameCheck check) const {
+    // A link of the file itself gave the name this file: only a folder on the way can have moved.
+    if (check == NameCheck::inFolder && m_linkedItself)
+        return true;
+    FileIdentity written = m_writtenAs;
+    struct stat open {};
+    if (!written.IsKnown() && m_fd && fstat(m_fd.Get(), &open) == 0)
+        written = {static_cast<uint64_t>(open.st_dev), static_cast<uint64_t>(open.st_ino)};
+    if (!written.IsKnown())
         return true;  // nothing seen to compare with
-    // The whole path as a person reads it: a folder on the way moved away takes the name with it,
-    // and a link put in its place reaches the file only through a link the restore never follows.
-    const Result<bool> named = PathNames(m_path, m_writtenAs);
-    if (named)
-        return *named;
-    // Where the path cannot be looked at whole (too long, a folder on it not searchable), the name
-    // in the folder is.
+    if (check == NameCheck::wholePath) {
+        // The whole path as a person reads it: a folder on the way moved away takes the name with
+        // it, and a link put in its place reaches the file only through a link the restore never
+        // follows.
+        const Result<bool> named = PathNames(m_path, written);
+        if (named)
+            return *named;
+        // Where the path cannot be looked at whole (too long, a folder on it not searchable), the
+        // name in the folder is.
+    }
     struct stat inFolder {};
     return fstatat(m_folder->Get(), m_name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&
-           static_cast<uint64_t>(inFolder.st_dev) == m_writtenAs.device &&
-           static_cast<uint64_t>(inFolder.st_ino) == m_writtenAs.inode;
+           static_cast<uint64_t>(inFolder.st_dev) == written.device &&
+           static_cast<uint64_t>(inFolder.st_ino) == written.inode;
 }
 
-bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file) {
+bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file, NameCheck check) {
     if (!m_written && !FinishWriting())
         return false;
     m_written = false;
@@ -443,7 +459,7 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file)
         WrittenHook(m_tempPath);
     if (m_unnamed ? !NameUnnamed() : !RenameTemporary())
         return Fail("renaming", m_path);
-    if (!PathHoldsFile()) {
+    if (!PathHoldsFile(check)) {
         // named, and taken away from its name: nothing of it is ours to remove any more
         m_tempName.clear();
         Discard();

@@ -107,14 +107,19 @@ public:
     // file closed. Commit then only renames; another thread may do this part before it. False (the
     // temporary file removed, target untouched) on failure.
     bool FinishWriting();
+    // What Commit looks at once the file is named: its whole path, or only its name in the folder
+    // it was made in (a caller naming many files in one folder checks the folder's path once, after
+    // the last of them: PathNames).
+    enum class NameCheck { wholePath, inFolder };
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure;
-    // also when, once named, the file's whole path does not hold the file written (another user
-    // who can write in a folder on its way moved the folder or the file away meanwhile): the file
-    // is then left wherever it was taken, and the failure says so (kNameNotHeld).
+    // also when, once named, the file's path (as `check` says) does not hold the file written
+    // (another user who can write in a folder on its way moved the folder or the file away
+    // meanwhile): the file is then left wherever it was taken, and the failure says so (kNameNotHeld).
     // With `folder`, the file's hold on its folder is handed there once the file is named, for the
     // caller to close elsewhere, instead of being closed here; with `file` so is the file's own
     // descriptor, unchecked: only for a file whose close reports nothing (CloseReportsNothing).
-    bool Commit(std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr);
+    bool Commit(std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr,
+                NameCheck check = NameCheck::wholePath);
     void Discard();
     const Error& GetError() const { return m_error; }
     // The file's full path as given to Open.
@@ -138,8 +143,8 @@ private:
     bool RenameTemporary();
     // Before the name moves over an existing file: the data flushed where the durability asks.
     bool ReadyToReplace();
-    // Once named: whether the file's path holds the file written (m_written_as).
-    bool PathHoldsFile() const;
+    // Once named: whether the file's path, or its name in its folder, holds the file written.
+    bool PathHoldsFile(NameCheck check) const;
 
     std::string m_path;
     std::string m_tempPath;
@@ -155,7 +160,8 @@ private:
     std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
     std::optional<FileMode> m_madeWith;     // or the mode it was made with and holds
     bool m_flushed = false;    // FlushData done
-    FileIdentity m_writtenAs;  // the file written, as FinishWriting saw it
+    FileIdentity m_writtenAs;  // the file written, as FinishWriting saw it closing it
+    bool m_linkedItself = false;  // named by a link of its own descriptor, no name taken over
     Error m_error;
 };
 

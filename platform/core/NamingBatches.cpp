@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/Flush.h"
 #include "platform/core/OpenFileLimit.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/TextParts.h"
 
 namespace platform {
@@ -31,6 +33,18 @@ constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 std::string FolderPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Whether `path` still reaches the folder held open: false only where it is seen to reach another
+// folder or none (one moved away, a link put in its place); a path that cannot be looked at whole
+// (too long, a folder on it not searchable) is taken as holding it.
+bool PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
+    struct stat st {};
+    if (fstat(folder.Get(), &st) != 0)
+        return true;
+    const Result<bool> held =
+        PathReachesFolder(path, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+    return !held || *held;
 }
 
 }  // namespace
@@ -228,8 +242,18 @@ void NamingBatches::Work() {
 
 void NamingBatches::Name(Batch& batch) {
     const std::map<uint64_t, Error>& unflushed = batch.unflushed;
-    std::vector<Failure> failures;
+    std::vector<std::pair<size_t, Failure>> failures;  // by the file's place in the batch
     std::vector<NamedIn> named;
+    // Each file's name is looked at in its folder as it is given; each folder's path once, after
+    // the batch's last name in it: a folder moved away meanwhile took every name given there.
+    struct NamedThere {
+        std::shared_ptr<const UniqueFd> folder;
+        std::string path;
+        std::vector<size_t> files;
+    };
+    std::vector<NamedThere> folders;
+    std::unordered_map<const UniqueFd*, size_t> folderAt;
+    size_t current = 0;  // in folders: the folder of the last file named
     uint64_t lastDevice = 0;
     bool reaches = true;  // syncfs reaches the disk of lastDevice
     for (size_t i = 0; i < batch.files.size(); ++i) {
@@ -239,8 +263,8 @@ void NamingBatches::Name(Batch& batch) {
         if (failed != unflushed.end()) {
             // told of the file's own folder: the flush names the first of the batch's folders there
             const Error& flush = failed->second;
-            failures.push_back({file.Path(), batch.sizes[i],
-                                Error(flush.Action(), FolderOf(file.Path()), flush.SystemCode(), flush.Reason())});
+            failures.push_back({i, {file.Path(), batch.sizes[i],
+                                    Error(flush.Action(), FolderOf(file.Path()), flush.SystemCode(), flush.Reason())}});
             file.Discard();
             continue;
         }
@@ -248,21 +272,43 @@ void NamingBatches::Name(Batch& batch) {
             lastDevice = device;
             reaches = batch.fileSystems.at(device).syncfsReaches;
         }
-        std::shared_ptr<const UniqueFd> folder = reaches ? nullptr : file.Folder();
-        if (!file.Commit()) {
-            failures.push_back({file.Path(), batch.sizes[i], file.GetError()});
-        } else if (folder) {
+        std::shared_ptr<const UniqueFd> folder = file.Folder();
+        const bool heldFolder = folder && *folder;
+        if (!file.Commit(nullptr, nullptr,
+                         heldFolder ? AtomicFile::NameCheck::inFolder : AtomicFile::NameCheck::wholePath)) {
+            failures.push_back({i, {file.Path(), batch.sizes[i], file.GetError()}});
+            continue;
+        }
+        if (!heldFolder)
+            continue;
+        if (current == folders.size() || folders[current].folder != folder) {
+            const auto [at, added] = folderAt.try_emplace(folder.get(), folders.size());
+            if (added)
+                folders.push_back({folder, FolderOf(file.Path()), {}});
+            current = at->second;
+        }
+        folders[current].files.push_back(i);
+        if (!reaches) {
             if (named.empty() || named.back().folder != folder)
                 named.push_back({std::move(folder), file.Path()});
             else
                 named.back().path = file.Path();
         }
     }
+    for (const NamedThere& there : folders) {
+        if (PathHoldsFolder(there.path, *there.folder))
+            continue;
+        for (const size_t i : there.files) {
+            const std::string& path = batch.files[i].Path();
+            failures.push_back({i, {path, batch.sizes[i], Error("renaming", path, kNameNotHeld)}});
+        }
+    }
     FlushNames(named);
     if (failures.empty())
         return;
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::lock_guard lock(m_mutex);
-    for (Failure& failure : failures)
+    for (auto& [place, failure] : failures)
         m_failures.push_back(std::move(failure));
 }
 

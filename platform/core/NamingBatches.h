@@ -24,6 +24,9 @@
 // held before it are named: at a low limit of open files, down to one file at a time. At most
 // three batches are held at once: the one in hand, the one flushed (or waiting for its names) and
 // the one named.
+// Each name is looked at in its folder as it is given, and the path of each folder named in once
+// after the batch's names: a file whose name does not hold it, or whose folder was moved away from
+// its path meanwhile, is told as not named (kNameNotHeld) wherever it went.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
 // file is named, and flushes each file system written to again, so that the names are on the disk

@@ -163,6 +163,11 @@ Result<bool> PathNames(const std::string& path, const FileIdentity& identity) {
     return same(named);
 }
 
+Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& identity) {
+    // the folder as its own "." entry: the last part looked at is then the folder reached
+    return PathNames((folder.empty() ? std::string(".") : folder) + "/.", identity);
+}
+
 Result<RootFolder> RootFolder::Open(const std::string& path, bool create, const std::string& chosen,
                                      const FolderMaker* maker, std::vector<std::string>* made) {
     const std::string full = WholePath(path.empty() ? std::string(".") : path);

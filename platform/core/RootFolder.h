@@ -54,6 +54,8 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path);
 // False where the path leads nowhere or through a link refused; the failure where it cannot be
 // looked at (too long, a folder on it not searchable).
 Result<bool> PathNames(const std::string& path, const FileIdentity& identity);
+// The same for a folder, reached whole as RootFolder::Open reaches it: a link at its own name too.
+Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& identity);
 
 class RootFolder {
 public:

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,6 +129,53 @@ TEST(NamingBatches, TellsTheFilesItCouldNotNameAndNamesNoneItWasNotAsked) {
         batches.Add(Written(folder + "never.txt", "never named"), 11);
     }
     EXPECT_FALSE(fs::exists(folder + "never.txt"));
+}
+
+// Another user who can write above a folder moves it away while its files are being named, after
+// the first of them, and puts a folder of hers in its place: every file named there in that batch
+// (before her move and after it, new and over an older file) is away from its name and is told as
+// not named; her folder stays empty, and the file of another folder is named.
+TEST(NamingBatches, AFolderMovedAwayWhileItsFilesAreNamedFailsEveryFileNamedThere) {
+    testsupport::TempDir tmp;
+    const std::string top = tmp.Path() + "/";
+    fs::create_directories(top + "mine");
+    fs::create_directories(top + "other");
+    std::ofstream(top + "mine/b.txt") << "older b";
+    const auto held = std::make_shared<const UniqueFd>(open((top + "mine").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(*held);
+    const auto writtenIn = [&](const std::string& name) {
+        AtomicFile file;
+        EXPECT_TRUE(file.OpenIn(held, top + "mine/" + name, 0644, AtomicFile::Durability::failureSafe));
+        EXPECT_TRUE(file.Write("new " + name));
+        EXPECT_TRUE(file.FinishWriting());
+        return file;
+    };
+    bool moved = false;
+    AtomicFile::WrittenHook = [&](const std::string& path) {
+        if (moved || path != top + "mine/b.txt")
+            return;
+        moved = true;
+        fs::rename(top + "mine", top + "moved");
+        fs::create_directory(top + "mine");
+    };
+    NamingBatches batches(FilesAtOnce(10));
+    batches.Add(writtenIn("a.txt"), 5);
+    batches.Add(writtenIn("b.txt"), 5);
+    batches.Add(Written(top + "other/d.txt", "new d"), 5);
+    batches.Add(writtenIn("c.txt"), 5);
+    EXPECT_TRUE(batches.Finish().Ok());
+    AtomicFile::WrittenHook = nullptr;
+    ASSERT_TRUE(moved);
+    const std::vector<NamingBatches::Failure> failures = batches.TakeFailures();
+    ASSERT_EQ(failures.size(), 3u);
+    for (size_t i = 0; i < failures.size(); ++i) {
+        const std::string name = std::string(1, static_cast<char>('a' + i)) + ".txt";
+        EXPECT_EQ(failures[i].path, top + "mine/" + name);
+        EXPECT_EQ(failures[i].error.Reason(), kNameNotHeld);
+        EXPECT_EQ(Content(top + "moved/" + name), "new " + name);
+    }
+    EXPECT_TRUE(fs::is_empty(top + "mine"));
+    EXPECT_EQ(Content(top + "other/d.txt"), "new d");
 }
 
 // While one batch is named and the next is flushed, the one after grows past `files` rather than
