@@ -53,9 +53,10 @@ void CZkBackupThread::Initialise() {
     m_nullSink.SetRunControl(m_request.runControl.get());
     m_scratchFolder = std::make_unique<CBkFileListFolder>();
     m_scratchFolder->SetProgress(&m_nullSink);
+    // Said only once the run may go on: a run its own folders refuse did not start well.
+    CheckOwnFolders();
     Log(kLogGeneral, "Thread init - OK");
     FlushLog();
-    CheckOwnFolders();
 
     // Catalogue files that earlier runs of this project left behind (a crash, a power-off).
     DeleteNewCatalogueLeftovers(m_request.project->GetConfig().GetTempFolder(), NewCatalogueFilePrefix());

@@ -87,7 +87,8 @@ TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
 }
 
 // A private folder of the program replaced since the start (the home's or the backup folder's
-// name now a link, or another user's folder): the run ends before it writes anything there.
+// name now a link, or another user's folder): the run ends before it writes anything there, and
+// its log never said that its start went well.
 TEST_F(RunSetUpTest, AProgramFolderReplacedSinceTheStartEndsTheRun) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's folder needs root";
@@ -121,6 +122,7 @@ TEST_F(RunSetUpTest, AProgramFolderReplacedSinceTheStartEndsTheRun) {
         EXPECT_EQ(outcome.worstMessage.rfind(c.said, 0), 0u) << outcome.worstMessage;
         EXPECT_FALSE(outcome.archiveOpened);
         EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        EXPECT_FALSE(home.Logged("Thread init - OK")) << home.Log();
         if (std::string(c.name) == "BackupOfAnotherUser") {
             EXPECT_TRUE(testsupport::LeftAsShePutIt(backup));
         }
@@ -128,6 +130,7 @@ TEST_F(RunSetUpTest, AProgramFolderReplacedSinceTheStartEndsTheRun) {
     fs::remove_all(backup);
     fs::remove_all(programHome);
     EXPECT_EQ(home.Run(*control).result, CZkBackupThread::kResultOk) << "the folders made again serve";
+    EXPECT_TRUE(home.Logged("#N#PRJ#Docs#Thread init - OK")) << home.Log();
 }
 
 // A project.cfg written by other means with a root inside another that reads it: through the outer
