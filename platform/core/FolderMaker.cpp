@@ -132,9 +132,9 @@ bool WholePathHolds(const std::string& path, const UniqueFd& folder) {
 
 Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const std::string& path,
                                    const FolderMaker& maker) {
-    // what a killed maker left beside it goes first, as a save's leftovers do
+    // what a killed maker left beside it goes first, as a save's leftovers do (in the folder held)
     const std::string above = FolderOf(path);
-    RemoveStaleTempFilesOnce(above.empty() ? "." : above);
+    RemoveStaleTempFilesOnce(parent, above.empty() ? "." : above);
     const FolderMaking making = maker.making ? maker.making(path) : FolderMaking{};
     std::string tempName;
     if (!MakeTempFolderAt(parent, name, tempName))

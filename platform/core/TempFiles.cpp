@@ -7,12 +7,17 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <random>
 #include <set>
 #include <string_view>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
@@ -249,27 +254,42 @@ Result<size_t> SweepFolders(const std::vector<std::string>& folders,
 
 namespace {
 
-// A file of our form whose writer is gone: of this user, or of anyone where this process may give
-// files away (root gives a file its owner before its name, so its temporary is already the owner's:
-// the name's tag, not the owner, says whose it is).
-bool IsFileLeftBy(const Owner& owner, const std::string& path) {
-    const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
-    // A file of another boot may be of another machine sharing the folder, which writes to it now
-    // and then.
-    return info && info->kind == PathInfo::Kind::File && (info->owner == geteuid() || MayGiveFilesAway()) &&
-           OwnerGone(owner, info->mtimeSeconds < BootEpoch());
+// What a sweep may take: a regular file or a folder (never a link) of this user, or of anyone where
+// this process may give files away (root gives a file its owner before its name, so its temporary
+// is already the owner's: the name's tag, not the owner, says whose it is), its writer gone. A file
+// of another boot may be of another machine sharing the folder, which writes to it now and then.
+bool LeftBy(const Owner& owner, bool fileOrFolder, uint32_t uid, int64_t mtimeSeconds) {
+    return fileOrFolder && (uid == geteuid() || MayGiveFilesAway()) && OwnerGone(owner, mtimeSeconds < BootEpoch());
 }
 
-// A folder made under a temporary name and never named: empty, of this user (or given away by
-// root before its naming), its maker gone. Its removal refuses anything but an empty folder.
-bool IsFolderLeftBy(const Owner& owner, const std::string& path) {
+bool IsFileLeftBy(const Owner& owner, const std::string& path) {
     const Result<PathInfo> info = QueryPath(path, Links::NoFollow);
-    if (!info || info->kind != PathInfo::Kind::Folder || (info->owner != geteuid() && !MayGiveFilesAway()) ||
-        !OwnerGone(owner, info->mtimeSeconds < BootEpoch()))
+    return info && LeftBy(owner, info->kind == PathInfo::Kind::File, info->owner, info->mtimeSeconds);
+}
+
+// Whether the folder `name` of the folder open on `folder` holds nothing; a link there is no folder.
+bool IsEmptyFolderAt(int folder, const std::string& name) {
+    UniqueFd fd(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return false;
     DirectoryReader reader;
     DirectoryItem item;
-    return reader.Open(path, DirectoryReader::Detail::KindOnly) && !reader.Next(item) && !reader.GetError().IsSet();
+    return reader.Open(std::move(fd), name, DirectoryReader::Detail::KindOnly) && !reader.Next(item) &&
+           !reader.GetError().IsSet();
+}
+
+// How the item `name` of the folder open on `folder` is to be removed, looked at there and never
+// through a link: a file left by `owner`, or a folder made under a temporary name and never named
+// (left by `owner` and empty: its removal refuses anything else). Nothing: not to be removed.
+std::optional<int> RemovalOf(int folder, const std::string& name, const Owner& owner) {
+    struct stat st {};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (!LeftBy(owner, S_ISREG(st.st_mode) || isFolder, st.st_uid, st.st_mtim.tv_sec) ||
+        (isFolder && !IsEmptyFolderAt(folder, name)))
+        return std::nullopt;
+    return isFolder ? AT_REMOVEDIR : 0;
 }
 
 }  // namespace
@@ -279,43 +299,74 @@ bool IsLeftByEndedProcess(std::string_view tag, const std::string& path) {
     return ParseOwnerTag(tag, owner) && IsFileLeftBy(owner, path);
 }
 
-Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
-    return RemoveStaleItems(
-        folder,
-        [](const DirectoryItem& item, const std::string& path) {
-            Owner owner;
-            if (!ParseOwner(item.name, owner))
-                return false;
-            return item.kind == DirectoryItem::Kind::Directory && !item.isLink ? IsFolderLeftBy(owner, path)
-                                                                               : IsFileLeftBy(owner, path);
-        },
-        [](const std::string& path) {
-            const Status removed = RemoveFile(path);
-            return !removed && removed.GetError().SystemCode() == EISDIR ? RemoveFolder(path) : removed;
-        });
+Result<size_t> RemoveStaleTempFilesIn(int folder, const std::string& path) {
+    UniqueFd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return Error::FromErrno("listing", path);
+    DirectoryReader reader;
+    if (!reader.Open(std::move(listing), path, DirectoryReader::Detail::KindOnly))
+        return reader.GetError();
+    const std::string prefix = path.ends_with('/') ? path : path + "/";
+    size_t removed = 0;
+    Error first;
+    for (DirectoryItem item; reader.Next(item);) {
+        Owner owner;
+        if (!ParseOwner(item.name, owner))
+            continue;
+        const std::optional<int> removal = RemovalOf(folder, item.name, owner);
+        if (!removal)
+            continue;
+        if (unlinkat(folder, item.name.c_str(), *removal) == 0)
+            ++removed;
+        // gone meanwhile, or no longer what was looked at (a live writer's): no failure
+        else if (errno != ENOENT && errno != EISDIR && errno != ENOTDIR && !first.IsSet())
+            first = Error::FromErrno("deleting", prefix + item.name);
+    }
+    if (!first.IsSet() && reader.GetError().IsSet())
+        first = reader.GetError();
+    if (first.IsSet())
+        return first;
+    return removed;
 }
 
-void RemoveStaleTempFilesOnce(const std::string& folder) {
+Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
+    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT)
+            return size_t{0};
+        return Error::FromErrno("listing", folder);
+    }
+    return RemoveStaleTempFilesIn(fd.Get(), folder);
+}
+
+void RemoveStaleTempFilesOnce(int folder, const std::string& path) {
     // Bounded: a long extraction saves into thousands of folders; a folder swept twice costs a listing.
     constexpr size_t kRemembered = 4096;
+    // A folder is known by what it is as well as by its path: a path may name another folder by
+    // now, and a folder removed leaves its number to the next one made.
+    using Known = std::tuple<std::string, uint64_t, uint64_t>;
     static std::mutex mutex;
-    static std::set<std::string> swept;
+    static std::set<Known> swept;
+    struct stat st {};
+    if (fstat(folder, &st) != 0)
+        return;
+    Known known{path, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     // A thread's files mostly follow one another in one folder: the folder it saw last is known
     // without the shared lock.
-    thread_local std::string sweptLast;
-    if (folder == sweptLast)
+    thread_local Known sweptLast;
+    if (known == sweptLast)
         return;
     {
         std::lock_guard lock(mutex);
         if (swept.size() >= kRemembered)
             swept.clear();
-        if (!swept.insert(folder).second) {
-            sweptLast = folder;
+        if (!swept.insert(known).second) {
+            sweptLast = std::move(known);
             return;
         }
     }
-    (void)RemoveStaleTempFiles(folder);
-    sweptLast = folder;
+    (void)RemoveStaleTempFilesIn(folder, path);
+    sweptLast = std::move(known);
 }
 
 }  // namespace platform

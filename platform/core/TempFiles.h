@@ -58,19 +58,24 @@ std::string TempNameFor(const std::string& name);
 // True when `name` (a file name, no folder) has the form of our temporary files.
 bool IsTempFileName(const std::string& name);
 
-// Removes the temporary files of our form directly in `folder` that no live process can own: of a
-// process of this system that has ended (or whose id now belongs to a process started later), or of
-// another boot (or another machine sharing the folder) when the file was last written before this
-// system started. Only regular files of this user, or of anyone where this process may give files
-// away (root gives a file its owner before its name: the name's tag says whose it is); never a
-// link, never another file. The empty folders of that form go the same way (a folder made under a
-// temporary name, FolderMaker.h). Returns how many were removed; a folder that does not exist holds none.
-// The first failure (the folder cannot be listed, a stale file cannot be removed) is the result
-// after every other file was tried.
+// Removes the temporary files of our form directly in the folder open on `folder` (`path` names
+// it in failures) that no live process can own: of a process of this system that has ended (or
+// whose id now belongs to a process started later), or of another boot (or another machine sharing
+// the folder) when the file was last written before this system started. Only regular files of
+// this user, or of anyone where this process may give files away (root gives a file its owner
+// before its name: the name's tag says whose it is); never a link, never another file. The empty
+// folders of that form go the same way (a folder made under a temporary name, FolderMaker.h).
+// Everything is listed, looked at and removed relative to the descriptor, whatever the folder's
+// path names meanwhile. Returns how many were removed. The first failure (the folder cannot be
+// listed, a stale file cannot be removed) is the result after every other file was tried.
+Result<size_t> RemoveStaleTempFilesIn(int folder, const std::string& path);
+// The same in the folder at `folder` (a link to a folder followed); a folder that does not exist
+// holds none.
 Result<size_t> RemoveStaleTempFiles(const std::string& folder);
 
-// RemoveStaleTempFiles once per process for each folder, before the first save into it. Failures
-// are left for the save itself to meet.
-void RemoveStaleTempFilesOnce(const std::string& folder);
+// RemoveStaleTempFilesIn once per process for each folder (known by its path, device and inode),
+// before the first save into it: the folder the writer holds open, never what its path names by now.
+// Failures are left for the save itself to meet.
+void RemoveStaleTempFilesOnce(int folder, const std::string& path);
 
 }  // namespace platform

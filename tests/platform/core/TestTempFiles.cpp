@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/FolderMaker.h"
 #include "platform/core/TempFiles.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/OtherUser.h"
@@ -266,5 +268,60 @@ TEST(TempFiles, ASaveGivenAwayAndKilledLeavesAFileTheNextProcessRemovesWithOrWit
         });
         EXPECT_TRUE(WIFEXITED(swept) && WEXITSTATUS(swept) == 0) << swept;
         EXPECT_TRUE(TempFilesIn(dir).empty());
+    }
+}
+
+// The sweep before a save or a new folder acts in the folder the writer holds open, whatever its
+// path names by then. Another user who can write above it (here the folder holding it is hers) moves
+// the folder away and puts her link in its place: root's sweep finds nothing of hers to remove
+// through that link (the dead temporaries she made in her folder stay), and the folder held, now
+// under another name, is swept.
+TEST(TempFiles, TheSweepBeforeAWriteActsInTheFolderHeldNotWhereItsPathLeadsNow) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's folder and files need root";
+    const struct Route {
+        const char* name;
+        void (*write)(const UniqueFd& folder, const std::string& path);
+    } routes[] = {
+        {"Save", [](const UniqueFd& folder, const std::string& path) {
+             AtomicFile file;
+             EXPECT_TRUE(file.OpenIn(UniqueFd(dup(folder.Get())), path + "/saved.txt")) << file.GetError().Text();
+         }},
+        {"NewFolder", [](const UniqueFd& folder, const std::string& path) {
+             (void)MakeGivenFolderAt(folder.Get(), "made", path + "/made", FolderMaker{});
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        const pid_t dead = fork();
+        if (dead == 0)
+            _exit(0);
+        waitpid(dead, nullptr, 0);
+        const OwnParts own = OwnTag(dir);
+        const std::string stale = "x.qbtmp-" + own.boot + "-" + std::to_string(dead) + "-123-Ab12Cd";
+        const std::string shared = dir / "shared";
+        ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(chown(shared.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        const std::string mine = shared + "/mine";
+        ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+        dir.WriteFile("shared/mine/" + stale, "left by a killed save");
+        const UniqueFd held(open(mine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(held);
+
+        ASSERT_EQ(testsupport::RunAsUser(testsupport::kNobody, [&] {
+                      const std::string hers = shared + "/hers";
+                      if (mkdir(hers.c_str(), 0755) != 0)
+                          return 1;
+                      const UniqueFd file(open((hers + "/" + stale).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+                      if (!file || rename(mine.c_str(), (shared + "/moved").c_str()) != 0)
+                          return 2;
+                      return symlink("hers", mine.c_str()) == 0 ? 0 : 3;
+                  }),
+                  0);
+        route.write(held, mine);
+        EXPECT_TRUE(fs::exists(shared + "/hers/" + stale)) << "nothing done in her folder";
+        EXPECT_FALSE(fs::exists(shared + "/moved/" + stale)) << "the folder held is swept";
     }
 }
