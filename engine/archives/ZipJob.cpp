@@ -6,7 +6,9 @@
 #include "common/FormatText.h"
 #include "common/SpanishErrors.h"
 #include "platform/zip/CZipException.h"
+#include "projects/archives/CBkArchiveIndex.h"
 #include "engine/archives/ZipWorkerRecord.h"
+#include "engine/worker/OwnFolders.h"
 
 namespace engine {
 
@@ -26,6 +28,11 @@ ZipJobResult RunZipJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts,
     ZipJobResult result;
     bool show = true;
     try {
+        // The program's own folders were checked at its start; one replaced since by a link or by
+        // another user's folder ends the job before it reads or writes anything.
+        const std::string refusal = OwnFoldersRefusal(
+            "No se hace la tarea", {record.archiveIndex ? record.archiveIndex->GetFolder() : std::string()});
+        if (!refusal.empty()) throw CZkBkZipViewException(refusal, true, kJobError);
         body(result);
         show = false;
     } catch (const CZkBkZipViewException& failure) {

@@ -62,7 +62,9 @@ private:
 
 // Runs a job's body and turns the way it ended (a CZkBkZipViewException among others) into the
 // result, showing a failure's text (with `caption`) when it is to be shown. A failure the job did
-// not foresee (any other exception) is shown with its reason and kept in `error`.
+// not foresee (any other exception) is shown with its reason and kept in `error`. A program home or
+// backup folder (the record's index's) replaced since the program started by a link or another
+// user's folder refuses the job before its body runs (OwnFoldersRefusal, kJobError).
 ZipJobResult RunZipJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, const std::string& caption,
                        const std::function<void(ZipJobResult&)>& body);
 

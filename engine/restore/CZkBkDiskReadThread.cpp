@@ -7,6 +7,7 @@
 #include "common/FormatText.h"
 #include "common/SpanishErrors.h"
 #include "engine/worker/CZkBackupThreadException.h"
+#include "engine/worker/OwnFolders.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/archives/ArchiveNames.h"
@@ -137,6 +138,7 @@ int CZkBkDiskReadThread::Run() {
 }
 
 void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
+    CheckOwnFolders();
     CheckDisk();
     start = FindProject();
     const engine::BackupFolder backup = CheckArchive(start);
@@ -173,6 +175,20 @@ void CZkBkDiskReadThread::RestoreFiles(RestoreArchive& newest, const CBkProjectF
         throw;
     }
     EndNaming(false);
+}
+
+void CZkBkDiskReadThread::CheckOwnFolders() {
+    // The program's own folders the restore writes in (the project's folder among the projects, its
+    // folder in the backup folder) were checked at the program's start; one replaced since by a link
+    // or by another user's folder ends the restore before anything is made or written there.
+    const std::string refusal = engine::OwnFoldersRefusal(
+        "No se hace la restauración", {ProjectsFolder(), m_index ? m_index->GetFolder() : std::string()});
+    if (!refusal.empty())
+        Fail(refusal);
+}
+
+std::string CZkBkDiskReadThread::ProjectsFolder() const {
+    return m_manager ? m_manager->GetProjectsFolder() : platform::ProgramHome() + "/Projects";
 }
 
 bool CZkBkDiskReadThread::CheckDiskPresence() {

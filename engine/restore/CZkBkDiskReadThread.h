@@ -110,6 +110,7 @@ private:
 
     // The steps, in order. What FindProject found is the caller's, given back by End.
     void Restore(engine::RestoreStart& start);
+    void CheckOwnFolders();
     void CheckDisk();
     engine::RestoreStart FindProject();
     engine::BackupFolder CheckArchive(const engine::RestoreStart& start);
@@ -140,6 +141,8 @@ private:
     void End(engine::RestoreStart& start);
 
     // Parts of the steps.
+    // The program's folder of projects, where each project's own folder lies.
+    std::string ProjectsFolder() const;
     RestoreArchive OpenArchive(const std::string& path);
     enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
     // `reason`: why it failed, where the layer said.

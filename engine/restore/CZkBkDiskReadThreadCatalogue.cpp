@@ -6,7 +6,6 @@
 #include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
-#include "platform/core/Places.h"
 #include "projects/archives/CBkArchiveRecord.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -74,8 +73,7 @@ engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newe
     SetStatus("Extract file list");
     m_totalSink.SetFormat("Extract file list");
     engine::ProjectFolder project;
-    const std::string projects = m_manager ? m_manager->GetProjectsFolder() : platform::ProgramHome() + "/Projects";
-    project.path = projects + "/" + m_projectName + "/";
+    project.path = ProjectsFolder() + "/" + m_projectName + "/";
     if (!platform::IsFolder(project.path)) {
         if (const platform::Status made = platform::MakeFolder(project.path, 0700); !made)
             Fail(common::FormatText("No se puede crear la carpeta del proyecto\n[%s]\n%s", project.path.c_str(),

@@ -5,8 +5,7 @@
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
-#include "platform/core/FileSystem.h"
-#include "platform/core/Places.h"
+#include "engine/worker/OwnFolders.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -84,14 +83,10 @@ void CZkBackupThread::CheckOwnFolders() {
         backupFolder = config.BackupFolder;
     }
     const std::string& project = m_request.project->GetFolderPath();
-    const std::string folders[] = {platform::ProgramHome(), common::GetFileDir(common::RemoveBackslash(project)), project,
-                                   backupFolder};
-    for (const std::string& folder : folders) {
-        const platform::Status own = platform::CheckPrivateFolder(common::RemoveBackslash(folder));
-        if (!own && platform::IsUnsafePrivateFolder(own.GetError()))
-            Fail("No se hace la copia: " + common::UnsafePrivateFolderText(own.GetError()) +
-                 "; no se escribe nada a través de ella");
-    }
+    const std::string refusal = engine::OwnFoldersRefusal(
+        "No se hace la copia", {common::GetFileDir(common::RemoveBackslash(project)), project, backupFolder});
+    if (!refusal.empty())
+        Fail(refusal);
 }
 
 CZkBkArchiveKey CZkBackupThread::ReadArchiveKey() {

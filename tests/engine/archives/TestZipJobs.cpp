@@ -5,9 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/SpanishErrors.h"
+#include "projects/archives/CBkArchiveIndex.h"
+#include "projects/config/CZkBkConfig.h"
 #include "platform/zip/CZipException.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipExtractJob.h"
@@ -17,7 +20,9 @@
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/FolderDisks.h"
 #include "tests/support/OpenDescriptors.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnsafeProgramHomes.h"
 
 using namespace engine;
 using platform::ui::Answer;
@@ -733,4 +738,55 @@ TEST_F(ZipJobsTest, AVolumeAnsweredButNotPutBackIsMissingNotDamaged) {
         EXPECT_EQ(question.find("CRC"), std::string::npos) << question;
     }
     EXPECT_EQ(extracted.code, kJobDone);
+}
+
+// An extract or a test started after the program home, or the backup folder the archive manager
+// lists, was replaced by another user's link: refused with the words a run's refusal has, before
+// the job reads or writes anything.
+TEST_F(ZipJobsTest, AJobStartedAfterAProgramFolderWasReplacedDoesNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    WriteOurArchive(dir / "a.zip", kSample, dir / "src");
+    const std::string home = dir / "program";
+    testsupport::EnvGuard homeGuard("QUENTOBACKUP_HOME", home);
+    CZkBkConfig config(dir / "QuentoBackup.ini");
+    config.BackupFolder = home + "/Backup/";
+    const auto index = std::make_shared<CBkArchiveIndex>(&config);
+    using Job = std::function<ZipJobResult(ZipWorkerRecord&, ScriptedPrompts&, ZipEntryAccess&)>;
+    const struct Route {
+        const char* name;
+        Job run;
+    } routes[] = {
+        {"Extract", [&](ZipWorkerRecord& r, ScriptedPrompts& p, ZipEntryAccess& a) { return RunExtractJob(r, p, a, options, AllRows(r)); }},
+        {"Test", [](ZipWorkerRecord& r, ScriptedPrompts& p, ZipEntryAccess& a) { return RunTestJob(r, p, a, AllRows(r)); }},
+    };
+    for (const std::string& swapped : {home, home + "/Backup"}) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(swapped + " " + route.name);
+            fs::remove_all(home);
+            testsupport::MakeHomeFolder(home);
+            testsupport::MakeHomeFolder(home + "/Backup");
+            ASSERT_TRUE(index->Load() || !index->GetError().IsSet());
+            const auto opened = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp", index);
+            ScriptedPrompts answers;
+            ASSERT_EQ(OpenInViewer(*opened, dir / "a.zip", answers), kJobDone);
+
+            const std::string hers = dir / (std::string("hers-") + route.name + std::to_string(swapped.size()));
+            testsupport::MakeOthersFolder(hers);
+            fs::remove_all(swapped);
+            fs::create_directory_symlink(hers, swapped);
+            ZipOpenArchiveAccess access(opened);
+            const ZipJobResult result = route.run(*opened, answers, access);
+            EXPECT_EQ(result.code, kJobError);
+            ASSERT_EQ(answers.errors.size(), 1u);
+            EXPECT_EQ(answers.errors[0], "No se hace la tarea: en " + swapped +
+                                             " hay un enlace donde debe estar una carpeta propia del programa; no se "
+                                             "escribe nada a través de ella");
+            EXPECT_EQ(result.extracted, 0u);
+            EXPECT_EQ(result.rowsDone, 0u);
+            EXPECT_TRUE(fs::is_empty(options.path));
+            EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        }
+    }
+    fs::remove_all(home);
 }

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/engine/restore/CraftedArchives.h"
+#include "tests/support/UnsafeProgramHomes.h"
 
 namespace {
 
@@ -108,6 +110,43 @@ TEST(RestoreStartAndEnd, AnUnexpectedFailureIsToldWithItsReason) {
     EXPECT_TRUE(Has(ending.log, "#E#PRJ#Crafted#Fallo inesperado: no se pudo crear un hilo (prueba)")) << ending.log;
     EXPECT_TRUE(Has(ending.log, "Restauración fallida: 0 archivos restaurados, 0 dejados como estaban, 5 sin restaurar"))
         << ending.log;
+}
+
+// A restore started after a private folder of the program was replaced since the program's start
+// (another user's link at the backup folder's or the projects folder's name, or her folder there):
+// refused with the words a run's refusal has, before it makes or writes anything, through that
+// folder or elsewhere.
+TEST(RestoreStartAndEnd, AProgramFolderReplacedSinceTheStartRefusesTheRestore) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    const struct Case {
+        const char* name;
+        const char* folder;
+        bool link;
+    } cases[] = {{"LinkAtBackup", "Backup", true}, {"BackupOfAnotherUser", "Backup", false}, {"LinkAtProjects", "Projects", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHome m;
+        const std::string folder = m.home.dir / c.folder;
+        const std::string hers = m.home.dir / "hers";
+        testsupport::MakeOthersFolder(hers);
+        fs::remove_all(folder);
+        if (c.link)
+            fs::create_directory_symlink(hers, folder);
+        else
+            testsupport::MakeOthersFolder(folder);
+        const Ending ending = RestoreTwoRoots(m, false);
+        EXPECT_EQ(ending.outcome.result, CZkBkDiskReadThread::kResultFailed);
+        const std::string said = c.link ? "en " + folder + " hay un enlace donde debe estar una carpeta propia del programa"
+                                        : "la carpeta del programa " + folder + " pertenece a otro usuario";
+        EXPECT_EQ(ending.outcome.failure, "No se hace la restauración: " + said + "; no se escribe nada a través de ella");
+        EXPECT_TRUE(Has(ending.log, "#E#PRJ#Crafted#No se hace la restauración: " + said)) << ending.log;
+        EXPECT_TRUE(ending.outcome.asked.empty()) << "nothing asked before the refusal";
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(folder));
+        EXPECT_FALSE(fs::exists(m.home.dir / "first"));
+        EXPECT_FALSE(fs::exists(m.home.dir / "second"));
+    }
 }
 
 }  // namespace
