@@ -316,11 +316,14 @@ Result<size_t> RemoveStaleTempFilesIn(int folder, const std::string& path) {
         const std::optional<int> removal = RemovalOf(folder, item.name, owner);
         if (!removal)
             continue;
-        if (unlinkat(folder, item.name.c_str(), *removal) == 0)
+        if (unlinkat(folder, item.name.c_str(), *removal) == 0) {
             ++removed;
+            continue;
+        }
         // gone meanwhile, or no longer what was looked at (a live writer's): no failure
-        else if (errno != ENOENT && errno != EISDIR && errno != ENOTDIR && !first.IsSet())
-            first = Error::FromErrno("deleting", prefix + item.name);
+        const int error = errno;
+        if (error != ENOENT && error != EISDIR && error != ENOTDIR && !first.IsSet())
+            first = Error("deleting", prefix + item.name, error);
     }
     if (!first.IsSet() && reader.GetError().IsSet())
         first = reader.GetError();
