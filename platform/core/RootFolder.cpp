@@ -150,9 +150,10 @@ Result<bool> PathNames(const std::string& path, const FileIdentity& identity) {
     const UniqueFd direct(OpenWithoutLinks(AT_FDCWD, path, O_PATH | O_NOFOLLOW | O_CLOEXEC, false));
     if (direct)
         return fstat(direct.Get(), &named) == 0 && same(named);
-    if (errno != ELOOP && errno != ENOSYS)
+    if (errno != ELOOP && errno != ENOSYS && errno != ENAMETOOLONG)
         return absent(errno) ? Result<bool>(false) : Result<bool>(Error::FromErrno("opening", path));
-    // A link on the way: followed only as Open follows it; none at the name itself.
+    // A link on the way: followed only as Open follows it; none at the name itself. A path too long
+    // to look up in one call is looked at so too, a part at a time.
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const Result<RootFolder> folder = RootFolder::Open(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));

@@ -52,7 +52,8 @@ Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path);
 // Whether the path `path` names the file `identity`, reached as RootFolder::Open reaches a folder
 // (a link on the way followed only as the link rule allows it) with no link at the name itself.
 // False where the path leads nowhere or through a link refused; the failure where it cannot be
-// looked at (too long, a folder on it not searchable).
+// looked at (a folder on it not searchable). A path too long for one look-up is looked at a part
+// at a time.
 Result<bool> PathNames(const std::string& path, const FileIdentity& identity);
 // The same for a folder, reached whole as RootFolder::Open reaches it: a link at its own name too.
 Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& identity);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "tests/support/DeepFolder.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
@@ -409,5 +411,31 @@ TEST(FileUtil, AFileWhosePathNoLongerHoldsItOnceNamedFails) {
         EXPECT_TRUE(std::filesystem::is_empty(folder));
         EXPECT_EQ(dir.ReadFile(std::string(c.name) + " moved/file"), "new");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + " moved"), {}), 1) << "nothing beside it";
+    }
+}
+
+// The same where the file's path is longer than the system looks up in one call (a deep tree
+// extracted): the path is looked at a part at a time, and the file fails.
+TEST(FileUtil, AFileWhosePathIsTooLongToLookUpAtOnceFailsOnceItsFolderMovedAway) {
+    TempDir dir;
+    const std::string top = dir / "top";
+    ASSERT_TRUE(std::filesystem::create_directory(top));
+    for (const AtomicFile::Durability durability :
+         {AtomicFile::Durability::failureSafe, AtomicFile::Durability::crashSafe}) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        testsupport::DeepFolder deep = testsupport::MakeDeepFolder(top);
+        ASSERT_TRUE(deep.held);
+        AtomicFile file;
+        ASSERT_TRUE(file.OpenIn(std::move(deep.held), deep.path + "/file", 0600, durability));
+        ASSERT_TRUE(file.Write("new"));
+        AtomicFile::WrittenHook = [&](const std::string&) {
+            std::filesystem::rename(top, top + " moved");
+            std::filesystem::create_directory(top);
+        };
+        EXPECT_FALSE(file.Commit());
+        AtomicFile::WrittenHook = nullptr;
+        EXPECT_EQ(file.GetError().Reason(), kNameNotHeld);
+        EXPECT_TRUE(std::filesystem::is_empty(top));
+        EXPECT_TRUE(RemoveTree(top + " moved").Ok());
     }
 }

@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamingBatches.h"
+#include "tests/support/DeepFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -176,6 +178,42 @@ TEST(NamingBatches, AFolderMovedAwayWhileItsFilesAreNamedFailsEveryFileNamedTher
     }
     EXPECT_TRUE(fs::is_empty(top + "mine"));
     EXPECT_EQ(Content(top + "other/d.txt"), "new d");
+}
+
+// The same move where the folder's path is longer than the system looks up in one call (a deep
+// tree restored): the path is looked at a part at a time, and every file named there fails.
+TEST(NamingBatches, AFolderMovedAwayFailsItsFilesAlsoWhereItsPathIsTooLongToLookUpAtOnce) {
+    testsupport::TempDir tmp;
+    const std::string top = tmp / "top";
+    ASSERT_TRUE(fs::create_directory(top));
+    testsupport::DeepFolder deep = testsupport::MakeDeepFolder(top);
+    ASSERT_TRUE(deep.held);
+    const auto held = std::make_shared<const UniqueFd>(std::move(deep.held));
+    bool moved = false;
+    AtomicFile::WrittenHook = [&](const std::string& path) {
+        if (moved || path != deep.path + "/b.txt")
+            return;
+        moved = true;
+        fs::rename(top, top + " moved");
+        fs::create_directory(top);
+    };
+    NamingBatches batches(FilesAtOnce(10));
+    for (const std::string name : {"a.txt", "b.txt"}) {
+        AtomicFile file;
+        ASSERT_TRUE(file.OpenIn(held, deep.path + "/" + name, 0644, AtomicFile::Durability::failureSafe));
+        ASSERT_TRUE(file.Write("new " + name));
+        ASSERT_TRUE(file.FinishWriting());
+        batches.Add(std::move(file), 5);
+    }
+    EXPECT_TRUE(batches.Finish().Ok());
+    AtomicFile::WrittenHook = nullptr;
+    ASSERT_TRUE(moved);
+    const std::vector<NamingBatches::Failure> failures = batches.TakeFailures();
+    ASSERT_EQ(failures.size(), 2u);
+    for (const NamingBatches::Failure& failure : failures)
+        EXPECT_EQ(failure.error.Reason(), kNameNotHeld) << failure.path;
+    EXPECT_TRUE(fs::is_empty(top));
+    EXPECT_TRUE(RemoveTree(top + " moved").Ok());
 }
 
 // While one batch is named and the next is flushed, the one after grows past `files` rather than
