@@ -438,12 +438,10 @@ bool AtomicFile::PathHoldsFile(NameCheck check) const {
     if (check == NameCheck::wholePath) {
         // The whole path as a person reads it: a folder on the way moved away takes the name with
         // it, and a link put in its place reaches the file only through a link the restore never
-        // follows.
+        // follows. A path that cannot be looked at (a folder on it no longer searchable) does not
+        // show the file at its name either.
         const Result<bool> named = PathNames(m_path, written);
-        if (named)
-            return *named;
-        // Where the path cannot be looked at whole (too long, a folder on it not searchable), the
-        // name in the folder is.
+        return named && *named;
     }
     struct stat inFolder {};
     return fstatat(m_folder->Get(), m_name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -117,15 +117,16 @@ bool NameHolds(int parent, const std::string& name, const UniqueFd& folder) {
            named.st_dev == made.st_dev && named.st_ino == made.st_ino;
 }
 
-// Whether the whole path `path` holds the folder open on `folder`, reached as a RootFolder
-// reaches it (PathNames); where the path cannot be looked at whole, the name in its folder decides.
+// Whether the whole path `path` is seen to hold the folder open on `folder`, reached as a
+// RootFolder reaches it (PathNames): a path that cannot be looked at (a folder on it no longer
+// searchable) does not show the folder at its name.
 bool WholePathHolds(const std::string& path, const UniqueFd& folder) {
     struct stat made {};
     if (fstat(folder.Get(), &made) != 0)
         return false;
     const Result<bool> named =
         PathNames(path, {static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)});
-    return !named || *named;
+    return named && *named;
 }
 
 }  // namespace

@@ -35,16 +35,16 @@ std::string FolderPart(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// Whether `path` still reaches the folder held open: false only where it is seen to reach another
-// folder or none (one moved away, a link put in its place); a path that cannot be looked at whole
-// (too long, a folder on it not searchable) is taken as holding it.
+// Whether `path` is seen to reach the folder held open: not where it reaches another folder or
+// none (one moved away, a link put in its place), nor where it cannot be looked at (a folder on it
+// no longer searchable): nothing shows the names given there at their places.
 bool PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
     struct stat st {};
     if (fstat(folder.Get(), &st) != 0)
-        return true;
+        return false;
     const Result<bool> held =
         PathReachesFolder(path, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    return !held || *held;
+    return held && *held;
 }
 
 }  // namespace

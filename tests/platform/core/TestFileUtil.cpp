@@ -13,6 +13,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "tests/support/DeepFolder.h"
+#include "tests/support/HersBelowHis.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
@@ -438,4 +439,25 @@ TEST(FileUtil, AFileWhosePathIsTooLongToLookUpAtOnceFailsOnceItsFolderMovedAway)
         EXPECT_TRUE(std::filesystem::is_empty(top));
         EXPECT_TRUE(RemoveTree(top + " moved").Ok());
     }
+}
+
+// A user's extraction into her folder below one of another user's: he moves her folder away as
+// her file is about to be named and takes her right to search his folder. The path cannot be
+// looked at, so nothing shows the file at its name: it fails.
+TEST(FileUtil, AFileWhosePathCannotBeLookedAtOnceNamedFails) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of another user's below a folder of the super user's";
+    TempDir dir;
+    testsupport::HersBelowHis place(dir.Path());
+    ASSERT_TRUE(place.ready);
+    const int named = testsupport::RunAsUser(testsupport::kNobody, [&] {
+        AtomicFile file;
+        if (!file.Open(place.hers + "/file", 0600, AtomicFile::Durability::replaceSafe) || !file.Write("new"))
+            return 2;
+        AtomicFile::WrittenHook = [&](const std::string&) { place.move.Ask(); };
+        return !file.Commit() && file.GetError().Reason() == kNameNotHeld ? 0 : 1;
+    });
+    EXPECT_TRUE(place.move.Acted());
+    EXPECT_EQ(named, 0) << "2: not written; 1: named, or failed for another reason";
+    EXPECT_EQ(testsupport::ReadWholeFile(place.moved + "/file"), "new");
 }

@@ -17,6 +17,7 @@
 #include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/HersBelowHis.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
@@ -251,6 +252,33 @@ TEST_P(FolderMakerSwapped, HerFolderAtTheTemporaryNameIsNeverGivenNorNamedAsTheM
     }
     // the folder made: where she moved it, empty
     EXPECT_TRUE(fs::is_directory(movedAway) && fs::is_empty(movedAway));
+}
+
+}  // namespace
+
+namespace {
+
+// A user's folder made below hers, itself below one of another user's: he moves hers away as the
+// new folder is about to be named and takes her right to search his folder. The whole path cannot
+// be looked at, so nothing shows the new folder at its name: it fails, and nothing is made in it.
+TEST(FolderMaker, AFolderWhosePathCannotBeLookedAtOnceNamedFails) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's below a folder of the super user's";
+    testsupport::TempDir dir;
+    testsupport::HersBelowHis place(dir.Path());
+    ASSERT_TRUE(place.ready);
+    const int made = testsupport::RunAsUser(testsupport::kNobody, [&] {
+        const Result<RootFolder> opened = RootFolder::Open(place.hers, false);
+        if (!opened)
+            return 2;
+        FolderMaker::GivenHook = [&](const std::string&) { place.move.Ask(); };
+        const FolderMaker maker;
+        const Result<UniqueFd> folder = opened->OpenFolder("new", true, nullptr, &maker);
+        return !folder && folder.GetError().Reason() == std::string(kNameTakenFromFolder) ? 0 : 1;
+    });
+    EXPECT_TRUE(place.move.Acted());
+    EXPECT_EQ(made, 0) << "2: her folder not opened; 1: made, or failed for another reason";
+    EXPECT_TRUE(fs::is_directory(place.moved + "/new"));
 }
 
 }  // namespace

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamingBatches.h"
 #include "tests/support/DeepFolder.h"
+#include "tests/support/HersBelowHis.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -180,6 +184,37 @@ TEST(NamingBatches, AFolderMovedAwayWhileItsFilesAreNamedFailsEveryFileNamedTher
     EXPECT_EQ(Content(top + "other/d.txt"), "new d");
 }
 
+// "a.txt" and "b.txt" written in the folder held open, at `folder`, and handed on in one batch;
+// `meanwhile` done as the second is about to be named. The files not named.
+std::vector<NamingBatches::Failure> NamedInOneBatch(const std::shared_ptr<const UniqueFd>& held,
+                                                    const std::string& folder, const std::function<void()>& meanwhile) {
+    bool done = false;
+    AtomicFile::WrittenHook = [&](const std::string& path) {
+        if (done || path != folder + "/b.txt")
+            return;
+        done = true;
+        meanwhile();
+    };
+    NamingBatches batches(FilesAtOnce(10));
+    for (const std::string name : {"a.txt", "b.txt"}) {
+        AtomicFile file;
+        EXPECT_TRUE(file.OpenIn(held, folder + "/" + name, 0644, AtomicFile::Durability::failureSafe));
+        EXPECT_TRUE(file.Write("new " + name));
+        EXPECT_TRUE(file.FinishWriting());
+        batches.Add(std::move(file), 5);
+    }
+    EXPECT_TRUE(batches.Finish().Ok());
+    AtomicFile::WrittenHook = nullptr;
+    EXPECT_TRUE(done);
+    return batches.TakeFailures();
+}
+
+// Both files failed as not named.
+bool BothNotNamed(const std::vector<NamingBatches::Failure>& failures) {
+    return failures.size() == 2 && failures[0].error.Reason() == kNameNotHeld &&
+           failures[1].error.Reason() == kNameNotHeld;
+}
+
 // The same move where the folder's path is longer than the system looks up in one call (a deep
 // tree restored): the path is looked at a part at a time, and every file named there fails.
 TEST(NamingBatches, AFolderMovedAwayFailsItsFilesAlsoWhereItsPathIsTooLongToLookUpAtOnce) {
@@ -189,31 +224,30 @@ TEST(NamingBatches, AFolderMovedAwayFailsItsFilesAlsoWhereItsPathIsTooLongToLook
     testsupport::DeepFolder deep = testsupport::MakeDeepFolder(top);
     ASSERT_TRUE(deep.held);
     const auto held = std::make_shared<const UniqueFd>(std::move(deep.held));
-    bool moved = false;
-    AtomicFile::WrittenHook = [&](const std::string& path) {
-        if (moved || path != deep.path + "/b.txt")
-            return;
-        moved = true;
+    EXPECT_TRUE(BothNotNamed(NamedInOneBatch(held, deep.path, [&] {
         fs::rename(top, top + " moved");
         fs::create_directory(top);
-    };
-    NamingBatches batches(FilesAtOnce(10));
-    for (const std::string name : {"a.txt", "b.txt"}) {
-        AtomicFile file;
-        ASSERT_TRUE(file.OpenIn(held, deep.path + "/" + name, 0644, AtomicFile::Durability::failureSafe));
-        ASSERT_TRUE(file.Write("new " + name));
-        ASSERT_TRUE(file.FinishWriting());
-        batches.Add(std::move(file), 5);
-    }
-    EXPECT_TRUE(batches.Finish().Ok());
-    AtomicFile::WrittenHook = nullptr;
-    ASSERT_TRUE(moved);
-    const std::vector<NamingBatches::Failure> failures = batches.TakeFailures();
-    ASSERT_EQ(failures.size(), 2u);
-    for (const NamingBatches::Failure& failure : failures)
-        EXPECT_EQ(failure.error.Reason(), kNameNotHeld) << failure.path;
+    })));
     EXPECT_TRUE(fs::is_empty(top));
     EXPECT_TRUE(RemoveTree(top + " moved").Ok());
+}
+
+// A user's restore into her folder below one of another user's: he moves her folder away while
+// its files are named and takes her right to search his folder. The path cannot be looked at, so
+// nothing shows the files at their names: they fail.
+TEST(NamingBatches, FilesOfAFolderWhosePathCannotBeLookedAtFail) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a restore of another user's below a folder of the super user's";
+    testsupport::TempDir tmp;
+    testsupport::HersBelowHis place(tmp.Path());
+    ASSERT_TRUE(place.ready);
+    const int restored = testsupport::RunAsUser(testsupport::kNobody, [&] {
+        const auto held =
+            std::make_shared<const UniqueFd>(open(place.hers.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return *held && BothNotNamed(NamedInOneBatch(held, place.hers, [&] { place.move.Ask(); })) ? 0 : 1;
+    });
+    EXPECT_TRUE(place.move.Acted());
+    EXPECT_EQ(restored, 0) << "a file counted as named";
 }
 
 // While one batch is named and the next is flushed, the one after grows past `files` rather than
