@@ -22,4 +22,6 @@ cmake --build "$build" -j "$qb_jobs" --target qb_threaded_tests
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/tsan.supp}"
 cd "$build"
 # a filter meant for the main run may leave nothing here
-ctest --output-on-failure --no-tests=ignore -j "$qb_jobs" "$@"
+# one test slot more than the jobs, as in the main run: many of these tests wait (for a flush, a
+# child process, a helper held up on purpose) while the other slots keep the cores busy
+ctest --output-on-failure --no-tests=ignore -j "$((qb_jobs + 1))" "$@"

@@ -20,7 +20,13 @@ using testsupport::RestoreHome;
 
 constexpr const char* kLimitedArchiveVariable = "QB_TEST_LIMITED_RESTORE_ARCHIVE";
 constexpr const char* kLimitedIntoVariable = "QB_TEST_LIMITED_RESTORE_INTO";
+// Under ThreadSanitizer, which looks at the helpers' waits for descriptors rather than at the count,
+// a fifth of them: the waits are the same, and each file costs twenty times as much there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kLimitedFiles = 600;
+#else
 constexpr int kLimitedFiles = 3000;
+#endif
 
 // The restore the test below runs in a process of its own, under the limits prlimit set: the
 // archive kLimitedArchiveVariable names into kLimitedIntoVariable; it fails unless the restore ends well.
