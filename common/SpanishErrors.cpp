@@ -1,5 +1,6 @@
 #include "common/SpanishErrors.h"
 
+#include "platform/core/ErrorReasons.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
 #include "platform/zip/CZipException.h"
@@ -9,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace common {
 
@@ -30,6 +32,11 @@ constexpr ActionWords kActions[] = {
     {"changing the owner of", "cambiar el propietario de"},
     {"creating a temporary file in", "crear un archivo temporal en"},
     {"reading the free space of", "leer el espacio libre de"},
+    {"reading the archive's directory back from a temporary file in",
+     "volver a leer el directorio del archivo desde un archivo temporal en"},
+    {"removing the unfinished entry from", "quitar la entrada sin terminar de"},
+    {"opening the lock file", "abrir el archivo de bloqueo"},
+    {"checking the private folder", "comprobar la carpeta privada"},
     {"writing in", "escribir en"},
     {"extracting", "extraer"},
     {"closing", "cerrar"},
@@ -42,6 +49,7 @@ constexpr ActionWords kActions[] = {
     {"syncing", "volcar al disco"},
     {"loading", "cargar"},
     {"renaming", "renombrar"},
+    {"storing", "guardar"},
 };
 
 // "renaming A to" becomes "renombrar A a"; an action without words here stays as it is.
@@ -67,12 +75,25 @@ struct ReasonWords {
     const char* spanish;
 };
 constexpr ReasonWords kReasons[] = {
-    {"exists and is not a folder", "existe y no es una carpeta"},
-    {"not a plain name", "no es un nombre simple"},
-    {"not a regular file", "no es un archivo normal"},
-    {"held open by another program", "otro programa lo tiene abierto"},
-    {"another file system is mounted there", "hay otro sistema de archivos montado ahí"},
-    {"not enough free space for ", "no hay espacio libre para "},
+    {platform::kExistsNotFolder, "existe y no es una carpeta"},
+    {platform::kNotFolder, "no es una carpeta"},
+    {platform::kNotPlainName, "no es un nombre simple"},
+    {platform::kNotRegularFile, "no es un archivo normal"},
+    {platform::kNotPlainFile, "no es un archivo simple"},
+    {platform::kHeldByAnotherProgram, "otro programa lo tiene abierto"},
+    {platform::kOtherFileSystemMounted, "hay otro sistema de archivos montado ahí"},
+    {platform::kBelongsToAnotherUser, "pertenece a otro usuario"},
+    {platform::kOthersHaveAccess, "otros usuarios tienen acceso a ella"},
+    {platform::kLinkNeverFollowed, "es un enlace, y aquí nunca se sigue un enlace"},
+    {platform::kOnAnotherFileSystem, "está en otro sistema de archivos que la unidad montada ahí"},
+    {platform::kNotOpen, "no está abierto"},
+    {platform::kNotOpenForWriting, "no está abierto para escribir"},
+    {platform::kNoLibraryLoaded, "no hay ninguna biblioteca cargada"},
+    {platform::kChangedWhileRead, "cambió mientras se leía"},
+    {platform::kNoRoomForVolume, "no hay sitio en el disco para este volumen"},
+    {platform::kNotEnoughFreeSpaceFor, "no hay espacio libre para "},
+    {platform::kNoRoomForRecordOf, "no hay sitio en el disco para un registro de "},
+    {platform::kLargerThan, "mayor de "},
     {platform::kLinkInPlaceOfFolder, "hay un enlace donde debe haber una carpeta; no se sigue"},
     {platform::kSwappedForFolder, "otra cosa ocupó el lugar de una carpeta al abrirla; no se sigue"},
     {platform::kLinkNotFollowed, "un enlace de otro usuario a un archivo que no es suyo: no se sigue"},
@@ -188,30 +209,31 @@ std::string SpanishErrorText(const platform::Error& error) {
 std::string SpanishArchiveErrorText(int cause) {
     using platform::CZipException;
     switch (cause) {
-    case CZipException::badZipFile: return "El archivo está dañado o no es un archivo ZIP.";
-    case CZipException::badCrc: return "Los datos no coinciden con su CRC: están dañados.";
+    // the layer keeps the texts the Backup Log quotes for its three stops; the windows word them
     case CZipException::aborted: return "Falta un volumen del archivo: no se dio.";
     case CZipException::abortedAction: return "Se detuvo la acción.";
     case CZipException::abortedSafely: return "Se detuvo la acción sin dañar nada.";
-    case CZipException::badPassword: return "La contraseña del archivo no es correcta.";
-    case CZipException::unsupported: return "El método de compresión o de cifrado no está soportado.";
-    case CZipException::unsafeName: return "El nombre de la entrada lleva fuera de la carpeta de destino.";
-    case CZipException::fileError: return "Error de archivo.";
-    case CZipException::tooLarge: return "La entrada es demasiado grande para su cabecera.";
-    case CZipException::fileChanged: return "El archivo cambió mientras se leía.";
-    default: return "Error desconocido.";
+    default: return platform::ArchiveErrorText(cause);
     }
 }
 
-std::string SpanishArchiveErrorText(const platform::CZipException& e) {
-    std::string text = SpanishArchiveErrorText(e.m_iCause);
+namespace {
+
+// The detail of an archive failure in parentheses: a failure on a file as SpanishErrorText words it,
+// the layer's own detail as it stands (the layer words it in Spanish).
+std::string SpanishArchiveDetail(const platform::CZipException& e) {
     const std::string detail = e.m_fileFailure.IsSet() ? SpanishErrorText(e.m_fileFailure) : e.m_detail;
-    if (!detail.empty()) {
-        text += " (";
-        text += detail;
-        text += ')';
-    }
-    return text;
+    return detail.empty() ? std::string() : " (" + detail + ")";
+}
+
+}  // namespace
+
+std::string SpanishArchiveErrorText(const platform::CZipException& e) {
+    return SpanishArchiveErrorText(e.m_iCause) + SpanishArchiveDetail(e);
+}
+
+std::string ArchiveLogText(const platform::CZipException& e) {
+    return platform::ArchiveErrorText(e.m_iCause) + SpanishArchiveDetail(e);
 }
 
 std::string UnexpectedEndReason(std::exception_ptr error) {
@@ -222,6 +244,11 @@ std::string UnexpectedEndReason(std::exception_ptr error) {
         return "no queda memoria";
     } catch (const platform::CZipException& e) {
         return SpanishArchiveErrorText(e);
+    } catch (const std::system_error& e) {
+        // a thread or a lock the library could not have: the system's code, in Spanish
+        if (e.code().category() == std::generic_category() || e.code().category() == std::system_category())
+            return SpanishErrorText(platform::Error("", "", e.code().value()));
+        return e.what();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -1,13 +1,13 @@
 #pragma once
 // A failure's text in the windows' language, for the messages the program words itself around a
-// platform::Error ("No se pudo guardar el proyecto:\n..."). The layers below keep their English
-// texts for the logs; this gives the action and the system's reason of the common failures in
-// Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), the reasons the layers
-// below give in words of their own ("exists and is not a folder") too, and keeps what it has no
-// words for as it stands, but for a system code: one without words here is told by its number and
-// name ("error del sistema 71 (EPROTO)"), never in the system's English. Texts that are already the program's own (no action, no system code)
-// come back unchanged. The archive layer's failures and a worker's unexpected end are worded here
-// as well, so that every window words them alike.
+// platform::Error ("No se pudo guardar el proyecto:\n..."). The platform layer's errors keep their
+// English actions and reasons; this gives the action and the system's reason of the common failures
+// in Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), and the reasons the
+// platform layer gives in words of their own (platform/core/ErrorReasons.h) too. What it has no
+// words for stays as it stands, but for a system code: one without words here is told by its number
+// and name ("error del sistema 71 (EPROTO)"), never in the system's English. Texts that are already
+// the program's own (no action, no system code) come back unchanged. The archive layer's failures
+// and a worker's unexpected end are worded here as well, so that every window words them alike.
 
 #include <exception>
 #include <string>
@@ -28,8 +28,13 @@ std::string SpanishSystemReason(int systemCode);
 // An archive failure in Spanish: its cause's words, then its detail in parentheses, a failure on a
 // file as SpanishErrorText words it ("Error de archivo. (escribir /a/b: no queda espacio en el
 // disco)"); and a cause code's words alone.
+// The archive layer words its causes and details in Spanish itself; its three stops ("Action
+// aborted.") are worded here for the windows.
 std::string SpanishArchiveErrorText(const platform::CZipException& e);
 std::string SpanishArchiveErrorText(int cause);
+// An archive failure as the Backup Log quotes the layer's text ("Error al Backupear el archivo: %s"):
+// the layer's text of its cause, the stops' as they stand, and the detail as above.
+std::string ArchiveLogText(const platform::CZipException& e);
 
 // What stands at an unsafe private folder of the program, in Spanish ("en /x hay un enlace donde
 // debe estar una carpeta propia del programa"); empty when `error` is not such a refusal

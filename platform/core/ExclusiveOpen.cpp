@@ -8,6 +8,7 @@
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform {
 
@@ -56,7 +57,7 @@ Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
     if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0)
         return Error::FromErrno("opening", path);
     if (probe.l_type != F_UNLCK)
-        return Error("opening", path, kHeldByAnother, "held open by another program");
+        return Error("opening", path, kHeldByAnother, kHeldByAnotherProgram);
     return {};
 }
 

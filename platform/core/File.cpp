@@ -1,4 +1,5 @@
 #include "platform/core/File.h"
+#include "platform/core/ErrorReasons.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,12 +34,12 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
     m_fd.Reset(fd);
     struct stat st {};
     if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        m_error = Error("opening", path, "not a regular file");
+        m_error = Error("opening", path, kNotRegularFile);
         Close();
         return false;
     }
     if (target == Target::OwnRegularFile && st.st_uid != ::geteuid()) {
-        m_error = Error("opening", path, EPERM, "belongs to another user");
+        m_error = Error("opening", path, EPERM, kBelongsToAnotherUser);
         Close();
         return false;
     }

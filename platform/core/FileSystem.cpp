@@ -13,6 +13,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FolderEraser.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform {
 
@@ -169,7 +170,7 @@ Result<UniqueFd> OpenOwnFolderAt(const UniqueFd& above, const std::string& name,
         struct stat st {};
         if ((code == ELOOP || code == ENOTDIR) && ::fstatat(above.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return S_ISLNK(st.st_mode) ? Error("making the private folder", path, ELOOP, kLinkAtPrivateFolder)
-                                       : Error("making the private folder", path, ENOTDIR, "exists and is not a folder");
+                                       : Error("making the private folder", path, ENOTDIR, kExistsNotFolder);
         return Error("opening", path, code);
     }
     struct stat st {};
@@ -185,7 +186,7 @@ Result<UniqueFd> OpenOwnFolderAt(const UniqueFd& above, const std::string& name,
 Result<UniqueFd> OpenPrivateFolder(const std::string& path) {
     const auto [parent, name] = SplitPrivatePath(path);
     if (name.empty())
-        return Error("making the private folder", path, EINVAL, "not a plain name");
+        return Error("making the private folder", path, EINVAL, kNotPlainName);
     if (Status made = MakeFolders(parent, 0700); !made)
         return made.GetError();
     // The folder itself is made, opened and tightened by descriptors, never through a link: one
@@ -216,7 +217,7 @@ Status MakePrivateFolder(const std::string& path) {
 Status CheckPrivateFolder(const std::string& path) {
     const auto [parent, name] = SplitPrivatePath(path);
     if (name.empty())
-        return Error("making the private folder", path, EINVAL, "not a plain name");
+        return Error("making the private folder", path, EINVAL, kNotPlainName);
     const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!above)
         return Error::FromErrno("opening", parent);
@@ -227,7 +228,7 @@ Status CheckPrivateFolder(const std::string& path) {
     if (::fstat(folder->Get(), &st) != 0)
         return Error::FromErrno("reading the details of", path);
     if ((st.st_mode & 077) != 0)
-        return Error("checking the private folder", path, "others have access to it");
+        return Error("checking the private folder", path, kOthersHaveAccess);
     return {};
 }
 

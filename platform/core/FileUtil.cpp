@@ -6,6 +6,7 @@
 #include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
+#include "platform/core/ErrorReasons.h"
 
 #include <atomic>
 #include <cerrno>
@@ -287,7 +288,7 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
 bool AtomicFile::Write(std::string_view data) {
     if (!m_fd || m_written) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, "not open for writing");
+            m_error = Error("writing", m_path, kNotOpenForWriting);
         return false;
     }
     while (!data.empty()) {
@@ -305,7 +306,7 @@ bool AtomicFile::Write(std::string_view data) {
 bool AtomicFile::FinishWriting() {
     if (!m_fd || m_written) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, "not open for writing");
+            m_error = Error("writing", m_path, kNotOpenForWriting);
         return false;
     }
     if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
@@ -352,7 +353,7 @@ bool AtomicFile::TargetExists() const {
 bool AtomicFile::FlushData() {
     if (!m_fd) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, "not open for writing");
+            m_error = Error("writing", m_path, kNotOpenForWriting);
         return false;
     }
     if (m_flushed)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform {
 
@@ -80,7 +81,7 @@ Status FolderEraser::Open(const std::string& root, RootLink link) {
         if (errno == ELOOP || errno == ENOTDIR) {
             struct stat st {};
             if (lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-                return Error("opening", root, "it is a link, and a link is never followed here");
+                return Error("opening", root, kLinkNeverFollowed);
         }
         return Error::FromErrno("opening", root);
     }
@@ -97,7 +98,7 @@ Status FolderEraser::Open(const std::string& root, unsigned deviceMajor, unsigne
         return opened;
     if (major(m_device) != deviceMajor || minor(m_device) != deviceMinor) {
         m_root.Reset();
-        return Error("opening", root, "it lies on another file system than the drive mounted there");
+        return Error("opening", root, kOnAnotherFileSystem);
     }
     return {};
 }
@@ -153,7 +154,7 @@ bool FolderEraser::ListFolders(std::vector<std::string>& folders, const KeepGoin
             struct stat st {};
             if (fstatat(folder.Get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 IsMountRoot(folder.Get(), entry.name.c_str(), m_device, st.st_dev)) {
-                Fail(Error("deleting", PathOf(relative), EBUSY, "another file system is mounted there"));
+                Fail(Error("deleting", PathOf(relative), EBUSY, kOtherFileSystemMounted));
                 continue;
             }
             folders.push_back(relative);

@@ -8,6 +8,7 @@
 
 #include "platform/core/Host.h"
 #include "platform/core/Processes.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform {
 
@@ -70,7 +71,7 @@ HolderLock::Outcome HolderLock::Take() {
         }
         struct stat st {};
         if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            m_error = Error("opening the lock file", m_path, "not a plain file");
+            m_error = Error("opening the lock file", m_path, kNotPlainFile);
             m_fd.Reset();
             return Outcome::Failed;
         }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/core/FolderMaker.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform {
 
@@ -85,7 +86,7 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
         if (S_ISLNK(st.st_mode))
             return Error("opening", path, ELOOP, kLinkInPlaceOfFolder);
         if (!S_ISDIR(st.st_mode))
-            return Error("opening", path, ENOTDIR, "exists and is not a folder");
+            return Error("opening", path, ENOTDIR, kExistsNotFolder);
         // a folder again by now: something else stood in its place at the open and was put back
         return Error("opening", path, ELOOP, kSwappedForFolder);
     }
@@ -258,7 +259,7 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, 
         const std::string part = text.substr(start, end - start);
         const std::string path = PathOf(std::string_view(text).substr(0, end));
         if (part.empty() || part == "." || part == "..")
-            return Error("opening", path, EINVAL, "not a plain name");
+            return Error("opening", path, EINVAL, kNotPlainName);
         Error makeFailure;
         bool madeHere = false;
         UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, path, create, maker, makeFailure, madeHere);
@@ -278,7 +279,7 @@ Result<RootFolder::Parent> RootFolder::OpenParent(std::string_view relative, boo
     const size_t slash = relative.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
-        return Error("opening", PathOf(relative), EINVAL, "not a plain name");
+        return Error("opening", PathOf(relative), EINVAL, kNotPlainName);
     Result<UniqueFd> folder = OpenFolder(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash),
                                          create);
     if (!folder)

@@ -1,4 +1,5 @@
 #include "platform/core/SharedLibrary.h"
+#include "platform/core/ErrorReasons.h"
 
 #include <dlfcn.h>
 
@@ -52,7 +53,7 @@ void SharedLibrary::Close() {
 
 void* SharedLibrary::Symbol(const std::string& name) {
     if (!m_handle) {
-        m_error = Error("finding " + name + " in", m_path, "no library is loaded");
+        m_error = Error("finding " + name + " in", m_path, kNoLibraryLoaded);
         return nullptr;
     }
     dlerror();

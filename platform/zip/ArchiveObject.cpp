@@ -63,7 +63,7 @@ bool ArchiveObject::ArchiveOpen(const std::string& path, ArchiveOpenMode mode, u
         m_volumeSize = volumeSize;
         m_firstVolumeShortfall = firstVolumeShortfall;
     } else {
-        throw CZipException(CZipException::generic, "unknown open mode " + std::to_string(static_cast<int>(mode)));
+        throw CZipException(CZipException::generic, "modo de apertura desconocido " + std::to_string(static_cast<int>(mode)));
     }
     m_path = path;
     m_newEntryOpen = false;
@@ -124,7 +124,7 @@ void ArchiveObject::CloseWriting(ArchiveCloseMode mode) {
         return;
     }
     if (stopped && mode == ArchiveCloseMode::normal)
-        throw CZipException(CZipException::abortedSafely, m_path + ": written completely before the stop took effect");
+        throw CZipException(CZipException::abortedSafely, m_path + ": se escribió entero antes de que la parada surtiera efecto");
 }
 
 ZipVolumeAnswer ArchiveObject::AskVolume(ArchiveVolumeCode code, uint32_t volumeNeeded, uint64_t value, bool spanned) {
@@ -360,7 +360,7 @@ void ArchiveObject::AddEntryData(ZipEntryRecord& record, ZipEntrySource* data, c
             if (made->failure)
                 std::rethrow_exception(made->failure);
             if (!made->made)
-                throw CZipException(CZipException::generic, "the entry was not made ahead: " + record.name);
+                throw CZipException(CZipException::generic, "la entrada no se preparó de antemano: " + record.name);
             written = writer.WriteEncoded(record, made->data, size, settings, worthStoring);
         } else {
             written = writer.Write(record, *data, size, settings, info.bufferSize, progress, worthStoring);
@@ -385,7 +385,7 @@ void ArchiveObject::RollBackNewEntry() {
     if (!m_newEntryOpen)
         return;
     if (!m_sink->CanRewrite())
-        throw CZipException(CZipException::abortedAction, "an unfinished entry cannot be taken back");
+        throw CZipException(CZipException::abortedAction, "una entrada sin terminar no se puede retirar");
     TruncateBackTo(m_newEntryVolume, m_newEntryOffset);
     m_newEntryOpen = false;
 }
@@ -415,14 +415,14 @@ bool ArchiveObject::ArchiveCloseNewEntry(bool afterException) {
 
 void ArchiveObject::ArchiveRemoveEntry(uint64_t index) {
     if (!m_sink)
-        throw CZipException(CZipException::generic, "entries can be removed only while the archive is written");
+        throw CZipException(CZipException::generic, "las entradas solo se pueden quitar mientras se escribe el archivo");
     const uint64_t count = m_spool->Count();
     if (count == 0 || index != count - 1)
-        throw CZipException(CZipException::generic, "only the last entry can be removed");
+        throw CZipException(CZipException::generic, "solo se puede quitar la última entrada");
     RollBackNewEntry();
     const ZipEntryRecord last = m_spool->Entry(index);
     if (!m_sink->CanRewrite())
-        throw CZipException(CZipException::generic, "the archive cannot take back what it wrote");
+        throw CZipException(CZipException::generic, "el archivo no puede retirar lo que ya escribió");
     TruncateBackTo(last.diskStart, last.localHeaderOffset);
     m_spool->DropLast();
 }

@@ -25,7 +25,7 @@ const Bzip2Functions& Bzip2() {
     static LibraryOnDemand<Bzip2Functions> bzip2("libbz2.so.1.0", FillBzip2);
     const Result<const Bzip2Functions*> loaded = bzip2.Get();
     if (!loaded)
-        throw CZipException(CZipException::generic, "no bzip2: " + loaded.GetError().Text());
+        throw CZipException(CZipException::generic, loaded.GetError());
     return **loaded;
 }
 

@@ -4,18 +4,19 @@ namespace platform {
 
 std::string ArchiveErrorText(int cause) {
     switch (cause) {
-    case CZipException::badZipFile: return "Damaged or not a zip file.";
-    case CZipException::badCrc: return "Crc is mismatched.";
+    // the three stops keep the texts the Backup Log has always quoted
     case CZipException::aborted: return "Volume change aborted in a segmented archive.";
     case CZipException::abortedAction: return "Action aborted.";
     case CZipException::abortedSafely: return "Action aborted safely.";
-    case CZipException::badPassword: return "Incorrect password set for the file.";
-    case CZipException::unsupported: return "The compression or encryption method is not supported.";
-    case CZipException::unsafeName: return "The entry's name leads outside the target folder.";
-    case CZipException::fileError: return "File error.";
-    case CZipException::tooLarge: return "The entry is too large for its header.";
-    case CZipException::fileChanged: return "The file changed while it was read.";
-    default: return "Unknown error.";
+    case CZipException::badZipFile: return "El archivo está dañado o no es un archivo ZIP.";
+    case CZipException::badCrc: return "Los datos no coinciden con su CRC: están dañados.";
+    case CZipException::badPassword: return "La contraseña del archivo no es correcta.";
+    case CZipException::unsupported: return "El método de compresión o de cifrado no está soportado.";
+    case CZipException::unsafeName: return "El nombre de la entrada lleva fuera de la carpeta de destino.";
+    case CZipException::fileError: return "Error de archivo.";
+    case CZipException::tooLarge: return "La entrada es demasiado grande para su cabecera.";
+    case CZipException::fileChanged: return "El archivo cambió mientras se leía.";
+    default: return "Error desconocido.";
     }
 }
 

@@ -5,6 +5,11 @@
 // catches CZipException where it calls the layer, tests the cause where the flow depends on
 // it (a refused volume, a stop, a wrong password) and turns the exception into a
 // platform::Error with ArchiveError, once, for everything further up.
+//
+// The texts are the ones a person reads, so the layer words them in Spanish where it makes them:
+// the causes (but for the three stops, whose texts the Backup Log quotes as they stand) and every
+// detail. A failure on a file on disk is a platform::Error like any other below the windows, in
+// English, and is worded in Spanish above (common::SpanishArchiveErrorText).
 
 #include <stdexcept>
 #include <string>
@@ -30,7 +35,7 @@ public:
         fileChanged = 117,         // a file being added was written to while it was read
     };
 
-    // detail names the entry or file involved and what was wrong.
+    // detail names the entry or file involved and what was wrong, in Spanish.
     explicit CZipException(int cause, const std::string& detail = {});
     // A failure on a file on disk (a file being added, an archive's volume, a file being
     // extracted): what was done, on which file, and the system's reason; its text is the detail.

@@ -45,7 +45,7 @@ const CryptoFunctions& Crypto() {
     static LibraryOnDemand<CryptoFunctions> crypto(kCryptoLibrary, Fill);
     const Result<const CryptoFunctions*> loaded = crypto.Get();
     if (!loaded)
-        throw CZipException(CZipException::generic, "no encryption: " + loaded.GetError().Text());
+        throw CZipException(CZipException::generic, loaded.GetError());
     return **loaded;
 }
 

@@ -21,7 +21,7 @@ size_t AesKeySize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 8u
 size_t CheckedKeySize(uint8_t strength) {
     const size_t keySize = AesKeySize(strength);
     if (keySize == 0)
-        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+        throw CZipException(CZipException::unsupported, "fuerza de clave AES " + std::to_string(strength));
     return keySize;
 }
 
@@ -30,7 +30,7 @@ size_t DerivedSize(size_t keySize) { return 2 * keySize + kAesVerifierSize; }
 
 void RandomSalt(std::vector<uint8_t>& salt) {
     if (Crypto().RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
-        throw CZipException(CZipException::generic, "no random salt for AES");
+        throw CZipException(CZipException::generic, "no se obtuvo una sal aleatoria para AES");
 }
 
 const EVP_CIPHER* AesEcb(const CryptoFunctions& crypto, uint8_t strength) {
@@ -109,7 +109,7 @@ ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
     : m_crypto(Crypto()), m_keyStream(kKeyStreamSize), m_keyPos(kKeyStreamSize) {
     const size_t keySize = AesKeySize(strength);
     if (keySize == 0 || keys.Derived().size() != 2 * keySize + kAesVerifierSize)
-        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+        throw CZipException(CZipException::unsupported, "fuerza de clave AES " + std::to_string(strength));
     const CryptoFunctions& c = m_crypto;
     m_aes = c.EVP_CIPHER_CTX_new();
     EVP_MAC* hmac = c.EVP_MAC_fetch(nullptr, "HMAC", nullptr);
@@ -125,7 +125,7 @@ ZipAesCipher::ZipAesCipher(const ZipAesKeys& keys, uint8_t strength)
     if (!ok) {
         c.EVP_CIPHER_CTX_free(m_aes);
         c.EVP_MAC_CTX_free(m_mac);
-        throw CZipException(CZipException::generic, "AES cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar el cifrado AES");
     }
 }
 
@@ -148,7 +148,7 @@ void ZipAesCipher::NextKeyStream() {
     }
     int outLen = 0;
     if (m_crypto.EVP_EncryptUpdate(m_aes, m_keyStream.data(), &outLen, counters, kKeyStreamSize) != 1)
-        throw CZipException(CZipException::generic, "AES failed");
+        throw CZipException(CZipException::generic, "falló el cifrado AES");
     m_keyPos = 0;
 }
 
@@ -168,14 +168,14 @@ void ZipAesCipher::Apply(uint8_t* data, size_t size) {
 
 void ZipAesCipher::Authenticate(const uint8_t* cipherText, size_t size) {
     if (m_crypto.EVP_MAC_update(m_mac, cipherText, size) != 1)
-        throw CZipException(CZipException::generic, "HMAC failed");
+        throw CZipException(CZipException::generic, "falló el código de autenticación (HMAC)");
 }
 
 void ZipAesCipher::AuthenticationCode(uint8_t code[kAesMacSize]) {
     uint8_t full[EVP_MAX_MD_SIZE];
     size_t len = 0;
     if (m_crypto.EVP_MAC_final(m_mac, full, &len, sizeof full) != 1 || len < kAesMacSize)
-        throw CZipException(CZipException::generic, "HMAC failed");
+        throw CZipException(CZipException::generic, "falló el código de autenticación (HMAC)");
     std::memcpy(code, full, kAesMacSize);
 }
 
@@ -208,9 +208,9 @@ ZipAesDecryptInStream::ZipAesDecryptInStream(ZipInStream& source, std::string_vi
     : m_source(source) {
     const size_t saltSize = AesSaltSize(strength);
     if (saltSize == 0)
-        throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(strength));
+        throw CZipException(CZipException::unsupported, "fuerza de clave AES " + std::to_string(strength));
     if (dataLength < AesOverhead(strength))
-        throw CZipException(CZipException::badZipFile, "the encrypted data is too short");
+        throw CZipException(CZipException::badZipFile, "los datos cifrados son demasiado cortos");
     uint8_t salt[16];
     uint8_t stored[kAesVerifierSize];
     ReadExactly(m_source, salt, saltSize);
@@ -228,7 +228,7 @@ size_t ZipAesDecryptInStream::Read(uint8_t* data, size_t size) {
     if (want > 0) {
         n = m_source.Read(data, want);
         if (n == 0)
-            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
+            throw CZipException(CZipException::badZipFile, "los datos cifrados terminan antes de tiempo");
         m_cipher->Authenticate(data, n);
         m_cipher->Apply(data, n);
         m_remaining -= n;
@@ -240,7 +240,7 @@ size_t ZipAesDecryptInStream::Read(uint8_t* data, size_t size) {
         ReadExactly(m_source, stored, sizeof stored);
         m_cipher->AuthenticationCode(computed);
         if (Crypto().CRYPTO_memcmp(stored, computed, sizeof stored) != 0)
-            throw CZipException(CZipException::badCrc, "the authentication code does not match");
+            throw CZipException(CZipException::badCrc, "el código de autenticación no coincide");
     }
     return n;
 }

@@ -12,7 +12,7 @@ ZipBzip2OutStream::ZipBzip2OutStream(ZipOutStream& next, int level) : m_bzip2(Bz
     if (level < 1 || level > 9)
         level = 9;  // bzip2's own default block size
     if (m_bzip2.BZ2_bzCompressInit(&m_bz, level, 0, 0) != BZ_OK)
-        throw CZipException(CZipException::generic, "bzip2 cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar bzip2");
 }
 
 ZipBzip2OutStream::~ZipBzip2OutStream() { m_bzip2.BZ2_bzCompressEnd(&m_bz); }
@@ -41,7 +41,7 @@ void ZipBzip2OutStream::Run(int action) {
         m_bz.avail_out = static_cast<unsigned>(m_out.size());
         const int rc = m_bzip2.BZ2_bzCompress(&m_bz, action);
         if (rc < 0)
-            throw CZipException(CZipException::generic, "bzip2 compression failed");
+            throw CZipException(CZipException::generic, "falló la compresión bzip2");
         const size_t produced = m_out.size() - m_bz.avail_out;
         if (produced > 0)
             m_next.Write(reinterpret_cast<const uint8_t*>(m_out.data()), produced);
@@ -52,7 +52,7 @@ void ZipBzip2OutStream::Run(int action) {
 
 ZipBzip2InStream::ZipBzip2InStream(ZipInStream& source) : m_bzip2(Bzip2()), m_source(source), m_in(kBzip2BufferSize) {
     if (m_bzip2.BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
-        throw CZipException(CZipException::generic, "bzip2 cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar bzip2");
 }
 
 ZipBzip2InStream::~ZipBzip2InStream() { m_bzip2.BZ2_bzDecompressEnd(&m_bz); }
@@ -68,7 +68,7 @@ size_t ZipBzip2InStream::Read(uint8_t* data, size_t size) {
             m_bz.next_in = m_in.data();
             m_bz.avail_in = static_cast<unsigned>(m_source.Read(reinterpret_cast<uint8_t*>(m_in.data()), m_in.size()));
             if (m_bz.avail_in == 0)
-                throw CZipException(CZipException::badZipFile, "the compressed data ends early");
+                throw CZipException(CZipException::badZipFile, "los datos comprimidos terminan antes de tiempo");
         }
         const int rc = m_bzip2.BZ2_bzDecompress(&m_bz);
         if (rc == BZ_STREAM_END) {
@@ -76,7 +76,7 @@ size_t ZipBzip2InStream::Read(uint8_t* data, size_t size) {
             break;
         }
         if (rc != BZ_OK)
-            throw CZipException(CZipException::badZipFile, "invalid compressed data");
+            throw CZipException(CZipException::badZipFile, "los datos comprimidos no son válidos");
     }
     return want - m_bz.avail_out;
 }

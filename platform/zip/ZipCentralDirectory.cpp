@@ -30,7 +30,7 @@ public:
     SequentialReader(ZipVolumeSource& source, ZipPosition start, uint64_t size) : m_cursor(source, start), m_left(size) {}
     std::string_view Take(size_t n) {
         if (n > m_buffered + m_left)
-            Damaged("the central directory is cut short");
+            Damaged("el directorio central está cortado");
         if (n > m_buffered) {
             m_window.erase(0, m_pos);
             m_pos = 0;
@@ -69,7 +69,7 @@ struct EndRecord {
 EndRecord FindEndRecord(ZipVolumeSource& source) {
     const uint64_t fileSize = source.Size();
     if (fileSize < kEndOfCentralDirSize)
-        Damaged("the file is too short for an archive");
+        Damaged("el archivo es demasiado corto para ser un ZIP");
     const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndOfCentralDirSize + kMaxComment));
     const std::string tail = ReadString(source, fileSize - tailSize, tailSize);
     for (size_t i = tailSize - kEndOfCentralDirSize + 1; i-- > 0;) {
@@ -90,7 +90,7 @@ EndRecord FindEndRecord(ZipVolumeSource& source) {
         end.limit = end.position;
         return end;
     }
-    Damaged("no end of central directory record");
+    Damaged("no está el registro de fin del directorio central");
 }
 
 void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
@@ -104,9 +104,9 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     const uint64_t recordOffset = l.U64();
     // the file opened is the last volume, whose number only the end records tell
     if (end.disk != kMax16 && recordVolume != end.disk)
-        Damaged("the Zip64 end record is not on the last volume");
+        Damaged("el registro de fin Zip64 no está en el último volumen");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
-        Damaged("the Zip64 end record lies outside the file");
+        Damaged("el registro de fin Zip64 está fuera del archivo");
     // Bytes before the archive's own (a self-extracting stub, another archive glued before it) move
     // the record from where the locator counts it: it then lies just before the locator, as a
     // one-file archive writes it. That place is looked at first: the bytes before may hold a record
@@ -119,7 +119,7 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     const std::string record = ReadString(source, at, kZip64EndSize);
     ByteReader r(record);
     if (r.U32() != kZip64EndSig)
-        Damaged("no Zip64 end record where the locator points");
+        Damaged("no hay registro de fin Zip64 donde apunta su localizador");
     r.U64();
     r.U16();
     r.U16();
@@ -169,7 +169,7 @@ void ApplyZip64Extra(ZipEntryRecord& e, std::string_view extra) {
     if (e.diskStart == kMax16)
         e.diskStart = r.U32();
     if (!r.Ok())
-        Damaged("a Zip64 field is too short for " + e.name);
+        Damaged("un campo Zip64 es demasiado corto para " + e.name);
 }
 
 void ApplyTimestamp(ZipEntryRecord& e, std::string_view extra) {
@@ -189,7 +189,7 @@ public:
     explicit HeaderBytes(std::string_view bytes) : m_bytes(bytes) {}
     std::string_view Take(size_t n) {
         if (n > m_bytes.size())
-            Damaged("a central directory header is cut short");
+            Damaged("una cabecera del directorio central está cortada");
         const std::string_view s = m_bytes.substr(0, n);
         m_bytes.remove_prefix(n);
         return s;
@@ -205,7 +205,7 @@ template <class Bytes>
 void ParseCentralHeaderFrom(Bytes& in, ZipEntryRecord& e, std::string& extra) {
     ByteReader r(in.Take(kCentralHeaderSize));
     if (r.U32() != kCentralHeaderSig)
-        Damaged("a central directory header is missing");
+        Damaged("falta una cabecera del directorio central");
     ZipEntryRecord fresh;
     fresh.name.swap(e.name);
     fresh.rawName.swap(e.rawName);
@@ -277,11 +277,11 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
         ReadZip64End(source, end);
     source.SetLastVolume(end.disk);
     if (end.directoryDisk > end.disk)
-        Damaged("the central directory lies on a volume after the last one");
+        Damaged("el directorio central está en un volumen posterior al último");
     if (end.directoryDisk == end.disk && (end.offset > end.limit || end.size > end.limit - end.offset))
-        Damaged("the central directory lies outside the file");
+        Damaged("el directorio central está fuera del archivo");
     if (end.count > end.size / kCentralHeaderSize)
-        Damaged("the entry count does not fit the central directory");
+        Damaged("el número de entradas no cuadra con el directorio central");
     const uint64_t leading = LeadingBytes(source, end);
     end.offset += leading;
 
@@ -299,7 +299,7 @@ ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     for (uint64_t i = 0; i < end.count; ++i) {
         ParseCentralHeaderFrom(in, record, extra);
         if (record.localHeaderOffset > std::numeric_limits<uint64_t>::max() - leading)
-            Damaged("the local header of " + record.name + " lies outside the file");
+            Damaged("la cabecera local de " + record.name + " está fuera del archivo");
         record.localHeaderOffset += leading;
         dir.Add(record);
     }
@@ -329,7 +329,7 @@ ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, Zip
     const bool beforeCentral = e.diskStart == central.volume;
     if (e.diskStart > central.volume ||
         (beforeCentral && (e.localHeaderOffset > central.offset || central.offset - e.localHeaderOffset < kLocalHeaderSize)))
-        Damaged("the local header of " + e.name + " lies outside the file");
+        Damaged("la cabecera local de " + e.name + " está fuera del archivo");
     // A small entry's header and data in one read (a system call less per file): as far as its
     // name, the local extra fields most writers store (the central ones and some more) and its
     // data reach, never past the central directory.
@@ -349,7 +349,7 @@ ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, Zip
     cursor.Read(read.data(), read.size());
     ByteReader r(std::string_view(reinterpret_cast<const char*>(read.data()), kLocalHeaderSize));
     if (r.U32() != kLocalHeaderSig)
-        Damaged("no local header for " + e.name);
+        Damaged("no está la cabecera local de " + e.name);
     r.Skip(22);
     const uint16_t nameLength = r.U16();
     const uint16_t extraLength = r.U16();
@@ -367,7 +367,7 @@ ZipPosition LocalDataStart(ZipVolumeSource& source, const ZipEntryRecord& e, Zip
     }
     if (start.volume == central.volume &&
         (start.offset > central.offset || central.offset - start.offset < e.compressedSize))
-        Damaged("the data of " + e.name + " lies outside the file");
+        Damaged("los datos de " + e.name + " están fuera del archivo");
     return start;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 CZipException Unsupported(ArchiveCompression method) {
     return CZipException(CZipException::unsupported,
-                         "compression method " + std::to_string(static_cast<uint16_t>(method)));
+                         "método de compresión " + std::to_string(static_cast<uint16_t>(method)));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ ZipDeflater::~ZipDeflater() { deflateEnd(&m_z); }
 
 void ZipDeflater::Init(int level) {
     if (deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw CZipException(CZipException::generic, "deflate cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar la compresión");
     m_level = level;
     m_fresh = true;
 }
@@ -29,7 +29,7 @@ void ZipDeflater::Start(int level) {
         m_z = z_stream{};
         Init(level);
     } else if (!m_fresh && deflateReset(&m_z) != Z_OK) {
-        throw CZipException(CZipException::generic, "deflate cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar la compresión");
     }
     m_fresh = false;
 }
@@ -68,7 +68,7 @@ void ZipDeflateOutStream::Run(int flush) {
         z.avail_out = static_cast<uInt>(out.size());
         const int rc = deflate(&z, flush);
         if (rc == Z_STREAM_ERROR)
-            throw CZipException(CZipException::generic, "deflate failed");
+            throw CZipException(CZipException::generic, "falló la compresión");
         const size_t produced = out.size() - z.avail_out;
         if (produced > 0)
             m_next.Write(out.data(), produced);
@@ -79,7 +79,7 @@ void ZipDeflateOutStream::Run(int flush) {
 
 ZipInflateInStream::ZipInflateInStream(ZipInStream& source) : m_source(source), m_in(kDeflateBufferSize) {
     if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
-        throw CZipException(CZipException::generic, "inflate cannot start");
+        throw CZipException(CZipException::generic, "no se pudo iniciar la descompresión");
 }
 
 ZipInflateInStream::~ZipInflateInStream() { inflateEnd(&m_z); }
@@ -105,9 +105,9 @@ size_t ZipInflateInStream::Read(uint8_t* data, size_t size) {
             break;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
-            throw CZipException(CZipException::badZipFile, "invalid compressed data");
+            throw CZipException(CZipException::badZipFile, "los datos comprimidos no son válidos");
         if (sourceEnded && m_z.avail_out == size)
-            throw CZipException(CZipException::badZipFile, "the compressed data ends early");
+            throw CZipException(CZipException::badZipFile, "los datos comprimidos terminan antes de tiempo");
     }
     return size - m_z.avail_out;
 }

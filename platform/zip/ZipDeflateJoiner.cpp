@@ -18,7 +18,7 @@ constexpr int kInLastBlock = 64;
 constexpr int kAtBoundary = 128;
 
 [[noreturn]] void NotAStream() {
-    throw CZipException(CZipException::generic, "a deflated block could not be joined to the next");
+    throw CZipException(CZipException::generic, "no se pudo unir un bloque comprimido al siguiente");
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ size_t ZipDeflateJoiner::MakeJoinable(uint8_t* data, size_t size) {
         NotAStream();
     if (!m_started) {
         if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
-            throw CZipException(CZipException::generic, "inflate cannot start");
+            throw CZipException(CZipException::generic, "no se pudo iniciar la descompresión");
         m_started = true;
     } else if (inflateReset(&m_z) != Z_OK) {
         NotAStream();

@@ -25,7 +25,7 @@ void ZipDirectory::Reserve(uint64_t entries, uint64_t textBytes) {
 
 void ZipDirectory::Add(const ZipEntryRecord& r) {
     if (m_entries.size() >= kMaxEntries)
-        DamagedDirectory("more entries than a reader holds");
+        DamagedDirectory("más entradas de las que un lector puede tener");
     Packed& e = m_entries.emplace_back();
     e.text = m_text.size();
     e.compressedSize = r.compressedSize;
@@ -149,7 +149,7 @@ int64_t ZipDirectory::Find(std::string_view name) const {
 void ZipDirectory::CheckLayout() const {
     for (uint64_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].diskStart > central.volume)
-            DamagedDirectory("the entry " + std::string(Name(i)) + " lies on a volume after the central directory");
+            DamagedDirectory("la entrada " + std::string(Name(i)) + " está en un volumen posterior al directorio central");
     }
     std::vector<uint32_t> byOffset(m_entries.size());
     for (uint32_t i = 0; i < byOffset.size(); ++i)
@@ -175,7 +175,7 @@ void ZipDirectory::CheckLayout() const {
         const uint64_t minimum = kLocalHeaderSize + e.rawLength;
         if (e.localHeaderOffset > limit || limit - e.localHeaderOffset < minimum ||
             limit - e.localHeaderOffset - minimum < e.compressedSize)
-            DamagedDirectory("the data of " + std::string(Name(byOffset[i])) + " overlaps other records");
+            DamagedDirectory("los datos de " + std::string(Name(byOffset[i])) + " se solapan con otros registros");
     }
 }
 

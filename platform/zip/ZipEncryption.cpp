@@ -100,7 +100,7 @@ const ZipEncryption& ZipEncryption::Of(ArchiveEncryption method) {
     case ArchiveEncryption::aes192: return aes192;
     case ArchiveEncryption::aes256: return aes256;
     }
-    throw CZipException(CZipException::unsupported, "AES key strength " + std::to_string(static_cast<int>(method)));
+    throw CZipException(CZipException::unsupported, "fuerza de clave AES " + std::to_string(static_cast<int>(method)));
 }
 
 void ReadEncryption(ZipEntryRecord& e, std::string_view extra) {
@@ -111,7 +111,7 @@ void ReadEncryption(ZipEntryRecord& e, std::string_view extra) {
     }
     std::string_view body;
     if (!FindExtraField(extra, kExtraAes, body))
-        throw CZipException(CZipException::badZipFile, "an AES entry without its AES field: " + e.name);
+        throw CZipException(CZipException::badZipFile, "una entrada AES sin su campo AES: " + e.name);
     ByteReader r(body);
     e.aesVersion = r.U16();
     const std::string_view vendor = r.Bytes(2);
@@ -122,7 +122,7 @@ void ReadEncryption(ZipEntryRecord& e, std::string_view extra) {
     const auto encryption = static_cast<ArchiveEncryption>(e.aesStrength);
     if (!r.Ok() || vendor != "AE" || encryption == ArchiveEncryption::traditional ||
         encryption == ArchiveEncryption::none)
-        throw CZipException(CZipException::badZipFile, "a damaged AES field: " + e.name);
+        throw CZipException(CZipException::badZipFile, "un campo AES dañado: " + e.name);
     e.encryption = encryption;
 }
 

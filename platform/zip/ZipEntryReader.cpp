@@ -18,16 +18,16 @@ namespace {
 void CheckReadable(const ZipEntryRecord& e, const ZipEncryption& encryption, std::string_view password) {
     if (!IsSupportedMethod(e.method))
         throw CZipException(CZipException::unsupported,
-                            "compression method " + std::to_string(static_cast<uint16_t>(e.method)) + " of " + e.name);
+                            "método de compresión " + std::to_string(static_cast<uint16_t>(e.method)) + " de " + e.name);
     if (e.encryption != ArchiveEncryption::none && password.empty())
-        throw CZipException(CZipException::badPassword, e.name + ": no password set");
+        throw CZipException(CZipException::badPassword, e.name + ": no se dio ninguna contraseña");
     const uint64_t overhead = encryption.Overhead();
     if (e.compressedSize < overhead)
-        throw CZipException(CZipException::badZipFile, "the data of " + e.name + " is too short");
+        throw CZipException(CZipException::badZipFile, "los datos de " + e.name + " son demasiado cortos");
     const uint64_t expansion = MaxExpansion(e.method);
     const uint64_t data = e.compressedSize - overhead;
     if (expansion > 0 && e.uncompressedSize / expansion > data + 1)
-        throw CZipException(CZipException::badZipFile, "the size of " + e.name + " cannot come from its compressed data");
+        throw CZipException(CZipException::badZipFile, "el tamaño de " + e.name + " no puede salir de sus datos comprimidos");
 }
 
 void Drain(ZipInStream& stream) {
@@ -95,13 +95,13 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncry
         if (n == 0)
             break;
         if (plain.Size() > e.uncompressedSize)
-            throw CZipException(CZipException::badZipFile, e.name + " holds more data than its header says");
+            throw CZipException(CZipException::badZipFile, e.name + " contiene más datos de los que dice su cabecera");
         consume(buffer.data(), n);
         step(n);
     }
     Drain(*decryptor);  // the AES code is checked once all of the data has been read
     if (plain.Size() != e.uncompressedSize)
-        throw CZipException(CZipException::badZipFile, e.name + " holds less data than its header says");
+        throw CZipException(CZipException::badZipFile, e.name + " contiene menos datos de los que dice su cabecera");
     if (encryption.StoresCrc(e) && plain.Crc() != e.crc32)
         throw CZipException(CZipException::badCrc, e.name);
 }
@@ -111,7 +111,7 @@ void ReadLayers(ZipVolumeSource& source, const ZipEntryRecord& e, const ZipEncry
 void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition central, std::string_view password,
                    size_t bufferSize, const ZipStepReport& step, const ZipDataConsumer& consume) {
     if (e.flag & kFlagStrongEncryption)
-        throw CZipException(CZipException::unsupported, "strong encryption of " + e.name);
+        throw CZipException(CZipException::unsupported, "cifrado fuerte de " + e.name);
     const ZipEncryption& encryption = ZipEncryption::Of(e.encryption);
     CheckReadable(e, encryption, password);
     std::span<const uint8_t> ahead;
@@ -120,12 +120,12 @@ void ReadEntryData(ZipVolumeSource& source, const ZipEntryRecord& e, ZipPosition
         ReadLayers(source, e, encryption, dataStart, ahead, password, bufferSize, step, consume);
     } catch (const CZipException& ex) {
         if (ex.m_iCause == CZipException::badPassword)
-            throw CZipException(CZipException::badPassword, e.name + ": wrong password");
+            throw CZipException(CZipException::badPassword, e.name + ": contraseña incorrecta");
         // A weak check lets one wrong password in 256 through; its data then fails to
         // decompress or to match the CRC-32, which most likely means the password again.
         if (encryption.WeakPasswordCheck() &&
             (ex.m_iCause == CZipException::badZipFile || ex.m_iCause == CZipException::badCrc)) {
-            CZipException either(CZipException::badPassword, e.name + ": wrong password, or damaged data: " + ex.what());
+            CZipException either(CZipException::badPassword, e.name + ": contraseña incorrecta o datos dañados: " + ex.what());
             either.m_dataCause = ex.m_iCause;
             throw either;
         }

@@ -163,7 +163,7 @@ Encoded EncodeData(const ZipEntryRecord& e, ZipInStream& data, uint64_t sizeHint
         if (n == 0)
             break;
         if (!zip64 && plain.Size() + n >= kMax32)
-            throw CZipException(CZipException::tooLarge, e.name + " grew while it was read");
+            throw CZipException(CZipException::tooLarge, e.name + " creció mientras se leía");
         plain.Write(buffer.data(), n);
         progress.Step(n);
     }

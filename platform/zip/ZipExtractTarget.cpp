@@ -11,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/FolderMaker.h"
 #include "platform/zip/CZipException.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform::zip {
 
@@ -154,7 +155,7 @@ void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std:
     }
     if (size / free.blockSize > free.blocks)
         throw CZipException(CZipException::fileError, Error("extracting", target, ENOSPC,
-                                                             "not enough free space for " + std::to_string(size) + " bytes"));
+                                                             kNotEnoughFreeSpaceFor + std::to_string(size) + " bytes"));
     const uint64_t taken = size / free.blockSize + (size % free.blockSize != 0);
     free.blocks -= std::min(free.blocks, taken);
     m_free[folder] = free;

@@ -22,10 +22,10 @@ std::string EntryName(const std::string& requested, bool directory) {
     if (directory && !name.empty() && name.back() != '/')
         name += '/';
     if (name.empty())
-        throw CZipException(CZipException::generic, "an entry needs a name: " + requested);
+        throw CZipException(CZipException::generic, "una entrada necesita un nombre: " + requested);
     if (name.size() > kMax16)
-        throw CZipException(CZipException::generic, "a name of " + std::to_string(name.size()) +
-                                                        " bytes does not fit an entry's header");
+        throw CZipException(CZipException::generic, "un nombre de " + std::to_string(name.size()) +
+                                                        " bytes no cabe en la cabecera de una entrada");
     return name;
 }
 

@@ -94,7 +94,7 @@ void ZipSingleFileSink::RequestFlushBehind() {
 
 void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t size) {
     if (position + size > Position())
-        throw CZipException(CZipException::generic, "patch past the end of " + m_path);
+        throw CZipException(CZipException::generic, "retoque más allá del final de " + m_path);
     if (position >= m_flushed) {  // a small entry's header is usually still in the buffer
         std::copy(data, data + size, m_buffer.begin() + static_cast<ptrdiff_t>(position - m_flushed));
         return;
@@ -105,7 +105,7 @@ void ZipSingleFileSink::PatchAt(uint64_t position, const uint8_t* data, size_t s
 
 void ZipSingleFileSink::TruncateTo(uint64_t position) {
     if (position > Position())
-        throw CZipException(CZipException::generic, "truncate past the end of " + m_path);
+        throw CZipException(CZipException::generic, "recorte más allá del final de " + m_path);
     if (position >= m_flushed) {  // a small entry taken back is usually still in the buffer
         m_buffer.resize(static_cast<size_t>(position - m_flushed));
         return;
@@ -154,7 +154,7 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
     if (!m_fd || fstat(m_fd.Get(), &st) != 0)
         FailSingleFile("opening", path);
     if (!S_ISREG(st.st_mode))
-        throw CZipException(CZipException::badZipFile, path + ": not a regular file");
+        throw CZipException(CZipException::badZipFile, path + ": no es un archivo normal");
     m_size = static_cast<uint64_t>(st.st_size);
 }
 
@@ -168,7 +168,7 @@ void ZipSingleFileSource::WillRead(uint64_t offset, uint64_t size) {
 
 void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
     if (offset > m_size || size > m_size - offset)
-        throw CZipException(CZipException::badZipFile, m_path + ": a record lies past the end of the file");
+        throw CZipException(CZipException::badZipFile, m_path + ": un registro está más allá del final del archivo");
     ArchiveReadHook().Run(m_path);
     while (size > 0) {
         const ssize_t n = pread(m_fd.Get(), data, size, static_cast<off_t>(offset));
@@ -177,7 +177,7 @@ void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
         if (n < 0)
             FailSingleFile("reading", m_path);
         if (n == 0)
-            throw CZipException(CZipException::badZipFile, m_path + ": the file is shorter than it was");
+            throw CZipException(CZipException::badZipFile, m_path + ": el archivo es más corto de lo que era");
         data += n;
         size -= static_cast<size_t>(n);
         offset += static_cast<uint64_t>(n);

@@ -14,6 +14,7 @@
 #include "platform/zip/ArchiveVolumeNames.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipFormat.h"
+#include "platform/core/ErrorReasons.h"
 
 namespace platform::zip {
 
@@ -74,10 +75,10 @@ ZipSplitSink::ZipSplitSink(const std::string& path, uint64_t volumeSize, uint64_
                            ZipVolumeAsk ask)
     : m_path(path), m_volumeSize(volumeSize), m_spanned(spanned), m_ask(std::move(ask)) {
     if (volumeSize == 0 && !spanned)
-        throw CZipException(CZipException::generic, "a split archive needs a volume size");
+        throw CZipException(CZipException::generic, "un archivo dividido necesita un tamaño de volumen");
     if (volumeSize != 0 && volumeSize <= kSigSize)
-        throw CZipException(CZipException::generic, "a volume size of " + std::to_string(volumeSize) +
-                                                        " bytes cannot hold any record");
+        throw CZipException(CZipException::generic, "un volumen de " + std::to_string(volumeSize) +
+                                                        " bytes no puede contener ningún registro");
     // A shortfall that leaves no room for the split signature means that the first disk takes
     // whole volumes only (its free space is a multiple of the volume size).
     m_firstCapacity = firstShortfall < volumeSize && volumeSize - firstShortfall >= kSigSize
@@ -123,16 +124,16 @@ void ZipSplitSink::NextVolume(uint64_t needed) {
     for (int ask = 0;; ++ask) {
         const ZipVolumeAnswer answer = m_ask(ArchiveVolumeCode::forWriting, next + 1, value, m_spanned);
         if (answer == ZipVolumeAnswer::refused)
-            throw CZipException(CZipException::aborted, "volume " + std::to_string(next + 1) + " of " + m_path);
+            throw CZipException(CZipException::aborted, "volumen " + std::to_string(next + 1) + " de " + m_path);
         if (answer == ZipVolumeAnswer::noCallback && m_spanned)
-            throw CZipException(CZipException::aborted, "no volume callback to ask for disk " + std::to_string(next + 1));
+            throw CZipException(CZipException::aborted, "no hay a quién pedir el disco " + std::to_string(next + 1));
         struct stat st {};
         // the same file still there: the disk was not changed, and writing would overwrite
         // the volume just finished
         if (!m_spanned || !Identity(m_path, st) || std::tuple(st.st_dev, st.st_ino) != m_closedVolume)
             break;
         if (ask + 1 == kAsksPerDisk)
-            throw CZipException(CZipException::aborted, "disk " + std::to_string(next + 1) + " was not inserted for " + m_path);
+            throw CZipException(CZipException::aborted, "no se insertó el disco " + std::to_string(next + 1) + " de " + m_path);
     }
     m_volume = next;
     OpenVolume();
@@ -144,7 +145,7 @@ void ZipSplitSink::Write(const uint8_t* data, size_t size) {
             NextVolume(size);
             if (Room() == 0)
                 throw CZipException(CZipException::fileError,
-                                    Error("writing", m_volumePath, "no room on the disk for this volume"));
+                                    Error("writing", m_volumePath, kNoRoomForVolume));
             continue;
         }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size, Room()));
@@ -158,12 +159,12 @@ void ZipSplitSink::KeepTogether(size_t size) {
     if (size <= Room())
         return;
     if (m_volumeSize != 0 && size > m_volumeSize)
-        throw CZipException(CZipException::generic, "a volume size of " + std::to_string(m_volumeSize) +
-                                                        " bytes cannot hold a record of " + std::to_string(size) + " bytes");
+        throw CZipException(CZipException::generic, "un volumen de " + std::to_string(m_volumeSize) +
+                                                        " bytes no puede contener un registro de " + std::to_string(size) + " bytes");
     NextVolume(size);
     if (size > Room())
         throw CZipException(CZipException::fileError,
-                            Error("writing", m_volumePath, "no room on the disk for a record of " + std::to_string(size) + " bytes"));
+                            Error("writing", m_volumePath, kNoRoomForRecordOf + std::to_string(size) + " bytes"));
 }
 
 void ZipSplitSink::TruncateTo(uint64_t position) {
@@ -219,7 +220,7 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
     if (volume == m_current)
         return;
     if (volume > m_last)
-        throw CZipException(CZipException::badZipFile, "a record names volume " + std::to_string(volume + 1) + " of " +
+        throw CZipException(CZipException::badZipFile, "un registro nombra el volumen " + std::to_string(volume + 1) + " de " +
                                                            std::to_string(m_last + 1));
     if (TryOpen(volume))
         return;
@@ -231,7 +232,7 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
         const ZipVolumeAnswer answer =
             m_ask(ArchiveVolumeCode::forReading, volume + 1, UINT64_MAX, true);
         if (answer == ZipVolumeAnswer::refused)
-            throw CZipException(CZipException::aborted, "volume " + std::to_string(volume + 1) + " of " + m_path);
+            throw CZipException(CZipException::aborted, "volumen " + std::to_string(volume + 1) + " de " + m_path);
         if (answer == ZipVolumeAnswer::noCallback)
             break;
         answered = true;
@@ -242,8 +243,8 @@ void ZipVolumeSetSource::SelectVolume(uint32_t volume) {
     // a damaged archive
     if (answered)
         throw CZipException(CZipException::aborted,
-                            "volume " + std::to_string(volume + 1) + " of " + m_path + " was not put back");
-    throw CZipException(CZipException::fileError, "volume " + std::to_string(volume + 1) + " of " + m_path + " is missing");
+                            "el volumen " + std::to_string(volume + 1) + " de " + m_path + " no se volvió a poner");
+    throw CZipException(CZipException::fileError, "falta el volumen " + std::to_string(volume + 1) + " de " + m_path);
 }
 
 }  // namespace platform::zip

@@ -9,7 +9,7 @@ void ReadExactly(ZipInStream& source, uint8_t* data, size_t size) {
     while (size > 0) {
         const size_t n = source.Read(data, size);
         if (n == 0)
-            throw CZipException(CZipException::badZipFile, "the encrypted data ends early");
+            throw CZipException(CZipException::badZipFile, "los datos cifrados terminan antes de tiempo");
         data += n;
         size -= n;
     }

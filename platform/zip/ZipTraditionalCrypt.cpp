@@ -57,7 +57,7 @@ ZipTraditionalEncryptOutStream::ZipTraditionalEncryptOutStream(ZipOutStream& nex
     : m_next(next), m_keys(password), m_scratch(1 << 16) {
     uint8_t header[kTraditionalHeaderSize];
     if (Crypto().RAND_bytes(header, sizeof header - 1) != 1)
-        throw CZipException(CZipException::generic, "no random bytes for the encryption header");
+        throw CZipException(CZipException::generic, "no se obtuvieron bytes aleatorios para la cabecera de cifrado");
     header[kTraditionalHeaderSize - 1] = checkByte;
     for (uint8_t& b : header)
         b = m_keys.Encrypt(b);

@@ -8,18 +8,18 @@
 namespace platform::zip {
 
 void ZipVolumeSink::MoveArchive(const std::string& path) {
-    throw CZipException(CZipException::unsupported, "moving a one-file archive to " + path);
+    throw CZipException(CZipException::unsupported, "mover un archivo de un solo volumen a " + path);
 }
 
 void ZipVolumeSource::SetLastVolume(uint32_t volume) {
     if (volume != 0)
-        throw CZipException(CZipException::unsupported, "an archive in volumes");
+        throw CZipException(CZipException::unsupported, "un archivo en volúmenes");
 }
 
 void ZipVolumeSource::SelectVolume(uint32_t volume) {
     if (volume != 0)
-        throw CZipException(CZipException::badZipFile, "a record names volume " + std::to_string(volume) +
-                                                           " of a one-file archive");
+        throw CZipException(CZipException::badZipFile, "un registro nombra el volumen " + std::to_string(volume) +
+                                                           " de un archivo de un solo volumen");
 }
 
 uint64_t ZipVolumeCursor::Available() {
@@ -30,7 +30,7 @@ uint64_t ZipVolumeCursor::Available() {
         if (m_at.offset < size)
             return size - m_at.offset;
         if (m_at.offset > size || m_at.volume >= m_source.LastVolume())
-            throw CZipException(CZipException::badZipFile, "a record lies past the end of the archive");
+            throw CZipException(CZipException::badZipFile, "un registro está más allá del final del archivo");
         ++m_at.volume;
         m_at.offset = 0;
     }

@@ -37,7 +37,7 @@ size_t ZipWholeDeflater::DeflateInto(const uint8_t* data, size_t size, int level
             libdeflate_free_compressor(m_compressor);
         m_compressor = libdeflate_alloc_compressor(level);
         if (!m_compressor)
-            throw CZipException(CZipException::generic, "deflate cannot start");
+            throw CZipException(CZipException::generic, "no se pudo iniciar la compresión");
         m_level = level;
     }
     const size_t bound = libdeflate_deflate_compress_bound(m_compressor, size);
@@ -45,7 +45,7 @@ size_t ZipWholeDeflater::DeflateInto(const uint8_t* data, size_t size, int level
         out.resize(bound + room);
     const size_t made = libdeflate_deflate_compress(m_compressor, data, size, out.data(), bound);
     if (made == 0)
-        throw CZipException(CZipException::generic, "deflate failed");
+        throw CZipException(CZipException::generic, "falló la compresión");
     return made;
 }
 
@@ -93,7 +93,7 @@ void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::stri
     if (!decompressor) {
         decompressor.reset(libdeflate_alloc_decompressor());
         if (!decompressor)
-            throw CZipException(CZipException::generic, "inflate cannot start");
+            throw CZipException(CZipException::generic, "no se pudo iniciar la descompresión");
     }
     out.resize(size);
     size_t used = 0;
@@ -102,11 +102,11 @@ void InflateWhole(const uint8_t* in, size_t inSize, size_t size, const std::stri
     const libdeflate_result result =
         libdeflate_deflate_decompress_ex(decompressor.get(), in, inSize, out.data(), size, &used, &made);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
-        throw CZipException(CZipException::badZipFile, name + " holds more data than its header says");
+        throw CZipException(CZipException::badZipFile, name + " contiene más datos de los que dice su cabecera");
     if (result != LIBDEFLATE_SUCCESS)
-        throw CZipException(CZipException::badZipFile, "invalid compressed data");
+        throw CZipException(CZipException::badZipFile, "los datos comprimidos no son válidos");
     if (made != size)
-        throw CZipException(CZipException::badZipFile, name + " holds less data than its header says");
+        throw CZipException(CZipException::badZipFile, name + " contiene menos datos de los que dice su cabecera");
 }
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) { return libdeflate_crc32(crc, data, size); }

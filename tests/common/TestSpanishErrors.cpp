@@ -11,10 +11,15 @@
 #include <sys/resource.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "common/SpanishErrors.h"
+#include "platform/core/ErrorReasons.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/RootFolder.h"
 #include "platform/zip/CZipException.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -33,8 +38,8 @@ TEST(SpanishErrors, ActionsAndSystemReasonsReadInSpanish) {
         {platform::Error("opening", "/r/x", ENOTDIR, "exists and is not a folder"), "abrir /r/x: existe y no es una carpeta"},
         {platform::Error("extracting", "/r/big", ENOSPC, "not enough free space for 8388608 bytes"),
          "extraer /r/big: no hay espacio libre para 8388608 bytes"},
-        // A reason the program gave, an action or a code without words here: as they stand.
-        {platform::Error("writing", "/a", "the file was not read whole"), "escribir /a: the file was not read whole"},
+        // A reason the program gave in its own words, an action or a code without words here: as they stand.
+        {platform::Error("writing", "/a", "no se leyó entero"), "escribir /a: no se leyó entero"},
         {platform::Error("polishing", "/a", EROFS), "polishing /a: el sistema de archivos es de solo lectura"},
         // a code without words of its own: its number and name, never the system's English
         {platform::Error("reading", "/a", EPROTO), "leer /a: error del sistema 71 (EPROTO)"},
@@ -105,12 +110,61 @@ TEST(SpanishErrors, ArchiveFailuresReadInSpanish) {
          "Error de archivo. (escribir /out/a.txt: no queda espacio en el disco)"},
         {CZipException(CZipException::fileError, platform::Error("creating", "/out/b", EPERM)),
          "Error de archivo. (crear /out/b: no tiene permiso)"},
-        {CZipException(CZipException::badZipFile, "a central directory header is missing"),
-         "El archivo está dañado o no es un archivo ZIP. (a central directory header is missing)"},
+        {CZipException(CZipException::badZipFile, "falta una cabecera del directorio central"),
+         "El archivo está dañado o no es un archivo ZIP. (falta una cabecera del directorio central)"},
+        // the stops in the windows' words
+        {CZipException(CZipException::abortedSafely, "/b/a.zip"), "Se detuvo la acción sin dañar nada. (/b/a.zip)"},
+        // a failure on a file with a reason of the platform layer's own
+        {CZipException(CZipException::fileChanged, platform::Error("reading", "/src/a", platform::kChangedWhileRead)),
+         "El archivo cambió mientras se leía. (leer /src/a: cambió mientras se leía)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(common::SpanishArchiveErrorText(c.failure), c.spanish) << c.failure.what();
         EXPECT_EQ(common::SpanishArchiveErrorText(c.failure).find(std::strerror(ENOSPC)), std::string::npos);
+    }
+}
+
+// The Backup Log quotes the layer's own text of a failure: the stops' texts as they stand, every
+// other cause and every detail in Spanish, a failure on a file too.
+TEST(SpanishErrors, TheLogQuotesTheLayersTextWithItsDetailInSpanish) {
+    using platform::CZipException;
+    const struct {
+        CZipException failure;
+        std::string logged;
+    } cases[] = {
+        {CZipException(CZipException::abortedAction), "Action aborted."},
+        {CZipException(CZipException::aborted, "volumen 2 de /b/a.zip"),
+         "Volume change aborted in a segmented archive. (volumen 2 de /b/a.zip)"},
+        {CZipException(CZipException::fileError, platform::Error("reading", "/src/a", EIO)),
+         "Error de archivo. (leer /src/a: error de entrada/salida del disco)"},
+        {CZipException(CZipException::badCrc, "a.txt"), "Los datos no coinciden con su CRC: están dañados. (a.txt)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(common::ArchiveLogText(c.failure), c.logged);
+}
+
+// Every reason the platform layer words itself reads in Spanish: none of its English words is left.
+TEST(SpanishErrors, EveryReasonOfThePlatformLayerReadsInSpanish) {
+    const std::string reasons[] = {
+        platform::kNotRegularFile,       platform::kNotPlainFile,
+        platform::kExistsNotFolder,      platform::kNotFolder,
+        platform::kNotPlainName,         platform::kHeldByAnotherProgram,
+        platform::kOtherFileSystemMounted, platform::kBelongsToAnotherUser,
+        platform::kOthersHaveAccess,     platform::kLinkNeverFollowed,
+        platform::kOnAnotherFileSystem,  platform::kNotOpen,
+        platform::kNotOpenForWriting,    platform::kNoLibraryLoaded,
+        platform::kChangedWhileRead,     platform::kNoRoomForVolume,
+        std::string(platform::kNotEnoughFreeSpaceFor) + "4096 bytes",
+        std::string(platform::kNoRoomForRecordOf) + "4096 bytes",
+        std::string(platform::kLargerThan) + "4096 bytes",
+        platform::kLinkInPlaceOfFolder,  platform::kSwappedForFolder,
+        platform::kLinkNotFollowed,
+    };
+    for (const std::string& reason : reasons) {
+        const std::string text = common::SpanishErrorText(platform::Error("reading", "/a", reason));
+        ASSERT_TRUE(text.starts_with("leer /a: ")) << text;
+        ASSERT_FALSE(testsupport::EnglishWordsIn(reason).empty()) << reason;  // the check below would see it
+        EXPECT_TRUE(testsupport::EnglishWordsIn(text).empty()) << text;
     }
 }
 
@@ -128,6 +182,8 @@ TEST(SpanishErrors, AnUnexpectedEndHasOneReasonForEveryWorker) {
     EXPECT_EQ(reasonOf([] { throw std::runtime_error("el disco dejó de responder"); }), "el disco dejó de responder");
     EXPECT_EQ(reasonOf([] { throw platform::CZipException(platform::CZipException::badCrc); }),
               "Los datos no coinciden con su CRC: están dañados.");
+    EXPECT_EQ(reasonOf([] { throw std::system_error(EAGAIN, std::generic_category(), "thread"); }),
+              "la operación se interrumpió; puede volver a intentarlo");
     EXPECT_EQ(reasonOf([] { throw 42; }), "una excepción de tipo desconocido");
 }
 

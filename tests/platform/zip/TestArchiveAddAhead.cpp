@@ -204,7 +204,7 @@ TEST(ArchiveAddAhead, SameArchiveAndOutcomesAsOneThread) {
     EXPECT_EQ(one.outcomes[3].rfind("missing.txt: test failed at 0: opening ", 0), 0u) << one.outcomes[3];
     EXPECT_EQ(one.outcomes[5], "fifo: test failed at 0: reading " + (tree.dir / "src/fifo") + ": not a regular file");
     EXPECT_NE(one.outcomes[7].find("0/a.txt: 100 "), std::string::npos) << one.outcomes[7];
-    EXPECT_NE(one.outcomes[7].find("an entry needs a name"), std::string::npos) << one.outcomes[7];
+    EXPECT_NE(one.outcomes[7].find("una entrada necesita un nombre"), std::string::npos) << one.outcomes[7];
     for (const unsigned threads : {2u, 4u}) {
         const AheadWritten many = AddTree(tree, "many" + std::to_string(threads) + ".zip", threads, true);
         EXPECT_GT(many.bytes.size(), 100000u);

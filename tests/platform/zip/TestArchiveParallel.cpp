@@ -127,7 +127,7 @@ TEST(ParallelOutcomes, ReadErrorInTheMiddleOfALargeFile) {
                 ADD_FAILURE() << "the read error was not raised";
             } catch (const CZipException& e) {
                 EXPECT_EQ(e.m_iCause, CZipException::fileError);
-                EXPECT_EQ(ArchiveErrorText(e), "File error. (reading /src/big.txt: Input/output error)");
+                EXPECT_EQ(ArchiveErrorText(e), "Error de archivo. (reading /src/big.txt: Input/output error)");
             }
             if (ZipDeflateWorkers* workers = cache.Workers()) {
                 EXPECT_TRUE(workers->IsIdle());

@@ -42,7 +42,7 @@ TEST(SplitArchive, VolumeSmallerThanAHeaderIsAClearError) {
         FAIL() << "a header larger than the volume was written";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::generic) << e.what();
-        EXPECT_NE(std::string(e.what()).find("cannot hold a record"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("no puede contener un registro"), std::string::npos) << e.what();
     }
     writer.ArchiveClose(ArchiveCloseMode::afterException);
     EXPECT_THROW(ArchiveObject().ArchiveOpen(dir / "none.zip", ArchiveOpenMode::createVolumes, 0, 0), CZipException);
