@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/SpanishErrors.h"
 #include "editor/window/CBkProjectDlg.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/MessageBox.h"
@@ -20,7 +21,7 @@ bool RefuseDamagedProject(const CBkProject& project, QWidget* owner) {
         QStringLiteral("El proyecto \"%1\" está dañado y no se puede abrir ni copiar:\n%2.\n\nSus backups tampoco se "
                        "ejecutan. Corrija esa clave en el archivo (un archivo de texto) y vuelva a iniciar QuentoBackup, "
                        "o borre el proyecto y créelo de nuevo.")
-            .arg(QString::fromStdString(project.GetName()), QString::fromStdString(whole.GetError().Text())),
+            .arg(QString::fromStdString(project.GetName()), QString::fromStdString(common::SpanishErrorText(whole.GetError()))),
         QMessageBox::Ok, owner);
     return true;
 }

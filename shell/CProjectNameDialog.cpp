@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/ProjectNames.h"
@@ -52,7 +53,7 @@ CProjectNameDialog::CProjectNameDialog(const QString& name, QWidget* parent) : Q
 void CProjectNameDialog::accept() {
     const QString typed = m_edit->text();
     if (const platform::Status named = projects::CheckTypedProjectName(typed.toStdString()); !named) {
-        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(named.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(common::SpanishErrorText(named.GetError())),
                            QMessageBox::Ok, this);
         m_edit->setFocus();
         return;

@@ -28,6 +28,7 @@
 #include "common/FilesFolders.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/OpenWindows.h"
@@ -334,7 +335,7 @@ platform::Status CQuentoMainDlg::StoreConfiguration(const CZkBkConfig& edited) {
     CBkArchiveIndex* index = m_core.ArchiveIndex();
     if (index && !index->ChangeLocation(edited.BackupFolder))
         return platform::Error("", "",
-                               "No se puede usar la carpeta de copias \"" + edited.BackupFolder + "\": " + index->GetError().Text());
+                               "No se puede usar la carpeta de copias \"" + edited.BackupFolder + "\": " + common::SpanishErrorText(index->GetError()));
     live->Assign(edited);
     if (!live->Save()) {
         // Memory keeps what the file holds: the old settings, and the index at the old folder.

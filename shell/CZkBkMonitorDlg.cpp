@@ -27,6 +27,7 @@
 #include "common/CZkErrorCounter.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
+#include "common/SpanishErrors.h"
 #include "editor/ProjectEditor.h"
 #include "gui/widgets/COwnerDrawMenu.h"
 #include "gui/widgets/MessageBox.h"
@@ -64,7 +65,7 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 void ShowDescription(QTreeWidgetItem* row, const CBkProject& project) {
     const platform::Status whole = projects::ProjectCommands::CheckReadWhole(project);
     const QString text = whole ? Q(project.Description)
-                               : QStringLiteral("Proyecto dañado: ") + Q(whole.GetError().Text());
+                               : QStringLiteral("Proyecto dañado: ") + Q(common::SpanishErrorText(whole.GetError()));
     row->setText(4, text);
     for (int column = 0; column < row->columnCount(); ++column)
         row->setToolTip(column, whole ? QString() : text);
@@ -644,7 +645,7 @@ bool CZkBkMonitorDlg::AskFreeName(const std::string& proposal, projects::NameTex
         return false;
     const platform::Status free = Commands().CheckNameFree(name, texts);
     if (!free)
-        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"), Q(free.GetError().Text()));
+        ShowBox(this, QMessageBox::Warning, QStringLiteral("Warning"), Q(common::SpanishErrorText(free.GetError())));
     return free.Ok();
 }
 
@@ -689,7 +690,7 @@ void CZkBkMonitorDlg::OnNewProject() {
             *project = copy;
         } else if (const platform::Status stored = store(*project); !stored) {
             ShowBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                    QStringLiteral("Error al guardar proyecto:\n") + Q(stored.GetError().Text()));
+                    QStringLiteral("Error al guardar proyecto:\n") + Q(common::SpanishErrorText(stored.GetError())));
             return;
         }
     }

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/folders/CAddToListDialog.h"
 #include "editor/folders/CBkFolderEditorHost.h"
 #include "editor/folders/CPropBkFolderOptions.h"
@@ -269,7 +270,7 @@ bool CPropBkFolder::CheckEntryAsShown() {
         checked = projects::CheckRootFolder(read, m_root->GetOwner()->GetRootFolders(m_root));
     if (checked)
         return true;
-    gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), QString::fromStdString(checked.GetError().Text()),
+    gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), QString::fromStdString(common::SpanishErrorText(checked.GetError())),
                        QMessageBox::Ok, this);
     return false;
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "editor/folders/CBkFolderEditorHost.h"
 #include "editor/folders/CPropBkFolder.h"
 #include "gui/filetypes/CFileTypeEditDialog.h"
@@ -177,7 +178,7 @@ void CPropBkMaskPage::AddMask(const std::string& mask, bool exactName) {
     if (const platform::Status typed = projects::CheckFileTypeText(mask, exactName ? "El nombre de archivo" : "La máscara");
         !typed) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Add new file type"),
-                           QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+                           QString::fromStdString(common::SpanishErrorText(typed.GetError())), QMessageBox::Ok, this);
         return;
     }
     int select = -1;

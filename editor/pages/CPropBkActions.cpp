@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/StoredText.h"
@@ -77,7 +78,7 @@ bool CPropBkActions::SaveData(bool save) {
     if (const platform::Status valid = projects::CheckMailAddress(address.toStdString(), "La dirección de email");
         !address.isEmpty() && !valid) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                           QStringLiteral("Dirección de email no válida!\n") + QString::fromStdString(valid.GetError().Text()),
+                           QStringLiteral("Dirección de email no válida!\n") + QString::fromStdString(common::SpanishErrorText(valid.GetError())),
                            QMessageBox::Ok, this);
         m_address->setFocus();
         m_address->selectAll();
@@ -89,7 +90,7 @@ bool CPropBkActions::SaveData(bool save) {
             continue;
         if (const platform::Status account = projects::CheckMailCanBeSent(MailAccount ? *MailAccount : CZkBkNotifyAccount(), address.toStdString()); !account) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                               QString::fromStdString(account.GetError().Text()), QMessageBox::Ok, this);
+                               QString::fromStdString(common::SpanishErrorText(account.GetError())), QMessageBox::Ok, this);
             m_checks[i]->setFocus();
             return false;
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/FilesFolders.h"
+#include "common/SpanishErrors.h"
 #include "common/TimeSizeSystem.h"
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/CImageButtonWithStyle.h"
@@ -298,7 +299,7 @@ bool CPropBkTarget::SaveData(bool save) {
             if (!sizeAsShown) {
                 const platform::Result<int64_t> size = gui::ReadDriveSize(m_size->currentText(), m_directWrite->isChecked());
                 if (!size) {
-                    Refuse(QString::fromStdString(size.GetError().Text()), m_size,
+                    Refuse(QString::fromStdString(common::SpanishErrorText(size.GetError())), m_size,
                            QStringLiteral("Edit disk drive properties"));
                     return false;
                 }
@@ -321,7 +322,7 @@ bool CPropBkTarget::SaveData(bool save) {
         // What the page was given goes back as it came; a target the person changed is checked.
         if (!(taken == m_loadedTarget)) {
             if (const platform::Status usable = CheckTarget(taken); !usable) {
-                Refuse(QString::fromStdString(usable.GetError().Text()),
+                Refuse(QString::fromStdString(common::SpanishErrorText(usable.GetError())),
                        taken.iTargetType == TargetType::OtherFolder ? static_cast<QWidget*>(m_folder)
                                                                     : static_cast<QWidget*>(m_driveList),
                        QStringLiteral("QuentoBackup"));

@@ -15,6 +15,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/pages/ScheduleText.h"
 #include "editor/pages/TimeControls.h"
 #include "gui/widgets/DialogButtons.h"
@@ -172,7 +173,7 @@ void CScheduleEditDialog::accept() {
         return;
     }
     if (const platform::Status when = CheckRunDay(values, &m_values); !when) {
-        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(when.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(common::SpanishErrorText(when.GetError())),
                            QMessageBox::Ok, this);
         (values.kind == kYearly ? static_cast<QWidget*>(m_day) : static_cast<QWidget*>(m_date))->setFocus();
         return;

@@ -1,5 +1,6 @@
 #include "editor/window/ArchivePasswordWarning.h"
 
+#include "common/SpanishErrors.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/stored/TypedValues.h"
 
@@ -10,7 +11,7 @@ bool KeepArchivePassword(QWidget* owner, const QString& caption, std::string_vie
     if (portable)
         return true;
     return gui::AskMessageBox(QMessageBox::Warning, caption,
-                              QString::fromStdString(portable.GetError().Text()) +
+                              QString::fromStdString(common::SpanishErrorText(portable.GetError())) +
                                   QStringLiteral(".\n\n¿Usar este password de todos modos?"),
                               QMessageBox::Yes | QMessageBox::No, owner, QMessageBox::No) == QMessageBox::Yes;
 }

@@ -241,7 +241,7 @@ void CBkProjectDlg::accept() {
                              actions.sNotifyEMail != m_openedActions.sNotifyEMail;
     if (const platform::Status rules = projects::CheckProjectRules(m_project, mailChanged); !rules) {
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"),
-                           QString::fromStdString(rules.GetError().Text()), QMessageBox::Ok, this);
+                           QString::fromStdString(common::SpanishErrorText(rules.GetError())), QMessageBox::Ok, this);
         return;
     }
     if (m_commit) {
@@ -519,13 +519,13 @@ bool CBkProjectDlg::TakeRootPath(CBkRootItem& root, const std::string& folder) {
     if (usable)
         usable = root.SetRootPath(folder);
     if (!usable) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(usable.GetError().Text()), QMessageBox::Ok,
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(common::SpanishErrorText(usable.GetError())), QMessageBox::Ok,
                            this);
         return false;
     }
     // Taken all the same: the folder may be on a drive that is not mounted now.
     if (const platform::Status readable = projects::WarnRootFolderUnreadable(folder); !readable)
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(readable.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(common::SpanishErrorText(readable.GetError())),
                            QMessageBox::Ok, this);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/window/ArchivePasswordWarning.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/EncryptionNote.h"
@@ -74,7 +75,7 @@ void CPasswordDialog::accept() {
         if (const platform::Status checked = projects::CheckTypedPassword(m_passwordEdit->text().toStdString());
             !checked) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                               QString::fromStdString(checked.GetError().Text()), QMessageBox::Ok, this);
+                               QString::fromStdString(common::SpanishErrorText(checked.GetError())), QMessageBox::Ok, this);
             m_passwordEdit->setFocus();
             return;
         }

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/pages/CProjectActionsDialog.h"
 #include "editor/pages/CPropBkOptions.h"
 #include "editor/pages/CPropBkTarget.h"
@@ -203,7 +204,7 @@ bool CPropBkProject::SaveData(bool save) {
     }
     const std::string description = gui::TakenText(m_description->text(), project.Description);
     if (const platform::Status typed = projects::CheckTypedText(description, "La descripción"); !typed) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), ToQString(typed.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), ToQString(common::SpanishErrorText(typed.GetError())),
                            QMessageBox::Ok, this);
         m_description->setFocus();
         m_description->selectAll();

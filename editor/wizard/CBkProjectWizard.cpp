@@ -237,7 +237,7 @@ void CBkProjectWizard::PressFinish() {
     if (const platform::Status rules = projects::CheckProjectRules(m_project); !rules) {
         m_project = beforeFinish;
         gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("QuentoBackup"),
-                           QString::fromStdString(rules.GetError().Text()), QMessageBox::Ok, this);
+                           QString::fromStdString(common::SpanishErrorText(rules.GetError())), QMessageBox::Ok, this);
         return;
     }
     if (m_commit && !m_bEditAfter) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
@@ -48,7 +49,7 @@ void CBkWizPropFinal::OnSetActive() { SetWizardButtons(CBkProjectWizard::PSWIZB_
 
 bool CBkWizPropFinal::OnWizardFinish() {
     if (const platform::Status typed = projects::CheckTypedText(Description(), "La descripción"); !typed) {
-        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(typed.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(common::SpanishErrorText(typed.GetError())),
                            QMessageBox::Ok, this);
         m_description->setFocus();
         m_description->selectAll();

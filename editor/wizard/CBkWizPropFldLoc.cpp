@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "common/SystemFolders.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/WizardIcons.h"
@@ -152,13 +153,13 @@ bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, b
         if (static_cast<int>(i) != editedIndex)
             others.push_back({folders[i].path, folders[i].bSubFolders});
     if (const platform::Status usable = projects::CheckRootFolder({path, subFolders}, others); !usable) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(usable.GetError().Text()), QMessageBox::Ok,
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(common::SpanishErrorText(usable.GetError())), QMessageBox::Ok,
                            asking);
         return false;
     }
     // Taken all the same, as the editor does: the folder may be on a drive that is not mounted now.
     if (const platform::Status readable = projects::WarnRootFolderUnreadable(path); !readable)
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(readable.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Alerta"), Q(common::SpanishErrorText(readable.GetError())),
                            QMessageBox::Ok, asking);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/FormatText.h"
+#include "common/SpanishErrors.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/wizard/CBkWizTypeListPage.h"
 #include "gui/widgets/ControlId.h"
@@ -78,13 +79,13 @@ QString CBkWizPropFldSum::RefusedFolder() const {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);
         if (!refused)
-            return ToQString(refused.GetError().Text());
+            return ToQString(common::SpanishErrorText(refused.GetError()));
         if (project.FindRootByPath(path))
             return QStringLiteral("La carpeta [%1] ya es una carpeta raíz del proyecto.").arg(ToQString(path));
         if (!listed.insert(path).second)
             return QStringLiteral("La carpeta [%1] está dos veces en la lista.").arg(ToQString(path));
         if (const platform::Status usable = projects::CheckRootFolder({folder.path, folder.bSubFolders}, others); !usable)
-            return ToQString(usable.GetError().Text());
+            return ToQString(common::SpanishErrorText(usable.GetError()));
         others.push_back({path, folder.bSubFolders});
     }
     return {};
@@ -120,7 +121,7 @@ int CBkWizPropFldSum::OnWizardNext() {
             handler ? handler->AddFolders(project) : std::vector<platform::Error>{};
         QString reasons;
         for (const platform::Error& reason : leftOut)
-            reasons += QStringLiteral("\n") + ToQString(reason.Text());
+            reasons += QStringLiteral("\n") + ToQString(common::SpanishErrorText(reason));
         if (!handler || project.GetRootCount() == before)
             gui::AskMessageBox(QMessageBox::Warning, AppTitle(),
                                QStringLiteral("Error. Carpeta[%1] imposible de agregar.").arg(name) + reasons,

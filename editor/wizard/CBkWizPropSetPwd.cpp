@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "editor/wizard/CBkProjectWizard.h"
 #include "editor/window/ArchivePasswordWarning.h"
 #include "gui/widgets/ControlId.h"
@@ -84,7 +85,7 @@ int CBkWizPropSetPwd::OnWizardNext() {
         return kStay;
     }
     if (const platform::Status checked = projects::CheckTypedPassword(m_password->text().toStdString()); !checked) {
-        Refuse(QString::fromStdString(checked.GetError().Text()));
+        Refuse(QString::fromStdString(common::SpanishErrorText(checked.GetError())));
         return kStay;
     }
     if (!editor::KeepArchivePassword(this, AppTitle(), m_password->text().toStdString(), m_strong->isChecked())) {

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QTimeEdit>
 
+#include "common/SpanishErrors.h"
 #include "editor/pages/CScheduleEditDialog.h"
 #include "editor/pages/TimeControls.h"
 #include "editor/window/ScheduleItemValues.h"
@@ -153,7 +154,7 @@ bool CBkWizScheduleTimePage::TakeValues(bool check) {
     if (!check)
         return true;
     if (const platform::Status when = CScheduleEditDialog::CheckRunDay(ItemValues(), nullptr); !when) {
-        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(when.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, AppTitle(), QString::fromStdString(common::SpanishErrorText(when.GetError())),
                            QMessageBox::Ok, this);
         (kind == kYearly ? static_cast<QWidget*>(m_day) : static_cast<QWidget*>(m_date))->setFocus();
         return false;

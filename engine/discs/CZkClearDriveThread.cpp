@@ -1,5 +1,6 @@
 #include "engine/discs/CZkClearDriveThread.h"
 
+#include "common/SpanishErrors.h"
 #include "platform/core/FolderEraser.h"
 #include "platform/core/Sync.h"
 
@@ -93,7 +94,7 @@ void CZkClearDriveThread::Shared::ClearDrive(const std::string& root) {
         Progress(0);
         Status({});
         idle.Set();
-        Done(true, opened.GetError().Text());
+        Done(true, common::SpanishErrorText(opened.GetError()));
         return;
     }
     std::vector<std::string> folders;

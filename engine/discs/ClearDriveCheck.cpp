@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kAction = "clearing";
+constexpr const char* kAction = "vaciar";
 
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -22,19 +22,19 @@ platform::Result<platform::Drive> CheckDriveToClear(const std::string& root) {
     const std::string path = WithoutTrailingSlashes(root);
     auto refuse = [&](const std::string& why) { return platform::Error(kAction, root, why); };
     if (path.empty() || path[0] != '/')
-        return refuse("it is not the full path of a drive");
+        return refuse("no es la ruta completa de una unidad");
     if (path == "/")
-        return refuse("it is the root of the system");
+        return refuse("es la raíz del sistema");
     const auto drive = platform::FindDrive(path);
     if (!drive || drive->mount.mountPoint != path)
-        return refuse("it is not the mount point of a mounted drive");
+        return refuse("no es el punto de montaje de una unidad montada");
     if (drive->type != platform::DriveType::Removable)
-        return refuse("it is not a removable drive (drive type " +
+        return refuse("no es una unidad extraíble (tipo de unidad " +
                       common::GetDriveTypeName(static_cast<int>(drive->type)) + ")");
     if (platform::IsPathInside(platform::HomeFolder(), path))
-        return refuse("it holds the home folder");
+        return refuse("contiene la carpeta personal");
     if (platform::IsPathInside(platform::ProgramHome(), path))
-        return refuse("it holds the program's own folder");
+        return refuse("contiene la carpeta propia del programa");
     return *drive;
 }
 
@@ -44,7 +44,7 @@ platform::Result<platform::Drive> CheckDriveToClearKeeping(const std::string& ro
         return drive;
     for (const std::string& folder : kept) {
         if (platform::IsPathInside(WithoutTrailingSlashes(folder), drive->mount.mountPoint))
-            return platform::Error(kAction, root, "it holds " + folder + ", which the project backs up");
+            return platform::Error(kAction, root, "contiene " + folder + ", que el proyecto copia");
     }
     return drive;
 }

@@ -52,7 +52,7 @@ public:
     void OnProgress(int) override {}
     void OnStatus(const std::string&) override {}
     void OnClearDone(bool failed, const std::string& refusal) override {
-        const std::string text = !refusal.empty() ? "Drive [" + m_root + "] was not cleared: " + refusal + "."
+        const std::string text = !refusal.empty() ? "La unidad [" + m_root + "] no se vació: " + refusal + "."
                                  : failed        ? "Some errors occured! Try clear drive manually or format it."
                                                  : "Success. Drive [" + m_root + "] is clear.";
         ShowClosingMessage(text, failed, "ClearDrive");

@@ -8,6 +8,7 @@
 #include "common/CVersionInfo.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
+#include "common/SpanishErrors.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/shadowcopy/StaleShadowCopies.h"
 #include "platform/core/FileSystem.h"
@@ -68,7 +69,7 @@ void ProgramCore::OpenLogs(const std::string& programPath, const std::string& os
     m_logBackup.Flush();
     if (m_config->GetLoadState() == CZkBkConfig::LoadState::Unreadable ||
         m_config->GetLoadState() == CZkBkConfig::LoadState::BadFormat) {
-        m_logConfig.AddLine("#E#" + m_config->GetError().Text());
+        m_logConfig.AddLine("#E#" + common::SpanishErrorText(m_config->GetError()));
         m_logConfig.Flush();
     }
 
@@ -78,7 +79,7 @@ void ProgramCore::OpenLogs(const std::string& programPath, const std::string& os
     // Saves and extractions of an earlier start that was killed part-way left their temporary
     // files; those of processes still alive stay.
     if (const platform::Result<size_t> swept = projects::RemoveStaleTempFiles(*m_config); !swept) {
-        m_logBackup.AddLine("#W#" + swept.GetError().Text());
+        m_logBackup.AddLine("#W#" + common::SpanishErrorText(swept.GetError()));
         m_logBackup.Flush();
     }
 }
@@ -106,7 +107,7 @@ void ProgramCore::RemoveStaleSnapshots() {
             roots.push_back(project->GetRoot(i)->GetRootPath());
     });
     if (const platform::Result<size_t> swept = RemoveStaleShadowCopies(roots); !swept) {
-        m_logBackup.AddLine("#W#" + swept.GetError().Text());
+        m_logBackup.AddLine("#W#" + common::SpanishErrorText(swept.GetError()));
         m_logBackup.Flush();
     }
 }
@@ -119,7 +120,7 @@ platform::Status ProgramCore::OpenWorkFolders() {
         const platform::Status made = platform::MakePrivateFolder(folder);
         if (made || platform::IsUnsafePrivateFolder(made.GetError()))
             return made;
-        m_workFolderFailures.push_back("Failed creating folder [" + folder + "]: " + made.GetError().Text());
+        m_workFolderFailures.push_back("Failed creating folder [" + folder + "]: " + common::SpanishErrorText(made.GetError()));
         return {};
     };
     if (platform::Status projects = open(ProgramPath("Projects")); !projects)

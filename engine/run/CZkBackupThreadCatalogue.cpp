@@ -2,6 +2,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "common/TimeSizeSystem.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
@@ -32,7 +33,7 @@ std::unique_ptr<CBkProjectFileList> CZkBackupThread::LoadCatalogue() {
         ThrowIfUserBreak();
         // Going on would treat the files of the damaged part as new and, once saved, cut the
         // backup chain short; the file is left as it is for the user to look at.
-        Fail("Failed loading of file list - " + catalogue->GetError().Text());
+        Fail("Failed loading of file list - " + common::SpanishErrorText(catalogue->GetError()));
     }
 
     Log(kLogGeneral, "Load file list - OK");

@@ -7,6 +7,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "common/SystemInfo.h"
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/FileSystem.h"
@@ -198,7 +199,7 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     // its owner replaced by a link to what she may not read is left out, and said.
     const std::string& scanBase = source.base;
     if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
-        Log(kLogError, "Carpeta raíz [" + rootPath + "] no se guarda: " + opened.GetError().Text());
+        Log(kLogError, "Carpeta raíz [" + rootPath + "] no se guarda: " + common::SpanishErrorText(opened.GetError()));
         FlushLog();
         return collected;
     }

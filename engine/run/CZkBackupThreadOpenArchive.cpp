@@ -2,6 +2,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "engine/worker/CZkBackupThreadException.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
@@ -58,14 +59,14 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
     const engine::VolumeSizing& sizing = m_targetWriter->Sizing();
     auto opened = std::make_unique<CZkBkOpenedArchive>(m_byteSink, *m_targetWriter);
     platform::ArchiveObject& archive = opened->Archive();
-    std::string why = "the archive is open already";
+    std::string why = "el archivo ya está abierto";
     bool isOpen = true;
     try {
         isOpen = archive.ArchiveOpen(names.temporaryName, platform::ArchiveOpenMode::createVolumes, sizing.volumeSize,
                                      sizing.firstVolumeShortfall);
     } catch (const platform::CZipException& e) {
         isOpen = false;
-        why = platform::ArchiveError(e, "creating", names.temporaryName).Text();
+        why = common::SpanishErrorText(platform::ArchiveError(e, "creating", names.temporaryName));
     }
     if (!isOpen)
         Fail("Failed create ZipFile [" + names.temporaryName + "]: " + why);

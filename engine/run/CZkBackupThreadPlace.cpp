@@ -1,6 +1,7 @@
 #include "engine/run/CZkBackupThread.h"
 
 #include "common/FilesFolders.h"
+#include "common/SpanishErrors.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
 #include "platform/core/FileUtil.h"
@@ -34,7 +35,8 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
         const std::string message =
             writerStop == CZkBkTargetWriter::Stop::Failed
                 ? writer.GetStopText()
-                : "Error al cerrar un archivo:     " + platform::ArchiveError(e, "closing", names.temporaryName).Text();
+                : "Error al cerrar un archivo:     " +
+                      common::SpanishErrorText(platform::ArchiveError(e, "closing", names.temporaryName));
         if (!cancelled)
             archive.ArchiveClose(platform::ArchiveCloseMode::afterFailure);
         writer.DeleteArchive();
@@ -46,7 +48,8 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
         throw;  // a question of the target writer ended the run; its thrower logged why
     } catch (const std::exception& e) {
         writer.DeleteArchive();
-        Fail("Error al cerrar archivoZIP [" + names.temporaryName + "]: " + e.what(), false);
+        Fail("Error al cerrar archivoZIP [" + names.temporaryName + "]: " + common::UnexpectedEndReason(std::current_exception()),
+             false);
     }
 
     if (written.failure)
@@ -82,7 +85,7 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
     if (!swapped) {
         // The archive is in place but the catalogue still describes the run before it: the next
         // run backs the same files up again, and the user must know this one did not complete.
-        Fail("Failed replacing the files list [" + CataloguePath() + "]: " + swapped.GetError().Text());
+        Fail("Failed replacing the files list [" + CataloguePath() + "]: " + common::SpanishErrorText(swapped.GetError()));
     }
     Log(kLogGeneral, "Backup exitoso de archiv [" + names.finalName + "]");
     FlushLog();

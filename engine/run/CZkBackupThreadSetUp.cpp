@@ -69,7 +69,7 @@ void CZkBackupThread::Initialise() {
     // The rules the editor and the wizard hold a project to, for a project.cfg written by other
     // means: nested roots would store their files twice.
     if (const platform::Status rules = projects::CheckProjectRunRules(*m_request.project); !rules)
-        Fail("Bad configuration - " + rules.GetError().Text());
+        Fail("Bad configuration - " + common::SpanishErrorText(rules.GetError()));
 
 }
 

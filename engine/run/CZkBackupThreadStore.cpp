@@ -7,6 +7,7 @@
 
 #include "common/FormatText.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/CZkBkTargetWriter.h"
@@ -44,7 +45,7 @@ CZkBackupThread::FileOutcome CZkBackupThread::ArchiveFailure(CZkBkOpenedArchive&
     const int cause = e.m_iCause;
     if (cause != platform::CZipException::abortedSafely)
         archive.Archive().ArchiveCloseNewEntry(true);
-    std::string message = common::FormatText("Error al Backupear el archivo: %s, [%s]", platform::ArchiveErrorText(e).c_str(),
+    std::string message = common::FormatText("Error al Backupear el archivo: %s, [%s]", common::ArchiveLogText(e).c_str(),
                                              source.c_str());
     const bool aborted = cause == platform::CZipException::aborted || cause == platform::CZipException::abortedAction ||
                          cause == platform::CZipException::abortedSafely;
@@ -78,7 +79,8 @@ void CZkBackupThread::StoreFile(CZkBkOpenedArchive& archive, const CZkBkArchiveF
         throw;
     } catch (const std::exception& e) {
         outcome = {FileOutcome::Kind::EndsRun,
-                   common::FormatText("Error Interno al realizar el Backup:    [%s] ", source.c_str()) + e.what()};
+                   common::FormatText("Error Interno al realizar el Backup:    [%s] ", source.c_str()) +
+                       common::UnexpectedEndReason(std::current_exception())};
         archive.Archive().ArchiveCloseNewEntry(true);
     }
 
@@ -139,7 +141,7 @@ void CZkBackupThread::LeaveOut(CZkBkOpenedArchive& archive, CBkFileEntry& entry,
             zip.ArchiveRemoveEntry(count - 1);
         } catch (const platform::CZipException& e) {
             // The entry stays in the archive unlisted by the catalogue; restoring never asks for it.
-            Log(kLogDetail, "Could not remove [" + nameInArchive + "]: " + platform::ArchiveErrorText(e));
+            Log(kLogDetail, "No se pudo quitar [" + nameInArchive + "]: " + common::SpanishArchiveErrorText(e));
         }
     }
 }
@@ -208,7 +210,7 @@ bool CZkBackupThread::KeepPreviousRecord(CBkFileEntry& entry, const CBkFileListF
     if (!m_previousCatalogue) {
         m_previousCatalogue = std::make_unique<CBkProjectFileList>();
         if (!m_previousCatalogue->Load(CataloguePath()))
-            Log(kLogWarning, "No se leyó el catálogo anterior: " + m_previousCatalogue->GetError().Text());
+            Log(kLogWarning, "No se leyó el catálogo anterior: " + common::SpanishErrorText(m_previousCatalogue->GetError()));
     }
     CBkFileListFolder* previousFolder = m_previousCatalogue->FindFolderById(folder.Id);
     const CBkFileEntry* previous = previousFolder ? previousFolder->FindEntry(entry.Folder, entry.FileName) : nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "engine/run/VolumeSizing.h"
 #include <chrono>
 #include <thread>
@@ -110,7 +111,7 @@ void CZkBackupThread::RemoveKilledRunsArchives(const std::string& temporaryArchi
         },
         [](const std::string& path) { return platform::RemoveFile(path); });
     if (!removed) {
-        Log(kLogWarning, "Failed - Erasing temp files: " + removed.GetError().Text());
+        Log(kLogWarning, "Failed - Erasing temp files: " + common::SpanishErrorText(removed.GetError()));
         FlushLog();
     } else if (*removed > 0) {
         Log(kLogDetail, "Erased " + std::to_string(*removed) + " temp file(s) of an interrupted backup");

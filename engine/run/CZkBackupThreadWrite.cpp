@@ -11,6 +11,7 @@
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "engine/run/AddOneVersion.h"
 #include "engine/run/CZkBkOpenedArchive.h"
 #include "engine/run/RunStoreQueue.h"
@@ -82,7 +83,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection selection, CZkBkOpened
         queue->Begin();
         if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
             queue.reset();
-            CloseAndFail(archive, "Failed saving files list (wo CRC): " + saved.GetError().Text(), false);
+            CloseAndFail(archive, "Failed saving files list (wo CRC): " + common::SpanishErrorText(saved.GetError()), false);
         }
 
         const int end = m_request.project->Target.iTargetType == projects::TargetType::BackupFolder || KeepsArchiveInPlace() ? 95 : 75;
@@ -100,7 +101,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection selection, CZkBkOpened
 
         catalogue.PurgeDeleted();
         if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
-            Log(kLogError, "Falla al guardar archivos(con CRC): " + saved.GetError().Text());
+            Log(kLogError, "Falla al guardar archivos(con CRC): " + common::SpanishErrorText(saved.GetError()));
             FlushLog();
             // The file then holds the catalogue saved before the files, which lists every selected
             // file: right only when every one of them was stored.
@@ -120,7 +121,7 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection selection, CZkBkOpened
     } catch (const std::exception& e) {
         // Failed by the one protocol; its exception is held like the stage's own.
         try {
-            Fail(std::string("Unexpected failure while writing the archive: ") + e.what());
+            Fail("Fallo inesperado al escribir el archivo: " + common::UnexpectedEndReason(std::current_exception()));
         } catch (const CZkBackupThreadException& failed) {
             written.failure = failed;
         }
@@ -136,7 +137,7 @@ platform::Status CZkBackupThread::SaveNewCatalogue(CBkProjectFileList& catalogue
                             platform::AtomicFile::Durability::failureSafe))
             return catalogue.GetError();
     } catch (const std::exception& e) {
-        return platform::Error("writing", archive.newCatalogueFile, e.what());
+        return platform::Error("writing", archive.newCatalogueFile, common::UnexpectedEndReason(std::current_exception()));
     }
     return {};
 }
@@ -256,14 +257,16 @@ void CZkBackupThread::StoreExtraEntries(CZkBkOpenedArchive& opened) {
         try {
             if (AddExtraEntry(archive, extra, opened.compressionLevel))
                 continue;
-            message = "Error al copiar el archivo configuración: the archive is not open for writing [" + extra.path + "]";
+            message = "Error al copiar el archivo configuración: el archivo no está abierto para escribir [" + extra.path + "]";
         } catch (const platform::CZipException& e) {
-            message = "Error al copiar el archivo configuración: " + platform::ArchiveError(e, "storing", extra.path).Text();
+            message = "Error al copiar el archivo configuración: " +
+                      common::SpanishErrorText(platform::ArchiveError(e, "storing", extra.path));
             if (e.m_iCause != platform::CZipException::abortedSafely)
                 archive.ArchiveCloseNewEntry(true);
             archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         } catch (const std::exception& e) {
-            message = "Error interno al copiar archivo de configuración   [" + extra.path + "] " + e.what();
+            message = "Error interno al copiar archivo de configuración   [" + extra.path + "] " +
+                      common::UnexpectedEndReason(std::current_exception());
             archive.ArchiveCloseNewEntry(true);
             archive.ArchiveClose(platform::ArchiveCloseMode::afterException);
         }

@@ -4,6 +4,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "engine/discs/ClearDriveCheck.h"
 #include "engine/discs/DiscWindows.h"
 #include "engine/worker/CZkBkProgressSink.h"
@@ -248,7 +249,7 @@ bool CZkBkRunTarget::EraseRemovableTarget() {
         for (int index = 0; index < m_project.GetRootCount(); ++index)
             roots.push_back(m_project.GetRoot(index)->GetRootPath());
         if (const auto clearable = engine::CheckDriveToClearKeeping(root, roots); !clearable) {
-            Say(kLevelWarning, clearable.GetError().Text());
+            Say(kLevelWarning, common::SpanishErrorText(clearable.GetError()));
             return EndErase(engine::kMediaNotStarted, drive, false);
         }
     }

@@ -6,6 +6,7 @@
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "engine/discs/DiscTexts.h"
 #include "engine/discs/DiscWindows.h"
 #include "engine/run/ArchiveFiles.h"
@@ -258,11 +259,11 @@ bool CZkBkTargetWriter::RenamePart(int32_t part, const CZkBkBurnItem& item, bool
     } else if (flushedBefore && !renamed) {
         m_media->Say(kFailure, "Failed rename - new filename [" + item.name + "]");
         m_media->Say(kFailure, "Failed rename - old filename [" + item.path + "]");
-        m_stopText = "Failed rename - new filename [" + item.name + "]: " + placed.GetError().Text();
+        m_stopText = "Failed rename - new filename [" + item.name + "]: " + common::SpanishErrorText(placed.GetError());
     } else {
         if (renamed)
             m_placed.push_back(item.name);  // in place, but perhaps not on the disk: removed if the run fails
-        m_stopText = "Failed writing [" + item.name + "] to the disk: " + placed.GetError().Text();
+        m_stopText = "Failed writing [" + item.name + "] to the disk: " + common::SpanishErrorText(placed.GetError());
         m_media->Say(kFailure, m_stopText);
     }
     if (IsDriveTarget() && AppendPart(part, item)) {

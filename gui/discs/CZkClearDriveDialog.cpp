@@ -92,7 +92,7 @@ void CZkClearDriveDialog::OnClearDone(bool failed, const QString& refusal) {
     m_clearing = false;
     QString text;
     if (!refusal.isEmpty())
-        text = QString("Drive [%1] was not cleared: %2.").arg(QString::fromStdString(m_root), refusal);
+        text = QString("La unidad [%1] no se vació: %2.").arg(QString::fromStdString(m_root), refusal);
     else if (failed)
         text = "Some errors occured! Try clear drive manually or format it.";
     else

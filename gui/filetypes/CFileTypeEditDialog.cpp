@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/filetypes/CPropBkFileOptions.h"
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/ControlId.h"
@@ -70,10 +71,10 @@ void CFileTypeEditDialog::accept() {
         break;
     }
     if (const platform::Status typed = projects::CheckFileTypeText(mask, "La extensión"); !typed)
-        return Refuse(QString::fromStdString(typed.GetError().Text()));
+        return Refuse(QString::fromStdString(common::SpanishErrorText(typed.GetError())));
     const std::string description = m_description->text().toStdString();
     if (const platform::Status typed = projects::CheckFileTypeText(description, "La descripción"); !typed) {
-        Refuse(QString::fromStdString(typed.GetError().Text()));
+        Refuse(QString::fromStdString(common::SpanishErrorText(typed.GetError())));
         m_description->setFocus();
         m_description->selectAll();
         return;

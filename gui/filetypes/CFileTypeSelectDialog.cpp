@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/filetypes/CPropBkFileOptions.h"
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/CTitleStatic.h"
@@ -333,12 +334,12 @@ bool CFileTypeSelectDialog::AcceptCustom() {
         break;
     }
     if (const platform::Status typed = projects::CheckFileTypeText(mask, "La extensión"); !typed) {
-        Refuse(QString::fromStdString(typed.GetError().Text()), m_extension);
+        Refuse(QString::fromStdString(common::SpanishErrorText(typed.GetError())), m_extension);
         return false;
     }
     const std::string description = m_description->text().toStdString();
     if (const platform::Status typed = projects::CheckFileTypeText(description, "La descripción"); !typed) {
-        Refuse(QString::fromStdString(typed.GetError().Text()), m_description);
+        Refuse(QString::fromStdString(common::SpanishErrorText(typed.GetError())), m_description);
         return false;
     }
     const int found = m_request.targetList ? m_request.targetList->Find(mask) : -1;

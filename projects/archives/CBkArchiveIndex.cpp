@@ -107,7 +107,7 @@ bool CBkArchiveIndex::Load() {
     } else if (result && !file.KeyExists(kLocationSection, "FoldersCount")) {
         // Every save writes the locations: a file without them (emptied, or text of something else)
         // holds no index.
-        m_error = platform::Error("reading", path, "it holds no archive index");
+        m_error = platform::Error("reading", path, "no contiene un índice de archivos");
         result = false;
     }
     if (!result && m_error.IsSet()) {
@@ -399,7 +399,7 @@ void CBkArchiveIndex::Warn(const std::string& text) {
 bool CBkArchiveIndex::ChangeLocation(const std::string& folder) {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (folder.empty() || folder.front() != '/') {
-        m_error = platform::Error("changing the backup folder to", folder, "not an absolute folder");
+        m_error = platform::Error("cambiar la carpeta de copias a", folder, "no es una carpeta absoluta");
         return false;
     }
     const std::string newFolder = NormalFolder(folder);

@@ -46,7 +46,7 @@ bool CBkProjectTemplate::Load(const std::string& newPath) {
 
 bool CBkProjectTemplate::Save() {
     if (m_badFormat) {
-        m_error = platform::Error("writing", path, "the file was not read whole (bad format), so it is not replaced");
+        m_error = platform::Error("writing", path, "no se leyó entero (su formato no es válido), así que no se sustituye");
         return false;
     }
     // A line break would let the rest of a text read back as keys and sections of their own.

@@ -154,12 +154,12 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
     const auto it = std::find_if(m_runControls.begin(), m_runControls.end(),
                                  [&](const auto& control) { return control->GetProject() == project; });
     if (it == m_runControls.end()) {
-        m_error = platform::Error("deleting the project", "", "it is not one of the program's projects");
+        m_error = platform::Error("borrar el proyecto", "", "no es uno de los proyectos del programa");
         return false;
     }
     const std::string folder = project->GetFolderPath();
     if ((*it)->IsRunning()) {
-        m_error = platform::Error("deleting the project", folder, "its backup is running");
+        m_error = platform::Error("borrar el proyecto", folder, "su backup está en marcha");
         return false;
     }
     // Moved aside in one step first: whatever fails later, the project is either whole or gone.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/HelpPages.h"
 #include "gui/widgets/MessageBox.h"
@@ -695,8 +696,9 @@ void CZkBkSaveToDiskDlg::AskAndRemove(unsigned ticket, const engine::ChainsRead&
     for (const engine::RemovalFailure& failure : failures) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
-        text += failure.archive ? QStringLiteral("Can't erase archive [%1]:\n%2").arg(Q(failure.archive->GetName()), Q(failure.error.Text()))
-                                : QStringLiteral("Can't save the archive list:\n%1").arg(Q(failure.error.Text()));
+        const QString reason = Q(common::SpanishErrorText(failure.error));
+        text += failure.archive ? QStringLiteral("No se puede borrar el archivo [%1]:\n%2").arg(Q(failure.archive->GetName()), reason)
+                                : QStringLiteral("No se puede guardar la lista de archivos:\n%1").arg(reason);
     }
     gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
 }

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/archives/CBkArchiveIndex.h"
@@ -65,7 +66,8 @@ bool SaveIndexOf(const std::shared_ptr<CBkProjectArchives>& group, QWidget* owne
     if (!index || index->Save())
         return true;
     gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
-                       QStringLiteral("Can't save the archive list:\n%1").arg(QString::fromStdString(index->GetError().Text())),
+                       QStringLiteral("No se puede guardar la lista de archivos:\n%1")
+                           .arg(QString::fromStdString(common::SpanishErrorText(index->GetError()))),
                        QMessageBox::Ok, owner);
     return false;
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/WindowLayout.h"
@@ -58,7 +59,7 @@ CZkBkPasswordDlg::CZkBkPasswordDlg(bool retry, QWidget* owner, bool offerSkipRes
 
 void CZkBkPasswordDlg::OnOk() {
     if (const platform::Status checked = projects::CheckTypedPassword(m_password->text().toStdString()); !checked) {
-        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(checked.GetError().Text()),
+        gui::AskMessageBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(common::SpanishErrorText(checked.GetError())),
                            QMessageBox::Ok, this);
         m_password->setFocus();
         return;

@@ -23,6 +23,7 @@
 #include "common/CIniFile.h"
 #include "common/FormatText.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/CutCellTips.h"
 #include "gui/widgets/HelpPages.h"
@@ -563,7 +564,7 @@ void ZipWindow::OnExtract() {
         if (const platform::Status made = platform::MakeFolders(target); !made) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskWrite Error"),
                                Q(common::FormatText("Can't create target folder!\n[%s]\n%s", shown.c_str(),
-                                                    made.GetError().Text().c_str())),
+                                                    common::SpanishErrorText(made.GetError()).c_str())),
                                QMessageBox::Ok, this);
             return;
         }

@@ -10,6 +10,7 @@
 
 #include "common/FilesFolders.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "common/TimeSizeSystem.h"
 #include "gui/widgets/DialogButtons.h"
 #include "gui/widgets/DriveControls.h"
@@ -88,7 +89,7 @@ void CDiskDriveEditDialog::accept() {
     const bool directWrite = m_directWrite->isChecked();
     const platform::Result<int64_t> size = gui::ReadDriveSize(m_size->currentText(), directWrite);
     if (!size)
-        return Refuse(QString::fromStdString(size.GetError().Text()));
+        return Refuse(QString::fromStdString(common::SpanishErrorText(size.GetError())));
     m_useAsDefault = m_default->isChecked();
     m_drive.DirectWrite = directWrite ? 1 : 0;
     m_drive.Disabled = m_enabled->isChecked() ? 0 : 1;

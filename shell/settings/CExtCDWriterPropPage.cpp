@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/config/CZkBkConfig.h"
@@ -61,7 +62,7 @@ bool CExtCDWriterPropPage::CheckValues() {
     if (full)
         return true;
     gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Grabador de CD/DVD Incorporado"),
-                       QString::fromStdString(full.GetError().Text()), QMessageBox::Ok, this);
+                       QString::fromStdString(common::SpanishErrorText(full.GetError())), QMessageBox::Ok, this);
     m_imageFolder->setFocus();
     m_imageFolder->selectAll();
     return false;

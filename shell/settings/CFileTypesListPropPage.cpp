@@ -181,7 +181,7 @@ bool CFileTypesListPropPage::CheckTyped() {
     for (const auto& [edit, what] : fields) {
         if (const platform::Status typed = projects::CheckTypedText(edit->text().toStdString(), what); !typed) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Plantillas"),
-                               QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+                               QString::fromStdString(common::SpanishErrorText(typed.GetError())), QMessageBox::Ok, this);
             edit->setFocus();
             edit->selectAll();
             return false;

@@ -13,6 +13,7 @@
 
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
+#include "common/SpanishErrors.h"
 #include "gui/widgets/CFolderBrowser.h"
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
@@ -174,7 +175,7 @@ bool CMainCfgPropPage::OnOK() {
         common::AddBackslash(gui::TakenText(m_backupFolder->text().trimmed(), m_config->BackupFolder));
     if (const platform::Status usable = shell::CheckBackupFolder(backupFolder); !usable)
         return Refuse(QStringLiteral("No se puede usar la carpeta para el Backup:\n") +
-                          QString::fromStdString(usable.GetError().Text()),
+                          QString::fromStdString(common::SpanishErrorText(usable.GetError())),
                       m_backupFolder);
     const struct {
         QLineEdit* field;
@@ -192,7 +193,7 @@ bool CMainCfgPropPage::OnOK() {
     if (tempType == projects::TempFolderType::InChosenFolder) {
         if (const platform::Status usable = projects::CheckExistingFolderSetting(tempFolder, "La carpeta temporal");
             !usable)
-            return Refuse(QString::fromStdString(usable.GetError().Text()), m_tempFolder);
+            return Refuse(QString::fromStdString(common::SpanishErrorText(usable.GetError())), m_tempFolder);
     }
     for (const auto& number : numbers) {
         if (!shell::settingspage::ReadNumber(number.field, number.lowest, number.highest))

@@ -11,6 +11,7 @@
 #include <exception>
 #include <thread>
 
+#include "common/SpanishErrors.h"
 #include "engine/notices/MailNotice.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/StoredText.h"
@@ -138,7 +139,7 @@ bool CNotityPropPage::CheckTyped() {
                                                                          : projects::CheckTypedText(typed, text.what);
         if (!checked) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
-                               QString::fromStdString(checked.GetError().Text()), QMessageBox::Ok, this);
+                               QString::fromStdString(common::SpanishErrorText(checked.GetError())), QMessageBox::Ok, this);
             text.field->setFocus();
             text.field->selectAll();
             return false;
@@ -148,7 +149,7 @@ bool CNotityPropPage::CheckTyped() {
     if (m_passwordEdited) {
         if (const platform::Status typed = projects::CheckTypedPassword(m_password->text().toStdString()); !typed) {
             gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Notificar"),
-                               QString::fromStdString(typed.GetError().Text()), QMessageBox::Ok, this);
+                               QString::fromStdString(common::SpanishErrorText(typed.GetError())), QMessageBox::Ok, this);
             m_password->setFocus();
             m_password->selectAll();
             return false;
@@ -183,7 +184,7 @@ bool CNotityPropPage::ConfirmMailStillSent() {
             continue;
         if (const platform::Status sent = projects::CheckMailCanBeSent(typed, project.address); !sent)
             stopped += QStringLiteral("\n%1: %2").arg(QString::fromStdString(project.name),
-                                                     QString::fromStdString(sent.GetError().Text()));
+                                                     QString::fromStdString(common::SpanishErrorText(sent.GetError())));
     }
     if (stopped.isEmpty())
         return true;

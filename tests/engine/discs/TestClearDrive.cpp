@@ -263,16 +263,16 @@ TEST(ClearDriveThread, RefusesARootTheCheckRefusesOrThatIsALink) {
     };
     const Case cases[] = {
         {"the default check: a temporary folder is no removable drive", dir / "drive",
-         engine::CheckDriveToClear, "clearing " + (dir / "drive") + ": it is not the mount point of a mounted drive"},
+         engine::CheckDriveToClear, "vaciar " + (dir / "drive") + ": no es el punto de montaje de una unidad montada"},
         {"a link to the drive", dir / "link-to-drive", AnyFolder,
-         "opening " + (dir / "link-to-drive") + ": it is a link, and a link is never followed here"},
+         "abrir " + (dir / "link-to-drive") + ": es un enlace, y aquí nunca se sigue un enlace"},
         {"another file system than the drive's", dir / "drive",
          [](const std::string& root) {
              auto drive = AnyFolder(root);
              drive->mount.minor += 1;
              return drive;
          },
-         "opening " + (dir / "drive") + ": it lies on another file system than the drive mounted there"},
+         "abrir " + (dir / "drive") + ": está en otro sistema de archivos que la unidad montada ahí"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,18 +325,18 @@ TEST_F(CheckDriveToClearTest, AcceptsOnlyTheMountPointOfARemovableDrive) {
         {"/media/ana/MY STICK/", ""},
         {"/mnt/usbdisk", ""},  // a USB disk
         {"/mnt/card", ""},     // an SD card
-        {"/media/ana/MY STICK/Backups", "it is not the mount point of a mounted drive"},
-        {"/media/ana", "it is not the mount point of a mounted drive"},
-        {"/", "it is the root of the system"},
-        {"//", "it is the root of the system"},
-        {"/home/ana", "it is not the mount point of a mounted drive"},
-        {"/data", "it is not a removable drive (drive type FIXED)"},
-        {"/data/bound", "it is not a removable drive (drive type FIXED)"},  // a bind mount
-        {"/mnt/nas", "it is not a removable drive (drive type REMOTE)"},
-        {"/run/user/1000", "it is not a removable drive (drive type RAMDISK)"},
-        {"/media/ana/DVD_2024", "it is not a removable drive (drive type CD/DVD)"},
-        {"media/ana/MY STICK", "it is not the full path of a drive"},
-        {"", "it is not the full path of a drive"},
+        {"/media/ana/MY STICK/Backups", "no es el punto de montaje de una unidad montada"},
+        {"/media/ana", "no es el punto de montaje de una unidad montada"},
+        {"/", "es la raíz del sistema"},
+        {"//", "es la raíz del sistema"},
+        {"/home/ana", "no es el punto de montaje de una unidad montada"},
+        {"/data", "no es una unidad extraíble (tipo de unidad FIXED)"},
+        {"/data/bound", "no es una unidad extraíble (tipo de unidad FIXED)"},  // a bind mount
+        {"/mnt/nas", "no es una unidad extraíble (tipo de unidad REMOTE)"},
+        {"/run/user/1000", "no es una unidad extraíble (tipo de unidad RAMDISK)"},
+        {"/media/ana/DVD_2024", "no es una unidad extraíble (tipo de unidad CD/DVD)"},
+        {"media/ana/MY STICK", "no es la ruta completa de una unidad"},
+        {"", "no es la ruta completa de una unidad"},
     };
     for (const auto& [root, refusal] : cases) {
         const auto drive = engine::CheckDriveToClear(root);
@@ -344,7 +344,7 @@ TEST_F(CheckDriveToClearTest, AcceptsOnlyTheMountPointOfARemovableDrive) {
             EXPECT_TRUE(drive.Ok()) << root << ": " << drive.GetError().Text();
         } else {
             ASSERT_FALSE(drive.Ok()) << root;
-            EXPECT_EQ(drive.GetError().Text(), "clearing" + (root.empty() ? "" : " " + root) + ": " + refusal);
+            EXPECT_EQ(drive.GetError().Text(), "vaciar" + (root.empty() ? "" : " " + root) + ": " + refusal);
         }
     }
     const auto stick = engine::CheckDriveToClear("/media/ana/MY STICK/");
@@ -357,20 +357,20 @@ TEST_F(CheckDriveToClearTest, AcceptsOnlyTheMountPointOfARemovableDrive) {
 TEST_F(CheckDriveToClearTest, RefusesADriveThatHoldsTheHomeOrTheProgramsFolder) {
     env.Set("HOME", "/media/ana/MY STICK/ana");
     EXPECT_EQ(engine::CheckDriveToClear("/media/ana/MY STICK").GetError().Text(),
-              "clearing /media/ana/MY STICK: it holds the home folder");
+              "vaciar /media/ana/MY STICK: contiene la carpeta personal");
     env.Set("HOME", "/home/ana");
     env.Set("QUENTOBACKUP_HOME", "/mnt/usbdisk/QuentoBackup");
     EXPECT_EQ(engine::CheckDriveToClear("/mnt/usbdisk").GetError().Text(),
-              "clearing /mnt/usbdisk: it holds the program's own folder");
+              "vaciar /mnt/usbdisk: contiene la carpeta propia del programa");
 }
 
 // A backup's target drive that holds one of the project's own roots is never cleared.
 TEST_F(CheckDriveToClearTest, RefusesADriveThatHoldsAFolderTheProjectBacksUp) {
     const std::vector<std::string> roots = {"/home/ana/Documents/", "/media/ana/MY STICK/Photos/"};
     EXPECT_EQ(engine::CheckDriveToClearKeeping("/media/ana/MY STICK/", roots).GetError().Text(),
-              "clearing /media/ana/MY STICK/: it holds /media/ana/MY STICK/Photos/, which the project backs up");
+              "vaciar /media/ana/MY STICK/: contiene /media/ana/MY STICK/Photos/, que el proyecto copia");
     EXPECT_EQ(engine::CheckDriveToClearKeeping("/media/ana/MY STICK/", {"/media/ana/MY STICK/"}).GetError().Text(),
-              "clearing /media/ana/MY STICK/: it holds /media/ana/MY STICK/, which the project backs up");
+              "vaciar /media/ana/MY STICK/: contiene /media/ana/MY STICK/, que el proyecto copia");
     EXPECT_TRUE(engine::CheckDriveToClearKeeping("/mnt/usbdisk", roots).Ok());
     EXPECT_TRUE(engine::CheckDriveToClearKeeping("/media/ana/MY STICK", {"/media/ana/MY STICKER/"}).Ok());
 }
@@ -382,7 +382,7 @@ TEST(CheckDriveToClear, RefusesARealFixedDisk) {
         GTEST_SKIP() << volume.Skip();
     dir.WriteFile("mnt/file.txt", "stays");
     EXPECT_EQ(engine::CheckDriveToClear(volume.MountPoint()).GetError().Text(),
-              "clearing " + volume.MountPoint() + ": it is not a removable drive (drive type FIXED)");
+              "vaciar " + volume.MountPoint() + ": no es una unidad extraíble (tipo de unidad FIXED)");
     Reports reports;
     CZkClearDriveThread worker(reports);
     ASSERT_TRUE(worker.Start());

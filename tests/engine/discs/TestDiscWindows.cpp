@@ -213,8 +213,8 @@ TEST_F(ClearDriveTest, RefusesAFolderThatIsNoRemovableDriveWithAClearMessage) {
     EXPECT_EQ(engine::ClearDrive(dir / "home/ana", true, true), kMediaFailed);
     EXPECT_EQ(dir.ReadFile("home/ana/thesis.odt"), "years of work");
     ASSERT_EQ(Asked().size(), 1u) << "the closing message is shown in every run";
-    EXPECT_EQ(Asked()[0].text, "Drive [" + (dir / "home/ana") + "] was not cleared: clearing " + (dir / "home/ana") +
-                                   ": it is not the mount point of a mounted drive.");
+    EXPECT_EQ(Asked()[0].text, "La unidad [" + (dir / "home/ana") + "] no se vació: vaciar " + (dir / "home/ana") +
+                                   ": no es el punto de montaje de una unidad montada.");
     EXPECT_EQ(Asked()[0].caption, "ClearDrive");
     EXPECT_EQ(engine::ClearDrive(dir / "home/ana", false), kMediaNotStarted);
 }

@@ -118,7 +118,9 @@ TEST_F(WriteAndPlaceTest, AFullTargetEndsTheRunAtTheFirstFailedWrite) {
     setup.targetFolder = disk.MountPoint() + "/";
     const Outcome outcome = RunOnce(setup, true);
     EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed) << outcome.log;
-    EXPECT_NE(outcome.worstMessage.find("No space left on device"), std::string::npos) << outcome.worstMessage;
+    // the system's reason in Spanish, as the Backup Log shows it
+    EXPECT_NE(outcome.worstMessage.find("no queda espacio en el disco"), std::string::npos) << outcome.worstMessage;
+    EXPECT_EQ(outcome.worstMessage.find("No space left"), std::string::npos) << outcome.worstMessage;
     EXPECT_LE(outcome.errors, 2) << outcome.log;
     EXPECT_EQ(outcome.log.find("Error al copiar archiv"), std::string::npos) << outcome.log;
     EXPECT_EQ(ReadCatalogue(), catalogue);

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(boxes.SeenBoxes().size(), size_t{1});
         const QString r = QString::fromStdString(root);
         QCOMPARE(boxes.SeenBoxes()[0].text,
-                 QString("Drive [%1] was not cleared: clearing %1: it is not the mount point of a mounted drive.").arg(r));
+                 QString("La unidad [%1] no se vació: vaciar %1: no es el punto de montaje de una unidad montada.").arg(r));
         QCOMPARE(boxes.SeenBoxes()[0].icon, QMessageBox::Critical);
     }
 

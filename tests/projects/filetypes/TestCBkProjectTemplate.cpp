@@ -108,7 +108,7 @@ TEST(CBkProjectTemplate, ABadFormatIsReportedAndTheFileIsNotReplaced) {
     EXPECT_EQ(tpl.GetError().Text(), "reading " + path + ": Bad format IniFile (line 1)");
     tpl.Description = "Overwritten";
     EXPECT_FALSE(tpl.Save());
-    EXPECT_NE(tpl.GetError().Text().find("bad format"), std::string::npos);
+    EXPECT_NE(tpl.GetError().Text().find("no se leyó entero"), std::string::npos);
     EXPECT_EQ(ReadBytes(path), content);
 
     // A good file loaded afterwards can be saved again.

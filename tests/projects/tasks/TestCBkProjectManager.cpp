@@ -187,7 +187,7 @@ TEST_F(ProjectManagerTest, DeletingTakesTheProjectAndItsFolderButNeverARunningOn
     platform::ThreadHandle run = StartManual(*photos);
     ASSERT_TRUE(WaitFor([&] { return m_starter.passes > 0; }));
     EXPECT_FALSE(Manager().DeleteProject(photos->GetProject()));
-    EXPECT_NE(Manager().GetError().Text().find("running"), std::string::npos) << Manager().GetError().Text();
+    EXPECT_NE(Manager().GetError().Text().find("su backup está en marcha"), std::string::npos) << Manager().GetError().Text();
     EXPECT_TRUE(fs::exists(m_projects + "/Photos"));
 
     EXPECT_TRUE(Manager().DeleteProject(docs->GetProject())) << Manager().GetError().Text();

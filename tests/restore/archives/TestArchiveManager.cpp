@@ -443,7 +443,7 @@ private slots:
         boxes.Then(QMessageBox::Yes).Then(QMessageBox::Ok);
         QTest::keyClick(dialog->Tree(), Qt::Key_Delete);
         QVERIFY(WaitForBoxes(boxes, 2));
-        QVERIFY2(boxes.Texts().at(1).startsWith(QStringLiteral("Can't erase archive [%1]:").arg(Name(m_second))),
+        QVERIFY2(boxes.Texts().at(1).startsWith(QStringLiteral("No se puede borrar el archivo [%1]:").arg(Name(m_second))),
                  qPrintable(boxes.Texts().at(1)));
         QVERIFY(m_home->index.GetProject("Docs", false)->FindArchive(m_second));
         QVERIFY(ItemOf(*dialog, m_second));

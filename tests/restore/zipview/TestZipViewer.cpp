@@ -285,7 +285,7 @@ private slots:
         const QString box = answers.texts.last();
         QVERIFY2(box.startsWith(QStringLiteral("Can't create target folder!\n[%1]").arg(QString::fromStdString(target))),
                  qPrintable(box));
-        QVERIFY2(box.contains(QStringLiteral("Not a directory")), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("una parte de la ruta no es una carpeta")), qPrintable(box));
     }
 
     void openRefusesProgramsScriptsAndLaunchersAndOpensTheRest() {
