@@ -9,6 +9,7 @@
 
 #include "common/CZkProgressSink.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "common/TimeSizeSystem.h"
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/DirectoryReader.h"
@@ -64,7 +65,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
         return listedAhead ? listedAhead->GetError() : reader.GetError();
     };
     if (listedAhead ? !listedAhead->Opened() : !reader.Open(dir)) {
-        Warn(listingError().Text());
+        Warn(common::SpanishErrorText(listingError()));
         return false;
     }
     const std::string folder = common::GetRelativeDir(dir, Path);
@@ -86,27 +87,28 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
         if (item.kind == platform::DirectoryItem::Kind::Other) {
             // Nothing a backup could store: said, unless it was only deleted since the listing.
             if (item.isLink && item.error != 0)
-                Warn("Skipped link [" + dir + item.name + "]: it leads nowhere (" +
-                     platform::Error("", "", item.error).Reason() + ")");
+                Warn("Se omite el enlace [" + dir + item.name + "]: no lleva a ninguna parte (" +
+                     common::SpanishErrorText(platform::Error("", "", item.error)) + ")");
             else if (item.error != ENOENT)
-                Warn("Skipped [" + dir + item.name + "]: not a regular file (a FIFO, socket or device)");
+                Warn("Se omite [" + dir + item.name + "]: no es un archivo normal (una FIFO, un socket o un dispositivo)");
             continue;
         }
         if (item.isLink && item.kind == platform::DirectoryItem::Kind::File &&
             !platform::MayFollowLink(item.linkOwner, item.owner)) {
-            Warn("Skipped link [" + dir + item.name + "]: " + platform::kLinkNotFollowed);
+            Warn("Se omite el enlace [" + dir + item.name + "]: " +
+                 common::SpanishErrorText(platform::Error("", "", platform::kLinkNotFollowed)));
             continue;
         }
         if (!storableFolder || !StorableName(item.name)) {
             Warn(dir + item.name +
-                 ": the name holds a line break or \";\" (or ends in \";) and cannot be kept in the catalogue");
+                 ": el nombre lleva un salto de línea o \";\" (o termina en \";) y no se puede guardar en el catálogo");
             continue;
         }
         CBkFileFacts entry;
         if (item.kind == platform::DirectoryItem::Kind::Unknown) {
             // It is there but cannot be queried now: the change test keeps its catalogued version.
             entry.Attributes = platform::kInvalidAttributes;
-            Warn(platform::Error("reading", dir + item.name, item.error).Text());
+            Warn(common::SpanishErrorText(platform::Error("reading", dir + item.name, item.error)));
         } else {
             entry.Size = static_cast<int64_t>(item.size);
             entry.Time = projects::LastWriteTime(item.mtimeSeconds, item.mtimeNanoseconds, timeMode);
@@ -117,7 +119,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
         AppendEntry(entry, folder, item.name);
     }
     if (listingError().IsSet()) {
-        Warn(listingError().Text());
+        Warn(common::SpanishErrorText(listingError()));
         return false;
     }
     return true;  // an empty folder was listed too: its files are gone, not unknown
@@ -199,7 +201,7 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
 
     if (entry.State > EntryState::Unchanged && (options & projects::DetectChanges::kOpenFiles) == 0) {
         if (const platform::Status free = platform::TestExclusiveOpen(path()); !free) {
-            Warn(free.GetError().Text());
+            Warn(common::SpanishErrorText(free.GetError()));
             return unreadable();
         }
     }
@@ -264,7 +266,7 @@ bool CBkFileListFolder::ComputeCrc(CBkFileEntry& entry, const std::string& path)
     entry.Crc = 0;
     platform::FileReader file;
     if (!file.Open(path)) {
-        Warn(file.GetError().Text());
+        Warn(common::SpanishErrorText(file.GetError()));
         return false;
     }
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -273,7 +275,7 @@ bool CBkFileListFolder::ComputeCrc(CBkFileEntry& entry, const std::string& path)
         const long n = file.Read(block, sizeof block);
         if (n < 0) {
             // A read error ends the test: the file counts as not readable.
-            Warn(file.GetError().Text());
+            Warn(common::SpanishErrorText(file.GetError()));
             return false;
         }
         if (Cancelled())

@@ -156,14 +156,15 @@ TEST_F(RunCollectTest, TheWalkGoesBreadthFirstInListingOrder) {
     for (std::string line; std::getline(log, line);) {
         if (line.ends_with('\r'))
             line.pop_back();
-        for (const char* kind : {"#W#PRJ#Docs#Skipped ", "#D#PRJ#Docs#No se guarda "})
+        for (const char* kind : {"#W#PRJ#Docs#Se omite ", "#D#PRJ#Docs#No se guarda "})
             if (const size_t at = line.find(kind); at != std::string::npos)
                 said.push_back(line.substr(at + 12));
     }
     EXPECT_EQ(said, (std::vector<std::string>{
-                        "Skipped [" + Root() + "fifo]: not a regular file (a FIFO, socket or device)",
+                        "Se omite [" + Root() + "fifo]: no es un archivo normal (una FIFO, un socket o un dispositivo)",
                         "No se guarda [" + Root() + "Target/]: son archivos del propio programa",
-                        "Skipped link [" + Root() + "G/H/dangling]: it leads nowhere (No such file or directory)"}));
+                        "Se omite el enlace [" + Root() +
+                            "G/H/dangling]: no lleva a ninguna parte (no existe el archivo o la carpeta)"}));
 }
 
 // A root that holds the program's home, its backup and temporary folders, the project's target
@@ -288,8 +289,8 @@ TEST_F(RunCollectTest, AFolderOrFileThatCannotBeReadKeepsItsCatalogueEntries) {
         << "nothing unreadable is dropped, and the changed secret keeps its stored version";
     EXPECT_FALSE(outcome.catalogueChanged);
     const std::string log = home.Log();
-    EXPECT_NE(log.find("#W#PRJ#Docs#listing " + Root() + "Locked/: Permission denied"), std::string::npos) << log;
-    EXPECT_NE(log.find("#W#PRJ#Docs#opening " + Root() + "secret.txt: Permission denied"), std::string::npos) << log;
+    EXPECT_NE(log.find("#W#PRJ#Docs#listar " + Root() + "Locked/: no tiene permiso"), std::string::npos) << log;
+    EXPECT_NE(log.find("#W#PRJ#Docs#abrir " + Root() + "secret.txt: no tiene permiso"), std::string::npos) << log;
 }
 
 TEST_F(RunCollectTest, AWholeMountedFileSystemIsARoot) {

@@ -160,8 +160,9 @@ TEST_F(ScanTest, ListsTheFilesOfOneDirectoryWithoutFollowingLinksToFolders) {
     std::vector<std::string> warnings = folder.GetWarnings();
     std::sort(warnings.begin(), warnings.end());
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "Skipped [" + docs + "fifo]: not a regular file (a FIFO, socket or device)",
-                            "Skipped link [" + docs + "loop2]: it leads nowhere (Too many levels of symbolic links)"}));
+                            "Se omite [" + docs + "fifo]: no es un archivo normal (una FIFO, un socket o un dispositivo)",
+                            "Se omite el enlace [" + docs +
+                                "loop2]: no lleva a ninguna parte (demasiados enlaces simbólicos en la ruta)"}));
 }
 
 // A link planted by another user is not followed to a file that user does not own (it could lead a
@@ -188,8 +189,8 @@ TEST_F(ScanTest, ALinkOfAnotherUserIsFollowedOnlyToThatUsersOwnFiles) {
     for (const CBkFileEntry& entry : folder.GetEntries())
         names.insert(entry.FileName);
     EXPECT_EQ(names, (std::set<std::string>{"a.txt", "own-file", "mine"}));
-    EXPECT_EQ(folder.GetWarnings(), std::vector<std::string>{"Skipped link [" + docs + "planted]: " +
-                                                             platform::kLinkNotFollowed});
+    EXPECT_EQ(folder.GetWarnings(), std::vector<std::string>{"Se omite el enlace [" + docs + "planted]: " +
+                                                             "un enlace de otro usuario a un archivo que no es suyo: no se sigue"});
 }
 
 TEST_F(ScanTest, LastWriteTimesByTheUtcAndTheLocalRoute) {
