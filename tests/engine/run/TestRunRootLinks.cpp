@@ -64,8 +64,8 @@ TEST(RunRootLinks, ARootReplacedByItsOwnersLinkIsFollowedOnlyAsTheLinkRuleAllows
             EXPECT_EQ(content.find("SECRET"), std::string::npos) << relative;
         EXPECT_GT(end.errors, 0) << home.Log();
         if (!c.afterCollect) {
-            EXPECT_TRUE(home.Logged("Carpeta raíz [" + tree + "/] no se guarda: opening " + tree + ": " +
-                                    platform::kLinkNotFollowed))
+            EXPECT_TRUE(home.Logged("Carpeta raíz [" + tree + "/] no se guarda: abrir " + tree +
+                                    ": un enlace de otro usuario a un archivo que no es suyo: no se sigue"))
                 << home.Log();
         }
         EXPECT_FALSE(home.Logged("shadow")) << home.Log();
