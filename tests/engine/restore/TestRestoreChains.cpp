@@ -165,7 +165,7 @@ TEST(RestoreNames, AFileNamedWithALineBreakIsNamedInTheLogAsNotStored) {
     m.Write("line\nbreak.txt", "not kept");
     m.Write("kept.txt", "kept");
     m.Run(true);
-    EXPECT_TRUE(m.home.Logged("line\\nbreak.txt: the name holds a line break")) << m.home.Log();
+    EXPECT_TRUE(m.home.Logged("line\\nbreak.txt: el nombre lleva un salto de línea")) << m.home.Log();
     const std::string into = m.home.dir / "restored/";
     const RestoreHome::Outcome outcome = m.Restore(m.chain.back(), into);
     EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
