@@ -7,6 +7,7 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
@@ -383,9 +384,9 @@ void CBkArchiveIndex::KeepAside(const std::string& path) {
 #pragma GCC diagnostic pop
     });
     if (aside)
-        Warn("damaged, kept as " + *aside + " (" + m_error.Text() + "); the archives it listed are found again by a scan");
+        Warn("damaged, kept as " + *aside + " (" + common::SpanishErrorText(m_error) + "); the archives it listed are found again by a scan");
     else
-        Warn("damaged (" + m_error.Text() + ") and could not be kept aside: " + aside.GetError().Text());
+        Warn("damaged (" + common::SpanishErrorText(m_error) + ") and could not be kept aside: " + common::SpanishErrorText(aside.GetError()));
 }
 
 void CBkArchiveIndex::Warn(const std::string& text) {
@@ -434,14 +435,14 @@ bool CBkArchiveIndex::ChangeLocation(const std::string& folder) {
     }
     if (const platform::Status removed = platform::RemoveFile(oldFolder + kFileName);
         !removed && removed.GetError().SystemCode() != ENOENT)
-        Warn(removed.GetError().Text());
+        Warn(common::SpanishErrorText(removed.GetError()));
     if (common::IsDirEmpty(oldFolder) && platform::RemoveFolder(common::RemoveBackslash(oldFolder))) {
         const auto old = std::find_if(m_locations.begin(), m_locations.end(),
                                       [&](const CBkFolderLocation& l) { return l.Folder == oldFolder; });
         if (old != m_locations.end())
             m_locations.erase(old);
         if (!SaveLocked())
-            Warn(m_error.Text());
+            Warn(common::SpanishErrorText(m_error));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "common/CLogFile.h"
 #include "common/PathText.h"
 #include "common/ScrambleKey.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/stored/SettingsExchange.h"
@@ -156,14 +157,14 @@ bool CZkBkConfig::Load(CLogFile* log) {
                                                                                 std::to_string(m_ini->GetBadFormatLine()) + ")");
         m_ini->Clear();
         if (log)
-            log->AddLine("Configuration not read: " + m_error.Text() +
+            log->AddLine("Configuration not read: " + common::SpanishErrorText(m_error) +
                          ". The program runs on default settings and does not save over the file.");
     }
     // Without the scrambling table the mail password would read, and then save, as empty.
     if (ScrambleKey::Current().empty()) {
         const platform::Status key = ScrambleKey::Load(platform::ProgramHome());
         if (!key && log)
-            log->AddLine("Password key not loaded: " + key.GetError().Text());
+            log->AddLine("Password key not loaded: " + common::SpanishErrorText(key.GetError()));
     }
     ReadSettings();
     LoadRegisteredFileTypes();

@@ -9,6 +9,7 @@
 #include "common/CZkErrorCounter.h"
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
@@ -94,13 +95,13 @@ bool CBkProjectManager::LoadAllProjects() {
         // A folder whose name the program refuses as a project name is no project, whoever made it.
         if (const platform::Status named = CBkProject::CheckName(name); !named) {
             if (m_backupLog) {
-                m_backupLog->AddLine("#W#Project folder not loaded - " + named.GetError().Text());
+                m_backupLog->AddLine("#W#Project folder not loaded - " + common::SpanishErrorText(named.GetError()));
                 m_backupLog->Flush();
             }
             continue;
         }
         if (const platform::Status read = project->SettingsRead(); !read && m_backupLog) {
-            m_backupLog->AddLine("#W#Proyecto dañado: " + name + " - " + read.GetError().Text());
+            m_backupLog->AddLine("#W#Proyecto dañado: " + name + " - " + common::SpanishErrorText(read.GetError()));
             m_backupLog->Flush();
         }
         AddProject(std::move(project));
