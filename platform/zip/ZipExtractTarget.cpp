@@ -91,27 +91,51 @@ void ZipExtractFolders::ThrowIfRefused(const std::string& path) const {
 }
 
 void ZipExtractFolders::NoteRefusal(const Error& error) {
-    if (error.Reason() != kTemporaryFolderSwapped && error.Reason() != kNameTakenFromFolder)
+    if (error.Reason() != kTemporaryFolderSwapped && error.Reason() != kNameTakenFromFolder &&
+        error.Reason() != kHeldFolderReplaced)
         return;
     m_refused.push_back(error);
     if (m_maker)
         m_made.push_back({error.Path(), {}, false, {}, true});
 }
 
+std::string ZipExtractFolders::WholePath(const std::string& root, const std::string& relative) {
+    return relative.empty() ? std::string(WithoutEndSlash(root)) : std::string(WithoutEndSlash(root)) + "/" + relative;
+}
+
+void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bool madeNow) {
+    Result<FileIdentity> identity = IdentityOf(folder, path);
+    if (!identity)
+        throw CZipException(CZipException::fileError, identity.GetError());
+    const auto [held, first] = m_held.try_emplace(path, *identity);
+    if (first || madeNow || held->second == *identity) {
+        held->second = *identity;
+        return;
+    }
+    const Error replaced("opening", path, kHeldFolderReplaced);
+    NoteRefusal(replaced);
+    throw CZipException(CZipException::fileError, replaced);
+}
+
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
-    ThrowIfRefused(relative.empty() ? root : std::string(WithoutEndSlash(root)) + "/" + relative);
+    const std::string path = WholePath(root, relative);
+    ThrowIfRefused(path);
     const std::optional<FolderMaker> maker = Maker();
-    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
+    std::vector<std::string> madeNow;
+    Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
         // the target folder itself may have been removed since it was opened: made again
         m_roots.erase(root);
-        folder = Root(root)->OpenFolder(relative, make, made, maker ? &*maker : nullptr);
+        folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
     }
+    if (made)
+        made->insert(made->end(), madeNow.begin(), madeNow.end());
     if (!folder) {
         NoteRefusal(folder.GetError());
         throw CZipException(CZipException::fileError, folder.GetError());
     }
+    Hold(path, *folder, !madeNow.empty() && madeNow.back() == relative);
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;
     return std::move(*folder);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/NamesToFlush.h"
 #include "platform/core/RootFolder.h"
@@ -23,6 +24,11 @@
 #include "platform/zip/ZipFormat.h"
 
 namespace platform::zip {
+
+// The reason a folder fails that this extraction opened or made before and finds another folder at
+// its name now (another user who can write beside it moved it away and put hers there).
+inline constexpr const char* kHeldFolderReplaced =
+    "otra carpeta ocupa ahora el nombre de la carpeta en la que se estaba extrayendo; no se usa";
 
 // The entry's path relative to the target folder ('/' separators, no empty or "." parts); only
 // the last part without keepPath. Throws CZipException unsafeName for an absolute path, a ".."
@@ -59,6 +65,12 @@ public:
     bool Knows(const std::string& root, const std::string& relative) const {
         return m_known.contains(root + "/" + relative);
     }
+    // What the folder `relative` below root was when Create last opened or made it (empty when it
+    // never did): a helper that opens it again writes in it only while it is still that folder.
+    FileIdentity Held(const std::string& root, const std::string& relative) const {
+        const auto held = m_held.find(WholePath(root, relative));
+        return held == m_held.end() ? FileIdentity{} : held->second;
+    }
     // Grows with every folder that becomes known (and with every Forget): a Knows answer holds
     // while it stays the same.
     uint64_t KnownCount() const { return m_knownCount; }
@@ -70,6 +82,8 @@ public:
     }
     // Forgets which folders were made and the target folders: one may have been removed or
     // replaced since (a file of the extraction could not be created), so the next Create looks again.
+    // What each folder was stays held: one made again in the place of one removed is the
+    // extraction's, another folder found at its name is refused (kHeldFolderReplaced).
     // A folder refused because something else took its place as it was made (FolderMaker.h) stays
     // refused, with every folder below it, for the rest of the extraction: what stands at its name
     // now is not the extraction's.
@@ -89,12 +103,18 @@ private:
     void ThrowIfRefused(const std::string& path) const;
     // Notes `error` when it is such a refusal.
     void NoteRefusal(const Error& error);
+    // Holds what the folder open on `folder` at the whole path `path` is, made by this call
+    // (`madeNow`) or found; throws kHeldFolderReplaced, refusing it for the rest of the extraction,
+    // where it was found and another folder was held at that path.
+    void Hold(const std::string& path, const UniqueFd& folder, bool madeNow);
+    static std::string WholePath(const std::string& root, const std::string& relative);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;
     std::vector<ArchiveMadeFolder> m_made;
     std::set<std::string> m_known;
-    std::vector<Error> m_refused;  // the folders refused as they were made, by their whole paths
+    std::vector<Error> m_refused;  // the folders refused as they were made or found replaced, by their whole paths
+    std::map<std::string, FileIdentity> m_held;  // what each folder opened or made was, by its whole path
     std::string m_chosen;
     uint64_t m_knownCount = 1;
 };

@@ -209,6 +209,7 @@ void ZipExtractWindow::Queue(Slot& slot, bool turn, bool makeAhead) {
         } else {
             job->root = state.folders.Target(m_setup.folder);
             job->parent = slot.parent;
+            job->held = state.folders.Held(m_setup.folder, slot.parent);
         }
         state.space.Claim(m_setup.folder, job->record.uncompressedSize, job->target);
     } catch (const CZipException&) {

@@ -9,6 +9,16 @@
 
 namespace platform::zip {
 
+namespace {
+
+// Whether the folder open on `folder` is the one `held` tells.
+bool IsHeldFolder(const UniqueFd& folder, const FileIdentity& held) {
+    const Result<FileIdentity> identity = IdentityOf(folder, {});
+    return identity && *identity == held;
+}
+
+}  // namespace
+
 std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& source, unsigned threads,
                                                             ZipPosition central, std::string_view password,
                                                             size_t bufferSize) {
@@ -142,6 +152,7 @@ void ZipExtractJob::Empty() {
     file.Reset();
     root.reset();
     parent.clear();
+    held = {};
     mode = 0;
     umask.reset();
     durability = AtomicFile::Durability::replaceSafe;
@@ -207,13 +218,16 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     if (!job.folder && job.root) {
         // A folder made earlier, looked up afresh for each run of files into it: a link put in
         // its place meanwhile is refused. The files of one run share the folder looked up, held
-        // open from the look-up to their names as one file's own would be.
-        if (last.opened && last.root == job.root && last.parent == job.parent) {
+        // open from the look-up to their names as one file's own would be. Another folder put at
+        // its name (the one made moved away) is not written in: the calling thread meets it.
+        if (last.opened && last.root == job.root && last.parent == job.parent && last.held == job.held) {
             job.folder = last.opened;
-        } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent)) {
+        } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent);
+                   folder && IsHeldFolder(*folder, job.held)) {
             job.folder = std::make_shared<const UniqueFd>(std::move(*folder));
             last.root = job.root;
             last.parent = job.parent;
+            last.held = job.held;
             last.opened = job.folder;
             last.takesModes = MadeFilesTakeTheirMode(*job.folder);
         } else {

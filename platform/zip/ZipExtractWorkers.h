@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/Thread.h"
@@ -44,6 +45,7 @@ struct ZipExtractJob {
     std::shared_ptr<const UniqueFd> folder;
     std::shared_ptr<const RootFolder> root;
     std::string parent;
+    FileIdentity held;  // what `parent` was when the calling thread opened it: it must still be that folder
     UniqueFd file;  // once named, where its close reports nothing (closed by a helper)
     FileMode mode = 0;
     // the process's umask where the extraction has read it: a file whose mode has none of its bits
@@ -119,6 +121,7 @@ private:
         // into the same folder share until another is looked up or the extraction settles
         std::shared_ptr<const RootFolder> root;
         std::string parent;
+        FileIdentity held;
         std::shared_ptr<const UniqueFd> opened;
         bool takesModes = false;  // files made in `opened` get their modes as made (MadeFilesTakeTheirMode)
     };

@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/FolderMaker.h"
 #include "platform/core/TempFiles.h"
+#include "platform/zip/ZipExtractTarget.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -237,6 +239,62 @@ TEST_F(RestoreFolderRace, HerLinkInPlaceOfAFolderHigherUpFailsWhatIsBelowIt) {
         EXPECT_EQ(outcome.counts.failed, 1);
         EXPECT_TRUE(testsupport::Mentions(outcome.failed, into + "top/sub/"));
         EXPECT_TRUE(testsupport::Mentions(outcome.failed, c.reason));
+    }
+}
+
+// A folder the restore made and already named files in, moved away by her between two of its files
+// and a plain folder of hers put at its name: the files still to come look the folder up again (a
+// new batch, or the extraction's own next look), and what stands there now is not the folder the
+// restore made. No file of root's lands in her folder, and every file not at its name in root's
+// folder fails, named; alone or with helper threads.
+TEST_F(RestoreFolderRace, HerFolderPutAtTheNameOfAFolderBeingFilledTakesNoFileOfRoots) {
+    constexpr int kFiles = 300;
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        RestoreHome m;
+        m.AddProject();
+        m.targetFolder = m.home.config.BackupFolder + "Docs/";
+        for (int i = 0; i < kFiles; ++i)
+            m.Write("d0/f" + std::to_string(i) + ".txt", FileContent(i));
+        ASSERT_EQ(chmod((m.Root() + "d0").c_str(), 0700), 0);
+        m.Run(true);
+        const std::string into = SharedFolder(m.home.dir);
+        const std::string folder = into + "d0";
+        // her move as the restore tells of its tenth file there: files written before it, files after
+        int told = 0;
+        bool swapped = false;
+        testsupport::RecordingView view;
+        view.onStatus = [&](const std::string& status) {
+            if (swapped || status.find("d0/f") == std::string::npos || ++told < 10)
+                return;
+            swapped = true;
+            EXPECT_EQ(testsupport::RunAsUser(kHer,
+                                             [&] {
+                                                 return rename(folder.c_str(), (into + "away").c_str()) == 0 &&
+                                                                mkdir(folder.c_str(), 0777) == 0 &&
+                                                                chmod(folder.c_str(), 0777) == 0
+                                                            ? 0
+                                                            : 1;
+                                             }),
+                      0);
+        };
+        const RestoreHome::Outcome outcome = m.Restore(
+            m.chain.back(), into, [&](engine::RestoreRequest& r) { r.extractThreads = threads; }, &view);
+        ASSERT_TRUE(swapped);
+        ASSERT_EQ(LookAt(folder).st.st_uid, kHer);
+        std::vector<std::string> rootsInHers;
+        for (const auto& item : fs::directory_iterator(folder))
+            if (LookAt(item.path()).st.st_uid != kHer)
+                rootsInHers.push_back(item.path().filename());
+        EXPECT_TRUE(rootsInHers.empty()) << rootsInHers.size() << " of root's in her folder, first "
+                                         << rootsInHers.front();
+        EXPECT_TRUE(outcome.errors);
+        EXPECT_EQ(outcome.counts.restored, 0) << "no file of the folder is at its name in root's folder";
+        EXPECT_EQ(outcome.counts.failed, kFiles);
+        EXPECT_TRUE(testsupport::Mentions(outcome.failed, folder + "/f"));
+        if (threads == 1) {  // the helpers keep the folder they hold: their files land in the one moved away
+            EXPECT_TRUE(testsupport::Mentions(outcome.failed, platform::zip::kHeldFolderReplaced));
+        }
     }
 }
 
