@@ -200,7 +200,7 @@ bool CZkBkDiskReadThread::RootIsSafe(const CBkProjectFileList& catalogue, const 
         return true;
     if (archiveNumber == static_cast<int>(catalogue.Archives.size())) {
         for (const CBkFileEntry& entry : root.folder->GetEntries()) {
-            FileFailed(root.path + entry.Folder + entry.FileName, "refused: the root folder is not a plain absolute path");
+            FileFailed(root.path + entry.Folder + entry.FileName, "rechazado: la carpeta raíz no es una ruta absoluta simple");
             FileDone(entry);
         }
     }

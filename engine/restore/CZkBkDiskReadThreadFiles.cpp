@@ -314,7 +314,7 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
             }
             ++told;
             if (failure->m_iCause == CZipException::unsafeName)
-                FileFailed(path, "refused: the name leads outside its root folder");
+                FileFailed(path, "rechazado: el nombre sale de su carpeta raíz");
             else if (failure->m_iCause == CZipException::badPassword)
                 AskToGoOn(relative, path, kDamagedText, newest);  // the password opened other files
             else

@@ -125,14 +125,14 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
     for (size_t i = numberCount; i-- > 0;) {
         const size_t semicolon = names.rfind(';');
         if (semicolon == std::string_view::npos)
-            return platform::Error("", "", "too few fields");
+            return platform::Error("", "", "faltan campos");
         fields[i] = names.substr(semicolon + 1);
         names = names.substr(0, semicolon);
     }
     // The name and the folder: at least two fields before the numbers.
     const size_t firstSemicolon = names.find(';');
     if (firstSemicolon == std::string_view::npos)
-        return platform::Error("", "", "too few fields");
+        return platform::Error("", "", "faltan campos");
     size_t n = 0;
 
     if (quoted) {
@@ -141,7 +141,7 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
         // The separator's last quote opens the folder: another one must close it.
         if (names.size() < 5 || names.front() != '"' || names.back() != '"' || separator == std::string_view::npos ||
             separator + 4 > names.size())
-            return platform::Error("", "", "name and folder are not quoted");
+            return platform::Error("", "", "el nombre y la carpeta no van entre comillas");
         line.name = names.substr(1, separator - 1);
         line.folder = names.substr(separator + 3, names.size() - separator - 4);
     } else {
@@ -163,7 +163,7 @@ platform::Status CBkFileEntry::ParseLine(std::string_view value, int version, pl
     }
     ok = ParseNumber(fields[n], f.ArchiveNumber) && ok;
     if (!ok)
-        return platform::Error("", "", "a number field is not a number");
+        return platform::Error("", "", "un campo numérico no es un número");
     return {};
 }
 

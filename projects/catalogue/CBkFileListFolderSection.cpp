@@ -48,7 +48,7 @@ bool IsFileKey(std::string_view key, int i) {
 
 bool CBkFileListFolder::FailSection(const CatalogueText& text, const std::string& section, int64_t lineNumber,
                                     const std::string& reason) {
-    const std::string where = lineNumber > 0 ? "line " + std::to_string(lineNumber) + ": " : std::string();
+    const std::string where = lineNumber > 0 ? "línea " + std::to_string(lineNumber) + ": " : std::string();
     m_error = platform::Error("", text.GetPath(), where + "[" + section + "] " + reason);
     return false;
 }
@@ -60,7 +60,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
         const CIniFile& ini = text.Keyed();
         const CZkStringList* lines = ini.GetSection(section);
         if (!lines)
-            return FailSection(text, section, 0, "the section is missing");
+            return FailSection(text, section, 0, "falta la sección");
         // The line of a key, for the message that names it.
         const auto lineOf = [&](const char* key) { return ini.GetSourceLine(section, lines->FindKey(key)); };
         const int lineCount = text.LineCount(section);
@@ -69,10 +69,10 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
         // Each name takes a line: a larger count is damage, and following it would fill the memory.
         if (nameCount > lineCount)
             return FailSection(text, section, lineOf("NamesCount"),
-                               "NamesCount is " + std::to_string(nameCount) + " but the section has only " +
-                                   std::to_string(lineCount) + " lines");
+                               "NamesCount vale " + std::to_string(nameCount) + " pero la sección solo tiene " +
+                                   std::to_string(lineCount) + " líneas");
         if (nameCount < 0)
-            return FailSection(text, section, lineOf("NamesCount"), "the name count is negative");
+            return FailSection(text, section, lineOf("NamesCount"), "la cantidad de nombres es negativa");
         for (int i = 0; i < nameCount; ++i) {
             if (Cancelled())
                 return false;
@@ -80,7 +80,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
             const std::string value = ini.GetString(section, key, "");
             // A name read as blank would be saved as blank: the folder's files would lose their names.
             if (value.empty())
-                return FailSection(text, section, 0, key + " is missing");
+                return FailSection(text, section, 0, "falta " + key);
             CBkFolderName name;
             name.ArchiveNumber = common::StrToIntDef(value.substr(0, value.find(';')), 0);
             const size_t open = value.find('"');
@@ -93,7 +93,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
         CZkProgressSink* ownerSink = m_owner ? m_owner->GetSink() : nullptr;
         const int count = ini.GetInt(section, "Count", 0);
         if (count < 0)
-            return FailSection(text, section, lineOf("Count"), "the file count is negative");
+            return FailSection(text, section, lineOf("Count"), "la cantidad de archivos es negativa");
         if (count == 0) {
             if (ownerSink)
                 ownerSink->Notify(CZkProgressSink::kStep, std::string(), 1000);
@@ -102,7 +102,7 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
         const int64_t base = m_owner ? static_cast<int64_t>(m_owner->Folders.size()) * 10000 : 0;
         const CatalogueText::FileRun* run = text.FirstFileRun(section);
         if (!run)
-            return FailSection(text, section, 0, "Count is " + std::to_string(count) + " but there is no File_0 line");
+            return FailSection(text, section, 0, "Count vale " + std::to_string(count) + " pero no hay línea File_0");
 
         // Each warning names its line: a few are named, the rest counted.
         constexpr int kNamedRefusals = 20;
@@ -123,22 +123,22 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
                 const CatalogueText::Following next = text.After(section, *run);
                 if (next.line == 0)
                     return FailSection(text, section, 0,
-                                       "Count is " + std::to_string(count) + " but the " + FileKey(i) + " line is missing");
-                return FailSection(text, section, next.line, FileKey(i) + " expected, found \"" + next.key + "\"");
+                                       "Count vale " + std::to_string(count) + " pero falta la línea " + FileKey(i));
+                return FailSection(text, section, next.line, "se esperaba " + FileKey(i) + ", se encontró \"" + next.key + "\"");
             }
             if (!runLines.Next(line, lineNumber)) {
                 if (runLines.GetError().IsSet())
                     return FailSection(text, section, 0, runLines.GetError().Text());
                 return FailSection(text, section, 0,
-                                   "Count is " + std::to_string(count) + " but the " + FileKey(i) + " line is missing");
+                                   "Count vale " + std::to_string(count) + " pero falta la línea " + FileKey(i));
             }
             const size_t equals = line.find('=');
             const std::string_view foundKey = equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
             if (!IsFileKey(foundKey, i))
-                return FailSection(text, section, lineNumber, FileKey(i) + " expected, found \"" + std::string(foundKey) + "\"");
+                return FailSection(text, section, lineNumber, "se esperaba " + FileKey(i) + ", se encontró \"" + std::string(foundKey) + "\"");
             const std::string_view value = line.substr(equals + 1);
             if (value.empty())
-                return FailSection(text, section, lineNumber, FileKey(i) + " is empty");
+                return FailSection(text, section, lineNumber, FileKey(i) + " está vacío");
             CBkFileLine parsed;
             if (const platform::Status status = CBkFileEntry::ParseLine(value, version, &times, parsed); !status)
                 return FailSection(text, section, lineNumber, FileKey(i) + ": " + status.GetError().Text());
@@ -146,8 +146,8 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
             if (m_owner && (entry.ArchiveNumber < 0 ||
                             entry.ArchiveNumber > static_cast<int64_t>(m_owner->Archives.size())))
                 return FailSection(text, section, lineNumber,
-                                   FileKey(i) + ": archive number " + std::to_string(entry.ArchiveNumber) +
-                                       " is not in the chain");
+                                   FileKey(i) + ": el número de archivo " + std::to_string(entry.ArchiveNumber) +
+                                       " no está en la cadena");
             if (version < 103) {
                 entry.FolderHash = HashText(parsed.folder);
                 entry.NameHash = HashText(parsed.name);
@@ -161,16 +161,16 @@ bool CBkFileListFolder::LoadSection(CatalogueText& text, const std::string& sect
             if (!CBkFileEntry::StaysInsideRoot(parsed.folder, parsed.name, Path)) {
                 // Restoring it would write outside the folder chosen for the restore.
                 if (++refused <= kNamedRefusals)
-                    Warn(text.GetPath() + ": line " + std::to_string(lineNumber) + ": [" + section + "] " + FileKey(i) +
-                         ": the name \"" + std::string(parsed.folder).append(parsed.name) +
-                         "\" leads outside its root folder; the entry is left out");
+                    Warn(text.GetPath() + ": línea " + std::to_string(lineNumber) + ": [" + section + "] " + FileKey(i) +
+                         ": el nombre \"" + std::string(parsed.folder).append(parsed.name) +
+                         "\" sale de su carpeta raíz; se omite la entrada");
                 continue;
             }
             AppendEntry(entry, parsed.folder, parsed.name);
         }
         if (refused > kNamedRefusals)
             Warn(text.GetPath() + ": [" + section + "] " + std::to_string(refused - kNamedRefusals) +
-                 " more entries lead outside their root folder and are left out");
+                 " entradas más salen de su carpeta raíz y se omiten");
         return true;
     } catch (const std::exception& error) {
         return FailSection(text, section, 0, error.what());

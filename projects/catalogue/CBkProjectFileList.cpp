@@ -82,11 +82,11 @@ bool CBkProjectFileList::Load(const std::string& path) {
     if (text.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
         damaged(text.GetError());
     else if (text.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
-        damagedText("line " + std::to_string(text.GetBadFormatLine()) + ": text before the first section");
+        damagedText("línea " + std::to_string(text.GetBadFormatLine()) + ": texto antes de la primera sección");
     // Every save writes the count of root folders: a file without it (emptied, or text of something
     // else) is damage, not the empty catalogue of a project that never ran, which has no file at all.
     else if (text.GetLoadStatus() == CIniFile::LoadStatus::Loaded && !ini.KeyExists(kFolders, "Count"))
-        damagedText("holds no catalogue: [Folders] Count is missing");
+        damagedText("no contiene un catálogo: falta [Folders] Count");
 
     Name = ini.GetString(kGeneral, "Name", "");
     // A count promises one line of its section per item, so a larger one is damage; following it
@@ -97,8 +97,8 @@ bool CBkProjectFileList::Load(const std::string& path) {
         if (count >= 0 && count <= lineCount)
             return count;
         // A negative count read as none would let the next save empty the catalogue.
-        damagedText(std::string("[") + section + "] " + key + " is " + std::to_string(count) +
-                    (count < 0 ? ", below zero" : " but the section has only " + std::to_string(lineCount) + " lines"));
+        damagedText(std::string("[") + section + "] " + key + " vale " + std::to_string(count) +
+                    (count < 0 ? ", menos de cero" : " pero la sección solo tiene " + std::to_string(lineCount) + " líneas"));
         return count < 0 ? 0 : lineCount;
     };
     const int archiveCount = countWithin(kGeneral, "ArchivesCount");
@@ -107,7 +107,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
             return false;
         Archives.push_back(ini.GetString(kGeneral, Numbered("Archive_", static_cast<size_t>(i)), ""));
         if (Archives.back().empty())
-            damagedText("[General] Archive_" + std::to_string(i) + " is missing");
+            damagedText("falta [General] Archive_" + std::to_string(i));
     }
     PwdExists = ini.GetBool(kGeneral, "PwdExists", false) ? 1 : 0;
     const int folderCount = countWithin(kFolders, "Count");
@@ -128,7 +128,7 @@ bool CBkProjectFileList::Load(const std::string& path) {
         const std::string key = Numbered("Folder_", static_cast<size_t>(i));
         const std::string value = ini.GetString(kFolders, key, "");
         if (value.empty()) {
-            damagedText("[Folders] " + key + " is missing");
+            damagedText("falta [Folders] " + key);
             continue;
         }
         const size_t semicolon = value.find(';');

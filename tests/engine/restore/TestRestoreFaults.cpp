@@ -47,9 +47,11 @@ TEST(RestoreFaults, NamesLeadingOutsideTheRootsAreRefusedAndTheRestRestored) {
     EXPECT_FALSE(fs::exists("/etc/x"));
     EXPECT_FALSE(fs::exists("relative"));
     EXPECT_FALSE(fs::exists(m.home.dir / "relative"));
-    EXPECT_TRUE(Mentions(outcome.failed, "../x")) << ::testing::PrintToString(outcome.failed);
+    // each with its reason, in Spanish
+    EXPECT_TRUE(Mentions(outcome.failed, "\"../x\" sale de su carpeta raíz")) << ::testing::PrintToString(outcome.failed);
     EXPECT_TRUE(Mentions(outcome.failed, "/etc/x")) << ::testing::PrintToString(outcome.failed);
-    EXPECT_TRUE(Mentions(outcome.failed, "relative/dir/r.txt")) << ::testing::PrintToString(outcome.failed);
+    EXPECT_TRUE(Mentions(outcome.failed, "relative/dir/r.txt: rechazado: la carpeta raíz no es una ruta absoluta simple"))
+        << ::testing::PrintToString(outcome.failed);
     EXPECT_EQ(outcome.counts.restored, 2);
 }
 

@@ -212,12 +212,12 @@ TEST_F(CatalogueFile, DamageIsAFailureThatNamesTheLine) {
     };
     const Case cases[] = {
         {{"Ver=104", "Count=2", "File_0=" + good, "File_1=\"g\";\"\";x;01/01/2005 00:00:00;20;0;0;0;1"},
-         "line 16: [Folder_1] File_1"},
-        {{"Ver=104", "Count=3", "File_0=" + good, "File_2=" + good}, "line 16: [Folder_1] File_1 expected"},
-        {{"Ver=104", "Count=2", "File_0=" + good}, "File_1 line is missing"},
-        {{"Ver=104", "Count=1", "File_0="}, "line 15: [Folder_1] File_0 is empty"},
-        {{"Ver=104", "Count=2"}, "no File_0 line"},
-        {{"Ver=104", "Count=1", "File_0=\"f\";\"\";1;01/01/2005 00:00:00;20;0;0;0;3"}, "archive number 3"},
+         "línea 16: [Folder_1] File_1"},
+        {{"Ver=104", "Count=3", "File_0=" + good, "File_2=" + good}, "línea 16: [Folder_1] se esperaba File_1"},
+        {{"Ver=104", "Count=2", "File_0=" + good}, "falta la línea File_1"},
+        {{"Ver=104", "Count=1", "File_0="}, "línea 15: [Folder_1] File_0 está vacío"},
+        {{"Ver=104", "Count=2"}, "no hay línea File_0"},
+        {{"Ver=104", "Count=1", "File_0=\"f\";\"\";1;01/01/2005 00:00:00;20;0;0;0;3"}, "número de archivo 3"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -246,13 +246,13 @@ TEST_F(CatalogueFile, CountsBeyondTheLinesOfTheirSectionAreDamageNotWork) {
           "FolderName_0=1;\"a\"", "Count=0"},
          "NamesCount", 0},
         // Read as none, a negative count would let the next save empty the catalogue.
-        {{"[General]", "[Folders]", "Count=-1", "Folder_1=1;/a/", "[Folder_1]", "Count=0"}, "[Folders] Count is -1", 0},
+        {{"[General]", "[Folders]", "Count=-1", "Folder_1=1;/a/", "[Folder_1]", "Count=0"}, "[Folders] Count vale -1", 0},
         {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=-2", "Count=0"},
-         "name count is negative", 0},
+         "cantidad de nombres es negativa", 0},
         // Names read as blank would be saved as blank.
         {{"[General]", "[Folders]", "Count=1", "Folder_1=1;/a/", "[Folder_1]", "NamesCount=3", "Count=0", "x=1",
           "y=2"},
-         "[Folder_1] FolderName_0 is missing", 0},
+         "[Folder_1] falta FolderName_0", 0},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(CatalogueFile, OneDamagedRootFolderLeavesTheOthersLoaded) {
     EXPECT_FALSE(catalogue.Load(path));
     ASSERT_EQ(catalogue.Folders.size(), 1u);
     EXPECT_EQ(catalogue.Folders[0]->Id, 3u);
-    EXPECT_NE(catalogue.GetError().Text().find("line 11"), std::string::npos) << catalogue.GetError().Text();
+    EXPECT_NE(catalogue.GetError().Text().find("línea 11"), std::string::npos) << catalogue.GetError().Text();
     EXPECT_NE(catalogue.GetError().Text().find("1 more"), std::string::npos) << catalogue.GetError().Text();
 }
 
@@ -285,7 +285,7 @@ TEST_F(CatalogueFile, UnreadableOrMalformedFilesFail) {
     TempDir dir;
     CBkProjectFileList catalogue;
     EXPECT_FALSE(catalogue.Load(dir.WriteFile("bad.lst", "Name=x\r\n[General]\r\n")));
-    EXPECT_NE(catalogue.GetError().Text().find("line 1"), std::string::npos);
+    EXPECT_NE(catalogue.GetError().Text().find("línea 1"), std::string::npos);
     mkdir((dir / "folder.lst").c_str(), 0755);  // there, but not a file that can be read
     EXPECT_FALSE(catalogue.Load(dir / "folder.lst"));
     EXPECT_FALSE(catalogue.GetError().Text().empty());
@@ -312,7 +312,7 @@ TEST_F(CatalogueFile, AFileWithoutTheCatalogueKeysIsDamageNotAnEmptyCatalogue) {
         CBkProjectFileList catalogue;
         EXPECT_FALSE(catalogue.Load(path)) << c.what;
         EXPECT_NE(catalogue.GetError().Text().find(path), std::string::npos) << c.what << ": " << catalogue.GetError().Text();
-        EXPECT_NE(catalogue.GetError().Text().find("holds no catalogue"), std::string::npos)
+        EXPECT_NE(catalogue.GetError().Text().find("no contiene un catálogo"), std::string::npos)
             << c.what << ": " << catalogue.GetError().Text();
     }
     // The keys with nothing counted are a catalogue, if an empty one.
@@ -333,7 +333,7 @@ TEST_F(CatalogueFile, NamesThatLeaveTheirRootAreLeftOutWithAWarning) {
     ASSERT_EQ(catalogue.Folders[0]->GetEntryCount(), 1u);
     EXPECT_EQ(catalogue.Folders[0]->GetEntries().front().FileName, "ok");
     ASSERT_EQ(catalogue.GetWarnings().size(), 2u);
-    EXPECT_NE(catalogue.GetWarnings()[0].find("line 15"), std::string::npos) << catalogue.GetWarnings()[0];
+    EXPECT_NE(catalogue.GetWarnings()[0].find("línea 15"), std::string::npos) << catalogue.GetWarnings()[0];
     EXPECT_NE(catalogue.GetWarnings()[1].find("/etc/x"), std::string::npos) << catalogue.GetWarnings()[1];
 }
 
@@ -346,7 +346,7 @@ TEST_F(CatalogueFile, ManyUnsafeNamesAreCountedRatherThanEachNamed) {
     ASSERT_TRUE(catalogue.Load(WriteCatalogue(dir, OneFolder("/r/", section))));
     EXPECT_TRUE(catalogue.Folders[0]->GetEntries().empty());
     ASSERT_EQ(catalogue.GetWarnings().size(), 21u);
-    EXPECT_NE(catalogue.GetWarnings().back().find("5 more entries"), std::string::npos) << catalogue.GetWarnings().back();
+    EXPECT_NE(catalogue.GetWarnings().back().find("5 entradas más"), std::string::npos) << catalogue.GetWarnings().back();
 }
 
 TEST_F(CatalogueFile, ReportsProgressAndStopsWhenCancelled) {

@@ -187,14 +187,14 @@ TEST_F(CatalogueBlockLoad, DamageNamesItsLineWhereverTheBlocksEnd) {
     } cases[] = {
         {"File_0=" + good + "\r\nFile_1=\"x\";\"../\";1;01/01/2005 00:00:00;20;0;0;0;1\r\nFile_2=" + good +
              "\r\nFile_3=\"g\";\"\";1;01/01/2005 00:0",
-         "line 13: [Folder_1] File_3: too few fields"},
+         "línea 13: [Folder_1] File_3: faltan campos"},
         {"File_0=" + good + "\nFile_1=" + good + "\nFile_2=\"g\";\"\";x;01/01/2005 00:00:00;20;0;0;0;1\nFile_3=" + good + "\n",
-         "line 12: [Folder_1] File_2: a number field is not a number"},
+         "línea 12: [Folder_1] File_2: un campo numérico no es un número"},
         {"File_0=" + good + "\r\nFile_1=" + good + "\r\nFile_2=" + good + "\r\nFile_3=" + good + "\r\n",
          "loaded \n"},
         {"File_0=" + good + "\r\nFile_1=\"x\";\"../\";1;01/01/2005 00:00:00;20;0;0;0;1\r\nFile_2=" + good +
              "\r\nFile_3=" + good,
-         "line 11: [Folder_1] File_1: the name \"../x\" leads outside its root folder"},
+         "línea 11: [Folder_1] File_1: el nombre \"../x\" sale de su carpeta raíz"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -214,13 +214,13 @@ TEST_F(CatalogueBlockLoad, FileLinesOutOfTheirRunAreReadAsTheTextSaysThem) {
     } cases[] = {
         // Another key inside the run, and a key only like a File key, end it.
         {{"Ver=104", "Count=3", "File_0=" + good, "File_1=" + good, "Ver=100", "File_2=" + good},
-         "line 17: [Folder_1] File_2 expected, found \"Ver\""},
-        {{"Ver=104", "Count=2", "File_0=" + good, "File_01=" + good}, "line 16: [Folder_1] File_1 expected, found \"File_01\""},
-        {{"Ver=104", "Count=2", "File_0=" + good, "File_1"}, "line 16: [Folder_1] File_1 expected, found \"\""},
+         "línea 17: [Folder_1] se esperaba File_2, se encontró \"Ver\""},
+        {{"Ver=104", "Count=2", "File_0=" + good, "File_01=" + good}, "línea 16: [Folder_1] se esperaba File_1, se encontró \"File_01\""},
+        {{"Ver=104", "Count=2", "File_0=" + good, "File_1"}, "línea 16: [Folder_1] se esperaba File_1, se encontró \"\""},
         {{"Ver=104", "Count=3", "File_0=" + good, "File_1=" + good, "File_3=" + good},
-         "line 17: [Folder_1] File_2 expected, found \"File_3\""},
+         "línea 17: [Folder_1] se esperaba File_2, se encontró \"File_3\""},
         {{"Ver=104", "Count=3", "File_0=" + good, "", "; note", "File_1=" + good, "File_2=bad"},
-         "line 19: [Folder_1] File_2: too few fields"},
+         "línea 19: [Folder_1] File_2: faltan campos"},
         // Keys read wherever they stand in the section; the first File_0 and the first section win.
         {{"Count=1", "File_0=f;d/;5;01/01/2005 00:00:00;AB;2", "Ver=100"}, "loaded \n"},
         {{"Ver=104", "File_0=" + good, "Count=1"}, "loaded \n"},
@@ -228,7 +228,7 @@ TEST_F(CatalogueBlockLoad, FileLinesOutOfTheirRunAreReadAsTheTextSaysThem) {
         {{"Ver=104", "Count=1", "File_0=" + good, "[Folder_1]", "File_0=broken"}, "loaded \n"},
         // The File lines count among the section's lines.
         {{"NamesCount=4", "FolderName_0=1;\"a\"", "Count=2", "File_0=" + good, "File_1=" + good},
-         "[Folder_1] FolderName_1 is missing"},
+         "[Folder_1] falta FolderName_1"},
     };
     TempDir dir;
     for (const auto& c : cases) {
