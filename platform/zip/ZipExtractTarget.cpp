@@ -117,6 +117,47 @@ void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bo
     throw CZipException(CZipException::fileError, replaced);
 }
 
+void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
+                                  const std::vector<std::string>& madeNow) {
+    // each folder above, from the one made to root, reached through the parent of the one below
+    // it (not through a path, which another user may change meanwhile): above[k] holds below[k]
+    std::vector<UniqueFd> above;
+    std::vector<std::string> below;
+    std::vector<std::pair<std::string, FileIdentity>> made;  // the folders made above, as they are
+    for (std::string path = relative; !path.empty();) {
+        below.push_back(path);
+        const size_t slash = path.rfind('/');
+        path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        UniqueFd up(openat(above.empty() ? folder.Get() : above.back().Get(), "..",
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string whole = WholePath(root, path);
+        if (!up.IsOpen())
+            throw CZipException(CZipException::fileError, Error::FromErrno("opening", whole));
+        above.push_back(std::move(up));
+        const Result<FileIdentity> identity = IdentityOf(above.back(), whole);
+        if (!identity)
+            throw CZipException(CZipException::fileError, identity.GetError());
+        const auto held = m_held.find(whole);
+        if (held == m_held.end()) {
+            if (std::find(madeNow.begin(), madeNow.end(), path) != madeNow.end())
+                made.emplace_back(whole, *identity);
+            continue;
+        }
+        if (*identity == held->second)
+            break;  // held from here up
+        // the folders just made stand in another folder than the one held: removed, deepest first,
+        // where still empty
+        for (size_t k = 0; k < below.size(); ++k)
+            if (std::find(madeNow.begin(), madeNow.end(), below[k]) != madeNow.end())
+                (void)unlinkat(above[k].Get(), below[k].substr(below[k].rfind('/') + 1).c_str(), AT_REMOVEDIR);
+        const Error replaced("opening", whole, kHeldFolderReplaced);
+        NoteRefusal(replaced);
+        throw CZipException(CZipException::fileError, replaced);
+    }
+    for (auto& [whole, identity] : made)
+        m_held[whole] = identity;
+}
+
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
                                    std::vector<std::string>* made) {
     const std::string path = WholePath(root, relative);
@@ -135,6 +176,8 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
         NoteRefusal(folder.GetError());
         throw CZipException(CZipException::fileError, folder.GetError());
     }
+    if (!madeNow.empty())
+        HoldAbove(root, relative, *folder, madeNow);
     Hold(path, *folder, !madeNow.empty() && madeNow.back() == relative);
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;

@@ -108,6 +108,11 @@ private:
     // where it was found and another folder was held at that path.
     void Hold(const std::string& path, const UniqueFd& folder, bool madeNow);
     static std::string WholePath(const std::string& root, const std::string& relative);
+    // The folders this call made (`madeNow`, relative paths, outermost first) for `relative`, open on
+    // `folder`, stand in the folders held above them, up to root: else each is removed again where
+    // it is still empty, and the first folder above found replaced is refused as Hold refuses it.
+    void HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
+                   const std::vector<std::string>& madeNow);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;

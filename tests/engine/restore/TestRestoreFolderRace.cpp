@@ -245,17 +245,22 @@ TEST_F(RestoreFolderRace, HerLinkInPlaceOfAFolderHigherUpFailsWhatIsBelowIt) {
 // A folder the restore made and already named files in, moved away by her between two of its files
 // and a plain folder of hers put at its name: the files still to come look the folder up again (a
 // new batch, or the extraction's own next look), and what stands there now is not the folder the
-// restore made. No file of root's lands in her folder, and every file not at its name in root's
-// folder fails, named; alone or with helper threads.
+// restore made; where the files lie a level below it, their folder is missing in hers and would be
+// made there. No file or folder of root's lands in her folder, and every file not at its name in
+// root's folder fails, named; alone or with helper threads.
 TEST_F(RestoreFolderRace, HerFolderPutAtTheNameOfAFolderBeingFilledTakesNoFileOfRoots) {
     constexpr int kFiles = 300;
-    for (const unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE(threads);
+    struct Case {
+        const char* files;  // their folder, below the one she takes ("d0")
+        unsigned threads;
+    };
+    for (const Case& c : {Case{"d0/", 1}, Case{"d0/", 4}, Case{"d0/e/", 1}, Case{"d0/e/", 4}}) {
+        SCOPED_TRACE(std::string(c.files) + " " + std::to_string(c.threads));
         RestoreHome m;
         m.AddProject();
         m.targetFolder = m.home.config.BackupFolder + "Docs/";
         for (int i = 0; i < kFiles; ++i)
-            m.Write("d0/f" + std::to_string(i) + ".txt", FileContent(i));
+            m.Write(c.files + ("f" + std::to_string(i)) + ".txt", FileContent(i));
         ASSERT_EQ(chmod((m.Root() + "d0").c_str(), 0700), 0);
         m.Run(true);
         const std::string into = SharedFolder(m.home.dir);
@@ -265,7 +270,7 @@ TEST_F(RestoreFolderRace, HerFolderPutAtTheNameOfAFolderBeingFilledTakesNoFileOf
         bool swapped = false;
         testsupport::RecordingView view;
         view.onStatus = [&](const std::string& status) {
-            if (swapped || status.find("d0/f") == std::string::npos || ++told < 10)
+            if (swapped || status.find(std::string(c.files) + "f") == std::string::npos || ++told < 10)
                 return;
             swapped = true;
             EXPECT_EQ(testsupport::RunAsUser(kHer,
@@ -279,20 +284,20 @@ TEST_F(RestoreFolderRace, HerFolderPutAtTheNameOfAFolderBeingFilledTakesNoFileOf
                       0);
         };
         const RestoreHome::Outcome outcome = m.Restore(
-            m.chain.back(), into, [&](engine::RestoreRequest& r) { r.extractThreads = threads; }, &view);
+            m.chain.back(), into, [&](engine::RestoreRequest& r) { r.extractThreads = c.threads; }, &view);
         ASSERT_TRUE(swapped);
         ASSERT_EQ(LookAt(folder).st.st_uid, kHer);
         std::vector<std::string> rootsInHers;
-        for (const auto& item : fs::directory_iterator(folder))
+        for (const auto& item : fs::recursive_directory_iterator(folder))
             if (LookAt(item.path()).st.st_uid != kHer)
-                rootsInHers.push_back(item.path().filename());
+                rootsInHers.push_back(item.path());
         EXPECT_TRUE(rootsInHers.empty()) << rootsInHers.size() << " of root's in her folder, first "
                                          << rootsInHers.front();
         EXPECT_TRUE(outcome.errors);
         EXPECT_EQ(outcome.counts.restored, 0) << "no file of the folder is at its name in root's folder";
         EXPECT_EQ(outcome.counts.failed, kFiles);
-        EXPECT_TRUE(testsupport::Mentions(outcome.failed, folder + "/f"));
-        if (threads == 1) {  // the helpers keep the folder they hold: their files land in the one moved away
+        EXPECT_TRUE(testsupport::Mentions(outcome.failed, into + c.files + "f"));
+        if (c.threads == 1) {  // the helpers keep the folder they hold: their files land in the one moved away
             EXPECT_TRUE(testsupport::Mentions(outcome.failed, platform::zip::kHeldFolderReplaced));
         }
     }
