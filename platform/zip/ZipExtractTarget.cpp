@@ -194,8 +194,14 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
     } else {
         return;  // gone: nothing to remove
     }
+    // only the folder this extraction made: another folder at its name (the one made moved away,
+    // someone else's put there) is not the extraction's to remove
+    const FileIdentity held = Held(root, relative);
     Result<RootFolder::Parent> parent = target->OpenParent(relative);
-    if (parent)
+    struct stat st {};
+    if (held.IsKnown() && parent &&
+        fstatat(parent->folder.Get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == held)
         (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
     if (m_known.erase(root + "/" + relative) > 0)
         ++m_knownCount;

@@ -55,7 +55,8 @@ public:
     // as they were made (ArchiveMadeFolder::refused).
     std::vector<ArchiveMadeFolder> TakeMade() { return std::exchange(m_made, {}); }
     // Removes the folder `relative` below root when it is empty (one made for an entry that never
-    // came to its turn), reached as Create reaches it; anything else is left as it is.
+    // came to its turn), reached as Create reaches it, and only while it is the folder Create made
+    // or found there (Held); anything else is left as it is.
     void RemoveIfEmpty(const std::string& root, const std::string& relative);
     // The target folder root itself, opened as Create opens it, for helper threads that open the
     // folders Knows tells below it (RootFolder::OpenFolder without making): it stays open while
