@@ -253,8 +253,14 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    // what killed saves left there, swept in the folder held, whatever its path names by now
-    RemoveStaleTempFilesOnce(m_folder->Get(), folderPath.empty() ? "." : FolderOf(path));
+    // what killed saves left there, swept in the folder held, whatever its path names by now; a
+    // thread's files mostly follow one another in one folder held for all of them (a restore's),
+    // which is not looked at again for each
+    thread_local std::weak_ptr<const UniqueFd> sweptLast;
+    if (sweptLast.lock() != m_folder) {
+        RemoveStaleTempFilesOnce(m_folder->Get(), folderPath.empty() ? "." : FolderOf(path));
+        sweptLast = m_folder;
+    }
     const bool madeWith = madeWithMode && mode != kKeepMode && (mode & ~FileMode{0777}) == 0;
     if (durability != Durability::crashSafe)
         m_fd = MakeUnnamedFileIn(*m_folder, madeWith ? mode : kNewFileMode);
