@@ -538,7 +538,7 @@ std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
 
 void ArchiveObject::ArchiveEndExtraction() {
     if (m_extraction) {
-        m_extraction->folders.Forget();
+        m_extraction->folders.End();
         m_extraction->space.Forget();
         m_extraction->umask.reset();  // read again by the next extraction
     }

@@ -137,12 +137,15 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
         const Result<FileIdentity> identity = IdentityOf(above.back(), whole);
         if (!identity)
             throw CZipException(CZipException::fileError, identity.GetError());
-        const auto held = m_held.find(whole);
-        if (held == m_held.end()) {
-            if (std::find(madeNow.begin(), madeNow.end(), path) != madeNow.end())
-                made.emplace_back(whole, *identity);
+        // a folder this call made is the extraction's, also in the place of one held there before
+        // (removed or moved away since)
+        if (std::find(madeNow.begin(), madeNow.end(), path) != madeNow.end()) {
+            made.emplace_back(whole, *identity);
             continue;
         }
+        const auto held = m_held.find(whole);
+        if (held == m_held.end())
+            continue;
         if (*identity == held->second)
             break;  // held from here up
         // the folders just made stand in another folder than the one held: removed, deepest first,
@@ -166,7 +169,14 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     std::vector<std::string> madeNow;
     Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
-        // the target folder itself may have been removed since it was opened: made again
+        // the target folder itself may have been removed since it was opened: made again. Only
+        // when removed (no name left to the folder held, not moved away) may another folder at its
+        // name be taken as its place
+        struct stat held {};
+        if (const auto known = m_roots.find(root); known != m_roots.end() &&
+                                                    fstat(known->second->Descriptor().Get(), &held) == 0 &&
+                                                    held.st_nlink == 0)
+            m_held.erase(WholePath(root, ""));
         m_roots.erase(root);
         folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
     }

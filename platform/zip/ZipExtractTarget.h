@@ -93,6 +93,14 @@ public:
         m_roots.clear();
         ++m_knownCount;
     }
+    // Ends the extraction: forgets as Forget does, and also what each folder was and which were
+    // refused, so that the next extraction (another job on the same archive) starts from what
+    // stands on the disk then.
+    void End() {
+        Forget();
+        m_held.clear();
+        m_refused.clear();
+    }
 
 private:
     const std::shared_ptr<const RootFolder>& Root(const std::string& root);
