@@ -42,8 +42,8 @@ expect 0 "" create "$work/threads.zip" "$work/src" --threads 3
 expect 0 "" test "$work/threads.zip"
 expect 0 "store  *none" list "$work/plain.zip"
 expect 1 "no password given" test "$work/aes.zip"
-grep -q "wrong password" "$work/stderr.txt" && fail "a missing password was reported as a wrong one"
-expect 1 "wrong password" test "$work/aes.zip" --password nope
+grep -q "contraseña incorrecta" "$work/stderr.txt" && fail "a missing password was reported as a wrong one"
+expect 1 "contraseña incorrecta" test "$work/aes.zip" --password nope
 expect 0 "" test "$work/aes.zip" --password pw
 expect 0 "" extract "$work/trad.zip" "$work/extracted" --password pw
 cmp -s "$work/src/sub/random.bin" "$work/extracted/sub/random.bin" || fail "extracted bytes differ"
@@ -51,7 +51,7 @@ for threads in 1 3; do
     expect 0 "" extract "$work/aes.zip" "$work/threads$threads" --password pw --threads "$threads"
     cmp -s "$work/src/sub/random.bin" "$work/threads$threads/sub/random.bin" || fail "extracted bytes differ ($threads threads)"
 done
-expect 1 "wrong password" extract "$work/aes.zip" "$work/wrong" --password nope --threads 3
+expect 1 "contraseña incorrecta" extract "$work/aes.zip" "$work/wrong" --password nope --threads 3
 [ -e "$work/wrong/a.txt" ] && fail "an entry that failed its password check was extracted"
 
 # the split archive's last volume cannot take its name (a folder is there): the volumes go

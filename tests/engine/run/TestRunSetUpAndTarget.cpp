@@ -67,7 +67,7 @@ TEST_F(RunSetUpTest, ADamagedCatalogueFailsTheRunAndStaysAsItWas) {
         EXPECT_FALSE(outcome.archiveOpened) << damaged;
         EXPECT_TRUE(control->GetState() & CBkRunControl::kFailed);
         if (damaged == text) {
-            EXPECT_NE(outcome.worstMessage.find("line "), std::string::npos) << outcome.worstMessage;
+            EXPECT_NE(outcome.worstMessage.find("línea "), std::string::npos) << outcome.worstMessage;
         }
     }
 
