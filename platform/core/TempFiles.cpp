@@ -342,6 +342,35 @@ Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
     return RemoveStaleTempFilesIn(fd.Get(), folder);
 }
 
+Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder) {
+    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT)
+            return size_t{0};
+        return Error::FromErrno("listing", folder);
+    }
+    std::vector<std::string> names = {""};  // "": the folder itself
+    DirectoryReader reader;
+    if (reader.Open(UniqueFd(openat(fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), folder,
+                    DirectoryReader::Detail::KindOnly)) {
+        for (DirectoryItem item; reader.Next(item);)
+            if (item.kind == DirectoryItem::Kind::Directory && !item.isLink)
+                names.push_back(item.name);
+    }
+    return SweepFolders(names, [&](const std::string& name) -> Result<size_t> {
+        if (name.empty())
+            return RemoveStaleTempFilesIn(fd.Get(), folder);
+        const std::string path = folder + "/" + name;
+        const UniqueFd inner(openat(fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                return size_t{0};  // gone, or no longer a folder: nothing of the program's to sweep
+            return Error::FromErrno("listing", path);
+        }
+        return RemoveStaleTempFilesIn(inner.Get(), path);
+    });
+}
+
 void RemoveStaleTempFilesOnce(int folder, const std::string& path) {
     // Bounded: a long extraction saves into thousands of folders; a folder swept twice costs a listing.
     constexpr size_t kRemembered = 4096;

@@ -72,6 +72,10 @@ Result<size_t> RemoveStaleTempFilesIn(int folder, const std::string& path);
 // The same in the folder at `folder` (a link to a folder followed); a folder that does not exist
 // holds none.
 Result<size_t> RemoveStaleTempFiles(const std::string& folder);
+// The same in the folder at `folder` and in each folder directly in it, each of those opened through
+// the folder's descriptor and never through a link, so that a link put at a folder's name after the
+// listing leads the sweep nowhere.
+Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder);
 
 // RemoveStaleTempFilesIn once per process for each folder (known by its path, device and inode),
 // before the first save into it: the folder the writer holds open, never what its path names by now.
