@@ -70,11 +70,15 @@ const std::shared_ptr<const RootFolder>& ZipExtractFolders::Root(const std::stri
         return known->second;
     ThrowIfRefused(root);
     const std::optional<FolderMaker> maker = Maker();
-    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, maker ? &*maker : nullptr);
+    std::vector<std::string> made;
+    Result<RootFolder> opened = RootFolder::Open(root, true, m_chosen, maker ? &*maker : nullptr, &made);
     if (!opened) {
         NoteRefusal(opened.GetError());
         throw CZipException(CZipException::fileError, opened.GetError());
     }
+    // opened again (forgotten, or the one held removed): the folder held, or one made just now (a
+    // folder made makes every folder below it on the way); another user's put at its name is refused
+    Hold(WholePath(root, ""), opened->Descriptor(), !made.empty());
     return m_roots.emplace(root, std::make_shared<const RootFolder>(std::move(*opened))).first->second;
 }
 
@@ -118,7 +122,7 @@ void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bo
 }
 
 void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
-                                  const std::vector<std::string>& madeNow) {
+                                  const std::vector<std::string>& madeNow, const std::vector<std::string>& gone) {
     // each folder above, from the one made to root, reached through the parent of the one below
     // it (not through a path, which another user may change meanwhile): above[k] holds below[k]
     std::vector<UniqueFd> above;
@@ -143,10 +147,11 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
             made.emplace_back(whole, *identity);
             continue;
         }
+        const bool wasMade = std::find(gone.begin(), gone.end(), path) != gone.end();
         const auto held = m_held.find(whole);
-        if (held == m_held.end())
+        if (!wasMade && held == m_held.end())
             continue;
-        if (*identity == held->second)
+        if (!wasMade && *identity == held->second)
             break;  // held from here up
         // the folders just made stand in another folder than the one held: removed, deepest first,
         // where still empty
@@ -167,18 +172,19 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     ThrowIfRefused(path);
     const std::optional<FolderMaker> maker = Maker();
     std::vector<std::string> madeNow;
+    std::vector<std::string> gone;  // made by a first try and not made again: found there by the second
     Result<UniqueFd> folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
     if (!folder && make && folder.GetError().SystemCode() == ENOENT) {
-        // the target folder itself may have been removed since it was opened: made again. Only
-        // when removed (no name left to the folder held, not moved away) may another folder at its
-        // name be taken as its place
-        struct stat held {};
-        if (const auto known = m_roots.find(root); known != m_roots.end() &&
-                                                    fstat(known->second->Descriptor().Get(), &held) == 0 &&
-                                                    held.st_nlink == 0)
-            m_held.erase(WholePath(root, ""));
+        // the target folder itself, or a folder just made, may have been removed since it was
+        // opened: made again (Root takes the target folder anew only where it makes it)
+        if (made)
+            made->insert(made->end(), madeNow.begin(), madeNow.end());
+        gone = std::exchange(madeNow, {});
         m_roots.erase(root);
         folder = Root(root)->OpenFolder(relative, make, &madeNow, maker ? &*maker : nullptr);
+        std::erase_if(gone, [&madeNow](const std::string& path) {
+            return std::find(madeNow.begin(), madeNow.end(), path) != madeNow.end();
+        });
     }
     if (made)
         made->insert(made->end(), madeNow.begin(), madeNow.end());
@@ -186,8 +192,14 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
         NoteRefusal(folder.GetError());
         throw CZipException(CZipException::fileError, folder.GetError());
     }
-    if (!madeNow.empty())
-        HoldAbove(root, relative, *folder, madeNow);
+    if (std::find(gone.begin(), gone.end(), relative) != gone.end()) {
+        // the folder made is gone, and another stands at its name
+        const Error replaced("opening", path, kHeldFolderReplaced);
+        NoteRefusal(replaced);
+        throw CZipException(CZipException::fileError, replaced);
+    }
+    if (!madeNow.empty() || !gone.empty())
+        HoldAbove(root, relative, *folder, madeNow, gone);
     Hold(path, *folder, !madeNow.empty() && madeNow.back() == relative);
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;

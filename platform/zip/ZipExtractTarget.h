@@ -119,9 +119,10 @@ private:
     static std::string WholePath(const std::string& root, const std::string& relative);
     // The folders this call made (`madeNow`, relative paths, outermost first) for `relative`, open on
     // `folder`, stand in the folders held above them, up to root: else each is removed again where
-    // it is still empty, and the first folder above found replaced is refused as Hold refuses it.
+    // it is still empty, and the first folder above found replaced is refused as Hold refuses it;
+    // so is one in `gone` (made by this call's first try, removed since) found there now.
     void HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
-                   const std::vector<std::string>& madeNow);
+                   const std::vector<std::string>& madeNow, const std::vector<std::string>& gone);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;
