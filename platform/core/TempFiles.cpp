@@ -332,26 +332,33 @@ Result<size_t> RemoveStaleTempFilesIn(int folder, const std::string& path) {
     return removed;
 }
 
+namespace {
+
+// The folder `name` relative to `at` (AT_FDCWD: a path), opened to be swept with `flags` added; no
+// descriptor and no error where it is gone or, opened with O_NOFOLLOW, no longer a folder.
+Result<UniqueFd> OpenToSweep(int at, const std::string& name, const std::string& path, int flags) {
+    UniqueFd fd(openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
+    if (!fd && errno != ENOENT && !((flags & O_NOFOLLOW) != 0 && (errno == ELOOP || errno == ENOTDIR)))
+        return Error::FromErrno("listing", path);
+    return fd;
+}
+
+}  // namespace
+
 Result<size_t> RemoveStaleTempFiles(const std::string& folder) {
-    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT)
-            return size_t{0};
-        return Error::FromErrno("listing", folder);
-    }
-    return RemoveStaleTempFilesIn(fd.Get(), folder);
+    const Result<UniqueFd> fd = OpenToSweep(AT_FDCWD, folder, folder, 0);
+    if (!fd)
+        return fd.GetError();
+    return fd->IsOpen() ? RemoveStaleTempFilesIn(fd->Get(), folder) : Result<size_t>(size_t{0});
 }
 
 Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder) {
-    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT)
-            return size_t{0};
-        return Error::FromErrno("listing", folder);
-    }
+    const Result<UniqueFd> fd = OpenToSweep(AT_FDCWD, folder, folder, 0);
+    if (!fd || !fd->IsOpen())
+        return fd ? Result<size_t>(size_t{0}) : Result<size_t>(fd.GetError());
     std::vector<std::string> names = {""};  // "": the folder itself
     DirectoryReader reader;
-    if (reader.Open(UniqueFd(openat(fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), folder,
+    if (reader.Open(UniqueFd(openat(fd->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), folder,
                     DirectoryReader::Detail::KindOnly)) {
         for (DirectoryItem item; reader.Next(item);)
             if (item.kind == DirectoryItem::Kind::Directory && !item.isLink)
@@ -359,15 +366,12 @@ Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder) {
     }
     return SweepFolders(names, [&](const std::string& name) -> Result<size_t> {
         if (name.empty())
-            return RemoveStaleTempFilesIn(fd.Get(), folder);
+            return RemoveStaleTempFilesIn(fd->Get(), folder);
         const std::string path = folder + "/" + name;
-        const UniqueFd inner(openat(fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner) {
-            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
-                return size_t{0};  // gone, or no longer a folder: nothing of the program's to sweep
-            return Error::FromErrno("listing", path);
-        }
-        return RemoveStaleTempFilesIn(inner.Get(), path);
+        const Result<UniqueFd> inner = OpenToSweep(fd->Get(), name, path, O_NOFOLLOW);
+        if (!inner)
+            return inner.GetError();
+        return inner->IsOpen() ? RemoveStaleTempFilesIn(inner->Get(), path) : Result<size_t>(size_t{0});
     });
 }
 
