@@ -129,6 +129,8 @@ public:
     const UniqueFd& FileSystemDescriptor() const;
     // The folder the file is made in, as OpenIn took it (shared by the files made in it).
     const std::shared_ptr<const UniqueFd>& Folder() const { return m_folder; }
+    // Named by a link of its own descriptor once committed: it took no old file's place.
+    bool LinkedItself() const { return m_linkedItself; }
 
     // For tests: called by Commit with the temporary file's path (a file without a name: the
     // target's) once the data is written, before it is renamed over the target or named, so that

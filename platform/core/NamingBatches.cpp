@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -27,6 +29,9 @@ constexpr size_t kDescriptorsPerFile = 2;
 // files they hold ahead of their turn (256 at most, four descriptors each), the archive, the
 // program's other threads.
 constexpr size_t kDescriptorsLeft = 1536;
+// A batch of this many files or more is named in up to kNamingShares shares of its folders side by side.
+constexpr size_t kFilesToShare = 512;
+constexpr size_t kNamingShares = 3;
 // The soft limit is raised this far (or to the hard limit).
 constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 
@@ -241,8 +246,62 @@ void NamingBatches::Work() {
 }
 
 void NamingBatches::Name(Batch& batch) {
+    // The files of each folder, in the order they came, told by the folder's path (helpers each hold
+    // a descriptor of their own on a folder). Where the last batch's names mostly took the place of
+    // old files (a restore over a tree), the folders go in shares of about as many files each, named
+    // side by side: the rename frees the old file, which costs about as much as the name itself, so
+    // the names set the pace, and names in different folders take no lock of one another's. The
+    // files of one folder stay in one share, in their order, so that a name given twice in a batch
+    // keeps the later file. Where the names are new, the writer sets the pace, and more threads would
+    // only take its cores.
+    std::vector<std::vector<size_t>> byFolder;
+    std::unordered_map<std::string_view, size_t> folderAt;
+    for (size_t i = 0; i < batch.files.size(); ++i) {
+        const std::string_view path = batch.files[i].Path();
+        const auto [at, added] = folderAt.try_emplace(path.substr(0, path.rfind('/') + 1), byFolder.size());
+        if (added)
+            byFolder.emplace_back();
+        byFolder[at->second].push_back(i);
+    }
+    const size_t shares =
+        !m_replacing || batch.files.size() < kFilesToShare ? 1 : std::min<size_t>(kNamingShares, byFolder.size());
+    std::vector<std::vector<size_t>> shared(shares);
+    const size_t each = (batch.files.size() + shares - 1) / shares;
+    size_t filling = 0;
+    for (std::vector<size_t>& files : byFolder) {
+        if (filling + 1 < shares && shared[filling].size() >= each)
+            ++filling;
+        shared[filling].insert(shared[filling].end(), files.begin(), files.end());
+    }
+    std::vector<std::vector<std::pair<size_t, Failure>>> failures(shares);  // by the file's place in the batch
+    std::vector<size_t> replaced(shares);
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < shares; ++k)
+        helpers.emplace_back([this, &batch, &shared, &failures, &replaced, k] {
+            replaced[k] = NameShare(batch, shared[k], failures[k]);
+        });
+    replaced[0] = NameShare(batch, shared[0], failures[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    size_t replacing = 0;
+    for (const size_t some : replaced)
+        replacing += some;
+    m_replacing = 2 * replacing > batch.files.size();
+    std::vector<std::pair<size_t, Failure>> all;
+    for (auto& some : failures)
+        std::move(some.begin(), some.end(), std::back_inserter(all));
+    if (all.empty())
+        return;
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::lock_guard lock(m_mutex);
+    for (auto& [place, failure] : all)
+        m_failures.push_back(std::move(failure));
+}
+
+size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
+                                std::vector<std::pair<size_t, Failure>>& failures) {
+    size_t replaced = 0;
     const std::map<uint64_t, Error>& unflushed = batch.unflushed;
-    std::vector<std::pair<size_t, Failure>> failures;  // by the file's place in the batch
     std::vector<NamedIn> named;
     // Each file's name is looked at in its folder as it is given; each folder's path once, after
     // the batch's last name in it: a folder moved away meanwhile took every name given there.
@@ -256,7 +315,8 @@ void NamingBatches::Name(Batch& batch) {
     size_t current = 0;  // in folders: the folder of the last file named
     uint64_t lastDevice = 0;
     bool reaches = true;  // syncfs reaches the disk of lastDevice
-    for (size_t i = 0; i < batch.files.size(); ++i) {
+    bool first = true;
+    for (const size_t i : files) {
         AtomicFile& file = batch.files[i];
         const uint64_t device = batch.devices[i];
         const auto failed = unflushed.find(device);
@@ -268,7 +328,8 @@ void NamingBatches::Name(Batch& batch) {
             file.Discard();
             continue;
         }
-        if (i == 0 || device != lastDevice) {
+        if (first || device != lastDevice) {
+            first = false;
             lastDevice = device;
             reaches = batch.fileSystems.at(device).syncfsReaches;
         }
@@ -279,6 +340,8 @@ void NamingBatches::Name(Batch& batch) {
             failures.push_back({i, {file.Path(), batch.sizes[i], file.GetError()}});
             continue;
         }
+        if (!file.LinkedItself())
+            ++replaced;
         if (!heldFolder)
             continue;
         if (current == folders.size() || folders[current].folder != folder) {
@@ -304,12 +367,7 @@ void NamingBatches::Name(Batch& batch) {
         }
     }
     FlushNames(named);
-    if (failures.empty())
-        return;
-    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::lock_guard lock(m_mutex);
-    for (auto& [place, failure] : failures)
-        m_failures.push_back(std::move(failure));
+    return replaced;
 }
 
 void NamingBatches::FlushNames(const std::vector<NamedIn>& named) {

@@ -2,8 +2,9 @@
 // Names given to written files only once their data are on the disk, a batch at a time: a bulk
 // writer (a restore's extraction) writes each file without a name (or under a temporary one) and
 // hands it here whole; once a batch is complete, a helper thread flushes each file system the
-// batch was written to once (syncfs), then gives the batch's files their names in the order they
-// came (a new name, or a rename over the file of that name). So a power cut at any moment leaves
+// batch was written to once (syncfs), then gives the batch's files their names, each folder's in the
+// order they came (a new name, or a rename over the file of that name; a large batch's folders in
+// shares named side by side). So a power cut at any moment leaves
 // each name holding the old file, the new one whole, or (a file that had none) nothing, never a
 // torn file; and the writer goes on with the next batch while the last ones are flushed and named.
 //
@@ -43,6 +44,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -123,6 +125,10 @@ private:
     void Flush();
     void Work();
     void Name(Batch& batch);
+    // Names the batch's files at `files` (the places of whole folders' files, in order) and looks
+    // at each folder's path after its names; the files not named go to `failures` by their places.
+    // Returns how many of them took the place of an old file.
+    size_t NameShare(Batch& batch, const std::vector<size_t>& files, std::vector<std::pair<size_t, Failure>>& failures);
     // The folders named in and the last file named in each, on a file system that syncfs may not reach.
     struct NamedIn {
         std::shared_ptr<const UniqueFd> folder;
@@ -138,6 +144,7 @@ private:
     std::unique_ptr<Batch> m_handed;   // the flushing helper's, until the naming one takes it
     bool m_flushed = false;            // m_handed flushed: the naming helper may take it
     std::unique_ptr<Batch> m_naming;   // the naming helper's, until named
+    bool m_replacing = false;          // the naming helper's: most names of the last batch were not new links (an old file replaced, or a rename)
     bool m_stop = false;
     uint64_t m_batches = 0;
     size_t m_freeAtStart = 0;          // descriptors free as this object began

@@ -137,6 +137,55 @@ TEST(NamingBatches, TellsTheFilesItCouldNotNameAndNamesNoneItWasNotAsked) {
     EXPECT_FALSE(fs::exists(folder + "never.txt"));
 }
 
+// A tree replaced batch after batch, its names shared out among threads once they take old files'
+// places: every file holds its newest content, a name given twice in one batch keeps the later
+// file, a name that cannot be given fails alone, and the failures are told in the order the files
+// came, whichever thread named them.
+TEST(NamingBatches, ATreeReplacedInLargeBatchesHoldsEachNamesLastFile) {
+    testsupport::TempDir tmp;
+    constexpr int kFolders = 12;
+    constexpr int kFiles = 60;
+    const auto name = [&](int folder, const std::string& file) {
+        return tmp.Path() + "/d" + std::to_string(folder) + "/" + file;
+    };
+    for (int d = 0; d < kFolders; ++d)
+        fs::create_directories(tmp.Path() + "/d" + std::to_string(d));
+    NamingBatches batches(FilesAtOnce(kFolders * kFiles));
+    for (const std::string round : {"old", "one", "two"}) {
+        for (int d = 0; d < kFolders; ++d) {
+            for (int f = 0; f < kFiles; ++f) {
+                std::string file = "f" + std::to_string(f);
+                std::string content = round;
+                if (round == "two" && d == 5 && f == 10) {
+                    file = "f0";  // f0 again, after its first file of this batch
+                    content = "two again";
+                } else if (round == "two" && (d == 2 || d == 9) && f == kFiles - 1) {
+                    file = "taken";
+                    fs::create_directories(name(d, "taken/by a folder"));
+                }
+                batches.Add(Written(name(d, file), content), content.size());
+            }
+        }
+        ASSERT_TRUE(WaitFor([&] { return Content(name(kFolders - 1, "f0")) == round; })) << round;
+    }
+    EXPECT_TRUE(batches.Finish().Ok());
+    const std::vector<NamingBatches::Failure> failures = batches.TakeFailures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].path, name(2, "taken"));
+    EXPECT_EQ(failures[1].path, name(9, "taken"));
+    for (int d = 0; d < kFolders; ++d) {
+        for (int f = 0; f < kFiles; ++f) {
+            const std::string file = "f" + std::to_string(f);
+            std::string expected = "two";
+            if (d == 5 && f == 0)
+                expected = "two again";
+            else if ((d == 5 && f == 10) || ((d == 2 || d == 9) && f == kFiles - 1))
+                expected = "one";
+            EXPECT_EQ(Content(name(d, file)), expected) << d << "/" << file;
+        }
+    }
+}
+
 // Another user who can write above a folder moves it away while its files are being named, after
 // the first of them, and puts a folder of hers in its place: every file named there in that batch
 // (before her move and after it, new and over an older file) is away from its name and is told as
