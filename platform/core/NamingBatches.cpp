@@ -15,6 +15,7 @@
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/TextParts.h"
+#include "platform/core/Thread.h"
 
 namespace platform {
 
@@ -29,9 +30,11 @@ constexpr size_t kDescriptorsPerFile = 2;
 // files they hold ahead of their turn (256 at most, four descriptors each), the archive, the
 // program's other threads.
 constexpr size_t kDescriptorsLeft = 1536;
-// A batch of this many files or more is named in up to kNamingShares shares of its folders side by side.
+// A batch of this many files or more is named in shares of its folders side by side (Bounds::namingShares):
+// three where the process has kCoresToShare cores or more.
 constexpr size_t kFilesToShare = 512;
 constexpr size_t kNamingShares = 3;
+constexpr unsigned kCoresToShare = 4;
 // The soft limit is raised this far (or to the hard limit).
 constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 
@@ -58,6 +61,9 @@ NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
     (void)OpenFileLimit(kOpenFilesWanted);
     m_freeAtStart = platform::FreeDescriptors();
     m_left = std::min(kDescriptorsLeft / 2, m_freeAtStart / 2);
+    m_namingShares = bounds.namingShares > 0           ? bounds.namingShares
+                     : UsableCores() >= kCoresToShare ? kNamingShares
+                                                      : 1;
     m_flusher = std::thread([this] { Flush(); });
     m_namer = std::thread([this] { Work(); });
 }
@@ -253,7 +259,7 @@ void NamingBatches::Name(Batch& batch) {
     // the names set the pace, and names in different folders take no lock of one another's. The
     // files of one folder stay in one share, in their order, so that a name given twice in a batch
     // keeps the later file. Where the names are new, the writer sets the pace, and more threads would
-    // only take its cores.
+    // only take its cores, as they do on fewer than four cores.
     std::vector<std::vector<size_t>> byFolder;
     std::unordered_map<std::string_view, size_t> folderAt;
     for (size_t i = 0; i < batch.files.size(); ++i) {
@@ -264,7 +270,7 @@ void NamingBatches::Name(Batch& batch) {
         byFolder[at->second].push_back(i);
     }
     const size_t shares =
-        !m_replacing || batch.files.size() < kFilesToShare ? 1 : std::min<size_t>(kNamingShares, byFolder.size());
+        !m_replacing || batch.files.size() < kFilesToShare ? 1 : std::min(m_namingShares, byFolder.size());
     std::vector<std::vector<size_t>> shared(shares);
     const size_t each = (batch.files.size() + shares - 1) / shares;
     size_t filling = 0;

@@ -60,6 +60,9 @@ public:
         size_t most = 16384;
         uint64_t bytes = uint64_t{256} << 20;
         std::chrono::milliseconds age{500};
+        // The shares a batch's names over old files are given in side by side; 0: three where the
+        // process has four cores or more, else one (on fewer, the threads only take the writer's).
+        size_t namingShares = 0;
     };
     // A file that was not named, and why.
     struct Failure {
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<Batch> m_handed;   // the flushing helper's, until the naming one takes it
     bool m_flushed = false;            // m_handed flushed: the naming helper may take it
     std::unique_ptr<Batch> m_naming;   // the naming helper's, until named
+    size_t m_namingShares = 1;
     bool m_replacing = false;          // the naming helper's: most names of the last batch were not new links (an old file replaced, or a rename)
     bool m_stop = false;
     uint64_t m_batches = 0;

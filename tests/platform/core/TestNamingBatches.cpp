@@ -150,7 +150,9 @@ TEST(NamingBatches, ATreeReplacedInLargeBatchesHoldsEachNamesLastFile) {
     };
     for (int d = 0; d < kFolders; ++d)
         fs::create_directories(tmp.Path() + "/d" + std::to_string(d));
-    NamingBatches batches(FilesAtOnce(kFolders * kFiles));
+    NamingBatches::Bounds bounds = FilesAtOnce(kFolders * kFiles);
+    bounds.namingShares = 3;  // whatever the cores
+    NamingBatches batches(bounds);
     for (const std::string round : {"old", "one", "two"}) {
         for (int d = 0; d < kFolders; ++d) {
             for (int f = 0; f < kFiles; ++f) {
