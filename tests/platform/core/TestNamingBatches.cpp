@@ -188,6 +188,45 @@ TEST(NamingBatches, ATreeReplacedInLargeBatchesHoldsEachNamesLastFile) {
     }
 }
 
+// A folder's files handed on under two spellings of its path ("d/x" and "d//x"): they are one
+// folder's files all the same, named in the order they came, so the later file keeps each name
+// given twice even while the earlier one's naming is held back.
+TEST(NamingBatches, ANameGivenTwiceUnderTwoSpellingsOfItsFolderKeepsTheLaterFile) {
+    constexpr int kFiles = 300;
+    for (const std::string spelling : {"//", "/./"}) {
+        SCOPED_TRACE(spelling);
+        testsupport::TempDir tmp;
+        const std::string folder = tmp.Path() + "/d";
+        fs::create_directories(folder);
+        for (int f = 0; f < kFiles; ++f)
+            std::ofstream(folder + "/f" + std::to_string(f)) << "old";
+        NamingBatches::Bounds bounds = FilesAtOnce(2 * kFiles);
+        bounds.namingShares = 3;  // whatever the cores
+        NamingBatches batches(bounds);
+        const auto addAll = [&](const std::string& in, const std::string& content) {
+            for (int f = 0; f < kFiles; ++f)
+                batches.Add(Written(in + "f" + std::to_string(f), content), content.size());
+        };
+        addAll(folder + "/", "one");  // over old files: the next batch may be shared out
+        addAll(folder + "/", "one");
+        ASSERT_TRUE(WaitFor([&] { return Content(folder + "/f" + std::to_string(kFiles - 1)) == "one"; }));
+        // the earlier f0 waits, a while at most, for a later one named before it
+        AtomicFile::WrittenHook = [&](const std::string& path) {
+            if (path == folder + "/f0")
+                WaitFor([&] { return Content(folder + "/f0") == "two later"; }, 2s);
+        };
+        addAll(folder + "/", "two");
+        addAll(folder + spelling, "two later");
+        EXPECT_TRUE(batches.Finish().Ok());
+        AtomicFile::WrittenHook = nullptr;
+        EXPECT_TRUE(batches.TakeFailures().empty());
+        int earlier = 0;
+        for (int f = 0; f < kFiles; ++f)
+            earlier += Content(folder + "/f" + std::to_string(f)) != "two later";
+        EXPECT_EQ(earlier, 0) << "names left holding the earlier file";
+    }
+}
+
 // Another user who can write above a folder moves it away while its files are being named, after
 // the first of them, and puts a folder of hers in its place: every file named there in that batch
 // (before her move and after it, new and over an older file) is away from its name and is told as
