@@ -252,22 +252,38 @@ void NamingBatches::Work() {
 }
 
 void NamingBatches::Name(Batch& batch) {
-    // The files of each folder, in the order they came, told by the folder's path (helpers each hold
-    // a descriptor of their own on a folder). Where the last batch's names mostly took the place of
+    // The files of each folder, in the order they came (helpers each hold a descriptor of their own
+    // on a folder). Where the last batch's names mostly took the place of
     // old files (a restore over a tree), the folders go in shares of about as many files each, named
     // side by side: the rename frees the old file, which costs about as much as the name itself, so
     // the names set the pace, and names in different folders take no lock of one another's. The
     // files of one folder stay in one share, in their order, so that a name given twice in a batch
     // keeps the later file. Where the names are new, the writer sets the pace, and more threads would
     // only take its cores, as they do on fewer than four cores.
+    // A folder is told by its device and inode, not by its path: one folder reached by two spellings
+    // of its path ('d/x', 'd//x', 'd/./x') is one folder, its files in one share.
     std::vector<std::vector<size_t>> byFolder;
-    std::unordered_map<std::string_view, size_t> folderAt;
+    std::unordered_map<const UniqueFd*, size_t> heldAt;           // by the descriptor held
+    std::map<std::pair<uint64_t, uint64_t>, size_t> folderAt;      // by the folder's device and inode
+    std::unordered_map<std::string_view, size_t> unheldAt;         // a folder not held: by its path
     for (size_t i = 0; i < batch.files.size(); ++i) {
-        const std::string_view path = batch.files[i].Path();
-        const auto [at, added] = folderAt.try_emplace(path.substr(0, path.rfind('/') + 1), byFolder.size());
-        if (added)
+        const std::shared_ptr<const UniqueFd>& folder = batch.files[i].Folder();
+        size_t at = byFolder.size();
+        if (folder && *folder) {
+            const auto [known, added] = heldAt.try_emplace(folder.get(), at);
+            if (added) {
+                struct stat st {};
+                if (fstat(folder->Get(), &st) == 0)
+                    known->second = folderAt.try_emplace({st.st_dev, st.st_ino}, at).first->second;
+            }
+            at = known->second;
+        } else {
+            const std::string_view path = batch.files[i].Path();
+            at = unheldAt.try_emplace(path.substr(0, path.rfind('/') + 1), at).first->second;
+        }
+        if (at == byFolder.size())
             byFolder.emplace_back();
-        byFolder[at->second].push_back(i);
+        byFolder[at].push_back(i);
     }
     const size_t shares =
         !m_replacing || batch.files.size() < kFilesToShare ? 1 : std::min(m_namingShares, byFolder.size());
