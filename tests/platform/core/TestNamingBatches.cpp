@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "platform/core/NamingBatches.h"
 #include "tests/support/DeepFolder.h"
 #include "tests/support/HersBelowHis.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -225,6 +227,52 @@ TEST(NamingBatches, ANameGivenTwiceUnderTwoSpellingsOfItsFolderKeepsTheLaterFile
             earlier += Content(folder + "/f" + std::to_string(f)) != "two later";
         EXPECT_EQ(earlier, 0) << "names left holding the earlier file";
     }
+}
+
+// A user's restore over her tree where the system lets her process start no more threads (her
+// limit of processes reached): the batch that would be shared out is named all the same, every
+// name holding its newest file.
+TEST(NamingBatches, NamesOverOldFilesWhereNoMoreThreadsCanStart) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a restore of another user's, whom the limit binds";
+    testsupport::TempDir tmp;
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string hers = tmp.Path() + "/hers/";
+    ASSERT_TRUE(fs::create_directory(hers));
+    ASSERT_EQ(chown(hers.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    constexpr int kFolders = 3;
+    constexpr int kFiles = 200;
+    const auto name = [&](int d, int f) { return hers + "d" + std::to_string(d) + "/f" + std::to_string(f); };
+    const int restored = testsupport::RunAsUser(testsupport::kNobody, [&] {
+        for (int d = 0; d < kFolders; ++d) {
+            fs::create_directory(hers + "d" + std::to_string(d));
+            for (int f = 0; f < kFiles; ++f)
+                std::ofstream(name(d, f)) << "old";
+        }
+        NamingBatches::Bounds bounds = FilesAtOnce(kFolders * kFiles);
+        bounds.namingShares = 3;  // whatever the cores
+        NamingBatches batches(bounds);
+        const auto addAll = [&](const std::string& content) {
+            for (int d = 0; d < kFolders; ++d)
+                for (int f = 0; f < kFiles; ++f)
+                    batches.Add(Written(name(d, f), content), content.size());
+        };
+        addAll("one");  // over old files: the next batch would be shared out
+        if (!WaitFor([&] { return Content(name(kFolders - 1, kFiles - 1)) == "one"; }))
+            return 1;
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0)
+            return 2;
+        addAll("two");
+        if (!batches.Finish().Ok() || !batches.TakeFailures().empty())
+            return 3;
+        for (int d = 0; d < kFolders; ++d)
+            for (int f = 0; f < kFiles; ++f)
+                if (Content(name(d, f)) != "two")
+                    return 4;
+        return 0;
+    });
+    EXPECT_EQ(restored, 0) << "-1: the process ended by a signal";
 }
 
 // Another user who can write above a folder moves it away while its files are being named, after
