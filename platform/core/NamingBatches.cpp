@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -298,11 +299,18 @@ void NamingBatches::Name(Batch& batch) {
     std::vector<std::vector<std::pair<size_t, Failure>>> failures(shares);  // by the file's place in the batch
     std::vector<size_t> replaced(shares);
     std::vector<std::thread> helpers;
-    for (size_t k = 1; k < shares; ++k)
-        helpers.emplace_back([this, &batch, &shared, &failures, &replaced, k] {
-            replaced[k] = NameShare(batch, shared[k], failures[k]);
-        });
-    replaced[0] = NameShare(batch, shared[0], failures[0]);
+    std::vector<size_t> here{0};  // the shares named on this thread
+    for (size_t k = 1; k < shares; ++k) {
+        try {
+            helpers.emplace_back([this, &batch, &shared, &failures, &replaced, k] {
+                replaced[k] = NameShare(batch, shared[k], failures[k]);
+            });
+        } catch (const std::system_error&) {
+            here.push_back(k);  // no thread could start (the process's limit reached): named here
+        }
+    }
+    for (const size_t k : here)
+        replaced[k] = NameShare(batch, shared[k], failures[k]);
     for (std::thread& helper : helpers)
         helper.join();
     size_t replacing = 0;
