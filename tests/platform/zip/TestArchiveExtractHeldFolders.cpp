@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kShe = testsupport::kNobody;
+constexpr uid_t kHeldFoldersUser = testsupport::kNobody;
 
 // What lies below `folder` and is not hers.
 std::vector<std::string> NotHersBelow(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         struct stat st {};
-        if (lstat(item.path().c_str(), &st) != 0 || st.st_uid != kShe)
+        if (lstat(item.path().c_str(), &st) != 0 || st.st_uid != kHeldFoldersUser)
             found.push_back(item.path());
     }
     return found;
@@ -69,7 +69,7 @@ TEST_F(ArchiveExtractHeldFolders, HerFolderAtTheTargetsNameAfterSheRemovedItTake
         EXPECT_EQ(CauseOf([&] { reader.ArchiveExtractEntry(reader.ArchiveFindEntry("first.txt"), out); }),
                   CZipException::badPassword);
         ASSERT_TRUE(fs::is_empty(out));
-        ASSERT_EQ(testsupport::RunAsUser(kShe,
+        ASSERT_EQ(testsupport::RunAsUser(kHeldFoldersUser,
                                          [&] {
                                              const bool swapped = rmdir(out.c_str()) == 0 && mkdir(out.c_str(), 0777) == 0 &&
                                                                   chmod(out.c_str(), 0777) == 0;
@@ -98,7 +98,7 @@ TEST_F(ArchiveExtractHeldFolders, HerFolderPutWhereOneJustMadeWasRemovedTakesNoF
     ASSERT_TRUE(reader.ArchiveOpen(dir / "a.zip"));
     reader.ArchiveSetFolderMaker([&](const std::string& path) {
         if (path == out + "/a/b" && !swapped) {
-            swapped = testsupport::RunAsUser(kShe, [&] {
+            swapped = testsupport::RunAsUser(kHeldFoldersUser, [&] {
                           const std::string a = out + "/a";
                           return rmdir(a.c_str()) == 0 && mkdir(a.c_str(), 0777) == 0 && chmod(a.c_str(), 0777) == 0 ? 0 : 1;
                       }) == 0;
@@ -109,7 +109,7 @@ TEST_F(ArchiveExtractHeldFolders, HerFolderPutWhereOneJustMadeWasRemovedTakesNoF
     ASSERT_TRUE(swapped);
     struct stat a {};
     ASSERT_EQ(lstat((out + "/a").c_str(), &a), 0);
-    ASSERT_EQ(a.st_uid, kShe);
+    ASSERT_EQ(a.st_uid, kHeldFoldersUser);
     EXPECT_EQ(NotHersBelow(out + "/a"), std::vector<std::string>{}) << "root's in her folder";
 }
 
