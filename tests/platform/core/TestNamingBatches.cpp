@@ -211,7 +211,7 @@ TEST(NamingBatches, ANameGivenTwiceUnderTwoSpellingsOfItsFolderKeepsTheLaterFile
         };
         addAll(folder + "/", "one");  // over old files: the next batch may be shared out
         addAll(folder + "/", "one");
-        ASSERT_TRUE(WaitFor([&] { return Content(folder + "/f" + std::to_string(kFiles - 1)) == "one"; }));
+        batches.NameAll();  // the naming helper done with the batch before the hook changes
         // the earlier f0 waits, a while at most, for a later one named before it
         AtomicFile::WrittenHook = [&](const std::string& path) {
             if (path == folder + "/f0")
@@ -258,8 +258,7 @@ TEST(NamingBatches, NamesOverOldFilesWhereNoMoreThreadsCanStart) {
                     batches.Add(Written(name(d, f), content), content.size());
         };
         addAll("one");  // over old files: the next batch would be shared out
-        if (!WaitFor([&] { return Content(name(kFolders - 1, kFiles - 1)) == "one"; }))
-            return 1;
+        batches.NameAll();
         const rlimit none{0, 0};
         if (setrlimit(RLIMIT_NPROC, &none) != 0)
             return 2;
