@@ -12,12 +12,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "platform/core/FileUtil.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
@@ -101,8 +105,10 @@ private slots:
         // The running instance, as the program's start makes it.
         CQuentoMainDlg* window = nullptr;
         std::optional<bool> restoringAtTheQuit;
+        std::atomic<bool> quitCame{false};
         shell::InstanceServer server([&](const std::string& word) {
             if (word == shell::kQuitWord) {
+                quitCame = true;
                 const CZkBkDiskRead* restore = ShownWindow<CZkBkDiskRead>();
                 restoringAtTheQuit = restore && restore->IsRunning();
             }
@@ -139,6 +145,17 @@ private slots:
         testsupport::BoxAnswers boxes(QMessageBox::Yes);  // "Restore project ...": this project
         const std::string into = dir / "restored";
         fs::create_directories(into);
+        // However fast the machine, the restore is still at work when the launcher's word comes:
+        // after its first hundred files, its names wait for the word (a minute at most).
+        std::atomic<int> written{0};
+        platform::AtomicFile::WrittenHook = [&](const std::string& path) {
+            if (path.rfind(into, 0) != 0 || ++written <= 100)
+                return;
+            for (int i = 0; i < 6000 && !quitCame; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        const std::unique_ptr<void, void (*)(void*)> unhook(&written,
+                                                           [](void*) { platform::AtomicFile::WrittenHook = nullptr; });
         QProcess launcher;
         bool chosen = false;
         QTimer steps;
