@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/FileUtil.h"
+#include "platform/zip/ArchiveObject.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
@@ -146,16 +146,17 @@ private slots:
         const std::string into = dir / "restored";
         fs::create_directories(into);
         // However fast the machine, the restore is still at work when the launcher's word comes:
-        // after its first hundred files, its names wait for the word (a minute at most).
-        std::atomic<int> written{0};
-        platform::AtomicFile::WrittenHook = [&](const std::string& path) {
-            if (path.rfind(into, 0) != 0 || ++written <= 100)
+        // after its first two hundred reads of the archive, its reads wait for the word (a minute
+        // at most), as a slow disk would hold them.
+        std::atomic<int> reads{0};
+        platform::ArchiveSetArchiveReadHook([&](const std::string&) {
+            if (++reads <= 200)
                 return;
             for (int i = 0; i < 6000 && !quitCame; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        };
-        const std::unique_ptr<void, void (*)(void*)> unhook(&written,
-                                                           [](void*) { platform::AtomicFile::WrittenHook = nullptr; });
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &reads, [](void*) { platform::ArchiveSetArchiveReadHook(nullptr); });
         QProcess launcher;
         bool chosen = false;
         QTimer steps;
