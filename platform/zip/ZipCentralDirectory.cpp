@@ -93,20 +93,28 @@ EndRecord FindEndRecord(ZipVolumeSource& source) {
     Damaged("no está el registro de fin del directorio central");
 }
 
-void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
+// Reads the Zip64 end record that a locator before the end record points to into `end`. Without a
+// locator `end` stays as the plain record says. A locator that leads to no record is damage where a
+// plain field says "see the Zip64 record" (`required`); beside a plain record that holds every value
+// itself (Info-ZIP writes both when it reads from a pipe) the plain record is read as it stands.
+void ReadZip64End(ZipVolumeSource& source, EndRecord& end, bool required) {
     if (end.position < kZip64LocatorSize)
         return;
     const std::string locator = ReadString(source, end.position - kZip64LocatorSize, kZip64LocatorSize);
     ByteReader l(locator);
     if (l.U32() != kZip64LocatorSig)
         return;
+    const auto refuse = [required](const char* why) {
+        if (required)
+            Damaged(why);
+    };
     const uint32_t recordVolume = l.U32();
     const uint64_t recordOffset = l.U64();
     // the file opened is the last volume, whose number only the end records tell
     if (end.disk != kMax16 && recordVolume != end.disk)
-        Damaged("el registro de fin Zip64 no está en el último volumen");
+        return refuse("el registro de fin Zip64 no está en el último volumen");
     if (recordOffset > end.position - kZip64LocatorSize || end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
-        Damaged("el registro de fin Zip64 está fuera del archivo");
+        return refuse("el registro de fin Zip64 está fuera del archivo");
     // Bytes before the archive's own (a self-extracting stub, another archive glued before it) move
     // the record from where the locator counts it: it then lies just before the locator, as a
     // one-file archive writes it. That place is looked at first: the bytes before may hold a record
@@ -119,7 +127,7 @@ void ReadZip64End(ZipVolumeSource& source, EndRecord& end) {
     const std::string record = ReadString(source, at, kZip64EndSize);
     ByteReader r(record);
     if (r.U32() != kZip64EndSig)
-        Damaged("no hay registro de fin Zip64 donde apunta su localizador");
+        return refuse("no hay registro de fin Zip64 donde apunta su localizador");
     r.U64();
     r.U16();
     r.U16();
@@ -272,9 +280,11 @@ ZipEntryRecord ParseCentralHeader(std::string_view header) {
 
 ZipDirectory ReadCentralDirectory(ZipVolumeSource& source) {
     EndRecord end = FindEndRecord(source);
-    if (end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16 ||
-        end.directoryDisk == kMax16)
-        ReadZip64End(source, end);
+    // Zip64 end records are read wherever they stand, so that the directory is known to end where
+    // they begin (the bytes before the archive count from there), saturated plain fields or not.
+    ReadZip64End(source, end,
+                 end.count == kMax16 || end.size == kMax32 || end.offset == kMax32 || end.disk == kMax16 ||
+                     end.directoryDisk == kMax16);
     source.SetLastVolume(end.disk);
     if (end.directoryDisk > end.disk)
         Damaged("el directorio central está en un volumen posterior al último");

@@ -150,3 +150,34 @@ TEST(ArchiveLeadingBytesGlued, AnArchiveAfterAnotherOfTheSameLayoutIsReadAsItsel
 }
 
 }  // namespace
+
+// Info-ZIP's zip reading from a pipe writes Zip64 end records beside an end record none of whose
+// fields is saturated: the directory ends where the Zip64 end record begins, 76 bytes before the
+// plain one. Behind a stub that archive is read whole, as unzip and Python's zipfile read it; so
+// is the same archive alone.
+TEST(ArchiveLeadingBytesPiped, APipedInfoZipArchiveBehindAStubIsReadWhole) {
+    testsupport::TempDir dir;
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += std::to_string(i * 7919 % 10007) + "\n";
+    WriteBytes(dir / "data.txt", content);
+    std::string said;
+    ASSERT_EQ(RunProgram({"sh", "-c", "zip -q < data.txt > piped.zip"}, &said, dir.Path()), 0) << said;
+    const std::string piped = ReadBytes(dir / "piped.zip");
+    ASSERT_NE(piped.find("PK\x06\x06"), std::string::npos) << "zip wrote no Zip64 end record";
+
+    for (const bool stub : {false, true}) {
+        SCOPED_TRACE(stub ? "behind a stub" : "alone");
+        const std::string name = stub ? "stub" : "alone";
+        const std::string archive = dir / (name + ".zip");
+        WriteBytes(archive, (stub ? Stub() : std::string()) + piped);
+        ASSERT_LE(RunProgram({"unzip", "-tq", archive}, &said), 1) << said;  // 1: it warns of the stub
+        ASSERT_EQ(PythonTestAndExtract(archive, dir / (name + "-py"), "", &said), 0) << said;
+
+        ArchiveObject reader;
+        ASSERT_TRUE(reader.ArchiveOpen(archive)) << name;
+        ASSERT_EQ(reader.ArchiveGetEntryCount(), 1u);
+        EXPECT_TRUE(reader.ArchiveTestEntry(0));
+        ASSERT_TRUE(reader.ArchiveExtractEntries(std::vector<uint64_t>{0}, dir / name, true, 1, [](uint64_t, const CZipException*) { return true; }));
+        EXPECT_EQ(ReadTree(dir / name), (Tree{{"-", content}}));
+    }
+}
