@@ -78,6 +78,10 @@ EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& promp
                 ThrowIfCancelled(record);
                 return EntryAttempt::VolumeMissing;
             }
+            if (e.m_iCause == platform::CZipException::unsupported) {
+                ThrowIfCancelled(record);
+                return EntryAttempt::Unsupported;
+            }
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {

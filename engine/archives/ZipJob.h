@@ -24,6 +24,7 @@ enum ZipJobCode : int {
     kJobNoList = -4,     // browser: the archive holds no readable file list
     kJobNotFound = -5,   // the archive, the file or its root folder cannot be found
     kJobNoMemory = -7,
+    kJobArchiveChanged = -8,  // test: the archive's file was written to or cut since it was opened
 };
 
 struct ZipJobResult {
@@ -35,10 +36,17 @@ struct ZipJobResult {
     std::string viewedFile;     // view: the file extracted by this job
     std::vector<std::string> skipped;  // test: names of the files left untested, their password skipped
     std::vector<std::string> volumeMissing;  // test: names of the files left untested, a volume of theirs not given
+    std::vector<std::string> unsupportedMethod;  // test: names of the files left untested, compressed by a method not read
+    std::vector<std::string> unsupportedCipher;  // test: names of the files left untested, encrypted by a method not read
     bool openInViewer = false;  // browser open: the person asked for the archive in the ZIP viewer
     uint64_t filesTested = 0;   // test: files (not folder rows) of those handled that were read (passed or failed)
     uint64_t filesDone = 0;     // test: files (not folder rows) handled before the job ended
     std::string viewFolder{};   // view: the folder made for the file, also when the job failed after making it
+
+    // test: whether any file was left untested (none of them damaged)
+    bool LeftUntested() const {
+        return !skipped.empty() || !volumeMissing.empty() || !unsupportedMethod.empty() || !unsupportedCipher.empty();
+    }
 };
 
 inline constexpr const char* kViewerCaption = "Zip archive view exception";
@@ -80,6 +88,7 @@ enum class EntryAttempt {
     Failed,           // `reason` says why
     PasswordSkipped,  // the person gave up on the entry at the password question ("Saltar")
     VolumeMissing,    // a volume the entry lies in was not given (its question cancelled): not read
+    Unsupported,      // its compression or encryption method is not one this program reads: not read
 };
 
 // Tries `attempt` on one entry until it passes. A wrong password on an encrypted entry asks again
@@ -89,8 +98,8 @@ enum class EntryAttempt {
 // without a question. Data that fails after the traditional cipher's weak password check is
 // damage (Failed), not a wrong password, where the password is known to be right: it opened
 // another entry of the archive, or the person gives the same password again. A volume not given
-// (its question cancelled) is no damage either (VolumeMissing). Unless it passed, `reason` says
-// why, in the windows' language.
+// (its question cancelled) is no damage either (VolumeMissing), nor a method the archive layer does
+// not read (Unsupported). Unless it passed, `reason` says why, in the windows' language.
 EntryAttempt AttemptEntry(ZipWorkerRecord& record, platform::ui::Prompter& prompts, bool encrypted, const std::function<void()>& attempt,
                           std::string& reason, bool firstAskWithoutPassword = false, bool offerSkipRest = false);
 

@@ -6,20 +6,93 @@
 #include "engine/archives/ZipJobCallbacks.h"
 #include "engine/archives/ZipWindowSinks.h"
 #include "engine/archives/ZipWorkerRecord.h"
+#include "platform/zip/ArchiveEntryInfo.h"
+#include "platform/zip/ArchiveObject.h"
+#include "platform/zip/CZipException.h"
 
 namespace engine {
+
+namespace {
+
+// Why a row's entry that failed its test is left untested rather than damaged: its method is one
+// the archive layer does not read (its compression, else its encryption).
+void NoteUnsupported(ZipWorkerRecord& record, ZipEntryAccess& access, const CZkBkZipFileRecord& row, ZipJobResult& result) {
+    platform::ArchiveEntryInfo info;
+    const int64_t index = access.FindEntry(row);
+    const bool compression = index < 0 || !record.archive.ArchiveGetEntryInfo(info, static_cast<uint64_t>(index)) ||
+                             !platform::ArchiveReadsCompression(info.m_method);
+    (compression ? result.unsupportedMethod : result.unsupportedCipher).push_back(row.name);
+}
+
+// A row that failed its test in an archive whose file was written to or cut since the window opened
+// it: the archive's directory no longer tells where its entries are, and no later row would read
+// true. The test ends there, told once, instead of calling every row damaged.
+void ThrowIfArchiveChanged(const ZipWorkerRecord& record) {
+    if (record.archive.ArchiveChangedSinceOpen())
+        throw CZkBkZipViewException("", false, kJobArchiveChanged);
+}
+
+// One test job's rows, one at a time; `done` counts them and names those left untested.
+class RowTests {
+public:
+    RowTests(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, ZipJobVolumeCallback& volumes)
+        : m_record(record), m_prompts(prompts), m_access(access), m_volumes(volumes) {}
+
+    void Test(const CZkBkZipFileRecord& row) {
+        const uint64_t file = row.IsFolder() ? 0 : 1;
+        bool asked = false;
+        if (m_access.PrepareOrAsk(row, m_prompts, &asked))
+            Attempt(row, file);
+        else if (asked)
+            done.allPassed = false;
+        ++done.rowsDone;
+        done.filesDone += file;
+    }
+
+    ZipJobResult done;
+
+private:
+    void Attempt(const CZkBkZipFileRecord& row, uint64_t file) {
+        std::string reason;
+        const EntryAttempt attempt = AttemptEntry(m_record, m_prompts, row.IsEncrypted(), [&] {
+            const int64_t index = m_access.FindEntry(row);
+            if (index < 0 || !m_record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
+                throw platform::CZipException(platform::CZipException::generic, row.name);
+        }, reason, false, true);
+        // a file the person chose not to give the password for, one in a volume not given, or one
+        // of a method not read, is untested, not damaged
+        switch (attempt) {
+        case EntryAttempt::PasswordSkipped: done.skipped.push_back(row.name); return;
+        case EntryAttempt::VolumeMissing:
+            done.volumeMissing.push_back(row.name);
+            m_volumes.LastAskedNotGiven();
+            return;
+        case EntryAttempt::Unsupported: NoteUnsupported(m_record, m_access, row, done); return;
+        case EntryAttempt::Passed: done.filesTested += file; return;
+        case EntryAttempt::Failed: break;
+        }
+        ThrowIfArchiveChanged(m_record);
+        done.filesTested += file;
+        done.allPassed = false;
+        const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
+        if (!AskToContinue(m_prompts, kViewerCaption, text))
+            throw CZkBkZipViewException::Cancelled();
+    }
+
+    ZipWorkerRecord& m_record;
+    platform::ui::Prompter& m_prompts;
+    ZipEntryAccess& m_access;
+    ZipJobVolumeCallback& m_volumes;
+};
+
+}  // namespace
 
 ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access,
                         const std::vector<uint32_t>& order) {
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
-    bool allPassed = true;
-    uint64_t rowsDone = 0;
-    uint64_t filesDone = 0;
-    uint64_t filesTested = 0;
-    std::vector<std::string> skipped;
-    std::vector<std::string> volumeMissing;
+    RowTests rows(record, prompts, access, volumes);
     record.tally.Begin();
     ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
         record.board.Reset("Test archivo", true);
@@ -35,52 +108,22 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
         const size_t steps = order.size();
         for (size_t n = 0; n < steps; ++n) {
             // what is done so far, for a window that leaves the job in this row's read
-            record.tally.Note(rowsDone, filesDone, filesTested, allPassed);
+            record.tally.Note(rows.done.rowsDone, rows.done.filesDone, rows.done.filesTested, rows.done.allPassed);
             ThrowIfCancelled(record);
-            const CZkBkZipFileRecord& row = record.rows[order[n]];
-            const uint64_t file = row.IsFolder() ? 0 : 1;
             progress->SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
-            bool asked = false;
-            if (!access.PrepareOrAsk(row, prompts, &asked)) {
-                if (asked) allPassed = false;
-                ++rowsDone;
-                filesDone += file;
-                continue;
-            }
-            std::string reason;
-            const EntryAttempt attempt = AttemptEntry(record, prompts, row.IsEncrypted(), [&] {
-                const int64_t index = access.FindEntry(row);
-                if (index < 0 || !record.archive.ArchiveTestEntry(static_cast<uint64_t>(index)))
-                    throw platform::CZipException(platform::CZipException::generic, row.name);
-            }, reason, false, true);
-            // a file the person chose not to give the password for, or one in a volume not given,
-            // is untested, not damaged
-            if (attempt == EntryAttempt::PasswordSkipped)
-                skipped.push_back(row.name);
-            else if (attempt == EntryAttempt::VolumeMissing) {
-                volumeMissing.push_back(row.name);
-                volumes.LastAskedNotGiven();
-            }
-            else
-                filesTested += file;
-            if (attempt == EntryAttempt::Failed) {
-                allPassed = false;
-                const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
-                if (!AskToContinue(prompts, kViewerCaption, text))
-                    throw CZkBkZipViewException::Cancelled();
-            }
-            ++rowsDone;
-            filesDone += file;
+            rows.Test(record.rows[order[n]]);
         }
         record.board.SetOverall(1000);
     });
     access.Finish();
-    result.allPassed = allPassed;
-    result.rowsDone = rowsDone;
-    result.filesDone = filesDone;
-    result.filesTested = filesTested;
-    result.skipped = std::move(skipped);
-    result.volumeMissing = std::move(volumeMissing);
+    result.allPassed = rows.done.allPassed;
+    result.rowsDone = rows.done.rowsDone;
+    result.filesDone = rows.done.filesDone;
+    result.filesTested = rows.done.filesTested;
+    result.skipped = std::move(rows.done.skipped);
+    result.volumeMissing = std::move(rows.done.volumeMissing);
+    result.unsupportedMethod = std::move(rows.done.unsupportedMethod);
+    result.unsupportedCipher = std::move(rows.done.unsupportedCipher);
     return result;
 }
 
@@ -108,18 +151,22 @@ std::string UntestedText(const std::vector<std::string>& skipped, const char* wh
 }  // namespace
 
 std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool browser) {
-    std::string text;
+    // an archive written to or cut under the window: what was tested before is no verdict on it
+    std::string text = result.code != kJobArchiveChanged
+                           ? std::string()
+                           : "El archivo ZIP ha cambiado desde que se abrió (otro programa lo escribió o lo acortó): "
+                             "vuelva a abrirlo para comprobarlo.\n";
     if (result.code == kJobCancelled)
-        text = common::FormatText("Test cancelado: %llu de %llu archivo(s) comprobado(s)%s.",
-                                  static_cast<unsigned long long>(result.filesTested),
-                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
+        text += common::FormatText("Test cancelado: %llu de %llu archivo(s) comprobado(s)%s.",
+                                   static_cast<unsigned long long>(result.filesTested),
+                                   static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
     else if (result.code != kJobDone || result.filesDone < fileCount)
-        text = common::FormatText("Test sin terminar: %llu de %llu archivo(s) comprobado(s)%s.",
-                                  static_cast<unsigned long long>(result.filesDone),
-                                  static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
+        text += common::FormatText("Test sin terminar: %llu de %llu archivo(s) comprobado(s)%s.",
+                                   static_cast<unsigned long long>(result.filesDone),
+                                   static_cast<unsigned long long>(fileCount), result.allPassed ? "" : ", con errores");
     else if (!result.allPassed)
         text = browser ? "Test de Archivo- Errors" : "Archive tested - Errors";
-    else if (result.skipped.empty() && result.volumeMissing.empty())
+    else if (!result.LeftUntested())
         return browser ? "Test de Archivo- OK" : "Archive tested - OK";
     else if (result.filesTested == 0)
         text = "No se comprobó ningún archivo.";
@@ -134,6 +181,14 @@ std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool bro
     if (!result.volumeMissing.empty()) {
         text += '\n';
         text += UntestedText(result.volumeMissing, "falta uno de sus volúmenes");
+    }
+    if (!result.unsupportedMethod.empty()) {
+        text += '\n';
+        text += UntestedText(result.unsupportedMethod, "método de compresión no admitido");
+    }
+    if (!result.unsupportedCipher.empty()) {
+        text += '\n';
+        text += UntestedText(result.unsupportedCipher, "método de cifrado no admitido");
     }
     return text;
 }

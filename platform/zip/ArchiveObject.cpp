@@ -484,6 +484,10 @@ bool ArchiveObject::ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) 
     return true;
 }
 
+bool ArchiveObject::ArchiveChangedSinceOpen() const { return m_source && m_source->ChangedSinceOpened(); }
+
+bool ArchiveReadsCompression(ArchiveCompression method) { return IsSupportedMethod(method); }
+
 std::vector<uint64_t> ArchiveObject::ArchiveFolderEntries(std::string_view prefix) const {
     std::vector<uint64_t> found;
     const uint64_t count = m_directory ? m_directory->Count() : 0;

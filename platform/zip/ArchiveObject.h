@@ -99,6 +99,10 @@ void ArchiveSetFileReadHook(std::function<void(const std::string& path)> hook);
 // removes it.
 void ArchiveSetArchiveReadHook(std::function<void(const std::string& path)> hook);
 
+// Whether this layer reads entries of that compression method (store, deflate, bzip2); an entry of
+// any other (deflate64, LZMA, ...) throws CZipException unsupported when it is read.
+bool ArchiveReadsCompression(ArchiveCompression method);
+
 class ArchiveObject {
 public:
     // Kinds of volume request the volume callback is registered for (bits of a mask).
@@ -186,6 +190,10 @@ public:
     bool ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const;
     // False for a bad index.
     bool ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const;
+    // Of an archive open for reading: whether the file of its current volume was written to or cut
+    // since it was opened (its size or its last write differ), so that its directory, read then,
+    // may no longer describe it. False when no archive is read.
+    bool ArchiveChangedSinceOpen() const;
     // The index of the entry of that name (or, with fileNameOnly, whose last part is name);
     // -1 when there is none. caseMode is accepted as callers pass it and ignored: names
     // compare exactly, as file names do on this system, so that of two entries whose names

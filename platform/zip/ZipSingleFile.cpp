@@ -156,9 +156,18 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
     if (!S_ISREG(st.st_mode))
         throw CZipException(CZipException::badZipFile, path + ": no es un archivo normal");
     m_size = static_cast<uint64_t>(st.st_size);
+    m_written = st.st_mtim;
 }
 
 ZipSingleFileSource::~ZipSingleFileSource() = default;
+
+bool ZipSingleFileSource::ChangedSinceOpened() const {
+    struct stat st {};
+    if (fstat(m_fd.Get(), &st) != 0)
+        return false;
+    return static_cast<uint64_t>(st.st_size) != m_size || st.st_mtim.tv_sec != m_written.tv_sec ||
+           st.st_mtim.tv_nsec != m_written.tv_nsec;
+}
 
 void ZipSingleFileSource::WillRead(uint64_t offset, uint64_t size) {
     if (offset < m_size)

@@ -1,6 +1,7 @@
 #pragma once
 // An archive held in one file: the volume sink and source used when the archive is not split.
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,11 +53,13 @@ public:
     uint64_t Size() const override { return m_size; }
     void ReadAt(uint64_t offset, uint8_t* data, size_t size) override;
     void WillRead(uint64_t offset, uint64_t size) override;
+    bool ChangedSinceOpened() const override;
 
 private:
     std::string m_path;
     UniqueFd m_fd;
     uint64_t m_size = 0;
+    struct timespec m_written {};  // the last write the open saw
 };
 
 }  // namespace platform::zip

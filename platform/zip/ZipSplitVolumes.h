@@ -88,6 +88,7 @@ public:
         if (m_file)
             m_file->WillRead(offset, size);
     }
+    bool ChangedSinceOpened() const override { return m_file && m_file->ChangedSinceOpened(); }
 
 private:
     // Opens the volume's file when it is at hand and is not a volume of another number.

@@ -65,6 +65,9 @@ public:
     // Tells the system that these bytes of the current volume are about to be read, so that it
     // reads them in ahead of the reads that need them; a hint, which a source may ignore.
     virtual void WillRead(uint64_t /*offset*/, uint64_t /*size*/) {}
+    // Whether the current volume's file was written to or cut since it was opened (its size or its
+    // last write differ from what the open saw): what was read of it then may no longer hold.
+    virtual bool ChangedSinceOpened() const { return false; }
 };
 
 // A place in the archive: volume and offset in it.

@@ -637,7 +637,7 @@ void ZipWindow::OnTest() {
     if (text.empty()) return;
     const bool complete = result.code == engine::kJobDone && result.rowsDone == order.size();
     const QMessageBox::Icon icon = !complete || !result.allPassed ? QMessageBox::Critical
-                                   : result.skipped.empty() && result.volumeMissing.empty() ? QMessageBox::Information
+                                   : !result.LeftUntested() ? QMessageBox::Information
                                                                   : QMessageBox::Warning;
     gui::AskMessageBox(icon, QString::fromUtf8(m_texts.testCaption), Q(text), QMessageBox::Ok, this);
 }

@@ -289,6 +289,41 @@ TEST_F(ZipJobsTest, TestReportsEachFailureAndSaysWhenItDidNotFinish) {
     }
 }
 
+// An archive cut short, or written to, by another program while the viewer holds it open: the test
+// says the archive changed since it was opened, once, and ends; no row is called damaged (the
+// folder row neither), and the end text is no verdict on the archive.
+TEST_F(ZipJobsTest, AnArchiveCutUnderTheViewerIsToldAsChangedNotAsBadCrcs) {
+    std::vector<Entry> entries = {{"docs/", "", true}};
+    for (int i = 0; i < 6; ++i) entries.push_back({"docs/file" + std::to_string(i) + ".bin", std::string(20000, char('a' + i))});
+    WriteOurArchive(dir / "a.zip", entries, dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"cut to half", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"cut to its first bytes", [](const std::string& path) { fs::resize_file(path, 20); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(dir / "a.zip", dir / "b.zip", fs::copy_options::overwrite_existing);
+        Open(dir / "b.zip");
+        c.change(dir / "b.zip");
+        prompts = ScriptedPrompts();
+        prompts.questions = std::vector<Answer>(entries.size(), Answer::Yes);
+        ZipOpenArchiveAccess access(recordHeld);
+        const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
+        EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{}) << "no row is called damaged";
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{});
+        EXPECT_EQ(tested.code, kJobArchiveChanged);
+        const std::string text = TestEndText(tested, FilesAmongRows(record.rows, AllRows(record)), false);
+        EXPECT_TRUE(text.starts_with("El archivo ZIP ha cambiado desde que se abrió")) << text;
+        EXPECT_NE(text.find("Test sin terminar"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CRC"), std::string::npos) << text;
+        record.archive.ArchiveClose();
+    }
+}
+
 // "Saltar" at the password question leaves a file untested, which is no damage: no "Bad CRC"
 // question, and the end text names the files not tested and why, not "Errors".
 TEST_F(ZipJobsTest, TestOfAFileWhosePasswordWasSkippedSaysItWasNotTested) {

@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 
+#include "common/SpanishErrors.h"
 #include "engine/archives/ZipEntryAccess.h"
 #include "engine/archives/ZipExtractJob.h"
 #include "engine/archives/ZipTestJob.h"
 #include "tests/engine/restore/CraftedArchives.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
 #include "tests/support/RunProgram.h"
+#include "platform/zip/CZipException.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -245,5 +247,54 @@ TEST(PeerArchives, DamagedTraditionallyEncryptedFileIsBadCrcOnceThePasswordIsKno
         EXPECT_EQ(prompts.questionTexts, (std::vector<std::string>{"Bad CRC in file \n[bad.txt]\nContinue?"}));
         EXPECT_TRUE(tested.skipped.empty());
         EXPECT_EQ(TestEndText(tested, 2, false), "Archive tested - Errors");
+    }
+}
+
+// 7-Zip's Deflate64 and LZMA entries, which the archive layer does not read, beside entries it
+// reads: Test calls none of them damaged (no "Bad CRC" question, no "Errors"), tests the others and
+// names the entries it could not test and why; Extract says the method is not supported.
+TEST(PeerArchives, EntriesOfAMethodNotReadAreUntestedNotDamaged) {
+    const struct {
+        const char* name;
+        const char* method;
+    } cases[] = {{"Deflate64", "-m0=Deflate64"}, {"LZMA", "-mm=LZMA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        WriteSources(dir / "src");
+        fs::create_directories(dir / "temp");
+        std::string output;
+        ASSERT_EQ(testsupport::RunProgram({"7z", "a", "-tzip", "-bd", c.method, "../made.zip", "."}, &output, &output, dir / "src"), 0)
+            << output;
+        std::ofstream(dir / "src/plain.csv") << testsupport::ReadWholeFile(dir / "src/big.csv");
+        ASSERT_EQ(testsupport::RunProgram({"7z", "a", "-tzip", "-bd", "-mm=Deflate", "../made.zip", "plain.csv"}, &output, &output,
+                                          dir / "src"),
+                  0)
+            << output;
+        ASSERT_EQ(testsupport::RunProgram({"7z", "t", dir / "made.zip"}, &output, &output), 0) << output;
+
+        const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
+        ZipWorkerRecord& record = *recordHeld;
+        ScriptedPrompts prompts;
+        ASSERT_EQ(OpenInViewer(record, dir / "made.zip", prompts), kJobDone);
+        ZipOpenArchiveAccess access(recordHeld);
+        const std::vector<uint32_t> rows = AllRows(record);
+        const ZipJobResult tested = RunTestJob(record, prompts, access, rows);
+        EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{});
+        EXPECT_TRUE(tested.allPassed);
+        EXPECT_EQ(tested.unsupportedMethod, std::vector<std::string>{"big.csv"});
+        EXPECT_EQ(TestEndText(tested, FilesAmongRows(record.rows, rows), false),
+                  "Sin errores en los archivos comprobados.\n"
+                  "1 archivo(s) sin comprobar: método de compresión no admitido.\n[big.csv]");
+
+        ZipExtractOptions options;
+        options.path = dir / "out/";
+        fs::create_directories(options.path);
+        const ZipJobResult extracted = RunExtractJob(record, prompts, access, options, RowsNamed(record, {"big.csv"}));
+        EXPECT_EQ(extracted.extracted, 0u);
+        ASSERT_EQ(prompts.questionTexts.size(), 1u);
+        const std::string unsupported = common::SpanishArchiveErrorText(platform::CZipException::unsupported);
+        EXPECT_TRUE(prompts.questionTexts.front().starts_with("Can't extract file \n[big.csv]\n" + unsupported))
+            << prompts.questionTexts.front();
     }
 }
