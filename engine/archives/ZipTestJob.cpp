@@ -172,23 +172,21 @@ std::string TestEndText(const ZipJobResult& result, uint64_t fileCount, bool bro
         text = "No se comprobó ningún archivo.";
     else
         text = "Sin errores en los archivos comprobados.";
-    // Appended in two steps: `"\n" + UntestedText(...)` made GCC 12 at -O3 warn of overlapping copies
-    // inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
-    if (!result.skipped.empty()) {
+    const struct {
+        const std::vector<std::string>& names;
+        const char* why;
+    } untested[] = {
+        {result.skipped, "se saltó su contraseña"},
+        {result.volumeMissing, "falta uno de sus volúmenes"},
+        {result.unsupportedMethod, "método de compresión no admitido"},
+        {result.unsupportedCipher, "método de cifrado no admitido"},
+    };
+    for (const auto& group : untested) {
+        if (group.names.empty()) continue;
+        // Appended in two steps: `"\n" + UntestedText(...)` made GCC 12 at -O3 warn of overlapping copies
+        // inside libstdc++ (-Wrestrict), a false positive that failed the Release build.
         text += '\n';
-        text += UntestedText(result.skipped, "se saltó su contraseña");
-    }
-    if (!result.volumeMissing.empty()) {
-        text += '\n';
-        text += UntestedText(result.volumeMissing, "falta uno de sus volúmenes");
-    }
-    if (!result.unsupportedMethod.empty()) {
-        text += '\n';
-        text += UntestedText(result.unsupportedMethod, "método de compresión no admitido");
-    }
-    if (!result.unsupportedCipher.empty()) {
-        text += '\n';
-        text += UntestedText(result.unsupportedCipher, "método de cifrado no admitido");
+        text += UntestedText(group.names, group.why);
     }
     return text;
 }

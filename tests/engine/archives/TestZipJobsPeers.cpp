@@ -39,6 +39,14 @@ void WriteSources(const std::string& folder) {
     std::ofstream(folder + "/big.csv") << big;
 }
 
+// The sources written below dir/src, a folder for the windows' temporary files, and `argv` run in src.
+void MakeFromSources(const testsupport::TempDir& dir, const std::vector<std::string>& argv) {
+    WriteSources(dir / "src");
+    fs::create_directories(dir / "temp");
+    std::string output;
+    ASSERT_EQ(testsupport::RunProgram(argv, &output, &output, dir / "src"), 0) << output;
+}
+
 }  // namespace
 
 TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
@@ -60,10 +68,7 @@ TEST(PeerArchives, EachMakersArchiveOpensExtractsAndTests) {
     for (const Maker& maker : makers) {
         SCOPED_TRACE(maker.name);
         testsupport::TempDir dir;
-        WriteSources(dir / "src");
-        fs::create_directories(dir / "temp");
-        std::string output;
-        ASSERT_EQ(testsupport::RunProgram(maker.argv, &output, &output, dir / "src"), 0) << output;
+        ASSERT_NO_FATAL_FAILURE(MakeFromSources(dir, maker.argv));
 
         const std::shared_ptr<ZipWorkerRecord> recordHeld = std::make_shared<ZipWorkerRecord>(ZipWindowKind::Viewer, dir / "temp");
         ZipWorkerRecord& record = *recordHeld;
@@ -261,11 +266,8 @@ TEST(PeerArchives, EntriesOfAMethodNotReadAreUntestedNotDamaged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        WriteSources(dir / "src");
-        fs::create_directories(dir / "temp");
+        ASSERT_NO_FATAL_FAILURE(MakeFromSources(dir, {"7z", "a", "-tzip", "-bd", c.method, "../made.zip", "."}));
         std::string output;
-        ASSERT_EQ(testsupport::RunProgram({"7z", "a", "-tzip", "-bd", c.method, "../made.zip", "."}, &output, &output, dir / "src"), 0)
-            << output;
         std::ofstream(dir / "src/plain.csv") << testsupport::ReadWholeFile(dir / "src/big.csv");
         ASSERT_EQ(testsupport::RunProgram({"7z", "a", "-tzip", "-bd", "-mm=Deflate", "../made.zip", "plain.csv"}, &output, &output,
                                           dir / "src"),
