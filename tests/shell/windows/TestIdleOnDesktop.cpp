@@ -44,20 +44,47 @@ QMessageBox* OpenMessageBox() {
     return nullptr;
 }
 
-// The tray icon's own window: on X11 a shown top-level widget that is neither a dialog nor a menu.
+// The tray icon's own window: on X11 a shown top-level widget that is neither a dialog, a menu nor
+// the icon's tool tip (which a slow machine may show while the pointer rests on the icon).
 QWidget* TrayIconWindow(const QWidget* main) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget != main && widget->isVisible() && !qobject_cast<QDialog*>(widget) && !qobject_cast<QMenu*>(widget))
+        if (widget != main && widget->isVisible() && !qobject_cast<QDialog*>(widget) &&
+            !qobject_cast<QMenu*>(widget) && widget->windowType() != Qt::ToolTip)
             return widget;
     }
     return nullptr;
 }
 
+// The tray icon a person can click: embedded in the tray and shown there.
+QWidget* ShownTrayIcon(const QWidget* main) {
+    QWidget* icon = TrayIconWindow(main);
+    return icon && icon->windowHandle() && icon->windowHandle()->isExposed() ? icon : nullptr;
+}
+
 // A click as the platform delivers it to the widget's window: blocked there while a modal window
-// blocks that window.
+// blocks that window. The click may delete the widget and its window (a close button's window
+// deletes itself on close, and the click's own event processing runs the deletion): nothing of
+// them is touched after it.
 void ClickOn(QWidget* widget, Qt::MouseButton button, QPoint at) {
     QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, at));
+    const QPoint where = widget->mapTo(window, at);
+    QTest::mouseClick(window->windowHandle(), button, {}, where);
+}
+
+void RightClickOn(QWidget* trayIcon) { ClickOn(trayIcon, Qt::RightButton, trayIcon->rect().center()); }
+
+QPushButton* ButtonNamed(const QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+QAction* ActionNamed(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 }  // namespace
@@ -139,7 +166,13 @@ private slots:
             progress.exec();
         });
 
+        // Each step waits for the state the last one brought about, however long the machine
+        // takes, and acts once; an action that may delete a window is the step's last touch of it.
         bool menuOpened = false;
+        int menuShown = 0;  // how often the menu showed and hid, told when it is not seen open
+        int menuHidden = 0;
+        connect(trayMenu, &QMenu::aboutToShow, this, [&menuShown] { ++menuShown; });
+        connect(trayMenu, &QMenu::aboutToHide, this, [&menuHidden] { ++menuHidden; });
         bool viewerClosed = false;
         int step = 0;
         QTimer driver;
@@ -147,39 +180,42 @@ private slots:
             QWidget* modal = QApplication::activeModalWidget();
             switch (step) {
             case 0:  // the job runs under its progress window: a right-click on the tray icon
-                if (!*started || !qobject_cast<restore::ZipProgressDialog*>(modal) || !modal->isVisible())
+                if (!*started || !qobject_cast<restore::ZipProgressDialog*>(modal) || !modal->isVisible() ||
+                    !ShownTrayIcon(&main))
                     return;
-                ClickOn(TrayIconWindow(&main), Qt::RightButton, QPoint(4, 4));
+                RightClickOn(ShownTrayIcon(&main));
                 step = 1;
                 return;
             case 1:  // its menu is up; the log viewer opens from it
-                menuOpened = trayMenu->isVisible();
+                if (!trayMenu->isVisible())
+                    return;
+                menuOpened = true;
                 trayMenu->hide();
                 main.OnCommand(CQuentoMainDlg::kBackupLog);
                 step = 2;
                 return;
-            case 2:  // the viewer's own close button
+            case 2:  // the viewer's own close button, which deletes the viewer
                 if (!main.LogViewer() || !main.LogViewer()->isVisible() || !main.LogViewer()->windowHandle()->isExposed())
                     return;
-                for (QPushButton* button : main.LogViewer()->findChildren<QPushButton*>())
-                    if (button->text() == QStringLiteral("&Cerrar"))
-                        ClickOn(button, Qt::LeftButton, button->rect().center());
-                step = 3;
+                if (QPushButton* close = ButtonNamed(main.LogViewer(), QStringLiteral("&Cerrar"))) {
+                    step = 3;
+                    ClickOn(close, Qt::LeftButton, close->rect().center());
+                }
                 return;
-            case 3:  // "Salir" from the tray's menu
-                viewerClosed = !main.LogViewer() || !main.LogViewer()->isVisible();
-                ClickOn(TrayIconWindow(&main), Qt::RightButton, QPoint(4, 4));
+            case 3:  // the viewer gone, "Salir" from the tray's menu
+                if (main.LogViewer() || !ShownTrayIcon(&main))
+                    return;
+                viewerClosed = true;
                 step = 4;
+                RightClickOn(ShownTrayIcon(&main));
                 return;
             case 4:
-                if (!trayMenu->isVisible()) {
-                    QCoreApplication::exit(2);  // the tray's menu does not open: "Salir" is out of reach
+                if (!trayMenu->isVisible())
                     return;
+                if (QAction* quit = ActionNamed(trayMenu, QStringLiteral("Salir"))) {
+                    step = 5;
+                    ClickOn(trayMenu, Qt::LeftButton, trayMenu->actionGeometry(quit).center());
                 }
-                for (QAction* action : trayMenu->actions())
-                    if (action->text() == QStringLiteral("Salir"))
-                        ClickOn(trayMenu, Qt::LeftButton, trayMenu->actionGeometry(action).center());
-                step = 5;
                 return;
             default: return;
             }
@@ -188,8 +224,12 @@ private slots:
         QTimer::singleShot(60000, [] { QCoreApplication::exit(1); });
         const int status = QCoreApplication::exec();
         driver.stop();
-        QVERIFY2(menuOpened, "the tray's menu did not open while the job ran");
+        QVERIFY2(menuOpened, qPrintable(QStringLiteral("the tray's menu was not seen open while the job ran "
+                                                       "(shown %1 times, hidden %2 times)")
+                                            .arg(menuShown)
+                                            .arg(menuHidden)));
         QVERIFY2(viewerClosed, "the log viewer did not close while the job ran");
+        QVERIFY2(step == 5, "the tray's menu did not open again: \"Salir\" was out of reach");
         QCOMPARE(status, 0);
         QVERIFY(record.cancel.load());
         QTRY_VERIFY(stopped->load());
