@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/OpenFileLimit.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
@@ -83,30 +84,44 @@ bool KeepsOwners(int fd) {
     return false;
 }
 
+// Whether the folder open on `folder` holds nothing but "." and "..": listed through that
+// descriptor itself, which needs no second one (at a low limit of open files there may be none
+// free), and set back to its beginning afterwards. False with errno when it cannot be listed.
+bool ListsEmpty(const UniqueFd& folder, bool& empty) {
+    alignas(dirent64) char buffer[4096];
+    empty = true;
+    for (;;) {
+        const ssize_t got = getdents64(folder.Get(), buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                empty = false;
+            at += entry->d_reclen;
+        }
+        if (!empty)
+            break;
+    }
+    return lseek(folder.Get(), 0, SEEK_SET) == 0;
+}
+
 // Whether the folder open on `folder` is the one this process just made: a folder, its own where
 // the file system keeps owners, and empty. Another user who can write beside it may have put a
-// folder of her own at the temporary name before it was opened; it is never given anything.
-bool IsOwnEmptyFolder(const UniqueFd& folder) {
+// folder of her own at the temporary name before it was opened; it is never given anything. An
+// error (errno) where it could not be looked at.
+Result<bool> IsOwnEmptyFolder(const UniqueFd& folder, const std::string& path) {
     struct stat st {};
-    if (fstat(folder.Get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (st.st_uid != geteuid() && KeepsOwners(folder.Get())))
+    if (fstat(folder.Get(), &st) != 0)
+        return Error::FromErrno("creating", path);
+    if (!S_ISDIR(st.st_mode) || (st.st_uid != geteuid() && KeepsOwners(folder.Get())))
         return false;
-    UniqueFd listing(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = listing ? fdopendir(listing.Get()) : nullptr;
-    if (!dir)
-        return false;
-    (void)listing.Release();
     bool empty = true;
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    }
-    const bool listed = errno == 0;
-    closedir(dir);
-    return empty && listed;
+    if (!ListsEmpty(folder, empty))
+        return Error::FromErrno("creating", path);
+    return empty;
 }
 
 // Whether `name` of `parent` holds the folder open on `folder` (device and inode).
@@ -119,14 +134,24 @@ bool NameHolds(int parent, const std::string& name, const UniqueFd& folder) {
 
 // Whether the whole path `path` is seen to hold the folder open on `folder`, reached as a
 // RootFolder reaches it (PathNames): a path that cannot be looked at (a folder on it no longer
-// searchable) does not show the folder at its name.
-bool WholePathHolds(const std::string& path, const UniqueFd& folder) {
+// searchable) does not show the folder at its name. An error where the look itself failed for a
+// want of descriptors (it needs one of its own): that says nothing of the path.
+Result<bool> WholePathHolds(const std::string& path, const UniqueFd& folder) {
     struct stat made {};
     if (fstat(folder.Get(), &made) != 0)
         return false;
     const Result<bool> named =
         PathNames(path, {static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)});
+    if (!named && IsWantOfDescriptors(named.GetError().SystemCode()))
+        return Error("creating", path, named.GetError().SystemCode());
     return named && *named;
+}
+
+// Removes the folder open on `folder` from `name` of `parent` where that name still holds it and
+// it is still empty (a failure that is nobody's doing: the next try makes it anew).
+void RemoveMadeFolder(int parent, const std::string& name, const UniqueFd& folder) {
+    if (NameHolds(parent, name, folder))
+        (void)unlinkat(parent, name.c_str(), AT_REMOVEDIR);  // refused once anything is in it
 }
 
 }  // namespace
@@ -150,7 +175,12 @@ Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const st
     }
     // Beside a folder another user can write, the temporary name may hold a folder of hers by now;
     // only the folder made here is given anything (hers, swapped away again, is left as it is).
-    if (!IsOwnEmptyFolder(folder))
+    const Result<bool> own = IsOwnEmptyFolder(folder, path);
+    if (!own) {
+        RemoveMadeFolder(parent, tempName, folder);
+        return own.GetError();
+    }
+    if (!*own)
         return Error("creating", path, EPERM, kTemporaryFolderSwapped);
     const Status owner = GiveMadeFolder(folder, making, path);
     if (FolderMaker::GivenHook)
@@ -159,15 +189,21 @@ Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const st
         const Error failure = Error::FromErrno("creating", path);
         // only the folder made goes (its removal refuses it once anything is in it): the
         // temporary name may hold another's by now
-        if (NameHolds(parent, tempName, folder))
-            (void)unlinkat(parent, tempName.c_str(), AT_REMOVEDIR);
+        RemoveMadeFolder(parent, tempName, folder);
         return failure;
     }
     // The rename moved whatever stood at the temporary name: the name must hold the folder made
     // and given, or the folder fails and nothing is made through it (the folder made is left empty
     // wherever it was taken, with its owner and mode). So must its whole path: a folder above it
     // moved away, a link put in its place, leaves the folder at no name of its own.
-    if (!NameHolds(parent, name, folder) || !WholePathHolds(path, folder))
+    if (!NameHolds(parent, name, folder))
+        return Error("creating", path, EPERM, kNameTakenFromFolder);
+    const Result<bool> whole = WholePathHolds(path, folder);
+    if (!whole) {
+        RemoveMadeFolder(parent, name, folder);
+        return whole.GetError();
+    }
+    if (!*whole)
         return Error("creating", path, EPERM, kNameTakenFromFolder);
     if (maker.made)
         maker.made(folder, path, making, owner);

@@ -161,15 +161,18 @@ void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {
 }
 
 void NamingBatches::NameAll() {
-    std::unique_lock lock(m_mutex);
-    if (!m_filling.files.empty())
-        HandOn(lock);
-    m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_filling.files.empty())
+            HandOn(lock);
+        m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
+    }
+    // the folders of the files named are closed too (a writer short of descriptors has them back)
+    m_known = {};
 }
 
 Status NamingBatches::Finish() {
     NameAll();
-    m_known = {};
     std::map<uint64_t, FileSystem> written;
     {
         std::lock_guard lock(m_mutex);

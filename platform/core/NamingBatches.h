@@ -81,7 +81,7 @@ public:
     // Takes a file whose writing is finished (AtomicFile::FinishWriting), `bytes` long.
     void Add(AtomicFile file, uint64_t bytes);
     // Every file taken so far named or failed (the names not yet flushed), and the descriptors
-    // they held closed.
+    // they held closed, their folders' too.
     void NameAll();
     // NameAll, then each file system written to flushed again: the names are on the disk. The
     // error of the first flush that failed.

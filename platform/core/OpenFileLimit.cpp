@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +44,10 @@ size_t FreeDescriptors() {
     open = open > 0 ? open - 1 : 0;
     const size_t soft = static_cast<size_t>(limit.rlim_cur);
     return soft > open ? soft - open : 0;
+}
+
+bool IsWantOfDescriptors(int code) {
+    return code == EMFILE || code == ENFILE;
 }
 
 }  // namespace platform

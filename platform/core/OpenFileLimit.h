@@ -17,4 +17,9 @@ size_t OpenFileLimit(size_t wanted);
 // told (no /proc): a caller then keeps to its own bounds.
 size_t FreeDescriptors();
 
+// Whether the system code `code` (an errno value) tells a want of descriptors: this process's
+// limit reached (EMFILE) or the system's (ENFILE). Such a failure says nothing of the file it
+// named, and passes once a descriptor is free again.
+bool IsWantOfDescriptors(int code);
+
 }  // namespace platform

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include "platform/core/TempFiles.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/HersBelowHis.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
@@ -279,6 +283,70 @@ TEST(FolderMaker, AFolderWhosePathCannotBeLookedAtOnceNamedFails) {
     EXPECT_TRUE(place.move.Acted());
     EXPECT_EQ(made, 0) << "2: her folder not opened; 1: made, or failed for another reason";
     EXPECT_TRUE(fs::is_directory(place.moved + "/new"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every descriptor number below the soft limit taken but `free` of them; they are given back at
+// the end.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(size_t free) {
+        for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+            m_taken.push_back(fd);
+        for (size_t i = 0; i < free && !m_taken.empty(); ++i) {
+            close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~DescriptorsTaken() {
+        for (const int fd : m_taken)
+            close(fd);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    std::vector<int> m_taken;
+};
+
+// With no descriptor, one or two free beside the folder it makes in, the maker makes the folder
+// with its owner and mode, or fails for the want of descriptors as that: never as a folder swapped
+// by another user, and with nothing left at the name nor at a temporary one. Two are enough.
+TEST(FolderMaker, AWantOfDescriptorsIsToldAsItselfAndLeavesNothing) {
+    testsupport::TempDir dir;
+    testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    const UniqueFd parent(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(parent);
+    for (const size_t free : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(free) + " free");
+        const std::string name = "new" + std::to_string(free);
+        const std::string path = dir / name;
+        std::vector<Told> told;
+        const FolderMaker maker = RecordingMaker(told);
+        std::optional<Result<UniqueFd>> made;
+        {
+            const DescriptorsTaken taken(free);
+            made.emplace(MakeGivenFolderAt(parent.Get(), name, path, maker));
+        }
+        if (free >= 2) {
+            ASSERT_TRUE(*made) << made->GetError().Text();
+            EXPECT_EQ(told.size(), 1u);
+            struct stat st {};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 02750u);
+        } else {
+            ASSERT_FALSE(*made);
+            EXPECT_EQ(made->GetError().SystemCode(), EMFILE) << made->GetError().Text();
+            EXPECT_EQ(made->GetError().Path(), path);
+            EXPECT_TRUE(told.empty());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        }
+        EXPECT_TRUE(TemporariesBelow(dir.Path()).empty());
+    }
 }
 
 }  // namespace
