@@ -100,7 +100,8 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     }
     const uint64_t device = DeviceOf(file);
     if (!batch.fileSystems.contains(device)) {
-        // its own descriptor: the file's goes once it is named
+        // its own descriptor: the file's goes once it is named (where none is free, the batch's
+        // files are flushed through their own: FlushedThrough)
         UniqueFd own(fcntl(file.FileSystemDescriptor().Get(), F_DUPFD_CLOEXEC, 0));
         const bool reaches = SyncfsReachesTheDisk(file.FileSystemDescriptor());
         batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path()), reaches});
@@ -129,7 +130,7 @@ uint64_t NamingBatches::DeviceOf(const AtomicFile& file) {
     const std::shared_ptr<const UniqueFd>& folder = file.Folder();
     if (folder) {
         for (const KnownFolder& known : m_known) {
-            if (known.folder == folder)
+            if (!known.folder.expired() && !known.folder.owner_before(folder) && !folder.owner_before(known.folder))
                 return known.device;
         }
     }
@@ -161,18 +162,15 @@ void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {
 }
 
 void NamingBatches::NameAll() {
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_filling.files.empty())
-            HandOn(lock);
-        m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
-    }
-    // the folders of the files named are closed too (a writer short of descriptors has them back)
-    m_known = {};
+    std::unique_lock lock(m_mutex);
+    if (!m_filling.files.empty())
+        HandOn(lock);
+    m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
 }
 
 Status NamingBatches::Finish() {
     NameAll();
+    m_known = {};
     std::map<uint64_t, FileSystem> written;
     {
         std::lock_guard lock(m_mutex);
@@ -185,10 +183,24 @@ Status NamingBatches::Finish() {
             status = std::exchange(m_unflushedNames, {});
     }
     for (const auto& [device, fileSystem] : written) {
-        if (syncfs(fileSystem.fd.Get()) != 0 && status)
+        // every file named and closed: a descriptor is free to open the folder of one whose own
+        // could not be had
+        const UniqueFd opened(fileSystem.fd ? -1 : open(fileSystem.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (syncfs(fileSystem.fd ? fileSystem.fd.Get() : opened.Get()) != 0 && status)
             status = Error::FromErrno("writing", fileSystem.folder);
     }
     return status;
+}
+
+int NamingBatches::FlushedThrough(const Batch& batch, uint64_t device) {
+    const FileSystem& fileSystem = batch.fileSystems.at(device);
+    if (fileSystem.fd)
+        return fileSystem.fd.Get();
+    // no descriptor could be had for it as the batch began: the batch's files are open until named
+    for (size_t i = 0; i < batch.files.size(); ++i)
+        if (batch.devices[i] == device)
+            return batch.files[i].FileSystemDescriptor().Get();
+    return -1;
 }
 
 std::vector<NamingBatches::Failure> NamingBatches::TakeFailures() {
@@ -208,9 +220,7 @@ void NamingBatches::Flush() {
         }
         // each file system once: the data of every file of the batch on the disk before any name
         for (const auto& [device, fileSystem] : batch->fileSystems) {
-            if (!fileSystem.fd)
-                batch->unflushed.emplace(device, Error("writing", fileSystem.folder, EBADF));
-            else if (syncfs(fileSystem.fd.Get()) != 0)
+            if (syncfs(FlushedThrough(*batch, device)) != 0)
                 batch->unflushed.emplace(device, Error::FromErrno("writing", fileSystem.folder));
         }
         {
@@ -239,8 +249,12 @@ void NamingBatches::Work() {
         std::unique_ptr<Batch> named;
         {
             std::lock_guard lock(m_mutex);
-            for (auto& [device, fileSystem] : batch->fileSystems)
-                m_written.try_emplace(device, std::move(fileSystem));
+            for (auto& [device, fileSystem] : batch->fileSystems) {
+                // one without a descriptor of its own (none was free) is flushed at the end through its folder
+                const auto [written, added] = m_written.try_emplace(device, std::move(fileSystem));
+                if (!added && !written->second.fd && fileSystem.fd)
+                    written->second = std::move(fileSystem);
+            }
             named = std::move(m_naming);
         }
         m_done.notify_all();

@@ -81,7 +81,7 @@ public:
     // Takes a file whose writing is finished (AtomicFile::FinishWriting), `bytes` long.
     void Add(AtomicFile file, uint64_t bytes);
     // Every file taken so far named or failed (the names not yet flushed), and the descriptors
-    // they held closed, their folders' too.
+    // they held closed.
     void NameAll();
     // NameAll, then each file system written to flushed again: the names are on the disk. The
     // error of the first flush that failed.
@@ -102,7 +102,7 @@ public:
 private:
     // A file system written to: a descriptor on it, and a folder of it for an error to name.
     struct FileSystem {
-        UniqueFd fd;
+        UniqueFd fd;  // not open where no descriptor was free
         std::string folder;
         bool syncfsReaches = true;  // else each file and folder is flushed itself
     };
@@ -119,6 +119,9 @@ private:
 
     // The device of the file system the file is written to.
     uint64_t DeviceOf(const AtomicFile& file);
+    // The descriptor the batch's files on `device` are flushed through: the file system's own, else
+    // one of those files'.
+    static int FlushedThrough(const Batch& batch, uint64_t device);
     // Whether the batch must go now (Add waits for the flushing helper), or may go to it idle.
     bool Full(const Batch& batch) const;
     bool Ready(const Batch& batch) const;
@@ -159,9 +162,11 @@ private:
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
     // The writer's: the folders of the last files taken and the devices they lie on, each asked
     // once for all the files made in that folder (helpers writing into one folder each hold it
-    // open once). Held, so that no other folder takes the place of one meanwhile.
+    // open once). Known by their shares, not held: a folder's descriptor closes with its last
+    // file (at a low limit of open files those of eight folders matter), and the share stays
+    // known as that folder's until it is forgotten here, so that no other folder takes its place.
     struct KnownFolder {
-        std::shared_ptr<const UniqueFd> folder;
+        std::weak_ptr<const UniqueFd> folder;
         uint64_t device = 0;
     };
     static constexpr size_t kKnownFolders = 8;

@@ -1,7 +1,6 @@
 #include "platform/zip/ZipExtractWindow.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <utility>
 
@@ -277,7 +276,7 @@ bool ZipExtractWindow::Alone(const ArchiveExtractItem& item) {
             // out of descriptors, which the files waiting for their names may hold: once they are
             // named, tried again
             const int code = ArchiveError(e, {}, {}).SystemCode();
-            if (!m_setup.naming || (code != EMFILE && code != ENFILE))
+            if (!m_setup.naming || !IsWantOfDescriptors(code))
                 throw;
             m_setup.naming->NameAll();
             m_setup.alone(item);

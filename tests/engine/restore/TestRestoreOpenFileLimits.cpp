@@ -1,6 +1,8 @@
 // A restore in a process whose open-file limits (soft and hard) are low: its batches, its helpers
-// and their files ahead shrink to the descriptors that are free, down to one file at a time, so
-// that every file is restored whole, into an empty folder and over older versions alike.
+// and their files ahead shrink to the descriptors that are free, down to one file at a time, and
+// where the descriptors run out all the same it waits for its own to be closed rather than fail a
+// file or a folder, so that every file is restored whole, into an empty folder and over older
+// versions alike, and no temporary folder is left.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/core/TempFiles.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/engine/restore/RestoreOfItsOwn.h"
 #include "tests/support/EnvGuard.h"
@@ -51,18 +55,41 @@ int RunRestoreAtLimit(const std::string& archive, const std::string& into, int l
                                         {"prlimit", "--nofile=" + both + ":" + both});
 }
 
-TEST(RestoreAtOpenFileLimits, EveryFileIsRestoredWholeAtLowLimits) {
+// The trees restored and the limits they are restored at: a few folders of many files, and many
+// folders nested three deep (each folder made as the restore meets it, which takes descriptors of
+// its own) at the lowest limits.
+struct TreeCase {
+    const char* name;
+    std::string (*path)(int file);
+    std::vector<int> limits;
+};
+const TreeCase kTrees[] = {
+    {"FewFolders", [](int i) { return "d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt"; },
+     {16, 24, 32, 64}},
+    {"ManyFolders",
+     [](int i) {
+         return "a" + std::to_string(i % 10) + "/b" + std::to_string(i % 100) + "/c" + std::to_string(i % 300) + "/f" +
+                std::to_string(i) + ".txt";
+     },
+     {16, 24}},
+};
+
+class RestoreAtOpenFileLimitsOf : public ::testing::TestWithParam<TreeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Trees, RestoreAtOpenFileLimitsOf, ::testing::ValuesIn(kTrees),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+
+TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
     RestoreHome m;
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
     for (int i = 0; i < kLimitedFiles; ++i)
-        m.Write("d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt",
-                std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
+        m.Write(GetParam().path(i), std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
     m.Run(true);
     const std::string into = m.home.dir / "into/";
-    for (const int limit : {24, 32, 64}) {
+    for (const int limit : GetParam().limits) {
         for (const bool replacing : {false, true}) {
-            SCOPED_TRACE("limit " + std::to_string(limit) + (replacing ? ", over older versions" : ", new files"));
+            SCOPED_TRACE("limit " + std::to_string(limit) + (replacing ? ", over older versions" : ", into an empty folder"));
             fs::remove_all(into);
             fs::create_directories(into);
             if (replacing) {
@@ -74,6 +101,8 @@ TEST(RestoreAtOpenFileLimits, EveryFileIsRestoredWholeAtLowLimits) {
             const int status = RunRestoreAtLimit(m.chain.back(), into, limit);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
             EXPECT_TRUE(testsupport::ReadTree(into) == m.trees.back());
+            for (const auto& item : fs::recursive_directory_iterator(into))
+                EXPECT_FALSE(platform::IsTempFileName(item.path().filename().string())) << item.path();
         }
     }
 }

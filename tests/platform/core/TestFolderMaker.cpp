@@ -19,6 +19,7 @@
 #include "platform/core/FolderMaker.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
+#include "tests/support/DescriptorsTaken.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/HersBelowHis.h"
 #include "tests/support/OpenFileLimitGuard.h"
@@ -289,29 +290,6 @@ TEST(FolderMaker, AFolderWhosePathCannotBeLookedAtOnceNamedFails) {
 
 namespace {
 
-// Every descriptor number below the soft limit taken but `free` of them; they are given back at
-// the end.
-class DescriptorsTaken {
-public:
-    explicit DescriptorsTaken(size_t free) {
-        for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
-            m_taken.push_back(fd);
-        for (size_t i = 0; i < free && !m_taken.empty(); ++i) {
-            close(m_taken.back());
-            m_taken.pop_back();
-        }
-    }
-    ~DescriptorsTaken() {
-        for (const int fd : m_taken)
-            close(fd);
-    }
-    DescriptorsTaken(const DescriptorsTaken&) = delete;
-    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
-
-private:
-    std::vector<int> m_taken;
-};
-
 // With no descriptor, one or two free beside the folder it makes in, the maker makes the folder
 // with its owner and mode, or fails for the want of descriptors as that: never as a folder swapped
 // by another user, and with nothing left at the name nor at a temporary one. Two are enough.
@@ -329,7 +307,7 @@ TEST(FolderMaker, AWantOfDescriptorsIsToldAsItselfAndLeavesNothing) {
         const FolderMaker maker = RecordingMaker(told);
         std::optional<Result<UniqueFd>> made;
         {
-            const DescriptorsTaken taken(free);
+            const testsupport::DescriptorsTaken taken(free);
             made.emplace(MakeGivenFolderAt(parent.Get(), name, path, maker));
         }
         if (free >= 2) {

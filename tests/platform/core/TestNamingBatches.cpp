@@ -19,7 +19,9 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamingBatches.h"
 #include "tests/support/DeepFolder.h"
+#include "tests/support/DescriptorsTaken.h"
 #include "tests/support/HersBelowHis.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -435,4 +437,26 @@ TEST(NamingBatches, ABatchGrowsWhileTheHelpersAreBusyUpToItsMost) {
     AtomicFile::WrittenHook = nullptr;
     for (const char* name : {"first.txt", "fourth.txt", "more4", "sixth"})
         EXPECT_TRUE(fs::exists(folder + name)) << name;
+}
+
+// A file handed on when no descriptor is free for its file system's own (a process at its limit of
+// open files) is flushed through its own descriptor and named, and the end flushes its file system
+// again: nothing fails for a descriptor that could not be had.
+TEST(NamingBatches, AFileHandedOnWithNoDescriptorFreeIsNamed) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    NamingBatches batches(FilesAtOnce(3));
+    AtomicFile first = Written(folder + "a.txt", "new a");
+    AtomicFile second = Written(folder + "b.txt", "new b");
+    {
+        const testsupport::DescriptorsTaken taken(0);
+        batches.Add(std::move(first), 5);
+        batches.Add(std::move(second), 5);
+    }
+    EXPECT_TRUE(batches.Finish().Ok());
+    EXPECT_TRUE(batches.TakeFailures().empty());
+    EXPECT_EQ(Content(folder + "a.txt"), "new a");
+    EXPECT_EQ(Content(folder + "b.txt"), "new b");
 }
