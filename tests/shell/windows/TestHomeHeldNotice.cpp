@@ -1,6 +1,7 @@
 // A start refused on a program home another program holds: its line goes to standard error, and
 // where that is no terminal (a start from the desktop's menu, output to nowhere) the same text shows
 // in a box before the start ends with its status.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
