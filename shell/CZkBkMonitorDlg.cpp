@@ -41,6 +41,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -69,6 +70,20 @@ void ShowDescription(QTreeWidgetItem* row, const CBkProject& project) {
     row->setText(4, text);
     for (int column = 0; column < row->columnCount(); ++column)
         row->setToolTip(column, whole ? QString() : text);
+}
+
+// What the questions about a project show between its brackets ("Restore project '%s' [%s]"): its
+// description, else (a project made without one) the folders it backs up.
+std::string ProjectInBrackets(const CBkProject& project) {
+    if (!project.Description.empty())
+        return project.Description;
+    constexpr int kNamed = 3;
+    std::string folders;
+    for (int i = 0; i < project.GetRootCount() && i < kNamed; ++i)
+        folders += (i ? ", " : "") + project.GetRoot(i)->GetRootPath();
+    if (project.GetRootCount() > kNamed)
+        folders += ", ...";
+    return folders;
 }
 
 }  // namespace
@@ -488,7 +503,7 @@ void CZkBkMonitorDlg::OnStartBackup() {
 
 QMessageBox::StandardButton CZkBkMonitorDlg::AskWhichProjectToRestore(const CBkProject& project) {
     QMessageBox* box = gui::MakeMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                                           Q("Restore project '" + project.GetName() + "' [" + project.Description + "]"),
+                                           Q("Restore project '" + project.GetName() + "' [" + ProjectInBrackets(project) + "]"),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     const struct {
         QMessageBox::StandardButton button;
@@ -572,7 +587,7 @@ void CZkBkMonitorDlg::OnDeleteProject() {
         return;
     CBkProject* project = control->GetProject();
     if (gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                              Q("Delete project '" + project->GetName() + "' [" + project->Description + "]"),
+                              Q("Delete project '" + project->GetName() + "' [" + ProjectInBrackets(*project) + "]"),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
         return;
     const int index = FindAgain(control);

@@ -188,12 +188,12 @@ bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
     bool stopped = true;
     if (m_projectManager && !m_projectManager->StopAllRuns(bound)) {
         // Each run that did not stop is named in the log already.
-        m_logBackup.AddLine("#E#The program ends while backups are still working");
+        m_logBackup.AddLine("#E#El programa termina con copias de seguridad aún en curso");
         m_logBackup.Flush();
         stopped = false;
     }
     if (!WaitForRestores(deadline)) {
-        m_logBackup.AddLine("#E#The program ends while a restore is still working");
+        m_logBackup.AddLine("#E#El programa termina con una restauración aún en curso");
         m_logBackup.Flush();
         stopped = false;
     }

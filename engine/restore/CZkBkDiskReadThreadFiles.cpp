@@ -93,7 +93,7 @@ void CZkBkDiskReadThread::AskToGoOn(const std::string& relative, const std::stri
     Prompt prompt;
     prompt.text = common::FormatText(newest ? "No se puede extraer\n[%s]\nContinuar?" : "Can't extract file \n[%s]\nContinue?",
                                      relative.c_str());
-    prompt.caption = newest ? "excepcion DiskRead" : "DiskRead exception";
+    prompt.caption = "Error de restauración";
     prompt.buttons = Buttons::YesNoCancel;
     prompt.icon = Icon::Error;
     prompt.defaultAnswer = Answer::Yes;

@@ -145,7 +145,7 @@ void CBkArchiveIndex::LoadLocations(CIniFile& file) {
         // The folder is everything after the first ";": a folder name may hold one itself.
         const std::string folder = separator == std::string::npos ? std::string() : value.substr(separator + 1);
         if (!IsPlainAbsolutePath(common::RemoveBackslash(folder))) {
-            Warn("location " + key + " dropped, not an absolute folder without \".\" or \"..\" parts: " + value);
+            Warn("ubicación " + key + " descartada, no es una carpeta absoluta sin partes \".\" ni \"..\": " + value);
             continue;
         }
         int32_t id = common::StrToIntDef(std::string_view(value).substr(0, separator), 0);
@@ -160,8 +160,8 @@ void CBkArchiveIndex::LoadLocations(CIniFile& file) {
         for (size_t i = 0; i < std::min(empty.size(), kNamed); ++i)
             keys += (i ? " " : "") + empty[i];
         if (empty.size() > kNamed)
-            keys += " and " + std::to_string(empty.size() - kNamed) + " more";
-        Warn("location dropped, empty: " + keys);
+            keys += " y " + std::to_string(empty.size() - kNamed) + " más";
+        Warn("ubicación descartada, vacía: " + keys);
     }
 }
 
@@ -384,15 +384,16 @@ void CBkArchiveIndex::KeepAside(const std::string& path) {
 #pragma GCC diagnostic pop
     });
     if (aside)
-        Warn("damaged, kept as " + *aside + " (" + common::SpanishErrorText(m_error) + "); the archives it listed are found again by a scan");
+        Warn("dañado, guardado aparte como " + *aside + " (" + common::SpanishErrorText(m_error) +
+             "); los archivos que listaba se encuentran de nuevo al explorar las carpetas");
     else
-        Warn("damaged (" + common::SpanishErrorText(m_error) + ") and could not be kept aside: " + common::SpanishErrorText(aside.GetError()));
+        Warn("dañado (" + common::SpanishErrorText(m_error) + ") y no se pudo guardar aparte: " + common::SpanishErrorText(aside.GetError()));
 }
 
 void CBkArchiveIndex::Warn(const std::string& text) {
     m_warnings.push_back(text);
     if (m_log)
-        m_log->AddLine("Archive index: " + text);
+        m_log->AddLine("Índice de archivos: " + text);
 }
 
 // ---- Changing the location ---------------------------------------------------------------------
@@ -486,7 +487,7 @@ bool CBkArchiveIndex::ClearTemp() {
             continue;
         if (info->kind == platform::PathInfo::Kind::Link || IsMountPoint(temp)) {
             std::lock_guard<std::recursive_mutex> hold(*m_lock);
-            Warn("temporary folder not emptied, a link or another file system: " + temp);
+            Warn("carpeta temporal no vaciada, es un enlace u otro sistema de archivos: " + temp);
             continue;
         }
         candidates.push_back({temp + "/" + kTempName + "/",
@@ -511,16 +512,16 @@ bool CBkArchiveIndex::ClearTempFolder(const std::string& folder, bool removeFold
         return true;
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (!platform::IsOwnFolder(path) || IsMountPoint(path)) {
-        Warn("temporary folder not emptied, not the program's own folder: " + path);
+        Warn("carpeta temporal no vaciada, no es una carpeta propia del programa: " + path);
         return false;
     }
     bool result = true;
     if (!common::DeleteDirTree(folder)) {
-        Warn("temporary folder not emptied completely: " + path);
+        Warn("carpeta temporal no vaciada del todo: " + path);
         result = false;
     }
     if (const platform::Status removed = removeFolder ? platform::RemoveFolder(path) : platform::Status(); !removed) {
-        Warn("temporary folder not removed: " + path + ": " + removed.GetError().Reason());
+        Warn("carpeta temporal no eliminada: " + common::SpanishErrorText(removed.GetError()));
         result = false;
     }
     return result;

@@ -157,14 +157,14 @@ bool CZkBkConfig::Load(CLogFile* log) {
                                                                                 std::to_string(m_ini->GetBadFormatLine()) + ")");
         m_ini->Clear();
         if (log)
-            log->AddLine("Configuration not read: " + common::SpanishErrorText(m_error) +
-                         ". The program runs on default settings and does not save over the file.");
+            log->AddLine("Configuración no leída: " + common::SpanishErrorText(m_error) +
+                         ". El programa funciona con la configuración predeterminada y no guarda sobre el archivo.");
     }
     // Without the scrambling table the mail password would read, and then save, as empty.
     if (ScrambleKey::Current().empty()) {
         const platform::Status key = ScrambleKey::Load(platform::ProgramHome());
         if (!key && log)
-            log->AddLine("Password key not loaded: " + common::SpanishErrorText(key.GetError()));
+            log->AddLine("Clave de las contraseñas no cargada: " + common::SpanishErrorText(key.GetError()));
     }
     ReadSettings();
     LoadRegisteredFileTypes();

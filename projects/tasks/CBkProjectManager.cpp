@@ -95,7 +95,7 @@ bool CBkProjectManager::LoadAllProjects() {
         // A folder whose name the program refuses as a project name is no project, whoever made it.
         if (const platform::Status named = CBkProject::CheckName(name); !named) {
             if (m_backupLog) {
-                m_backupLog->AddLine("#W#Project folder not loaded - " + common::SpanishErrorText(named.GetError()));
+                m_backupLog->AddLine("#W#Carpeta de proyecto no cargada - " + common::SpanishErrorText(named.GetError()));
                 m_backupLog->Flush();
             }
             continue;

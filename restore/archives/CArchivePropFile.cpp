@@ -73,7 +73,7 @@ bool CArchivePropFile::SaveData(bool save) {
     return written;
 }
 
-void CArchivePropFile::ZkCloseWindow() { m_worker.Stop(m_log, "Archive properties: the size of " + m_archive->GetName()); }
+void CArchivePropFile::ZkCloseWindow() { m_worker.Stop(m_log, "Propiedades del archivo: la suma del tamaño de " + m_archive->GetName()); }
 
 void CArchivePropFile::ShowSize(uint64_t bytes) { m_size->setText(restore::SizeText(bytes, kFullSize)); }
 

@@ -95,7 +95,7 @@ bool CArchivePropProject::SaveData(bool save) {
     return written;
 }
 
-void CArchivePropProject::ZkCloseWindow() { m_worker.Stop(m_log, "Archive properties: the sums of " + m_group->GetName()); }
+void CArchivePropProject::ZkCloseWindow() { m_worker.Stop(m_log, "Propiedades del archivo: las sumas del proyecto " + m_group->GetName()); }
 
 void CArchivePropProject::ShowSums(const GroupSums& sums) {
     const QString total = restore::SizeText(sums.size, "%M");

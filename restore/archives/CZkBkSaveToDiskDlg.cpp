@@ -639,7 +639,7 @@ void CZkBkSaveToDiskDlg::SetBusy(bool busy) {
 void CZkBkSaveToDiskDlg::StopReadingChains() {
     if (!m_busy)
         return;
-    m_chainReader.Stop(m_context.services.BackupLog(), "Archive manager: reading the chains of the archives to remove");
+    m_chainReader.Stop(m_context.services.BackupLog(), "Administrador de archivos: la lectura de las cadenas de los archivos que se quitan");
     ++m_removalTicket;
     m_pending = {};
     SetBusy(false);

@@ -29,7 +29,7 @@ void PageWorker::Stop(CLogFile* log, const std::string& what) {
         return;
     m_handle.RequestCancel();
     if (m_handle.Wait(kStopWaitMs) != platform::WaitResult::Signalled && log)
-        log->AddLine("#W#" + what + " did not stop within 1200 ms; it ends on its own");
+        log->AddLine("#W#" + what + " no se detuvo en 1200 ms; se deja que termine por su cuenta");
     m_handle = {};
 }
 

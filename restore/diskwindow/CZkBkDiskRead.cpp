@@ -42,6 +42,9 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The caption of the window's own boxes: what the window does.
+constexpr const char* kBoxCaption = "Restauración";
+
 QLineEdit* ReadOnlyField(QWidget* window, int id) {
     auto* field = new QLineEdit(window);
     field->setReadOnly(true);
@@ -62,13 +65,6 @@ CZkBkDiskRead::CZkBkDiskRead(const restore::DiskReadRequest& request, QWidget* p
     if (parent)
         setWindowModality(Qt::WindowModal);
     BuildControls();
-    if (m_builder.Mode() == engine::RestoreMode::BackupFolder)
-        setWindowTitle(QStringLiteral("Restaurar desde el HardDisk"));
-    else if (m_builder.Mode() == engine::RestoreMode::RemovableProject)
-        setWindowTitle(Q(common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible",
-                                            m_builder.ProjectName().c_str())));
-    else
-        setWindowTitle(QStringLiteral("Restaurar desde Unidad Extraible\\"));
     ShowDriveInfo();
     m_source->setText(Q(m_builder.SourcePath()));
     m_localCopies->setChecked(true);
@@ -180,6 +176,8 @@ void CZkBkDiskRead::ShowDriveInfo() {
     m_size->setText(Q(shown.sizeText));
     m_picture->setPixmap(DriveTypeIcon(shown.imageIndex, this).pixmap(16, 16));
     m_picture->setProperty("imageIndex", shown.imageIndex);
+    // the title tells where the archives come from, as the fields do
+    setWindowTitle(Q(restore::RestoreWindowTitle(m_builder.Mode(), m_builder.ProjectName(), m_builder.Target(), shown)));
 }
 
 void CZkBkDiskRead::ShowArchiveNames() {
@@ -280,7 +278,7 @@ void CZkBkDiskRead::StartRun() {
     m_options.bUseLocalCopies = m_localCopies->isChecked();
     std::string destination;
     if (QString problem; !m_destination->Destination(destination, problem)) {
-        gui::AskMessageBox(QMessageBox::Warning, QStringLiteral("DiskRead"), problem, QMessageBox::Ok, this);
+        gui::AskMessageBox(QMessageBox::Warning, QString::fromUtf8(kBoxCaption), problem, QMessageBox::Ok, this);
         return;
     }
     engine::RestoreRequest request = m_builder.Request();
@@ -293,7 +291,7 @@ void CZkBkDiskRead::StartRun() {
     run->SetAutoDelete(true);
     if (!run->Create()) {
         delete run;
-        gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("DiskRead"), QString::fromUtf8("No se puede iniciar la restauración: el sistema no pudo crear su hilo de trabajo"),
+        gui::AskMessageBox(QMessageBox::Critical, QString::fromUtf8(kBoxCaption), QString::fromUtf8("No se puede iniciar la restauración: el sistema no pudo crear su hilo de trabajo"),
                            QMessageBox::Ok, this);
         return;
     }
@@ -327,7 +325,7 @@ void CZkBkDiskRead::OnStopBoundPassed() {
 }
 
 void CZkBkDiskRead::NoteRunLeft() {
-    const std::string text = common::FormatText("Restore did not stop within %d s; it is left to end on its own",
+    const std::string text = common::FormatText("La restauración no se detuvo en %d s; se deja que termine por su cuenta",
                                                 static_cast<int>(kStopBound.count() / 1000));
     if (m_request.services.BackupLog()) {
         m_request.services.BackupLog()->AddLine(CLogFile::ProjectLine('W', m_builder.ProjectName(), text));
@@ -384,7 +382,7 @@ void CZkBkDiskRead::ShowEndBox(const restore::DiskReadEnd& end) {
                          : end.errors ? QStringLiteral("Restauración terminada con errores.")
                                       : QStringLiteral("Restauración terminada.");
     QPointer<QMessageBox> box = gui::MakeMessageBox(end.errors ? QMessageBox::Critical : QMessageBox::Information,
-                                                    QStringLiteral("DiskRead"), text, QMessageBox::Ok, this);
+                                                    QString::fromUtf8(kBoxCaption), text, QMessageBox::Ok, this);
     // the failure and what else the end says, then the counts
     QStringList informative;
     for (const std::string& note : end.notes)

@@ -1,6 +1,7 @@
 #include "restore/diskwindow/RestoreSource.h"
 
 #include "common/FilesFolders.h"
+#include "common/FormatText.h"
 #include "common/SizeDateText.h"
 #include "engine/discs/DiscTexts.h"
 #include "engine/discs/DriveFacts.h"
@@ -29,6 +30,19 @@ SourceDrive DescribeSource(const CBkProjectTarget& target) {
     shown.typeName = common::GetDriveTypeName(static_cast<int>(shown.type));
     shown.imageIndex = engine::DriveImageIndex(shown.type);
     return shown;
+}
+
+std::string RestoreWindowTitle(engine::RestoreMode mode, const std::string& project, const CBkProjectTarget& target,
+                               const SourceDrive& shown) {
+    using platform::DriveType;
+    const bool driveNotAtHand = target.iTargetType == projects::TargetType::RemovableDrive &&
+                                (shown.type == DriveType::Unknown || shown.type == DriveType::NoRootDir);
+    const bool removable = shown.type == DriveType::Removable || shown.type == DriveType::CdRom || driveNotAtHand;
+    if (mode == engine::RestoreMode::BackupFolder || !removable)
+        return "Restaurar desde el HardDisk";
+    if (mode == engine::RestoreMode::RemovableProject)
+        return common::FormatText("Restaurar Proyec[%s] desde Unidad Extraible", project.c_str());
+    return "Restaurar desde Unidad Extraible\\";
 }
 
 }  // namespace restore

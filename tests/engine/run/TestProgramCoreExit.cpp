@@ -119,7 +119,7 @@ TEST_F(ProgramExit, RunsThatDoNotStopGetOneBoundedWaitAndTheProgramEnds) {
     EXPECT_EXIT(RunAProgramWhoseRunDoesNotStop(home), ::testing::ExitedWithCode(engine::ProgramCore::kExitRunsLeft), "");
     const std::string log = dir.ReadFile("home/backup.log");
     EXPECT_NE(log.find("#E#PRJ#Stuck#Failed stop project"), std::string::npos) << log;
-    EXPECT_NE(log.find("#E#The program ends while backups are still working"), std::string::npos) << log;
+    EXPECT_NE(log.find("#E#El programa termina con copias de seguridad aún en curso"), std::string::npos) << log;
     EXPECT_NE(log.find(common::GetProgramText(81)), std::string::npos) << "the log was closed with its end lines";
 }
 
@@ -127,7 +127,7 @@ TEST_F(ProgramExit, ARestoreThatDoesNotStopIsLeftWhatItUses) {
     EXPECT_EXIT(RunAProgramWhoseRestoreDoesNotStop(home, WriteNoArchive(home)),
                 ::testing::ExitedWithCode(engine::ProgramCore::kExitRunsLeft), "");
     const std::string log = dir.ReadFile("home/backup.log");
-    EXPECT_NE(log.find("#E#The program ends while a restore is still working"), std::string::npos) << log;
+    EXPECT_NE(log.find("#E#El programa termina con una restauración aún en curso"), std::string::npos) << log;
     EXPECT_NE(log.find(common::GetProgramText(81)), std::string::npos) << "the log was closed with its end lines";
 }
 

@@ -31,6 +31,16 @@ Control* FindById(QWidget* window, int id) {
     return nullptr;
 }
 
+// The shown window of that class among the top-level ones; null when none shows.
+template <class Window>
+Window* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
 // Watches for message boxes; each one seen is recorded and, when answering, closed with OK.
 class MessageBoxes : public QObject {
 public:

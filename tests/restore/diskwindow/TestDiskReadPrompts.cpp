@@ -419,7 +419,7 @@ private slots:
         Asking<platform::ui::Answer> asking([&] {
             platform::ui::Prompt prompt;
             prompt.text = "No se puede extraer\n[a.txt]\nContinuar?";
-            prompt.caption = "excepcion DiskRead";
+            prompt.caption = "Error de restauración";
             prompt.buttons = platform::ui::Buttons::YesNoCancel;
             prompt.icon = platform::ui::Icon::Error;
             return prompter->Ask(prompt);

@@ -135,7 +135,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 120000));
             QCOMPARE(window.result(), 1);
             QCOMPARE(boxes.Texts(), QStringList({QString::fromUtf8("Restauración terminada.")}));
-            QCOMPARE(boxes.SeenBoxes().front().caption, QStringLiteral("DiskRead"));
+            QCOMPARE(boxes.SeenBoxes().front().caption, QString::fromUtf8("Restauración"));
             QVERIFY(ReadTree(into) == m.trees.back());
             QCOMPARE(window.TouchedGroups().size(), size_t(1));
             QVERIFY(m.ProjectIsFree());

@@ -60,15 +60,6 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-template <typename T>
-T* ShownWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class TestQuitDuringRestore : public QObject {
@@ -109,7 +100,7 @@ private slots:
         shell::InstanceServer server([&](const std::string& word) {
             if (word == shell::kQuitWord) {
                 quitCame = true;
-                const CZkBkDiskRead* restore = ShownWindow<CZkBkDiskRead>();
+                const CZkBkDiskRead* restore = windowtest::ShownWindow<CZkBkDiskRead>();
                 restoringAtTheQuit = restore && restore->IsRunning();
             }
             return window && window->OnCommandWord(word) ? shell::WordAnswer::Taken : shell::WordAnswer::Unknown;
@@ -161,12 +152,12 @@ private slots:
         bool chosen = false;
         QTimer steps;
         connect(&steps, &QTimer::timeout, this, [&] {
-            CZkBkDiskRead* restore = ShownWindow<CZkBkDiskRead>();
+            CZkBkDiskRead* restore = windowtest::ShownWindow<CZkBkDiskRead>();
             if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); files && files->isVisible()) {
                 files->selectFile(QString::fromStdString(archive));
                 QMetaObject::invokeMethod(files, "accept");
                 chosen = true;
-            } else if (auto* roots = ShownWindow<CZkBkRootFoldersDlg>()) {
+            } else if (auto* roots = windowtest::ShownWindow<CZkBkRootFoldersDlg>()) {
                 for (int i = 0; i < roots->List()->topLevelItemCount(); ++i) {
                     roots->List()->setCurrentItem(roots->List()->topLevelItem(i));
                     roots->SetSelectedFolder(into + "/");
@@ -198,7 +189,7 @@ private slots:
         QVERIFY2(!lost, "the quit was lost: the program still runs");
         QCOMPARE(status, 0);
         QVERIFY(!monitor || !monitor->isVisible());
-        QVERIFY(!ShownWindow<CZkBkDiskRead>());
+        QVERIFY(!windowtest::ShownWindow<CZkBkDiskRead>());
         CQuentoBackupApp::EndInstance(main, server);
         window = nullptr;
 

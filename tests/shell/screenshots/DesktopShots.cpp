@@ -1,5 +1,6 @@
 #include "tests/shell/screenshots/DesktopShots.h"
 #include "tests/shell/screenshots/DiskReadShots.h"
+#include "tests/shell/screenshots/FirstRestoreShots.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -239,6 +240,17 @@ int ShootDesktop(const QString& folder) {
     if (runLog.empty())
         return 1;
     home.WriteFile("backup.log", runLog);
+    // A project made without a description by a real run, whose archive the first restore reads.
+    testsupport::TempDir photos;
+    photos.WriteFile("Fotos/playa.jpg", std::string(60000, 'j'));
+    photos.WriteFile("Fotos/montaña/cumbre.jpg", std::string(40000, 'm'));
+    if (!RunRealBackup(home.Path(), photos / "Fotos", "Fotos", "full"))
+        return 1;
+    std::string photosArchive;
+    for (const auto& file : std::filesystem::directory_iterator(home / "Backup/Fotos"))
+        if (file.path().extension() == ".zip")
+            photosArchive = file.path().string();
+    std::filesystem::create_directories(photos / "Restaurado");
     testsupport::EnvGuard homeVariable("QUENTOBACKUP_HOME", home.Path());
     if (!Await([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
         std::printf("no tray: the program shows its monitor instead\n");
@@ -345,6 +357,10 @@ int ShootDesktop(const QString& folder) {
         program.Monitor(),
         [&folder](QWidget* window, const char* name) { return ShowAndShootWindow(window, folder, name); },
         [&folder](QWidget* window, const char* name) { return ShootWindowWithTip(window, folder, name); });
+
+    // A first restore from the monitor, as a person meets it.
+    ok &= ShootFirstRestore(program.Monitor(), "Fotos", photosArchive, photos / "Restaurado/",
+                            [&folder](QWidget* window, const char* name) { return ShootWindow(window, folder, name); });
 
     program.OnCommandWord(shell::kManualStartWord);
     ok &= Await([] { return ShownDesktopBox() != nullptr; });

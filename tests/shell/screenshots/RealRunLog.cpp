@@ -21,11 +21,13 @@ void WriteSample(testsupport::TempDir& dir, const std::string& relative, const s
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
-bool RunBackup(const std::string& home, const std::string& root, const char* type) {
+}  // namespace
+
+bool RunRealBackup(const std::string& home, const std::string& root, const char* project, const char* type) {
     QProcess run;
     run.setProgram(QStringLiteral(QB_BACKUPBENCH));
     run.setArguments({"run", "--home", QString::fromStdString(home), "--root", QString::fromStdString(root),
-                      "--project", "Documentos", "--type", type});
+                      "--project", QString::fromUtf8(project), "--type", type});
     run.setStandardInputFile(QProcess::nullDevice());
     run.start();
     const bool ended = run.waitForFinished(120000);
@@ -35,19 +37,17 @@ bool RunBackup(const std::string& home, const std::string& root, const char* typ
     return false;
 }
 
-}  // namespace
-
 std::string RealRunLog() {
     testsupport::TempDir dir;
     const std::string root = dir / "Documentos";
     WriteSample(dir, "Documentos/informe 2026.odt", std::string(24000, 'i'), std::chrono::minutes(90));
     WriteSample(dir, "Documentos/presupuesto.ods", std::string(9000, 'p'), std::chrono::minutes(80));
     WriteSample(dir, "Documentos/fotos/playa.jpg", std::string(60000, 'j'), std::chrono::minutes(70));
-    if (!RunBackup(dir / "home", root, "full"))
+    if (!RunRealBackup(dir / "home", root, "Documentos", "full"))
         return {};
     WriteSample(dir, "Documentos/informe 2026.odt", std::string(26000, 'I'), std::chrono::minutes(2));
     WriteSample(dir, "Documentos/notas.txt", "Llamar a la gestoría", std::chrono::minutes(1));
-    if (!RunBackup(dir / "home", root, "incremental"))
+    if (!RunRealBackup(dir / "home", root, "Documentos", "incremental"))
         return {};
     return dir.ReadFile("home/backup.log");
 }

@@ -1,7 +1,10 @@
 // The monitor's "Restaurar desde Disco": with a project selected it asks "Restore project ...",
 // whose buttons name the two routes: the restore window for that project (mode 1) or for any
 // project (mode 2); "Cancelar" opens nothing. With none selected, the window for any project. The
-// window asks for the archive at once; cancelling that closes it and the command ends.
+// window asks for the archive at once; cancelling that closes it and the command ends. The question
+// shows the project's description, else its folders; the window's title says where the archives
+// come from: the hard disk for a project whose archives lie in a folder (the backup folder), a
+// removable drive for one that backs up to such a drive.
 #include <QApplication>
 #include <QFileDialog>
 #include <QToolButton>
@@ -9,6 +12,8 @@
 #include <QtTest>
 
 #include "projects/archives/CBkArchiveIndex.h"
+#include "projects/project/CBkRootItem.h"
+#include "projects/tasks/CBkRunControl.h"
 #include "restore/diskwindow/CZkBkDiskRead.h"
 #include "shell/CZkBkMonitorDlg.h"
 #include "tests/shell/ProjectsFixture.h"
@@ -25,6 +30,18 @@ private slots:
         testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
         testsupport::ProjectsFixture fixture(dir.Path());
         QVERIFY(fixture.Add("Documentos", "Carpeta de documentos"));
+        fixture.manager->FindByName("Documentos")->GetProject()->Target.iTargetType = projects::TargetType::BackupFolder;
+        // a project made without a description, backing up a folder to a removable drive
+        QVERIFY(fixture.Add("Fotos"));
+        {
+            CBkProject& fotos = *fixture.manager->FindByName("Fotos")->GetProject();
+            auto root = std::make_unique<CBkRootItem>(&fotos);
+            QVERIFY(root->SetRootPath("/home/ana/Fotos/"));
+            fotos.AddRoot(std::move(root));
+            fotos.Target.iTargetType = projects::TargetType::RemovableDrive;
+            fotos.Target.drive.Drive = "/media/ana/STICK";
+            fotos.bDrvDefaultProp = false;
+        }
         CBkArchiveIndex index(&fixture.config);
         CZkBkMonitorDlg::Context context;
         context.services = engine::ProgramServices({.manager = fixture.manager.get(), .archiveIndex = &index, .errorCounter = &fixture.errors});
@@ -41,20 +58,22 @@ private slots:
         QVERIFY(toolButton->toolTip().contains(QStringLiteral("el elegido en la lista u otro")));
 
         struct Case {
-            bool select;
+            int select;  // the row selected, -1 for none
             QMessageBox::StandardButton answer;
             int mode;  // -1: no window
             QString title;
+            QString question;
         } cases[] = {
-            {false, QMessageBox::Yes, 2, "Restaurar desde Unidad Extraible\\"},
-            {true, QMessageBox::Yes, 1, "Restaurar Proyec[Documentos] desde Unidad Extraible"},
-            {true, QMessageBox::No, 2, "Restaurar desde Unidad Extraible\\"},
-            {true, QMessageBox::Cancel, -1, ""},
+            {-1, QMessageBox::Yes, 2, "Restaurar desde Unidad Extraible\\", ""},
+            {0, QMessageBox::Yes, 1, "Restaurar desde el HardDisk", "Restore project 'Documentos' [Carpeta de documentos]"},
+            {1, QMessageBox::Yes, 1, "Restaurar Proyec[Fotos] desde Unidad Extraible", "Restore project 'Fotos' [/home/ana/Fotos/]"},
+            {0, QMessageBox::No, 2, "Restaurar desde Unidad Extraible\\", "Restore project 'Documentos' [Carpeta de documentos]"},
+            {0, QMessageBox::Cancel, -1, "", "Restore project 'Documentos' [Carpeta de documentos]"},
         };
         for (const Case& c : cases) {
             monitor.ProjectList()->clearSelection();
-            if (c.select)
-                monitor.ProjectList()->topLevelItem(0)->setSelected(true);
+            if (c.select >= 0)
+                monitor.ProjectList()->topLevelItem(c.select)->setSelected(true);
             testsupport::BoxAnswers boxes(c.answer);
             int mode = -1;
             QString title;
@@ -70,8 +89,8 @@ private slots:
             monitor.FindCommand(CZkBkMonitorDlg::kRestore)->trigger();
             QCOMPARE(mode, c.mode);
             QCOMPARE(title, c.title);
-            QCOMPARE(boxes.Texts(), c.select ? QStringList({"Restore project 'Documentos' [Carpeta de documentos]"}) : QStringList());
-            if (c.select) {
+            QCOMPARE(boxes.Texts(), c.question.isEmpty() ? QStringList() : QStringList({c.question}));
+            if (c.select >= 0) {
                 QStringList buttons = boxes.SeenBoxes().front().buttons;
                 buttons.sort();
                 QCOMPARE(buttons, QStringList({
