@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
-# builds the threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks that every file of
+# its batches compiles on its own (scripts/check-plain.py), and runs every test, then builds the
+# threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
 # Warnings are errors in both builds.
 # Usage: [JOBS=N] scripts/test.sh [-- extra ctest arguments, given to both runs]
 #   e.g. scripts/test.sh -- -R Zip64 -LE slow
@@ -18,14 +19,16 @@ source "$root/scripts/build-common.sh"
 build="${QB_TEST_BUILD_DIR:-$root/build/asan}"
 # The prefix /usr lets the tests package this tree as the Debian package does (scripts/package.sh).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON -DQB_WERROR=ON \
-    -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr "${qb_launcher[@]}"
+    -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs"
+status=0
+# The batches above hide a missing include: every file of them is parsed again on its own.
+"$root/scripts/check-plain.py" "$build" --jobs "$qb_jobs" || status=$?
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # tests/lsan.supp: what system libraries keep for the life of the process (D-Bus under X11).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
-status=0
 # One test slot more than the jobs: the package tests take turns in one slot for minutes, most of
 # them waiting (for dpkg, a user's desktop, a schedule's minute), and the other slots keep the cores busy.
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$((qb_jobs + 1))" "$@") || status=$?
