@@ -166,11 +166,18 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         *refusal = held;
         return kStatusHomeHeld;
     }
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
+    qint64 started = 0;
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QString(), &started)) {
         std::fprintf(stderr, "QuentoBackup: no se pudo iniciar el programa\n");
         return 1;
     }
-    if (!shell::WaitForReadyInstance(kReadyTimeoutMs)) {
+    switch (shell::WaitForStartedInstance(static_cast<uint32_t>(started), kReadyTimeoutMs)) {
+    case shell::StartedInstance::Ready: break;
+    case shell::StartedInstance::Ended:
+        // It said why on this standard error (a refused home, say) before it ended.
+        std::fprintf(stderr, "QuentoBackup: el programa terminó al iniciarse, sin quedar listo\n");
+        return 1;
+    case shell::StartedInstance::NotReadyInTime:
         std::fprintf(stderr, "QuentoBackup: el programa no estuvo listo a tiempo\n");
         return 1;
     }

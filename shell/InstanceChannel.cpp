@@ -163,18 +163,23 @@ bool InstanceStarting() {
     return found;
 }
 
-bool WaitForReadyInstance(int timeoutMs) {
+bool WaitForReadyInstance(int timeoutMs) { return WaitForStartedInstance({}, timeoutMs) == StartedInstance::Ready; }
+
+StartedInstance WaitForStartedInstance(std::optional<uint32_t> started, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(QString::fromStdString(ReadySocketPath()));
         if (socket.waitForConnected(kRetryMs * 4)) {
             socket.abort();
-            return true;
+            return StartedInstance::Ready;
         }
+        // An ended process (a zombie too) has no executable left to read.
+        if (started && platform::ProcessExePath(*started).empty())
+            return StartedInstance::Ended;
         QThread::msleep(kRetryMs);
     }
-    return false;
+    return StartedInstance::NotReadyInTime;
 }
 
 bool InstanceRunning() { return platform::NamedLock::IsHeld(kInstanceLockName); }

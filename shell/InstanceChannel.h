@@ -9,8 +9,10 @@
 // complete in time is dropped, and so are connections beyond a few open at once. A word sent while
 // the instance starts is sent again until it listens, within the sender's wait.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -81,6 +83,10 @@ SendResult SendWhenReady(const std::string& word, int timeoutMs);
 bool InstanceStarting();
 // Waits, at most `timeoutMs`, until a started instance is ready (its socket accepts a connection).
 bool WaitForReadyInstance(int timeoutMs);
+enum class StartedInstance { Ready, Ended, NotReadyInTime };
+// The same for the program started as process `started`, which stops waiting once that process
+// has ended (a start that refused the home has said why and is gone).
+StartedInstance WaitForStartedInstance(std::optional<uint32_t> started, int timeoutMs);
 // True while some process holds the instance lock.
 bool InstanceRunning();
 // Waits, at most `timeoutMs`, until no process holds the instance lock.

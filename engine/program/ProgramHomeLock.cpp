@@ -26,6 +26,20 @@ std::string ReasonOf(const platform::Error& error) {
     return error.Reason();
 }
 
+// A lock that cannot be held (a folder, a link or a pipe at its name) would let a second program
+// in; `error` is the lock file's.
+std::string LockRefusedText(const std::string& home, const platform::Error& error) {
+    std::string reason = ReasonOf(error);
+    using Kind = platform::PathInfo::Kind;
+    if (const platform::Result<platform::PathInfo> there = platform::QueryPath(error.Path(), platform::Links::NoFollow);
+        there && there->kind != Kind::File)
+        reason = there->kind == Kind::Link ? "es un enlace" : there->kind == Kind::Folder ? "es una carpeta" : "no es un archivo normal";
+    return "QuentoBackup: no se puede bloquear la carpeta del programa " + home + " con el archivo " + error.Path() +
+           " (" + reason +
+           "): solo un programa puede usarla a la vez y sin ese bloqueo no se puede asegurar; corríjalo antes de "
+           "iniciar el programa";
+}
+
 }  // namespace
 
 std::string HomeLockPath(const std::string& home) {
@@ -78,16 +92,7 @@ std::string ProgramHomeLock::Refusal() {
     case platform::HolderLock::Outcome::Held: return HomeHeldText(m_home, m_lock->Holder());
     case platform::HolderLock::Outcome::Failed: break;
     }
-    // A lock that cannot be held (a folder or a link at its name) would let a second program in.
-    std::string reason = ReasonOf(m_lock->GetError());
-    using Kind = platform::PathInfo::Kind;
-    if (const platform::Result<platform::PathInfo> there = platform::QueryPath(m_lock->Path(), platform::Links::NoFollow);
-        there && there->kind != Kind::File)
-        reason = there->kind == Kind::Link ? "es un enlace" : there->kind == Kind::Folder ? "es una carpeta" : "no es un archivo normal";
-    return "QuentoBackup: no se puede bloquear la carpeta del programa " + m_home + " con el archivo " +
-           m_lock->Path() + " (" + reason +
-           "): solo un programa puede usarla a la vez y sin ese bloqueo no se puede asegurar; corríjalo antes de "
-           "iniciar el programa";
+    return LockRefusedText(m_home, m_lock->GetError());
 }
 
 void ProgramHomeLock::Release() {
@@ -108,7 +113,9 @@ bool TakeAndOpenHome(ProgramHomeLock& lock, ProgramCore& core, const std::string
 std::string ProgramHomeHeldByOther(const std::string& home) {
     const platform::Result<std::optional<platform::LockHolder>> holder =
         platform::HolderLock::HolderOf(HomeLockPath(home));
-    if (!holder || !holder->has_value())
+    if (!holder)
+        return LockRefusedText(home, holder.GetError());
+    if (!holder->has_value())
         return {};
     return HomeHeldText(home, **holder);
 }

@@ -65,7 +65,8 @@ class ProgramCore;
 bool TakeAndOpenHome(ProgramHomeLock& lock, ProgramCore& core, const std::string& home);
 
 // The text for a launcher to tell when another program holds the home (a word cannot reach it
-// through this user's runtime folder); empty when none does.
+// through this user's runtime folder), or when the home's lock file cannot be looked at (a folder or
+// a pipe at its name: the start would refuse the home the same way); empty when neither.
 std::string ProgramHomeHeldByOther(const std::string& home);
 
 }  // namespace engine

@@ -110,12 +110,19 @@ void HolderLock::Release() {
 }
 
 Result<std::optional<LockHolder>> HolderLock::HolderOf(const std::string& path) {
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Not blocking, as Take: a pipe at the name would hold a look at it forever.
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) {
         if (errno == ENOENT)
             return std::optional<LockHolder>();
         return Error::FromErrno("opening the lock file", path);
     }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Error("opening the lock file", path, kNotPlainFile);
+    // Another user's file holds no lock of this user's program: Take refuses it the same way.
+    if (st.st_uid != ::geteuid())
+        return Error("opening the lock file", path, EPERM, kLockFileOfOtherUser);
     struct flock lock = WholeFileLock(F_WRLCK);
     if (fcntl(fd.Get(), F_OFD_GETLK, &lock) != 0)
         return Error::FromErrno("testing the lock of", path);

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "platform/core/HolderLock.h"
 #include "platform/core/Host.h"
@@ -110,6 +112,27 @@ TEST(HolderLockTest, OnlyAPlainFileAtTheNameHoldsTheLock) {
         EXPECT_NE(byFolder.GetError().Text().find(dir / name), std::string::npos) << byFolder.GetError().Text();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// A look at who holds the lock fails on anything but a plain file, and never waits: an open of a
+// pipe for reading would wait for a writer that never comes.
+TEST(HolderLockTest, ALookAtTheHolderRefusesAnythingButAPlainFileAtOnce) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "folder.lock").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling.lock").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.lock").c_str(), 0600), 0);
+    for (const std::string name : {"folder.lock", "dangling.lock", "pipe.lock"}) {
+        std::future<Result<std::optional<LockHolder>>> look =
+            std::async(std::launch::async, [&] { return HolderLock::HolderOf(dir / name); });
+        if (look.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Let the look go (a writer opens the pipe), then fail.
+            const UniqueFd writer(open((dir / name).c_str(), O_WRONLY | O_CLOEXEC));
+            ADD_FAILURE() << name << ": the look at the holder waited";
+        }
+        const Result<std::optional<LockHolder>> holder = look.get();
+        ASSERT_FALSE(holder) << name;
+        EXPECT_NE(holder.GetError().Text().find(dir / name), std::string::npos) << holder.GetError().Text();
+    }
 }
 
 // Reached through its folder's descriptor, the lock is the folder's even once another folder (or a

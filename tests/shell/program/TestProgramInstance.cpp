@@ -323,6 +323,17 @@ TEST_F(ProgramInstanceTest, AnUnsafeHomeEndsTheStartAndNothingIsWrittenThroughIt
         const Outcome start = LaunchOnTerminal({});  // from a shell: the text, no box
         EXPECT_EQ(start.status, CQuentoBackupApp::kStatusHomeHeld) << start.errors;
         EXPECT_EQ(start.errors.rfind(testsupport::SaidFor(unsafe, m_programHome), 0), 0u) << start.errors;
+        // A word for a program that would start: a lock file that cannot hold a lock is refused
+        // before anything starts (the look at it never waits on a pipe there); the rest by the
+        // started program, whose end the launcher sees at once.
+        const Outcome word = LaunchOnTerminal({QStringLiteral("/ShowMonitor")});
+        EXPECT_EQ(word.errors.rfind(testsupport::SaidFor(unsafe, m_programHome), 0), 0u) << word.errors;
+        if (std::string(unsafe.name).find("LockFile") != std::string::npos) {
+            EXPECT_EQ(word.status, CQuentoBackupApp::kStatusHomeHeld) << word.errors;
+        } else {
+            EXPECT_EQ(word.status, 1) << word.errors;
+            EXPECT_NE(word.errors.find("el programa terminó al iniciarse, sin quedar listo"), std::string::npos) << word.errors;
+        }
         EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
         EXPECT_FALSE(shell::InstanceRunning());
     }
