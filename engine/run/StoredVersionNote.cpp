@@ -10,7 +10,7 @@ std::string SincePart(const StoredVersion& stored) {
         return "fue reemplazado mientras se hacía la copia: se guardó el más nuevo";
     if (stored.cutSinceSelected)
         return "se acortó desde que se seleccionó: guardado como se leyó, " + std::to_string(stored.read.bytesRead) +
-               " bytes";
+               " bytes, puede estar incompleto";
     return {};
 }
 
@@ -40,7 +40,10 @@ VersionNote NoteOfStoredVersion(const std::string& path, const StoredVersion& st
     VersionNote note;
     if (since.empty() && during.empty())
         return note;
-    note.level = stored.read.IsOneVersion() ? VersionNote::Level::Note : VersionNote::Level::Warning;
+    // A file shorter at its open than the collect met it may have been opened between the cut and the
+    // last write of a rewrite in place: what was read may be less than one whole version.
+    note.level = stored.read.IsOneVersion() && !stored.cutSinceSelected ? VersionNote::Level::Note
+                                                                         : VersionNote::Level::Warning;
     note.text = "[" + path + "] " + since + (since.empty() || during.empty() ? "" : "; ") + during;
     const platform::ReadChange change = stored.read.change;
     note.readAgainNextRun = stored.replaced || stored.cutSinceSelected || change == platform::ReadChange::Cut ||

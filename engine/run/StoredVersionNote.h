@@ -18,7 +18,8 @@ struct StoredVersion {
     // Another regular file stood at the name when it was opened (a save by rename): that newer file
     // is what was stored.
     bool replaced = false;
-    // The file was shorter when it was opened than when the collect met it: stored as it was then.
+    // The file was shorter when it was opened than when the collect met it: stored as it was then,
+    // which may be a rewrite in place caught between its cut and its last write.
     bool cutSinceSelected = false;
 };
 
@@ -26,7 +27,7 @@ struct VersionNote {
     enum class Level {
         None,     // a steady read of the file selected: nothing to tell
         Note,     // one whole version of the file, told with an N line
-        Warning,  // what the last read read, which may mix two versions: a W line
+        Warning,  // what the last read read, which may mix two versions or hold less than one: a W line
     };
     Level level = Level::None;
     std::string text;  // "[path] ...", empty with Level::None

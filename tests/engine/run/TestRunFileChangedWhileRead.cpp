@@ -4,9 +4,9 @@
 // size and time of the bytes stored; one cut or rewritten on every read is stored as its last read
 // read it, with a warning naming it, and catalogued with a time that makes the next run store it
 // again. A file cut during the run (after the collect met it, or during a read and then read again)
-// is stored as it was read, named in a note line, and catalogued at the size stored with a time that
-// makes the next run store it again: a file being written anew may be read between its cut and its
-// last write. A file saved by rename while it is read is stored as it was read, one whole version,
+// is stored as it was read, named in a warning (it may hold less than one whole version), and
+// catalogued at the size stored with a time that makes the next run store it again: a file being
+// written anew may be read between its cut and its last write, and grow while it is read. A file saved by rename while it is read is stored as it was read, one whole version,
 // named in a note line, and the next run stores the new one.
 
 #include <gtest/gtest.h>
@@ -61,26 +61,36 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     // made ahead on the workers
     const std::string small = Bytes(200 * 1024, 'c');
     const std::string cutBefore = Bytes(1024 * 1024, 'e');
+    // written anew in place: cut, then its first part written, before the run opens it; the rest
+    // written while it is read (too large to be read ahead, which would read it again whole)
+    const std::string rewritten = Bytes(8 * 1024 * 1024, 'r');
+    constexpr size_t kRewrittenFirst = 4 * 1024 * 1024;
     home.dir.WriteFile("tree/steady.txt", "steady");
     home.dir.WriteFile("tree/large-once.bin", large);
     home.dir.WriteFile("tree/small-once.bin", small);
     home.dir.WriteFile("tree/always.bin", small);
     home.dir.WriteFile("tree/cut.bin", cutBefore);
     home.dir.WriteFile("tree/saved-during.bin", small);
+    home.dir.WriteFile("tree/rewriting.bin", rewritten);
     const std::string savedNew = Bytes(1000, 's');
-    for (const char* name : {"steady.txt", "large-once.bin", "small-once.bin", "always.bin", "cut.bin", "saved-during.bin"}) {
+    for (const char* name :
+         {"steady.txt", "large-once.bin", "small-once.bin", "always.bin", "cut.bin", "saved-during.bin", "rewriting.bin"}) {
         const timespec times[2] = {{kOld, 0}, {kOld, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (tree + "/" + name).c_str(), times, 0), 0);
     }
+    std::atomic<bool> rewritingCut{false};
     // Cut to 1 KiB after the collect met it at 1 MiB, before the run reads it.
     home.starter.afterCollect = [&] {
         RewriteInPlace(tree + "/cut.bin", cutBefore.substr(0, 1024), kNew);
+        if (!rewritingCut.exchange(true))
+            RewriteInPlace(tree + "/rewriting.bin", rewritten.substr(0, kRewrittenFirst), kNew);
     };
     // Changed at the end of their first read (once), or of every read.
     std::atomic<int> alwaysReads{0};
     std::atomic<bool> largeChanged{false};
     std::atomic<bool> smallChanged{false};
     std::atomic<bool> savedDuring{false};
+    std::atomic<bool> rewritingDone{false};
     platform::ArchiveSetFileReadHook([&](const std::string& path) {
         if (path == tree + "/large-once.bin" && !largeChanged.exchange(true))
             RewriteInPlace(path, largeNew, kNew);
@@ -89,6 +99,13 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
         if (path == tree + "/saved-during.bin" && !savedDuring.exchange(true)) {
             RewriteInPlace(home.dir.WriteFile("saved-during.new", savedNew), savedNew, kNew);
             ASSERT_EQ(std::rename((home.dir / "saved-during.new").c_str(), path.c_str()), 0);
+        }
+        if (path == tree + "/rewriting.bin" && !rewritingDone.exchange(true)) {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string rest = rewritten.substr(kRewrittenFirst);
+            ASSERT_EQ(::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(kRewrittenFirst)), static_cast<ssize_t>(rest.size()));
+            ::close(fd);
         }
         if (path == tree + "/always.bin") {
             // larger each time, and other bytes: no log's growth
@@ -102,7 +119,7 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
 
     EXPECT_EQ(end.result, CZkBackupThread::kResultOk) << home.Log();
     EXPECT_EQ(end.errors, 0) << home.Log();
-    EXPECT_EQ(end.warnings, 1) << home.Log();
+    EXPECT_EQ(end.warnings, 4) << home.Log();
     EXPECT_TRUE(home.Logged("#W#PRJ#Docs#[" + tree +
                             "/always.bin] cambió mientras se leía: guardado como se leyó, puede ser inconsistente"))
         << home.Log();
@@ -110,10 +127,15 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/small-once.bin] creció mientras se leía: guardado como era al abrirlo, " +
                             std::to_string(small.size()) + " bytes"))
         << home.Log();
+    // shorter when opened than when selected: perhaps a rewrite caught half way
     for (const auto& [name, size] : {std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}}})
-        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/" + name + "] se acortó desde que se seleccionó: guardado como se leyó, " +
-                                std::to_string(size) + " bytes"))
+        EXPECT_TRUE(home.Logged("#W#PRJ#Docs#[" + tree + "/" + name + "] se acortó desde que se seleccionó: guardado como se leyó, " +
+                                std::to_string(size) + " bytes, puede estar incompleto"))
             << home.Log();
+    const std::string first = std::to_string(kRewrittenFirst) + " bytes";
+    EXPECT_TRUE(home.Logged("#W#PRJ#Docs#[" + tree + "/rewriting.bin] se acortó desde que se seleccionó: guardado como se leyó, " +
+                            first + ", puede estar incompleto; creció mientras se leía: guardado como era al abrirlo, " + first))
+        << home.Log();
     EXPECT_TRUE(home.Logged("#N#PRJ#Docs#[" + tree + "/saved-during.bin] fue reemplazado mientras se leía: se guardó el que "
                             "se leyó, la copia siguiente leerá el nuevo"))
         << home.Log();
@@ -124,7 +146,8 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
                                                                    {"small-once.bin", small},
                                                                    {"always.bin", alwaysLastRead},
                                                                    {"cut.bin", cutBefore.substr(0, 1024)},
-                                                                   {"saved-during.bin", small}}));
+                                                                   {"saved-during.bin", small},
+                                                                   {"rewriting.bin", rewritten.substr(0, kRewrittenFirst)}}));
     const std::string cataloguePath = home.dir / ("Projects/Docs/" + std::string(projects::kCatalogueFileName));
     const std::map<std::string, Catalogued> catalogue = Catalogue(cataloguePath);
     EXPECT_EQ(catalogue.at("small-once.bin"), (Catalogued{static_cast<int64_t>(small.size()), kOld}));
@@ -132,7 +155,8 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
     // the bytes stored, at a time within the run that stored them
     for (const auto& [name, size] : {std::pair{"always.bin", alwaysLastRead.size()},
                                      std::pair{"large-once.bin", largeNew.size()}, std::pair{"cut.bin", size_t{1024}},
-                                     std::pair{"saved-during.bin", small.size()}}) {
+                                     std::pair{"saved-during.bin", small.size()},
+                                     std::pair{"rewriting.bin", kRewrittenFirst}}) {
         EXPECT_EQ(catalogue.at(name).size, static_cast<int64_t>(size)) << name;
         EXPECT_GT(catalogue.at(name).time, kNew + 3) << name;
     }
@@ -151,7 +175,8 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
                                                   {"small-once.bin", small + "grown"},
                                                   {"large-once.bin", largeNew},
                                                   {"cut.bin", cutBefore.substr(0, 1024)},
-                                                  {"saved-during.bin", savedNew}}));
+                                                  {"saved-during.bin", savedNew},
+                                                  {"rewriting.bin", rewritten}}));
     EXPECT_EQ(Catalogue(cataloguePath).at("always.bin"), (Catalogued{static_cast<int64_t>(alwaysLastRead.size()), catalogued}));
 
     // The peers find the archive whole.

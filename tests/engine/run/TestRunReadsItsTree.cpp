@@ -1,7 +1,7 @@
 // A run reads only the files its collect chose, where they lie in the root's tree, and stores what
 // stands at a chosen name when it reads it. Between the collect and the write: another file saved
 // at the name by rename is the file's next version, stored with a note naming it, and so is a file
-// cut shorter; a file gone, one a link or something else than a regular file now stands in place
+// cut shorter, with a warning (it may be a rewrite caught half way); a file gone, one a link or something else than a regular file now stands in place
 // of, and one whose folder was swapped for a link, are left out with a warning naming them. Nothing
 // from outside the tree reaches the archive, and the rest is stored.
 
@@ -47,10 +47,12 @@ struct TreeChange {
     void (*change)(const std::string& tree, const std::string& outside);
     std::vector<std::string> leftOut;  // relative to the tree
     const char* why;                    // the reason their warning gives
-    // A file stored as it stands now, with the note that names it (an N line), and what it holds.
+    // A file stored as it stands now, with the line that names it, and what it holds; the line is a
+    // warning (a W line) when what was read may be less than one whole version, else an N line.
     const char* stored = nullptr;
     const char* note = nullptr;
     const char* storedBytes = nullptr;
+    bool noteWarns = false;
 };
 
 void PrintTo(const TreeChange& change, std::ostream* out) { *out << change.name; }
@@ -128,8 +130,9 @@ const TreeChange kChanges[] = {
      {},
      "",
      "keep.txt",
-     "se acortó desde que se seleccionó: guardado como se leyó, 4 bytes",
-     "mine"},
+     "se acortó desde que se seleccionó: guardado como se leyó, 4 bytes, puede estar incompleto",
+     "mine",
+     true},
 };
 
 class RunReadsItsTree : public ::testing::TestWithParam<TreeChange> {
@@ -165,7 +168,7 @@ TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
 
     EXPECT_EQ(end.result, CZkBackupThread::kResultOk);
     EXPECT_EQ(end.errors, 0) << home.Log();
-    EXPECT_EQ(end.warnings, static_cast<int>(change.leftOut.size())) << home.Log();
+    EXPECT_EQ(end.warnings, static_cast<int>(change.leftOut.size()) + (change.noteWarns ? 1 : 0)) << home.Log();
     // the log names each file, and the run's window notice lists it under its heading (the last
     // warning is also the status's worst message)
     std::string notice;
@@ -185,7 +188,7 @@ TEST_P(RunReadsItsTree, WhatStandsAtANameIsStoredAndAFileNoLongerThereIsNamed) {
     if (change.stored) {
         wanted[change.stored] = change.storedBytes;
         const std::string line = "[" + home.Tree() + "/" + change.stored + "] " + change.note;
-        EXPECT_TRUE(home.Logged("#N#PRJ#Docs#" + line)) << home.Log();
+        EXPECT_TRUE(home.Logged(std::string(change.noteWarns ? "#W" : "#N") + "#PRJ#Docs#" + line)) << home.Log();
         EXPECT_GT(notice.rfind(line), notice.find("Archivos guardados con una nota:")) << notice;
     }
     EXPECT_EQ(notice.find("Archivos que no se guardaron:") != std::string::npos, !change.leftOut.empty()) << notice;
