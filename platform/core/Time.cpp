@@ -130,6 +130,21 @@ LocalFields Time::Breakdown() const {
     return f;
 }
 
+bool SameOnLocalClock(Time a, Time b) {
+    if (a == b)
+        return true;
+    // The clock goes back by hours at most, never by a day.
+    constexpr int64_t kDay = 86400;
+    int64_t apart = 0;
+    if (!a.IsValid() || !b.IsValid() || __builtin_sub_overflow(a.Seconds(), b.Seconds(), &apart) || apart >= kDay ||
+        apart <= -kDay)
+        return false;
+    const LocalFields x = a.Breakdown();
+    const LocalFields y = b.Breakdown();
+    return x.year == y.year && x.month == y.month && x.day == y.day && x.hour == y.hour && x.minute == y.minute &&
+           x.second == y.second;
+}
+
 std::string Time::Format(const char* picture) const {
     const std::time_t t = static_cast<std::time_t>(m_seconds);
     std::tm tm{};

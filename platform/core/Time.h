@@ -56,4 +56,9 @@ private:
     int64_t m_seconds = 0;
 };
 
+// Whether `a` and `b` read the same on the local clock: the same instant, or the two instants of a
+// local time the clock shows twice (in the hour it repeats as it goes back). A stored local time
+// read back names one of them; the other reads the same.
+bool SameOnLocalClock(Time a, Time b);
+
 }  // namespace platform

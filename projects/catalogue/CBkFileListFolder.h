@@ -213,8 +213,10 @@ private:
     void ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& item, bool withPrevious) const;
     // `folderListed`: whether `previous` holds any file of the entry's folder.
     bool CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous, bool folderListed);
-    // Whether the catalogued version may have been read in the second its file was last changed in.
-    static bool ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous);
+    // Whether the catalogued version may have been read in the second its file was last changed in
+    // (in the step of times the file system of `file`, as scanned, keeps).
+    bool ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous,
+                            const CBkFileEntry& file) const;
     // Sets the error of a damaged section; a line number of 0 names no line.
     bool FailSection(const CatalogueText& text, const std::string& section, int64_t lineNumber,
                      const std::string& reason);

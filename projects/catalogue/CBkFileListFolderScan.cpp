@@ -19,6 +19,8 @@
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/TempFiles.h"
+#include "platform/core/Time.h"
+#include "platform/core/WriteTimeStep.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/FileRules.h"
@@ -150,13 +152,21 @@ void CBkFileListFolder::ClassifyEntry(CBkFileEntry& entry, const CBkFolderItem& 
 // Times are kept to the second: a file changed in the second the run read it, after the read, keeps
 // the time the catalogue has. Such a file is taken again: its time is not before the second the
 // run that stored it was named in (before it read any file), and not after now (a time ahead of the
-// clock is not one a read can have met).
-bool CBkFileListFolder::ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous) {
+// clock is not one a read can have met). A file system that keeps times in steps of several seconds
+// (FAT: two) shows a write of the naming second as the step's first second, which may lie before
+// it: there the rule takes the whole step.
+bool CBkFileListFolder::ReadInItsOwnSecond(const CBkFileEntry& catalogued, const CBkFileListFolder& previous,
+                                           const CBkFileEntry& file) const {
     const CBkProjectFileList* list = previous.GetOwner();
     if (!list || !catalogued.Time.IsValid())
         return false;
     const platform::Time named = list->ArchiveNamingTime(catalogued.ArchiveNumber);
-    return named.IsValid() && catalogued.Time >= named && catalogued.Time <= platform::Time::Now();
+    if (!named.IsValid() || catalogued.Time <= named - platform::kLargestWriteTimeStep ||
+        catalogued.Time > platform::Time::Now())
+        return false;
+    // a step shorter than the distance needs no look at the file system
+    return catalogued.Time >= named ||
+           named - catalogued.Time < platform::WriteTimeStep(Path + file.Folder + file.FileName);
 }
 
 bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& item, CBkFileListFolder& previous,
@@ -189,9 +199,11 @@ bool CBkFileListFolder::CompareEntry(CBkFileEntry& entry, const CBkFolderItem& i
     } else {
         entry.State = EntryState::Unchanged;
         if ((options & projects::DetectChanges::kByDate) != 0) {
-            const bool changed = (options & projects::DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
-                                                                                 : entry.Time != catalogued->Time;
-            if (changed || entry.Size != catalogued->Size || ReadInItsOwnSecond(*catalogued, previous))
+            // A catalogued time in the hour the clock repeats names two instants: either is the file's.
+            const bool changed = ((options & projects::DetectChanges::kNewerDateOnly) != 0 ? entry.Time > catalogued->Time
+                                                                                  : entry.Time != catalogued->Time) &&
+                                 !platform::SameOnLocalClock(entry.Time, catalogued->Time);
+            if (changed || entry.Size != catalogued->Size || ReadInItsOwnSecond(*catalogued, previous, entry))
                 entry.State = EntryState::New;
         }
         if (entry.State != EntryState::New && (options & projects::DetectChanges::kByContent) != 0 &&

@@ -24,9 +24,10 @@ LoopMount::LoopMount(const TempDir& dir, const std::string& mountPoint, const st
     // btrfs wants a little over 100 MB, xfs 300 MB; the image file is sparse.
     const bool btrfs = fsType == "btrfs";
     const char* size = btrfs ? "128M" : fsType == "xfs" ? "300M" : "8M";
-    const std::vector<std::string> mkfs = btrfs ? std::vector<std::string>{"mkfs.btrfs", "-q", "-f", "-L", label, m_image}
-                                                : std::vector<std::string>{"mkfs." + fsType, "-q", fsType == "xfs" ? "-f" : "-F",
-                                                                           "-L", label, m_image};
+    const std::vector<std::string> mkfs =
+        btrfs             ? std::vector<std::string>{"mkfs.btrfs", "-q", "-f", "-L", label, m_image}
+        : fsType == "vfat" ? std::vector<std::string>{"mkfs.vfat", "-n", label, m_image}
+                           : std::vector<std::string>{"mkfs." + fsType, "-q", fsType == "xfs" ? "-f" : "-F", "-L", label, m_image};
     if (RunProgram({"truncate", "-s", size, m_image}) != 0 || RunProgram(mkfs) != 0) {
         m_skip = mkfs[0] + " cannot make an image here";
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// A small file-system image (ext4 unless told otherwise, btrfs or xfs) on a loop device, mounted for
+// A small file-system image (ext4 unless told otherwise, btrfs, xfs or vfat) on a loop device, mounted for
 // one test and always taken down, also when the test fails. Needs root; Skip() says why the test
 // cannot have one.
 

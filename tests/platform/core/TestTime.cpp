@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/core/Time.h"
 #include "tests/support/LocaleAndZone.h"
 
@@ -41,6 +43,37 @@ TEST_F(TimeTest, OutOfRangeFieldsAreNormalised) {
 
 TEST_F(TimeTest, OneSecondBeforeTheEpochIsAValidTime) {
     EXPECT_TRUE(Time::FromLocal(1970, 1, 1, 0, 59, 59).IsValid());  // -1 in UTC
+}
+
+// 02:30 on 26 October 2025 happens twice in Madrid, at 00:30 UTC (summer time) and at 01:30 UTC: the
+// two read alike, and whichever a stored "26/10/2025 02:30:00" is read back as matches both. Times an
+// hour apart elsewhere, and the hour the clock skips in spring, read apart.
+TEST_F(TimeTest, TheTwoInstantsOfTheRepeatedHourReadTheSameOnTheClock) {
+    const Time summer(1761438600);  // 00:30 UTC
+    const Time winter(1761442200);  // 01:30 UTC
+    ASSERT_EQ(summer.ToStoredText(), "26/10/2025 02:30:00");
+    ASSERT_EQ(winter.ToStoredText(), "26/10/2025 02:30:00");
+    const Time stored = Time::FromLocal(2025, 10, 26, 2, 30, 0);
+    ASSERT_TRUE(stored == summer || stored == winter);
+    struct Case {
+        Time a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {summer, winter, true},
+        {winter, summer, true},
+        {summer, summer, true},
+        {stored, summer, true},
+        {stored, winter, true},
+        {summer + 1, winter, false},
+        {winter + 3600, winter, false},                                   // 03:30 and 02:30 CET
+        {Time(1743298200), Time(1743298200 - 3600), false},               // 30 March 2025, 03:30 CEST and 01:30 CET
+        {Time(1761438600 + 86400), Time(1761442200 + 86400), false},      // a day later: an hour apart
+        {Time(Time::kInvalid), summer, false},
+        {Time(INT64_MAX), Time(-86400), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameOnLocalClock(c.a, c.b), c.same) << c.a.Seconds() << " " << c.b.Seconds();
 }
 
 // Local times turn into the instants the C library's mktime gives, in zones whose offsets change by

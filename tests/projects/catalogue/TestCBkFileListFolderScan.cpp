@@ -19,6 +19,7 @@
 #include "projects/project/CBkRootItem.h"
 #include "tests/projects/catalogue/CatalogueTestSupport.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FatMount.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/LocaleAndZone.h"
 #include "tests/support/TempDir.h"
@@ -402,6 +403,44 @@ TEST_F(ScanTest, AChangeWithinTheCataloguedSecondIsTakenAgain) {
         Run("", false);
         Store(1);
         Write("f.txt", c.changed, c.time);
+        EXPECT_TRUE(Run("", false));
+        EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : kNotTaken, c.expected);
+    }
+}
+
+// FAT keeps last writes to the even second: a file written in the odd second the run was named in
+// shows the second before it, which the rule must take as the naming second's (on other file
+// systems a time a second before the naming is not taken, above).
+TEST_F(ScanTest, OnFatAChangeInTheNamingSecondIsTakenAgainThoughItShowsTheSecondBefore) {
+    testsupport::FatMount fat(dir, dir / "fat");
+    if (!fat.Skip().empty())
+        GTEST_SKIP() << fat.Skip();
+    (void)root.SetRootPath(fat.MountPoint() + "/");
+    catalogue.Path = root.GetRootPath();
+    list.Archives = {"Docs_m01-01-2020_12#00#01.zip"};  // an odd second
+    const int64_t named = projects::ParseArchiveTime("01-01-2020_12#00#01").Seconds();
+    struct Case {
+        int64_t time;         // given to both versions
+        EntryState expected;  // state in the second run; NotSelected = not taken
+    };
+    constexpr EntryState kNotTaken = EntryState::NotSelected;
+    const Case cases[] = {
+        {named, EntryState::New},      // kept as named - 1
+        {named + 1, EntryState::New},  // kept as it is
+        {named - 1, EntryState::New},  // a write before the naming, which FAT cannot tell from one in it
+        {named - 2, kNotTaken},
+        {named - 3, kNotTaken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time - named << " s after naming");
+        catalogue.Clear();
+        Item().IncludeList.RemoveAll();
+        Item().IncludeList.Add(Type("*.*", static_cast<int32_t>(0x02 | projects::DetectChanges::kOpenFiles)));
+        const std::string file = Write("fat/f.txt", "x", c.time);
+        ASSERT_EQ(platform::QueryPath(file)->mtimeSeconds % 2, 0) << "FAT keeps even seconds";
+        Run("", false);
+        Store(1);
+        Write("fat/f.txt", "y", c.time);
         EXPECT_TRUE(Run("", false));
         EXPECT_EQ(lastRun.count("f.txt") ? lastRun["f.txt"] : kNotTaken, c.expected);
     }
