@@ -3,6 +3,8 @@
 // source path, its name in the archive, its time and attributes), where it is opened, and what was
 // made of it ahead while the files before it were stored (RunStoreQueue).
 
+#include <functional>
+
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/ExclusiveReadAhead.h"
 #include "platform/zip/ArchiveObject.h"
@@ -17,4 +19,8 @@ struct CZkBkFileToStore {
     platform::ExclusiveReadAhead::Tested* tested = nullptr;
     // The file read and compressed ahead on the archive's workers; null when it was not.
     const platform::zip::ZipPreparedEntry* prepared = nullptr;
+    // Where the file stands now, its folder walked again from its root: for a file no longer found
+    // where it was opened (its folder, or the root, saved whole since: a new one put at the name).
+    // Empty: nowhere else to look.
+    std::function<platform::FileInFolder()> lookAgain;
 };

@@ -2,8 +2,8 @@
 
 namespace engine {
 
-const RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& selected) {
-    for (const Root& root : m_roots) {
+RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& selected) {
+    for (Root& root : m_roots) {
         if (root.selected == &selected)
             return root;
     }
@@ -19,27 +19,48 @@ const RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& 
     return root;
 }
 
+std::shared_ptr<platform::OpenedFolder> RunSourceFolders::OpenBelow(const Root& root, std::string_view folder) {
+    auto opened = std::make_shared<platform::OpenedFolder>();
+    if (!root.opened.IsOpen()) {
+        opened->failure = root.failure;
+        return opened;
+    }
+    const std::string_view relative = folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+    platform::Result<platform::UniqueFd> fd = root.opened.OpenFolder(relative);
+    if (fd)
+        opened->fd = std::move(*fd);
+    else
+        opened->failure = fd.GetError();
+    return opened;
+}
+
 platform::FileInFolder RunSourceFolders::Locate(const CZkBkArchiveFile& file) {
     const std::string_view folder = file.RelativeFolder();
     if (m_last && m_lastRoot == file.root->collected && m_lastFolder == folder)
         return {m_last, std::string(file.Name())};
 
-    const Root& where = RootOf(file.Collected());
-    auto opened = std::make_shared<platform::OpenedFolder>();
-    if (!where.opened.IsOpen()) {
-        opened->failure = where.failure;
-    } else {
-        const std::string_view relative = folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
-        platform::Result<platform::UniqueFd> fd = where.opened.OpenFolder(relative);
-        if (fd)
-            opened->fd = std::move(*fd);
-        else
-            opened->failure = fd.GetError();
-    }
+    m_last = OpenBelow(RootOf(file.Collected()), folder);
     m_lastRoot = file.root->collected;
     m_lastFolder = folder;
-    m_last = std::move(opened);
     return {m_last, std::string(file.Name())};
+}
+
+platform::FileInFolder RunSourceFolders::LocateAgain(const CZkBkArchiveFile& file) {
+    Root& root = RootOf(file.Collected());
+    // The root may have been saved whole too: walked again from '/' under the same link rule. One
+    // that cannot be opened now leaves the one opened before for the other files.
+    platform::Result<platform::RootFolder> reopened = platform::RootFolder::Open(file.Collected().base);
+    if (reopened) {
+        root.opened = std::move(*reopened);
+        root.failure = {};
+    }
+    const std::string_view folder = file.RelativeFolder();
+    std::shared_ptr<platform::OpenedFolder> found = OpenBelow(root, folder);
+    if (!reopened && !found->fd)
+        found->failure = reopened.GetError();
+    if (m_lastRoot == file.root->collected && m_lastFolder == folder)
+        m_last = found;
+    return {std::move(found), std::string(file.Name())};
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/run/CZkBkSelection.h"
@@ -24,6 +25,11 @@ public:
     // and its name. A root or folder that cannot be opened comes with its failure, which the open of
     // the file then gives. Never a folder-less place: the file is never opened by its path.
     platform::FileInFolder Locate(const CZkBkArchiveFile& file);
+    // The same, with its root and folder walked again from '/' as they stand now: for a file no longer
+    // found in the folder Locate opened, which a program that saves a folder whole (a new folder put
+    // at its name, by rename or exchange, and the old one removed) leaves empty. What is found
+    // serves the next files of that folder too.
+    platform::FileInFolder LocateAgain(const CZkBkArchiveFile& file);
 
 private:
     struct Root {
@@ -31,7 +37,9 @@ private:
         platform::RootFolder opened;
         platform::Error failure;  // when it could not be opened
     };
-    const Root& RootOf(const CZkBkSelectedRoot& selected);
+    Root& RootOf(const CZkBkSelectedRoot& selected);
+    // `folder` ("" or ending with '/') opened below `root`, or why it could not be.
+    static std::shared_ptr<platform::OpenedFolder> OpenBelow(const Root& root, std::string_view folder);
 
     std::vector<Root> m_roots;  // a project has a few
     // The folder opened last, for the files after it in the same folder: its root and its path there.

@@ -55,10 +55,12 @@ void RunStoreQueue::Begin() {
 
 CZkBkFileToStore RunStoreQueue::Take() {
     CZkBkFileToStore next;
+    const CZkBkArchiveFile* file = &m_files[m_taken];
+    next.lookAgain = [this, file] { return m_folders.LocateAgain(*file); };
     if (!m_compressing && !m_testing) {
-        const CZkBkArchiveFile& file = m_files[m_taken++];
-        next.add = AddOf(file, m_level);
-        next.at = m_folders.Locate(file);
+        ++m_taken;
+        next.add = AddOf(*file, m_level);
+        next.at = m_folders.Locate(*file);
         return next;
     }
     QueueAhead();

@@ -35,7 +35,8 @@ public:
     void Begin();
 
     // The next file's add and what was made of it ahead; once for each file, in order. What it
-    // points at stays valid until the next Take or the end of the queue.
+    // points at stays valid until the next Take or the end of the queue; its lookAgain, on this
+    // thread, while the queue lives.
     CZkBkFileToStore Take();
 
     // How a selected file is added: from its source path under its name in the archive, with the
