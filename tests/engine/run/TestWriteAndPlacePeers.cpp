@@ -262,7 +262,9 @@ TEST_F(WriteAndPlaceTest, FilesTestedAheadAreStoredEachWithItsOwnBytes) {
     holder.reset();
     ASSERT_EQ(outcome.result, 0) << outcome.log;
     EXPECT_EQ(outcome.errors, 2) << outcome.log;    // two lines for the file that could not be read
-    EXPECT_EQ(outcome.warnings, 2) << outcome.log;  // one for each file no longer there to be stored
+    // one for each file no longer there to be stored, and one for the file cut since (it may be less
+    // than one whole version)
+    EXPECT_EQ(outcome.warnings, 3) << outcome.log;
     std::map<std::string, std::string> expected = m_content;
     std::vector<std::pair<size_t, std::string>> reported;  // (where in the log, file) of those not stored
     for (const int i : {40, 150, 230}) {
