@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -66,8 +67,11 @@ private:
         return true;
     }
     bool Start() {
+        // once the archive chosen is the window's (its name shown)
         CZkBkDiskRead* window = windowtest::ShownWindow<CZkBkDiskRead>();
-        if (window && QApplication::activeModalWidget() == window && window->StartButton()->isEnabled()) {
+        auto* names = window ? windowtest::FindById<QPlainTextEdit>(window, 1204) : nullptr;
+        if (names && !names->toPlainText().isEmpty() && QApplication::activeModalWidget() == window &&
+            window->StartButton()->isEnabled()) {
             m_ok &= m_shoot(window, "restore-project");
             window->StartButton()->click();
             ++m_step;
