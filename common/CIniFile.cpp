@@ -1,5 +1,6 @@
 #include "common/CIniFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -37,6 +38,7 @@ CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
 bool CIniFile::Load() {
     const platform::Result<std::string> content = platform::ReadWholeFile(m_path, m_sizeLimit);
     Clear();
+    m_missed.clear();
     m_badFormatLine = 0;
     m_error = content.GetError();
     if (!content) {
@@ -195,7 +197,29 @@ CZkStringList* CIniFile::Lookup(std::string_view name) const {
     std::string storage;
     name = OneLine(name, storage);
     const auto found = m_sectionIndex.find(name);
-    return found == m_sectionIndex.end() ? nullptr : found->second;
+    if (found != m_sectionIndex.end())
+        return found->second;
+    NoteMiss(name, {});
+    return nullptr;
+}
+
+int CIniFile::FindKeyIn(const CZkStringList& lines, std::string_view section, std::string_view key) const {
+    std::string storage;
+    key = OneLine(key, storage);
+    const int index = lines.FindKey(key);
+    if (index < 0)
+        NoteMiss(section, key);
+    return index;
+}
+
+void CIniFile::NoteMiss(std::string_view section, std::string_view key) const {
+    if (!m_noteMisses)
+        return;
+    const bool noted = std::any_of(m_missed.begin(), m_missed.end(), [&](const MissedName& missed) {
+        return missed.section == section && missed.key == key;
+    });
+    if (!noted)
+        m_missed.push_back({std::string(section), std::string(key)});
 }
 
 CZkStringList* CIniFile::AddSection(std::string name) {
@@ -238,8 +262,7 @@ const CZkStringList* CIniFile::FindSection(std::string_view name) const {
 
 std::string CIniFile::ReadEntry(std::string_view section, std::string_view key) const {
     const CZkStringList* lines = FindSection(section);
-    std::string storage;
-    const int index = lines ? lines->FindKey(OneLine(key, storage)) : -1;
+    const int index = lines ? FindKeyIn(*lines, section, key) : -1;
     if (index < 0)
         return std::string();
     const std::string text = lines->GetItem(index).GetText();
@@ -255,8 +278,7 @@ void CIniFile::WriteEntry(std::string_view section, std::string_view key, std::s
 
 bool CIniFile::KeyExists(std::string_view section, std::string_view key) const {
     const CZkStringList* lines = FindSection(section);
-    std::string storage;
-    return lines && lines->FindKey(OneLine(key, storage)) >= 0;
+    return lines && FindKeyIn(*lines, section, key) >= 0;
 }
 
 int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {

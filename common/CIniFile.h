@@ -120,6 +120,18 @@ public:
     // True when the key is present, even with an empty value.
     bool KeyExists(std::string_view section, std::string_view key) const;
 
+    // A name a read looked for and did not find: a section (key empty), or a key of a section that
+    // is there. Noted only while NoteMissedNames is on, so that a reader that must tell a name
+    // written in another way from one that is absent (a project file's) can look at the file's
+    // names afterwards; lookups stay exact. Each name once, in the order first missed; a Load
+    // forgets them.
+    struct MissedName {
+        std::string section;
+        std::string key;
+    };
+    void NoteMissedNames(bool on) { m_noteMisses = on; }
+    const std::vector<MissedName>& GetMissedNames() const { return m_missed; }
+
     // A value that is missing or empty gives the default. Numbers are read as C atoi reads them.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
     void SetInt(std::string_view section, std::string_view key, int value);
@@ -140,6 +152,9 @@ private:
 
     void Parse(std::string_view content);
     CZkStringList* Lookup(std::string_view name) const;
+    // The section's line of the key; -1 (noted when misses are noted) when it has none.
+    int FindKeyIn(const CZkStringList& lines, std::string_view section, std::string_view key) const;
+    void NoteMiss(std::string_view section, std::string_view key) const;
     CZkStringList* AddSection(std::string name);
     bool WriteAll();
 
@@ -154,6 +169,8 @@ private:
     // The section found last. A cache only: readers that are const fill it too.
     mutable std::string m_cachedName;
     mutable CZkStringList* m_cachedLines = nullptr;
+    mutable std::vector<MissedName> m_missed;
+    bool m_noteMisses = false;
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
     int64_t m_badFormatLine = 0;
     platform::Error m_error;

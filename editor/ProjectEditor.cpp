@@ -16,12 +16,17 @@ bool RefuseDamagedProject(const CBkProject& project, QWidget* owner) {
     const platform::Status whole = projects::ProjectCommands::CheckReadWhole(project);
     if (whole)
         return false;
+    // What the person mends: the file's text, or the file itself (missing, a link, a folder).
+    const QString repair = project.SettingsFileUnread()
+                               ? QStringLiteral("Ponga en su lugar el archivo project.cfg del proyecto (un archivo de "
+                                                "texto, no un enlace ni una carpeta)")
+                               : QStringLiteral("Corrija esa clave en el archivo (un archivo de texto)");
     gui::AskMessageBox(
         QMessageBox::Critical, QStringLiteral("Proyecto dañado"),
         QStringLiteral("El proyecto \"%1\" está dañado y no se puede abrir ni copiar:\n%2.\n\nSus backups tampoco se "
-                       "ejecutan. Corrija esa clave en el archivo (un archivo de texto) y vuelva a iniciar QuentoBackup, "
-                       "o borre el proyecto y créelo de nuevo.")
-            .arg(QString::fromStdString(project.GetName()), QString::fromStdString(common::SpanishErrorText(whole.GetError()))),
+                       "ejecutan. %3 y vuelva a iniciar QuentoBackup, o borre el proyecto y créelo de nuevo.")
+            .arg(QString::fromStdString(project.GetName()), QString::fromStdString(common::SpanishErrorText(whole.GetError())),
+                 repair),
         QMessageBox::Ok, owner);
     return true;
 }

@@ -33,6 +33,8 @@ constexpr const char* kPasswordFile = "Pwd.dat";
 constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
 constexpr const char* kStrongEncryption = "bStrongEncryption";
 constexpr const char* kSaveName = "project-save";
+constexpr const char* kLinkRefusal =
+    "es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a través de un enlace";
 
 constexpr const char* kScheduleItem = "Item";
 constexpr const char* kRootSection = "Folder_";
@@ -117,6 +119,7 @@ CBkProject& CBkProject::operator=(const CBkProject& other) {
     m_passwordKeyCheck = other.m_passwordKeyCheck;
     m_encryptionUnread = other.m_encryptionUnread;
     m_settingsUnread = other.m_settingsUnread;
+    m_settingsFileUnread = other.m_settingsFileUnread;
     m_driveAsStored = other.m_driveAsStored;
     m_driveAsCompleted = other.m_driveAsCompleted;
     m_driveCompleted = other.m_driveCompleted;
@@ -151,38 +154,30 @@ bool CBkProject::Load() {
     m_error = {};
     // A save that a crash interrupted is finished (or undone) before anything is read.
     (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
-    // Anything at the file's name makes the folder a project: a link that leads nowhere, a folder or
-    // a file this user may not read is a project that cannot be read, not a folder without one.
-    const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
-    const bool exists = there || there.GetError().SystemCode() != ENOENT;
-    CIniFile ini(ConfigPath(), true);
+    CIniFile ini(ConfigPath());
+    bool exists = false;
+    m_error = ReadSettingsFile(ini, exists);
+    ini.NoteMissedNames(true);  // for FindMisspelledName, once everything is read
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
     // caller must not show it as one, nor save that over the user's file.
-    bool readable = true;
-    if (exists && ini.GetLoadStatus() != CIniFile::LoadStatus::Loaded) {
-        readable = false;
-        m_error = ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat
-                      ? platform::Error("", ConfigPath(),
-                                        std::string(CIniFile::kBadFormatMessage) + " (línea " +
-                                            std::to_string(ini.GetBadFormatLine()) + ")")
-                      : ini.GetError();
-    }
+    bool readable = !m_error.IsSet();
     if (platform::Error repeated = projects::FindRepeatedName(ini); readable && repeated.IsSet()) {
         readable = false;
         m_error = std::move(repeated);
     }
+    const bool namesRead = readable;
     m_settingsUnread = {};
     ReadMain(ini, &m_settingsUnread);
     // The reader gives a missing or damaged setting its default, traditional encryption: a run
     // with a password must not take that for the user's choice.
     const std::string strong = ini.GetString(kMain, kStrongEncryption, "");
-    const char* strongDamage = !ini.KeyExists(kMain, kStrongEncryption) ? "falta"
-                               : strong.empty()                         ? "está vacía"
-                               : strong != "0" && strong != "1"         ? "no es 0 ni 1"
-                                                                        : nullptr;
-    m_encryptionUnread = strongDamage ? platform::Error("", ConfigPath(),
-                                                        projects::DamagedKeyText(kMain, kStrongEncryption, strongDamage))
-                                      : platform::Error();
+    const std::string_view strongDamage = !ini.KeyExists(kMain, kStrongEncryption) ? "falta"
+                                          : strong.empty()                         ? "está vacía"
+                                          : strong != "0" && strong != "1"         ? projects::NotABoolText(strong)
+                                                                                   : std::string_view();
+    m_encryptionUnread = !strongDamage.empty() ? platform::Error("", ConfigPath(), projects::DamagedKeyText(
+                                                                                     kMain, kStrongEncryption, strongDamage))
+                                               : platform::Error();
     if (platform::Error damage; !ReadSchedule(ini, &damage) && readable) {
         readable = false;
         m_error = damage;
@@ -194,12 +189,47 @@ bool CBkProject::Load() {
         m_error = damage;
     }
     m_passwordKeyCheck = ini.GetString(kMain, kPasswordKeyCheck, "");
+    // A name read as absent that the file holds written another way is what the person must
+    // mend, before what its absence did to the reading (a count that misses its sections).
+    if (platform::Error misspelled = projects::FindMisspelledName(ini); namesRead && misspelled.IsSet()) {
+        readable = false;
+        m_error = std::move(misspelled);
+    }
     ReadPasswordFile();
     // What could not be read whole is the damage every route tells and refuses by (SettingsRead):
     // the project stays listed, and its runs fail naming it.
     if (!readable)
         m_settingsUnread = m_error;
     return exists && readable;
+}
+
+platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists) {
+    m_settingsFileUnread = true;
+    // Anything at the file's name makes the folder a project: a link, a folder or a file this user
+    // may not read is a project that cannot be read, not a folder without one.
+    const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
+    exists = there || there.GetError().SystemCode() != ENOENT;
+    if (!exists) {
+        // A project's folder without the file is a project that lost it; a folder not made yet
+        // is a new project.
+        const platform::Result<platform::PathInfo> folder = platform::QueryPath(m_folderPath, platform::Links::Follow);
+        return folder && folder->kind == platform::PathInfo::Kind::Folder
+                   ? platform::Error("", m_folderPath, std::string("falta ") + projects::kProjectFileName)
+                   : platform::Error();
+    }
+    // The program's own files are never read or written through a link (one that leads nowhere
+    // included): what it leads to is not the project's.
+    if (there && there->kind == platform::PathInfo::Kind::Link)
+        return platform::Error("", ConfigPath(), kLinkRefusal);
+    ini.Load();
+    if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen)
+        return ini.GetError();
+    m_settingsFileUnread = false;
+    if (ini.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
+        return platform::Error("", ConfigPath(),
+                               std::string(CIniFile::kBadFormatMessage) + " (línea " +
+                                   std::to_string(ini.GetBadFormatLine()) + ")");
+    return {};
 }
 
 void CBkProject::ReadMain(const CIniFile& ini, platform::Error* unread) {
@@ -328,6 +358,9 @@ bool CBkProject::Save() {
         return Fail(named.GetError());
     if (const platform::Status checked = CheckStoredTexts(); !checked)
         return Fail(checked.GetError());
+    if (const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
+        there && there->kind == platform::PathInfo::Kind::Link)
+        return Fail(platform::Error("", ConfigPath(), kLinkRefusal));
     bool madeFolder = false;
     if (!common::FileExists(m_folderPath)) {
         const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)

@@ -95,7 +95,9 @@ public:
     std::string GetTargetPath() const;
 
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
-    // the reader's default. False too, with GetError saying why, when project.cfg exists but
+    // the reader's default, and where the project's folder exists SettingsRead tells the file
+    // missing ("falta project.cfg"): a project that lost its file is listed as damaged, not
+    // dropped. A link at the file's name is never followed: damage too. False too, with GetError saying why, when project.cfg exists but
     // could not be read whole: it could not be opened, has a bad format, or a count in it is no
     // number or disagrees with the sections or lines it counts (projects::ReadNumberedCount), or a
     // schedule or file-type line is not as the program writes it (CBkScheduleItem::FromLine,
@@ -105,7 +107,8 @@ public:
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written, or when a text holds a line break
-    // that would break its line of project.cfg (nothing is written then); GetError says what.
+    // that would break its line of project.cfg, or project.cfg is a link (nothing is written then,
+    // through the link or in its place); GetError says what.
     bool Save();
     // Why the last Load or Save failed; its Text() is the message for the user.
     const platform::Error& GetError() const { return m_error; }
@@ -150,8 +153,15 @@ public:
     // and no Save has written the settings since; the error names the file, and the section and the
     // key where there is one.
     platform::Status SettingsRead() const;
+    // True when what SettingsRead tells is wrong with project.cfg itself, not with its text: the
+    // file is missing from the project's folder, is a link, a folder or anything but a regular
+    // file, or cannot be opened. The person puts a file back rather than mend a key.
+    bool SettingsFileUnread() const { return m_settingsUnread.IsSet() && m_settingsFileUnread; }
 
 private:
+    // Loads project.cfg into `ini` (nothing when it is missing or a link) and tells what keeps it
+    // from being read whole; `exists` says whether anything stands at its name.
+    platform::Error ReadSettingsFile(CIniFile& ini, bool& exists);
     void ReadMain(const CIniFile& ini, platform::Error* unread);
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.
     bool ReadSchedule(const CIniFile& ini, platform::Error* damage);
@@ -187,6 +197,7 @@ private:
     std::string m_passwordKeyCheck;
     platform::Error m_encryptionUnread;  // set by Load when bStrongEncryption could not be read
     platform::Error m_settingsUnread;    // set by Load: the first value that could not be read
+    bool m_settingsFileUnread = false;   // set by Load: that was the file itself (SettingsFileUnread)
     // The drive of [Drive] as the file held it, and as reading completed it (the configuration's
     // choice for a project without a drive of its own, a detected drive's type and size). While the
     // drive is still the completed one, a save writes it back as it was read.

@@ -12,7 +12,7 @@ void SettingsReader::operator()(std::string_view section, std::string_view key, 
     value = text.empty() ? byDefault : text == "1";
     if (!text.empty() && text != "0" && text != "1") {
         value = byDefault;
-        NoteDamage(section, key, "no es 0 ni 1");
+        NoteDamage(section, key, NotABoolText(text));
     }
 }
 
@@ -27,7 +27,7 @@ int64_t SettingsReader::Number(std::string_view section, std::string_view key, i
     const char* end = text.data() + text.size();
     const auto [stop, failed] = std::from_chars(text.data(), end, value);
     if (failed != std::errc() || stop != end) {
-        NoteDamage(section, key, "no es un número");
+        NoteDamage(section, key, NotANumberText(text));
         return byDefault;
     }
     if (value < low || value > high) {
@@ -51,7 +51,7 @@ void SettingsReader::NoteIfAbsent(std::string_view section, std::string_view key
         NoteDamage(section, key, "falta");
 }
 
-void SettingsReader::NoteDamage(std::string_view section, std::string_view key, const char* what) {
+void SettingsReader::NoteDamage(std::string_view section, std::string_view key, std::string_view what) {
     if (!m_damage.IsSet() && key != m_leftToCaller)
         m_damage = platform::Error("", m_ini.GetPath(), DamagedKeyText(section, key, what));
 }

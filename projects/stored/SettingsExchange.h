@@ -122,7 +122,7 @@ public:
 private:
     // The number the key holds within [low, high], else byDefault (and the damage is noted).
     int64_t Number(std::string_view section, std::string_view key, int64_t byDefault, int64_t low, int64_t high);
-    void NoteDamage(std::string_view section, std::string_view key, const char* what);
+    void NoteDamage(std::string_view section, std::string_view key, std::string_view what);
     // A number or a bool with no value: damage where every key is required.
     void NoteIfAbsent(std::string_view section, std::string_view key);
 

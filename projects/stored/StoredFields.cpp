@@ -1,10 +1,32 @@
 #include "projects/stored/StoredFields.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 
 #include "common/CIniFile.h"
+#include "platform/core/TextParts.h"
 
 namespace projects {
+
+namespace {
+constexpr std::string_view kBlanksAroundValue = "tiene blancos alrededor de su valor";
+}  // namespace
+
+std::string_view NotANumberText(std::string_view text) {
+    const std::string_view bare = platform::TrimSpace(text);
+    int64_t value = 0;
+    const auto [stop, failed] = std::from_chars(bare.data(), bare.data() + bare.size(), value);
+    const bool numberInBlanks = bare.size() != text.size() && !bare.empty() && failed == std::errc() &&
+                                stop == bare.data() + bare.size();
+    return numberInBlanks ? kBlanksAroundValue : "no es un número";
+}
+
+std::string_view NotABoolText(std::string_view text) {
+    const std::string_view bare = platform::TrimSpace(text);
+    return bare.size() != text.size() && (bare == "0" || bare == "1") ? kBlanksAroundValue : "no es 0 ni 1";
+}
 
 std::vector<std::string> SplitFields(std::string_view line) {
     std::vector<std::string> fields;

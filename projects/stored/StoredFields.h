@@ -28,6 +28,13 @@ platform::Status CheckFieldText(std::string_view text, std::string_view what);
 // "<what> no debe contener saltos de línea".
 platform::Status CheckLineText(std::string_view text, std::string_view what);
 
+// What a stored value that is not a decimal number is told as after its key or field: "no es un
+// número", or "tiene blancos alrededor de su valor" for a number with blanks around it (as other
+// programs save "key = value"), which the program never writes.
+std::string_view NotANumberText(std::string_view text);
+// The same for a stored bool, which is "0" or "1": "no es 0 ni 1", or the blanks.
+std::string_view NotABoolText(std::string_view text);
+
 // The largest count of stored items a reader takes, so that a damaged file cannot make it allocate
 // without bound.
 inline constexpr int kMaxStoredCount = 65536;

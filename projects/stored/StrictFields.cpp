@@ -25,7 +25,7 @@ int64_t StrictFields::Number(size_t n, int64_t low, int64_t high) {
     const char* end = text.data() + text.size();
     const auto [stop, failed] = std::from_chars(text.data(), end, value);
     if (text.empty() || failed != std::errc() || stop != end) {
-        Damage(n, "no es un número");
+        Damage(n, NotANumberText(text));
         return low;
     }
     if (value < low || value > high) {

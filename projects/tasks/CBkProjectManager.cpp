@@ -87,9 +87,9 @@ bool CBkProjectManager::LoadAllProjects() {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         auto project = std::make_unique<CBkProject>(m_projectsFolder + "/" + name, this);
-        // A folder without project.cfg is no project. One whose file cannot be read whole stays
-        // listed, damaged: the windows refuse to open or copy it and its runs fail naming the damage
-        // (CBkProject::SettingsRead), so nothing stops in silence.
+        // A project whose file is missing or cannot be read whole stays listed, damaged ("falta
+        // project.cfg"): the windows refuse to open or copy it and its runs fail naming the damage
+        // (CBkProject::SettingsRead), so nothing stops in silence, and its name stays taken.
         if (!project->Load() && project->SettingsRead())
             continue;
         // A folder whose name the program refuses as a project name is no project, whoever made it.

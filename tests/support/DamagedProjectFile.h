@@ -148,6 +148,28 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "no se puede leer: el campo 4 (\"3x\") no es un número"},
         {"ExcludedFileTypeCut", WithValue(sound, "Folder_0", "ExcFType_0", "Temporary;*.tmp"), "Folder_0", "ExcFType_0",
          "no se puede leer: tiene 2 campos y deben ser 4"},
+        // A name the program reads written another way: in other capitals (an optional key, a
+        // required one, a section), with blanks (as other programs save "key = value"), a section
+        // line with a blank after its "]", a section whose name is not ASCII where one is missing.
+        // Each would be read as absent, its default taken in silence.
+        {"OptionalKeyInOtherCase", Renamed(sound, "\r\nbScheduleEnable=", "\r\nbscheduleenable="), "Main",
+         "bScheduleEnable", "falta: está escrita \"bscheduleenable\""},
+        {"RequiredKeyInOtherCase", Renamed(sound, "\r\nFoldersCount=2", "\r\nfoldersCount=2"), "Main", "FoldersCount",
+         "falta: está escrita \"foldersCount\""},
+        {"EntryKeyInOtherCase", Renamed(sound, "\r\nRelativePath=Letters/", "\r\nrelativepath=Letters/"), "Folder_0_0",
+         "RelativePath", "falta: está escrita \"relativepath\""},
+        {"SectionInOtherCase", Renamed(sound, "[Schedule]", "[schedule]"), "Schedule", "", "",
+         "la sección [Schedule] falta: está escrita [schedule]"},
+        {"SectionNotAscii", Renamed(sound, "[Schedule]", "[Sch\xE9" "dule]"), "Schedule", "", "",
+         "la sección [Schedule] falta: el archivo tiene en su lugar la sección [Sch\uFFFDdule], cuyo nombre no es ASCII"},
+        {"KeySavedByAnotherProgram", Renamed(sound, "\r\nFoldersCount=2", "\r\nfolderscount = 2"), "Main",
+         "FoldersCount", "falta: tiene blancos alrededor del nombre, está escrita \"folderscount \""},
+        {"BlankAfterSectionName", Renamed(sound, "[Drive]\r\n", "[Drive] \r\n"), "Drive", "", "",
+         "la sección [Drive] no se lee: su línea tiene más caracteres después de \"]\""},
+        {"CountWithABlank", WithValue(sound, "Main", "FoldersCount", "2 "), "Main", "FoldersCount",
+         "tiene blancos alrededor de su valor"},
+        {"BoolWithABlank", WithValue(sound, "Drive", "bSaveLocalCopy", " 0"), "Drive", "bSaveLocalCopy",
+         "tiene blancos alrededor de su valor"},
     };
     // Cut before each section but the first: the count of [Main] names the first root it lacks.
     for (const char* section : {"Schedule", "Drive", "Actions", "Folder_0", "Folder_0_0", "Folder_0_1", "Folder_1"}) {

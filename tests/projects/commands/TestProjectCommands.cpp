@@ -266,31 +266,58 @@ TEST_F(ProjectCommandsTest, EveryDamagedFileIsListedAndRefusedNamingItsKey) {
 }
 
 // A project file that cannot be read at all, or whose first line stands before any section, is
-// listed too, refused by every command with what is wrong, and kept as it is.
+// listed too, refused by every command with what is wrong, named in the backup log, and kept as it
+// is: a folder at its name, a link (one that leads to a sound file too: the program's own files are
+// never read or written through a link, and an OK would have put a file in its place), and a
+// project's folder that lost its file. All but the bad format are wrong with the file itself, not
+// with a key (CBkProject::SettingsFileUnread), and the name stays taken.
 TEST_F(ProjectCommandsTest, AFileThatCannotBeReadIsListedAndRefused) {
     const std::string badFormat = "Description=x\r\n[Main]\r\nFoldersCount=0\r\n";
     m_dir.WriteFile("Projects/BadFormat/project.cfg", badFormat);
     fs::create_directories(Folder("Unreadable") + "/project.cfg");
-    // a link whose target is gone (a file kept on a disk not mounted)
+    // a link whose target is gone (a file kept on a disk not mounted), and one to a sound file
     fs::create_directories(Folder("Dangling"));
     fs::create_symlink(m_dir / "Gone/project.cfg", Folder("Dangling") + "/project.cfg");
+    const std::string golden = testsupport::GoldenProjectFile("Main", "PwdKeyCheck");
+    const std::string ledTo = m_dir.WriteFile("Elsewhere/project.cfg", golden);
+    fs::create_directories(Folder("Linked"));
+    fs::create_symlink(ledTo, Folder("Linked") + "/project.cfg");
+    fs::create_directories(Folder("Lost"));
     ASSERT_TRUE(m_home.manager->LoadAllProjects());
-    EXPECT_EQ(m_home.manager->GetProjectNames(), (std::vector<std::string>{"BadFormat", "Dangling", "Unreadable"}));
-    for (const std::string name : {"BadFormat", "Dangling", "Unreadable"}) {
-        SCOPED_TRACE(name);
-        const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed(name));
+    m_home.backupLog.Flush();
+    const std::string log = m_dir.ReadFile("backup.log");
+    const std::string link = "es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a través de un enlace";
+    struct Case {
+        std::string name;
+        std::string told;
+        bool fileItself;
+    };
+    const Case cases[] = {
+        {"BadFormat", Folder("BadFormat") + "/project.cfg: Bad format IniFile (línea 1)", false},
+        {"Dangling", Folder("Dangling") + "/project.cfg: " + link, true},
+        {"Linked", Folder("Linked") + "/project.cfg: " + link, true},
+        {"Lost", Folder("Lost") + ": falta project.cfg", true},
+        // The system's reason in Spanish, as the run gives it.
+        {"Unreadable", "leer " + Folder("Unreadable") + "/project.cfg: no es un archivo normal", true},
+    };
+    EXPECT_EQ(m_home.manager->GetProjectNames(),
+              (std::vector<std::string>{"BadFormat", "Dangling", "Linked", "Lost", "Unreadable"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Listed(c.name));
+        const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed(c.name));
         const platform::Status whole = projects::ProjectCommands::CheckReadWhole(*copy);
         ASSERT_FALSE(whole);
-        EXPECT_NE(whole.GetError().Text().find(Folder(name) + "/project.cfg"), std::string::npos) << whole.GetError().Text();
-        EXPECT_FALSE(m_commands.CommitEdited(Listed(name))(*copy));
+        EXPECT_EQ(whole.GetError().Text(), c.told);
+        EXPECT_EQ(copy->SettingsFileUnread(), c.fileItself);
+        EXPECT_FALSE(m_commands.CommitEdited(Listed(c.name))(*copy));
+        EXPECT_NE(log.find("Proyecto dañado: " + c.name + " - " + c.told), std::string::npos) << log;
+        EXPECT_EQ(m_commands.CheckNameFree(c.name, projects::NameTexts::Spanish).GetError().Text(),
+                  "El nombre ingresado ya existe");
     }
     EXPECT_EQ(m_dir.ReadFile("Projects/BadFormat/project.cfg"), badFormat);
     EXPECT_TRUE(fs::is_directory(Folder("Unreadable") + "/project.cfg"));
-    const std::unique_ptr<CBkProject> copy = m_commands.Copy(*Listed("BadFormat"));
-    EXPECT_EQ(projects::ProjectCommands::CheckReadWhole(*copy).GetError().Text(),
-              Folder("BadFormat") + "/project.cfg: Bad format IniFile (línea 1)");
-    // The system's reason in Spanish, as the run gives it.
-    const std::unique_ptr<CBkProject> unreadable = m_commands.Copy(*Listed("Unreadable"));
-    const std::string told = projects::ProjectCommands::CheckReadWhole(*unreadable).GetError().Text();
-    EXPECT_EQ(told, "leer " + Folder("Unreadable") + "/project.cfg: no es un archivo normal");
+    EXPECT_EQ(fs::read_symlink(Folder("Linked") + "/project.cfg"), ledTo);
+    EXPECT_EQ(m_dir.ReadFile("Elsewhere/project.cfg"), golden);
+    EXPECT_FALSE(fs::exists(Folder("Lost") + "/project.cfg"));
 }

@@ -260,10 +260,34 @@ TEST_F(CBkProjectTest, MissingFileGivesTheReaderDefaultsAndAnEmptyPasswordFile) 
     EXPECT_EQ(m_dir.ReadFile("New/Pwd.dat"), "");
     EXPECT_EQ(FileMode(m_dir / "New/Pwd.dat"), 0600u);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "New/project.cfg"));
+    // A project's folder that lost its file is a damaged project, named so; a folder not made yet
+    // is a new project.
+    EXPECT_EQ(project.SettingsRead().GetError().Text(), m_dir / "New" + ": falta project.cfg");
+    EXPECT_TRUE(project.SettingsFileUnread());
 
     CBkProject nowhere(m_dir / "Missing");
     EXPECT_FALSE(nowhere.Load());
+    EXPECT_TRUE(nowhere.SettingsRead());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
+}
+
+// A link put at project.cfg after the project was read is not written through, nor replaced by a
+// file: the save is refused naming the link, and the link and the file it leads to stay as they
+// were.
+TEST_F(CBkProjectTest, ASaveIsRefusedWhereALinkStandsAtTheFile) {
+    m_dir.WriteFile("Ana/project.cfg", ReadGolden());
+    CBkProject project(m_dir / "Ana");
+    ASSERT_TRUE(project.Load());
+    const std::string ledTo = m_dir.WriteFile("Elsewhere/project.cfg", "[Main]\r\nFoldersCount=0\r\n");
+    std::filesystem::remove(m_dir / "Ana/project.cfg");
+    std::filesystem::create_symlink(ledTo, m_dir / "Ana/project.cfg");
+    project.Description = "changed";
+    EXPECT_FALSE(project.Save());
+    EXPECT_EQ(project.GetError().Text(), m_dir / "Ana/project.cfg" +
+                                             ": es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a "
+                                             "través de un enlace");
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir / "Ana/project.cfg"), ledTo);
+    EXPECT_EQ(m_dir.ReadFile("Elsewhere/project.cfg"), "[Main]\r\nFoldersCount=0\r\n");
 }
 
 // Every setting of the project and its actions, each away from the reader's default (so that only
