@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <sys/sysmacros.h>
 
 namespace platform {
@@ -47,6 +48,43 @@ std::string MovedBelow(const std::string& path, const std::string& folder, const
     if (rest.empty() || rest == "/")
         return place;
     return place == "/" ? rest : place + rest;
+}
+
+// The folders an overlay mount shows as one, each an absolute path: its lower folders and its upper
+// one, from its options as mountinfo lists them ("lowerdir=/a:/b", where "\\:" is a colon inside a
+// name, "upperdir=/u"). None for any other mount. Whoever could mount it named them.
+std::vector<std::string> OverlayLayers(const MountInfo& mount) {
+    std::vector<std::string> layers;
+    if (mount.fsType != "overlay")
+        return layers;
+    const auto addLayers = [&layers](std::string_view value) {
+        std::string layer;
+        for (size_t at = 0; at <= value.size(); ++at) {
+            if (at < value.size() && value[at] == '\\' && at + 1 < value.size()) {
+                layer += value[++at];
+                continue;
+            }
+            if (at < value.size() && value[at] != ':') {
+                layer += value[at];
+                continue;
+            }
+            if (layer.starts_with('/'))
+                layers.push_back(WithoutTrailingSlash(layer));
+            layer.clear();
+        }
+    };
+    std::string_view options = mount.superOptions;
+    while (!options.empty()) {
+        const size_t comma = std::min(options.find(','), options.size());
+        const std::string_view option = options.substr(0, comma);
+        options.remove_prefix(std::min(comma + 1, options.size()));
+        const size_t equals = option.find('=');
+        const std::string_view key = option.substr(0, std::min(equals, option.size()));
+        if (equals != std::string_view::npos && (key.starts_with("lowerdir") || key.starts_with("upperdir") ||
+                                                 key.starts_with("datadir")))
+            addLayers(option.substr(equals + 1));
+    }
+    return layers;
 }
 
 }  // namespace
@@ -116,6 +154,13 @@ std::vector<std::string> PlacesOfFolder(const std::string& canonicalPath, const 
         std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
         // A place that another mount covers shows that mount's files, not this folder.
         if (MountShowing(place, mounts) == &m && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(std::move(place));
+    }
+    // A folder shown through an overlay is also the folder of each of its layers, at the same
+    // place below the layer's top.
+    for (const std::string& layer : OverlayLayers(*holding)) {
+        std::string place = MovedBelow(inFileSystem, "/", layer);
+        if (std::find(places.begin(), places.end(), place) == places.end())
             places.push_back(std::move(place));
     }
     return places;

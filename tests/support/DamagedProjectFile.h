@@ -168,6 +168,8 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "la sección [Drive] no se lee: su línea tiene más caracteres después de \"]\""},
         {"CountWithABlank", WithValue(sound, "Main", "FoldersCount", "2 "), "Main", "FoldersCount",
          "tiene blancos alrededor de su valor"},
+        // A section of another hand that the program does not read is no damage, whatever its name.
+        {"ForeignSectionNotAscii", sound + "[Notas de Ana \xF1]\r\nx=1\r\n\r\n", "", "", ""},
         {"BoolWithABlank", WithValue(sound, "Drive", "bSaveLocalCopy", " 0"), "Drive", "bSaveLocalCopy",
          "tiene blancos alrededor de su valor"},
     };

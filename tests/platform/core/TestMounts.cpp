@@ -92,4 +92,30 @@ TEST(FindMount, HostFollowsALinkIntoAnotherMount) {
     EXPECT_EQ(m->fsType, "proc");
 }
 
+// A folder shown through an overlay is also the folder of each of its lower folders and its upper
+// one, at the same place below each, as the mount table names them (its options as libmount gives
+// them, the kernel's octal escapes undone: several lower folders, "\\:" for a colon inside a name);
+// a folder of another file system has no such places.
+TEST(PlacesOfFolder, AnOverlayShowsItsLayersFolders) {
+    // Each mount on its own device: "/" (ext4), the overlay and a tmpfs beside it.
+    std::vector<platform::MountInfo> mounts(3);
+    const char* points[] = {"/", "/mnt/merged", "/mnt/tmp"};
+    const char* types[] = {"ext4", "overlay", "tmpfs"};
+    for (unsigned i = 0; i < 3; ++i) {
+        mounts[i].id = static_cast<int>(28 + i);
+        mounts[i].minor = 42 + i;
+        mounts[i].root = "/";
+        mounts[i].mountPoint = points[i];
+        mounts[i].fsType = types[i];
+    }
+    mounts[1].superOptions = "rw,lowerdir=/data/docs:/srv/a\\:b:/srv/sp ace,upperdir=/var/up/,workdir=/var/work";
+    EXPECT_EQ(platform::PlacesOfFolder("/mnt/merged", mounts),
+              (std::vector<std::string>{"/mnt/merged", "/data/docs", "/srv/a:b", "/srv/sp ace", "/var/up"}));
+    EXPECT_EQ(platform::PlacesOfFolder("/mnt/merged/x/y", mounts),
+              (std::vector<std::string>{"/mnt/merged/x/y", "/data/docs/x/y", "/srv/a:b/x/y", "/srv/sp ace/x/y",
+                                        "/var/up/x/y"}));
+    EXPECT_EQ(platform::PlacesOfFolder("/mnt/tmp/x", mounts), std::vector<std::string>{"/mnt/tmp/x"});
+    EXPECT_EQ(platform::PlacesOfFolder("/data/docs", mounts), std::vector<std::string>{"/data/docs"});
+}
+
 }  // namespace

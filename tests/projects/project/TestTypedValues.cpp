@@ -26,6 +26,35 @@ struct TextCase {
 
 class TypedTextTest : public testing::TestWithParam<TextCase> {};
 
+// Two roots beside a mount made for the case: `from` bound at `at` (a bind mount), or `from` (the
+// lower folder) and `at` (the upper one) shown as one at "merged" (an overlay); paths below the
+// test's folder. `said` is empty where the roots are taken.
+struct NestingCase {
+    const char* name;
+    const char* from;
+    const char* at;
+    projects::RootFolder checked;
+    projects::RootFolder other;
+    const char* said;
+};
+
+// Checks `checked` beside `other` (paths below `dir`): taken where `said` is empty, else refused
+// with a message holding `said`.
+void ExpectNesting(const std::string& dir, projects::RootFolder checked, projects::RootFolder other, const char* said) {
+    for (projects::RootFolder* root : {&checked, &other}) {
+        root->path = dir + "/" + root->path;
+        for (projects::ReadFolder& entry : root->entries)
+            entry.path = dir + "/" + entry.path;
+    }
+    const platform::Status status = projects::CheckRootFolder(checked, {other});
+    if (*said == 0) {
+        EXPECT_TRUE(status) << status.GetError().Text();
+        return;
+    }
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.GetError().Text().find(said), std::string::npos) << status.GetError().Text();
+}
+
 TEST_P(TypedTextTest, RefusesWhatOneStoredFieldCannotHold) {
     const TextCase& c = GetParam();
     const platform::Status checked = c.fileType ? projects::CheckFileTypeText(c.text, "La descripción")
@@ -138,15 +167,7 @@ TEST(TypedValuesTest, RootsNestAsTheFileSystemSeesThem) {
 // the folder it shows; a root without its sub-folders or a folder apart does not.
 TEST(TypedValuesTest, RootsNestThroughBindMounts) {
     namespace fs = std::filesystem;
-    struct Case {
-        const char* name;
-        const char* source;  // bound at `mountPoint`
-        const char* mountPoint;
-        projects::RootFolder checked;  // paths below the test's folder
-        projects::RootFolder other;
-        const char* said;  // empty: taken
-    };
-    const Case cases[] = {
+    const NestingCase cases[] = {
         {"the root bound elsewhere", "data2", "bound", {"bound"}, {"data2"}, "es también la carpeta raíz"},
         {"below the root bound elsewhere", "data2", "bound", {"bound/docs"}, {"data2"}, "está dentro de"},
         {"holding the root bound elsewhere", "data2", "bound", {"data2/docs"}, {"bound"}, "está dentro de"},
@@ -163,27 +184,42 @@ TEST(TypedValuesTest, RootsNestThroughBindMounts) {
         {"root without its sub-folders", "data2/docs", "bound", {"bound"}, {"data2", false}, ""},
         {"folders apart", "other", "bound", {"bound"}, {"data2"}, ""},
     };
-    for (const Case& c : cases) {
+    for (const NestingCase& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         for (const char* folder : {"data2/docs/deep", "data2/mnt", "other/deep", "other/mnt", "bound"})
             fs::create_directories(dir / folder);
-        const testsupport::BindMount bound(dir / c.source, dir / c.mountPoint);
+        const testsupport::BindMount bound(dir / c.from, dir / c.at);
         if (!bound.Skip().empty())
             GTEST_SKIP() << bound.Skip();
-        const auto below = [&dir](projects::RootFolder root) {
-            root.path = dir / root.path;
-            for (projects::ReadFolder& entry : root.entries)
-                entry.path = dir / entry.path;
-            return root;
-        };
-        const platform::Status checked = projects::CheckRootFolder(below(c.checked), {below(c.other)});
-        if (*c.said == 0) {
-            EXPECT_TRUE(checked) << checked.GetError().Text();
-            continue;
-        }
-        ASSERT_FALSE(checked);
-        EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
+        ExpectNesting(dir.Path(), c.checked, c.other, c.said);
+    }
+}
+
+// A folder shown through an overlay is the same folder as its lower and its upper folder: an
+// overlay of a sub-folder added beside its root, an overlay whose upper folder lies in another root,
+// a root that holds an overlay's lower folder, each nests as the folders it shows; an overlay of a
+// folder apart, or beside a root without its sub-folders, does not.
+TEST(TypedValuesTest, RootsNestThroughOverlayMounts) {
+    namespace fs = std::filesystem;
+    const NestingCase cases[] = {
+        {"overlay of a sub-folder beside its root", "data/docs", "up", {"merged"}, {"data"}, "está dentro de"},
+        {"below such an overlay", "data/docs", "up", {"merged/deep"}, {"data"}, "está dentro de"},
+        {"upper folder inside another root", "other", "data/up", {"merged"}, {"data"}, "está dentro de"},
+        {"root holding an overlay's lower folder", "data/docs", "up", {"data"}, {"merged"}, "contiene"},
+        {"overlay of a root beside it", "data", "up", {"merged"}, {"data"}, "es también la carpeta raíz"},
+        {"overlay of a folder apart", "other", "up", {"merged"}, {"data"}, ""},
+        {"root without its sub-folders", "data/docs", "up", {"merged"}, {"data", false}, ""},
+    };
+    for (const NestingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data/docs/deep", "data/up", "other", "up", "work", "merged"})
+            fs::create_directories(dir / folder);
+        const testsupport::OverlayMount overlay(dir / c.from, dir / c.at, dir / "work", dir / "merged");
+        if (!overlay.Skip().empty())
+            GTEST_SKIP() << overlay.Skip();
+        ExpectNesting(dir.Path(), c.checked, c.other, c.said);
     }
 }
 

@@ -1,6 +1,9 @@
 // The monitor's "Editar Propiedades": the editor works on a copy; OK assigns it to the listed
 // project, saves it and shows the new description; Cancel changes nothing; a project that left the
 // list while the editor was open is not written.
+#include <filesystem>
+#include <memory>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,6 +62,16 @@ private:
     int m_opened = 0;
 };
 
+// The monitor over the fixture's projects, shown, its first row selected.
+std::unique_ptr<CZkBkMonitorDlg> ShowMonitor(testsupport::ProjectsFixture& fixture) {
+    CZkBkMonitorDlg::Context context;
+    context.services = engine::ProgramServices({.manager = fixture.manager.get(), .config = &fixture.config, .errorCounter = &fixture.errors});
+    auto monitor = std::make_unique<CZkBkMonitorDlg>(context);
+    monitor->show();
+    monitor->ProjectList()->setCurrentItem(monitor->ProjectList()->topLevelItem(0));
+    return monitor;
+}
+
 }  // namespace
 
 class TestMonitorEdit : public QObject {
@@ -112,6 +125,54 @@ private slots:
         }
         QCOMPARE(testsupport::ReadWholeFile(file), stored);
         QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
+    }
+
+    // Where project.cfg itself is wrong (the project's folder lost it, a folder or a link stands at
+    // its name, one that leads to a sound file too), the damage box asks for the file back, not for
+    // a key to be mended; a damaged key still asks for that. Nothing is written: a link stays a
+    // link, and the file it leads to keeps its bytes.
+    void aProjectWhoseFileIsWrongAsksForTheFile_data() {
+        QTest::addColumn<QString>("at");  // what stands at project.cfg
+        QTest::addColumn<bool>("fileItself");
+        QTest::newRow("lost") << "nothing" << true;
+        QTest::newRow("folder") << "folder" << true;
+        QTest::newRow("dangling link") << "dangling" << true;
+        QTest::newRow("link to a sound file") << "link" << true;
+        QTest::newRow("damaged key") << "damaged" << false;
+    }
+    void aProjectWhoseFileIsWrongAsksForTheFile() {
+        QFETCH(QString, at);
+        QFETCH(bool, fileItself);
+        namespace fs = std::filesystem;
+        testsupport::TempDir dir;
+        testsupport::EnvGuard home("QUENTOBACKUP_HOME", dir / "home");
+        testsupport::ProjectsFixture fixture(dir.Path());
+        const std::string golden = testsupport::GoldenProjectFile("Main", "PwdKeyCheck");
+        const std::string ledTo = dir.WriteFile("Elsewhere/project.cfg", golden);
+        const std::string file = dir / "Projects/Ana/project.cfg";
+        fs::create_directories(dir / "Projects/Ana");
+        if (at == "folder")
+            fs::create_directories(file);
+        else if (at == "dangling")
+            fs::create_symlink(dir / "Gone/project.cfg", file);
+        else if (at == "link")
+            fs::create_symlink(ledTo, file);
+        else if (at == "damaged")
+            dir.WriteFile("Projects/Ana/project.cfg", testsupport::GoldenProjectFile("Folder_0", "FoldersCount"));
+        QVERIFY(fixture.manager->LoadAllProjects());
+        QCOMPARE(fixture.manager->GetProjectNames(), std::vector<std::string>{"Ana"});
+        const std::unique_ptr<CZkBkMonitorDlg> monitor = ShowMonitor(fixture);
+        DialogCanceller dialogs;
+        testsupport::BoxAnswers boxes;
+        monitor->OnEditProject();
+        QCOMPARE(dialogs.Opened(), 0);
+        QCOMPARE(int(boxes.SeenBoxes().size()), 1);
+        const QString text = boxes.SeenBoxes().front().text;
+        QCOMPARE(text.contains(QStringLiteral("Ponga en su lugar el archivo project.cfg")), fileItself);
+        QCOMPARE(text.contains(QStringLiteral("Corrija esa clave")), !fileItself);
+        QCOMPARE(fs::is_symlink(file), at == "dangling" || at == "link");
+        QCOMPARE(fs::exists(fs::symlink_status(file)), at != "nothing");
+        QCOMPARE(testsupport::ReadWholeFile(ledTo), golden);
     }
 
     // Every damaged file of the table is listed, marked as damaged with its damage in its row; "Editar
