@@ -106,7 +106,9 @@ protected:
 
 }  // namespace
 
-TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderWithAProjectFileInNameOrder) {
+// Every folder is a project, in name order; one that lost its project.cfg is listed as damaged,
+// named in the backup log, not dropped in silence.
+TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderInNameOrder) {
     for (const char* name : {"Photos", "Docs", "Año 2009"})
         SaveProject(name);
     fs::create_directories(m_projects + "/Empty");
@@ -118,9 +120,12 @@ TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderWithAProjectFileInNameOrder) 
     fs::copy_file(m_projects + "/Docs/project.cfg", m_projects + "/Copia #2/project.cfg");
 
     ASSERT_TRUE(Manager().LoadAllProjects());
-    EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Año 2009", "Docs", "Photos"}));
+    EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Año 2009", "Docs", "Empty", "Photos"}));
     EXPECT_NE(Read(m_backupLog, "backup.log").find("El nombre de proyecto \"Copia #2\" no debe contener \"#\""),
               std::string::npos);
+    EXPECT_NE(Read(m_backupLog, "backup.log").find("Proyecto dañado: Empty - " + m_projects + "/Empty: falta project.cfg"),
+              std::string::npos);
+    EXPECT_FALSE(Manager().FindByName("Empty")->GetProject()->SettingsRead());
     EXPECT_FALSE(fs::exists(m_projects + "/.deleted-Old")) << "the leftover is removed at the next load";
     EXPECT_EQ(Manager().GetProjectsFolder(), m_projects) << "kept without its trailing slash";
 
@@ -137,7 +142,8 @@ TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderWithAProjectFileInNameOrder) 
     EXPECT_EQ(Manager().GetRunningCount(), 0);
 
     ASSERT_TRUE(Manager().LoadAllProjects()) << "a reload starts from the folder again";
-    EXPECT_EQ(Manager().GetProjectNames().size(), 3u);
+    // New was only listed: its folder, without a file, is a damaged project now.
+    EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Año 2009", "Docs", "Empty", "New", "Photos"}));
 
     fs::remove_all(m_projects);
     EXPECT_FALSE(Manager().LoadAllProjects());
