@@ -36,10 +36,16 @@ std::string Shown(std::string_view name) {
     return shown;
 }
 
-// How `written` differs from the name the program writes, after "falta: ".
-std::string HowWritten(std::string_view written, std::string_view shownAs) {
-    const bool blanks = platform::TrimSpace(written).size() != written.size();
-    return std::string(blanks ? "tiene blancos alrededor del nombre, " : "") + "está escrita " + std::string(shownAs);
+// How `written` differs from the name the program writes, after "falta: ", the name shown between
+// `open` and `close`. Built by appending (GCC 12 at -O3 took `"[" + std::string(...) + "]"` for
+// overlapping copies, -Wrestrict).
+std::string HowWritten(std::string_view written, char open, char close) {
+    std::string told = platform::TrimSpace(written).size() != written.size() ? "tiene blancos alrededor del nombre, " : "";
+    told += "está escrita ";
+    told += open;
+    told += Shown(written);
+    told += close;
+    return told;
 }
 
 // The section `wanted`, missing, as the file holds it another way.
@@ -54,12 +60,16 @@ platform::Error MisspelledSection(const CIniFile& ini, const std::string& wanted
         if (bare.ends_with(']') && Loose(bare.substr(0, bare.size() - 1)) == Loose(wanted))
             return told("no se lee: su línea tiene más caracteres después de \"]\"");
         if (Loose(name) == Loose(wanted))
-            return told("falta: " + HowWritten(name, "[" + Shown(name) + "]"));
+            return told("falta: " + HowWritten(name, '[', ']'));
     }
     for (size_t s = 0; s < ini.GetSectionCount(); ++s) {
         const std::string& name = ini.GetSectionName(s);
-        if (!IsPlainAscii(name))
-            return told("falta: el archivo tiene en su lugar la sección [" + Shown(name) + "], cuyo nombre no es ASCII");
+        if (!IsPlainAscii(name)) {
+            std::string what = "falta: el archivo tiene en su lugar la sección [";
+            what += Shown(name);
+            what += "], cuyo nombre no es ASCII";
+            return told(what);
+        }
     }
     return {};
 }
@@ -72,7 +82,7 @@ platform::Error MisspelledKey(const CIniFile& ini, const std::string& section, c
         const std::string_view key = KeyOfLine(text);
         if (!key.empty() && key != wanted && Loose(key) == Loose(wanted))
             return platform::Error("", ini.GetPath(),
-                                   DamagedKeyText(section, wanted, "falta: " + HowWritten(key, "\"" + Shown(key) + "\"")));
+                                   DamagedKeyText(section, wanted, "falta: " + HowWritten(key, '"', '"')));
     }
     return {};
 }
