@@ -1,5 +1,7 @@
 #include "platform/core/FileUtil.h"
 
+#include "platform/core/OpenFileLimit.h"
+
 #include "platform/core/FileReader.h"
 #include "platform/core/Flush.h"
 #include "platform/core/Processes.h"
@@ -432,7 +434,7 @@ bool AtomicFile::RenameTemporary() {
     return renameat(m_folder->Get(), m_tempName.c_str(), m_folder->Get(), m_name.c_str()) == 0;
 }
 
-bool AtomicFile::PathHoldsFile(NameCheck check) const {
+Result<bool> AtomicFile::PathHoldsFile(NameCheck check) const {
     // A link of the file itself gave the name this file: only a folder on the way can have moved.
     if (check == NameCheck::inFolder && m_linkedItself)
         return true;
@@ -446,8 +448,11 @@ bool AtomicFile::PathHoldsFile(NameCheck check) const {
         // The whole path as a person reads it: a folder on the way moved away takes the name with
         // it, and a link put in its place reaches the file only through a link the restore never
         // follows. A path that cannot be looked at (a folder on it no longer searchable) does not
-        // show the file at its name either.
+        // show the file at its name either; a look that had no descriptor to look with says
+        // nothing of the path, and is told as that.
         const Result<bool> named = PathNames(m_path, written);
+        if (!named && IsWantOfDescriptors(named.GetError().SystemCode()))
+            return Error("renaming", m_path, named.GetError().SystemCode());
         return named && *named;
     }
     struct stat inFolder {};
@@ -465,24 +470,23 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
         WrittenHook(m_tempPath);
     if (m_unnamed ? !NameUnnamed() : !RenameTemporary())
         return Fail("renaming", m_path);
-    if (!PathHoldsFile(check)) {
-        // named, and taken away from its name: nothing of it is ours to remove any more
+    // A file not handed on is closed before its whole path is looked at, which takes a descriptor
+    // of its own (at a low limit of open files, the one the file held).
+    if (check == NameCheck::wholePath && !file && m_fd && !CloseNamed())
+        return false;
+    if (const Result<bool> held = PathHoldsFile(check); !held || !*held) {
+        // named, and taken away from its name (or not to be looked at): nothing of it is ours to
+        // remove any more
         m_tempName.clear();
         Discard();
-        m_error = Error("renaming", m_path, kNameNotHeld);
+        m_error = held ? Error("renaming", m_path, kNameNotHeld) : held.GetError();
         return false;
     }
     if (m_fd) {
-        // named whole: a failure of the close is the system's late word on data it took
-        if (file) {
+        if (file)
             *file = std::move(m_fd);
-        } else if (!m_fd.Close()) {
-            m_error = Error::FromErrno("writing", m_path);
-            m_tempName.clear();
-            m_tempPath.clear();
-            m_folder.reset();
+        else if (!CloseNamed())
             return false;
-        }
     }
     m_tempName.clear();
     m_tempPath.clear();
@@ -492,6 +496,22 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
         *folder = std::move(m_folder);
     m_folder.reset();
     return true;
+}
+
+bool AtomicFile::CloseNamed() {
+    // named whole: a failure of the close is the system's late word on data it took
+    if (!m_writtenAs.IsKnown()) {
+        struct stat open {};
+        if (fstat(m_fd.Get(), &open) == 0)
+            m_writtenAs = {static_cast<uint64_t>(open.st_dev), static_cast<uint64_t>(open.st_ino)};
+    }
+    if (m_fd.Close())
+        return true;
+    m_error = Error::FromErrno("writing", m_path);
+    m_tempName.clear();
+    m_tempPath.clear();
+    m_folder.reset();
+    return false;
 }
 
 void AtomicFile::Discard() {

@@ -145,8 +145,12 @@ private:
     bool RenameTemporary();
     // Before the name moves over an existing file: the data flushed where the durability asks.
     bool ReadyToReplace();
-    // Once named: whether the file's path, or its name in its folder, holds the file written.
-    bool PathHoldsFile(NameCheck check) const;
+    // Once named: whether the file's path, or its name in its folder, holds the file written; an
+    // error where the path could not be looked at for a want of descriptors.
+    Result<bool> PathHoldsFile(NameCheck check) const;
+    // Closes the named file's descriptor, known by what it is first; false (and the failure kept,
+    // nothing of the file ours to remove any more) where the close reports a failure.
+    bool CloseNamed();
 
     std::string m_path;
     std::string m_tempPath;

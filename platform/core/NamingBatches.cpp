@@ -46,13 +46,16 @@ std::string FolderPart(const std::string& path) {
 
 // Whether `path` is seen to reach the folder held open: not where it reaches another folder or
 // none (one moved away, a link put in its place), nor where it cannot be looked at (a folder on it
-// no longer searchable): nothing shows the names given there at their places.
-bool PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
+// no longer searchable): nothing shows the names given there at their places. An error where the
+// look had no descriptor to look with, which says nothing of the path.
+Result<bool> PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
     struct stat st {};
     if (fstat(folder.Get(), &st) != 0)
         return false;
     const Result<bool> held =
         PathReachesFolder(path, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+    if (!held && IsWantOfDescriptors(held.GetError().SystemCode()))
+        return held.GetError();
     return held && *held;
 }
 
@@ -406,11 +409,14 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
         }
     }
     for (const NamedThere& there : folders) {
-        if (PathHoldsFolder(there.path, *there.folder))
+        const Result<bool> held = PathHoldsFolder(there.path, *there.folder);
+        if (held && *held)
             continue;
         for (const size_t i : there.files) {
             const std::string& path = batch.files[i].Path();
-            failures.push_back({i, {path, batch.sizes[i], Error("renaming", path, kNameNotHeld)}});
+            failures.push_back({i, {path, batch.sizes[i],
+                                    held ? Error("renaming", path, kNameNotHeld)
+                                         : Error("renaming", path, held.GetError().SystemCode())}});
         }
     }
     FlushNames(named);

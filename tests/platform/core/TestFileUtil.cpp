@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -13,7 +15,9 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "tests/support/DeepFolder.h"
+#include "tests/support/DescriptorsTaken.h"
 #include "tests/support/HersBelowHis.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
@@ -460,4 +464,43 @@ TEST(FileUtil, AFileWhosePathCannotBeLookedAtOnceNamedFails) {
     EXPECT_TRUE(place.move.Acted());
     EXPECT_EQ(named, 0) << "2: not written; 1: named, or failed for another reason";
     EXPECT_EQ(testsupport::ReadWholeFile(place.moved + "/file"), "new");
+}
+
+// A file named when no descriptor is free beside its own and its folder's (a process at its limit
+// of open files): its path is looked at with the descriptor the file held, and the file is named
+// whole. One closed before (written under a temporary name) leaves none to look with: it fails for
+// the want of descriptors, told as that, never as taken from its name.
+TEST(FileUtil, AFileNamedWithNoDescriptorFreeIsNamedWhole) {
+    TempDir dir;
+    testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    const struct {
+        const char* name;
+        AtomicFile::Durability durability;
+        bool taken;
+        bool named;
+    } cases[] = {
+        {"unnamed", AtomicFile::Durability::failureSafe, false, true},
+        {"unnamed-over", AtomicFile::Durability::failureSafe, true, true},
+        {"replace-over", AtomicFile::Durability::replaceSafe, true, true},
+        {"temporary", AtomicFile::Durability::crashSafe, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        if (c.taken)
+            dir.WriteFile(c.name, "old");
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(path, 0600, c.durability));
+        ASSERT_TRUE(file.Write("new"));
+        std::optional<testsupport::DescriptorsTaken> taken;
+        AtomicFile::WrittenHook = [&](const std::string&) { taken.emplace(0); };
+        EXPECT_EQ(file.Commit(), c.named) << file.GetError().Text();
+        AtomicFile::WrittenHook = nullptr;
+        taken.reset();
+        if (!c.named) {
+            EXPECT_EQ(file.GetError().SystemCode(), EMFILE) << file.GetError().Text();
+        }
+        EXPECT_EQ(dir.ReadFile(c.name), "new");
+    }
 }
