@@ -330,7 +330,7 @@ bool AtomicFile::FinishWriting() {
     m_pendingMode.reset();
     m_madeWith.reset();
     // a file that stays open is known by its descriptor when named; one closed here now
-    const bool staysOpen = m_unnamed || m_durability == Durability::replaceSafe;
+    const bool staysOpen = m_unnamed || m_durability != Durability::crashSafe;
     struct stat written {};
     m_writtenAs = !staysOpen && fstat(m_fd.Get(), &written) == 0
                       ? FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)}
@@ -341,8 +341,10 @@ bool AtomicFile::FinishWriting() {
         const struct timespec times[2] = {{0, UTIME_NOW}, {*m_modificationTime, 0}};
         futimens(m_fd.Get(), times);  // a time the file system cannot hold is not worth failing for
     }
-    // an unnamed file stays open: it is named through its descriptor; so does a replaceSafe one,
-    // which may have to be flushed before its name moves over an existing file
+    // an unnamed file stays open: it is named through its descriptor; so does any other that is
+    // not crashSafe, which may have to be flushed before its name (a replaceSafe one before it
+    // moves over an existing file, one named in batches where its file system's flush may not
+    // reach the disk)
     if (!staysOpen && !m_fd.Close())
         return Fail("writing", m_tempPath);
     m_written = true;
@@ -369,6 +371,24 @@ bool AtomicFile::FlushData() {
     if (fdatasync(m_fd.Get()) != 0)
         return Fail("writing", m_tempPath);
     m_flushed = true;
+    return true;
+}
+
+bool AtomicFile::FlushFinished() {
+    if (!m_written) {
+        if (!m_error.IsSet())
+            m_error = Error("writing", m_path, kNotOpenForWriting);
+        return false;
+    }
+    if (!FlushData())
+        return false;
+    if (m_unnamed)
+        return true;  // named through its descriptor
+    struct stat written {};
+    if (fstat(m_fd.Get(), &written) == 0)
+        m_writtenAs = {static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)};
+    if (!m_fd.Close())
+        return Fail("writing", m_tempPath);
     return true;
 }
 

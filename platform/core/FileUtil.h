@@ -103,9 +103,16 @@ public:
     // Flushes the data written so far (fdatasync): a replaceSafe file flushed ahead of Commit (on
     // the thread that wrote it) is not flushed again.
     bool FlushData();
-    // Ends the writing: the data flushed as the durability asks, the modification time set, the
-    // file closed. Commit then only renames; another thread may do this part before it. False (the
-    // temporary file removed, target untouched) on failure.
+    // Flushes the data of a file whose writing is finished (FinishWriting), on any thread, ahead of
+    // Commit: for a naming that flushes each file itself (where its file system's flush may not
+    // reach the disk). A file under a temporary name is then closed, its close checked, since it
+    // is named by that name: until named it holds only its folder. False (the file discarded) on
+    // failure.
+    bool FlushFinished();
+    // Ends the writing: the data flushed as the durability asks, the modification time set; a
+    // crashSafe file closed, any other kept open until it is flushed ahead of its name
+    // (FlushFinished) or named. Commit then only renames; another thread may do this part before
+    // it. False (the temporary file removed, target untouched) on failure.
     bool FinishWriting();
     // What Commit looks at once the file is named: its whole path, or only its name in the folder
     // it was made in (a caller naming many files in one folder checks the folder's path once, after

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/core/Flush.h"
+#include "platform/core/ManyAtOnce.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/TextParts.h"
@@ -36,6 +36,11 @@ constexpr size_t kDescriptorsLeft = 1536;
 constexpr size_t kFilesToShare = 512;
 constexpr size_t kNamingShares = 3;
 constexpr unsigned kCoresToShare = 4;
+// The flushes of single files (and of the folders named in) in flight at once where a file
+// system's flush may not reach the disk: enough for a FUSE server's threads and the disk below to
+// take many in one commit. They take no descriptor more: each file holds its own until then, and
+// each folder flushed had a file named whose own was closed.
+constexpr size_t kFlushesAtOnce = 64;
 // The soft limit is raised this far (or to the hard limit).
 constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 
@@ -226,6 +231,7 @@ void NamingBatches::Flush() {
             if (syncfs(FlushedThrough(*batch, device)) != 0)
                 batch->unflushed.emplace(device, Error::FromErrno("writing", fileSystem.folder));
         }
+        FlushEachFile(*batch);
         {
             // the naming helper takes it once idle: until then it is the one the writer waits for
             std::lock_guard lock(m_mutex);
@@ -233,6 +239,25 @@ void NamingBatches::Flush() {
         }
         m_wake.notify_all();
     }
+}
+
+void NamingBatches::FlushEachFile(Batch& batch) {
+    // every file written before the first flush: a server that flushes its whole device for one
+    // file (ntfs-3g) has nothing left to write for the others
+    std::vector<size_t> files;
+    for (size_t i = 0; i < batch.files.size(); ++i) {
+        const uint64_t device = batch.devices[i];
+        if (!batch.fileSystems.at(device).syncfsReaches && !batch.unflushed.contains(device))
+            files.push_back(i);
+    }
+    if (files.empty())
+        return;
+    batch.fileUnflushed.assign(batch.files.size(), 0);
+    RunManyAtOnce(files.size(), kFlushesAtOnce, [&batch, &files](size_t k) {
+        const size_t i = files[k];
+        if (!batch.files[i].FlushFinished())
+            batch.fileUnflushed[i] = 1;
+    });
 }
 
 void NamingBatches::Work() {
@@ -318,21 +343,9 @@ void NamingBatches::Name(Batch& batch) {
     }
     std::vector<std::vector<std::pair<size_t, Failure>>> failures(shares);  // by the file's place in the batch
     std::vector<size_t> replaced(shares);
-    std::vector<std::thread> helpers;
-    std::vector<size_t> here{0};  // the shares named on this thread
-    for (size_t k = 1; k < shares; ++k) {
-        try {
-            helpers.emplace_back([this, &batch, &shared, &failures, &replaced, k] {
-                replaced[k] = NameShare(batch, shared[k], failures[k]);
-            });
-        } catch (const std::system_error&) {
-            here.push_back(k);  // no thread could start (the process's limit reached): named here
-        }
-    }
-    for (const size_t k : here)
+    RunManyAtOnce(shares, shares, [this, &batch, &shared, &failures, &replaced](size_t k) {
         replaced[k] = NameShare(batch, shared[k], failures[k]);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     size_t replacing = 0;
     for (const size_t some : replaced)
         replacing += some;
@@ -369,6 +382,10 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
     for (const size_t i : files) {
         AtomicFile& file = batch.files[i];
         const uint64_t device = batch.devices[i];
+        if (!batch.fileUnflushed.empty() && batch.fileUnflushed[i] != 0) {
+            failures.push_back({i, {file.Path(), batch.sizes[i], file.GetError()}});  // discarded by its flush
+            continue;
+        }
         const auto failed = unflushed.find(device);
         if (failed != unflushed.end()) {
             // told of the file's own folder: the flush names the first of the batch's folders there
@@ -424,16 +441,16 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
 }
 
 void NamingBatches::FlushNames(const std::vector<NamedIn>& named) {
-    Error error;
-    for (const NamedIn& in : named) {
-        if (Status flushed = FlushNamesIn(*in.folder, in.path); !flushed && !error.IsSet())
-            error = flushed.GetError();
-    }
-    if (!error.IsSet())
+    std::vector<Status> flushed(named.size());
+    RunManyAtOnce(named.size(), kFlushesAtOnce, [&named, &flushed](size_t k) {
+        flushed[k] = FlushNamesIn(*named[k].folder, named[k].path);
+    });
+    const auto failed = std::find_if(flushed.begin(), flushed.end(), [](const Status& s) { return !s; });
+    if (failed == flushed.end())
         return;
     std::lock_guard lock(m_mutex);
     if (!m_unflushedNames.IsSet())
-        m_unflushedNames = std::move(error);
+        m_unflushedNames = failed->GetError();
 }
 
 }  // namespace platform

@@ -9,9 +9,13 @@
 // torn file; and the writer goes on with the next batch while the last ones are flushed and named.
 //
 // Where the file system's flush is not known to reach the disk (SyncfsReachesTheDisk: FUSE, a
-// network file system), its writer flushes each file before handing it here; after a batch's names
-// the naming helper flushes each folder named in, and the last file named there again, whose flush
-// takes the names before it to the disk where the file system's server lets a folder's flush go.
+// network file system), the flushing helper flushes each of the batch's files on it instead, many
+// at once (a FUSE server that serves several requests at a time passes them on together, and the
+// disk below takes them in one commit; one that serves one at a time and flushes its whole device,
+// as ntfs-3g does, flushes it once for the files written before); a file whose flush fails is not
+// named. After a batch's names the naming helper flushes each folder named in, and the last file
+// named there again, whose flush takes the names before it to the disk where the file system's
+// server lets a folder's flush go; the folders too many at once.
 //
 // Two helpers overlap: one flushes a batch while the other names the batch flushed before it (a
 // name given over an old file frees the old file's blocks, which costs about what the flush does).
@@ -115,6 +119,7 @@ private:
         size_t room = 0;  // files it may hold, by the descriptors free
         std::map<uint64_t, FileSystem> fileSystems;  // by device
         std::map<uint64_t, Error> unflushed;          // the file systems whose flush failed
+        std::vector<uint8_t> fileUnflushed;           // by place: the file's own flush failed
     };
 
     // The device of the file system the file is written to.
@@ -129,6 +134,8 @@ private:
     void HandOn(std::unique_lock<std::mutex>& lock);
     // The helpers: one flushes each batch handed on and passes it to the other, which names it.
     void Flush();
+    // Flushes each file of the batch on a file system whose flush may not reach the disk.
+    static void FlushEachFile(Batch& batch);
     void Work();
     void Name(Batch& batch);
     // Names the batch's files at `files` (the places of whole folders' files, in order) and looks

@@ -620,9 +620,9 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
             state.names.Named(*namedIn, target);
         return;
     }
-    // its batch's flush of its file system may not reach the disk: then it is flushed itself
-    const bool flushEach = !SyncfsReachesTheDisk(out.FileSystemDescriptor());
-    if ((flushEach && !out.FlushData()) || !out.FinishWriting())
+    // flushed by its naming: with its batch's file system, or itself where that flush may not
+    // reach the disk
+    if (!out.FinishWriting())
         throw CZipException(CZipException::fileError, out.GetError());
     m_naming->Add(std::move(out), e.uncompressedSize);
 }

@@ -240,7 +240,6 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     if (job.folder && folderPath != last.path) {
         last.path = folderPath;
         last.quietClose = CloseReportsNothing(*job.folder);
-        last.syncfsReaches = SyncfsReachesTheDisk(*job.folder);
     }
     job.quietClose = job.folder && last.quietClose;
     // on a local file system (whose files close quietly) a folder without a default ACL gives a
@@ -253,11 +252,10 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
         last.opened.reset();  // the folder may be gone: the next file looks it up again
     // A file that will replace one is flushed here, on the helpers, several at once (their journal
     // commits shared), rather than by the calling thread as it names it; a name taken only later
-    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed there,
-    // by their file system's flush, or here, each, where that flush may not reach the disk.
-    const bool replacing =
+    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed by their
+    // naming, a batch at a time.
+    const bool flushEach =
         opened && job.durability == AtomicFile::Durability::replaceSafe && job.out.TargetExists();
-    const bool flushEach = replacing || (job.durability == AtomicFile::Durability::failureSafe && !last.syncfsReaches);
     Move(job, [&] { job.opened = opened; });
     if (opened) {
         try {

@@ -3,8 +3,8 @@
 // calling thread reports and names earlier ones. A helper opens the file's folder (when the
 // calling thread did not), creates the file without a name, writes it and sets its time, flushes
 // it to the disk when its name holds a file already (which the new one replaces) unless its
-// naming flushes it (the job's durability; where that flush may not reach the disk, a FUSE or
-// network file system, every file named in batches is flushed here), but never gives
+// naming flushes it (the job's durability: files named in batches are flushed a batch at a
+// time, each file where its file system's flush may not reach the disk), but never gives
 // it its name: the calling thread does, in entry order, once it has told the progress
 // callback about the entry as a one-thread extraction would, so that callers see the same
 // callbacks, files and failures whatever the number of threads. The descriptors a named file
@@ -116,7 +116,6 @@ private:
     struct LastFolder {
         std::string path;         // of the last job's file's folder
         bool quietClose = false;  // closes of files there report nothing
-        bool syncfsReaches = true;  // its file system's flush reaches the disk (SyncfsReachesTheDisk)
         // the folder it looked up for its last job (`parent` below `root`), which the next jobs
         // into the same folder share until another is looked up or the extraction settles
         std::shared_ptr<const RootFolder> root;
