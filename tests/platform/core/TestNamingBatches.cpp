@@ -20,7 +20,9 @@
 #include "platform/core/NamingBatches.h"
 #include "tests/support/DeepFolder.h"
 #include "tests/support/DescriptorsTaken.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/HersBelowHis.h"
+#include "tests/support/LoopMount.h"
 #include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -459,4 +461,61 @@ TEST(NamingBatches, AFileHandedOnWithNoDescriptorFreeIsNamed) {
     EXPECT_TRUE(batches.TakeFailures().empty());
     EXPECT_EQ(Content(folder + "a.txt"), "new a");
     EXPECT_EQ(Content(folder + "b.txt"), "new b");
+}
+
+// Through a FUSE mirror, which passes no flush of a whole file system on to the disk below, the
+// data of each file are on that disk before its name, though its writer flushed none: a power cut
+// once the names are given (another program's flush commits them, as a journal does on its own)
+// finds every named file whole, in each of its folders. (The disk's journal commits only when
+// asked, and no write-back starts at a rename: what was not flushed is not on the copy.)
+TEST(NamingBatches, OnAFuseMirrorEachFileIsOnTheDiskBelowBeforeItsName) {
+    testsupport::TempDir dir;
+    testsupport::LoopMount disk(dir, dir / "disk", "QB_NAMING", "ext4", "commit=300,noauto_da_alloc");
+    if (!disk.Skip().empty())
+        GTEST_SKIP() << disk.Skip();
+    fs::create_directories(disk.MountPoint() + "/set");
+    testsupport::FuseMount mirror(disk.MountPoint() + "/set", dir / "mirror");
+    if (!mirror.Skip().empty())
+        GTEST_SKIP() << mirror.Skip();
+    constexpr int kFiles = 240;
+    // a folder's files one after another, as an extraction writes them
+    const auto name = [](int i) { return "/f" + std::to_string(i / 80) + "/file" + std::to_string(i); };
+    const auto content = [](int i) { return std::string(3000 + i, static_cast<char>('a' + i % 26)); };
+    // each folder held open for all its files, as an extraction holds it
+    std::vector<std::shared_ptr<const UniqueFd>> folders;
+    for (int f = 0; f < 3; ++f) {
+        const std::string folder = mirror.MountPoint() + "/f" + std::to_string(f);
+        fs::create_directories(folder);
+        folders.push_back(std::make_shared<const UniqueFd>(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    }
+    NamingBatches batches(FilesAtOnce(kFiles / 2));
+    for (int i = 0; i < kFiles; ++i) {
+        AtomicFile file;
+        ASSERT_TRUE(file.OpenIn(folders[i / 80], mirror.MountPoint() + name(i), 0644, AtomicFile::Durability::failureSafe));
+        ASSERT_TRUE(file.Write(content(i)) && file.FinishWriting());
+        batches.Add(std::move(file), content(i).size());
+    }
+    folders.clear();
+    batches.NameAll();
+    EXPECT_TRUE(batches.TakeFailures().empty());
+    EXPECT_EQ(batches.Batches(), 2u);
+    {
+        std::ofstream(disk.MountPoint() + "/other") << "x";
+        const UniqueFd other(open((disk.MountPoint() + "/other").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(fsync(other.Get()), 0);
+    }
+
+    const auto cut = testsupport::LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+    if (!cut->Skip().empty())
+        GTEST_SKIP() << cut->Skip();
+    int named = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = cut->MountPoint() + "/set" + name(i);
+        if (!fs::exists(path))
+            continue;
+        ++named;
+        EXPECT_TRUE(Content(path) == content(i)) << name(i) << " is not whole";
+    }
+    EXPECT_EQ(named, kFiles);  // the names were committed
+    EXPECT_TRUE(batches.Finish().Ok());
 }
