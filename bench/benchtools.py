@@ -164,6 +164,9 @@ GOALS = {
     'replace / new': ('restore of %s files over themselves / into an empty folder', 1.5, 'x'),
     'replace / 7z sync': ('restore of %s files over themselves / 7z x -aoa && sync', 0.5, 'x'),
     'restore memory': ('peak memory, %s restore', 120.0, 'MB'),
+    # each file flushed before its name where syncfs may not reach the disk (FUSE), many at once
+    'fuse restore / disk below': ('restore of %s small files into %s / into the ext4 image below', 5.0, 'x'),
+    'disk restore / baseline': ('restore of %s small files into an ext4 image / the baseline build\'s', 1.0, 'x'),
     'zip sizes / one thread': ('archive written with all cores / with one thread', 1.01, 'x'),
     'zip one thread / zip': ('archive layer, one thread / zip -r', 1.0, 'x'),
     'zip entry / zip': ('archive layer, cost of each small file / zip -r', 1.0, 'x'),
