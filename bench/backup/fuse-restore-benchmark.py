@@ -5,8 +5,8 @@ Usage: bench/backup/fuse-restore-benchmark.py [--build FOLDER] [--baseline FOLDE
                                               [--files LIST] [--repeat N] [--cores LIST]
                                               [--targets LIST] [--baseline-targets LIST]
 
-Needs root (loop devices and FUSE mounts), bindfs and ntfs-3g (scripts/packages.d/fuse.txt), and
-backupbench built optimised (see bench/backup/restore-benchmark.py). For each count of --files (by
+Needs root (loop devices and FUSE mounts), bindfs and ntfs-3g (`scripts/install-deps.sh bench`),
+and backupbench built optimised (see bench/backup/restore-benchmark.py). For each count of --files (by
 default 4000,20000) the tree of backup-benchmark.py (small files of 0-4 KB, 100 to a folder, and six
 larger ones) is backed up once into a full archive, which `backupbench restore` then brings back,
 into an empty folder each time, on each target of --targets:
@@ -189,7 +189,7 @@ def main():
         sys.exit('--targets takes ext4 and any of %s' % ', '.join(TARGETS[1:]))
     for program, wanted in (('bindfs', 'bindfs' in args.targets), ('ntfs-3g', 'ntfs-3g' in targets)):
         if wanted and not shutil.which(program):
-            sys.exit('%s is not installed (scripts/install-deps.sh)' % program)
+            sys.exit('%s is not installed (scripts/install-deps.sh bench)' % program)
     builds = {'ours': os.path.join(os.path.abspath(args.build), 'bench/backup/backupbench')}
     if args.baseline:
         builds['baseline'] = os.path.join(os.path.abspath(args.baseline), 'bench/backup/backupbench')
