@@ -11,9 +11,8 @@
 // Where the file system's flush is not known to reach the disk (SyncfsReachesTheDisk: FUSE, a
 // network file system), the flushing helper flushes each of the batch's files on it instead, many
 // at once (a FUSE server that serves several requests at a time passes them on together, and the
-// disk below takes them in one commit; one that serves one at a time and flushes its whole device,
-// as ntfs-3g does, flushes it once for the files written before); a file whose flush fails is not
-// named. After a batch's names the naming helper flushes each folder named in, and the last file
+// disk below takes them in one commit; one that flushes its whole device for a file's flush, as
+// ntfs-3g does, takes the files written before it along); a file whose flush fails is not named. After a batch's names the naming helper flushes each folder named in, and the last file
 // named there again, whose flush takes the names before it to the disk where the file system's
 // server lets a folder's flush go; the folders too many at once.
 //
