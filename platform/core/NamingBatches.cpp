@@ -242,8 +242,8 @@ void NamingBatches::Flush() {
 }
 
 void NamingBatches::FlushEachFile(Batch& batch) {
-    // every file written before the first flush: a server that flushes its whole device for one
-    // file (ntfs-3g) has nothing left to write for the others
+    // every file of the batch written before the first flush: a server that flushes its whole
+    // device for one file (ntfs-3g) takes the others written before it along
     std::vector<size_t> files;
     for (size_t i = 0; i < batch.files.size(); ++i) {
         const uint64_t device = batch.devices[i];
