@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
@@ -11,6 +12,7 @@
 #include "common/SpanishErrors.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/shadowcopy/StaleShadowCopies.h"
+#include "engine/worker/WindowJobs.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Processes.h"
 #include "projects/archives/CBkArchiveIndex.h"
@@ -169,13 +171,7 @@ bool ProgramCore::WaitForRestores(std::chrono::steady_clock::time_point deadline
         std::lock_guard lock(m_restoresLock);
         restores = m_restores;
     }
-    bool stopped = true;
-    for (platform::ThreadHandle& restore : restores) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const auto waitMs = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
-        stopped = restore.Wait(waitMs) == platform::WaitResult::Signalled && stopped;
-    }
-    return stopped;
+    return WaitForThreads(std::move(restores), deadline);
 }
 
 bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
@@ -194,6 +190,11 @@ bool ProgramCore::StopRuns(std::chrono::milliseconds bound) {
     }
     if (!WaitForRestores(deadline)) {
         m_logBackup.AddLine("#E#El programa termina con una restauración aún en curso");
+        m_logBackup.Flush();
+        stopped = false;
+    }
+    if (!StopWindowJobs(deadline)) {
+        m_logBackup.AddLine("#E#El programa termina mientras una tarea de una ventana de archivos ZIP sigue en marcha");
         m_logBackup.Flush();
         stopped = false;
     }

@@ -12,7 +12,8 @@
 // the configuration and the logs, so nothing of that is destroyed under it; Close then ends the
 // process at once (after closing the logs, which name the runs that did not stop). A restore worker
 // uses the manager and the archive index alike: the program knows each one from its start
-// (TrackRestore), and one still working at the exit is a run left.
+// (TrackRestore), and one still working at the exit is a run left; so is an archive window's job
+// (engine::TrackWindowJob), which the windows list themselves.
 
 #include <chrono>
 #include <memory>
@@ -59,15 +60,20 @@ public:
     // A restore worker started over the manager and the index: StopRuns stops it with the runs.
     // Any thread may call it.
     void TrackRestore(const platform::ThreadHandle& restore);
-    // Asks every run and restore to stop and waits for them together, at most `bound` (no longer
-    // than an earlier stop request allowed); then the manager goes. False when a run or a restore
-    // did not end: the manager and what they use are kept for them, and Close ends the process.
+    // Asks every run, restore and archive window's job to stop and waits for them together, at
+    // most `bound` (no longer than an earlier stop request allowed); then the manager goes. False
+    // when one of them did not end: the manager and what they use are kept for them, and Close
+    // ends the process.
     bool StopRuns(std::chrono::milliseconds bound);
     // The starter, the archive index and the configuration go, the logs are closed with their end
     // lines (the index lives on while a job left running holds it: see SharedArchiveIndex). Runs
     // once; the destructor calls it. When StopRuns left runs working, the process ends here with
     // kExitRunsLeft, without running any destructor.
     void Close();
+
+    // The logs closed with their end lines, and nothing destroyed: for a process that ends at once
+    // afterwards (platform::EndProcessNow), its windows and their threads left as they are.
+    void CloseLogsForExit() { CloseLogs(); }
 
     static constexpr int kExitRunsLeft = 1;
 

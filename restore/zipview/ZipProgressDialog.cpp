@@ -16,6 +16,7 @@
 #include "gui/widgets/WindowLayout.h"
 #include "platform/core/Thread.h"
 #include "engine/archives/ZipWorkerRecord.h"
+#include "engine/worker/WindowJobs.h"
 
 namespace restore {
 namespace {
@@ -97,6 +98,7 @@ void ZipProgressDialog::showEvent(QShowEvent* event) {
         return;
     }
     m_thread = thread->Handle();
+    m_listed = engine::TrackWindowJob(m_thread, [this] { m_record.cancel = true; });
     ShowBoard();
     m_thread.Resume();
     m_timer->start();

@@ -7,11 +7,13 @@
 // is ever killed. The job's questions are asked on this window's thread through QtZipPrompts; a
 // stop of the job closes an open one. Closed by the program (its quit closes every window) the
 // window asks the job to stop and goes at once, so that the quit goes on; its end then waits for
-// the job what is left of the stop bound. One class for both windows, in place of
+// the job what is left of the stop bound, and the program's end waits for a job still working
+// (engine::StopWindowJobs). One class for both windows, in place of
 // CZkBkZipViewerProgressDlg and CZkBkZipBrowserProgressDlg.
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -24,6 +26,7 @@ class QTimer;
 #include "platform/core/Thread.h"
 
 namespace engine {
+class WindowJob;
 struct ZipWorkerRecord;
 }
 
@@ -62,6 +65,9 @@ private:
     std::function<int()> m_job;
     const std::chrono::milliseconds m_stopBound;
     platform::ThreadHandle m_thread;
+    // The job as the program's end sees it (engine::TrackWindowJob): asked to stop and waited for
+    // with the runs, also once this window has left it.
+    std::unique_ptr<engine::WindowJob> m_listed;
     QLabel* m_title;
     QLabel* m_status;
     QProgressBar* m_item;
