@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "shell/CommandWord.h"
 #include "shell/HomeHeldNotice.h"
 #include "shell/InstanceChannel.h"
+#include "shell/QuitRoutes.h"
 #include "platform/core/Places.h"
 
 // The launcher's wait covers what the instance's end may take after the quit: a restore window's
@@ -78,10 +80,28 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
         window = nullptr;
         return RefuseHeldHome(mainWindow.StartRefusal());
     }
+    std::unique_ptr<shell::QuitRoutes> routes = RouteQuits(mainWindow, server, &homeLock);
     const int status = app.exec();
     EndInstance(mainWindow, server, &homeLock);
+    routes.reset();
     window = nullptr;
     return status;
+}
+
+std::unique_ptr<shell::QuitRoutes> CQuentoBackupApp::RouteQuits(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
+                                                                engine::ProgramHomeLock* homeLock) {
+    // The quit is queued, as the launcher's word is: it closes windows, which the caller (a session
+    // manager's message) may not expect.
+    QPointer<CQuentoMainDlg> window(&mainWindow);
+    return std::make_unique<shell::QuitRoutes>([window] {
+                                                   QMetaObject::invokeMethod(window, &CQuentoMainDlg::Quit, Qt::QueuedConnection);
+                                               },
+                                               [&mainWindow, &server, homeLock] {
+                                                   mainWindow.EndWithoutWindows();
+                                                   if (homeLock)
+                                                       homeLock->Release();
+                                                   server.Close();
+                                               });
 }
 
 int CQuentoBackupApp::RefuseHeldHome(const std::string& text, int argc, char** argv) {

@@ -13,6 +13,7 @@
 // another user's, a lock file that cannot hold a lock), which a start says naming it (in a box too
 // when it has no terminal: shell::TellHomeHeld).
 
+#include <memory>
 #include <string>
 
 #include "engine/program/ProgramHomeLock.h"
@@ -20,6 +21,7 @@
 class CQuentoMainDlg;
 namespace shell {
 class InstanceServer;
+class QuitRoutes;
 }
 
 class CQuentoBackupApp {
@@ -45,6 +47,13 @@ public:
     // are still open.
     static void EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
                             engine::ProgramHomeLock* homeLock = nullptr);
+
+    // What ends the running instance from outside its windows (shell::QuitRoutes): the end of the
+    // desktop session and SIGTERM, SIGHUP, SIGINT quit as "/Quit" does; a lost display ends the work
+    // without windows (CQuentoMainDlg::EndWithoutWindows), lets the program home and the instance
+    // lock go, and ends the process. Held while the main window runs; window thread.
+    static std::unique_ptr<shell::QuitRoutes> RouteQuits(CQuentoMainDlg& mainWindow, shell::InstanceServer& server,
+                                                         engine::ProgramHomeLock* homeLock = nullptr);
 
     // A start that found the program home held or unusable, its line written (ProgramHomeLock::Take,
     // CQuentoMainDlg::Start): where no terminal shows that line, the same text in a box, until the

@@ -179,8 +179,10 @@ void CQuentoMainDlg::Shutdown() {
     m_errorWarning = nullptr;
     // Runs end while the window thread still answers: a run that waits for a window is let go.
     if (m_core.ProjectManager()) {
+        m_runsStop = RunsStop::Stopping;
         RunOffWindowThread([this] {
             m_core.StopRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
+            m_runsStop = RunsStop::Stopped;
         });
     }
     engine::InstallResultMessageSink(nullptr);
@@ -197,6 +199,28 @@ void CQuentoMainDlg::Shutdown() {
         m_tray = nullptr;
     }
     m_core.Close();
+}
+
+void CQuentoMainDlg::EndWithoutWindows() {
+    if (!m_started)
+        return;
+    // No event is handled from now on: the timer and the windows stay as they are.
+    m_shutDown = true;
+    if (m_prompter)
+        m_prompter->EndWaits();
+    RunsStop expected = RunsStop::NotAsked;
+    if (m_runsStop.compare_exchange_strong(expected, RunsStop::Stopping)) {
+        m_core.StopRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));
+        m_runsStop = RunsStop::Stopped;
+    } else {
+        // The shut-down's own stop, on its thread, ends within the same bound.
+        const auto deadline = std::chrono::steady_clock::now() + kExitStopBound + std::chrono::seconds(5);
+        while (m_runsStop != RunsStop::Stopped && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (m_runsStop != RunsStop::Stopped)
+            return;
+    }
+    m_core.CloseLogsForExit();
 }
 
 bool CQuentoMainDlg::OnCommandWord(const std::string& word) {

@@ -7,6 +7,7 @@
 // warning, the scheduler's tick), the commands of the tray menu, of the task monitor and of
 // launchers, and the results that backup runs hand over. Window thread only.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -75,6 +76,12 @@ public:
     const std::string& StartRefusal() const { return m_startRefusal; }
     // The shutdown sequence; runs once.
     void Shutdown();
+    // The end when the display is gone (shell::QuitRoutes), touching no window: every wait for a
+    // person ends, the runs, restores and archive windows' jobs are asked to stop and waited for (at
+    // most kExitStopBound; a shut-down that was stopping them already is waited for instead), and
+    // the logs are closed with their end lines. Nothing is destroyed (the windows' own threads may
+    // still read what they show): the caller then ends the process at once. Window thread.
+    void EndWithoutWindows();
 
     // Acts on a launcher's command word; false for a word the program does not know. The empty word is
     // another plain start of the program.
@@ -154,4 +161,8 @@ private:
     std::string m_startRefusal;
     bool m_started = false;
     bool m_shutDown = false;
+    // Where the stop of the runs is: the shut-down stops them on another thread while the window
+    // thread handles its events, and a display lost meanwhile waits for that stop.
+    enum class RunsStop { NotAsked, Stopping, Stopped };
+    std::atomic<RunsStop> m_runsStop{RunsStop::NotAsked};
 };

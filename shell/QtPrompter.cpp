@@ -104,14 +104,19 @@ Answer QtPrompter::Ask(const platform::ui::Prompt& prompt) {
     return answer;
 }
 
+void QtPrompter::EndWaits() {
+    std::lock_guard lock(m_mutex);
+    m_shutdown = true;
+    m_changed.notify_all();
+}
+
 void QtPrompter::Shutdown() {
     std::vector<std::shared_ptr<Pending>> open;
     {
         std::lock_guard lock(m_mutex);
-        m_shutdown = true;
         open = m_pending;
-        m_changed.notify_all();
     }
+    EndWaits();
     for (const auto& pending : open) {
         if (pending->box)
             pending->box->close();

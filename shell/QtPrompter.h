@@ -21,6 +21,8 @@ public:
     platform::ui::Answer Ask(const platform::ui::Prompt& prompt) override;
     // Answers every waiting question with its default and lets no new one open. Window thread.
     void Shutdown();
+    // The same without closing the open boxes, for an end without a display. Any thread.
+    void EndWaits();
 
     // The owner of the boxes: the task monitor while it is open, else none. Window thread only.
     static void SetOwnerWindow(QWidget* owner);
