@@ -125,6 +125,13 @@ bool XDesktop::StartTray() {
     return m_tray != nullptr;
 }
 
+void XDesktop::KillServer() {
+    if (!m_server)
+        return;
+    m_server->kill();
+    m_server->waitForFinished(5000);
+}
+
 void XDesktop::UseForQt() const {
     if (Started()) {
         qputenv("DISPLAY", m_display.toLocal8Bit());

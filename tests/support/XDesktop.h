@@ -25,6 +25,9 @@ public:
     // ":N".
     QString Display() const { return m_display; }
 
+    // Ends the X server at once (SIGKILL), as a display is lost: its clients' connections break.
+    void KillServer();
+
     // Points the Qt application about to be made at this desktop (DISPLAY, the xcb platform); when
     // the desktop did not start, at the offscreen platform, so that a test can still report its skip.
     void UseForQt() const;
