@@ -208,6 +208,9 @@ void CQuentoMainDlg::EndWithoutWindows() {
     m_shutDown = true;
     if (m_prompter)
         m_prompter->EndWaits();
+    // The monitor's thread walks the project manager, which the runs' stop lets go.
+    if (m_monitor)
+        m_monitor->StopMonitorThread();
     RunsStop expected = RunsStop::NotAsked;
     if (m_runsStop.compare_exchange_strong(expected, RunsStop::Stopping)) {
         m_core.StopRuns(std::chrono::duration_cast<std::chrono::milliseconds>(kExitStopBound));

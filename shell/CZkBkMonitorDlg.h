@@ -40,6 +40,9 @@ class QTreeWidget;
 class CZkBkMonitorDlg : public CToolTipDialog {
     Q_OBJECT
 public:
+    // Its thread stops and is waited for (its close does it; so does an end without windows,
+    // before the project manager it walks goes).
+    void StopMonitorThread();
     // Command ids of the monitor's menus and keys.
     enum Command {
         kAbout = 32771,
@@ -136,7 +139,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void StartMonitorThread();
-    void StopMonitorThread();
+
     // The run control of the selected row: null without a selected row, and null after the message
     // when the row has none. The list lock is held for the look-up only, never while a window is open.
     std::shared_ptr<CBkRunControl> LookUpSelectedProject();
