@@ -111,7 +111,21 @@ CLogFile::~CLogFile() {
 }
 
 bool CLogFile::Open(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    platform::Result<platform::HeldFolder> held = platform::HeldFolder::Open(folder);
+    return OpenFile(held ? *held : platform::HeldFolder(), slash == std::string::npos ? path : path.substr(slash + 1),
+                    path);
+}
+
+bool CLogFile::OpenIn(const platform::HeldFolder& folder, const std::string& name) {
+    return OpenFile(folder, name, folder.PathOf(name));
+}
+
+bool CLogFile::OpenFile(const platform::HeldFolder& folder, const std::string& name, const std::string& path) {
     Close();
+    m_folder = folder;
+    m_name = name;
     m_path = path;
     {
         std::lock_guard guard(m_queueMutex);
@@ -120,9 +134,10 @@ bool CLogFile::Open(const std::string& path) {
         m_dropped = 0;
     }
     m_unsynced = false;
-    m_lock = std::make_unique<SharedFileLock>(path);
-    m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
-                         platform::AtomicFile::kNewFileMode, platform::File::Target::OwnRegularFile);
+    m_lock = std::make_unique<SharedFileLock>(m_path);
+    m_open = m_file.OpenIn(m_folder.Descriptor(), m_name, m_path, platform::File::Access::ReadWrite,
+                           platform::File::Create::IfMissing, platform::AtomicFile::kNewFileMode,
+                           platform::File::Target::OwnRegularFile);
     // Other processes may be writing the log: the cut waits for the lock, and when the lock is
     // busy it is left to the next Flush.
     if (m_open && m_lock->Lock(m_lockTimeoutMs) == platform::WaitResult::Signalled) {
@@ -229,7 +244,7 @@ bool CLogFile::WriteQueued(bool toDisk) {
 // the retry of the same lines cannot leave half a block behind.
 bool CLogFile::AppendBlock(const std::string& block, bool toDisk) {
     // Another process may have cut the log, which replaces the file.
-    if (!m_file.ReopenIfReplaced(m_path))
+    if (!m_file.ReopenIfReplaced())
         return false;
     const int64_t end = m_file.Length();
     if (end < 0)
@@ -254,7 +269,7 @@ bool CLogFile::SyncWritten() {
         return true;
     // Another process may have cut the log meanwhile: its cut was forced to the disk as it replaced
     // the file, and the lines written here were in it.
-    if (!m_file.ReopenIfReplaced(m_path) || !m_file.Sync())
+    if (!m_file.ReopenIfReplaced() || !m_file.Sync())
         return false;
     m_unsynced = false;
     return true;
@@ -281,7 +296,7 @@ bool CLogFile::SetSizeLimit(int kb) {
 bool CLogFile::LimitSize(int kb) {
     if (!m_open || kb <= 0)
         return true;
-    if (!m_file.ReopenIfReplaced(m_path))
+    if (!m_file.ReopenIfReplaced())
         return false;
     const int64_t limit = static_cast<int64_t>(kb) * 1024;
     const int64_t length = m_file.Length();
@@ -294,7 +309,7 @@ bool CLogFile::LimitSize(int kb) {
         keep = limit;
 
     platform::AtomicFile cut;
-    if (!cut.Open(m_path))
+    if (!cut.OpenIn(m_folder.Descriptor(), m_path))
         return false;
     std::string buffer(static_cast<size_t>(kCutBlock), '\0');
     for (int64_t from = length - keep; from < length;) {
@@ -303,7 +318,8 @@ bool CLogFile::LimitSize(int kb) {
             return false;
         from += n;
     }
-    return cut.Commit() && m_file.ReopenIfReplaced(m_path) && m_file.Length() == keep;
+    return cut.Commit(nullptr, nullptr, platform::AtomicFile::NameCheck::inFolder) && m_file.ReopenIfReplaced() &&
+           m_file.Length() == keep;
 }
 
 platform::Time CLogFile::GetLastTime() const {

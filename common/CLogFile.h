@@ -32,6 +32,7 @@
 
 #include "common/SharedFile.h"
 #include "platform/core/File.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Time.h"
 
 namespace common {
@@ -63,8 +64,12 @@ public:
     CLogFile& operator=(const CLogFile&) = delete;
 
     // Closes the previous file (flushing what was queued for it), forgets queued lines, opens
-    // or creates the file without truncating it and applies the stored size limit.
+    // or creates the file without truncating it and applies the stored size limit. The log's folder
+    // is opened with it and held: the file is reopened, cut and replaced in that folder through its
+    // descriptor, whatever comes to stand at the folder's path later.
     bool Open(const std::string& path);
+    // The same for the log `name` in a folder held from the start (the program home).
+    bool OpenIn(const platform::HeldFolder& folder, const std::string& name);
     // Flushes, then closes. False when queued lines could not be written and were dropped.
     bool Close();
     void AddLine(const std::string& text);
@@ -92,8 +97,12 @@ private:
     bool SyncWritten();
     void DropOldestBeyondLimit();
 
+    bool OpenFile(const platform::HeldFolder& folder, const std::string& name, const std::string& path);
+
     const uint32_t m_lockTimeoutMs;
     std::string m_path;
+    platform::HeldFolder m_folder;  // where the log lies, held from Open
+    std::string m_name;             // its name there
     int m_sizeLimitKb = -1;
     platform::File m_file;
     bool m_open = false;

@@ -261,6 +261,9 @@ std::string UnsafePrivateFolderText(const platform::Error& error) {
         return "en " + error.Path() + " hay un enlace donde debe estar una carpeta propia del programa";
     if (error.Reason() == platform::kPrivateFolderOfOtherUser)
         return "la carpeta del programa " + error.Path() + " pertenece a otro usuario";
+    if (error.Reason() == platform::kHeldFolderMoved)
+        return "la carpeta del programa " + error.Path() +
+               " ya no es la que el programa abrió al iniciarse: otro la movió o puso otra cosa en su lugar";
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "common/SpanishErrors.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/shadowcopy/StaleShadowCopies.h"
+#include "engine/worker/OwnFolders.h"
 #include "engine/worker/WindowJobs.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Processes.h"
@@ -38,9 +39,14 @@ ProgramCore::~ProgramCore() { Close(); }
 platform::Status ProgramCore::OpenHome(const std::string& home) {
     m_home = home.empty() || home.back() != '/' ? home + "/" : home;
     // Private to the user, also where an earlier version made it readable by everyone; never
-    // through a link, never another user's.
-    if (const platform::Status made = platform::MakePrivateFolder(home); !made)
-        return made;
+    // through a link, never another user's. Held from here on: the logs, the projects' run states
+    // and the workers' checks reach it through what was opened and checked now, whatever comes to
+    // stand at its path later (a user who may write in the folder above it can move it away).
+    platform::Result<platform::HeldFolder> held = platform::HeldFolder::OpenPrivate(home);
+    if (!held)
+        return held.GetError();
+    m_homeFolder = std::move(*held);
+    HoldProgramHome(m_homeFolder);
     // Passwords read from here on need the scramble table.
     if (const platform::Status key = ScrambleKey::Load(home); !key)
         std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
@@ -53,8 +59,8 @@ platform::Status ProgramCore::OpenHome(const std::string& home) {
 
 void ProgramCore::OpenLogs(const std::string& programPath, const std::string& osVersion) {
     m_errorCounter.Open(ProgramPath("error.log"));
-    m_logBackup.Open(ProgramPath("backup.log"));
-    m_logConfig.Open(ProgramPath("config.log"));
+    m_logBackup.OpenIn(m_homeFolder, "backup.log");
+    m_logConfig.OpenIn(m_homeFolder, "config.log");
     m_logsOpen = true;
     for (const std::string& line : {kSeparatorStart, common::GetProgramText(78), kSeparatorStart})
         m_logBackup.AddLine(line);
@@ -90,7 +96,7 @@ void ProgramCore::StartProjects(std::unique_ptr<CBkRunStarter> starter) {
     m_starter = starter ? std::move(starter) : std::make_unique<CZkBackupThreadStarter>();
     m_projectManager = std::make_unique<CBkProjectManager>(ProgramPath("Projects"), *m_config, &m_logBackup,
                                                            &m_logConfig, &m_errorCounter, m_archiveIndex.get(),
-                                                           m_starter.get());
+                                                           m_starter.get(), m_projectsFolder);
     m_projectManager->LoadAllProjects();
     RemoveStaleSnapshots();
     LogWorkFolderFailures();
@@ -116,16 +122,20 @@ void ProgramCore::RemoveStaleSnapshots() {
 
 platform::Status ProgramCore::OpenWorkFolders() {
     m_workFolderFailures.clear();
-    // Made private (the home holds them, so nobody else reaches them anyway), and checked the same
-    // way before anything in them is read: a link or another user's folder there ends the start.
-    auto open = [this](const std::string& folder) -> platform::Status {
-        const platform::Status made = platform::MakePrivateFolder(folder);
+    // Made private (the home holds them, so nobody else reaches them anyway), through the home
+    // held, and checked the same way before anything in them is read: a link or another user's
+    // folder there ends the start. The projects' folder is held for the projects' run states.
+    auto open = [this](const std::string& name, platform::HeldFolder* keep = nullptr) -> platform::Status {
+        platform::Result<platform::HeldFolder> made = m_homeFolder.OpenPrivateIn(name);
+        if (made && keep)
+            *keep = std::move(*made);
         if (made || platform::IsUnsafePrivateFolder(made.GetError()))
-            return made;
-        m_workFolderFailures.push_back("Failed creating folder [" + folder + "]: " + common::SpanishErrorText(made.GetError()));
+            return made ? platform::Status() : platform::Status(made.GetError());
+        m_workFolderFailures.push_back("Failed creating folder [" + ProgramPath(name) +
+                                       "]: " + common::SpanishErrorText(made.GetError()));
         return {};
     };
-    if (platform::Status projects = open(ProgramPath("Projects")); !projects)
+    if (platform::Status projects = open("Projects", &m_projectsFolder); !projects)
         return projects;
     std::string backupFolder;
     {
@@ -141,12 +151,12 @@ platform::Status ProgramCore::OpenWorkFolders() {
         // A backup folder elsewhere that cannot be made now (a disk not mounted): the home's serves
         // the start's own files.
         m_workFolderFailures.push_back("Failed creating folder [" + backupFolder + "]");
-        if (platform::Status own = open(ProgramPath("Backup")); !own)
+        if (platform::Status own = open("Backup"); !own)
             return own;
     }
-    if (platform::Status plugins = open(ProgramPath("Plugin")); !plugins)
+    if (platform::Status plugins = open("Plugin"); !plugins)
         return plugins;
-    return open(ProgramPath("DiskImage"));
+    return open("DiskImage");
 }
 
 void ProgramCore::LogWorkFolderFailures() {
@@ -225,6 +235,7 @@ void ProgramCore::Close() {
     }
     m_config.reset();
     CloseLogs();
+    HoldProgramHome({});
 }
 
 void ProgramCore::CloseLogs() {

@@ -24,6 +24,7 @@
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
 #include "platform/core/Error.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Thread.h"
 
 class CBkArchiveIndex;
@@ -100,6 +101,8 @@ private:
     bool WaitForRestores(std::chrono::steady_clock::time_point deadline);
 
     std::string m_home;  // with a trailing "/"
+    platform::HeldFolder m_homeFolder;     // the home, held from OpenHome
+    platform::HeldFolder m_projectsFolder;  // its projects' folder, when it could be made
     bool m_firstStart = false;
     std::vector<std::string> m_workFolderFailures;  // logged once the logs are open
     bool m_logsOpen = false;

@@ -157,7 +157,9 @@ protected:
     virtual void LimitTaskAmount();
     virtual void Initialise();
     // Ends the run when one of the program's own folders it writes in (the home, the projects'
-    // folder, the project's, the backup folder) is now a link or another user's.
+    // folder, the project's, the backup folder) is now a link or another user's, or the home held
+    // since the program's start no longer stands at its path. Called as the run starts, and again
+    // before it makes its archive and before it places it.
     void CheckOwnFolders();
     // The shadow-copy service and the disc engine, when the run needs them
     // (CZkBackupThreadCriticalResources.cpp).
@@ -282,6 +284,8 @@ protected:
     // The task-limit lock: the slots the run took one of, given back by Finish.
     std::shared_ptr<CBkTaskSlots> m_taskSlots;
     bool m_taskSlotHeld = false;
+    // CheckOwnFolders ended the run: nothing is removed through the program's folders' paths.
+    bool m_ownFoldersRefused = false;
     // The critical-resource lock, held until the protected region ends.
     CZkCriticalResources* m_criticalResources;
     CZkCriticalResources::Lock m_criticalLock;

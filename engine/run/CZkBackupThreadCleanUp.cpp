@@ -25,7 +25,9 @@ void CZkBackupThread::CleanUp(CZkBkOpenedArchive* archive) {
     // A stopped or failed run leaves no part of its archive behind: the parts it placed on the disk
     // in hand or in the target folder, the parts waiting for their disc and, when it was written
     // under a temporary name, the archive with its volumes (where the last disk holds them).
-    if (!m_targetWriter)
+    // Nor through a program folder that has been replaced: what stands at its path now is not the
+    // run's.
+    if (!m_targetWriter || m_ownFoldersRefused)
         return;
     if (!m_targetWriter->RemoveUnplaced()) {
         Log(kLogWarning, "Failed - Erasing temp files");

@@ -33,6 +33,8 @@ int CompressionLevel(uint32_t detectChanges) {
 
 std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSelection& selection,
                                                                  const CZkBkArchiveKey& key) {
+    // The run's folders as they stand now: the collect may have taken long.
+    CheckOwnFolders();
     if (selection.NothingNew()) {
         Log(kLogWarning, "Sin archivos nuevos[" + m_targetWriter->Names().finalName + "] no creado");
         FlushLog();

@@ -25,6 +25,8 @@ CZkBkPlacement CZkBackupThread::CloseAndPlaceArchive(CZkBkOpenedArchive& opened,
         ThrowCancelled();
     }
 
+    // Before the archive is named and the catalogue and the index name it.
+    CheckOwnFolders();
     try {
         archive.ArchiveClose(platform::ArchiveCloseMode::normal, false);
     } catch (const platform::CZipException& e) {

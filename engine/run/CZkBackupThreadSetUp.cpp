@@ -85,8 +85,10 @@ void CZkBackupThread::CheckOwnFolders() {
     const std::string& project = m_request.project->GetFolderPath();
     const std::string refusal = engine::OwnFoldersRefusal(
         "No se hace la copia", {common::GetFileDir(common::RemoveBackslash(project)), project, backupFolder});
-    if (!refusal.empty())
+    if (!refusal.empty()) {
+        m_ownFoldersRefused = true;
         Fail(refusal);
+    }
 }
 
 CZkBkArchiveKey CZkBackupThread::ReadArchiveKey() {

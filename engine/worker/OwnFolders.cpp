@@ -1,5 +1,7 @@
 #include "engine/worker/OwnFolders.h"
 
+#include <mutex>
+
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
@@ -9,18 +11,28 @@ namespace engine {
 
 namespace {
 
+std::mutex heldHomeLock;
+platform::HeldFolder heldHome;  // guarded by heldHomeLock
+
+std::string OwnFolderRefusalText(const std::string& notDone, const platform::Error& error) {
+    return notDone + ": " + common::UnsafePrivateFolderText(error) + "; no se escribe nada a través de ella";
+}
+
 // The refusal for the folder at `folder`; empty when it may be used.
 std::string RefusalFor(const std::string& notDone, const std::string& folder) {
     // without its trailing '/', which would follow a link at the folder's name
     const platform::Status own = platform::CheckPrivateFolder(common::RemoveBackslash(folder));
     if (own || !platform::IsUnsafePrivateFolder(own.GetError()))
         return {};
-    return notDone + ": " + common::UnsafePrivateFolderText(own.GetError()) + "; no se escribe nada a través de ella";
+    return OwnFolderRefusalText(notDone, own.GetError());
 }
 
 }  // namespace
 
 std::string OwnFoldersRefusal(const std::string& notDone, const std::vector<std::string>& folders) {
+    if (const platform::HeldFolder held = HeldProgramHome(); held.IsOpen())
+        if (const platform::Status stands = held.CheckStandsAtPath(); !stands)
+            return OwnFolderRefusalText(notDone, stands.GetError());
     if (std::string refusal = RefusalFor(notDone, platform::ProgramHome()); !refusal.empty())
         return refusal;
     for (const std::string& folder : folders) {
@@ -30,6 +42,16 @@ std::string OwnFoldersRefusal(const std::string& notDone, const std::vector<std:
             return refusal;
     }
     return {};
+}
+
+void HoldProgramHome(platform::HeldFolder home) {
+    std::lock_guard lock(heldHomeLock);
+    heldHome = std::move(home);
+}
+
+platform::HeldFolder HeldProgramHome() {
+    std::lock_guard lock(heldHomeLock);
+    return heldHome;
 }
 
 }  // namespace engine

@@ -14,8 +14,26 @@ bool File::Fail(const char* action) const {
 }
 
 bool File::Open(const std::string& path, Access access, Create create, FileMode createMode, Target target) {
+    return OpenAt(nullptr, path, path, access, create, createMode, target);
+}
+
+bool File::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& name, const std::string& path, Access access,
+                  Create create, FileMode createMode, Target target) {
+    if (!folder || !folder->IsOpen()) {
+        Close();
+        m_error = Error("opening", path, EBADF);
+        return false;
+    }
+    return OpenAt(std::move(folder), name, path, access, create, createMode, target);
+}
+
+bool File::OpenAt(std::shared_ptr<const UniqueFd> folder, const std::string& name, const std::string& path,
+                  Access access, Create create, FileMode createMode, Target target) {
     Close();
+    m_folder = std::move(folder);
+    m_name = name;
     m_path = path;
+    m_access = access;
     m_createMode = createMode;
     m_target = target;
     m_error = {};
@@ -27,7 +45,7 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
         flags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, createMode);
+        fd = ::openat(m_folder ? m_folder->Get() : AT_FDCWD, m_folder ? name.c_str() : path.c_str(), flags, createMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return Fail("opening");
@@ -46,8 +64,18 @@ bool File::Open(const std::string& path, Access access, Create create, FileMode 
     return true;
 }
 
-bool File::ReopenIfReplaced(const std::string& path) {
-    return NamesThisFile(path) || Open(path, Access::ReadWrite, Create::IfMissing, m_createMode, m_target);
+bool File::ReopenIfReplaced() {
+    if (m_folder) {
+        struct stat open {};
+        struct stat named {};
+        if (IsOpen() && ::fstat(m_fd.Get(), &open) == 0 &&
+            ::fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return true;
+    } else if (NamesThisFile(m_path)) {
+        return true;
+    }
+    return OpenAt(m_folder, m_name, m_path, m_access, Create::IfMissing, m_createMode, m_target);
 }
 
 bool File::NamesThisFile(const std::string& path) const {

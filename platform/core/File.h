@@ -4,6 +4,7 @@
 // GetError(); the descriptor is closed with the object.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,15 +37,21 @@ public:
 
     bool Open(const std::string& path, Access access, Create create = Create::No, FileMode createMode = 0666,
               Target target = Target::Any);
+    // The same for the file `name` in the folder open on `folder` (a folder held from when it was
+    // checked: HeldFolder), opened relative to it, never through the folder's path; `path` names it
+    // in errors. The file holds the folder for ReopenIfReplaced.
+    bool OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& name, const std::string& path, Access access,
+                Create create = Create::No, FileMode createMode = 0666, Target target = Target::Any);
     // Read and write, created (0666 less the umask) when missing, never truncated.
     bool OpenReadWrite(const std::string& path) { return Open(path, Access::ReadWrite, Create::IfMissing); }
     bool OpenReadOnly(const std::string& path) { return Open(path, Access::ReadOnly); }
     void Close() { m_fd.Reset(); }
     bool IsOpen() const { return m_fd.IsOpen(); }
     // Files are replaced by rename (a log's size cut): a descriptor of the old file would write into
-    // nothing. Reopens read and write, as the first open made and checked the file, when the path
-    // now names another file; false when it cannot.
-    bool ReopenIfReplaced(const std::string& path);
+    // nothing. Reopens as the first open made and checked the file (in the folder it was opened in,
+    // by its name there, when it was opened with OpenIn), when its name now holds another file;
+    // false when it cannot.
+    bool ReopenIfReplaced();
     // True when `path` still names the open file (not replaced by rename, not removed).
     bool NamesThisFile(const std::string& path) const;
 
@@ -62,9 +69,14 @@ public:
 
 private:
     bool Fail(const char* action) const;
+    bool OpenAt(std::shared_ptr<const UniqueFd> folder, const std::string& name, const std::string& path, Access access,
+                Create create, FileMode createMode, Target target);
 
     UniqueFd m_fd;
+    std::shared_ptr<const UniqueFd> m_folder;  // the folder it was opened in (OpenIn), else none
+    std::string m_name;                        // its name there
     std::string m_path;
+    Access m_access = Access::ReadOnly;
     FileMode m_createMode = 0666;
     Target m_target = Target::Any;
     mutable Error m_error;  // the reason of the last failure, also of a read

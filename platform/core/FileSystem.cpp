@@ -195,6 +195,12 @@ Result<UniqueFd> OpenPrivateFolder(const std::string& path) {
     const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!above)
         return Error::FromErrno("opening", parent);
+    return OpenPrivateFolderIn(above, name, path);
+}
+
+Result<UniqueFd> OpenPrivateFolderIn(const UniqueFd& above, const std::string& name, const std::string& path) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Error("making the private folder", path, EINVAL, kNotPlainName);
     if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
         return Error::FromErrno("creating", path);
     Result<UniqueFd> folder = OpenOwnFolderAt(above, name, path);
@@ -233,7 +239,8 @@ Status CheckPrivateFolder(const std::string& path) {
 }
 
 bool IsUnsafePrivateFolder(const Error& error) {
-    return error.Reason() == kLinkAtPrivateFolder || error.Reason() == kPrivateFolderOfOtherUser;
+    return error.Reason() == kLinkAtPrivateFolder || error.Reason() == kPrivateFolderOfOtherUser ||
+           error.Reason() == kHeldFolderMoved;
 }
 
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix) {

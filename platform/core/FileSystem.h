@@ -86,6 +86,9 @@ Status MakeFolders(const std::string& path, FileMode mode = 0777);
 // read and swap what the program keeps there. The folder comes back open, for the caller to
 // reach what is inside through the descriptor rather than through the name again.
 Result<UniqueFd> OpenPrivateFolder(const std::string& path);
+// The same for the folder `name` (a plain name) in the folder open on `above`, a private folder of
+// the program held open (the program home's work folders): `path` names it in errors.
+Result<UniqueFd> OpenPrivateFolderIn(const UniqueFd& above, const std::string& name, const std::string& path);
 // OpenPrivateFolder without keeping the folder open.
 Status MakePrivateFolder(const std::string& path);
 // Success when a private folder stands at the path now: a folder of this user's own, not a link,
@@ -97,7 +100,11 @@ inline constexpr const char* kLinkAtPrivateFolder =
 // The reason given for a private folder of the program that another user owns.
 inline constexpr const char* kPrivateFolderOfOtherUser =
     "the program's private folder belongs to another user; not used";
-// True when the failure is one of the two above: something stands at a private folder's name
+// The reason given for a private folder of the program, held open since the start (HeldFolder),
+// that no longer stands at its path: moved away, or something else put at its name.
+inline constexpr const char* kHeldFolderMoved =
+    "the program's private folder opened at the start no longer stands at its path";
+// True when the failure is one of the three above: something stands at a private folder's name
 // that the program must not use at all (a failure to make it is not one).
 bool IsUnsafePrivateFolder(const Error& error);
 // Makes a new folder of mode 0700 in `parent` (which must exist) named `prefix` followed by six

@@ -552,6 +552,15 @@ Status WriteFileAtomic(const std::string& path, std::string_view content, FileMo
     return file.GetError();
 }
 
+Status WriteFileAtomicIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, std::string_view content,
+                         FileMode mode) {
+    AtomicFile file;
+    if (file.OpenIn(std::move(folder), path, mode) && file.Write(content) &&
+        file.Commit(nullptr, nullptr, AtomicFile::NameCheck::inFolder))
+        return {};
+    return file.GetError();
+}
+
 Status ReplaceFileWith(const std::string& path, const std::string& from) {
     {
         const UniqueFd fd(open(from.c_str(), O_RDONLY | O_CLOEXEC));

@@ -182,6 +182,10 @@ private:
 inline constexpr const char* kNameNotHeld = "su nombre no quedó con el archivo escrito (otro lo movió o lo sustituyó)";
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
+// The same in the folder open on `folder` (held from when it was checked: HeldFolder), relative to
+// its descriptor: `path`'s last part is the name there, the whole names it in errors.
+Status WriteFileAtomicIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, std::string_view content,
+                         FileMode mode = AtomicFile::kKeepMode);
 // Copies the regular file `from` over `to` as WriteFileAtomic writes, a block at a time: a large
 // file (a catalogue) is never held in memory whole. On failure `to` is left as it was.
 Status CopyFileAtomic(const std::string& from, const std::string& to);

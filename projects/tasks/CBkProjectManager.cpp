@@ -47,7 +47,7 @@ bool RemoveFolder(const std::string& folder) { return common::ShellDeleteFile(fo
 
 CBkProjectManager::CBkProjectManager(const std::string& projectsFolder, CZkBkConfig& config, CLogFile* backupLog,
                                      CLogFile* configLog, CZkErrorCounter* errorCounter, CBkArchiveIndex* archiveIndex,
-                                     CBkRunStarter* starter)
+                                     CBkRunStarter* starter, platform::HeldFolder held)
     : m_config(config),
       m_backupLog(backupLog),
       m_configLog(configLog),
@@ -55,6 +55,7 @@ CBkProjectManager::CBkProjectManager(const std::string& projectsFolder, CZkBkCon
       m_archiveIndex(archiveIndex),
       m_starter(starter),
       m_projectsFolder(WithoutTrailingSlash(projectsFolder)),
+      m_projectsHeld(std::move(held)),
       m_runControlThread(std::make_unique<platform::FinalThread<CZkRunControlThread>>(*this)),
       m_taskSlots(std::make_shared<CBkTaskSlots>(3)) {
     if (m_runControlThread->Create())
@@ -126,7 +127,7 @@ void CBkProjectManager::RemoveDeletedLeftovers() {
 }
 
 std::shared_ptr<CBkRunControl> CBkProjectManager::AddProject(std::unique_ptr<CBkProject> project) {
-    auto control = std::make_shared<CBkRunControl>(std::move(project), m_starter);
+    auto control = std::make_shared<CBkRunControl>(std::move(project), m_starter, m_projectsHeld);
     std::lock_guard lock(m_listLock);
     m_runControls.push_back(control);
     return control;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
@@ -40,9 +41,11 @@ public:
 
     // Stores the folder without a trailing "/", starts the run-control thread and applies the
     // configuration. Nothing here is owned but the projects; the starter builds the runs (null: no
-    // project can start).
+    // project can start). `held`, when open, is the projects folder held from the program's start:
+    // each project's run control opens its folder through it (CBkRunControl).
     CBkProjectManager(const std::string& projectsFolder, CZkBkConfig& config, CLogFile* backupLog, CLogFile* configLog,
-                      CZkErrorCounter* errorCounter, CBkArchiveIndex* archiveIndex, CBkRunStarter* starter);
+                      CZkErrorCounter* errorCounter, CBkArchiveIndex* archiveIndex, CBkRunStarter* starter,
+                      platform::HeldFolder held = {});
     // Stops every run (waiting for them together, at most CBkRunControl::kStopTimeout, or only as
     // long as an earlier StopAllRuns allowed), then the run-control thread, then drops the projects.
     ~CBkProjectManager() override;
@@ -109,6 +112,7 @@ private:
     CBkArchiveIndex* m_archiveIndex;
     CBkRunStarter* m_starter;
     std::string m_projectsFolder;
+    const platform::HeldFolder m_projectsHeld;
     std::unique_ptr<platform::FinalThread<CZkRunControlThread>> m_runControlThread;
 
     mutable std::recursive_mutex m_listLock;

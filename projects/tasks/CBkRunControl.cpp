@@ -1,11 +1,15 @@
 #include "projects/tasks/CBkRunControl.h"
 
+#include <cerrno>
+
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
 #include "common/FilesFolders.h"
+#include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "platform/core/TextParts.h"
+#include "platform/core/File.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
 #include "projects/project/CBkProject.h"
@@ -17,9 +21,26 @@ namespace {
 
 constexpr size_t kStatusFileMaxRead = 100;
 
-// The first bytes of a status file; a missing file is created empty, as the start-up pass leaves it.
-// Nothing when the file cannot be read.
-std::optional<std::string> ReadStatusFile(const std::string& path) {
+// The first bytes of a status file opened in `folder`; a missing file is created empty, as the
+// start-up pass leaves it. Nothing when the file cannot be read.
+std::optional<std::string> ReadStatusFileIn(const platform::HeldFolder& folder, const char* name) {
+    platform::File file;
+    if (!file.OpenIn(folder.Descriptor(), name, folder.PathOf(name), platform::File::Access::ReadOnly,
+                     platform::File::Create::No, 0, platform::File::Target::RegularFileOnly)) {
+        if (file.GetError().SystemCode() != ENOENT)
+            return std::nullopt;
+        (void)platform::WriteFileAtomicIn(folder.Descriptor(), folder.PathOf(name), "");
+        return std::string();
+    }
+    char buffer[kStatusFileMaxRead];
+    const int64_t got = file.ReadAt(0, buffer, sizeof buffer);
+    if (got < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(got));
+}
+
+// The same by the file's path.
+std::optional<std::string> ReadStatusFileAt(const std::string& path) {
     if (!common::FileExists(path)) {
         (void)platform::WriteFileAtomic(path, "");
         return std::string();
@@ -40,6 +61,14 @@ std::optional<std::string> ReadStatusFile(const std::string& path) {
     return std::string(buffer, got);
 }
 
+// The project's folder opened as the constructor says; none when it cannot be.
+platform::HeldFolder OpenProjectFolder(const std::string& path, const platform::HeldFolder& projects) {
+    const std::string whole = common::RemoveBackslash(path);
+    platform::Result<platform::HeldFolder> folder =
+        projects.IsOpen() ? projects.OpenIn(whole.substr(whole.rfind('/') + 1)) : platform::HeldFolder::Open(whole);
+    return folder ? *folder : platform::HeldFolder();
+}
+
 std::string Field(const std::string& text, int n) {
     return std::string(platform::TrimSpace(common::GetToken(text, n, ";"), platform::TrimEnds::Back));
 }
@@ -48,11 +77,14 @@ Time TimeField(const std::string& field) { return field.empty() ? Time::Empty() 
 
 }  // namespace
 
-CBkRunControl::CBkRunControl(std::unique_ptr<CBkProject> project, CBkRunStarter* starter)
+CBkRunControl::CBkRunControl(std::unique_ptr<CBkProject> project, CBkRunStarter* starter,
+                             const platform::HeldFolder& projects)
     : m_project(std::move(project)),
       m_starter(starter),
       m_name(m_project->GetName()),
       m_folderPath(m_project->GetFolderPath()),
+      m_folder(OpenProjectFolder(m_folderPath, projects)),
+      m_byPath(!m_folder.IsOpen() && !projects.IsOpen()),
       m_log(m_project->GetLogFile()),
       m_errorCounter(m_project->GetErrorCounter()),
       m_lastRun(Time::Empty()),
@@ -135,8 +167,23 @@ void CBkRunControl::SetTimesChanged() {
 
 std::string CBkRunControl::StatusFilePath(const char* name) const { return m_folderPath + "/" + name; }
 
+std::optional<std::string> CBkRunControl::ReadStatusFile(const char* name) const {
+    if (m_folder.IsOpen())
+        return ReadStatusFileIn(m_folder, name);
+    return m_byPath ? ReadStatusFileAt(StatusFilePath(name)) : std::nullopt;
+}
+
+// A file that cannot be written is skipped: the times it keeps are only shown, and the running bit
+// of a run that ended is read at the next start as the end of the program during a run.
+void CBkRunControl::WriteStatusFile(const char* name, const std::string& text) const {
+    if (m_folder.IsOpen())
+        (void)platform::WriteFileAtomicIn(m_folder.Descriptor(), m_folder.PathOf(name), text);
+    else if (m_byPath)
+        (void)platform::WriteFileAtomic(StatusFilePath(name), text);
+}
+
 void CBkRunControl::ReadPrjStat() {
-    const std::optional<std::string> text = ReadStatusFile(StatusFilePath(kPrjStatName));
+    const std::optional<std::string> text = ReadStatusFile(kPrjStatName);
     const Time lastRun = text ? TimeField(Field(*text, 0)) : Time::Empty();
     ScopedLock lock(m_stateMutex, platform::kInfinite);
     m_lastRun = lastRun;
@@ -149,11 +196,11 @@ void CBkRunControl::WritePrjStat() {
         ScopedLock lock(m_stateMutex, platform::kInfinite);
         text = m_lastRun.ToStoredText();
     }
-    (void)platform::WriteFileAtomic(StatusFilePath(kPrjStatName), text);
+    WriteStatusFile(kPrjStatName, text);
 }
 
 void CBkRunControl::ReadPrjErrState() {
-    const std::optional<std::string> text = ReadStatusFile(StatusFilePath(kPrjErrStateName));
+    const std::optional<std::string> text = ReadStatusFile(kPrjErrStateName);
     bool endedDuringRun = false;
     {
         ScopedLock lock(m_stateMutex, platform::kInfinite);
@@ -186,7 +233,7 @@ void CBkRunControl::WritePrjErrState() {
 void CBkRunControl::WriteErrStateLocked() {
     const std::string text = m_errorStateTime.ToStoredText() + ";" + ((m_state & kFailed) ? "1" : "0") + ";" +
                              ((m_state & kRunning) ? "1" : "0");
-    (void)platform::WriteFileAtomic(StatusFilePath(kPrjErrStateName), text);
+    WriteStatusFile(kPrjErrStateName, text);
 }
 
 void CBkRunControl::LogProject(char type, const std::string& text, bool count) const {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Time.h"
@@ -54,8 +55,13 @@ public:
     static constexpr const char* kPrjErrStateName = "PrjErrState.dat";
 
     // The run control owns the project. The starter builds the runs (not owned; it outlives every
-    // run control); without one, every start fails.
-    CBkRunControl(std::unique_ptr<CBkProject> project, CBkRunStarter* starter);
+    // run control); without one, every start fails. The project's folder is opened here and held:
+    // the status files are read and written through it, whatever stands at its path later. With
+    // `projects` (the projects folder, held from the program's start) it is opened through that
+    // folder, and a project folder that cannot be opened there has its status files skipped; without,
+    // it is opened by its path, and where that fails the files are reached by their paths.
+    CBkRunControl(std::unique_ptr<CBkProject> project, CBkRunStarter* starter,
+                  const platform::HeldFolder& projects = {});
     virtual ~CBkRunControl();
     CBkRunControl(const CBkRunControl&) = delete;
     CBkRunControl& operator=(const CBkRunControl&) = delete;
@@ -173,11 +179,15 @@ private:
     void PickNextRunLocked();
     int FindScheduleByIdLocked(int32_t id) const;
     std::string StatusFilePath(const char* name) const;
+    std::optional<std::string> ReadStatusFile(const char* name) const;
+    void WriteStatusFile(const char* name, const std::string& text) const;
 
     std::unique_ptr<CBkProject> m_project;
     CBkRunStarter* m_starter;
     const std::string m_name;
     const std::string m_folderPath;
+    platform::HeldFolder m_folder;  // the project's folder, when it could be opened
+    bool m_byPath = false;          // none held: the status files are reached by their paths
     CLogFile* m_log;
     CZkErrorCounter* m_errorCounter;
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -216,6 +217,36 @@ TEST(CLogFile, WritesNeitherThroughALinkNorIntoAnotherUsersFileAtItsName) {
         EXPECT_FALSE(file.Flush());
         file.Close();
         EXPECT_EQ(dir.ReadFile(c.link ? "hers.txt" : "backup.log"), "de ella\n") << target;
+    }
+}
+
+// The log's folder moved away while the log is open, and a folder or a link put at its name (by
+// whoever may write in the folder above): the lines, the cut that keeps the log within its limit
+// and the log's replacement all go on in the folder the log was opened in, nothing at its old path.
+TEST(CLogFile, WritesIntoTheFolderItOpenedWhenThePathIsTakenByAnother) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "LinkPutAtTheFolder" : "FolderPutAtTheFolder");
+        testsupport::TempDir dir;
+        const std::string folder = dir / "home";
+        const std::string other = dir / "other";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+        CLogFile log;
+        ASSERT_TRUE(log.Open(folder + "/backup.log"));
+        log.AddLine("antes");
+        ASSERT_TRUE(log.Flush());
+        ASSERT_EQ(rename(folder.c_str(), (dir / "moved").c_str()), 0);
+        ASSERT_EQ(link ? symlink(other.c_str(), folder.c_str()) : mkdir(folder.c_str(), 0700), 0);
+        log.AddLine("después " + std::string(3000, 'x'));
+        EXPECT_TRUE(log.Flush());
+        EXPECT_TRUE(log.SetSizeLimit(2)) << "the cut replaces the log in its own folder";
+        log.AddLine("al final");
+        EXPECT_TRUE(log.Close());
+        const std::string moved = dir.ReadFile("moved/backup.log");
+        EXPECT_TRUE(moved.ends_with("  al final\r\n")) << moved;
+        EXPECT_LE(moved.size(), 2048u);
+        EXPECT_TRUE(std::filesystem::is_empty(other));
+        EXPECT_TRUE(std::filesystem::is_empty(link ? other : folder));
     }
 }
 

@@ -1,0 +1,203 @@
+// The program home of the super user lies in a folder another user may write (root started with a
+// user's HOME, as `sudo -E` does). While a run works she moves the home away and puts her own
+// folder, or a link to a folder only root may write, at its name. The program reaches its folders
+// through what it opened at the start: the run fails saying its home was replaced, nothing is
+// written in her folder or through her link, and the next start finds the run's true end.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/ProgramTextTable.h"
+#include "engine/program/ProgramCore.h"
+#include "engine/run/CZkBackupThread.h"
+#include "engine/run/CZkBackupThreadStarter.h"
+#include "projects/project/CBkProject.h"
+#include "projects/project/CBkRootItem.h"
+#include "projects/tasks/CBkProjectManager.h"
+#include "projects/tasks/CBkRunControl.h"
+#include "tests/engine/run/StandInRun.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnsafeProgramHomes.h"
+#include "tests/support/WaitFor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Her move, as her own process: the home renamed away beside it, her thing put at its name.
+using PutAtHome = int (*)(const std::string& home, const std::string& rootsOnly);
+
+// A run of the engine that lets her move the home as it reaches its collect, and tells how it ended.
+class SwappedHomeRun : public CZkBackupThread {
+public:
+    SwappedHomeRun(std::function<void()> swap, std::mutex& mutex, std::optional<testsupport::RunOutcome>& end)
+        : m_swap(std::move(swap)), m_mutex(mutex), m_end(end) {}
+
+protected:
+    CZkBkSelection Collect(CBkProjectFileList& catalogue, const CZkBkRootSources& sources) override {
+        m_swap();
+        return CZkBackupThread::Collect(catalogue, sources);
+    }
+    void Finish() override {
+        {
+            std::lock_guard lock(m_mutex);
+            testsupport::RunOutcome& end = m_end.emplace();
+            end.result = GetResultCode();
+            end.worstMessage = GetWorstMessage();
+        }
+        CZkBackupThread::Finish();
+    }
+
+private:
+    std::function<void()> m_swap;
+    std::mutex& m_mutex;
+    std::optional<testsupport::RunOutcome>& m_end;
+};
+
+class SwappedHomeStarter : public CZkBackupThreadStarter {
+public:
+    explicit SwappedHomeStarter(std::function<void()> swap) : m_swap(std::move(swap)) {}
+    std::optional<testsupport::RunOutcome> End() {
+        std::lock_guard lock(m_mutex);
+        return m_end;
+    }
+
+protected:
+    std::unique_ptr<CZkBackupThread> MakeRun() override {
+        return std::make_unique<SwappedHomeRun>(m_swap, m_mutex, m_end);
+    }
+
+private:
+    std::function<void()> m_swap;
+    std::mutex m_mutex;
+    std::optional<testsupport::RunOutcome> m_end;
+};
+
+struct HomeSwap {
+    const char* name;
+    PutAtHome put;
+};
+
+const HomeSwap kHomeSwaps[] = {
+    {"HerFolder",
+     [](const std::string& home, const std::string&) {
+         return ::mkdir(home.c_str(), 0755) != 0 ? -1 : ::chmod(home.c_str(), 0755);
+     }},
+    {"LinkToRootsFolder",
+     [](const std::string& home, const std::string& rootsOnly) { return ::symlink(rootsOnly.c_str(), home.c_str()); }},
+};
+
+class RunHomeSwapped : public testing::TestWithParam<HomeSwap> {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "another user's move of root's home needs root";
+        ::chmod(dir.Path().c_str(), 0755);
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        fs::create_directory(rootsOnly);
+        ::chmod(rootsOnly.c_str(), 0700);
+        dir.WriteFile("data/a.txt", "abc");
+    }
+
+    // Her move, in a process of hers: 0 when it was done.
+    int Swap() const {
+        const std::string home = this->home, moved = this->moved, rootsOnly = this->rootsOnly;
+        const PutAtHome put = GetParam().put;
+        return testsupport::RunAsUser(testsupport::kNobody, [&] {
+            return ::rename(home.c_str(), moved.c_str()) != 0 ? 1 : put(home, rootsOnly) != 0 ? 2 : 0;
+        });
+    }
+
+    void SaveProject() const {
+        CBkProject project(home + "/Projects/Docs");
+        project.Actions.bOnErrorEMail = false;
+        project.Actions.bOnErrorMsg = false;
+        project.bEnableLocked = false;
+        project.Target.iTargetType = projects::TargetType::BackupFolder;
+        auto root = std::make_unique<CBkRootItem>(&project);
+        ASSERT_TRUE(root->SetRootPath(dir / "data/"));
+        root->GetDefaultFolder().iIncludeMethod = projects::IncludeMethod::All;
+        root->GetDefaultFolder().bRecursive = true;
+        project.AddRoot(std::move(root));
+        ASSERT_TRUE(project.Save()) << project.GetError().Text();
+    }
+
+    testsupport::TempDir dir;
+    const std::string shared = dir / "hers";  // her folder, where root's home lies
+    const std::string home = shared + "/QuentoBackup";
+    const std::string moved = shared + "/moved";
+    const std::string rootsOnly = dir / "roots-only";
+    const testsupport::EnvGuard homeGuard{"QUENTOBACKUP_HOME", home};
+};
+
+TEST_P(RunHomeSwapped, TheRunFailsSayingSoAndNothingIsWrittenThroughItsPath) {
+    std::optional<testsupport::RunOutcome> end;
+    {
+        engine::ProgramCore core;
+        ASSERT_TRUE(core.OpenHome(home));
+        core.OpenLogs("/usr/bin/quentobackup", "Linux");
+        SaveProject();
+        int swapped = -1;
+        auto starter = std::make_unique<SwappedHomeStarter>([&] { swapped = Swap(); });
+        SwappedHomeStarter& runs = *starter;
+        core.StartProjects(std::move(starter));
+        const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
+        ASSERT_TRUE(control);
+        CBkScheduleItem entry;
+        entry.Kind = projects::ScheduleKind::ManualStart;
+        control->Start(&entry, ExecutionType::Manual);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return runs.End().has_value(); }));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !control->IsRunning(); }));
+        ASSERT_EQ(swapped, 0) << "her move";
+        end = runs.End();
+        EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
+        core.Close();
+    }
+    const std::string reason =
+        "No se hace la copia: la carpeta del programa " + home + " ya no es la que el programa abrió al iniciarse";
+    EXPECT_EQ(end->result, CZkBackupThread::kResultFailed);
+    EXPECT_EQ(end->worstMessage.rfind(reason, 0), 0u) << end->worstMessage;
+    // nothing in her folder, nor in root's folder her link leads to
+    if (fs::is_symlink(home))
+        EXPECT_TRUE(fs::is_empty(rootsOnly));
+    else
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(home));
+    // the run's end where the home went: failed, no longer running, and why in its log
+    const std::string state = testsupport::ReadWholeFile(moved + "/Projects/Docs/PrjErrState.dat");
+    EXPECT_TRUE(state.ends_with(";1;0")) << state;
+    EXPECT_NE(testsupport::ReadWholeFile(moved + "/backup.log").find("#E#PRJ#Docs#" + reason), std::string::npos);
+
+    // The home put back, the next start tells the run's own end, not a program that ended under it.
+    fs::remove(home);
+    fs::rename(moved, home);
+    {
+        engine::ProgramCore core;
+        ASSERT_TRUE(core.OpenHome(home));
+        core.OpenLogs("/usr/bin/quentobackup", "Linux");
+        core.StartProjects();
+        EXPECT_TRUE(core.ProjectManager()->FindByName("Docs")->GetState() & CBkRunControl::kFailed);
+        EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
+        core.Close();
+    }
+    const std::string log = testsupport::ReadWholeFile(home + "/backup.log");
+    EXPECT_EQ(log.find(common::GetProgramText(83)), std::string::npos) << log;
+    EXPECT_NE(log.find("#E#PRJ#Docs#" + reason), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, RunHomeSwapped, testing::ValuesIn(kHomeSwaps),
+                         [](const testing::TestParamInfo<HomeSwap>& swap) { return std::string(swap.param.name); });
+
+}  // namespace
